@@ -1,0 +1,32 @@
+# Everything but the plug-in wrapper lives in one core library, so the tests and tools link the
+# same code the plug-in runs. Sources are picked up by folder.
+
+file(GLOB_RECURSE PELVANORE_CORE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/*.cpp")
+list(FILTER PELVANORE_CORE_SOURCES EXCLUDE REGEX "/src/shell/plugin/")
+
+function(pelvanore_add_core target)
+    add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${target} PUBLIC pelvanore_juce PkgConfig::LUA)
+    target_compile_definitions(${target}
+        PUBLIC
+            PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>
+            PELVANORE_PRODUCT_NAME="${PELVANORE_PRODUCT_NAME}"
+            PELVANORE_VERSION_STRING="${PROJECT_VERSION}")
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+pelvanore_add_core(pelvanore_core)
+
+set(PELVANORE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+if(PELVANORE_SANITIZE_TESTS)
+    pelvanore_add_core(pelvanore_core_sanitized)
+    target_compile_options(pelvanore_core_sanitized PUBLIC ${PELVANORE_SANITIZER_FLAGS})
+    target_link_options(pelvanore_core_sanitized PUBLIC ${PELVANORE_SANITIZER_FLAGS})
+endif()

@@ -1,0 +1,32 @@
+# The plug-in itself: only the format wrappers and the factory entry are compiled here; the rest
+# comes from the core library.
+
+set(PELVANORE_LV2_URI "https://pelvanore.example/plugins/${PELVANORE_PRODUCT_NAME}")
+
+juce_add_plugin(Pelvanore
+    PRODUCT_NAME "${PELVANORE_PRODUCT_NAME}"
+    COMPANY_NAME "Pelvanore"
+    VERSION "${PROJECT_VERSION}"
+    BUNDLE_ID "com.pelvanore.${PELVANORE_PRODUCT_NAME}"
+    PLUGIN_MANUFACTURER_CODE Plvn
+    PLUGIN_CODE ${PELVANORE_PLUGIN_CODE}
+    FORMATS VST3 LV2 Standalone
+    LV2URI "${PELVANORE_LV2_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Analyzer
+    MICROPHONE_PERMISSION_ENABLED TRUE)
+
+file(GLOB PELVANORE_PLUGIN_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/plugin/*.cpp")
+target_sources(Pelvanore PRIVATE ${PELVANORE_PLUGIN_SOURCES})
+target_link_libraries(Pelvanore PRIVATE pelvanore_core)
+
+# There is no VST2 edition to replace, and the VST2 headers are not available. The LV2 client
+# reads its URI before it includes the generated header, so the URI is defined here as well.
+target_compile_definitions(Pelvanore PUBLIC
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    "JucePlugin_LV2URI=\"${PELVANORE_LV2_URI}\"")

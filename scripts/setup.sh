@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tools and the tests need on Debian 12. Run as root; safe to
+# run again (it skips the package step when everything is already there).
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config git binutils file
+    juce-modules-source juce-tools
+    liblua5.2-dev
+    libasound2-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
+    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
+    libxcursor-dev libgl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    lv2-dev lilv-utils
+    xvfb xauth
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "setup: every package is installed"
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

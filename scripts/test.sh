@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up, builds with the sanitized test core, and runs every test (GUI tests on a virtual
+# display).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${PELVANORE_BUILD_DIR:-$root/build}"
+
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" -DPELVANORE_SANITIZE_TESTS=ON
+
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+export DISPLAY="$display"
+
+# Tests write settings and user folders into a home of their own.
+test_home="$(mktemp -d)"
+export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config"
+
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
