@@ -31,6 +31,8 @@ struct ToMidiCase
     Bytes expected;
 };
 
+void PrintTo (const ToMidiCase& c, std::ostream* os) { *os << c.what; }
+
 class ToMidiTable : public ::testing::TestWithParam<ToMidiCase> {};
 } // namespace
 
