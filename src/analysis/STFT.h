@@ -45,7 +45,7 @@ public:
     virtual void pushSamples (const float* samples, uint32_t count, float gain);
 
     /** Writes binCount magnitudes of the newest window's spectrum to out. Bins from N/2 on, when
-        asked for, are written as 0. */
+        asked for, are written as 0; a count of zero or less writes nothing. */
     virtual void getMagnitudeSpectrum (float* out, int32_t binCount);
 
     /** The C samples of the sliding buffer, oldest first: the newest is the last. */
