@@ -13,6 +13,7 @@
 #include <fftw3.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -35,7 +36,7 @@ void fillWithNoise (float* data, int count)
 }
 
 /** Runs the benchmark loop and records nanoseconds per transform: for FFTW as the yardstick,
-    for the others as the counter vsFFTW. */
+    for every row as the counter vsFFTW. */
 template <typename Body>
 void runTransforms (benchmark::State& state, bool isYardstick, Body&& transformOnce)
 {
@@ -48,8 +49,12 @@ void runTransforms (benchmark::State& state, bool isYardstick, Body&& transformO
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     const double perTransform = elapsed.count() / (double) state.iterations();
 
+    // With repetitions the yardstick is FFTW's fastest run: the ratios err against our core.
     if (isYardstick)
-        fftwNanoseconds()[size] = perTransform;
+    {
+        auto& best = fftwNanoseconds().emplace (size, perTransform).first->second;
+        best = std::min (best, perTransform);
+    }
 
     const auto yardstick = fftwNanoseconds().find (size);
     if (yardstick != fftwNanoseconds().end())
