@@ -12,7 +12,8 @@ packages=(
     libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev lilv-utils
-    xvfb xauth
+    xvfb xauth x11-utils xdotool
+    fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
 )
 
 missing=()
