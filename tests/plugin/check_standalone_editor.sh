@@ -51,7 +51,7 @@ if [ "$frameWidth" -lt 0 ] || [ "$frameWidth" -gt 40 ] || [ "$frameHeight" -lt 0
     exit 1
 fi
 
-# Drag the frame's bottom-right corner 200 pixels to the right.
+# Drag the frame's bottom-right corner 100 pixels to the right, staying on the screen.
 cornerX=$((x + width - 2))
 cornerY=$((y + height - 2))
 xdotool mousemove "$cornerX" "$cornerY"
@@ -59,7 +59,7 @@ sleep 0.2
 xdotool mousedown 1
 for step in 1 2 3 4 5; do
     sleep 0.1
-    xdotool mousemove "$((cornerX + 40 * step))" "$cornerY"
+    xdotool mousemove "$((cornerX + 20 * step))" "$cornerY"
 done
 sleep 0.1
 xdotool mouseup 1
