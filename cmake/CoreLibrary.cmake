@@ -8,7 +8,7 @@ list(FILTER PELVANORE_CORE_SOURCES EXCLUDE REGEX "/src/shell/plugin/")
 function(pelvanore_add_core target)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} PUBLIC pelvanore_juce PkgConfig::LUA)
+    target_link_libraries(${target} PUBLIC pelvanore_juce pelvanore_resources PkgConfig::LUA)
     target_compile_definitions(${target}
         PUBLIC
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>

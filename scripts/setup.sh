@@ -13,7 +13,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev
     lv2-dev lilv-utils
-    xvfb xauth
+    xvfb xauth x11-utils xdotool
+    fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
 )
 
 missing=()

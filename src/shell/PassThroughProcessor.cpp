@@ -1,10 +1,18 @@
 #include "shell/PassThroughProcessor.h"
 
+#include "shell/CorvellaPluginAudioProcessorEditor.h"
+
 PassThroughProcessor::PassThroughProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    style.fillPalette();
+}
+
+juce::AudioProcessorEditor* PassThroughProcessor::createEditor()
+{
+    return new CorvellaPluginAudioProcessorEditor (*this, style);
 }
 
 const juce::String PassThroughProcessor::getName() const

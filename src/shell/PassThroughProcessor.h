@@ -1,8 +1,11 @@
 #pragma once
 
 // A processor that passes its stereo input through and leaves MIDI alone. The plug-in factory
-// returns it until the full plug-in processor is in place.
+// returns it until the full plug-in processor is in place. It owns the instance's style and
+// opens the editor window with it.
 // All calls follow juce::AudioProcessor's threading rules.
+
+#include "ui/toolkit/UiStyle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,8 +24,8 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
 
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -33,6 +36,10 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+    UiStyle& getStyle() noexcept { return style; }
+
 private:
+    UiStyle style;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PassThroughProcessor)
 };

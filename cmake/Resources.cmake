@@ -1,0 +1,62 @@
+# The resource archive: a build-time tool turns the sources in resources/ (and the fonts of
+# Debian's font packages) into a ZIP and a C++ file that holds its bytes; the small library
+# pelvanore_resources compiles that file, and the core links it.
+
+set(PELVANORE_RESOURCES_DIR "${CMAKE_SOURCE_DIR}/resources")
+set(PELVANORE_ARCHIVE_ZIP "${CMAKE_BINARY_DIR}/resources/ResourceArchive.zip")
+set(PELVANORE_ARCHIVE_SOURCE "${CMAKE_BINARY_DIR}/resources/ResourceArchive.cpp")
+
+# Linked to the JUCE library only: the core depends on what it builds.
+add_executable(ResourceArchiveBuilder "${CMAKE_SOURCE_DIR}/tools/resources/ResourceArchiveBuilder.cpp")
+target_link_libraries(ResourceArchiveBuilder PRIVATE pelvanore_juce)
+
+function(pelvanore_find_font variable fileName package)
+    find_file(${variable} NAMES ${fileName}
+        PATHS /usr/share/fonts/opentype /usr/share/fonts/truetype
+        PATH_SUFFIXES bebas-neue linux-libertine comfortaa play
+        NO_DEFAULT_PATH)
+    if(NOT ${variable})
+        message(FATAL_ERROR "The font ${fileName} is missing: install the Debian package ${package} (scripts/setup.sh does).")
+    endif()
+endfunction()
+
+pelvanore_find_font(PELVANORE_FONT_BEBAS BebasNeue-Regular.otf fonts-bebas-neue)
+pelvanore_find_font(PELVANORE_FONT_OPTIMA LinBiolinum_R.otf fonts-linuxlibertine)
+pelvanore_find_font(PELVANORE_FONT_PROSTO Comfortaa-Bold.ttf fonts-comfortaa)
+pelvanore_find_font(PELVANORE_FONT_LOGO Play-Bold.ttf fonts-play)
+
+set(PELVANORE_WARNING_PNG_WIDTH 64)
+set(PELVANORE_CLICK_HIGH_HZ 1760)
+set(PELVANORE_CLICK_LOW_HZ 1175)
+
+file(GLOB PELVANORE_DRAWABLES CONFIGURE_DEPENDS "${PELVANORE_RESOURCES_DIR}/drawables/*.svg")
+
+set(PELVANORE_ARCHIVE_ENTRIES)
+foreach(drawable ${PELVANORE_DRAWABLES})
+    get_filename_component(name "${drawable}" NAME)
+    list(APPEND PELVANORE_ARCHIVE_ENTRIES "svg:${name}=${drawable}")
+endforeach()
+
+list(APPEND PELVANORE_ARCHIVE_ENTRIES
+    "wordmark:vnlogo.svg=${PELVANORE_FONT_LOGO},${PELVANORE_PRODUCT_NAME}"
+    "png:Warning.png=${PELVANORE_RESOURCES_DIR}/images/Warning.svg,${PELVANORE_WARNING_PNG_WIDTH}"
+    "click:click_high.wav=${PELVANORE_CLICK_HIGH_HZ}"
+    "click:click_low.wav=${PELVANORE_CLICK_LOW_HZ}"
+    "font:bebasneue.font=${PELVANORE_FONT_BEBAS},bebas"
+    "font:optima.font=${PELVANORE_FONT_OPTIMA},optima"
+    "font:prosto-one.font=${PELVANORE_FONT_PROSTO},prosto"
+    "font:xolonium.font=${PELVANORE_FONT_LOGO},logo")
+
+add_custom_command(
+    OUTPUT "${PELVANORE_ARCHIVE_ZIP}" "${PELVANORE_ARCHIVE_SOURCE}"
+    COMMAND ResourceArchiveBuilder "${PELVANORE_ARCHIVE_ZIP}" "${PELVANORE_ARCHIVE_SOURCE}" ${PELVANORE_ARCHIVE_ENTRIES}
+    DEPENDS ResourceArchiveBuilder
+            ${PELVANORE_DRAWABLES}
+            "${PELVANORE_RESOURCES_DIR}/images/Warning.svg"
+            "${PELVANORE_FONT_BEBAS}" "${PELVANORE_FONT_OPTIMA}" "${PELVANORE_FONT_PROSTO}" "${PELVANORE_FONT_LOGO}"
+    COMMENT "Building the resource archive"
+    VERBATIM)
+
+add_library(pelvanore_resources STATIC "${PELVANORE_ARCHIVE_SOURCE}")
+target_include_directories(pelvanore_resources PRIVATE "${CMAKE_SOURCE_DIR}/src")
+set_target_properties(pelvanore_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)

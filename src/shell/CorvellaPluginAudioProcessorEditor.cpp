@@ -1,0 +1,47 @@
+#include "shell/CorvellaPluginAudioProcessorEditor.h"
+
+#include "shell/EditorPlaceholder.h"
+
+CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor,
+                                                                        UiStyle& style)
+    : juce::AudioProcessorEditor (processor),
+      lookAndFeel (style)
+{
+    lookAndFeel.sliderThumbNormal = style.loadDrawable ("slider_thumb_normal");
+    lookAndFeel.sliderThumbDisabled = style.loadDrawable ("slider_thumb_disabled");
+    lookAndFeel.rightArrowNormal = style.loadDrawable ("rightarrow_normal");
+    lookAndFeel.rightArrowDown = style.loadDrawable ("rightarrow_down");
+
+    // JUCE caches typefaces process-wide by name. Anything measured before this point (the host
+    // wrapper's own window, say) went through another look and feel, so the cache is emptied
+    // and every font name is looked up again through this one.
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::Typeface::clearTypefaceCache();
+
+    // Set on the editor as well, so that its components keep this look and feel while another
+    // instance's editor is the default.
+    setLookAndFeel (&lookAndFeel);
+
+    mainComponent = std::make_unique<EditorPlaceholder> (style);
+    addAndMakeVisible (*mainComponent);
+
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio (aspectRatio);
+    setSize (defaultWidth, defaultHeight);
+}
+
+CorvellaPluginAudioProcessorEditor::~CorvellaPluginAudioProcessorEditor()
+{
+    mainComponent.reset();
+    setLookAndFeel (nullptr);
+
+    // The default must never point at a destroyed look and feel.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void CorvellaPluginAudioProcessorEditor::resized()
+{
+    if (mainComponent != nullptr)
+        mainComponent->setBounds (0, 0, getWidth(), getHeight());
+}

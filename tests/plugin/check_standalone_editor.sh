@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Starts the Standalone on the test display and checks its window: it shows the 1000 x 667 editor
+# inside the wrapper's frame, and dragging the frame's corner resizes the editor with its aspect
+# ratio held at 1.5. Skipped (exit 77) without a display.
+set -euo pipefail
+standalone="$1"
+title="$2"
+editorWidth=1000
+editorHeight=667
+
+[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset): skipped"; exit 77; }
+
+# The Standalone keeps its settings in a home of its own.
+home="$(mktemp -d)"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
+pid=$!
+
+stop() {
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$home"
+}
+trap stop EXIT
+
+window=""
+for _ in $(seq 150); do
+    window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)"
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "no window titled $title appeared"; exit 1; }
+sleep 0.5
+
+geometry() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                                  /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+read -r x y width height < <(geometry)
+echo "window $window opened at ${width}x${height}+${x}+${y}"
+
+# The wrapper adds a frame, a title bar and a notification bar around the editor.
+frameWidth=$((width - editorWidth))
+frameHeight=$((height - editorHeight))
+if [ "$frameWidth" -lt 0 ] || [ "$frameWidth" -gt 40 ] || [ "$frameHeight" -lt 0 ] || [ "$frameHeight" -gt 120 ]; then
+    echo "a ${width}x${height} window does not hold a ${editorWidth}x${editorHeight} editor in a plausible frame"
+    exit 1
+fi
+
+# Drag the frame's bottom-right corner 100 pixels to the right, staying on the screen.
+cornerX=$((x + width - 2))
+cornerY=$((y + height - 2))
+xdotool mousemove "$cornerX" "$cornerY"
+sleep 0.2
+xdotool mousedown 1
+for step in 1 2 3 4 5; do
+    sleep 0.1
+    xdotool mousemove "$((cornerX + 20 * step))" "$cornerY"
+done
+sleep 0.1
+xdotool mouseup 1
+sleep 0.5
+
+read -r _ _ newWidth newHeight < <(geometry)
+newEditorWidth=$((newWidth - frameWidth))
+newEditorHeight=$((newHeight - frameHeight))
+echo "window resized to ${newWidth}x${newHeight}: editor ${newEditorWidth}x${newEditorHeight}"
+
+[ "$newEditorWidth" -gt "$editorWidth" ] || { echo "the editor did not grow"; exit 1; }
+
+# width = 1.5 x height, give or take the rounding of one pixel
+difference=$((2 * newEditorWidth - 3 * newEditorHeight))
+if [ "${difference#-}" -gt 3 ]; then
+    echo "the editor's aspect ratio is not 1.5"
+    exit 1
+fi
+
+echo "the Standalone shows the editor and holds its aspect ratio at 1.5"

@@ -1,0 +1,214 @@
+// The editor shell on a real display: the processor opens it at 1000 x 667 with the aspect ratio
+// held at 1.5, its look and feel becomes the default with the program's colours and drawables,
+// and its window is painted in the style's ground colour and title face.
+
+#include "shell/CorvellaPluginAudioProcessorEditor.h"
+#include "shell/EditorPlaceholder.h"
+#include "shell/PassThroughProcessor.h"
+
+#include "support/GuiEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** Mean absolute difference of the brightness of two images over an area, 0 to 1. */
+    double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness());
+
+        return sum / (double) (area.getWidth() * area.getHeight());
+    }
+
+    /** The placeholder's title drawn as outlines of the given typeface, over the window ground. */
+    juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const EditorPlaceholder& placeholder)
+    {
+        juce::Image image (juce::Image::ARGB, placeholder.getWidth(), placeholder.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (windowColour);
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
+                              EditorPlaceholder::getTitle(), placeholder.getTitleArea().toFloat().getX(),
+                              placeholder.getTitleArea().toFloat().getY(), (float) placeholder.getTitleArea().getWidth(),
+                              (float) placeholder.getTitleArea().getHeight(), juce::Justification::centred, 1, 1.0f);
+
+        juce::Path outlines;
+        glyphs.createPath (outlines);
+        g.setColour (lightTextColour);
+        g.fillPath (outlines);
+        return image;
+    }
+
+    void saveScreenshot (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = juce::File (PELVANORE_BINARY_DIR).getChildFile ("screenshots").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        juce::FileOutputStream out (file);
+
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+class EditorShell : public DisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+
+        if (! IsSkipped())
+            processor = std::make_unique<PassThroughProcessor>();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        DisplayTest::TearDown();
+    }
+
+    std::unique_ptr<CorvellaPluginAudioProcessorEditor> openEditor()
+    {
+        auto* editor = dynamic_cast<CorvellaPluginAudioProcessorEditor*> (processor->createEditor());
+        EXPECT_NE (editor, nullptr);
+        return std::unique_ptr<CorvellaPluginAudioProcessorEditor> (editor);
+    }
+
+    std::unique_ptr<PassThroughProcessor> processor;
+};
+
+TEST_F (EditorShell, OpensAt1000By667AndResizable)
+{
+    EXPECT_TRUE (processor->hasEditor());
+    auto editor = openEditor();
+
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_EQ (editor->getHeight(), 667);
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_EQ (editor->getConstrainer()->getFixedAspectRatio(), 1.5);
+
+    ASSERT_NE (editor->getMainComponent(), nullptr);
+    EXPECT_EQ (editor->getMainComponent()->getBounds(), editor->getLocalBounds());
+}
+
+TEST_F (EditorShell, HoldsTheAspectRatioWhenDraggedToAnotherSize)
+{
+    auto editor = openEditor();
+
+    struct Drag { juce::Rectangle<int> target; bool top, left, bottom, right; };
+
+    for (auto drag : { Drag { { 0, 0, 1200, 667 }, false, false, true, true },     // corner, wider
+                       Drag { { 0, 0, 1000, 500 }, false, false, true, false },    // bottom edge, lower
+                       Drag { { 0, 0, 600, 667 }, false, false, false, true } })   // right edge, narrower
+    {
+        editor->getConstrainer()->setBoundsForComponent (editor.get(), drag.target,
+                                                         drag.top, drag.left, drag.bottom, drag.right);
+
+        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1.5, 0.01) << editor->getBounds().toString();
+        EXPECT_EQ (editor->getMainComponent()->getBounds(), editor->getLocalBounds());
+    }
+}
+
+TEST_F (EditorShell, InstallsItsLookAndFeelAsTheDefaultUntilItCloses)
+{
+    auto editor = openEditor();
+    auto& lookAndFeel = editor->getCorvLookAndFeel();
+
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &lookAndFeel);
+    EXPECT_EQ (&editor->getMainComponent()->getLookAndFeel(), &lookAndFeel);
+    EXPECT_EQ (lookAndFeel.style, &processor->getStyle());
+
+    EXPECT_NE (lookAndFeel.sliderThumbNormal, nullptr);
+    EXPECT_NE (lookAndFeel.sliderThumbDisabled, nullptr);
+    EXPECT_NE (lookAndFeel.rightArrowNormal, nullptr);
+    EXPECT_NE (lookAndFeel.rightArrowDown, nullptr);
+
+    editor.reset();
+    EXPECT_EQ (dynamic_cast<CorvLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F (EditorShell, EveryEditorSetsTheSameWidgetColours)
+{
+    const std::vector<std::pair<int, juce::uint32>> expected {
+        { juce::TextButton::buttonColourId, 0xff000000 },
+        { juce::TextButton::buttonOnColourId, 0xff4444ff },
+        { juce::TextButton::textColourOnId, 0xff000000 },
+        { juce::TextButton::textColourOffId, 0xff000000 },
+        { juce::PopupMenu::backgroundColourId, 0xe6666666 },
+        { juce::PopupMenu::textColourId, 0xffffffff },
+        { juce::PopupMenu::headerTextColourId, 0xffffffff },
+        { juce::PopupMenu::highlightedTextColourId, 0xffffffff },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0xff333333 },
+        { juce::ComboBox::backgroundColourId, 0xff555555 },
+        { juce::ComboBox::textColourId, 0xffffffff },
+        { juce::TooltipWindow::backgroundColourId, 0xffffffff },
+        { juce::TooltipWindow::textColourId, 0xff000000 },
+        { juce::TooltipWindow::outlineColourId, 0x4c000000 },
+        { juce::AlertWindow::backgroundColourId, 0xffededed },
+        { juce::AlertWindow::textColourId, 0xff000000 },
+        { juce::AlertWindow::outlineColourId, 0xff000000 },
+        { juce::ListBox::backgroundColourId, 0x00000000 },
+        { juce::TextEditor::outlineColourId, 0xe6666666 },
+        { juce::TextEditor::focusedOutlineColourId, 0xe6666666 },
+        { juce::TextEditor::highlightColourId, 0xff868686 },   // palette entry 1
+    };
+
+    auto first = openEditor();
+    auto second = openEditor();   // a second view of the same instance, as a host may open
+
+    for (auto* editor : { first.get(), second.get() })
+        for (auto& [colourId, argb] : expected)
+            EXPECT_EQ (editor->getCorvLookAndFeel().findColour (colourId).getARGB(), argb)
+                << "colour id 0x" << std::hex << colourId;
+
+    // Closing the later one leaves the first drawing with its own look and feel.
+    second.reset();
+    EXPECT_EQ (&first->getMainComponent()->getLookAndFeel(), &first->getCorvLookAndFeel());
+}
+
+TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
+{
+    auto editor = openEditor();
+    auto* placeholder = dynamic_cast<EditorPlaceholder*> (editor->getMainComponent());
+    ASSERT_NE (placeholder, nullptr);
+
+    const auto screenshot = editor->createComponentSnapshot (editor->getLocalBounds());
+    saveScreenshot (screenshot, "editor.png");
+
+    // Ground: the window colour everywhere outside the title, corner resizer aside.
+    for (auto point : { juce::Point<int> (2, 2), juce::Point<int> (997, 2), juce::Point<int> (2, 664),
+                        juce::Point<int> (500, 60), juce::Point<int> (500, 600) })
+        EXPECT_EQ (screenshot.getPixelAt (point.x, point.y).getARGB(), windowColour.getARGB()) << point.toString();
+
+    // Title: light text, in the archive's bebas face rather than the system's sans-serif.
+    auto& lookAndFeel = editor->getCorvLookAndFeel();
+    auto archiveFace = lookAndFeel.getTypefaceForFont (juce::Font ("bebas", 10.0f, juce::Font::plain));
+    auto systemFace = juce::Font::getDefaultTypefaceForFont (juce::Font (10.0f));
+    ASSERT_EQ (archiveFace->getName(), "bebas");
+    ASSERT_NE (systemFace->getName(), "bebas");
+
+    EXPECT_EQ (placeholder->getTitleFont().getTypefacePtr().get(), archiveFace.get());
+
+    const auto titleArea = placeholder->getTitleArea();
+    int lightPixels = 0;
+
+    for (int y = titleArea.getY(); y < titleArea.getBottom(); ++y)
+        for (int x = titleArea.getX(); x < titleArea.getRight(); ++x)
+            if (screenshot.getPixelAt (x, y).getBrightness() > 0.8f)
+                ++lightPixels;
+
+    EXPECT_GT (lightPixels, 1000) << "the title is drawn";
+
+    const auto inArchiveFace = meanDifference (screenshot, titleInTypeface (archiveFace, *placeholder), titleArea);
+    const auto inSystemFace = meanDifference (screenshot, titleInTypeface (systemFace, *placeholder), titleArea);
+
+    EXPECT_LT (inArchiveFace, 0.01);
+    EXPECT_GT (inSystemFace, 5.0 * inArchiveFace);
+}
