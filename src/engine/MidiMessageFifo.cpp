@@ -15,24 +15,29 @@ MidiMessageFifo::MidiMessageFifo (int capacityToUse)
 
 MidiMessageFifo::~MidiMessageFifo() = default;
 
-int MidiMessageFifo::write (const juce::MidiMessage& message)
+MidiMessageFifo::WriteResult MidiMessageFifo::tryWrite (const juce::MidiMessage& message)
 {
     const uint64_t position = writePosition.load (std::memory_order_relaxed);
 
     // One slot always stays free, so at most capacity - 1 messages wait.
     if (position - readPosition.load (std::memory_order_seq_cst) >= (uint64_t) (capacity - 1))
-        return 0;
+        return WriteResult::full;
 
     auto& slot = slots[(size_t) (position % (uint64_t) capacity)];
 
     // A reader that claimed this slot's previous element may still be copying it out.
     if (slot.sequence.load (std::memory_order_acquire) != position)
-        return 0;
+        return WriteResult::slotBusy;
 
     slot.message = message;
     slot.sequence.store (position + 1, std::memory_order_release);
     writePosition.store (position + 1, std::memory_order_seq_cst);
-    return 1;
+    return WriteResult::stored;
+}
+
+int MidiMessageFifo::write (const juce::MidiMessage& message)
+{
+    return tryWrite (message) == WriteResult::stored ? 1 : 0;
 }
 
 bool MidiMessageFifo::popOne (juce::MidiMessage& destination)
@@ -75,7 +80,7 @@ int MidiMessageFifo::pop (juce::MidiMessage* destination, int n)
 
 void MidiMessageFifo::writeDroppingOldest (const juce::MidiMessage& message)
 {
-    if (write (message) == 1)
+    if (tryWrite (message) != WriteResult::full)
         return;
 
     juce::MidiMessage dropped;

@@ -27,7 +27,9 @@ public:
     int pop (juce::MidiMessage* destination, int n);
 
     /** The producer's rule: when the queue is full, the oldest message is dropped and the write
-        tried once more, so a full queue keeps the newest messages. Never loops or waits. */
+        tried once more, so a full queue keeps the newest messages. Never loops or waits. While
+        a reader is still copying out the element whose slot the write needs, dropping more
+        elements would not free it: the new message is lost instead of the queue's contents. */
     void writeDroppingOldest (const juce::MidiMessage& message);
 
     int getCapacity() const noexcept { return capacity; }
@@ -42,6 +44,9 @@ private:
         juce::MidiMessage message;
     };
 
+    enum class WriteResult { stored, full, slotBusy };
+
+    WriteResult tryWrite (const juce::MidiMessage& message);
     bool popOne (juce::MidiMessage& destination);
 
     const int capacity;
