@@ -7,8 +7,7 @@
 // processFrame turns one frame into a stream of events (note ends, note starts, key pressure,
 // pitch bend, raw MIDI) delivered to the virtual handlers, which do nothing here; a machine
 // overrides the ones it needs. Everything runs on whichever thread owns the frame and the list
-// (the render thread in the audio road); nothing here locks or allocates beyond the note list's
-// own growth.
+// (the render thread in the audio road); nothing here locks.
 
 #include "engine/TarvexFrame.h"
 
@@ -39,7 +38,9 @@ public:
     /** Delivers a frame to the handlers, in this order: a note end for every key of `endedNotes`;
         then for each note in list order a note start when its age is 1, followed (for every
         note) by its pressure and its bend; then every event of the frame's MIDI buffer.
-        Keys and notes whose pitch is not a MIDI pitch (0..127) produce no events. */
+        Keys and notes whose pitch is not a MIDI pitch (0..127) produce no events. Does not
+        allocate, except that juce::MidiMessage copies a message longer than eight bytes (a long
+        system-exclusive message) to the heap. */
     void processFrame (const TarvexFrame& frame, const std::vector<NoteKey>& endedNotes);
 
     /** Writes into `ended` the keys of `previousKeys`, in order, that have no note in the frame

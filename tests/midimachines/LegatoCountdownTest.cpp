@@ -9,18 +9,11 @@
 #include <limits>
 
 using fixtures::note;
+using fixtures::keysOf;
 
 namespace
 {
 constexpr int foreverBlocks = std::numeric_limits<int>::max();
-
-std::vector<NoteKey> keysOf (const std::vector<TrackedNote>& notes)
-{
-    std::vector<NoteKey> keys;
-    for (const auto& n : notes)
-        keys.push_back (n.key());
-    return keys;
-}
 } // namespace
 
 TEST (LegatoCountdown, HoldBlocksFromLegatoTimeAndFrameDuration)

@@ -11,6 +11,7 @@
 #include <string>
 
 using fixtures::note;
+using fixtures::pitchesOf;
 
 namespace
 {
@@ -20,14 +21,6 @@ std::vector<TrackedNote> fullList()
     for (int i = 0; i < MidiTransformer::maxNotes; ++i)
         notes.push_back (note (1, 30 + i, 1, 100.0f)); // ratio 100 each
     return notes;
-}
-
-std::vector<int> pitchesOf (const std::vector<TrackedNote>& notes)
-{
-    std::vector<int> pitches;
-    for (const auto& n : notes)
-        pitches.push_back (n.pitch);
-    return pitches;
 }
 
 /** Writes every event it receives as one line of text. */
