@@ -1,0 +1,254 @@
+// The editor window of a rack slot and the holder's editor operations: opening, placing,
+// remembering the position, toggling, closing without a modal loop, factories, and a snapshot.
+// Needs a display; skipped without one.
+
+#include "ui/VSTPluginWindow.h"
+#include "support/TestModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace juce
+{
+// The message loop's single step (juce_events); the test drives the loop with it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+/** Delivers the messages that arrive within the given time. */
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+/** Xvfb runs without a window manager, so some of the window-manager atoms JUCE sets do not
+    exist; Xlib's default handler would end the process on the first such error. A plug-in's
+    host installs its own handler; the test installs a tolerant one. */
+void tolerateXErrors()
+{
+    static auto* x11 = new juce::DynamicLibrary ("libX11.so.6"); // stays loaded for the process
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    if (auto setHandler = reinterpret_cast<SetErrorHandler> (x11->getFunction ("XSetErrorHandler")))
+        setHandler ([] (void*, void*) { return 0; });
+}
+
+struct TestEditor : public juce::Component
+{
+    TestEditor() { setSize (320, 200); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff2b3a4a));
+        g.setColour (juce::Colours::orange);
+        g.fillRoundedRectangle (getLocalBounds().reduced (30).toFloat(), 12.0f);
+        g.setColour (juce::Colours::white);
+        g.setFont (22.0f);
+        g.drawText (getName(), getLocalBounds(), juce::Justification::centred);
+    }
+};
+
+/** A module that brings its own editor, or none. */
+struct EditorModule : public fixtures::MarkingModule
+{
+    EditorModule (bool withEditor, std::atomic<int>* liveCounter)
+        : MarkingModule (2, 2, 0.0f, liveCounter), givesEditor (withEditor) {}
+
+    juce::String getName() override { return "Test Module"; }
+    bool hasEditor() override { return givesEditor; }
+    std::unique_ptr<juce::Component> createEditor() override
+    {
+        return givesEditor ? std::make_unique<TestEditor>() : nullptr;
+    }
+
+    const bool givesEditor;
+};
+
+/** Makes plain editor windows and remembers how many. */
+struct CountingFactory : public PluginManager::WindowFactory
+{
+    struct Window : public PluginManager::EditorWindow
+    {
+        bool isOnScreen() const override { return true; }
+        void bringToFront() override {}
+    };
+
+    std::unique_ptr<PluginManager::EditorWindow> createWindow (PluginManager&) override
+    {
+        ++windowsMade;
+        return std::make_unique<Window>();
+    }
+
+    int windowsMade = 0;
+};
+
+class VSTPluginWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const auto* display = std::getenv ("DISPLAY");
+
+        if (display != nullptr && *display != '\0')
+        {
+            gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            tolerateXErrors();
+        }
+    }
+
+    static void TearDownTestSuite() { gui.reset(); }
+
+    void SetUp() override
+    {
+        if (gui == nullptr)
+            GTEST_SKIP() << "no display (DISPLAY is not set)";
+
+        PluginManager::setDefaultWindowFactory (&VSTPluginWindow::getFactory());
+        holder = std::make_unique<PluginManager>();
+    }
+
+    void TearDown() override
+    {
+        holder.reset();
+        PluginManager::setDefaultWindowFactory (nullptr);
+        if (gui != nullptr)
+            pumpMessages (20);
+    }
+
+    VSTPluginWindow* openWindow()
+    {
+        holder->setInstance (new EditorModule (true, &live), 0);
+        holder->showEditor (nullptr);
+        return dynamic_cast<VSTPluginWindow*> (holder->getWindow());
+    }
+
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    std::atomic<int> live { 0 };
+    std::unique_ptr<PluginManager> holder;
+};
+} // namespace
+
+TEST_F (VSTPluginWindowTest, OpensTheModulesEditorInADocumentWindow)
+{
+    auto* window = openWindow();
+    ASSERT_NE (window, nullptr);
+
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_EQ (window->getName(), "Test Module");
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colours::whitesmoke);
+    EXPECT_TRUE (window->isUsingNativeTitleBar());
+    const int flags = window->getDesktopWindowStyleFlags();
+    EXPECT_NE (flags & juce::ComponentPeer::windowHasCloseButton, 0);
+    EXPECT_EQ (flags & (juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton), 0);
+    EXPECT_EQ (window->getDesktopScaleFactor(), 1.0f);
+
+    auto* editor = window->getContentComponent();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getName(), "Test Module");
+    EXPECT_EQ (window->getContentComponent()->getBounds().getWidth(), 320);
+    EXPECT_EQ (window->getContentComponent()->getBounds().getHeight(), 200);
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (100, 100)) << "the first window opens at (100, 100)";
+
+    pumpMessages (200);
+    const auto snapshot = window->createComponentSnapshot (window->getLocalBounds());
+    juce::File file ("/tmp/pelvanore-vstpluginwindow.png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, stream));
+    EXPECT_EQ (snapshot.getPixelAt (10, 10), juce::Colour (0xff2b3a4a)) << "the editor is drawn";
+}
+
+TEST_F (VSTPluginWindowTest, ReopensWhereTheUserLeftIt)
+{
+    auto* window = openWindow();
+    ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (250, 180);
+
+    holder->closeEditor();
+    EXPECT_EQ (holder->getWindow(), nullptr);
+    EXPECT_EQ (holder->getWindowX(), 250);
+    EXPECT_EQ (holder->getWindowY(), 180);
+
+    holder->showEditor (nullptr);
+    auto* reopened = dynamic_cast<VSTPluginWindow*> (holder->getWindow());
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_EQ (reopened->getPosition(), juce::Point<int> (250, 180));
+}
+
+TEST_F (VSTPluginWindowTest, TheCloseButtonDeletesTheWindowThroughItsHolder)
+{
+    auto* window = openWindow();
+    ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (140, 160);
+
+    window->closeButtonPressed();
+    EXPECT_EQ (holder->getWindow(), nullptr);
+    EXPECT_EQ (holder->getWindowX(), 140);
+    EXPECT_EQ (holder->getWindowY(), 160);
+}
+
+TEST_F (VSTPluginWindowTest, ShowingAnOpenWindowKeepsIt)
+{
+    auto* window = openWindow();
+    ASSERT_NE (window, nullptr);
+    holder->showEditor (nullptr);
+    EXPECT_EQ (holder->getWindow(), window);
+}
+
+TEST_F (VSTPluginWindowTest, ToggleOpensThenCloses)
+{
+    holder->setInstance (new EditorModule (true, &live), 0);
+    holder->toggleEditor();
+    EXPECT_NE (holder->getWindow(), nullptr);
+    holder->toggleEditor();
+    EXPECT_EQ (holder->getWindow(), nullptr);
+}
+
+TEST_F (VSTPluginWindowTest, NoWindowWithoutAnEditorOrAModule)
+{
+    holder->showEditor (nullptr);
+    EXPECT_EQ (holder->getWindow(), nullptr) << "empty slot";
+
+    holder->setInstance (new EditorModule (false, &live), 0);
+    holder->showEditor (nullptr);
+    EXPECT_EQ (holder->getWindow(), nullptr) << "a module without an editor";
+
+    PluginManager::setDefaultWindowFactory (nullptr);
+    holder->setInstance (new EditorModule (true, &live), 0);
+    holder->showEditor (nullptr);
+    EXPECT_EQ (holder->getWindow(), nullptr) << "no window factory installed";
+}
+
+TEST_F (VSTPluginWindowTest, AGivenFactoryMakesTheWindow)
+{
+    CountingFactory factory;
+    holder->setInstance (new EditorModule (true, &live), 0);
+    holder->showEditor (&factory);
+    EXPECT_EQ (factory.windowsMade, 1);
+    EXPECT_EQ (dynamic_cast<VSTPluginWindow*> (holder->getWindow()), nullptr);
+
+    holder->showEditor (&factory);
+    EXPECT_EQ (factory.windowsMade, 1) << "the window on screen is brought to the front instead";
+}
+
+TEST_F (VSTPluginWindowTest, ReleasingTheModuleClosesTheEditorWithoutAModalLoop)
+{
+    ASSERT_NE (openWindow(), nullptr);
+    holder->releaseInstance();
+    EXPECT_EQ (holder->getWindow(), nullptr);
+
+    holder->setInstance (new EditorModule (false, &live), 0);
+    holder->releaseInstance(); // drops the first module's fade-out: only the posted message holds it
+    EXPECT_EQ (live, 2) << "the closed editor's module lives until the queued messages are delivered";
+
+    pumpMessages (100);
+    EXPECT_EQ (live, 1) << "released once the posted message arrived";
+}
