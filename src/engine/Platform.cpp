@@ -1,5 +1,7 @@
 #include "engine/Platform.h"
 
+#include "platform/EthernetAddresses.h"
+
 Platform::~Platform()
 {
     observers.clear();
@@ -14,4 +16,16 @@ void Platform::addObserver (PlatformObserver* observer)
 void Platform::removeObserver (PlatformObserver* observer)
 {
     observers.erase (observer);
+}
+
+//==============================================================================
+juce::String LinuxPlatform::makeMachineIdentifier (const juce::Array<juce::MACAddress>& ethernetAddresses)
+{
+    const auto address = ethernetAddresses.isEmpty() ? juce::MACAddress() : ethernetAddresses.getFirst();
+    return "M" + address.toString ("-");
+}
+
+juce::String LinuxPlatform::findMachineIdentifier()
+{
+    return makeMachineIdentifier (findEthernetAddresses());
 }

@@ -61,6 +61,14 @@ public:
     /** Written once by the engine while it is constructed, before anything can ask for it. */
     void setMachineIdentifier (const juce::String& identifier) { machineIdentifier = identifier; }
 
+    /** The identifier of a machine with these Ethernet addresses: "M" and the first address as six
+        lower-case two-digit hexadecimal bytes joined by "-" (always 18 characters), or
+        "M00-00-00-00-00-00" when there is none. */
+    static juce::String makeMachineIdentifier (const juce::Array<juce::MACAddress>& ethernetAddresses);
+
+    /** The identifier of this machine, from its Ethernet-type interfaces. */
+    static juce::String findMachineIdentifier();
+
     static constexpr int desktopLayoutMode = 3;
 
 private:

@@ -1,0 +1,14 @@
+#pragma once
+
+// Values of the patch tree: each is the property "value" of the child whose type is the value's
+// key. Readers never create a child; writers create a missing one (without undo).
+//
+// Not thread-safe: the patch tree belongs to the message thread.
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The child's "value" as text; empty when the child or the property is missing. */
+juce::String readTreeValue (const juce::ValueTree& tree, const juce::String& key);
+
+/** Sets the child's "value" to the text, making the child when missing. */
+void setPatchValue (juce::ValueTree& tree, const juce::String& key, const juce::String& value);

@@ -1,0 +1,17 @@
+#pragma once
+
+// The program's user settings: one JUCE properties file in XML, named after the product with the
+// suffix "settings", in the maker's folder of the user configuration folder
+// ($XDG_CONFIG_HOME/Pelvanore, by default ~/.config/Pelvanore). Every caller that makes its own
+// settings object reaches the same file. Key names are compared with case; a change is saved
+// 3000 ms later (on the message thread), at an explicit save, or when the object is deleted.
+//
+// Message thread.
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+/** A new settings object for this product; the caller owns it. Its user settings file is opened
+    at once and has no fallback to system-wide settings. */
+std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName);
