@@ -1,19 +1,59 @@
 #pragma once
 
-// Note-list operations shared by the recognition's note tracking, the player, the MIDI machines,
-// the script note function and the pad synthesizer. They run on whichever thread owns the list
-// (the render thread in the audio road); none of them locks.
+// The note-event interface of the player and the MIDI machines, and the note-list operations
+// shared by the recognition's note tracking, the player, the MIDI machines, the script note
+// function and the pad synthesizer.
+//
+// processFrame turns one frame into a stream of events (note ends, note starts, key pressure,
+// pitch bend, raw MIDI) delivered to the virtual handlers, which do nothing here; a machine
+// overrides the ones it needs. Everything runs on whichever thread owns the frame and the list
+// (the render thread in the audio road); nothing here locks.
 
-#include "engine/TrackedNote.h"
+#include "engine/TarvexFrame.h"
 
+#include <cstdint>
 #include <vector>
 
 class MidiTransformer
 {
 public:
     static constexpr int maxNotes = 32;
+    static constexpr int lowestMidiPitch = 0;
+    static constexpr int highestMidiPitch = 127;
 
     virtual ~MidiTransformer() = default;
+
+    /** A note starts (velocity 1..127) or ends (velocity 0). */
+    virtual void noteOn (int channel, int pitch, uint8_t velocity) {}
+
+    /** The note's current level, truncated toward zero. */
+    virtual void notePressure (int channel, int pitch, int pressure) {}
+
+    /** The note's newest fractional pitch minus its key, in semitones. */
+    virtual void pitchBend (int channel, int pitch, double deviation) {}
+
+    /** A message of the frame's own MIDI buffer, time-stamped with its sample position. */
+    virtual void midiMessage (const juce::MidiMessage& message) {}
+
+    /** Delivers a frame to the handlers, in this order: a note end for every key of `endedNotes`;
+        then for each note in list order a note start when its age is 1, followed (for every
+        note) by its pressure and its bend; then every event of the frame's MIDI buffer.
+        Keys and notes whose pitch is not a MIDI pitch (0..127) produce no events. Does not
+        allocate, except that juce::MidiMessage copies a message longer than eight bytes (a long
+        system-exclusive message) to the heap. */
+    void processFrame (const TarvexFrame& frame, const std::vector<NoteKey>& endedNotes);
+
+    /** Writes into `ended` the keys of `previousKeys`, in order, that have no note in the frame
+        (a key of channel 0 matches any channel) or whose note starts again in it (age 1).
+        `ended` is cleared first; its storage is reused. */
+    static void findEndedNotes (const std::vector<NoteKey>& previousKeys, const TarvexFrame& frame,
+                                std::vector<NoteKey>& ended);
+
+    /** True for pitches a MIDI message can carry. */
+    static bool isMidiPitch (int pitch) noexcept { return pitch >= lowestMidiPitch && pitch <= highestMidiPitch; }
+
+    /** The pressure a level gives: truncated toward zero, saturated to the int range, 0 for NaN. */
+    static int pressureForLevel (float level) noexcept;
 
     /** Appends a new note (age 1, histories primed) to the list. Refused (false) when the level is
         not above 0, when the key is already held and `replace` is false, or when the list holds

@@ -81,22 +81,10 @@ TEST (TarvexFrame, CollectNoteKeysReplacesTheList)
 
 TEST (TarvexFrame, CopyTakesEveryFieldAndSharesRenderers)
 {
-    TarvexFrame source;
+    auto source = fixtures::frameWithEveryField();
     source.notes = { note (1, 40, 3), note (2, 47, 1) };
     TarvexFrame::VoiceRenderer::Ptr renderer (new fixtures::CountingRenderer());
     source.notes[1].voiceRenderer = renderer;
-    source.analysis.pitchSet = 0x5;
-    source.analysis.hopDuration = 5.8;
-    source.analysis.pitchSalience[63] = 2.5f;
-    source.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 12);
-    source.legato = true;
-    source.afterTouch = true;
-    source.pitchBendRange = 7;
-    source.lowestPitch = 28;
-    source.highestPitch = 60;
-    source.frameDuration = 11.6f;
-    source.inputEnvelope = 0.25f;
-    source.endedNotes = { { 1, 33 } };
 
     TarvexFrame copy;
     copy.notes = { note (1, 70) };

@@ -1,0 +1,87 @@
+#include "midimachines/MidiProcessor.h"
+
+namespace
+{
+/** 1 February 2015, 01:01:00 local time: the date every built-in machine reports. */
+juce::Time machineModificationTime()
+{
+    return juce::Time (2015, 1, 1, 1, 1, 0, 0, true);
+}
+} // namespace
+
+MidiProcessor::MidiProcessor (int editorTypeCode)
+{
+    editorType = editorTypeCode;
+    previousNoteKeys.reserve (TarvexFrame::maxNotes);
+    endedNoteKeys.reserve (TarvexFrame::maxNotes);
+}
+
+MidiProcessor::~MidiProcessor() = default;
+
+void MidiProcessor::fillPluginDescription (juce::PluginDescription& description)
+{
+    const auto name = getName();
+
+    description.name = name;
+    description.descriptiveName = name;
+    description.pluginFormatName = formatName;
+    description.category = formatName;
+    description.manufacturerName = makerName;
+    description.version = machineVersion;
+    description.fileOrIdentifier = name;
+    description.lastFileModTime = machineModificationTime();
+    description.uniqueId = 0;
+    description.isInstrument = false;
+    description.numInputChannels = 0;
+    description.numOutputChannels = 0;
+}
+
+void MidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
+{
+    applyRequestedOutputClear();
+
+    if (frame == nullptr)
+        return;
+
+    const auto& ended = findEndedNotes (*frame);
+    TarvexFrame::collectNoteKeys (*frame, previousNoteKeys);
+    copyFrameData (*frame);
+    processFrame (*frame, ended);
+}
+
+const std::vector<NoteKey>& MidiProcessor::findEndedNotes (const TarvexFrame& input)
+{
+    MidiTransformer::findEndedNotes (previousNoteKeys, input, endedNoteKeys);
+    return endedNoteKeys;
+}
+
+void MidiProcessor::copyFrameData (const TarvexFrame& input, TarvexFrame& output)
+{
+    if (&input == &output)
+        return;
+
+    output.analysis = input.analysis;
+
+    // A byte copy into the output's own storage; MidiBuffer's assignment allocates afresh.
+    output.midi.data.clearQuick();
+    output.midi.data.addArray (input.midi.data);
+
+    output.legato = input.legato;
+    output.afterTouch = input.afterTouch;
+    output.pitchBendRange = input.pitchBendRange;
+    output.lowestPitch = input.lowestPitch;
+    output.highestPitch = input.highestPitch;
+    output.frameDuration = input.frameDuration;
+    output.inputEnvelope = input.inputEnvelope;
+}
+
+void MidiProcessor::requestOutputNotesClear() noexcept
+{
+    outputClearRequested.store (true, std::memory_order_release);
+}
+
+void MidiProcessor::applyRequestedOutputClear()
+{
+    if (outputClearRequested.exchange (false, std::memory_order_acquire))
+        outputFrame.notes.clear();
+}
