@@ -1,0 +1,204 @@
+#include "engine/TarvexEngine.h"
+
+#include "engine/TarvexFrame.h"
+#include "engine/TarvexPlayer.h"
+
+namespace
+{
+    constexpr int displayFrameNoteCapacity = 6;
+}
+
+TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, juce::FileLogger& logger)
+    : userDirectory (userDirectoryPath)
+{
+    logger.logMessage ("Initializing platform");
+
+    platform = std::make_unique<LinuxPlatform>();
+    platform->setMachineIdentifier (LinuxPlatform::findMachineIdentifier());
+    platform->addObserver (this);
+
+    logger.logMessage ("Platform initialized");
+
+    actors.push_back (new TarvexPlayer ([this] (int level, const juce::String& text) { logToObservers (level, text); }));
+
+    logger.logMessage ("Initializing audio formats");
+    audioFormats.registerFormat (new juce::OggVorbisAudioFormat(), true);
+    audioFormats.registerFormat (new juce::WavAudioFormat(), true);
+
+    logger.logMessage ("Initializing plugin formats");
+    pluginFormats.addDefaultFormats();
+
+    midiFifo = std::make_unique<MidiMessageFifo> (midiFifoCapacity);
+    midiBuffer.ensureSize (reservedMidiBytes);
+
+    logger.logMessage ("TarvexEngine is ready");
+}
+
+TarvexEngine::~TarvexEngine()
+{
+    logToObservers (TarvexEngineObserver::info, "Shutting down TARVEX Engine");
+
+    // Whoever is still registered with the platform is dropped without being told.
+    platform->removeAllObservers();
+
+    logToObservers (TarvexEngineObserver::info, "Stopping engine...");
+
+    if (auto* player = getPlayer())
+        player->createRecognitionProcessor (TarvexPlayer::noRecognition);
+
+    logToObservers (TarvexEngineObserver::info, "Engine stopped");
+
+    // The player logs its last line through the observers, which are still registered.
+    actors.clear();
+    observers.clear();
+    platform.reset();
+}
+
+//==============================================================================
+void TarvexEngine::prepare (int rate, int size)
+{
+    logToObservers (TarvexEngineObserver::info,
+                    "TarvexEngine processing " + juce::String (rate) + " " + juce::String (size));
+
+    sampleRate = rate;
+    blockSize = size;
+
+    for (auto actor : actors)
+        actor->prepareActor (rate, size);
+}
+
+void TarvexEngine::release()
+{
+    for (auto actor : actors)
+        actor->releaseActor();
+}
+
+//==============================================================================
+bool TarvexEngine::passesChannelFilter (const juce::MidiMessageMetadata& event, int channel) noexcept
+{
+    if (channel <= 0 || channel > 16)
+        return true;
+
+    if (event.numBytes < 1)
+        return false;
+
+    const int status = event.data[0];
+    const int eventChannel = status < 0xf0 ? (status & 0x0f) + 1 : 0;
+    return eventChannel == channel;
+}
+
+int TarvexEngine::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                                juce::MidiBuffer& midiIn, juce::MidiBuffer* midiOut)
+{
+    const int numSamples = input.getNumSamples();
+    blockSize.store (numSamples, std::memory_order_relaxed);
+
+    if (output.getNumSamples() != numSamples)
+        return 0;
+
+    midiBuffer.clear();
+
+    // Host MIDI through the channel filter; positions within the block are not kept.
+    const int channel = midiInputChannel.load (std::memory_order_relaxed);
+
+    for (const auto event : midiIn)
+        if (passesChannelFilter (event, channel))
+            midiBuffer.addEvent (event.data, event.numBytes, 0);
+
+    // The message thread's MIDI follows, unfiltered.
+    while (midiFifo->pop (&queuedMessage, 1) == 1)
+        midiBuffer.addEvent (queuedMessage, 0);
+
+    for (const auto event : midiBuffer)
+    {
+        if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0xb0 && event.data[1] == sustainController)
+            sustain.store (event.data[2] >= sustainOnThreshold, std::memory_order_relaxed);
+    }
+
+    output.clear();
+
+    actors.front()->processActorBlock (input, output, midiBuffer, midiOut, position,
+                                       sampleRate.load (std::memory_order_relaxed));
+    return position;
+}
+
+//==============================================================================
+void TarvexEngine::update()
+{
+    auto* player = getPlayer();
+
+    if (player == nullptr)
+        return;
+
+    auto& playerMidi = player->getMidiOutFifo();
+    juce::MidiMessage message;
+
+    while (playerMidi.pop (&message, 1) == 1)
+    {
+        for (int i = 0; i < observers.size(); ++i)
+            if (auto* observer = observers[i]; observer->receivesPlayerData)
+                observer->midiFromEngine (*player, message);
+    }
+
+    TarvexFrame frame;
+    frame.notes.reserve (displayFrameNoteCapacity);
+    player->copyDisplayFrame (frame);
+
+    for (int i = 0; i < observers.size(); ++i)
+        if (auto* observer = observers[i]; observer->receivesPlayerData)
+            observer->frameReady (*player, frame);
+
+    player->releasePending();
+}
+
+void TarvexEngine::queueMidi (const juce::MidiMessage& message)
+{
+    midiFifo->writeDroppingOldest (message);
+}
+
+void TarvexEngine::allNotesOff()
+{
+    for (int note = 1; note <= 127; ++note)
+        queueMidi (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0));
+}
+
+void TarvexEngine::toggleSustain()
+{
+    queueMidi (juce::MidiMessage::controllerEvent (1, sustainController, sustain.load() ? 0 : 127));
+}
+
+juce::File TarvexEngine::makeUserDirectory (const juce::String& name)
+{
+    const auto folder = userDirectory.getChildFile (name);
+
+    if (folder.getFullPathName().isNotEmpty() && folder.exists())
+        return folder;
+
+    if (folder.createDirectory().wasOk())
+        return folder;
+
+    logToObservers (TarvexEngineObserver::error, "Could not create directory: " + folder.getFullPathName());
+    return {};
+}
+
+//==============================================================================
+void TarvexEngine::addObserver (TarvexEngineObserver* observer)
+{
+    observers.add (observer);
+}
+
+void TarvexEngine::removeObserver (TarvexEngineObserver* observer)
+{
+    observers.removeAllInstancesOf (observer);
+}
+
+TarvexPlayer* TarvexEngine::getPlayer() const noexcept
+{
+    return actors.empty() ? nullptr : dynamic_cast<TarvexPlayer*> (actors.front().get());
+}
+
+void TarvexEngine::logToObservers (int level, const juce::String& text)
+{
+    for (int i = 0; i < observers.size(); ++i)
+        observers[i]->logMessage (level, text);
+}

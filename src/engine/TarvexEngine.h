@@ -1,0 +1,139 @@
+#pragma once
+
+// The top object of the audio side. The controller makes exactly one. The engine owns the
+// platform layer (with the machine identifier it computes while it is built), its one actor the
+// player, the list of engine observers, the queue through which the message thread sends MIDI
+// into the next audio block, and the audio-file and plug-in format registries of the module
+// factory.
+//
+// Three threads meet here:
+//  - the render thread calls processBlock() once per host block: the block's MIDI passes the
+//    MIDI-input channel filter, the queued MIDI joins it, the sustain pedal is followed, and the
+//    player renders the block;
+//  - the thread the host prepares the plug-in on calls prepare() and release();
+//  - the message thread builds and destroys the engine and calls update() (about every 33 ms
+//    while the main window is open), which hands the player's MIDI and then its display frame
+//    to the observers, plus allNotesOff(), toggleSustain(), makeUserDirectory() and the
+//    observer registration.
+//
+// The block call takes no lock, waits for nothing and allocates nothing in the steady state.
+
+#include "engine/MidiMessageFifo.h"
+#include "engine/Platform.h"
+#include "engine/TarvexActor.h"
+#include "engine/TarvexEngineObserver.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class TarvexPlayer;
+
+class TarvexEngine : public TarvexActor,
+                     public PlatformObserver
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<TarvexEngine>;
+
+    static constexpr int midiFifoCapacity = 200;
+    static constexpr int reservedMidiBytes = 8192;    // block MIDI storage kept between blocks
+    static constexpr int sustainController = 64;
+    static constexpr int sustainOnThreshold = 64;     // controller values from here on hold
+
+    /** Builds the platform, the player and the format registries, writing its progress lines
+        straight to `logger`. userDirectory is the folder that holds the settings file. */
+    TarvexEngine (const juce::String& userDirectory, juce::FileLogger& logger);
+
+    /** Tells the observers it stops, empties the platform's observer set, switches the
+        player's recognition off and releases the player while the observers still hear its
+        last lines. Message thread. */
+    ~TarvexEngine() override;
+
+    //==============================================================================
+    /** Logs "TarvexEngine processing <rate> <block>", stores both and prepares the player. */
+    void prepare (int sampleRate, int blockSize);
+
+    /** Releases the player. */
+    void release();
+
+    /** One host block. Answers `position` (always 0), or 0 without touching anything when
+        output's length differs from input's. midiOut receives the MIDI the plug-in sends and
+        may be null. Render thread. */
+    int processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                      juce::MidiBuffer& midiIn, juce::MidiBuffer* midiOut);
+
+    /** Hands the player's queued MIDI, then a copy of its display frame, to every observer that
+        receives player data. Message thread. */
+    void update();
+
+    /** Queues a note-off on channel 1 for every note from 1 to 127. Message thread. */
+    void allNotesOff();
+
+    /** Queues a sustain-pedal change on channel 1 that inverts the pedal state the last block
+        saw. Message thread. */
+    void toggleSustain();
+
+    /** The named folder inside the user directory, made with its parents when missing; the
+        empty file (with an error logged) when it cannot be made. Message thread. */
+    juce::File makeUserDirectory (const juce::String& name);
+
+    /** Observers in registration order; the same pointer may be added twice, and removing it
+        removes every occurrence. Message thread. */
+    void addObserver (TarvexEngineObserver* observer);
+    void removeObserver (TarvexEngineObserver* observer);
+    const juce::Array<TarvexEngineObserver*>& getObservers() const noexcept { return observers; }
+
+    /** Writes one message into midiFifo; a full queue loses its oldest message instead. The
+        queue has one producer: the message thread. */
+    void queueMidi (const juce::MidiMessage& message);
+
+    /** The player: the first (and only) actor. */
+    TarvexPlayer* getPlayer() const noexcept;
+
+    //==============================================================================
+    // The actor table: the engine is prepared, released and run through it.
+    void prepareActor (int rate, int size) override               { prepare (rate, size); }
+    void releaseActor() override                                  { release(); }
+    int processEngineBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                            juce::MidiBuffer& midi, juce::MidiBuffer* midiOut) override
+    {
+        return processBlock (input, output, midi, midiOut);
+    }
+
+    //==============================================================================
+    std::unique_ptr<LinuxPlatform> platform;
+    const juce::File userDirectory;
+    std::vector<TarvexActor::Ptr> actors;
+
+    std::atomic<int> sampleRate { 0 };
+    std::atomic<int> blockSize { 0 };
+
+    /** 0 or above 16 lets every channel through; 1 to 16 only that channel (system messages
+        never pass then). Written on the message thread. */
+    std::atomic<int> midiInputChannel { 0 };
+
+    /** Block position handed to the player; nothing changes it. */
+    int position = 0;
+
+    juce::AudioFormatManager audioFormats;
+    juce::AudioPluginFormatManager pluginFormats;
+
+    std::unique_ptr<MidiMessageFifo> midiFifo;
+
+    /** The sustain pedal as the blocks' MIDI left it. Written on the render thread. */
+    std::atomic<bool> sustain { false };
+
+private:
+    void logToObservers (int level, const juce::String& text);
+
+    static bool passesChannelFilter (const juce::MidiMessageMetadata& event, int channel) noexcept;
+
+    juce::Array<TarvexEngineObserver*> observers;
+    juce::MidiBuffer midiBuffer;
+    juce::MidiMessage queuedMessage;    // render-thread scratch for the queue's messages
+
+    JUCE_DECLARE_NON_COPYABLE (TarvexEngine)
+};
