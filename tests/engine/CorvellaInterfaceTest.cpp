@@ -1,0 +1,675 @@
+// The controller: construction and destruction with their log lines, the process-wide values,
+// the settings file and its keys with the "patch" fallback, the user folders, the log levels, MIDI
+// learn, program changes that load a patch ten updates later, and the crash handler (in a child
+// process).
+
+#include "engine/CorvellaInterface.h"
+#include "engine/TarvexPlayer.h"
+#include "platform/CrashHandler.h"
+#include "support/GuiEnvironment.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+/** Keeps the crash handler out of the test process while it lives. */
+class CrashHandlerSwitchedOff
+{
+public:
+    CrashHandlerSwitchedOff()
+    {
+        if (const char* value = std::getenv (crashHandlerSwitchVariable))
+            saved = value;
+        setenv (crashHandlerSwitchVariable, "1", 1);
+    }
+
+    ~CrashHandlerSwitchedOff()
+    {
+        if (saved.has_value())
+            setenv (crashHandlerSwitchVariable, saved->c_str(), 1);
+        else
+            unsetenv (crashHandlerSwitchVariable);
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+
+/** A controller that records the control values it is asked to apply. */
+class RecordingController : public CorvellaInterface
+{
+public:
+    explicit RecordingController (int instance = 1)
+        : CorvellaInterface (nullptr, "Dunmerro", "1.2.1", "VST3", "Reaper", instance,
+                             "VST3 (" + juce::String (instance) + ")")
+    {
+    }
+
+    struct Applied
+    {
+        int id, controllerNumber;
+        float value;
+
+        bool operator== (const Applied& o) const
+        {
+            return id == o.id && controllerNumber == o.controllerNumber && value == o.value;
+        }
+    };
+
+    void setNormalisedControlValue (int id, int controllerNumber, float value) override
+    {
+        applied.push_back ({ id, controllerNumber, value });
+    }
+
+    std::vector<Applied> applied;
+};
+
+class RecordingInterfaceObserver : public CorvellaInterfaceObserver
+{
+public:
+    void patchChanged() override                                   { calls.add ("changed"); }
+    void patchRequested (const juce::String& name) override        { calls.add ("requested " + name); }
+    void logMessage (int level, const juce::String& text) override { calls.add (juce::String (level) + " " + text); }
+
+    juce::StringArray calls;
+};
+
+class CorvellaInterfaceTest : public GuiTest
+{
+protected:
+    ~CorvellaInterfaceTest() override
+    {
+        controller = nullptr;
+    }
+
+    RecordingController& make (int instance = 1)
+    {
+        controller = std::make_unique<RecordingController> (instance);
+        return *controller;
+    }
+
+    juce::File folder() const        { return home.getMakerFolder(); }
+    juce::File settingsFile() const  { return folder().getChildFile ("Dunmerro.settings"); }
+    juce::File logFile() const       { return folder().getChildFile ("Dunmerro Log VST3.txt"); }
+
+    /** A settings value as the file on disk holds it. */
+    juce::String onDisk (const juce::String& key) const
+    {
+        juce::PropertiesFile::Options options;
+        return juce::PropertiesFile (settingsFile(), options).getValue (key, "<missing>");
+    }
+
+    void writeSetting (const juce::String& key, const juce::String& value) const
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile file (settingsFile(), options);
+        file.setValue (key, value);
+        file.save();
+    }
+
+    /** The log's lines without the empty ones. */
+    juce::StringArray logLines() const
+    {
+        juce::StringArray lines;
+        logFile().readLines (lines);
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    /** The player hands this message to the message thread. */
+    void playerSends (const juce::MidiMessage& message)
+    {
+        controller->getPlayer()->getMidiOutFifo().writeDroppingOldest (message);
+    }
+
+    void writePatchFile (const juce::String& name, const juce::String& text = "<patch/>")
+    {
+        auto file = folder().getChildFile ("BassPatches").getChildFile (name + ".opatch");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+    }
+
+    fixtures::TemporaryHome home;
+    CrashHandlerSwitchedOff noCrashHandler;
+    std::unique_ptr<RecordingController> controller;
+};
+}
+
+//==============================================================================
+TEST_F (CorvellaInterfaceTest, BuildsAndTearsDownInOrderWithItsLogLines)
+{
+    auto& c = make();
+    EXPECT_EQ (ProcessValues::currentController.load(), &c);
+    EXPECT_EQ (ProcessValues::productName, "Dunmerro");
+    EXPECT_EQ (ProcessValues::version, "1.2.1");
+    EXPECT_EQ (ProcessValues::wrapperTypeName, "VST3");
+    EXPECT_EQ (ProcessValues::hostName, "Reaper");
+    EXPECT_TRUE (ProcessValues::bassEdition);
+    EXPECT_TRUE (ProcessValues::releaseBuild);
+
+    ASSERT_NE (c.getEngine(), nullptr);
+    EXPECT_TRUE (c.getEngine()->getObservers().contains (&c));
+    EXPECT_EQ (c.getEngine()->platform->getObservers().count (&c), 1u);
+    EXPECT_EQ (c.engine, c.getEngine());
+    ASSERT_NE (c.getAudioSystem(), nullptr);
+    EXPECT_TRUE (c.getAudioSystem()->midiOutputOff.load());
+    EXPECT_EQ (c.makeInstanceName(), "Dunmerro #1");
+    EXPECT_FALSE (c.sendsMidiOnlyToDevice);
+    EXPECT_EQ (c.midiLearnControl, 16);
+
+    controller = nullptr;
+    EXPECT_EQ (ProcessValues::currentController.load(), nullptr);
+
+    const juce::StringArray expected {
+        juce::String::repeatedString ("*", 58),
+        "Dunmerro 1.2.1 - VST3 (1) 64-bit",
+        "Log file: " + logFile().getFullPathName(),
+        "Settings file: " + settingsFile().getFullPathName(),
+        "Creating Preset Patches",
+        "Creating MIDI Machines",
+        "Saving settings (fallback)",
+        "Creating Tarvex Engine",
+        "Initializing platform",
+        "Platform initialized",
+        "Initializing audio formats",
+        "Initializing plugin formats",
+        "TarvexEngine is ready",
+        "User Directory: " + folder().getFullPathName(),
+        "Setup Tarvex Engine",
+        "Saving Settings",
+        "Stopping Tarvex Engine",
+        "Destroying audio system",
+        "Destroying Tarvex Engine",
+        "Info: Shutting down TARVEX Engine",
+        "Info: Stopping engine...",
+        "Info: Engine stopped",
+        "Info: Destroying Plugin Managers",
+        "Destroying interface",
+        "Exit Ended",
+    };
+
+    auto lines = logLines();
+    ASSERT_EQ (lines.size(), expected.size() + 1) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[2].startsWith ("Log started: "));
+    lines.remove (2);
+    EXPECT_EQ (lines, expected);
+}
+
+TEST_F (CorvellaInterfaceTest, ASecondInstanceAppendsToTheSameLog)
+{
+    make (1);
+    RecordingController second (2);
+
+    EXPECT_EQ (second.makeInstanceName(), "Dunmerro #2");
+    EXPECT_EQ (ProcessValues::currentController.load(), &second);
+
+    const auto lines = logLines();
+    EXPECT_TRUE (lines.contains ("Dunmerro 1.2.1 - VST3 (1) 64-bit"));
+    EXPECT_TRUE (lines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
+}
+
+TEST_F (CorvellaInterfaceTest, CutsALongLogToItsLast131072BytesBeforeTheHeader)
+{
+    folder().createDirectory();
+    juce::String text;
+    for (int i = 0; text.length() < 200000; ++i)
+        text << "old line " << i << "\r\n";
+    logFile().replaceWithText (text);
+
+    make();
+    controller = nullptr;
+
+    const auto after = logFile().loadFileAsString();
+    const int header = after.indexOf ("\r\n*****");
+    ASSERT_GT (header, 0);
+    EXPECT_LE (header, 131072);
+    EXPECT_GT (header, 131072 - 20);
+    EXPECT_TRUE (text.endsWith (after.substring (0, header)));
+}
+
+TEST_F (CorvellaInterfaceTest, NamesItsFlagForTheStandaloneWrapper)
+{
+    CorvellaInterface standalone (nullptr, "", "1.2.1", "Standalone", "", 3, "Standalone (3)");
+    EXPECT_TRUE (standalone.sendsMidiOnlyToDevice);
+    EXPECT_EQ (standalone.productName, PELVANORE_PRODUCT_NAME);
+    EXPECT_TRUE (folder().getChildFile (juce::String (PELVANORE_PRODUCT_NAME) + " Log Standalone.txt").existsAsFile());
+}
+
+//==============================================================================
+TEST_F (CorvellaInterfaceTest, WritesTheFirstRunContentUnlessTheTermsOfThisVersionWereAccepted)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::String> accepted;
+        bool firstRun;
+    };
+
+    const Case cases[] = {
+        { "no settings file", std::nullopt, true },
+        { "an older version", juce::String ("1.1.0"), true },
+        { "this version", juce::String ("1.2.1"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().deleteFile();
+        logFile().deleteFile();
+
+        if (c.accepted.has_value())
+            writeSetting ("eula-plugin", *c.accepted);
+
+        make();
+        EXPECT_EQ (logLines().contains ("Creating Preset Patches"), c.firstRun);
+        EXPECT_EQ (logLines().contains ("Creating MIDI Machines"), c.firstRun);
+        EXPECT_EQ (controller->isEulaAccepted(), ! c.firstRun);
+        controller = nullptr;
+
+        // The constructor never writes the accepted version.
+        EXPECT_EQ (onDisk ("eula-plugin"), c.accepted.value_or ("<missing>"));
+    }
+
+    make().setEulaAccepted();
+    EXPECT_TRUE (controller->isEulaAccepted());
+}
+
+TEST_F (CorvellaInterfaceTest, KeepsThePatchInMemoryWhileTheFileNamesNone)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::String> stored;
+        juce::String inMemory;
+    };
+
+    const Case cases[] = {
+        { "first start", std::nullopt, "Rhodes" },
+        { "an empty patch", juce::String(), "Rhodes" },
+        { "a stored patch", juce::String ("Bass Jazz"), "Bass Jazz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().deleteFile();
+        if (c.stored.has_value())
+            writeSetting ("patch", *c.stored);
+
+        make();
+        EXPECT_EQ (controller->getSettings()->getValue ("patch"), c.inMemory);
+        EXPECT_EQ (onDisk ("patch"), "");
+
+        controller = nullptr;
+        EXPECT_EQ (onDisk ("patch"), c.inMemory);
+    }
+}
+
+TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
+{
+    auto& c = make();
+
+    c.setInstrumentsSetting ("Bass;Guitar");
+    c.setSfzFolder ("/sfz");
+    c.setCabinetFolder ("/cabinets");
+    c.setReverbFolder ("/reverbs");
+    c.setMidiInput ("Keyboard");
+    c.setMidiInputChannel (3);
+    c.setInputGain (0.75f);
+
+    EXPECT_EQ (c.getEngine()->midiInputChannel.load(), 3);
+    EXPECT_EQ (c.getPlayer()->inputGain.load(), 0.75f);
+
+    // An unknown output is refused and not stored; the empty name switches MIDI output off.
+    EXPECT_FALSE (c.selectMidiOutput ("No Such Port"));
+    EXPECT_FALSE (c.getAudioSystem()->midiOutputOff.load());
+    EXPECT_TRUE (c.selectMidiOutput (""));
+    EXPECT_TRUE (c.getAudioSystem()->midiOutputOff.load());
+
+    c.setPatchDescription ("Round and deep");
+    EXPECT_EQ (c.getPatchDescription(), "Round and deep");
+    EXPECT_EQ (c.patchTree.getChildWithName ("description").getProperty ("value").toString(), "Round and deep");
+
+    controller = nullptr;
+
+    const std::pair<const char*, const char*> expected[] = {
+        { "instruments", "Bass;Guitar" }, { "sfzs", "/sfz" }, { "cabinets", "/cabinets" }, { "reverbs", "/reverbs" },
+        { "midiinput", "Keyboard" }, { "midiinputchannel", "3" }, { "inputgain", "0.75" }, { "midioutput", "" },
+    };
+
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ (onDisk (key), value) << key;
+}
+
+TEST_F (CorvellaInterfaceTest, KeepsUserFoldersBesideTheSettingsFile)
+{
+    auto& c = make();
+
+    EXPECT_EQ (c.getUserFolder (""), folder());
+    EXPECT_EQ (c.getSettings()->getFile().getParentDirectory(), folder());
+
+    const auto scripts = folder().getChildFile ("MIDIMachines");
+    EXPECT_FALSE (scripts.exists());
+    EXPECT_EQ (c.getUserFolder ("MIDIMachines"), scripts);
+    EXPECT_TRUE (scripts.isDirectory());
+
+    const auto own = home.getHome().getChildFile ("My Patches");
+    own.createDirectory();
+    home.getHome().getChildFile ("a file").create();
+
+    struct Case
+    {
+        const char* name;
+        juce::String patchesFolder;
+        juce::File expected;
+    };
+
+    const Case cases[] = {
+        { "no setting", {}, folder().getChildFile ("BassPatches") },
+        { "an existing folder", own.getFullPathName(), own },
+        { "a missing path", home.getHome().getChildFile ("gone").getFullPathName(), folder().getChildFile ("BassPatches") },
+        { "a plain file", home.getHome().getChildFile ("a file").getFullPathName(), folder().getChildFile ("BassPatches") },
+        { "a relative path", "My Patches", folder().getChildFile ("BassPatches") },
+    };
+
+    for (const auto& cs : cases)
+    {
+        SCOPED_TRACE (cs.name);
+        c.getSettings()->setValue ("patchesFolder", cs.patchesFolder);
+        EXPECT_EQ (c.getUserFolder ("Patches"), cs.expected);
+        EXPECT_TRUE (cs.expected.isDirectory());
+    }
+}
+
+TEST (MakeVersionText, ShowsBetaVersionsSplitAtTheirLastDot)
+{
+    struct Case
+    {
+        const char* version;
+        bool forceBeta;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "1.2.1", false, "1.2.1" },
+        { "1.2.1", true, "1.2  BETA 1" },
+        { "2.0beta", false, "2  BETA 0" },
+        { "1.3BETA", false, "1  BETA 3" },
+        { "7", true, "7  BETA 7" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (makeVersionText (c.version, c.forceBeta), c.expected) << c.version;
+}
+
+//==============================================================================
+TEST_F (CorvellaInterfaceTest, WritesEngineLinesWithTheirLevelAndPassesThemOn)
+{
+    auto& c = make();
+    RecordingInterfaceObserver observer;
+    c.addObserver (&observer);
+
+    const std::tuple<int, const char*, const char*> cases[] = {
+        { 0, "Info: ", "0 " },          { 1, "Warning: ", "1 " },  { 2, "Error: ", "2 " },
+        { 3, "Notification: ", "3 " },  { 4, "Comment: ", "4 " },  { 7, "Info: ", "0 " },
+        { -1, "Info: ", "0 " },
+    };
+
+    for (const auto& [level, written, passed] : cases)
+    {
+        observer.calls.clear();
+        const auto text = "line of level " + juce::String (level);
+        c.logMessage (level, text);
+        EXPECT_EQ (logLines()[logLines().size() - 1], written + text);
+        EXPECT_EQ (observer.calls, juce::StringArray ({ passed + text }));
+    }
+
+    c.removeObserver (&observer);
+    c.applicationBackground();
+    c.applicationActive();
+    const auto lines = logLines();
+    EXPECT_EQ (lines[lines.size() - 2], "Application Background");
+    EXPECT_EQ (lines[lines.size() - 1], "Application Active");
+}
+
+TEST_F (CorvellaInterfaceTest, LearnsTheNextControllerForTheWaitingControl)
+{
+    auto& c = make();
+    auto& player = *c.getPlayer();
+    using Applied = RecordingController::Applied;
+    const auto cc = [] (int number, int value, int channel = 1) { return juce::MidiMessage::controllerEvent (channel, number, value); };
+
+    // Nothing waits and nothing is mapped: nothing happens.
+    c.midiFromEngine (player, cc (20, 64));
+    EXPECT_TRUE (c.applied.empty());
+
+    c.midiLearnControl = 9;
+    c.midiFromEngine (player, cc (20, 64, 5));
+    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 20, 9 } }));
+    EXPECT_EQ (c.midiLearnControl, 16);
+    ASSERT_EQ (c.applied.size(), 1u);
+    EXPECT_EQ (c.applied[0], (Applied { 9, 20, 64.0f * (1.0f / 127.0f) }));
+
+    // The learned controller drives the control, on any channel.
+    c.midiFromEngine (player, cc (20, 127, 16));
+    EXPECT_EQ (c.applied.back(), (Applied { 9, 20, 1.0f }));
+
+    // Learning again moves the control; a number that drove another control changes hands.
+    c.midiLearnMap = { { 12, 9 }, { 30, 3 } };
+    c.midiLearnControl = 9;
+    c.midiFromEngine (player, cc (30, 0));
+    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 30, 9 } }));
+    EXPECT_EQ (c.applied.back(), (Applied { 9, 30, 0.0f }));
+
+    // Messages that are neither controllers nor program changes do nothing.
+    const auto count = c.applied.size();
+    c.midiFromEngine (player, juce::MidiMessage::noteOn (1, 20, (juce::uint8) 64));
+    c.midiFromEngine (player, juce::MidiMessage::pitchWheel (1, 20));
+    EXPECT_EQ (c.applied.size(), count);
+    EXPECT_EQ (c.pendingPatchCountdown, 0);
+}
+
+TEST_F (CorvellaInterfaceTest, LearnsThroughTheEnginesUpdate)
+{
+    auto& c = make();
+    c.midiLearnControl = 2;
+
+    playerSends (juce::MidiMessage::controllerEvent (1, 22, 127));
+    c.update();
+
+    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 22, 2 } }));
+    EXPECT_EQ (c.midiLearnControl, 16);
+}
+
+// The first program change finds the numbered patch although nothing has listed the patches yet.
+TEST_F (CorvellaInterfaceTest, LoadsTheRequestedPatchInTheNinthUpdateAfterTheProgramChange)
+{
+    writePatchFile ("003 _Clean");
+    writePatchFile ("004 _Fuzz", "<patch><description value=\"fuzz\"/></patch>");
+    auto& c = make();
+    RecordingInterfaceObserver observer;
+    c.addObserver (&observer);
+
+    playerSends (juce::MidiMessage::programChange (1, 4));
+    c.update();
+
+    EXPECT_EQ (c.pendingPatchName, "004 _Fuzz");
+    EXPECT_EQ (observer.calls, juce::StringArray ({ "requested 004 _Fuzz" }));
+    EXPECT_TRUE (logLines().contains ("Program Change 4"));
+
+    for (int update = 1; update < 9; ++update)
+    {
+        c.update();
+        ASSERT_EQ (c.currentPatchName, "") << "update " << update;
+    }
+
+    c.update();
+    EXPECT_EQ (c.currentPatchName, "004 _Fuzz");
+    EXPECT_EQ (c.pendingPatchName, "");
+    EXPECT_EQ (c.pendingPatchCountdown, 0);
+    EXPECT_EQ (c.getPatchDescription(), "fuzz");
+    EXPECT_TRUE (logLines().contains ("Load Patch: 004 _Fuzz"));
+    EXPECT_EQ (observer.calls[observer.calls.size() - 1], "changed");
+    c.removeObserver (&observer);
+}
+
+TEST_F (CorvellaInterfaceTest, PicksAPatchForEveryProgram)
+{
+    // The list: 003 _Clean, 004 _Fuzz, 007 _Slap, 7, Default, Rhodes, Sub/012 _Lead.
+    for (const auto* name : { "003 _Clean", "004 _Fuzz", "007 _Slap", "7", "Sub/012 _Lead" })
+        writePatchFile (name);
+
+    auto& c = make();
+
+    struct Case
+    {
+        int program;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { 4, "004 _Fuzz" },
+        { 7, "007 _Slap" },       // the first of two names carrying 7
+        { 12, "Sub/012 _Lead" },
+        { 0, "003 _Clean" },      // no name carries 0: index 0 mod 7
+        { 9, "007 _Slap" },       // no name carries 9: index 9 mod 7
+        { 127, "004 _Fuzz" },     // index 127 mod 7
+    };
+
+    const auto& list = c.getPatchFiles (true);
+    ASSERT_EQ (list, juce::StringArray ({ "003 _Clean", "004 _Fuzz", "007 _Slap", "7", "Default", "Rhodes", "Sub/012 _Lead" }));
+
+    for (const auto& cs : cases)
+    {
+        SCOPED_TRACE (cs.program);
+        c.midiFromEngine (*c.getPlayer(), juce::MidiMessage::programChange (1, cs.program));
+        EXPECT_EQ (c.pendingPatchName, cs.expected);
+        EXPECT_EQ (c.pendingPatchCountdown, 10);
+    }
+
+    EXPECT_EQ (c.findPatchForProgram (1007), "");
+}
+
+TEST_F (CorvellaInterfaceTest, LoadsOnlyTheLastOfProgramChangesInQuickSuccession)
+{
+    writePatchFile ("001 _One");
+    writePatchFile ("002 _Two");
+    auto& c = make();
+
+    playerSends (juce::MidiMessage::programChange (1, 1));
+    c.update();
+    for (int i = 0; i < 5; ++i)
+        c.update();
+
+    playerSends (juce::MidiMessage::programChange (1, 2));
+    c.update();
+    for (int update = 1; update < 9; ++update)
+        c.update();
+    EXPECT_EQ (c.currentPatchName, "");
+
+    c.update();
+    EXPECT_EQ (c.currentPatchName, "002 _Two");
+    EXPECT_FALSE (logLines().contains ("Load Patch: 001 _One"));
+}
+
+TEST_F (CorvellaInterfaceTest, SkipsThePatchAlreadyLoadedAndLogsOneThatFails)
+{
+    writePatchFile ("001 _One");
+    writePatchFile ("005 _Broken", "this is not a patch");
+    auto& c = make();
+    juce::String error;
+    ASSERT_TRUE (c.loadPatch ("001 _One", error));
+
+    const auto runProgramChange = [&] (int program)
+    {
+        playerSends (juce::MidiMessage::programChange (1, program));
+        for (int update = 0; update < 10; ++update)
+            c.update();
+    };
+
+    const auto countLoads = [this] { const auto lines = logLines();
+                                     return (int) std::count (lines.begin(), lines.end(), "Load Patch: 001 _One"); };
+    const int loadsBefore = countLoads();
+    runProgramChange (1);
+    EXPECT_EQ (countLoads(), loadsBefore);
+
+    runProgramChange (5);
+    EXPECT_TRUE (logLines().contains ("Error loading project: 005 _Broken"));
+    EXPECT_EQ (c.currentPatchName, "001 _One");
+    EXPECT_EQ (c.pendingPatchName, "");
+}
+
+//==============================================================================
+// The crash handler runs in a child process: the parent starts this binary again with only the
+// child test selected and reads the log the crash left.
+
+namespace
+{
+constexpr const char* crashChildVariable = "PELVANORE_CRASH_CHILD_SIGNAL";
+}
+
+TEST (CorvellaInterfaceCrashChild, CrashesWithTheHandlerInstalled)
+{
+    const char* signalText = std::getenv (crashChildVariable);
+
+    if (signalText == nullptr)
+        GTEST_SKIP() << "runs only as the child of CorvellaInterfaceCrash";
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    CorvellaInterface controller (nullptr, "Dunmerro", "1.2.1", "VST3", "", 1, "VST3 (1)");
+    std::raise (std::atoi (signalText));
+    FAIL() << "still running after the signal";
+}
+
+TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
+{
+    for (int signal : { SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL, SIGSYS })
+    {
+        SCOPED_TRACE ("signal " + std::to_string (signal));
+        fixtures::TemporaryHome home;
+
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (! juce::String (*entry).startsWith (juce::String (crashHandlerSwitchVariable) + "="))
+                environment.emplace_back (*entry);
+        environment.push_back (std::string (crashChildVariable) + "=" + std::to_string (signal));
+
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back (entry.data());
+        envp.push_back (nullptr);
+
+        std::string program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+        std::string filter = "--gtest_filter=CorvellaInterfaceCrashChild.*";
+        char* argv[] = { program.data(), filter.data(), nullptr };
+
+        const pid_t child = fork();
+        ASSERT_NE (child, -1);
+
+        if (child == 0)
+        {
+            execve (program.c_str(), argv, envp.data());
+            _exit (127);
+        }
+
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFSIGNALED (status)) << "exit status " << WEXITSTATUS (status);
+        EXPECT_EQ (WTERMSIG (status), SIGKILL);
+
+        const auto log = home.getMakerFolder().getChildFile ("Dunmerro Log VST3.txt").loadFileAsString();
+        const int crash = log.indexOf ("\r\nCrash:\r\n");
+        ASSERT_GE (crash, 0) << log;
+
+        const auto afterCrash = log.substring (crash + 10);
+        EXPECT_TRUE (afterCrash.contains ("CrashesWithTheHandlerInstalled")) << afterCrash;
+        EXPECT_TRUE (afterCrash.endsWith ("\r\ne 0 200\r\n")) << afterCrash;
+    }
+}
