@@ -2,7 +2,9 @@
 // whitening, kernel choice, per-pitch tables, candidate lists, and the frame-to-frame reuse of one
 // workspace without allocation.
 
+#include "analysis/STFT.h"
 #include "analysis/SalienceWorkspace.h"
+#include "analysis/WindowFunctions.h"
 #include "recognition/PitchCandidateTests.h"
 #include "support/AllocationGuard.h"
 #include "support/SyntheticSpectra.h"
@@ -496,6 +498,47 @@ TEST (SalienceWorkspace, SyntheticToneWinsTheSalienceAndItsOctavesAreNoCandidate
                 EXPECT_FALSE (isPitchCandidate (*ws, p - 12, 1.0f)) << where;
                 EXPECT_TRUE (workspaceIsFinite (*ws)) << where;
             }
+        }
+    }
+}
+
+TEST (SalienceWorkspace, ToneThroughTheAnalyserWinsTheSalience)
+{
+    // The recognition's analyser: a Welch window of 1152 samples (scaled for the 48 kHz family)
+    // zero-padded to 8192 points.
+    struct Case { int mode, exponent, pitch; };
+    const Case cases[] = { { bassMode, 10, 40 }, { bassMode, 10, 45 }, { bassMode, 10, 52 }, { guitarMode, 8, 52 },
+                           { guitarMode, 8, 57 }, { guitarMode, 8, 64 }, { guitarMode, 8, 69 }, { guitarMode, 18, 59 } };
+
+    for (const auto rate : { 44100u, 48000u })
+    {
+        const auto windowLength = rate == 44100u ? 1152u : (uint32_t) (1.08843537414966 * 1152.0);
+        for (const auto& c : cases)
+        {
+            STFT analyser (windowLength, 8192, (int32_t) WindowKind::welch, false);
+            std::vector<float> samples (4096);
+            const double f0 = TrackedNote::pitchToFrequency (c.pitch);
+            unsigned int noise = 1u;
+            for (size_t i = 0; i < samples.size(); ++i)
+            {
+                double value = 0.0;
+                for (int k = 1; k <= 24; ++k)
+                    value += 0.05 / k * std::sin (2.0 * M_PI * k * f0 * std::sqrt (1.0 + 1.0e-4 * k * k) * (double) i / rate);
+                noise = noise * 1664525u + 1013904223u;
+                samples[i] = (float) value + 1.0e-4f * ((float) (noise >> 8) / (float) (1u << 24) - 0.5f);
+            }
+            for (size_t i = 0; i < samples.size(); i += 256)
+                analyser.pushSamples (samples.data() + i, 256, 1.0f);
+
+            Spectrum spectrum {};
+            analyser.getMagnitudeSpectrum (spectrum.data(), 1024);
+            const auto ws = compute (spectrum, { c.mode, rate, c.exponent, 1.0f });
+            const auto where = ::testing::Message() << "rate " << rate << " pitch " << c.pitch;
+
+            EXPECT_EQ (ws->sortedCandidates.front().pitch, c.pitch) << where;
+            EXPECT_EQ (ws->firstPlausiblePitch, c.pitch) << where;
+            EXPECT_FALSE (isPitchCandidate (*ws, c.pitch - 12, 1.1f)) << where;
+            EXPECT_FALSE (isPitchCandidate (*ws, c.pitch + 12, 1.1f)) << where;
         }
     }
 }
