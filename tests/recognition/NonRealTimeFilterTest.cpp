@@ -6,6 +6,7 @@
 #include "recognition/NonRealTimeFilter.h"
 
 #include "analysis/PitchSet.h"
+#include "support/PitchSetFixtures.h"
 #include "support/AllocationGuard.h"
 #include "support/SyntheticSpectra.h"
 #include "support/WorkspaceFixtures.h"
@@ -22,13 +23,7 @@ namespace
 using WS = SalienceWorkspace;
 using Settings = NonRealTimeFilter::Settings;
 
-uint64_t setOf (std::initializer_list<int> pitches)
-{
-    uint64_t set = 0;
-    for (const int p : pitches)
-        set = PitchSet::with (set, p);
-    return set;
-}
+using fixtures::setOf;
 
 /** A filter with its owner's rings, the frame's workspace and per-pitch inputs. */
 class SearchTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "recognition/NoteTracking.h"
 
 #include "analysis/PitchSet.h"
+#include "support/PitchSetFixtures.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 
@@ -37,13 +38,7 @@ std::vector<float> periodicTone (double pitch, int sampleRate, int length, float
     return samples;
 }
 
-uint64_t setOf (std::initializer_list<int> pitches)
-{
-    uint64_t set = 0;
-    for (const int p : pitches)
-        set = PitchSet::with (set, p);
-    return set;
-}
+using fixtures::setOf;
 
 //==============================================================================
 TEST (PitchConversion, MatchesTheMidiScale)
@@ -236,6 +231,27 @@ TEST_F (NoteTrackerTest, NoteStartsContinuesIsStruckAgainAndEnds)
     EXPECT_TRUE (frame.notes.empty());
 }
 
+TEST_F (NoteTrackerTest, ALoneNoteTakesThePeriodSearchPitchAndChordNotesTheBandPitch)
+{
+    // The analyser hears 45.15 while the band fundamental reads 45.0.
+    showTone (45.15);
+    clearBands();
+    showBand (45.0);
+    ages[45] = 1;
+    track (setOf ({ 45 }));
+    ages[45] = 2;
+    track (setOf ({ 45 }));
+    EXPECT_NEAR (noteAt (45)->currentPitch(), 45.15f, 0.03f);
+
+    frame.notes.clear();
+    showBand (52.0);
+    ages[45] = ages[52] = 1;
+    track (setOf ({ 45, 52 }));
+    ages[45] = ages[52] = 2;
+    track (setOf ({ 45, 52 }));
+    EXPECT_NEAR (noteAt (45)->currentPitch(), 45.0f, 1.0e-3f);
+}
+
 TEST_F (NoteTrackerTest, PitchesEnterAndLeaveIndependently)
 {
     clearBands();
@@ -315,6 +331,20 @@ protected:
         showTone (playedPitch);
         track (setOf ({ (int) std::floor (playedPitch + 0.5) }), 1, 2);
     }
+
+    void hold (double playedPitch, int frames)
+    {
+        for (int f = 0; f < frames; ++f)
+            glide (playedPitch);
+    }
+
+    /** The frame holds one note, started in this frame. */
+    void expectOnlyNewNoteAt (int pitch)
+    {
+        ASSERT_EQ (frame.notes.size(), 1u);
+        EXPECT_EQ (frame.notes[0].pitch, pitch);
+        EXPECT_EQ (frame.notes[0].frames, 1);
+    }
 };
 
 TEST_F (BendModeTest, AGlideWithinTheBendLimitKeepsOneNote)
@@ -338,29 +368,21 @@ TEST_F (BendModeTest, AGlideWithinTheBendLimitKeepsOneNote)
 
 TEST_F (BendModeTest, AFastSlideBeyondTheLimitStartsANewNote)
 {
-    for (int f = 0; f < 6; ++f)
-        glide (45.0);
-
+    hold (45.0, 6);
     glide (45.6);
     glide (46.2);
     ASSERT_EQ (frame.notes.size(), 1u);
     EXPECT_EQ (frame.notes[0].pitch, 45) << "1.2 semitones: still a glide";
 
     glide (46.8);   // 1.8 semitones above the note two frames ago
-    ASSERT_EQ (frame.notes.size(), 1u);
-    EXPECT_EQ (frame.notes[0].pitch, 47);
-    EXPECT_EQ (frame.notes[0].frames, 1);
+    expectOnlyNewNoteAt (47);
 }
 
 TEST_F (BendModeTest, AJumpOutOfReachStartsANewNoteAndSilenceEndsIt)
 {
-    for (int f = 0; f < 4; ++f)
-        glide (45.0);
-
+    hold (45.0, 4);
     glide (48.3);
-    ASSERT_EQ (frame.notes.size(), 1u);
-    EXPECT_EQ (frame.notes[0].pitch, 48);
-    EXPECT_EQ (frame.notes[0].frames, 1);
+    expectOnlyNewNoteAt (48);
 
     track (0, 1, 2);
     EXPECT_TRUE (frame.notes.empty());
@@ -368,13 +390,10 @@ TEST_F (BendModeTest, AJumpOutOfReachStartsANewNoteAndSilenceEndsIt)
 
 TEST_F (BendModeTest, ANewAttackOfTheSetsPitchRestartsTheNote)
 {
-    for (int f = 0; f < 4; ++f)
-        glide (45.0);
-
+    hold (45.0, 4);
     ages[45] = 1;
     glide (45.0);
-    ASSERT_EQ (frame.notes.size(), 1u);
-    EXPECT_EQ (frame.notes[0].frames, 1);
+    expectOnlyNewNoteAt (45);
 }
 
 //==============================================================================

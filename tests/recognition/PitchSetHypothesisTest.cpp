@@ -5,6 +5,7 @@
 #include "recognition/PitchSetHypothesis.h"
 
 #include "analysis/PitchSet.h"
+#include "support/PitchSetFixtures.h"
 #include "analysis/PitchSetScoring.h"
 #include "support/AllocationGuard.h"
 #include "support/SyntheticSpectra.h"
@@ -17,13 +18,7 @@
 
 namespace
 {
-uint64_t setOf (std::initializer_list<int> pitches)
-{
-    uint64_t set = 0;
-    for (const int p : pitches)
-        set = PitchSet::with (set, p);
-    return set;
-}
+using fixtures::setOf;
 
 PitchSetHypothesis recordOf (uint64_t set, double score, std::initializer_list<std::pair<int, int>> ages = {})
 {
