@@ -137,6 +137,17 @@ protected:
         trackNotes (frame, set, ages, bendsOn, bendRange, binHz, *workspace, profile, pitchOffset, sampleRate, analyser);
     }
 
+    /** The frame holds one note, started in this frame on channel 1: one frame old, its pitch
+        history primed with its key. */
+    void expectOnlyNewNoteAt (int pitch)
+    {
+        ASSERT_EQ (frame.notes.size(), 1u);
+        EXPECT_EQ (frame.notes[0].channel, 1);
+        EXPECT_EQ (frame.notes[0].pitch, pitch);
+        EXPECT_EQ (frame.notes[0].frames, 1);
+        EXPECT_EQ (frame.notes[0].currentPitch(), (float) pitch);
+    }
+
     const TrackedNote* noteAt (int pitch) const
     {
         const int index = TarvexFrame::findNote (frame.notes, 0, pitch);
@@ -195,15 +206,10 @@ TEST_F (NoteTrackerTest, HarmonicPeakAnswersInPlayedPitchesAndStaysInsideTheTabl
 //==============================================================================
 TEST_F (NoteTrackerTest, NoteStartsContinuesIsStruckAgainAndEnds)
 {
-    // Starts: channel 1, one frame old, its pitch history primed with the key.
     showTone (45.1);
     ages[45] = 1;
     track (setOf ({ 45 }));
-    ASSERT_EQ (frame.notes.size(), 1u);
-    EXPECT_EQ (frame.notes[0].channel, 1);
-    EXPECT_EQ (frame.notes[0].pitch, 45);
-    EXPECT_EQ (frame.notes[0].frames, 1);
-    EXPECT_EQ (frame.notes[0].currentPitch(), 45.0f);
+    expectOnlyNewNoteAt (45);
 
     // Continues: the history receives the refined pitch, not the key.
     for (int f = 2; f <= 4; ++f)
@@ -221,10 +227,7 @@ TEST_F (NoteTrackerTest, NoteStartsContinuesIsStruckAgainAndEnds)
     showTone (45.1);
     ages[45] = 1;
     track (setOf ({ 45 }));
-    ASSERT_EQ (frame.notes.size(), 1u);
-    EXPECT_EQ (frame.notes[0].pitch, 45);
-    EXPECT_EQ (frame.notes[0].frames, 1);
-    EXPECT_EQ (frame.notes[0].currentPitch(), 45.0f) << "a new note";
+    expectOnlyNewNoteAt (45);
 
     // Ends in the frame its pitch leaves the set.
     track (0);
@@ -336,14 +339,6 @@ protected:
     {
         for (int f = 0; f < frames; ++f)
             glide (playedPitch);
-    }
-
-    /** The frame holds one note, started in this frame. */
-    void expectOnlyNewNoteAt (int pitch)
-    {
-        ASSERT_EQ (frame.notes.size(), 1u);
-        EXPECT_EQ (frame.notes[0].pitch, pitch);
-        EXPECT_EQ (frame.notes[0].frames, 1);
     }
 };
 
