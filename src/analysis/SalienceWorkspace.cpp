@@ -49,6 +49,45 @@ int activeRegions (const WS& ws) noexcept
     return std::max (1, ws.getNumRegions());
 }
 
+/** The entries one pitch's harmonics put into the peak regions: at most one per harmonic. The
+    sum runs in region order, as a sum over a zeroed table of every region would. */
+class PitchRegionEntries
+{
+public:
+    float& operator[] (int region) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            if (regions[i] == region)
+                return values[i];
+
+        const int i = std::min (count++, capacity - 1);
+        regions[i] = region;
+        values[i] = 0.0f;
+        return values[i];
+    }
+
+    float sumInRegionOrder() noexcept
+    {
+        for (int i = 1; i < count; ++i)
+            for (int j = i; j > 0 && regions[j - 1] > regions[j]; --j)
+            {
+                std::swap (regions[j - 1], regions[j]);
+                std::swap (values[j - 1], values[j]);
+            }
+
+        float sum = 0.0f;
+        for (int i = 0; i < count; ++i)
+            sum += values[i];
+        return sum;
+    }
+
+private:
+    static constexpr int capacity = numHarmonics;
+    int regions[capacity];
+    float values[capacity];
+    int count = 0;
+};
+
 float sumOf (const float* values, int count) noexcept
 {
     float sum = 0.0f;
@@ -250,7 +289,7 @@ void computeBandSalience (WS& ws, unsigned int rateHz) noexcept
     }
 }
 
-void computeHarmonicTables (WS& ws, int mode, float* regionScratch) noexcept
+void computeHarmonicTables (WS& ws, int mode) noexcept
 {
     const float* s = ws.sharpenedSpectrum;
 
@@ -300,16 +339,16 @@ void computeHarmonicTables (WS& ws, int mode, float* regionScratch) noexcept
         }
 
         // Harmonics that share a peak region take the level of the last one in it.
-        std::fill (regionScratch, regionScratch + activeRegions (ws), 0.0f);
+        PitchRegionEntries lastLevels;
         for (int k = 1; k <= numHarmonics; ++k)
             if (bins[k] != 0)
-                regionScratch[ws.getRegionOfBin (bins[k])] = limited[k];
+                lastLevels[ws.getRegionOfBin (bins[k])] = limited[k];
 
         for (int k = 1; k <= numHarmonics; ++k)
         {
             if (bins[k] == 0)
                 continue;
-            float level = regionScratch[ws.getRegionOfBin (bins[k])];
+            float level = lastLevels[ws.getRegionOfBin (bins[k])];
             if (mode == WS::bassMode)
                 level = std::min (level, s[bins[k]]);
             merged[k] = level;
@@ -317,10 +356,8 @@ void computeHarmonicTables (WS& ws, int mode, float* regionScratch) noexcept
     }
 }
 
-void computePitchSalience (WS& ws, float* regionScratch) noexcept
+void computePitchSalience (WS& ws) noexcept
 {
-    const int regions = activeRegions (ws);
-
     for (int p = WS::lowestPitch; p <= WS::highestPitch; ++p)
     {
         if (! (ws.bandSalience[p] > 0.0f))
@@ -332,18 +369,16 @@ void computePitchSalience (WS& ws, float* regionScratch) noexcept
 
         const auto* bins = ws.harmonicBins[p];
 
-        std::fill (regionScratch, regionScratch + regions, 0.0f);
-        for (int k = 1; k <= numHarmonics && bins[k] != 0; ++k)
-            regionScratch[ws.getRegionOfBin (bins[k])] += ws.regionLevels[p][k];
-        ws.pitchSalience[p] = sumOf (regionScratch, regions);
-
-        std::fill (regionScratch, regionScratch + regions, 0.0f);
+        PitchRegionEntries salience, energy;
         for (int k = 1; k <= numHarmonics && bins[k] != 0; ++k)
         {
-            float& entry = regionScratch[ws.getRegionOfBin (bins[k])];
-            entry = std::max (entry, ws.limitedLevels[p][k]);
+            const int region = ws.getRegionOfBin (bins[k]);
+            salience[region] += ws.regionLevels[p][k];
+            float& largest = energy[region];
+            largest = std::max (largest, ws.limitedLevels[p][k]);
         }
-        ws.pitchPeakEnergy[p] = sumOf (regionScratch, regions);
+        ws.pitchSalience[p] = salience.sumInRegionOrder();
+        ws.pitchPeakEnergy[p] = energy.sumInRegionOrder();
     }
 }
 
@@ -415,8 +450,9 @@ void computeRawHarmonicSums (WS& ws) noexcept
     }
 }
 
-void computePeakEnergy (WS& ws, float* regionScratch) noexcept
+void computePeakEnergy (WS& ws) noexcept
 {
+    float regionScratch[maxRegions];
     const int regions = activeRegions (ws);
     std::fill (regionScratch, regionScratch + regions, 0.0f);
     for (int b = 0; b < numBins; ++b)
@@ -481,8 +517,6 @@ void resetSalienceWorkspace (SalienceWorkspace& ws)
 const float* computeHarmonicSalience (SalienceWorkspace& ws, int mode, const float* spectrum,
                                       unsigned int rateHz, int exponent, float threshold)
 {
-    float regionScratch[maxRegions];
-
     ws.firstPlausiblePitch = 0;
     std::fill (&ws.plausibilityCache[0][0], &ws.plausibilityCache[0][0] + WS::numPlausibilityRows * WS::numPitches, 0);
     ws.peakBins.clear();
@@ -498,12 +532,12 @@ const float* computeHarmonicSalience (SalienceWorkspace& ws, int mode, const flo
     maskLeakage (ws);
     whitenAndSharpen (ws, mode, exponent);
     computeBandSalience (ws, rateHz);
-    computeHarmonicTables (ws, mode, regionScratch);
-    computePitchSalience (ws, regionScratch);
+    computeHarmonicTables (ws, mode);
+    computePitchSalience (ws);
     sortCandidates (ws);
     acceptCandidates (ws, mode, threshold);
     computeRawHarmonicSums (ws);
-    computePeakEnergy (ws, regionScratch);
+    computePeakEnergy (ws);
 
     return ws.sharpenedSpectrum;
 }
