@@ -78,6 +78,16 @@ TEST (PitchSetPlayable, OnlyTheBassFilterStringsCountAsOpen)
         EXPECT_EQ (isPitchSetPlayable (bass, setOf (c.pitches)), c.playable) << *c.pitches.begin();
 }
 
+TEST (PitchSetPlayable, AStringCountBeyondTheRecordReadsOnlyItsSevenPitches)
+{
+    Tuning tuning = Tuning::guitar();
+    tuning.stringCount = 200;
+    EXPECT_EQ (tuning.numStrings(), 7);
+    EXPECT_TRUE (isPitchSetPlayable (tuning, setOf ({ 41, 69 })));    // 69 is the seventh open string
+    EXPECT_TRUE (isPitchSetPlayable (tuning, setOf ({ 41, 74 })));    // span 33: range 29 + 4
+    EXPECT_FALSE (isPitchSetPlayable (tuning, setOf ({ 41, 75 })));
+}
+
 //==============================================================================
 TEST (HypothesisAges, CarriedFromTheSeed)
 {
