@@ -16,7 +16,7 @@
 #include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/TemporalTracking.h"
-#include "recognition/Tuning.h"
+#include "engine/Tuning.h"
 
 #include <juce_core/juce_core.h>
 

@@ -146,9 +146,9 @@ bool isPitchSetPlayable (const Tuning& tuning, uint64_t pitchSet) noexcept
 
     int q[PitchSetHypothesis::maxVoices] {};
     const int count = PitchSet::listLowestFirst (pitchSet, q, PitchSetHypothesis::maxVoices);
-    const int o0 = tuning.openPitches[0];
-    const int o1 = tuning.openPitches[1];
-    const int o2 = tuning.openPitches[2];
+    const int o0 = tuning.pitches[0];
+    const int o1 = tuning.pitches[1];
+    const int o2 = tuning.pitches[2];
 
     if (q[0] < o0)
         return false;
@@ -161,7 +161,7 @@ bool isPitchSetPlayable (const Tuning& tuning, uint64_t pitchSet) noexcept
     uint64_t fretted = pitchSet;
     for (int s = 0; s < tuning.numStrings(); ++s)
     {
-        const int open = tuning.openPitches[(size_t) s];
+        const int open = tuning.pitches[(size_t) s];
         lowestOpen = std::min (lowestOpen, open);
         highestOpen = std::max (highestOpen, open);
         fretted &= ~PitchSet::bitOf (open);

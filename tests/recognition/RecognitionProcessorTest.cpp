@@ -5,7 +5,7 @@
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/RecognitionProcessor.h"
 #include "recognition/SampleRateFamily.h"
-#include "recognition/Tuning.h"
+#include "engine/Tuning.h"
 
 #include "analysis/WindowFunctions.h"
 
@@ -117,16 +117,16 @@ TEST (Tuning, RecordsOfTheFactory)
 {
     const auto guitar = Tuning::guitar();
     EXPECT_EQ (guitar.stringCount, 6);
-    EXPECT_EQ (guitar.openPitches, (std::array<uint8_t, 7> { 40, 45, 50, 55, 59, 64, 69 }));
+    EXPECT_EQ (guitar.pitches, (std::array<uint8_t, 7> { 40, 45, 50, 55, 59, 64, 69 }));
     EXPECT_EQ (guitar.capo, 0);
 
     const auto played = Tuning::bassPlayed();
     EXPECT_EQ (played.stringCount, 4);
-    EXPECT_EQ (played.openPitches, (std::array<uint8_t, 7> { 28, 33, 38, 43, 47, 52, 57 }));
+    EXPECT_EQ (played.pitches, (std::array<uint8_t, 7> { 28, 33, 38, 43, 47, 52, 57 }));
 
     const auto analysis = Tuning::bassAnalysis();
     EXPECT_EQ (analysis.stringCount, 4);
-    EXPECT_EQ (analysis.openPitches, guitar.openPitches);
+    EXPECT_EQ (analysis.pitches, guitar.pitches);
     EXPECT_FALSE (analysis == guitar);
 }
 
