@@ -1,6 +1,7 @@
 // Behaviour of the harmonic profile of a pitch and of the pitch-set score.
 
 #include "analysis/PitchSet.h"
+#include "support/PitchSetFixtures.h"
 #include "analysis/PitchSetScoring.h"
 #include "support/AllocationGuard.h"
 #include "support/SyntheticSpectra.h"
@@ -11,16 +12,10 @@
 #include <initializer_list>
 #include <vector>
 
+using fixtures::setOf;
+
 namespace
 {
-uint64_t setOf (std::initializer_list<int> pitches)
-{
-    uint64_t set = 0;
-    for (const int p : pitches)
-        set = PitchSet::with (set, p);
-    return set;
-}
-
 std::vector<float> asVector (const float (&values)[SalienceWorkspace::harmonicEntries])
 {
     return { values, values + SalienceWorkspace::harmonicEntries };

@@ -1,6 +1,7 @@
 // Behaviour of the per-pitch evidence tests and pitch-set measures the recognisers share.
 
 #include "analysis/PitchSet.h"
+#include "support/PitchSetFixtures.h"
 #include "recognition/PitchCandidateTests.h"
 #include "support/AllocationGuard.h"
 #include "support/SyntheticSpectra.h"
@@ -13,16 +14,10 @@
 #include <memory>
 #include <vector>
 
+using fixtures::setOf;
+
 namespace
 {
-uint64_t setOf (std::initializer_list<int> pitches)
-{
-    uint64_t set = 0;
-    for (const int p : pitches)
-        set = PitchSet::with (set, p);
-    return set;
-}
-
 std::unique_ptr<SalienceWorkspace> computed (std::initializer_list<double> pitches, unsigned int rate = 44100)
 {
     auto ws = std::make_unique<SalienceWorkspace>();
