@@ -1,0 +1,354 @@
+#pragma once
+
+// The engine's actor and the render thread's whole road. Once per host block the player copies
+// and meters the instrument input, turns the host's MIDI notes into notes of its live frame, runs
+// the recogniser on the mono mix and merges the notes it recognises, runs the velocity stage, the
+// legato stage and the four MIDI machine slots on a copy of the live frame, hands that copy to the
+// message thread for display, renders the rack's audio chain (guitar chain, instrument chain,
+// mix, master slots, tool slot, master gain), feeds the recorder, and sends the block's MIDI:
+// every message of the frame into a queue for the message thread, and the note, bend and pressure
+// messages derived from the frame into the host's MIDI output. While a frequency-response probe is
+// attached, the rack hears the probe's impulses and the host hears silence.
+//
+// The player owns the fifteen rack slots (four MIDI machines, the tool, the instrument and its
+// effect, the guitar chain's stomp, amp, amp effect and cabinet, the master effect, the reverb
+// cabinet and reverb, and the patch description, which is never processed).
+//
+// Host blocks longer than maxBlockSamples are processed as consecutive sub-blocks of nearly equal
+// length, each through every step, so that long blocks lose neither recognition nor sound.
+//
+// Threads. processActorBlock() runs on the render thread. Construction, destruction,
+// prepareActor() and releaseActor() (while the host processes nothing), the recognition and
+// shaping operations, the rack slots and the readers of the display frame and the MIDI queue run
+// on the message thread. The only lock the render thread takes is playerMutex, around the
+// recognition and the merge and the two writes of the recognition frame's pitch limits; the
+// message thread only ever tries it. Every counted object the render thread uses (recogniser,
+// legato stage, slot modules, probe, recorder) is swapped through a RealtimeSwap, and the render
+// thread holds its own reference for the whole block. Control values are atomics read per block.
+//
+// The engine is the player's owner; the player needs it only to log, through the log function
+// handed to the constructor.
+
+#include "engine/ImpulseProbe.h"
+#include "engine/MidiMessageFifo.h"
+#include "engine/PluginManager.h"
+#include "engine/RealtimeSwap.h"
+#include "engine/SmoothedGain.h"
+#include "engine/TarvexActor.h"
+#include "engine/TarvexFrame.h"
+#include "engine/Tuning.h"
+#include "midimachines/DeferredMidiMatcher.h"
+#include "midimachines/LegatoMidiProcessor.h"
+#include "midimachines/MidiTransformer.h"
+#include "midimachines/VelocityMidiProcessor.h"
+#include "recognition/RecognitionProcessor.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class TarvexPlayer : public TarvexActor,
+                     public MidiTransformer
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<TarvexPlayer>;
+
+    /** Where the player's log lines go: a level (0 Info, 1 Warning, 2 Error) and the text. */
+    using LogFunction = std::function<void (int level, const juce::String& text)>;
+
+    /** The rack slots, by slot key. */
+    enum RackSlot
+    {
+        midiMachineSlot1 = 0,
+        midiMachineSlot2,
+        midiMachineSlot3,
+        midiMachineSlot4,
+        toolSlot,
+        instrumentSlot,
+        instrumentEffectSlot,
+        stompEffectSlot,
+        ampSlot,
+        ampEffectSlot,
+        ampCabinetSlot,
+        masterEffectSlot,
+        reverbCabinetSlot,
+        reverbSlot,
+        descriptionSlot,
+        numRackSlots
+    };
+
+    static constexpr int numMidiMachineSlots = 4;
+    static constexpr int numProcessedSlots = 14;      // every slot but the description
+
+    /** Recognition modes. */
+    static constexpr int noRecognition = 0;
+    static constexpr int guitarRecognition = 10;
+    static constexpr int bassRecognition = 20;
+
+    static constexpr int monoBufferSamples = 2048;
+    static constexpr int maxBlockSamples = monoBufferSamples - 1; // longest block run in one piece
+    static constexpr int dryDelaySamples = 4096;
+    static constexpr int midiOutCapacity = 200;
+    static constexpr int lowestSampleRate = 1;        // the audio chain runs only at rates
+    static constexpr int highestSampleRate = 192999;  // within these bounds (Hz)
+    static constexpr float fallbackSampleRate = 44100.0f;
+    static constexpr float meterDecayPerBlock = 0.98f;
+    static constexpr float attackMs = 5.0f;           // input envelope
+    static constexpr float releaseMs = 200.0f;
+    static constexpr int logInfo = 0;
+
+    /** The pitch limits the recognition frame starts every block with. */
+    static constexpr uint8_t fullRangeLowestPitch = 20;
+    static constexpr uint8_t fullRangeHighestPitch = 127;
+
+    //==============================================================================
+    /** What the player needs of a recorder. The player feeds it once per block that renders
+        audio: the dry input's first channel when recordsInput() is true, else the stereo output,
+        with the block's positions in samples since the last prepare. */
+    class RecordingTarget : public juce::ReferenceCountedObject
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<RecordingTarget>;
+
+        virtual bool recordsInput() = 0;
+
+        /** Render thread. */
+        virtual void writeAudio (const float* const* channels, int numChannels, int numSamples,
+                                 int startPosition, int endPosition, const TarvexFrame& frame) = 0;
+    };
+
+    //==============================================================================
+    explicit TarvexPlayer (LogFunction logFunction = {});
+    ~TarvexPlayer() override;
+
+    /** Restarts the sample position, recomputes the envelope coefficients for the rate (44100 Hz
+        for a rate outside 1..192999) and, when the rate changed, rebuilds the recogniser for the
+        current mode. The rack modules prepare themselves on their next block. */
+    void prepareActor (int sampleRate, int blockSize) override;
+
+    /** Marks the modules of slots 0 to 13 unprepared. */
+    void releaseActor() override;
+
+    /** One host block (see the class comment). Always answers 1. Render thread. */
+    int processActorBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                           juce::MidiBuffer& midi, juce::MidiBuffer* midiOut,
+                           int position, int sampleRate) override;
+
+    //==============================================================================
+    /** Stores the mode and replaces the recogniser with one built for it at the last prepared
+        rate. No recogniser kind is built in yet: every mode leaves the player without one. */
+    void createRecognitionProcessor (int mode);
+
+    /** Installs a recogniser (or none) and gives it the pitch-bend mode. Message thread. */
+    void setRecognitionProcessor (RecognitionProcessor::Ptr recogniser);
+    RecognitionProcessor::Ptr getRecognitionProcessor() const   { return recognitionProcessor.get(); }
+
+    //==============================================================================
+    /** The velocity (0 to 100 scale) the velocity stage gives a note of this pitch and level. */
+    float computeVelocity (int pitch, float level) const;
+
+    /** The velocity tone's tilt for a pitch, measured from the lowest open string, unclamped. */
+    float getVelocityToneFactor (int pitch) const;
+
+    /** Pitch bends on or off and their range in semitones, for the next block, the recogniser
+        and the instrument slot's module (whether or not bends are on). */
+    void setPitchBendMode (int enabled, int range);
+
+    /** Installs a new legato stage for this time (1000 stands for 30000 ms), or removes the stage
+        for 0 (or less). Each call builds a new stage, so no held note carries over. */
+    void setLegato (int milliseconds);
+
+    /** Copies the recognition frame into out unless the render thread holds the mutex; false
+        (out untouched) when it does. Never blocks. Message thread. */
+    bool copyRecognitionFrame (TarvexFrame& out);
+
+    //==============================================================================
+    /** Holds the display frame for the message thread: waits (spinning) until the render thread
+        has finished handing a frame over, then keeps it from handing over another until
+        destroyed. A block that finds the frame held skips its hand-off and never waits. */
+    class ScopedDisplayFrame
+    {
+    public:
+        explicit ScopedDisplayFrame (TarvexPlayer& player);
+        ~ScopedDisplayFrame();
+
+        const TarvexFrame& getFrame() const noexcept    { return owner.displayFrame; }
+
+    private:
+        TarvexPlayer& owner;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedDisplayFrame)
+    };
+
+    /** Copies the latest display frame (through a ScopedDisplayFrame). Message thread. */
+    void copyDisplayFrame (TarvexFrame& out);
+
+    /** Every MIDI message of the frames the player processed, oldest first, time-stamped with
+        its sample position in its host block. Read on the message thread. */
+    MidiMessageFifo& getMidiOutFifo() noexcept           { return midiOutFifo; }
+
+    PluginManager& getRackSlot (int slot)                 { return rackSlots[(size_t) slot]; }
+
+    VelocityMidiProcessor& getVelocityProcessor() noexcept { return *velocityProcessor; }
+    LegatoMidiProcessor::Ptr getLegatoProcessor() const   { return legatoProcessor.get(); }
+
+    /** Attaches a frequency-response probe (or detaches it with null). Message thread. */
+    void setImpulseProbe (ImpulseProbe::Ptr probe)        { impulseProbe.set (std::move (probe)); }
+    ImpulseProbe::Ptr getImpulseProbe() const             { return impulseProbe.get(); }
+
+    /** Attaches a recorder (or detaches it with null). Message thread. */
+    void setRecorder (RecordingTarget::Ptr target)        { recorder.set (std::move (target)); }
+    RecordingTarget::Ptr getRecorder() const              { return recorder.get(); }
+
+    /** Destroys the replaced objects the render thread no longer holds: call it from a regular
+        message-thread tick. */
+    void releasePending();
+
+    //==============================================================================
+    /** Parks the track position mirror at its "no position" value. */
+    void trackPositionReset() noexcept                    { trackPosition = noTrackPosition; }
+
+    /** Replaces the grip mask with the pitch mask of a grip: bit (p - 28) mod 64 for the sounding
+        pitch p of each note, as an 8-bit value of the grip tuning's open string, its capo and the
+        note's fret. A note whose string the tuning does not have is skipped. `notes` is any range
+        of notes with `string` and `fret` fields. Message thread. */
+    template <typename GripNotes>
+    void gripToPitchMask (const Tuning& gripTuning, const GripNotes& notes)
+    {
+        uint64_t mask = 0;
+
+        for (const auto& note : notes)
+        {
+            const int string = (int) note.string;
+            if (string < 0 || string >= Tuning::maxStrings)
+                continue;
+
+            const auto pitch = (uint8_t) (gripTuning.pitches[string] + gripTuning.capo + note.fret);
+            mask |= uint64_t { 1 } << (((int) pitch - TarvexFrame::lowestSetPitch + 64) % 64);
+        }
+
+        gripMask.clear();
+        if (mask != 0)
+            gripMask.push_back (mask);
+    }
+
+    const std::vector<uint64_t>& getGripMask() const noexcept { return gripMask; }
+
+    //==============================================================================
+    // Settings written by the controls and the recognition switching (message thread).
+
+    int recognitionMode = noRecognition;
+    int polyphony = 1;
+    Tuning tuning;  // read by the velocity stage; rewritten for the bass mode
+
+    std::atomic<float> noiseGate { 0.1f };
+    std::atomic<float> inputGain { 1.0f };
+    std::atomic<float> syncDelayMs { 20.0f };   // delay of the dry guitar while an instrument plays
+    std::atomic<bool> afterTouchEnabled { false };
+
+    SmoothedGain instrumentGain { 0.5f };
+    SmoothedGain ampGain { 0.5f };
+    SmoothedGain masterGain { 1.0f };
+    SmoothedGain masterMix { 0.5f };            // share of the instrument chain in the mix
+
+    static constexpr float noTrackPosition = std::numeric_limits<float>::lowest();
+    std::atomic<float> trackPosition { noTrackPosition };
+
+    //==============================================================================
+    // Meters and state read by the UI.
+
+    std::atomic<float> inputPeak { 0.0f };
+    std::atomic<float> guitarPeak { 0.0f };
+    std::atomic<float> instrumentPeak { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<int> recognisedNoteCount { 0 };
+    std::atomic<int> bendsEnabled { 0 };
+    std::atomic<int> bendRange { 0 };
+
+    /** Samples processed since the last prepare (render thread). */
+    int getSamplePosition() const noexcept                { return samplePosition; }
+
+    /** The input envelope after the latest block (render thread). */
+    double getInputEnvelope() const noexcept              { return inputEnvelope; }
+
+private:
+    /** One block of at most maxBlockSamples samples. Host MIDI events from midiFrom (inclusive)
+        to midiTo (exclusive) belong to it; MIDI sent to the queue is time-stamped from
+        timeOffset on. */
+    void processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                       const juce::MidiBuffer& midi, int midiFrom, int midiTo,
+                       juce::MidiBuffer* midiOut, int position, int sampleRate, int timeOffset);
+
+    void copyInput (const juce::AudioBuffer<float>& input, int numSamples);
+    void followInputEnvelope (int numSamples);
+    void addHostMidi (const juce::MidiBuffer& midi, int midiFrom, int midiTo);
+    void recognise (RecognitionProcessor& recogniser, int numSamples);
+    void mergeRecognisedNotes();
+    void runNoteStages (LegatoMidiProcessor* legato);
+    void setRecognitionPitchLimits (uint8_t lowest, uint8_t highest);
+    void handOverDisplayFrame();
+
+    void renderAudioChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
+                           VSTHostProcessor* instrument, RecordingTarget* recordingTarget);
+    void runGuitarChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
+                         bool instrumentLoaded);
+    void runInstrumentChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
+                             int inputSource);
+    void mixChains (juce::AudioBuffer<float>& output, int numSamples);
+    void feedRecorder (RecordingTarget& target, const juce::AudioBuffer<float>& output, int numSamples);
+    int syncDelaySamples (int sampleRate) const noexcept;
+
+    void queueFrameMidi (int timeOffset);
+
+    void log (int level, const juce::String& text) const;
+
+    //==============================================================================
+    LogFunction logFunction;
+
+    juce::AudioBuffer<float> inputCopy;
+    juce::CriticalSection playerMutex;     // guards the recognition frame
+
+    TarvexFrame recognitionFrame;
+    TarvexFrame liveFrame;
+    TarvexFrame machineFrame;
+    TarvexFrame displayFrame;
+    std::atomic<int> displayBusy { 0 };
+
+    MidiMessageFifo midiOutFifo { midiOutCapacity };
+    juce::MidiBuffer subBlockMidiOut;      // a sub-block's MIDI output before it joins the host's
+
+    std::vector<NoteKey> endedNotes;
+    std::vector<NoteKey> previousRecognisedNotes;
+    std::vector<NoteKey> sentNotes;
+    std::vector<uint64_t> gripMask;
+
+    VelocityMidiProcessor::Ptr velocityProcessor;
+    RealtimeSwap<LegatoMidiProcessor> legatoProcessor;
+    juce::AudioBuffer<float> emptyAudio;   // the note stages work on frames only
+
+    std::array<float, monoBufferSamples> monoBuffer {};
+    std::array<float, dryDelaySamples> dryDelayLine {};
+    int dryDelayWriteIndex = 0;
+    juce::AudioBuffer<float> silentInput;
+    juce::AudioBuffer<float> guitarBuffer;
+    juce::AudioBuffer<float> instrumentBuffer;
+
+    RealtimeSwap<ImpulseProbe> impulseProbe;
+    RealtimeSwap<RecognitionProcessor> recognitionProcessor;
+    RealtimeSwap<RecordingTarget> recorder;
+
+    int samplePosition = 0;
+    int lastPreparedSampleRate = 0;
+    double attackCoefficient = 0.0;
+    double releaseCoefficient = 0.0;
+    double inputEnvelope = 0.0;
+
+    std::array<PluginManager, numRackSlots> rackSlots;
+    std::unique_ptr<DeferredMidiMatcher> midiMatcher;
+
+    JUCE_DECLARE_NON_COPYABLE (TarvexPlayer)
+};

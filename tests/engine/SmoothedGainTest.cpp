@@ -1,0 +1,87 @@
+// The gain smoother: its ramp from 0 after construction, the per-sample step and the snap to the
+// target, and how one walk carries the ramp across a buffer's channels.
+
+#include "engine/SmoothedGain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST (SmoothedGain, RampsFromZeroAfterConstruction)
+{
+    SmoothedGain gain (0.5f);
+    SmoothedGain::Walk walk (gain);
+
+    EXPECT_FLOAT_EQ (walk.next(), 0.5f * SmoothedGain::rampTargetWeight);
+    EXPECT_TRUE (gain.isActive());
+}
+
+TEST (SmoothedGain, StepsByTheFixedCoefficientsUntilWithinAThousandthThenSnaps)
+{
+    SmoothedGain gain (1.0f);
+    for (int k = 0; k < 4; ++k)
+    {
+        SmoothedGain::Walk settle (gain);
+        for (int i = 0; i < 4096; ++i)
+            settle.next();
+    }
+    ASSERT_FALSE (gain.isActive());
+    ASSERT_EQ (gain.getCurrent(), 1.0f);
+
+    gain.setTarget (0.0f);
+    ASSERT_TRUE (gain.isActive());
+
+    SmoothedGain::Walk walk (gain);
+    float expected = 1.0f;
+    int steps = 0;
+
+    while (expected >= SmoothedGain::settleDistance)
+    {
+        expected = 0.0f * SmoothedGain::rampTargetWeight + expected * SmoothedGain::rampRetention;
+        ASSERT_EQ (walk.next(), expected) << "step " << steps;
+        ++steps;
+    }
+
+    EXPECT_EQ (walk.next(), 0.0f) << "snaps to the target once within 0.001";
+    EXPECT_FALSE (gain.isActive());
+    EXPECT_EQ (gain.getCurrent(), 0.0f);
+    EXPECT_EQ (steps, (int) std::ceil (std::log (0.001) / std::log ((double) SmoothedGain::rampRetention)));
+}
+
+TEST (SmoothedGain, AWalkReadsTheActiveFlagOnceButTheTargetEverySample)
+{
+    SmoothedGain gain (0.25f);
+    {
+        SmoothedGain::Walk settle (gain);
+        for (int i = 0; i < 20000; ++i)
+            settle.next();
+    }
+
+    SmoothedGain::Walk walk (gain); // starts inactive
+    EXPECT_EQ (walk.next(), 0.25f);
+    gain.setTarget (0.75f);
+    EXPECT_EQ (walk.next(), 0.75f) << "a walk that started inactive jumps to a new target";
+
+    SmoothedGain::Walk next (gain);
+    EXPECT_LT (next.next(), 0.75f) << "the next walk ramps";
+}
+
+TEST (SmoothedGain, TheRampContinuesFromOneChannelToTheNext)
+{
+    SmoothedGain gain (1.0f);
+    juce::AudioBuffer<float> buffer (2, 8);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, 8);
+
+    gain.applyTo (buffer, 8);
+
+    float factor = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            factor = 1.0f * SmoothedGain::rampTargetWeight + factor * SmoothedGain::rampRetention;
+            EXPECT_EQ (buffer.getSample (c, i), factor) << "channel " << c << ", sample " << i;
+        }
+    }
+}
