@@ -22,7 +22,7 @@ void Effect::fillPluginDescription (juce::PluginDescription& description)
     description.manufacturerName = "Pelvanore";
     description.version = "1.0";
     description.fileOrIdentifier = name;
-    description.lastFileModTime = juce::Time (2015, 1, 1, 1, 1, 0, 0, true); // 1 February 2015 01:01, local
+    description.lastFileModTime = builtInModuleTime();
     description.uniqueId = builtInEffectUniqueId;
     description.isInstrument = false;
     description.numInputChannels = 2;

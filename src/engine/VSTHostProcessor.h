@@ -58,6 +58,10 @@ public:
     };
 
     static constexpr int defaultPitchBendRange = 12; // semitones
+
+    /** 1 February 2015, 01:01:00 local time: the modification date every built-in module
+        reports in its plug-in description. */
+    static juce::Time builtInModuleTime() { return juce::Time (2015, 1, 1, 1, 1, 0, 0, true); }
     static constexpr int defaultEditorWidth = 8;     // half layout units
 
     VSTHostProcessor() = default;

@@ -1,14 +1,5 @@
 #include "midimachines/MidiProcessor.h"
 
-namespace
-{
-/** 1 February 2015, 01:01:00 local time: the date every built-in machine reports. */
-juce::Time machineModificationTime()
-{
-    return juce::Time (2015, 1, 1, 1, 1, 0, 0, true);
-}
-} // namespace
-
 MidiProcessor::MidiProcessor (int editorTypeCode)
 {
     editorType = editorTypeCode;
@@ -29,7 +20,7 @@ void MidiProcessor::fillPluginDescription (juce::PluginDescription& description)
     description.manufacturerName = makerName;
     description.version = machineVersion;
     description.fileOrIdentifier = name;
-    description.lastFileModTime = machineModificationTime();
+    description.lastFileModTime = builtInModuleTime();
     description.uniqueId = 0;
     description.isInstrument = false;
     description.numInputChannels = 0;

@@ -6,12 +6,15 @@
 //
 // Threads: process() and the meters run on the render thread, under the player's recognition
 // mutex; the setters are called from the message thread (plain stores read once per frame).
-// Recognisers are shared by reference count and swapped by the player's factory.
+// Recognisers are shared by reference count and swapped by the player's factory. The weight
+// ramp helpers are pure functions, safe on any thread.
 
 #include "engine/TarvexFrame.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -56,8 +59,39 @@ public:
         return none;
     }
 
+    //==============================================================================
+    static constexpr int numMidiPitches = 128;
+    using NoteWeights = std::array<float, numMidiPitches>;
+
+    /** The per-pitch salience weight: 0.7 at pitch 40, rising by 0.3 over the next 47
+        semitones and on beyond them without a cap (1.03 at pitch 91). */
+    static float salienceWeight (int pitch) noexcept
+    {
+        return weightAtPitch40 + weightRise * (float) (pitch - 40) / weightRiseSemitones;
+    }
+
+    /** The initial entry of a recogniser's note-weight table: 0.7 below pitch 40, then the
+        salience weight capped at 1 (reached at pitch 87). */
+    static float defaultNoteWeight (int pitch) noexcept
+    {
+        return pitch < 40 ? weightAtPitch40 : std::min (1.0f, salienceWeight (pitch));
+    }
+
+    /** A table of defaultNoteWeight for MIDI pitches 0..127. */
+    static NoteWeights makeDefaultNoteWeights() noexcept
+    {
+        NoteWeights weights {};
+        for (int pitch = 0; pitch < numMidiPitches; ++pitch)
+            weights[(size_t) pitch] = defaultNoteWeight (pitch);
+        return weights;
+    }
+
     int pitchBendsOn = 0;
     int pitchBendRange = 0;
+
+    static constexpr float weightAtPitch40 = 0.7f;
+    static constexpr float weightRise = 0.3f;
+    static constexpr float weightRiseSemitones = 47.0f;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (RecognitionProcessor)

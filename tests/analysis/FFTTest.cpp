@@ -2,6 +2,7 @@
 // in bin 0, the scaled half-complex layout), the portable inverse, size checks, and no
 // allocation on the audio thread. Also the aligned buffer every analysis buffer is.
 
+#include "support/Signals.h"
 #include "analysis/FFT.h"
 #include "analysis/JuceFFT.h"
 #include "analysis/PFFFT.h"
@@ -14,19 +15,11 @@
 #include <random>
 #include <vector>
 
+using fixtures::randomSignal;
+
 namespace
 {
 const double twoPi = 2.0 * juce::MathConstants<double>::pi;
-
-AlignedBuffer randomSignal (int size, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    AlignedBuffer signal (size);
-    for (auto& x : signal)
-        x = distribution (generator);
-    return signal;
-}
 
 AlignedBuffer cosineAtBin (int size, int bin)
 {

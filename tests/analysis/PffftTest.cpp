@@ -2,6 +2,7 @@
 // the set-up tables, rejected sizes, and the real-time properties of a transform. The SSE kernel
 // and the portable four-lane kernel are both run and compared.
 
+#include "support/Signals.h"
 #include "analysis/PffftKernel.h"
 #include "analysis/PffftSetup.h"
 #include "analysis/AlignedBuffer.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <random>
 #include <vector>
+
+using fixtures::randomSignal;
 
 namespace
 {
@@ -29,16 +32,6 @@ const Kernel kernels[] = {
     { "native", [] (PffftSetup& s, const float* in, float* out, int32_t d) { pffftTransform (s, in, out, d); } },
     { "portable", &pffft::Kernel<pffft::ScalarFloat4>::transform },
 };
-
-AlignedBuffer randomSignal (int size, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    AlignedBuffer signal (size);
-    for (auto& x : signal)
-        x = distribution (generator);
-    return signal;
-}
 
 /** Bins of a naive double-precision DFT, in the ordered layout. Large sizes check a spread of
     bins (always including the first and last few), small ones all of them. */

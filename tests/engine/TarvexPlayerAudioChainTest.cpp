@@ -154,6 +154,26 @@ TEST_F (AudioChain, TheInstrumentHearsTheSourceItAsksFor)
     }
 }
 
+TEST_F (AudioChain, AnInstrumentThatRendersNothingLeavesSilenceNotTheLastBlock)
+{
+    /** An instrument that processes nothing (its wrapper answers false). */
+    struct MuteModule : ConstantModule
+    {
+        MuteModule() : ConstantModule (0.0f) {}
+        bool processWrapper (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, int, int, TarvexFrame*) override { return false; }
+    };
+
+    player().masterMix.setTarget (0.5f);
+    load (TarvexPlayer::ampSlot, passThrough());
+    load (TarvexPlayer::instrumentSlot, new MuteModule());
+
+    runSettled (0.4f);
+    rig.block (256, 0.4f);
+
+    EXPECT_NEAR (out (0), 0.5f * 0.4f, 1.0e-6f);
+    EXPECT_EQ (player().instrumentPeak.load(), 0.0f);
+}
+
 TEST_F (AudioChain, TheToolHearsTheSignalBeforeTheMasterGainAndIsNotHeard)
 {
     player().masterMix.setTarget (1.0f);

@@ -242,6 +242,17 @@ TEST (TarvexPlayerBlocks, TheRecognitionHearsTheMonoMixOfTheFirstTwoChannels)
     }
 }
 
+TEST (TarvexPlayerBlocks, AnInputWithoutChannelsSkipsRecognitionButNotTheNotes)
+{
+    PlayerRig rig (48000, 0);
+    auto recogniser = rig.installRecogniser ({ std::vector<TrackedNote> { note (1, 45, 1) } });
+
+    rig.noteOn (1, 40, 100);
+    EXPECT_EQ (rig.block (128), (Bytes { centreBend, on (40, 50) }));
+    EXPECT_TRUE (recogniser->blockLengths.empty());
+    EXPECT_EQ (rig.player->getInputEnvelope(), 0.0);
+}
+
 TEST (TarvexPlayerBlocks, TheInputGainScalesWhatTheRecognitionAndTheMeterSee)
 {
     const struct { float gain; float expected; } cases[] = { { 1.0f, 0.5f }, { 0.0f, 0.0f }, { 0.5f, 0.25f } };

@@ -88,7 +88,7 @@ TEST (VelocityMidiProcessor, TiltsFromTheLowestStringOfThePlayersTuning)
     stage.velocity().gain = 1.0f;
     stage.tuning.stringCount = 4;
     const uint8_t bass[] = { 28, 33, 38, 43 };
-    std::copy (std::begin (bass), std::end (bass), stage.tuning.pitches);
+    std::copy (std::begin (bass), std::end (bass), stage.tuning.pitches.begin());
 
     EXPECT_EQ (stage.block ({ note (1, 28, 1, 80.0f), note (1, 64, 1, 80.0f) }), Pitches { 64 })
         << "a silent note is not started";

@@ -1,0 +1,34 @@
+#include "recognition/GuitarSpectrumProcessor.h"
+
+#include "analysis/WindowFunctions.h"
+
+#include <stdexcept>
+
+namespace
+{
+constexpr bool useJuceFft = false; // every recogniser analyses with the PFFFT back-end
+}
+
+GuitarSpectrumProcessor::GuitarSpectrumProcessor (int windowLength, int fftLength, int hopLength)
+    : hopSize (hopLength),
+      fftSize (fftLength)
+{
+    if (windowLength <= 0 || fftLength <= 0 || hopLength <= 0)
+        throw std::invalid_argument ("GuitarSpectrumProcessor: window, transform and hop lengths must be positive");
+
+    stft = std::make_unique<STFT> ((uint32_t) windowLength, (uint32_t) fftLength,
+                                   (int32_t) WindowKind::welch, useJuceFft);
+}
+
+GuitarSpectrumProcessor::~GuitarSpectrumProcessor() = default;
+
+GuitarSpectrumProcessor::Ptr GuitarSpectrumProcessor::forSampleRate (int sampleRateHz, int windowAtBaseRate, int fftAtBaseRate)
+{
+    const auto family = SampleRateFamily::forRate (sampleRateHz);
+    if (! family.isValid())
+        return nullptr;
+
+    return new GuitarSpectrumProcessor (family.windowLength (windowAtBaseRate),
+                                        family.transformLength (fftAtBaseRate),
+                                        family.hopSize());
+}

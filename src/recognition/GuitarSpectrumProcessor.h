@@ -1,0 +1,48 @@
+#pragma once
+
+// One short-time spectrum analyser of a recogniser with its hop counter, the latest square-rooted
+// 1024-bin spectrum and the previous frame's peak envelope. Recognisers hold these by counted
+// reference, drive the analyser directly (push samples, take the spectrum, read the RMS, and for
+// the note tracker read the sample buffer) and replace a holder rather than resize it.
+//
+// Threads: build one off the audio thread (the analyser allocates); afterwards it belongs to the
+// recogniser that runs it on the render thread under the player's recognition mutex.
+
+#include "analysis/STFT.h"
+#include "recognition/SampleRateFamily.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <memory>
+
+class GuitarSpectrumProcessor : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<GuitarSpectrumProcessor>;
+
+    static constexpr int numBins = 1024;
+
+    /** A Welch-windowed analyser of windowLength samples on a PFFFT of fftLength points, taking
+        a spectrum every hopLength samples. Throws std::invalid_argument when the analyser cannot
+        be built for these sizes. */
+    GuitarSpectrumProcessor (int windowLength, int fftLength, int hopLength);
+    ~GuitarSpectrumProcessor() override;
+
+    /** The holder a recogniser needs at a sample rate: windowAtBaseRate and fftAtBaseRate scaled
+        for the rate's family, hop 256 K. Null when the rate belongs to no family. */
+    static Ptr forSampleRate (int sampleRateHz, int windowAtBaseRate, int fftAtBaseRate);
+
+    /** Bin width in Hz of this holder's spectra at a sample rate. */
+    double getBinWidthHz (int sampleRateHz) const noexcept { return (double) sampleRateHz / (double) fftSize; }
+
+    std::unique_ptr<STFT> stft;
+    int samplesSinceHop = 0;
+    int hopSize = 0;
+    int fftSize = 0;
+    std::array<float, numBins> magnitudes {};
+    std::array<float, numBins> previousEnvelope {};
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (GuitarSpectrumProcessor)
+};
