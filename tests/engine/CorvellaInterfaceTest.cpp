@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,29 +20,6 @@ extern char** environ;
 
 namespace
 {
-/** Keeps the crash handler out of the test process while it lives. */
-class CrashHandlerSwitchedOff
-{
-public:
-    CrashHandlerSwitchedOff()
-    {
-        if (const char* value = std::getenv (crashHandlerSwitchVariable))
-            saved = value;
-        setenv (crashHandlerSwitchVariable, "1", 1);
-    }
-
-    ~CrashHandlerSwitchedOff()
-    {
-        if (saved.has_value())
-            setenv (crashHandlerSwitchVariable, saved->c_str(), 1);
-        else
-            unsetenv (crashHandlerSwitchVariable);
-    }
-
-private:
-    std::optional<std::string> saved;
-};
-
 /** A controller that records the control values it is asked to apply. */
 class RecordingController : public CorvellaInterface
 {
@@ -137,7 +115,6 @@ protected:
     }
 
     fixtures::TemporaryHome home;
-    CrashHandlerSwitchedOff noCrashHandler;
     std::unique_ptr<RecordingController> controller;
 };
 }
@@ -628,43 +605,63 @@ TEST (CorvellaInterfaceCrashChild, CrashesWithTheHandlerInstalled)
     FAIL() << "still running after the signal";
 }
 
+namespace
+{
+/** Runs the child test with this signal, the crash handler switched on or off, and a home of
+    its own; answers how the child ended and the log it left. */
+std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn)
+{
+    fixtures::TemporaryHome home;
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (! juce::String (*entry).startsWith (juce::String (crashHandlerSwitchVariable) + "="))
+            environment.emplace_back (*entry);
+    environment.push_back (std::string (crashChildVariable) + "=" + std::to_string (signal));
+    // An empty value keeps the test binary from switching the handler off by itself.
+    environment.push_back (std::string (crashHandlerSwitchVariable) + (handlerOn ? "=" : "=1"));
+
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back (entry.data());
+    envp.push_back (nullptr);
+
+    std::string program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::string filter = "--gtest_filter=CorvellaInterfaceCrashChild.*";
+    char* argv[] = { program.data(), filter.data(), nullptr };
+
+    const pid_t child = fork();
+
+    if (child == 0)
+    {
+        execve (program.c_str(), argv, envp.data());
+        _exit (127);
+    }
+
+    int status = 0;
+    pid_t waited = -1;
+
+    do
+        waited = child == -1 ? -1 : waitpid (child, &status, 0);
+    while (waited == -1 && errno == EINTR);
+
+    if (waited != child)
+        return { -1000 - errno, {} };
+
+    return { WIFSIGNALED (status) ? WTERMSIG (status) : -WEXITSTATUS (status),
+             home.getMakerFolder().getChildFile ("Dunmerro Log VST3.txt").loadFileAsString() };
+}
+}
+
 TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
 {
     for (int signal : { SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL, SIGSYS })
     {
         SCOPED_TRACE ("signal " + std::to_string (signal));
-        fixtures::TemporaryHome home;
+        const auto [endedBy, log] = runCrashingChild (signal, true);
 
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry)
-            if (! juce::String (*entry).startsWith (juce::String (crashHandlerSwitchVariable) + "="))
-                environment.emplace_back (*entry);
-        environment.push_back (std::string (crashChildVariable) + "=" + std::to_string (signal));
+        EXPECT_EQ (endedBy, SIGKILL);
 
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back (entry.data());
-        envp.push_back (nullptr);
-
-        std::string program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
-        std::string filter = "--gtest_filter=CorvellaInterfaceCrashChild.*";
-        char* argv[] = { program.data(), filter.data(), nullptr };
-
-        const pid_t child = fork();
-        ASSERT_NE (child, -1);
-
-        if (child == 0)
-        {
-            execve (program.c_str(), argv, envp.data());
-            _exit (127);
-        }
-
-        int status = 0;
-        ASSERT_EQ (waitpid (child, &status, 0), child);
-        ASSERT_TRUE (WIFSIGNALED (status)) << "exit status " << WEXITSTATUS (status);
-        EXPECT_EQ (WTERMSIG (status), SIGKILL);
-
-        const auto log = home.getMakerFolder().getChildFile ("Dunmerro Log VST3.txt").loadFileAsString();
         const int crash = log.indexOf ("\r\nCrash:\r\n");
         ASSERT_GE (crash, 0) << log;
 
@@ -672,4 +669,13 @@ TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
         EXPECT_TRUE (afterCrash.contains ("CrashesWithTheHandlerInstalled")) << afterCrash;
         EXPECT_TRUE (afterCrash.endsWith ("\r\ne 0 200\r\n")) << afterCrash;
     }
+}
+
+TEST (CorvellaInterfaceCrash, StaysOutWhileTheEnvironmentSwitchesItOff)
+{
+    const auto [endedBy, log] = runCrashingChild (SIGABRT, false);
+
+    EXPECT_EQ (endedBy, SIGABRT);
+    EXPECT_TRUE (log.contains ("Setup Tarvex Engine")) << log;
+    EXPECT_FALSE (log.contains ("Crash:"));
 }
