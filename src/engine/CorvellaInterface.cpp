@@ -6,6 +6,9 @@
 #include "platform/CrashHandler.h"
 #include "rack/SettingsOptions.h"
 
+#include <cmath>
+#include <cstdint>
+
 std::atomic<CorvellaInterface*> ProcessValues::currentController { nullptr };
 bool ProcessValues::bassEdition = ! PELVANORE_GUITAR_EDITION;
 bool ProcessValues::releaseBuild = true;
@@ -19,6 +22,21 @@ namespace
     constexpr const char* patchFileExtension = ".opatch";
     constexpr const char* standaloneWrapperName = "Standalone";
     constexpr int maxProgramNumber = 999;
+
+    const juce::Identifier valueProperty ("value");
+    const juce::Identifier midiLearnType ("midilearn");
+
+    /** The patch-tree key of a control: its name with "-" for each space. */
+    juce::String makeControlKey (const ControlDefinition& definition)
+    {
+        return definition.name.replaceCharacter (' ', '-');
+    }
+
+    /** Names the factory patches answer to; they exist without files. */
+    bool isProtectedPatchName (const juce::String& name)
+    {
+        return name.equalsIgnoreCase ("default") || name.substring (0, 5).equalsIgnoreCase ("test ");
+    }
 
     /** The value of a MIDI data byte as a normalised control value. */
     float normaliseMidiValue (int value)
@@ -43,6 +61,11 @@ juce::String makeVersionText (const juce::String& version, bool forceBeta)
     return major + "  BETA " + minor;
 }
 
+juce::String getInstrumentName()
+{
+    return ProcessValues::bassEdition ? "Bass" : "Guitar";
+}
+
 //==============================================================================
 CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& productNameToUse,
                                       const juce::String& versionToUse, const juce::String& wrapperType,
@@ -56,6 +79,9 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
 {
     ProcessValues::currentController = this;
     ProcessValues::bassEdition = ! PELVANORE_GUITAR_EDITION;
+
+    if (ProcessValues::bassEdition)
+        Controls::setNoiseGateDefault (Controls::bassNoiseGateDefault);
     ProcessValues::productName = productName;
     ProcessValues::version = version;
     ProcessValues::wrapperTypeName = wrapperTypeName;
@@ -104,10 +130,22 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     engine->platform->addObserver (this);
 
     audioSystem = std::make_unique<ExternalAudioSystem> (engine, makeInstanceName());
+
+    for (int id = 0; id < Controls::numControls; ++id)
+    {
+        normalisedMirror[(size_t) id] = normalisedFromTree (id);
+        latestRequested[(size_t) id] = normalisedMirror[(size_t) id].load();
+        overflowController[(size_t) id] = -1;
+        overflowed[(size_t) id] = false;
+    }
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        pendingControlTimer.startTimer (pendingControlPollMs);
 }
 
 CorvellaInterface::~CorvellaInterface()
 {
+    pendingControlTimer.stopTimer();
     writeLog ("Saving Settings");
 
     if (auto* userSettings = getSettings())
@@ -383,11 +421,6 @@ void CorvellaInterface::handleCrash (void*)
 //==============================================================================
 // Controls, patches and the module catalogue.
 
-void CorvellaInterface::setNormalisedControlValue (int, int, float)
-{
-    // The control table applies and stores values; until it is in place nothing changes.
-}
-
 const juce::StringArray& CorvellaInterface::getPatchFiles (bool rescan)
 {
     if (! rescan && ! patchList.isEmpty())
@@ -402,7 +435,9 @@ const juce::StringArray& CorvellaInterface::getPatchFiles (bool rescan)
     if (! folder.getChildFile (defaultPatchName).existsAsFile())
         candidates.add (folder.getChildFile (defaultPatchName + patchFileExtension));
 
-    candidates.addArray (folder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + patchFileExtension));
+    // Hidden files are no patches: a save in progress writes its new file under a hidden name.
+    candidates.addArray (folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
+                                                juce::String ("*") + patchFileExtension));
 
     for (const auto& file : candidates)
     {
@@ -460,13 +495,8 @@ bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& error
         return false;
     }
 
-    patchTree = juce::ValueTree::fromXml (*document);
     currentPatchName = name;
-
-    for (auto* observer : interfaceObservers)
-        observer->patchChanged();
-
-    return true;
+    return restorePatchState (*document, errorText);
 }
 
 void CorvellaInterface::logPatchChange (const juce::String& text)
@@ -488,4 +518,633 @@ void CorvellaInterface::createPresetPatches()
 void CorvellaInterface::createDefaultMidiMachines (bool)
 {
     // The MIDI machines write the edition's default scripts here.
+}
+
+//==============================================================================
+// Controls and MIDI learn.
+
+const juce::String& CorvellaInterface::getControlName (int id)
+{
+    static const juce::String undefined ("Undefined");
+
+    const auto* definition = Controls::find (id);
+    return definition != nullptr ? definition->name : undefined;
+}
+
+juce::String CorvellaInterface::makeMidiLearnKey (const juce::String& controlName)
+{
+    return controlName.replaceCharacter (' ', '-').toLowerCase() + "-cc";
+}
+
+float CorvellaInterface::getControlValue (int id) const
+{
+    const auto* definition = Controls::find (id);
+
+    if (definition == nullptr)
+        return 0.0f;
+
+    const auto child = patchTree.getChildWithName (makeControlKey (*definition));
+    const auto* value = child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
+    return value != nullptr ? (float) *value : definition->defaultValue;
+}
+
+int CorvellaInterface::getControlInt (int id) const
+{
+    const auto* definition = Controls::find (id);
+
+    if (definition == nullptr)
+        return 0;
+
+    return readTreeInt (patchTree, makeControlKey (*definition),
+                        (int) std::floor (definition->defaultValue + 0.5f));
+}
+
+void CorvellaInterface::setControlValue (int id, float value)
+{
+    storeControl (id, (double) value, true);
+}
+
+void CorvellaInterface::setControlInt (int id, int value)
+{
+    storeControl (id, value, true);
+}
+
+float CorvellaInterface::normalisedFromTree (int id) const
+{
+    const auto* definition = Controls::find (id);
+
+    if (definition == nullptr || id >= Controls::tuning)
+        return 0.0f;
+
+    // F and I of the formulas are both read from the stored value: a stored double truncates
+    // to I, and the integral defaults of the int controls round to themselves.
+    const auto child = patchTree.getChildWithName (makeControlKey (*definition));
+    const auto* value = child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
+    const double stored = value != nullptr ? (double) *value : (double) definition->defaultValue;
+
+    return Controls::normalisedFromStored (id, stored, ProcessValues::bassEdition);
+}
+
+float CorvellaInterface::getNormalisedControlValue (int id) const
+{
+    if (isMessageThread())
+        return normalisedFromTree (id);
+
+    return id >= 0 && id < Controls::tuning ? normalisedMirror[(size_t) id].load() : 0.0f;
+}
+
+void CorvellaInterface::setNormalisedControlValue (int id, int controllerNumber, float value)
+{
+    if (Controls::find (id) == nullptr || ! std::isfinite (value))
+        return;
+
+    if (! isMessageThread())
+    {
+        postControlChange (id, controllerNumber, value);
+        return;
+    }
+
+    // Changes posted earlier from other threads come first.
+    applyPendingControlChanges();
+    applyNormalisedOnMessageThread (id, controllerNumber, value);
+}
+
+void CorvellaInterface::applyNormalisedOnMessageThread (int id, int controllerNumber, float value)
+{
+    // Every call leaves a "midilearn" child, and the controller number is recorded even when
+    // the value does not change.
+    recordMidiLearn (id, controllerNumber);
+
+    if (std::abs (normalisedFromTree (id) - value) <= Controls::unchangedTolerance)
+        return;
+
+    if (id >= Controls::tuning)
+        return;
+
+    // The bass edition never switches pitch bends on: nothing is applied or stored.
+    if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
+    {
+        const auto stored = Controls::storedFromNormalised (id, value);
+        applyToPlayerSettings (id, stored, true);
+        applyOnMessageThread (id, stored);
+
+        if (Controls::getStorage (id) == ControlStorage::intValue)
+            storeControl (id, (int) stored, true);
+        else
+            storeControl (id, stored, true);
+    }
+
+    notifyControlApplied (id);
+}
+
+void CorvellaInterface::postControlChange (int id, int controllerNumber, float value)
+{
+    const auto index = (size_t) id;
+    const bool unchanged = id >= Controls::tuning
+                            || std::abs (normalisedMirror[index].load() - value) <= Controls::unchangedTolerance;
+
+    if (unchanged)
+    {
+        // Only the learn record is left for the message thread.
+        if (controllerNumber >= 0)
+            postChange ({ id, controllerNumber, value, false });
+
+        return;
+    }
+
+    if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
+    {
+        const auto stored = Controls::storedFromNormalised (id, value);
+        applyToPlayerSettings (id, stored, false);
+        normalisedMirror[index] = Controls::normalisedFromStored (id, stored, ProcessValues::bassEdition);
+    }
+
+    latestRequested[index] = value;
+    postChange ({ id, controllerNumber, value, true });
+}
+
+void CorvellaInterface::postChange (const ControlChangeQueue::Change& change)
+{
+    if (pendingControlChanges.write (change))
+        return;
+
+    // The queue is full: the control's latest value (latestRequested) and controller number wait
+    // beside it and are applied after the queue's changes.
+    const auto index = (size_t) change.id;
+
+    if (change.controllerNumber >= 0)
+        overflowController[index] = change.controllerNumber;
+
+    if (change.appliesValue)
+        overflowed[index] = true;
+}
+
+void CorvellaInterface::applyPendingControlChanges()
+{
+    jassert (isMessageThread());
+
+    ControlChangeQueue::Change change;
+
+    while (pendingControlChanges.read (change))
+        applyPostedChange (change);
+
+    for (int id = 0; id < Controls::numControls; ++id)
+    {
+        const auto index = (size_t) id;
+        const int controllerNumber = overflowController[index].exchange (-1);
+        const bool appliesValue = overflowed[index].exchange (false);
+
+        if (appliesValue || controllerNumber >= 0)
+            applyPostedChange ({ id, controllerNumber, latestRequested[index].load(), appliesValue });
+    }
+}
+
+void CorvellaInterface::applyPostedChange (const ControlChangeQueue::Change& change)
+{
+    const int id = change.id;
+    recordMidiLearn (id, change.controllerNumber);
+
+    if (! change.appliesValue
+        || id >= Controls::tuning
+        || std::abs (normalisedFromTree (id) - change.value) <= Controls::unchangedTolerance)
+        return;
+
+    // The posting thread wrote the player's atomic settings and the mirror already; a later
+    // change may have written them again since, so they are left alone here.
+    if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
+    {
+        const auto stored = Controls::storedFromNormalised (id, change.value);
+        applyOnMessageThread (id, stored);
+
+        if (Controls::getStorage (id) == ControlStorage::intValue)
+            storeControl (id, (int) stored, false);
+        else
+            storeControl (id, stored, false);
+    }
+
+    notifyControlApplied (id);
+}
+
+void CorvellaInterface::recordMidiLearn (int id, int controllerNumber)
+{
+    auto learn = patchTree.getOrCreateChildWithName (midiLearnType, nullptr);
+
+    if (controllerNumber >= 0)
+        learn.getOrCreateChildWithName (makeMidiLearnKey (getControlName (id)), nullptr)
+             .setProperty (valueProperty, controllerNumber, nullptr);
+}
+
+void CorvellaInterface::applyToPlayerSettings (int id, double value, bool onMessageThread)
+{
+    auto* player = getPlayer();
+
+    if (player == nullptr)
+        return;
+
+    const auto level = (float) value;
+    const auto setGain = [level] (SmoothedGain& gain)
+    {
+        if (gain.getTarget() != level)
+            gain.setTarget (level);
+    };
+
+    switch (id)
+    {
+        case Controls::noiseGate:       player->noiseGate = level; break;
+        case Controls::velocityGain:    player->getVelocityProcessor().gain = level; break;
+        case Controls::velocityTone:    player->getVelocityProcessor().tone = level; break;
+        case Controls::velocityCurve:   player->getVelocityProcessor().curve = level; break;
+
+        case Controls::pitchBends:
+            if (! ProcessValues::bassEdition)
+            {
+                player->bendsEnabled = (int) value;
+                player->bendRange = onMessageThread ? getControlInt (Controls::pitchBendRange)
+                                                    : player->bendRange.load();
+            }
+            break;
+
+        case Controls::pitchBendRange:
+            player->bendsEnabled = ProcessValues::bassEdition ? 0
+                                 : (onMessageThread ? getControlInt (Controls::pitchBends) : player->bendsEnabled.load());
+            player->bendRange = (int) value;
+            break;
+
+        case Controls::afterTouch:      player->afterTouchEnabled = (int) value != 0; break;
+        case Controls::instrumentGain:  setGain (player->instrumentGain); break;
+        case Controls::ampGain:         setGain (player->ampGain); break;
+        case Controls::masterMix:       setGain (player->masterMix); break;
+        case Controls::masterSync:      player->syncDelayMs = level; break;
+        case Controls::masterGain:      setGain (player->masterGain); break;
+        default:                        break;
+    }
+}
+
+void CorvellaInterface::applyOnMessageThread (int id, double value)
+{
+    auto* player = getPlayer();
+
+    if (player == nullptr)
+        return;
+
+    switch (id)
+    {
+        case Controls::noiseGate:
+            // The reference keeps the recogniser alive for the call.
+            if (auto recogniser = player->getRecognitionProcessor())
+                recogniser->setNoiseGate (player->noiseGate.load());
+            break;
+
+        case Controls::polyphony:
+            player->polyphony = (int) value;
+            player->createRecognitionProcessor (player->recognitionMode);
+            break;
+
+        case Controls::pitchBends:
+        case Controls::pitchBendRange:
+            // The recogniser and the instrument follow the mode the player's settings now hold.
+            if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
+                player->setPitchBendMode (player->bendsEnabled.load(), player->bendRange.load());
+            break;
+
+        case Controls::legato:
+            player->setLegato ((int) value);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void CorvellaInterface::storeControl (int id, const juce::var& value, bool updateMirror)
+{
+    const auto* definition = Controls::find (id);
+
+    if (definition == nullptr)
+        return;
+
+    patchTree.getOrCreateChildWithName (makeControlKey (*definition), nullptr)
+             .setProperty (valueProperty, value, nullptr);
+
+    if (id == Controls::tuning)
+        return;
+
+    const auto normalised = normalisedFromTree (id);
+
+    if (updateMirror)
+        normalisedMirror[(size_t) id] = normalised;
+
+    for (auto* observer : controlObservers)
+        observer->controlChanged (id, normalised);
+}
+
+void CorvellaInterface::notifyControlApplied (int id)
+{
+    const auto normalised = normalisedFromTree (id);
+
+    for (auto* observer : controlObservers)
+        observer->controlApplied (id, normalised);
+}
+
+void CorvellaInterface::removeMidiLearn (int controllerNumber)
+{
+    midiLearnMap.erase (controllerNumber);
+}
+
+void CorvellaInterface::addControlObserver (ControlObserver* observer)
+{
+    controlObservers.insert (observer);
+}
+
+void CorvellaInterface::removeControlObserver (ControlObserver* observer)
+{
+    controlObservers.erase (observer);
+}
+
+bool CorvellaInterface::isMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+
+//==============================================================================
+// Recognition, setters and MIDI from the user interface.
+
+void CorvellaInterface::startRecognition()
+{
+    writeLog ("<<");
+    engine->allNotesOff();
+
+    if (auto* player = getPlayer())
+        player->createRecognitionProcessor (ProcessValues::bassEdition ? TarvexPlayer::bassRecognition
+                                                                       : TarvexPlayer::guitarRecognition);
+}
+
+void CorvellaInterface::stopRecognition()
+{
+    writeLog (">>");
+
+    if (auto* player = getPlayer())
+        player->createRecognitionProcessor (TarvexPlayer::noRecognition);
+
+    engine->allNotesOff();
+}
+
+void CorvellaInterface::setNoiseGate (float level)
+{
+    if (level < 0.0f)
+        level = Controls::builtInNoiseGateDefault;
+
+    applyToPlayerSettings (Controls::noiseGate, level, true);
+    applyOnMessageThread (Controls::noiseGate, level);
+    setControlValue (Controls::noiseGate, level);
+}
+
+void CorvellaInterface::setPitchBendRange (int semitones)
+{
+    if (auto* player = getPlayer())
+        player->setPitchBendMode (ProcessValues::bassEdition ? 0 : getControlInt (Controls::pitchBends), semitones);
+
+    setControlInt (Controls::pitchBendRange, semitones);
+}
+
+void CorvellaInterface::setPitchBends (int on)
+{
+    if (ProcessValues::bassEdition)
+        return;
+
+    if (auto* player = getPlayer())
+        player->setPitchBendMode (on, (int) (int8_t) getControlInt (Controls::pitchBendRange));
+
+    setControlInt (Controls::pitchBends, on);
+}
+
+void CorvellaInterface::sendNote (int note, juce::uint8 velocity)
+{
+    constexpr int noteOffStatus = 0x80;
+    constexpr int noteOnStatus = 0x90;
+    constexpr int maxVelocity = 127;
+
+    const int number = note & 0x7f;
+
+    if (velocity == 0)
+        sendMidiMessage (juce::MidiMessage (noteOffStatus, number, 0));
+    else
+        sendMidiMessage (juce::MidiMessage (noteOnStatus, number, juce::jmin ((int) velocity, maxVelocity)));
+}
+
+void CorvellaInterface::sendMidiMessage (const juce::MidiMessage& message)
+{
+    engine->queueMidi (message);
+}
+
+//==============================================================================
+// Patches.
+
+bool CorvellaInterface::isValidPatchName (const juce::String& name)
+{
+    if (name.isEmpty() || name.startsWithChar ('.') || name.contains (".."))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+            return false;
+    }
+
+    return true;
+}
+
+juce::File CorvellaInterface::getPatchFile (const juce::String& name)
+{
+    return getUserFolder ("Patches").getChildFile (name + patchFileExtension);
+}
+
+bool CorvellaInterface::isUserPatch (const juce::String& name) const
+{
+    auto lower = name.toLowerCase();
+
+    if (lower.isEmpty())
+        lower = currentPatchName.toLowerCase();
+
+    return lower != "default" && lower != "test piano" && lower != "rhodes";
+}
+
+bool CorvellaInterface::patchExists (const juce::String& name)
+{
+    if (isProtectedPatchName (name))
+        return true;
+
+    return isValidPatchName (name) && getPatchFile (name).existsAsFile();
+}
+
+bool CorvellaInterface::createPatch (const juce::String& name, bool fromCurrentState)
+{
+    if (! isValidPatchName (name))
+        return false;
+
+    const auto file = getPatchFile (name);
+
+    if (file.existsAsFile())
+        return false;
+
+    if (fromCurrentState)
+        return savePatch (name);
+
+    const bool written = writePatchDocument (juce::XmlElement ("patch"), file);
+    getPatchFiles (true);
+    return written;
+}
+
+bool CorvellaInterface::savePatch (const juce::String& name)
+{
+    if (! isValidPatchName (name) || isProtectedPatchName (name))
+        return false;
+
+    const auto document = createPatchXml();
+    const bool written = writePatchDocument (*document, getPatchFile (name));
+    getPatchFiles (true);
+    return written;
+}
+
+bool CorvellaInterface::renamePatch (const juce::String& oldName, const juce::String& newName)
+{
+    if (! isValidPatchName (oldName) || ! isValidPatchName (newName))
+        return false;
+
+    const auto source = getPatchFile (oldName);
+    const auto destination = getPatchFile (newName);
+
+    // Whatever holds the new name (a patch, or a folder the move would remove) stays.
+    if (! source.existsAsFile() || destination.exists())
+        return false;
+
+    const bool moved = source.moveFileTo (destination);
+    getPatchFiles (true);
+    return moved;
+}
+
+bool CorvellaInterface::deletePatch (const juce::String& name)
+{
+    if (! isValidPatchName (name))
+        return false;
+
+    const auto file = getPatchFile (name);
+
+    if (! file.existsAsFile() || ! file.deleteFile())
+        return false;
+
+    if (name == currentPatchName)
+    {
+        juce::String errorText;
+        loadPatch ("Default", errorText);
+    }
+
+    getPatchFiles (true);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> CorvellaInterface::createPatchXml()
+{
+    applyPendingControlChanges();
+    getSettings()->setValue ("patch", currentPatchName);
+    savePatchSlots();
+    return patchTree.createXml();
+}
+
+void CorvellaInterface::savePatchSlots()
+{
+    // The rack set-up writes each slot's module name under its slot key and the module's state
+    // under the key followed by "-state".
+}
+
+bool CorvellaInterface::writePatchDocument (const juce::XmlElement& document, const juce::File& file)
+{
+    // The new document goes into a hidden file beside the old one, which it replaces only once
+    // it is complete: a failed write leaves the old patch as it was.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        document.writeTo (out, juce::XmlElement::TextFormat());
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.getFile().replaceFileIn (file);
+}
+
+bool CorvellaInterface::restorePatchState (const juce::XmlElement& document, juce::String& errorText)
+{
+    if (! document.hasTagName ("patch"))
+    {
+        errorText = "Not a patch: " + document.getTagName();
+        return false;
+    }
+
+    // Changes still waiting belong to the patch that is being replaced.
+    applyPendingControlChanges();
+    patchTree = juce::ValueTree::fromXml (document);
+
+    // The rack set-up rebuilds the fourteen rack slots from the tree here.
+
+    applyStoredControls();
+    rebuildMidiLearnMap();
+
+    for (auto* observer : interfaceObservers)
+        observer->patchChanged();
+
+    return true;
+}
+
+void CorvellaInterface::applyStoredControls()
+{
+    for (const auto& definition : Controls::getTable())
+    {
+        const int id = definition.id;
+        const auto storage = Controls::getStorage (id);
+
+        if (storage == ControlStorage::none)
+            continue;
+
+        const double value = storage == ControlStorage::intValue ? (double) getControlInt (id)
+                                                                 : (double) getControlValue (id);
+
+        if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
+        {
+            applyToPlayerSettings (id, value, true);
+            applyOnMessageThread (id, value);
+        }
+
+        if (storage == ControlStorage::intValue)
+            setControlInt (id, (int) value);
+        else
+            setControlValue (id, (float) value);
+    }
+}
+
+void CorvellaInterface::rebuildMidiLearnMap()
+{
+    midiLearnMap.clear();
+
+    const auto learn = patchTree.getChildWithName (midiLearnType);
+
+    if (! learn.isValid())
+        return;
+
+    for (const auto& definition : Controls::getTable())
+    {
+        const auto child = learn.getChildWithName (makeMidiLearnKey (definition.name));
+
+        if (child.isValid())
+            midiLearnMap[(int) child.getProperty (valueProperty, 0)] = definition.id;
+    }
 }

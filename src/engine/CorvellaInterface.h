@@ -16,13 +16,27 @@
 // for controls and drives the learned controls, and turns program changes into a patch load ten
 // updates later.
 //
+// The fifteen controls (ControlDefinition.h) live in the patch tree, one child per control named
+// after it with "-" for spaces, property "value"; MIDI learn assignments under "midilearn". Host
+// parameters, MIDI learn and share codes change them through setNormalisedControlValue(), the
+// user interface through setControlValue() and setControlInt(). Patch files are the patch tree
+// as XML in the patches folder, one "<name>.opatch" per patch.
+//
 // Settings, the log and every user folder live in the maker's folder of the user configuration
 // folder ($XDG_CONFIG_HOME/Pelvanore, by default ~/.config/Pelvanore).
 //
-// Threads: everything on the message thread, except logMessage(), which the engine may call from
-// the thread the host prepares the plug-in on (the logger keeps entries whole), and the crash
-// handler, which runs on the thread that received the signal.
+// Threads: everything on the message thread, except
+//  - logMessage(), which the engine may call from the thread the host prepares the plug-in on
+//    (the logger keeps entries whole);
+//  - setNormalisedControlValue() and getNormalisedControlValue(), which a host calls from its
+//    parameter or audio thread: off the message thread the first writes only the player's
+//    atomic settings and posts the rest (storing, rebuilding, notifying) to the message thread,
+//    without locking or allocating; the second reads the value the latest change will store;
+//  - sendNote() and sendMidiMessage(), from the one thread that produces into the engine's queue;
+//  - the crash handler, which runs on the thread that received the signal.
 
+#include "engine/ControlChangeQueue.h"
+#include "engine/ControlDefinition.h"
 #include "engine/ExternalAudioSystem.h"
 #include "engine/Platform.h"
 #include "engine/TarvexEngine.h"
@@ -75,6 +89,9 @@ struct ProcessValues
     ("2.0beta" gives "2  BETA 0"). */
 juce::String makeVersionText (const juce::String& version, bool forceBeta);
 
+/** The edition's instrument: "Bass" in the bass edition, "Guitar" in the guitar edition. */
+juce::String getInstrumentName();
+
 class CorvellaInterface : public TarvexEngineObserver,
                           public PlatformObserver
 {
@@ -82,6 +99,26 @@ public:
     static constexpr int noMidiLearnControl = 16;
     static constexpr int programChangeUpdates = 10;       // updates until a requested patch loads
     static constexpr int numModuleLists = 6;
+    static constexpr int pendingControlCapacity = 1024;   // control changes waiting for the message thread
+    static constexpr int pendingControlPollMs = 10;       // how often the message thread takes them
+
+    //==============================================================================
+    /** Told about control values. Both notifications receive the control's normalised value as
+        getNormalisedControlValue() reads it when the notification is sent, and both arrive on the
+        message thread: a change made on another thread is told when the message thread has
+        stored it. Each does nothing by default. */
+    class ControlObserver
+    {
+    public:
+        virtual ~ControlObserver() = default;
+
+        /** A value from outside (host, MIDI learn, share code) was applied through
+            setNormalisedControlValue(). */
+        virtual void controlApplied (int id, float normalisedValue) {}
+
+        /** A control's stored value was written (the host's parameter follows it). */
+        virtual void controlChanged (int id, float normalisedValue) {}
+    };
 
     /** Module catalogue lists, by category. */
     enum ModuleList
@@ -162,12 +199,124 @@ public:
     void applicationActive() override;
 
     //==============================================================================
-    // Controls and patches.
+    // Controls and MIDI learn.
 
-    /** Applies a control's normalised value, recording the MIDI controller that drove it when
-        controllerNumber >= 0. Applying values comes with the control table; virtual so that the
-        MIDI handling can be observed on its own. */
+    /** The table name of the control; "Undefined" for an id not in the table. Any thread. */
+    static const juce::String& getControlName (int id);
+
+    /** The learn key of a control name: spaces to "-", lower case, then "-cc". */
+    static juce::String makeMidiLearnKey (const juce::String& controlName);
+
+    /** The stored value, else the table default (0 for an id not in the table). */
+    float getControlValue (int id) const;
+
+    /** The stored value as an int (truncated), else the table default rounded half up. */
+    int getControlInt (int id) const;
+
+    /** Store the value (a float as a double, or an int) and tell the control observers
+        (controlChanged), except for "tuning" (14), which tells nobody. The caller has applied the
+        value to the engine itself. */
+    void setControlValue (int id, float value);
+    void setControlInt (int id, int value);
+
+    /** The normalised form of the stored value (0 for "tuning" and for ids not in the table).
+        Off the message thread: the normalised form of the value the latest change stores, which
+        the message thread may not have stored yet. Any thread. */
+    float getNormalisedControlValue (int id) const;
+
+    /** Applies a control's normalised value (host parameter, MIDI learn, share code), recording
+        the MIDI controller that drove it under "midilearn" when controllerNumber >= 0. A value
+        within one millionth of the control's normalised value changes nothing. On the message
+        thread everything happens at once; on any other thread only the player's atomic settings
+        are written and the rest is posted to the message thread, which takes posted changes in
+        order (never locks, never allocates). Non-finite values are ignored. Any thread; virtual
+        so that the MIDI handling can be observed on its own. */
     virtual void setNormalisedControlValue (int id, int controllerNumber, float value);
+
+    /** Applies the control changes posted from other threads, in order. The controller's timer
+        calls it every few milliseconds; operations that need the tree current (saving a patch)
+        call it first. Message thread. */
+    void applyPendingControlChanges();
+
+    /** Erases the controller number's entry from midiLearnMap (the stored child stays). */
+    void removeMidiLearn (int controllerNumber);
+
+    void addControlObserver (ControlObserver* observer);
+    void removeControlObserver (ControlObserver* observer);
+
+    //==============================================================================
+    // Recognition, setters and MIDI from the user interface.
+
+    /** Logs "<<", queues all notes off and builds the edition's recognition processor. */
+    void startRecognition();
+
+    /** Logs ">>", removes the recognition processor and queues all notes off. */
+    void stopRecognition();
+
+    /** The control panel's noise gate: a level below 0 becomes 0.15; applied, then stored. */
+    void setNoiseGate (float level);
+
+    /** The pitch-bend range in semitones: applied (bends off in the bass edition), then stored. */
+    void setPitchBendRange (int semitones);
+
+    /** Pitch bends on (1) or off (0); the bass edition changes nothing. */
+    void setPitchBends (int on);
+
+    /** A note-on (velocity 1 to 127, higher sent as 127) or note-off (velocity 0) on channel 1
+        into the engine's queue for the next block; a full queue loses its oldest message. Called
+        only from the queue's one producer thread (the message thread). */
+    void sendNote (int note, juce::uint8 velocity);
+
+    /** Any message into the engine's queue, as sendNote(). */
+    void sendMidiMessage (const juce::MidiMessage& message);
+
+    //==============================================================================
+    // Patches.
+
+    /** False for "default", "test piano" and "rhodes" (lower-cased); the empty name tests the
+        current patch. */
+    bool isUserPatch (const juce::String& name) const;
+
+    /** True for the protected names ("default" in any case, names beginning with "test " in any
+        case) and when the patch file exists as a file; false for names that cannot be patch
+        names (isValidPatchName()). */
+    bool patchExists (const juce::String& name);
+
+    /** Writes a new patch file unless one exists: the current state (through savePatch()) or an
+        empty "patch" document. The new patch is not loaded. */
+    bool createPatch (const juce::String& name, bool fromCurrentState);
+
+    /** Writes the current patch under the name, replacing its file; refuses the protected names.
+        The new file is written beside the old one and then takes its place, so a failed write
+        keeps the old patch. */
+    bool savePatch (const juce::String& name);
+
+    /** Moves a patch file to a new name that has no file yet. The current patch name stays. */
+    bool renamePatch (const juce::String& oldName, const juce::String& newName);
+
+    /** Deletes a patch file; deleting the current patch loads "Default". */
+    bool deletePatch (const juce::String& name);
+
+    /** Stores the current patch name under "patch", writes the rack into the patch tree and
+        answers the patch tree as XML. Message thread. */
+    std::unique_ptr<juce::XmlElement> createPatchXml();
+
+    /** Writes the fourteen rack slots into the patch tree. The rack set-up fills this in; until
+        then the tree holds no slot entries. */
+    void savePatchSlots();
+
+    /** Patch names become file names: false for the empty name and for names holding "/", "\",
+        "..", a leading "." or control characters. */
+    static bool isValidPatchName (const juce::String& name);
+
+    /** The patch file of a name (the name unchanged, followed by ".opatch"). */
+    juce::File getPatchFile (const juce::String& name);
+
+    /** Makes the document the patch tree: rebuilds the rack from it (the rack set-up's part),
+        applies its controls to the engine and stores them (telling the control observers),
+        rebuilds midiLearnMap from its "midilearn" child and tells the interface observers. False
+        (nothing changed) when the document is not a "patch". */
+    bool restorePatchState (const juce::XmlElement& document, juce::String& errorText);
 
     /** The patch names of the patches folder ("Default" and "Rhodes" always among them), sorted
         ignoring case; rebuilt when rescan is set or the list is empty. */
@@ -227,8 +376,57 @@ public:
 private:
     static const juce::String& getLogLevelName (int level);
 
+    /** Takes the posted control changes on the message thread. */
+    class PendingControlTimer : public juce::Timer
+    {
+    public:
+        explicit PendingControlTimer (CorvellaInterface& c) : controller (c) {}
+        void timerCallback() override   { controller.applyPendingControlChanges(); }
+
+    private:
+        CorvellaInterface& controller;
+    };
+
+    static bool isMessageThread();
+
+    void recordMidiLearn (int id, int controllerNumber);
+    void applyNormalisedOnMessageThread (int id, int controllerNumber, float value);
+    void applyPostedChange (const ControlChangeQueue::Change& change);
+    void postControlChange (int id, int controllerNumber, float value);
+    void postChange (const ControlChangeQueue::Change& change);
+    float normalisedFromTree (int id) const;
+
+    /** The player's atomic settings for a control's new value. Off the message thread the other
+        pitch-bend value is taken from the player instead of the patch tree. Any thread. */
+    void applyToPlayerSettings (int id, double value, bool onMessageThread);
+
+    /** Everything else applying the control does: recogniser, polyphony, legato, pitch-bend
+        mode of the recogniser and instrument. Message thread. */
+    void applyOnMessageThread (int id, double value);
+
+    /** Stores the value and tells controlChanged; the mirror follows unless told not to. */
+    void storeControl (int id, const juce::var& value, bool updateMirror);
+    void notifyControlApplied (int id);
+    void applyStoredControls();
+    void rebuildMidiLearnMap();
+
+    bool writePatchDocument (const juce::XmlElement& document, const juce::File& file);
+
     std::unique_ptr<juce::FileLogger> log;
     std::set<CorvellaInterfaceObserver*> interfaceObservers;
+    std::set<ControlObserver*> controlObservers;
+
+    // The normalised value of each control as the latest change leaves it, for readers off the
+    // message thread; written on the message thread by direct stores and by the posting thread.
+    std::array<std::atomic<float>, Controls::numControls> normalisedMirror;
+
+    // Changes posted from other threads. When the queue is full, a control's latest value waits
+    // in its overflow flag instead (latestRequested holds it), so nothing is lost.
+    ControlChangeQueue pendingControlChanges { pendingControlCapacity };
+    std::array<std::atomic<float>, Controls::numControls> latestRequested;
+    std::array<std::atomic<int>, Controls::numControls> overflowController;
+    std::array<std::atomic<bool>, Controls::numControls> overflowed;
+    PendingControlTimer pendingControlTimer { *this };
     TarvexEngine::Ptr ownedEngine;
     std::unique_ptr<ExternalAudioSystem> audioSystem;
     juce::StringArray patchList;

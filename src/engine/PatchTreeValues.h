@@ -10,5 +10,15 @@
 /** The child's "value" as text; empty when the child or the property is missing. */
 juce::String readTreeValue (const juce::ValueTree& tree, const juce::String& key);
 
+/** readTreeValue() of the child whose type is the key followed by "-64". */
+juce::String readTreeValueByKey (const juce::ValueTree& tree, const juce::String& key);
+
+/** The child's "value" as an int (a stored double is truncated towards zero); defaultValue when
+    the child or the property is missing. */
+int readTreeInt (const juce::ValueTree& tree, const juce::String& key, int defaultValue);
+
+/** Sets the child's "value" to the int, making the child when missing. */
+void writeTreeInt (juce::ValueTree& tree, const juce::String& key, int value);
+
 /** Sets the child's "value" to the text, making the child when missing. */
 void setPatchValue (juce::ValueTree& tree, const juce::String& key, const juce::String& value);
