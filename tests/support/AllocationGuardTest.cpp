@@ -30,6 +30,8 @@ TEST (AllocationGuard, SeesEveryAllocationPath)
     {
         AllocationGuard guard;
         juce::HeapBlock<float> block (1000);
+        float* volatile escaped = block.get(); // volatile: an optimiser may not drop the block
+        juce::ignoreUnused (escaped);
         EXPECT_GE (guard.allocations(), 1);
     }
     {
