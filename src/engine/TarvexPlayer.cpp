@@ -2,6 +2,7 @@
 
 #include "instruments/Synth.h"
 #include "midimachines/MidiProcessor.h"
+#include "recognition/BassRecognitionProcessor7.h"
 
 #include <cmath>
 #include <thread>
@@ -141,7 +142,29 @@ void TarvexPlayer::releasePending()
 void TarvexPlayer::createRecognitionProcessor (int mode)
 {
     recognitionMode = mode;
+
+    // The old recogniser goes first. A block in progress keeps its own reference; the recogniser
+    // is destroyed on the message thread, here or by releasePending() once that block is done.
     recognitionProcessor.clear();
+
+    RecognitionProcessor::Ptr recogniser;
+
+    if (mode == bassRecognition)
+    {
+        tuning = Tuning::bassPlayed();
+        polyphony = 1;
+
+        BassRecognitionProcessor7::Ptr bass (new BassRecognitionProcessor7 (lastPreparedSampleRate));
+        bass->prepareForSampleRate (lastPreparedSampleRate);
+        recogniser = bass.get();
+    }
+    else if (mode == guitarRecognition)
+    {
+        // The guitar edition's recognisers: the monophonic one when polyphony is 1, the
+        // polyphonic one otherwise. Neither is built in yet, so guitar mode recognises nothing.
+    }
+
+    setRecognitionProcessor (std::move (recogniser));
 }
 
 void TarvexPlayer::setRecognitionProcessor (RecognitionProcessor::Ptr recogniser)
@@ -438,12 +461,22 @@ void TarvexPlayer::recognise (RecognitionProcessor& recogniser, int numSamples)
 
     const juce::ScopedLock lock (playerMutex);
 
-    if (! recogniser.process (monoBuffer.data(), numSamples, 0, recognitionFrame))
-        return;
+    // A recogniser completes at most one analysis frame per call. Fed up to the end of each of
+    // its hops in turn, it completes every frame its hops call for, and each reaches the merge.
+    for (int start = 0; start < numSamples;)
+    {
+        const int wanted = recogniser.getSamplesUntilFrame();
+        const int length = wanted > 0 ? juce::jmin (wanted, numSamples - start) : numSamples - start;
 
-    recognitionFrame.frameDuration = (float) recognitionFrame.analysis.hopDuration;
-    recognisedNoteCount = (int) recognitionFrame.notes.size();
-    mergeRecognisedNotes();
+        if (recogniser.process (monoBuffer.data() + start, length, 0, recognitionFrame))
+        {
+            recognitionFrame.frameDuration = (float) recognitionFrame.analysis.hopDuration;
+            recognisedNoteCount = (int) recognitionFrame.notes.size();
+            mergeRecognisedNotes();
+        }
+
+        start += length;
+    }
 }
 
 void TarvexPlayer::mergeRecognisedNotes()

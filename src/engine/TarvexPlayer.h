@@ -140,7 +140,10 @@ public:
 
     //==============================================================================
     /** Stores the mode and replaces the recogniser with one built for it at the last prepared
-        rate. No recogniser kind is built in yet: every mode leaves the player without one. */
+        rate: 20 (bass) sets the bass tuning and polyphony 1 and builds the bass recogniser; 10
+        (guitar) is reserved for the guitar recognisers, which are not built in yet; any other
+        mode leaves the player without a recogniser. The replaced recogniser is destroyed on the
+        message thread once the render thread has let it go. Message thread. */
     void createRecognitionProcessor (int mode);
 
     /** Installs a recogniser (or none) and gives it the pitch-bend mode. Message thread. */

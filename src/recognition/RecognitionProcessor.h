@@ -32,6 +32,12 @@ public:
     /** Feeds one block; true when a new analysis frame was written into `out`. */
     virtual bool process (const float* samples, int numSamples, int reserved, TarvexFrame& out) = 0;
 
+    /** How many more samples the next analysis frame needs, or 0 when the recogniser keeps no
+        hop of its own. The player feeds each block in pieces no longer than this, so that every
+        frame the recogniser completes reaches the note merge and frames come once per hop
+        whatever the host's block size. Render thread. */
+    virtual int getSamplesUntilFrame() { return 0; }
+
     /** Input level meter. */
     virtual float getInputLevel() = 0;
 
