@@ -1068,6 +1068,9 @@ void CorvellaInterface::savePatchSlots()
 
 bool CorvellaInterface::writePatchDocument (const juce::XmlElement& document, const juce::File& file)
 {
+    juce::MemoryOutputStream text;
+    document.writeTo (text, juce::XmlElement::TextFormat());
+
     // The new document goes into a hidden file beside the old one, which it replaces only once
     // it is complete: a failed write leaves the old patch as it was.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
@@ -1075,15 +1078,19 @@ bool CorvellaInterface::writePatchDocument (const juce::XmlElement& document, co
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk())
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
             return false;
 
-        document.writeTo (out, juce::XmlElement::TextFormat());
         out.flush();
 
         if (out.getStatus().failed())
             return false;
     }
+
+    // A write cut short (a full disk, a file size limit) is not always reported as an error:
+    // the file's size tells.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
 
     return temporary.getFile().replaceFileIn (file);
 }

@@ -319,7 +319,8 @@ public:
     bool restorePatchState (const juce::XmlElement& document, juce::String& errorText);
 
     /** The patch names of the patches folder ("Default" and "Rhodes" always among them), sorted
-        ignoring case; rebuilt when rescan is set or the list is empty. */
+        ignoring case; rebuilt when rescan is set or the list is empty. Hidden files (a save in
+        progress) are no patches. */
     const juce::StringArray& getPatchFiles (bool rescan);
 
     /** The first name of the patch list whose number part (the file name up to " _", digits
@@ -328,7 +329,8 @@ public:
 
     /** Logs "Load Patch: <name>" and makes the named patch the current one: "Default" (or the
         empty name) is the empty patch; other names are read from their file in the patches
-        folder. False when no document could be obtained. */
+        folder. The document is restored through restorePatchState(). False when no document
+        could be obtained. */
     bool loadPatch (const juce::String& name, juce::String& errorText);
 
     /** Writes the text as one line of the log. */

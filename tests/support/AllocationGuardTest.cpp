@@ -30,6 +30,8 @@ TEST (AllocationGuard, SeesEveryAllocationPath)
     {
         AllocationGuard guard;
         juce::HeapBlock<float> block (1000);
+        float* volatile data = block.get();   // volatile: the block must not be optimised away
+        data[0] = 1.0f;
         EXPECT_GE (guard.allocations(), 1);
     }
     {

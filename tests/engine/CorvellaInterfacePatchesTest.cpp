@@ -1,0 +1,488 @@
+// The controller's patch files and recognition switching: patch names (the factory names, the
+// protected names, and names that cannot be file names), create, save, rename and delete on the
+// patches folder, a save whose write fails keeping the old patch, the patch XML, recognition on
+// and off, the control panel's setters, and MIDI from the user interface through the engine's
+// queue.
+
+#include "engine/CorvellaInterface.h"
+#include "engine/TarvexPlayer.h"
+#include "support/GuiEnvironment.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+class RecordingInterfaceObserver : public CorvellaInterfaceObserver
+{
+public:
+    void patchChanged() override    { ++changes; }
+
+    int changes = 0;
+};
+
+class RecordingControlObserver : public CorvellaInterface::ControlObserver
+{
+public:
+    void controlApplied (int id, float value) override  { calls.add ("applied " + juce::String (id) + " " + juce::String (value)); }
+    void controlChanged (int id, float value) override  { calls.add ("changed " + juce::String (id) + " " + juce::String (value)); }
+
+    juce::StringArray calls;
+};
+
+/** Makes the patches folder read-only for as long as it lives. A process running as root writes
+    anywhere: this thread then acts on files as an unprivileged user. */
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& f) : folder (f)
+    {
+        folder.setReadOnly (true, false);
+
+        if (geteuid() == 0)
+            setfsuid (unprivilegedUser);
+    }
+
+    ~ReadOnlyFolder()
+    {
+        if (geteuid() == 0)
+            setfsuid (0);
+
+        folder.setReadOnly (false, false);
+    }
+
+private:
+    static constexpr uid_t unprivilegedUser = 65534;
+    juce::File folder;
+};
+
+/** Cuts every file write of the process short after a few bytes for as long as it lives, as a
+    full disk would (the size-limit signal is ignored meanwhile, so writes fail instead). */
+class ShortWrites
+{
+public:
+    ShortWrites()
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+        auto limited = saved;
+        limited.rlim_cur = maxFileBytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~ShortWrites()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    static constexpr rlim_t maxFileBytes = 16;
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+class CorvellaInterfacePatchesTest : public GuiTest
+{
+protected:
+    CorvellaInterfacePatchesTest()
+    {
+        controller = std::make_unique<CorvellaInterface> (nullptr, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+        controller->addObserver (&observer);
+    }
+
+    ~CorvellaInterfacePatchesTest() override
+    {
+        controller->removeObserver (&observer);
+        controller = nullptr;
+    }
+
+    juce::File patches() const                           { return home.getMakerFolder().getChildFile ("BassPatches"); }
+    juce::File patchFile (const juce::String& name) const { return patches().getChildFile (name + ".opatch"); }
+
+    void writePatch (const juce::String& name, const juce::String& text)
+    {
+        patches().createDirectory();
+        ASSERT_TRUE (patchFile (name).replaceWithText (text));
+    }
+
+    /** The file names in the patches folder, hidden ones included. */
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+
+        for (const auto& f : patches().findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (f.getFileName());
+
+        names.sort (false);
+        return names;
+    }
+
+    /** The engine's queue for MIDI from the user interface, emptied. */
+    std::vector<juce::MidiMessage> takeQueuedMidi()
+    {
+        std::vector<juce::MidiMessage> messages;
+        juce::MidiMessage message;
+
+        while (controller->getEngine()->midiFifo->pop (&message, 1) == 1)
+            messages.push_back (message);
+
+        return messages;
+    }
+
+    static std::vector<int> bytesOf (const juce::MidiMessage& m)
+    {
+        return std::vector<int> (m.getRawData(), m.getRawData() + m.getRawDataSize());
+    }
+
+    fixtures::TemporaryHome home;
+    RecordingInterfaceObserver observer;
+    std::unique_ptr<CorvellaInterface> controller;
+};
+
+//==============================================================================
+TEST (PatchNames, RefuseWhatCannotBeAFileName)
+{
+    const struct { const char* name; bool valid; } cases[] = {
+        { "My Patch", true }, { "004 _Fuzz", true }, { "Rhodes", true }, { "a.b", true },
+        { "Default", true }, { "trailing.", true }, { "\xc3\xa9t\xc3\xa9", true },
+        { "", false }, { "a/b", false }, { "/abs", false }, { "a\\b", false }, { "..", false },
+        { "a..b", false }, { "../up", false }, { ".hidden", false }, { ".", false },
+        { "line\nbreak", false }, { "tab\tstop", false }, { "bell\x07", false }, { "del\x7f", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (CorvellaInterface::isValidPatchName (juce::String::fromUTF8 (c.name)), c.valid) << c.name;
+}
+
+TEST_F (CorvellaInterfacePatchesTest, TellsUserPatchesFromFactoryPatches)
+{
+    auto& c = *controller;
+
+    const struct { const char* name; bool user; } cases[] = {
+        { "Rhodes", false }, { "rhodes", false }, { "DEFAULT", false }, { "Test Piano", false },
+        { "Test Piano 2", true }, { "test", true }, { "My Bass", true },
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ (c.isUserPatch (k.name), k.user) << k.name;
+
+    // The empty name asks about the current patch.
+    c.currentPatchName = "Rhodes";
+    EXPECT_FALSE (c.isUserPatch ({}));
+    c.currentPatchName = "Mine";
+    EXPECT_TRUE (c.isUserPatch ({}));
+}
+
+TEST_F (CorvellaInterfacePatchesTest, KnowsWhichPatchesExist)
+{
+    auto& c = *controller;
+    patches().deleteRecursively();
+    patches().createDirectory();
+
+    EXPECT_TRUE (c.patchExists ("Default"));
+    EXPECT_TRUE (c.patchExists ("dEfAuLt"));
+    EXPECT_TRUE (c.patchExists ("TEST x"));
+    EXPECT_TRUE (c.patchExists ("test "));
+    EXPECT_FALSE (c.patchExists ("Rhodes"));
+    EXPECT_FALSE (c.patchExists ("test"));
+
+    // A folder of a patch's name is no patch; neither is a file outside the patches folder.
+    patchFile ("x").createDirectory();
+    EXPECT_FALSE (c.patchExists ("x"));
+    home.getMakerFolder().getChildFile ("outside.opatch").replaceWithText ("<patch/>");
+    EXPECT_FALSE (c.patchExists ("../outside"));
+
+    writePatch ("Rhodes", "<patch/>");
+    EXPECT_TRUE (c.patchExists ("Rhodes"));
+}
+
+//==============================================================================
+TEST_F (CorvellaInterfacePatchesTest, CreatesAnEmptyPatchOnlyWhereNoneExists)
+{
+    auto& c = *controller;
+
+    ASSERT_TRUE (c.createPatch ("Fresh", false));
+    auto document = juce::parseXML (patchFile ("Fresh"));
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("patch"));
+    EXPECT_EQ (document->getNumChildElements(), 0);
+    EXPECT_EQ (document->getNumAttributes(), 0);
+    EXPECT_TRUE (patchFile ("Fresh").loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE (c.getPatchFiles (false).contains ("Fresh"));
+    EXPECT_TRUE (c.currentPatchName.isEmpty());                 // not loaded
+
+    // A second create leaves the file as it is, with either kind of content.
+    patchFile ("Fresh").replaceWithText ("<patch><mine/></patch>");
+    EXPECT_FALSE (c.createPatch ("Fresh", false));
+    EXPECT_FALSE (c.createPatch ("Fresh", true));
+    EXPECT_EQ (patchFile ("Fresh").loadFileAsString(), "<patch><mine/></patch>");
+
+    // From the current state, the current controls are written; no name rule but the file
+    // name's applies to empty patches.
+    c.setControlInt (8, 300);
+    ASSERT_TRUE (c.createPatch ("Current", true));
+    EXPECT_EQ (juce::ValueTree::fromXml (*juce::parseXML (patchFile ("Current"))).getChildWithName ("legato").getProperty ("value"), juce::var (300));
+    EXPECT_TRUE (c.createPatch ("Default", false));
+    EXPECT_FALSE (c.createPatch ("Test Drive", true));
+    EXPECT_FALSE (c.createPatch ("../Escape", false));
+    EXPECT_FALSE (home.getMakerFolder().getChildFile ("Escape.opatch").exists());
+}
+
+TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProtectedOnes)
+{
+    auto& c = *controller;
+    c.currentPatchName = "Live Set";
+    c.setControlValue (13, 1.5f);
+    c.setNormalisedControlValue (9, 21, 0.75f);
+    patches().createDirectory();
+    const auto before = filesInFolder();
+
+    for (const auto* refused : { "", "default", "DEFAULT", "Test Piano", "test drive", "../up", ".hidden", "a/b" })
+        EXPECT_FALSE (c.savePatch (refused)) << refused;
+
+    EXPECT_EQ (filesInFolder(), before);
+
+    for (const auto* accepted : { "test", "Rhodes", "Live Set" })
+    {
+        ASSERT_TRUE (c.savePatch (accepted)) << accepted;
+        const auto tree = juce::ValueTree::fromXml (*juce::parseXML (patchFile (accepted)));
+        EXPECT_EQ ((double) tree.getChildWithName ("master-gain").getProperty ("value"), 1.5);
+        EXPECT_EQ ((int) tree.getChildWithName ("midilearn").getChildWithName ("instrument-gain-cc").getProperty ("value"), 21);
+    }
+
+    EXPECT_EQ (c.getSettings()->getValue ("patch"), "Live Set");
+    EXPECT_TRUE (c.getPatchFiles (false).contains ("test"));
+
+    // Loading the saved patch brings the controls and the learned controllers back.
+    c.setControlValue (13, 0.2f);
+    c.midiLearnMap.clear();
+    juce::String error;
+    ASSERT_TRUE (c.loadPatch ("Live Set", error));
+    EXPECT_FLOAT_EQ (c.getControlValue (13), 1.5f);
+    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 21, 9 } }));
+    EXPECT_FLOAT_EQ (c.getPlayer()->masterGain.getTarget(), 1.5f);
+}
+
+TEST_F (CorvellaInterfacePatchesTest, ASaveReplacesTheOldFileOnlyOnceTheNewOneIsWritten)
+{
+    auto& c = *controller;
+    const juce::String oldText = "<patch><old-version/></patch>";
+    c.setControlInt (8, 123);
+
+    // A folder that takes no new file, and a write that stops after a few bytes.
+    const struct { const char* what; std::function<std::shared_ptr<void> (const juce::File&)> fail; } failures[] = {
+        { "read-only folder", [] (const juce::File& f) { return std::make_shared<ReadOnlyFolder> (f); } },
+        { "write cut short", [] (const juce::File&) { return std::make_shared<ShortWrites>(); } },
+    };
+
+    for (const auto& failure : failures)
+    {
+        SCOPED_TRACE (failure.what);
+        writePatch ("Keep", oldText);
+
+        {
+            const auto failing = failure.fail (patches());
+            EXPECT_FALSE (c.savePatch ("Keep"));
+            EXPECT_FALSE (c.createPatch ("New", true));
+        }
+
+        EXPECT_EQ (patchFile ("Keep").loadFileAsString(), oldText);
+        EXPECT_EQ (filesInFolder(), juce::StringArray ({ "Keep.opatch" }));
+    }
+
+    // With writes working again the save replaces the file and leaves nothing beside it.
+    ASSERT_TRUE (c.savePatch ("Keep"));
+    EXPECT_TRUE (patchFile ("Keep").loadFileAsString().contains ("legato"));
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "Keep.opatch" }));
+}
+
+TEST_F (CorvellaInterfacePatchesTest, HiddenFilesAreNoPatches)
+{
+    auto& c = *controller;
+    writePatch ("Visible", "<patch/>");
+    patches().getChildFile (".Visible_temp1234.opatch").replaceWithText ("<patch/>");
+
+    const auto& names = c.getPatchFiles (true);
+    EXPECT_TRUE (names.contains ("Visible"));
+    EXPECT_FALSE (names.joinIntoString ("|").contains ("temp"));
+}
+
+TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
+{
+    auto& c = *controller;
+    writePatch ("a", "<patch><a/></patch>");
+    writePatch ("b", "<patch><b/></patch>");
+    c.currentPatchName = "a";
+
+    EXPECT_FALSE (c.renamePatch ("a", "b"));
+    EXPECT_EQ (patchFile ("b").loadFileAsString(), "<patch><b/></patch>");
+
+    patchFile ("dir").createDirectory();
+    EXPECT_FALSE (c.renamePatch ("a", "dir"));
+    EXPECT_TRUE (patchFile ("dir").isDirectory());
+
+    EXPECT_FALSE (c.renamePatch ("missing", "c"));
+    EXPECT_FALSE (c.renamePatch ("a", "../c"));
+    EXPECT_FALSE (c.renamePatch ("../a", "c"));
+
+    ASSERT_TRUE (c.renamePatch ("a", "c"));
+    EXPECT_FALSE (patchFile ("a").exists());
+    EXPECT_EQ (patchFile ("c").loadFileAsString(), "<patch><a/></patch>");
+    EXPECT_EQ (c.currentPatchName, "a");
+
+    const auto& names = c.getPatchFiles (false);
+    EXPECT_TRUE (names.contains ("c"));
+    EXPECT_FALSE (names.contains ("a"));
+}
+
+TEST_F (CorvellaInterfacePatchesTest, DeletingTheCurrentPatchFallsBackToDefault)
+{
+    auto& c = *controller;
+    writePatch ("Mine", "<patch><legato value=\"300\"/></patch>");
+    writePatch ("Other", "<patch/>");
+    home.getMakerFolder().getChildFile ("outside.opatch").replaceWithText ("<patch/>");
+
+    juce::String error;
+    ASSERT_TRUE (c.loadPatch ("Mine", error));
+    ASSERT_EQ (c.getControlInt (8), 300);
+
+    // Deleting another patch changes nothing else.
+    observer.changes = 0;
+    EXPECT_TRUE (c.deletePatch ("Other"));
+    EXPECT_FALSE (patchFile ("Other").exists());
+    EXPECT_EQ (c.currentPatchName, "Mine");
+    EXPECT_EQ (observer.changes, 0);
+
+    EXPECT_FALSE (c.deletePatch ("Other"));
+    EXPECT_FALSE (c.deletePatch ("../outside"));
+    EXPECT_TRUE (home.getMakerFolder().getChildFile ("outside.opatch").existsAsFile());
+
+    EXPECT_TRUE (c.deletePatch ("Mine"));
+    EXPECT_FALSE (patchFile ("Mine").exists());
+    EXPECT_EQ (c.currentPatchName, "Default");
+    EXPECT_EQ (c.getControlInt (8), 0);
+    EXPECT_EQ (observer.changes, 1);
+    EXPECT_FALSE (c.getPatchFiles (false).contains ("Mine"));
+}
+
+TEST_F (CorvellaInterfacePatchesTest, ThePatchXmlIsThePatchTreeAndNamesTheCurrentPatch)
+{
+    auto& c = *controller;
+    c.currentPatchName = "Stage";
+    c.setPatchDescription ("for the gig");
+    c.setControlInt (6, 4);
+
+    const auto document = c.createPatchXml();
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (juce::ValueTree::fromXml (*document).isEquivalentTo (c.patchTree));
+    EXPECT_EQ (c.getSettings()->getValue ("patch"), "Stage");
+}
+
+//==============================================================================
+TEST_F (CorvellaInterfacePatchesTest, SwitchesRecognitionOnAndOffWithAllNotesOff)
+{
+    auto& c = *controller;
+    auto& player = *c.getPlayer();
+    EXPECT_EQ (getInstrumentName(), "Bass");
+
+    c.startRecognition();
+    EXPECT_EQ (player.recognitionMode, TarvexPlayer::bassRecognition);
+    auto messages = takeQueuedMidi();
+    ASSERT_EQ (messages.size(), 127u);
+    EXPECT_TRUE (messages.front().isNoteOff());
+    EXPECT_EQ (messages.front().getNoteNumber(), 1);
+    EXPECT_EQ (messages.back().getNoteNumber(), 127);
+
+    c.stopRecognition();
+    EXPECT_EQ (player.recognitionMode, TarvexPlayer::noRecognition);
+    EXPECT_EQ (player.getRecognitionProcessor(), nullptr);
+    EXPECT_EQ (takeQueuedMidi().size(), 127u);
+
+    juce::StringArray lines;
+    c.getLogFile().readLines (lines);
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines[lines.size() - 2], "<<");
+    EXPECT_EQ (lines[lines.size() - 1], ">>");
+}
+
+TEST_F (CorvellaInterfacePatchesTest, TheControlPanelSettersApplyAndStore)
+{
+    auto& c = *controller;
+    auto& player = *c.getPlayer();
+    RecordingControlObserver controls;
+    c.addControlObserver (&controls);
+
+    c.setNoiseGate (-1.0f);
+    EXPECT_FLOAT_EQ (c.getControlValue (0), 0.15f);
+    EXPECT_FLOAT_EQ (player.noiseGate.load(), 0.15f);
+    EXPECT_EQ (controls.calls, juce::StringArray ({ "changed 0 0.15" }));
+
+    // The bass edition keeps pitch bends off.
+    controls.calls.clear();
+    c.setPitchBends (1);
+    EXPECT_TRUE (controls.calls.isEmpty());
+    EXPECT_EQ (c.getControlInt (5), 0);
+    EXPECT_EQ (player.bendsEnabled.load(), 0);
+
+    c.setPitchBendRange (5);
+    EXPECT_EQ (c.getControlInt (6), 5);
+    EXPECT_EQ (player.bendRange.load(), 5);
+    EXPECT_EQ (player.bendsEnabled.load(), 0);
+    EXPECT_EQ (controls.calls, juce::StringArray ({ "changed 6 " + juce::String (4.0f / 11.0f) }));
+
+    c.removeControlObserver (&controls);
+}
+
+TEST_F (CorvellaInterfacePatchesTest, SendsNotesThroughTheEnginesQueue)
+{
+    auto& c = *controller;
+    takeQueuedMidi();
+
+    const struct { int note, velocity; std::vector<int> bytes; } cases[] = {
+        { 60, 0, { 0x80, 0x3c, 0x00 } },
+        { 60, 100, { 0x90, 0x3c, 0x64 } },
+        { 60, 200, { 0x90, 0x3c, 0x7f } },
+        { 188, 100, { 0x90, 0x3c, 0x64 } },
+        { 0, 1, { 0x90, 0x00, 0x01 } },
+    };
+
+    for (const auto& k : cases)
+    {
+        c.sendNote (k.note, (juce::uint8) k.velocity);
+        const auto messages = takeQueuedMidi();
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_EQ (bytesOf (messages[0]), k.bytes) << k.note << " " << k.velocity;
+    }
+
+    c.sendMidiMessage (juce::MidiMessage::controllerEvent (2, 7, 99));
+    const auto messages = takeQueuedMidi();
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (bytesOf (messages[0]), (std::vector<int> { 0xb1, 7, 99 }));
+}
+
+TEST_F (CorvellaInterfacePatchesTest, AFullQueueLosesItsOldestMessage)
+{
+    auto& c = *controller;
+    auto& fifo = *c.getEngine()->midiFifo;
+    takeQueuedMidi();
+
+    const int room = fifo.getCapacity() - 1;
+    for (int i = 0; i < room; ++i)
+        c.sendMidiMessage (juce::MidiMessage::controllerEvent (1, i % 128, i / 128));
+
+    c.sendNote (60, 100);
+    const auto messages = takeQueuedMidi();
+    ASSERT_EQ ((int) messages.size(), room);
+    EXPECT_EQ (bytesOf (messages.front()), (std::vector<int> { 0xb0, 1, 0 }));   // the first is gone
+    EXPECT_EQ (bytesOf (messages.back()), (std::vector<int> { 0x90, 0x3c, 0x64 }));
+}
+}
