@@ -1,6 +1,13 @@
 # The plug-in itself: only the format wrappers and the factory entry are compiled here; the rest
 # comes from the core library.
 
+# JUCE writes the LV2 bundle's TTL files at build time with a helper that runs the plug-in's
+# factory. The factory builds the controller, which opens its settings and log in the user's
+# configuration folder: this helper runs it in a temporary home, so a build leaves the builder's
+# home alone. JUCE takes a target of this name when one exists.
+add_executable(juce_lv2_helper "${CMAKE_SOURCE_DIR}/tools/lv2helper/Lv2TurtleHelper.cpp")
+target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS})
+
 set(PELVANORE_LV2_URI "https://pelvanore.example/plugins/${PELVANORE_PRODUCT_NAME}")
 
 juce_add_plugin(Pelvanore

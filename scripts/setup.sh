@@ -12,7 +12,7 @@ packages=(
     libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev
-    lv2-dev lilv-utils
+    lv2-dev lilv-utils liblilv-dev libsndfile1-dev
     xvfb xauth x11-utils xdotool
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
 )

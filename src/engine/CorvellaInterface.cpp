@@ -510,6 +510,12 @@ void CorvellaInterface::rebuildModuleLists()
     // sound folders; until it is in place they stay as they are.
 }
 
+void CorvellaInterface::rebuildMidiMachineList (juce::KnownPluginList&)
+{
+    // The MIDI machines describe the built-in machines and the user's scripts here; until they
+    // are in place the list stays as it is.
+}
+
 void CorvellaInterface::createPresetPatches()
 {
     // The rack set-up writes the edition's preset patches here.

@@ -339,6 +339,10 @@ public:
     /** Refills the module catalogue lists. */
     void rebuildModuleLists();
 
+    /** Enters into the list one description per built-in MIDI machine and one per script of
+        the user's MIDI machines folder. */
+    void rebuildMidiMachineList (juce::KnownPluginList& list);
+
     /** First-run content: the edition's preset patches and default MIDI machine scripts. */
     void createPresetPatches();
     void createDefaultMidiMachines (bool overwrite);

@@ -175,6 +175,16 @@ void TarvexPlayer::setRecognitionProcessor (RecognitionProcessor::Ptr recogniser
     recognitionProcessor.set (std::move (recogniser));
 }
 
+bool TarvexPlayer::startRecording (int, bool dontStart, int, int, int, bool)
+{
+    if (getRecorder() != nullptr || dontStart)
+        return false;
+
+    // The WAV recorder, with the beat alignment of beatAligned at the tempo, comes with the
+    // instruments: until then no recording starts.
+    return false;
+}
+
 float TarvexPlayer::computeVelocity (int pitch, float level) const
 {
     return velocityProcessor->velocityFor (pitch, level);

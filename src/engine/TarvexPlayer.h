@@ -207,6 +207,11 @@ public:
     void setRecorder (RecordingTarget::Ptr target)        { recorder.set (std::move (target)); }
     RecordingTarget::Ptr getRecorder() const              { return recorder.get(); }
 
+    /** Starts recording the played audio into a WAV file: false at once while a recording runs,
+        and false without starting when dontStart is set. The arguments not named are not read.
+        Message thread. */
+    bool startRecording (int, bool dontStart, int tempo, int, int, bool beatAligned);
+
     /** Destroys the replaced objects the render thread no longer holds: call it from a regular
         message-thread tick. */
     void releasePending();

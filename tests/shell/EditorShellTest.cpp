@@ -4,9 +4,10 @@
 
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/EditorPlaceholder.h"
-#include "shell/PassThroughProcessor.h"
+#include "shell/MCPlugin.h"
 
 #include "support/GuiEnvironment.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
         DisplayTest::SetUp();
 
         if (! IsSkipped())
-            processor = std::make_unique<PassThroughProcessor>();
+            processor = MCPlugin::create();
     }
 
     void TearDown() override
@@ -81,7 +82,8 @@ protected:
         return std::unique_ptr<CorvellaPluginAudioProcessorEditor> (editor);
     }
 
-    std::unique_ptr<PassThroughProcessor> processor;
+    fixtures::TemporaryHome home;   // the processor's controller keeps its settings here
+    std::unique_ptr<MCPlugin> processor;
 };
 
 TEST_F (EditorShell, OpensAt1000By667AndResizable)

@@ -1,10 +1,10 @@
-// The factory the JUCE format wrappers call to create the plug-in's processor.
+// The factory the JUCE format wrappers call to create the plug-in's processor. The processor and
+// the factory's work live in the core library (MCPlugin::create), so tests and tools build the
+// same plug-in.
 
-#include "shell/PageTable.h"
-#include "shell/PassThroughProcessor.h"
+#include "shell/MCPlugin.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    fillPageTable();
-    return new PassThroughProcessor();
+    return MCPlugin::create().release();
 }

@@ -1,0 +1,69 @@
+#include "shell/ControlParameter.h"
+
+#include <cmath>
+#include <limits>
+
+ControlParameter::ControlParameter (CorvellaInterface& controller, int id)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID (juce::String (id)),
+                                           CorvellaInterface::getControlName (id)),
+      controllerPointer (&controller),
+      controlId (id),
+      hostValue (std::numeric_limits<float>::quiet_NaN()),
+      lastValue (controller.getNormalisedControlValue (id))
+{
+}
+
+float ControlParameter::getValue() const
+{
+    if (auto* controller = controllerPointer.load())
+        return controller->getNormalisedControlValue (controlId);
+
+    return lastValue;
+}
+
+void ControlParameter::setValue (float newValue)
+{
+    hostValue = newValue;
+    lastValue = newValue;
+
+    if (auto* controller = controllerPointer.load())
+        controller->setNormalisedControlValue (controlId, -1, newValue);
+}
+
+float ControlParameter::getDefaultValue() const
+{
+    const auto* record = Controls::find (controlId);
+
+    if (record == nullptr || record->maximum == record->minimum)
+        return 0.0f;
+
+    return (record->defaultValue - (float) record->minimum) / (float) (record->maximum - record->minimum);
+}
+
+juce::String ControlParameter::getText (float normalisedValue, int maximumLength) const
+{
+    const auto stored = Controls::storedFromNormalised (controlId, normalisedValue);
+    const bool whole = Controls::getStorage (controlId) == ControlStorage::intValue
+                    || controlId == Controls::velocityCurve;
+
+    const auto text = whole ? juce::String (juce::roundToInt (stored)) : juce::String (stored, 2);
+    return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+}
+
+float ControlParameter::getValueForText (const juce::String& text) const
+{
+    return Controls::normalisedFromStored (controlId, text.trim().getDoubleValue(), ProcessValues::bassEdition);
+}
+
+void ControlParameter::hostShouldHear (float normalisedValue)
+{
+    lastValue = normalisedValue;
+
+    const float known = hostValue;
+
+    if (std::abs (normalisedValue - known) <= Controls::unchangedTolerance)
+        return;
+
+    hostValue = normalisedValue;
+    sendValueChangedMessageToListeners (normalisedValue);
+}

@@ -1,0 +1,463 @@
+#include "shell/MCPlugin.h"
+
+#include "engine/TarvexPlayer.h"
+#include "online/UpdateCheckerThread.h"
+#include "shell/ControlParameter.h"
+#include "shell/CorvellaPluginAudioProcessorEditor.h"
+#include "shell/WrapperNames.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int outputChannels = 2;
+    constexpr int recordingTempo = 120;
+
+    /** Processors made in this process; never counts down, so instance numbers are not reused. */
+    int instanceCounter = 0;
+
+    bool isMessageThread()
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr && messageManager->isThisTheMessageThread();
+    }
+
+    /** Holds JUCE's message thread while code that belongs on it runs on a host's thread (the
+        LV2 and VST3 wrappers call in on threads of their own while JUCE's message thread runs
+        this instance's timers); on the message thread, or without one, it holds nothing. */
+    std::unique_ptr<juce::MessageManagerLock> holdMessageThread()
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || isMessageThread())
+            return nullptr;
+
+        return std::make_unique<juce::MessageManagerLock>();
+    }
+
+    /** True when every sample of the channel compares equal to 0 (a NaN does not). */
+    bool isSilent (const float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (samples[i] != 0.0f)
+                return false;
+
+        return true;
+    }
+}
+
+//==============================================================================
+std::unique_ptr<MCPlugin> MCPlugin::create()
+{
+    const auto messageThread = holdMessageThread();
+    fillPageTable();
+    return std::unique_ptr<MCPlugin> (new MCPlugin());
+}
+
+std::unique_ptr<MCPlugin> MCPlugin::create (WrapperType wrapper)
+{
+    setTypeOfNextNewPlugin (wrapper);
+    auto plugin = create();
+    setTypeOfNextNewPlugin (wrapperType_Undefined);
+    return plugin;
+}
+
+int MCPlugin::getInstanceCount() noexcept
+{
+    return instanceCounter;
+}
+
+MCPlugin::MCPlugin()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      pages (g_pageTable)
+{
+    instanceNumber = ++instanceCounter;
+
+    const auto wrapperTypeName = getWrapperTypeName (wrapperType);
+    wrapperDescription = wrapperTypeName + " (" + juce::String (instanceNumber) + ")";
+
+    // The palette stays transparent while the controller is built.
+    controller = std::make_unique<CorvellaInterface> (&style, PELVANORE_PRODUCT_NAME, PELVANORE_VERSION_STRING,
+                                                      wrapperTypeName, getRunningHostName(), instanceNumber,
+                                                      wrapperDescription);
+    controller->addControlObserver (this);
+
+    for (int id = 0; id < Controls::numHostParameters; ++id)
+    {
+        auto parameter = std::make_unique<ControlParameter> (*controller, id);
+        parameters[(size_t) id] = parameter.get();
+        addParameter (parameter.release());
+    }
+
+    updateChecker = std::make_unique<UpdateCheckerThread>();
+    style.fillPalette();
+    startTimer (startupTickMs);
+}
+
+MCPlugin::~MCPlugin()
+{
+    const auto messageThread = holdMessageThread();
+
+    stopTimer();
+    cancelPendingUpdate();
+
+    controller->removeControlObserver (this);
+
+    for (auto* parameter : parameters)
+        parameter->detach();
+
+    // The controller stops and deletes the audio system and the engine.
+    auto doomedController = std::move (controller);
+    doomedController.reset();
+
+    pages.clear();
+    pendingState.reset();
+    updateChecker.reset();
+}
+
+//==============================================================================
+const juce::String MCPlugin::getName() const
+{
+    return PELVANORE_PRODUCT_NAME;
+}
+
+void MCPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto rate = (int) std::floor (sampleRate + 0.5);
+    auto& audioSystem = *controller->getAudioSystem();
+
+    if (audioSystem.sampleRate > 0)
+    {
+        controller->getEngine()->release();
+        audioSystem.sampleRate = 0;
+        audioSystem.blockSize = 0;
+    }
+
+    audioSystem.sampleRate = rate;
+    audioSystem.blockSize = samplesPerBlock;
+
+    // Room for the host's largest block, so that no block up to it allocates.
+    outputBuffer.setSize (outputChannels, juce::jmax (0, samplesPerBlock), false, false, true);
+
+    if (rate >= 1)
+        controller->getEngine()->prepare (rate, samplesPerBlock);
+}
+
+void MCPlugin::releaseResources()
+{
+    auto& audioSystem = *controller->getAudioSystem();
+
+    if (audioSystem.sampleRate > 0)
+        controller->getEngine()->release();
+
+    audioSystem.sampleRate = 0;
+    audioSystem.blockSize = 0;
+}
+
+bool MCPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+        && layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void MCPlugin::repairSilentChannel (juce::AudioBuffer<float>& buffer)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 2 || numSamples < 1 || buffer.hasBeenCleared())
+        return;
+
+    const bool leftSilent = isSilent (buffer.getReadPointer (0), numSamples);
+    const bool rightSilent = isSilent (buffer.getReadPointer (1), numSamples);
+
+    if (rightSilent && ! leftSilent)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+    else if (leftSilent && ! rightSilent)
+        buffer.copyFrom (0, 0, buffer, 1, 0, numSamples);
+}
+
+void MCPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = getTotalNumInputChannels();
+
+    // A signal on only one of the first two inputs reaches both.
+    if (numInputs >= 2)
+        repairSilentChannel (buffer);
+
+    if (outputBuffer.getNumSamples() != numSamples || outputBuffer.getNumChannels() != outputChannels)
+        outputBuffer.setSize (outputChannels, numSamples, false, false, true);
+
+    controller->getAudioSystem()->processBlock (buffer, outputBuffer, midi);
+
+    if (controller->sendsMidiOnlyToDevice)
+        midi.clear();
+
+    if (numSamples < 1)
+        return;
+
+    for (int channel = 0; channel < juce::jmin (numInputs, buffer.getNumChannels()); ++channel)
+    {
+        if (outputBuffer.hasBeenCleared())
+        {
+            if (! buffer.hasBeenCleared())
+                buffer.clear (channel, 0, numSamples);
+        }
+        else
+        {
+            buffer.copyFrom (channel, 0, outputBuffer, channel % outputBuffer.getNumChannels(), 0, numSamples);
+        }
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* MCPlugin::createEditor()
+{
+    return new CorvellaPluginAudioProcessorEditor (*this, style);
+}
+
+const juce::String MCPlugin::getProgramName (int index)
+{
+    return index == 0 ? ProcessValues::productName : juce::String();
+}
+
+const juce::String MCPlugin::getInputChannelName (int index) const
+{
+    return juce::String (index + 1);
+}
+
+const juce::String MCPlugin::getOutputChannelName (int index) const
+{
+    return juce::String (index + 1);
+}
+
+ControlParameter* MCPlugin::getControlParameter (int id) const noexcept
+{
+    return juce::isPositiveAndBelow (id, Controls::numHostParameters) ? parameters[(size_t) id] : nullptr;
+}
+
+//==============================================================================
+void MCPlugin::writeStateBlob (const juce::XmlElement& patch, juce::MemoryBlock& dest)
+{
+    const auto text = patch.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto textBytes = text.getNumBytesAsUTF8();
+
+    juce::MemoryBlock blob (stateHeaderBytes + textBytes + 1, true);
+    auto* bytes = static_cast<juce::uint8*> (blob.getData());
+
+    const auto writeLittleEndian = [] (juce::uint8* at, juce::uint32 value)
+    {
+        for (int i = 0; i < 4; ++i)
+            at[i] = (juce::uint8) (value >> (8 * i));
+    };
+
+    writeLittleEndian (bytes, stateMagic);
+    writeLittleEndian (bytes + 4, (juce::uint32) textBytes);
+    memcpy (bytes + stateHeaderBytes, text.toRawUTF8(), textBytes);
+
+    dest = std::move (blob);
+}
+
+std::unique_ptr<juce::XmlElement> MCPlugin::readStateBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
+        return nullptr;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return nullptr;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length < 1)
+        return nullptr;
+
+    const int available = juce::jmin (sizeInBytes - stateHeaderBytes, length);
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + stateHeaderBytes), available);
+
+    if (text.isEmpty())
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
+void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
+{
+    controller->writeLog ("Get Patch");
+
+    // A state the host gave that is still waiting for the message thread is the patch: it goes
+    // back as it came, rather than the patch it is about to replace.
+    std::unique_ptr<juce::XmlElement> tree;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        if (stateWaiting && pendingState != nullptr)
+            tree = std::make_unique<juce::XmlElement> (*pendingState);
+    }
+
+    if (tree == nullptr)
+    {
+        const auto messageThread = holdMessageThread();
+        tree = controller->createPatchXml();
+    }
+
+    if (tree == nullptr)
+    {
+        controller->writeLog ("Error: Could not save patch");
+        return;
+    }
+
+    writeStateBlob (*tree, dest);
+    controller->writeLog ("Get Patch: " + juce::String ((juce::int64) dest.getSize()) + " bytes");
+}
+
+void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
+{
+    controller->writeLog ("Set Patch: " + juce::String (sizeInBytes) + " bytes");
+
+    auto tree = readStateBlob (data, sizeInBytes);
+
+    // Another document than a patch is as unreadable as broken text: the rack is left alone.
+    if (tree != nullptr && ! tree->hasTagName ("patch"))
+        tree = nullptr;
+
+    const bool readable = tree != nullptr;
+    bool applyNow = false;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        pendingState = std::move (tree);
+        stateWaiting = readable;
+        applyNow = readable && startupRestoreDone;
+    }
+
+    if (! readable)
+        controller->writeLog ("Error: Could not load patch");
+
+    // Before tick 1 the state waits for it; afterwards it is applied on the message thread.
+    if (applyNow)
+    {
+        if (isMessageThread())
+            applyWaitingState();
+        else
+            triggerAsyncUpdate();
+    }
+}
+
+bool MCPlugin::isStateWaiting() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return stateWaiting;
+}
+
+void MCPlugin::handleAsyncUpdate()
+{
+    applyWaitingState();
+}
+
+void MCPlugin::applyWaitingState()
+{
+    std::unique_ptr<juce::XmlElement> tree;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        if (! stateWaiting || pendingState == nullptr)
+            return;
+
+        tree = std::make_unique<juce::XmlElement> (*pendingState);
+        stateWaiting = false;
+    }
+
+    juce::String errorText;
+    controller->restorePatchState (*tree, errorText);
+}
+
+//==============================================================================
+void MCPlugin::timerCallback()
+{
+    const int tick = startupTick++;
+    auto* settings = controller->getSettings();
+
+    switch (tick)
+    {
+        case 0:
+        {
+            controller->setInputGain ((float) settings->getDoubleValue ("inputgain", 1.0));
+
+            controller->writeLog ("initializing midi output");
+
+            // Where the host takes no MIDI from the plug-in, it leaves through the plug-in's own
+            // virtual MIDI source. A source that cannot be made changes nothing here.
+            if (controller->sendsMidiOnlyToDevice)
+                controller->selectMidiOutput (MidiOutputRouteManager::defaultOutputName);
+
+            controller->getAudioSystem()->midiOutputOff = false;
+
+            controller->writeLog ("Discover available MIDI Machines");
+            controller->rebuildMidiMachineList (controller->knownPluginLists[CorvellaInterface::midiMachineList]);
+
+            controller->writeLog ("Rebuild known plugins");
+            controller->rebuildModuleLists();
+            break;
+        }
+
+        case 1:
+        {
+            std::unique_ptr<juce::XmlElement> tree;
+
+            {
+                const juce::ScopedLock lock (stateLock);
+                startupRestoreDone = true;
+
+                if (stateWaiting && pendingState != nullptr)
+                    tree = std::make_unique<juce::XmlElement> (*pendingState);
+
+                stateWaiting = false;
+            }
+
+            if (tree != nullptr)
+            {
+                juce::String errorText;
+                controller->restorePatchState (*tree, errorText);
+            }
+            else
+            {
+                restoreFromSettings();
+            }
+
+            break;
+        }
+
+        case 2:
+            controller->startRecognition();
+            break;
+
+        default:
+            stopTimer();
+            break;
+    }
+}
+
+void MCPlugin::restoreFromSettings()
+{
+    auto* settings = controller->getSettings();
+    const auto name = settings->getValue ("patch", controller->defaultPatchName);
+
+    juce::String errorText;
+
+    if (! controller->loadPatch (name, errorText))
+        controller->loadPatch (controller->defaultPatchName, errorText);
+
+    if (settings->getIntValue ("record", 0) > 0)
+        if (auto* player = controller->getPlayer())
+            player->startRecording (0, false, recordingTempo, 0, 0, false);
+}
+
+void MCPlugin::controlChanged (int id, float normalisedValue)
+{
+    if (auto* parameter = getControlParameter (id))
+        parameter->hostShouldHear (normalisedValue);
+}

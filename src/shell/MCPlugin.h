@@ -1,0 +1,155 @@
+#pragma once
+
+// The plug-in processor: what the host's format wrapper (VST3, LV2, Standalone) talks to. It owns
+// the instance's style object, its controller (and through it the engine and the audio system)
+// and the update checker thread. It answers the host's questions, forwards prepare, release and
+// every audio block to the controller's audio system, saves and restores the patch with the
+// host's project, and exposes controls 0 to 13 as host parameters.
+//
+// Construction does only what must exist at once; the rest of the start-up runs on a 1000 ms
+// timer, one step a tick: tick 0 applies the input gain, opens the MIDI output where the host
+// takes no MIDI from the plug-in and rebuilds the module lists; tick 1 restores the rack from the
+// host's saved state or from the last patch; tick 2 switches recognition on; the fourth callback
+// stops the timer.
+//
+// Threads: the host builds and deletes the processor, and calls the state operations, on its own
+// threads, which in LV2 and VST3 need not be JUCE's message thread: the state is handed to the
+// message thread under a lock, and the destructor holds the message thread while it takes the
+// instance apart. processBlock() runs on the host's render thread and allocates nothing once the
+// processor is prepared. The timer and the late state's application run on the message thread.
+
+#include "engine/CorvellaInterface.h"
+#include "shell/PageTable.h"
+#include "ui/toolkit/UiStyle.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class ControlParameter;
+class UpdateCheckerThread;
+
+class MCPlugin : public juce::AudioProcessor,
+                 public CorvellaInterface::ControlObserver,
+                 public juce::Timer,
+                 private juce::AsyncUpdater
+{
+public:
+    static constexpr int startupTickMs = 1000;
+    static constexpr int lastStartupTick = 3;         // the callback that stops the timer
+    static constexpr juce::uint32 stateMagic = 0x21324356;   // "VC2!" read as little-endian
+    static constexpr int stateHeaderBytes = 8;        // magic and text length
+
+    /** The factory's work: fills the process-wide page table when it is empty and builds a
+        processor for the wrapper type JUCE's wrapper announced (AudioProcessor's
+        setTypeOfNextNewPlugin). Message thread. */
+    static std::unique_ptr<MCPlugin> create();
+
+    /** The same, announcing the wrapper type first (for tools and tests). */
+    static std::unique_ptr<MCPlugin> create (WrapperType wrapper);
+
+    ~MCPlugin() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override        { return 0.0; }
+    bool acceptsMidi() const override                   { return true; }
+    bool producesMidi() const override                  { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override                     { return true; }
+
+    int getNumPrograms() override                       { return 1; }
+    int getCurrentProgram() override                    { return 0; }
+    void setCurrentProgram (int) override               {}
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** The patch as a state blob: the pending host state while it waits to be applied, else the
+        controller's current patch. */
+    void getStateInformation (juce::MemoryBlock& dest) override;
+
+    /** Reads a state blob and keeps its patch for tick 1; after tick 1 the patch is applied on
+        the message thread (at once when this is the message thread). Any thread. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    const juce::String getInputChannelName (int index) const override;
+    const juce::String getOutputChannelName (int index) const override;
+    bool isInputChannelStereoPair (int) const override  { return false; }
+    bool isOutputChannelStereoPair (int) const override { return true; }
+
+    //==============================================================================
+    /** The staged start-up (message thread). */
+    void timerCallback() override;
+
+    /** A control's stored value changed: the host hears of it (message thread). */
+    void controlChanged (int id, float normalisedValue) override;
+
+    //==============================================================================
+    /** The state blob of a patch: "VC2!", the text's byte length as 32-bit little-endian, the
+        element as one line of UTF-8 without an XML declaration, a zero byte. */
+    static void writeStateBlob (const juce::XmlElement& patch, juce::MemoryBlock& dest);
+
+    /** The patch of a state blob, or null when the blob is too short, has another magic, a
+        length below 1 or text that does not parse. A length beyond the blob reads what there is. */
+    static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes);
+
+    /** When channel 1 is silent (every sample == 0) and channel 0 is not, channel 0 is copied
+        into channel 1, and the other way round; a buffer marked clear is left alone. Any thread;
+        no allocation. */
+    static void repairSilentChannel (juce::AudioBuffer<float>& buffer);
+
+    //==============================================================================
+    CorvellaInterface* getController() const noexcept   { return controller.get(); }
+    UiStyle& getStyle() noexcept                        { return style; }
+    UpdateCheckerThread* getUpdateChecker() const noexcept { return updateChecker.get(); }
+    const std::vector<PageRecord>& getPages() const noexcept { return pages; }
+    int getInstanceNumber() const noexcept              { return instanceNumber; }
+    const juce::String& getWrapperDescription() const noexcept { return wrapperDescription; }
+    int getStartupTick() const noexcept                 { return startupTick; }
+
+    /** The host parameter of a control (0 to 13), or null. */
+    ControlParameter* getControlParameter (int id) const noexcept;
+
+    /** True while a state from the host waits to be applied. Any thread. */
+    bool isStateWaiting() const;
+
+    /** The number of processors made in this process so far. Message thread. */
+    static int getInstanceCount() noexcept;
+
+private:
+    MCPlugin();
+
+    void handleAsyncUpdate() override;
+    void restoreFromSettings();
+
+    /** Applies a state that arrived after tick 1. Message thread. */
+    void applyWaitingState();
+
+    UiStyle style;
+    juce::AudioBuffer<float> outputBuffer;
+    std::unique_ptr<UpdateCheckerThread> updateChecker;
+
+    // The host's state: written on the host's thread, read on the message thread, under the lock.
+    juce::CriticalSection stateLock;
+    std::unique_ptr<juce::XmlElement> pendingState;
+    bool startupRestoreDone = false;    // tick 1 has run: a new state is applied when it arrives
+    bool stateWaiting = false;          // pendingState has not been applied yet
+
+    int startupTick = 0;
+    int instanceNumber = 0;
+    juce::String wrapperDescription;
+    std::unique_ptr<CorvellaInterface> controller;
+    std::vector<PageRecord> pages;
+    std::array<ControlParameter*, Controls::numHostParameters> parameters {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MCPlugin)
+};

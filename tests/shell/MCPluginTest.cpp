@@ -1,0 +1,830 @@
+// The plug-in processor as a host sees it: the factory's fourteen parameters with their names,
+// values, defaults and texts; host parameter changes in both directions without echoes; names,
+// programs and channels; wrapper and host names; instance numbers (also in a fresh process); the
+// state blob byte for byte and its round trip; the staged start-up tick by tick; states that
+// arrive before and after tick 1, from the message thread and from another thread; the
+// silent-channel repair; and audio blocks through the audio system.
+
+#include "engine/TarvexEngine.h"
+#include "engine/TarvexPlayer.h"
+#include "online/UpdateCheckerThread.h"
+#include "shell/ControlParameter.h"
+#include "shell/MCPlugin.h"
+#include "shell/WrapperNames.h"
+
+#include "support/AllocationGuard.h"
+#include "support/GuiEnvironment.h"
+#include "support/MessagePump.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+
+namespace
+{
+using Processor = juce::AudioProcessor;
+
+/** Records what the host's wrapper would hear: parameter changes with their index and value. */
+class HostListener : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changes.add (juce::String (index) + " " + juce::String (value, 4));
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::StringArray changes;
+};
+
+/** Notes on which thread each patch change happened. */
+class PatchChangeRecorder : public CorvellaInterfaceObserver
+{
+public:
+    void patchChanged() override
+    {
+        ++changes;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+
+    std::atomic<int> changes { 0 };
+    std::atomic<bool> onMessageThread { false };
+};
+
+juce::MemoryBlock blobOf (const juce::String& xml)
+{
+    juce::MemoryBlock blob;
+    MCPlugin::writeStateBlob (*juce::parseXML (xml), blob);
+    return blob;
+}
+
+/** A blob assembled by hand: magic, a length field and whatever text bytes follow. */
+juce::MemoryBlock handMadeBlob (juce::uint32 magic, juce::int32 lengthField, const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt (lengthField);
+    out.write (text.data(), text.size());
+    return out.getMemoryBlock();
+}
+}
+
+class MCPluginTest : public GuiTest
+{
+protected:
+    ~MCPluginTest() override
+    {
+        plugin.reset();
+    }
+
+    MCPlugin& make (Processor::WrapperType wrapper = Processor::wrapperType_Undefined)
+    {
+        plugin = MCPlugin::create (wrapper);
+        return *plugin;
+    }
+
+    CorvellaInterface& controller() const     { return *plugin->getController(); }
+    TarvexPlayer& player() const              { return *controller().getPlayer(); }
+    juce::PropertiesFile& settings() const    { return *controller().getSettings(); }
+
+    void runTicks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            plugin->timerCallback();
+    }
+
+    /** Writes a patch file holding these controls into the patches folder. */
+    void writePatch (const juce::String& name, const juce::String& children)
+    {
+        ASSERT_TRUE (controller().getPatchFile (name).replaceWithText ("<patch>" + children + "</patch>"));
+    }
+
+    juce::StringArray logLines() const
+    {
+        juce::StringArray lines;
+        controller().getLogFile().readLines (lines);
+        return lines;
+    }
+
+    /** The lines appear in the log in this order (others may come between them). */
+    void expectLoggedInOrder (const juce::StringArray& expected) const
+    {
+        const auto lines = logLines();
+        int from = 0;
+
+        for (const auto& line : expected)
+        {
+            int found = -1;
+
+            for (int i = from; i < lines.size() && found < 0; ++i)
+                if (lines[i] == line)
+                    found = i;
+
+            EXPECT_GE (found, 0) << "\"" << line << "\" missing after line " << from << " of:\n"
+                                 << lines.joinIntoString ("\n");
+            if (found >= 0)
+                from = found + 1;
+        }
+    }
+
+    ControlParameter& parameter (int id) const
+    {
+        auto* p = plugin->getControlParameter (id);
+        EXPECT_NE (p, nullptr);
+        return *p;
+    }
+
+    fixtures::TemporaryHome home;
+    std::unique_ptr<MCPlugin> plugin;
+};
+
+//==============================================================================
+TEST_F (MCPluginTest, TheFactoryGivesTheFourteenControlsAsHostParameters)
+{
+    make();
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), Controls::numHostParameters);
+
+    for (int id = 0; id < Controls::numHostParameters; ++id)
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[id]);
+        ASSERT_NE (hosted, nullptr);
+
+        EXPECT_EQ (hosted->getParameterID(), juce::String (id));
+        EXPECT_EQ (hosted->getParameterIndex(), id);
+        EXPECT_EQ (hosted->getName (100), CorvellaInterface::getControlName (id));
+        EXPECT_EQ (hosted->getLabel(), juce::String());
+        EXPECT_EQ (hosted->getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
+        EXPECT_FLOAT_EQ (hosted->getValue(), controller().getNormalisedControlValue (id)) << id;
+    }
+
+    EXPECT_EQ (parameters[0]->getName (100), "noise gate");
+    EXPECT_EQ (parameters[13]->getName (100), "master gain");
+}
+
+TEST_F (MCPluginTest, ParameterDefaultsAreTheTablesDefaultsNormalised)
+{
+    make();
+
+    const std::vector<std::pair<int, float>> defaults {
+        { 0, 0.4f },              // noise gate: the bass edition's default
+        { 1, 1.0f },              // polyphony 6 in 1 to 6
+        { 4, 0.5f },              // velocity curve 0 in -2 to 2
+        { 6, 1.0f / 11.0f },      // pitch bend range 2 in 1 to 12
+        { 8, 0.0f },              // legato
+        { 12, 0.0f },             // master sync
+        { 13, 0.5f },             // master gain 1 in 0 to 2
+    };
+
+    for (auto [id, expected] : defaults)
+        EXPECT_FLOAT_EQ (parameter (id).getDefaultValue(), expected) << id;
+}
+
+TEST_F (MCPluginTest, ParameterTextIsTheValuesTextInTheControlsUnits)
+{
+    make();
+
+    struct Case { int id; float normalised; const char* text; };
+
+    for (auto c : { Case { 6, 0.5f, "7" },      // rint (5.5) + 1
+                    Case { 6, 0.0f, "1" },
+                    Case { 6, 1.0f, "12" },
+                    Case { 4, 1.0f, "2" },
+                    Case { 4, 0.0f, "-2" },
+                    Case { 8, 0.25f, "250" },
+                    Case { 13, 0.5f, "1.00" },
+                    Case { 12, 1.0f, "20.00" },
+                    Case { 0, 0.4f, "0.40" },
+                    Case { 7, 0.51f, "1" } })
+    {
+        EXPECT_EQ (parameter (c.id).getText (c.normalised, 100), c.text) << c.id << " at " << c.normalised;
+    }
+
+    // Never the control's name, whatever the value.
+    for (float value : { 0.0f, 0.3f, 1.0f })
+        EXPECT_NE (parameter (0).getText (value, 100), "noise gate");
+
+    EXPECT_FLOAT_EQ (parameter (6).getValueForText ("7"), 6.0f / 11.0f);
+    EXPECT_FLOAT_EQ (parameter (13).getValueForText ("1.50"), 0.75f);
+    EXPECT_EQ (parameter (13).getText (0.75f, 2), "1.");
+}
+
+TEST_F (MCPluginTest, AHostChangeReachesTheControllerAndIsNotToldBack)
+{
+    make();
+    HostListener host;
+    plugin->addListener (&host);
+
+    parameter (13).setValue (0.25f);                       // master gain 0.5
+    EXPECT_FLOAT_EQ (controller().getControlValue (13), 0.5f);
+    EXPECT_FLOAT_EQ (parameter (13).getValue(), 0.25f);
+    EXPECT_TRUE (host.changes.isEmpty()) << host.changes.joinIntoString (", ");
+
+    // The user interface records a change: the host hears it once.
+    controller().setControlValue (13, 1.5f);
+    EXPECT_EQ (host.changes, juce::StringArray { "13 0.7500" });
+    EXPECT_FLOAT_EQ (parameter (13).getValue(), 0.75f);
+
+    // The host answers with the value it heard: nothing changes and nothing is told.
+    parameter (13).setValue (0.75f);
+    EXPECT_EQ (host.changes.size(), 1);
+
+    // A rounding control: the host's 0.5 stores a range of 7, which the host hears as 6/11.
+    parameter (6).setValue (0.5f);
+    EXPECT_EQ (controller().getControlInt (6), 7);
+    EXPECT_EQ (host.changes[1], "6 " + juce::String (6.0f / 11.0f, 4));
+
+    plugin->removeListener (&host);
+}
+
+TEST_F (MCPluginTest, AHostChangeFromAnotherThreadIsStoredOnTheMessageThreadWithoutAnEcho)
+{
+    make();
+    HostListener host;
+    plugin->addListener (&host);
+
+    float readOnHostThread = 0.0f;
+    std::thread hostThread ([&]
+    {
+        parameter (10).setValue (0.75f);     // amp gain 1.5
+        readOnHostThread = parameter (10).getValue();
+    });
+    hostThread.join();
+
+    EXPECT_FLOAT_EQ (readOnHostThread, 0.75f);
+    ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return controller().getControlValue (10) == 1.5f; }));
+    EXPECT_FLOAT_EQ (parameter (10).getValue(), 0.75f);
+    EXPECT_TRUE (host.changes.isEmpty()) << host.changes.joinIntoString (", ");
+
+    plugin->removeListener (&host);
+}
+
+TEST_F (MCPluginTest, AnswersTheHostsQuestions)
+{
+    make();
+
+    EXPECT_EQ (plugin->getName(), PELVANORE_PRODUCT_NAME);
+    EXPECT_EQ (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    EXPECT_EQ (plugin->getProgramName (0), ProcessValues::productName);
+    EXPECT_EQ (plugin->getProgramName (1), juce::String());
+    EXPECT_EQ (plugin->getInputChannelName (0), "1");
+    EXPECT_EQ (plugin->getOutputChannelName (1), "2");
+    EXPECT_FALSE (plugin->isInputChannelStereoPair (0));
+    EXPECT_TRUE (plugin->isOutputChannelStereoPair (0));
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_TRUE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->hasEditor());
+
+    ASSERT_EQ (plugin->getBusCount (true), 1);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+}
+
+TEST (WrapperNames, NameEachPluginFormat)
+{
+    const std::vector<std::pair<Processor::WrapperType, const char*>> names {
+        { Processor::wrapperType_VST3, "VST3" },
+        { Processor::wrapperType_LV2, "LV2" },
+        { Processor::wrapperType_Standalone, "Standalone" },
+        { Processor::wrapperType_VST, "VST" },
+        { Processor::wrapperType_AudioUnit, "AudioUnit" },
+        { Processor::wrapperType_AudioUnitv3, "AudioUnit" },
+        { Processor::wrapperType_AAX, "AAX" },
+        { Processor::wrapperType_Unity, "Undefined" },
+        { Processor::wrapperType_Undefined, "Undefined" },
+    };
+
+    for (auto [type, name] : names)
+        EXPECT_EQ (getWrapperTypeName (type), name) << (int) type;
+}
+
+TEST (WrapperNames, NameTheKnownHostsAndTheOthersByTheirExecutable)
+{
+    using Host = juce::PluginHostType;
+    const juce::File executable ("/opt/studio/bin/my-daw.bin");
+
+    const std::vector<std::pair<Host::HostType, const char*>> names {
+        { Host::AbletonLive8, "Ableton Live" },
+        { Host::AbletonLiveGeneric, "Ableton Live" },
+        { Host::AppleLogic, "Logic" },
+        { Host::CakewalkSonarGeneric, "Sonar" },
+        { Host::FruityLoops, "FL Studio" },
+        { Host::Reaper, "Reaper" },
+        { Host::SteinbergCubase5Bridged, "Cubase " },
+        { Host::SteinbergNuendo4, "Nuendo" },
+        { Host::SteinbergWavelab7, "WaveLabe" },
+        { Host::SteinbergWavelabGeneric, "WaveLabe" },
+        { Host::StudioOne, "Studio One" },
+        { Host::TracktionGeneric, "Tracktion" },
+        { Host::WaveBurner, "WaveBurner" },
+        { Host::AbletonLive11, "my-daw.bin" },      // not in the table
+        { Host::Ardour, "my-daw.bin" },
+        { Host::BitwigStudio, "my-daw.bin" },
+        { Host::SteinbergCubase10, "my-daw.bin" },
+        { Host::UnknownHost, "my-daw.bin" },
+    };
+
+    for (auto [type, name] : names)
+        EXPECT_EQ (getHostName (type, executable), name) << (int) type;
+}
+
+//==============================================================================
+TEST_F (MCPluginTest, InstancesAreNumberedInTheOrderTheyAreMade)
+{
+    auto first = MCPlugin::create (Processor::wrapperType_VST3);
+    auto second = MCPlugin::create (Processor::wrapperType_LV2);
+
+    EXPECT_EQ (second->getInstanceNumber(), first->getInstanceNumber() + 1);
+    EXPECT_EQ (second->getInstanceNumber(), MCPlugin::getInstanceCount());
+    EXPECT_EQ (first->getWrapperDescription(), "VST3 (" + juce::String (first->getInstanceNumber()) + ")");
+    EXPECT_EQ (second->getWrapperDescription(), "LV2 (" + juce::String (second->getInstanceNumber()) + ")");
+    EXPECT_EQ (second->getController()->makeInstanceName(),
+               juce::String (PELVANORE_PRODUCT_NAME) + " #" + juce::String (second->getInstanceNumber()));
+    EXPECT_EQ (second->getController()->wrapperTypeName, "LV2");
+    EXPECT_EQ (second->getPages().size(), 9u);
+
+    // Numbers are never reused.
+    const int last = second->getInstanceNumber();
+    first.reset();
+    auto third = MCPlugin::create();
+    EXPECT_EQ (third->getInstanceNumber(), last + 1);
+}
+
+namespace
+{
+constexpr const char* freshProcessVariable = "PELVANORE_FRESH_PROCESS_CHILD";
+}
+
+TEST (MCPluginFreshProcess, NumbersTheFirstTwoInstancesOneAndTwo)
+{
+    if (std::getenv (freshProcessVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of MCPluginTest.TwoInstancesInAFreshProcessAreNumberedOneAndTwo";
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    fixtures::TemporaryHome home;
+
+    ASSERT_EQ (MCPlugin::getInstanceCount(), 0);
+    auto first = MCPlugin::create (Processor::wrapperType_VST3);
+    auto second = MCPlugin::create (Processor::wrapperType_VST3);
+
+    EXPECT_EQ (first->getInstanceNumber(), 1);
+    EXPECT_EQ (second->getInstanceNumber(), 2);
+    EXPECT_EQ (first->getWrapperDescription(), "VST3 (1)");
+    EXPECT_EQ (second->getWrapperDescription(), "VST3 (2)");
+    EXPECT_EQ (g_pageTable.size(), 9u);
+    EXPECT_EQ (second->getPages(), g_pageTable);
+}
+
+TEST_F (MCPluginTest, TwoInstancesInAFreshProcessAreNumberedOneAndTwo)
+{
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    setenv (freshProcessVariable, "1", 1);
+    juce::ChildProcess child;
+    const bool started = child.start (juce::StringArray { program, "--gtest_filter=MCPluginFreshProcess.*" });
+    unsetenv (freshProcessVariable);
+    ASSERT_TRUE (started);
+
+    const auto output = child.readAllProcessOutput();
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[       OK ] MCPluginFreshProcess.NumbersTheFirstTwoInstancesOneAndTwo")) << output;
+}
+
+//==============================================================================
+TEST_F (MCPluginTest, TheStateBlobIsMagicLengthOneLineOfXmlAndAZero)
+{
+    const auto xml = juce::parseXML ("<patch>\n  <noise-gate value=\"0.5\"/>\n  <description value=\"a &amp; b\"/>\n</patch>");
+    const std::string text = "<patch><noise-gate value=\"0.5\"/><description value=\"a &amp; b\"/></patch>";
+
+    juce::MemoryBlock blob;
+    blob.setSize (1000, true);                // the old content goes
+    MCPlugin::writeStateBlob (*xml, blob);
+
+    std::string expected = "VC2!";
+    for (int i = 0; i < 4; ++i)
+        expected += (char) ((text.size() >> (8 * i)) & 0xff);
+    expected += text;
+    expected += '\0';
+
+    ASSERT_EQ (blob.getSize(), expected.size());
+    EXPECT_EQ (std::string (static_cast<const char*> (blob.getData()), blob.getSize()), expected);
+}
+
+TEST_F (MCPluginTest, ReadingAStateBlobTakesWhatIsThereAndRefusesTheRest)
+{
+    const std::string patch = "<patch><legato value=\"40\"/></patch>";
+    const auto magic = (juce::uint32) MCPlugin::stateMagic;
+
+    struct Case { const char* what; juce::MemoryBlock blob; bool readable; };
+
+    auto truncated = handMadeBlob (magic, (int) patch.size(), patch);
+    truncated.setSize (8);
+
+    const std::vector<Case> cases {
+        { "as written", blobOf (patch), true },
+        { "length beyond the blob", handMadeBlob (magic, 1000, patch), true },
+        { "length short of a zero byte", handMadeBlob (magic, (int) patch.size(), patch + "garbage"), true },
+        { "only the header", truncated, false },
+        { "another magic", handMadeBlob (0x21324357, (int) patch.size(), patch), false },
+        { "length 0", handMadeBlob (magic, 0, patch), false },
+        { "negative length", handMadeBlob (magic, std::numeric_limits<juce::int32>::min(), patch), false },
+        { "text starting with a zero byte", handMadeBlob (magic, 10, std::string (1, '\0') + patch), false },
+        { "text that is not XML", handMadeBlob (magic, 9, "not xml <"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto tree = MCPlugin::readStateBlob (c.blob.getData(), (int) c.blob.getSize());
+        EXPECT_EQ (tree != nullptr, c.readable) << c.what;
+
+        if (tree != nullptr)
+            EXPECT_EQ (tree->getChildByName ("legato")->getIntAttribute ("value"), 40) << c.what;
+    }
+
+    EXPECT_EQ (MCPlugin::readStateBlob (nullptr, 100), nullptr);
+}
+
+TEST_F (MCPluginTest, TheStateRoundTripsByteForByte)
+{
+    make();
+    settings().setValue ("patch", "Default");     // tick 1 restores the empty patch
+    runTicks (2);
+    controller().setControlValue (Controls::masterMix, 0.25f);
+    controller().setControlInt (Controls::legato, 120);
+    controller().setNormalisedControlValue (Controls::ampGain, 21, 0.75f);   // learns controller 21
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 9u);
+    expectLoggedInOrder ({ "Get Patch", "Get Patch: " + juce::String ((int) saved.getSize()) + " bytes" });
+
+    auto savedTree = MCPlugin::readStateBlob (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (savedTree, nullptr);
+    EXPECT_TRUE (savedTree->isEquivalentTo (controller().createPatchXml().get(), false));
+
+    // A new instance, as the host loads its project.
+    plugin.reset();
+    make();
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    runTicks (2);
+
+    EXPECT_FLOAT_EQ (controller().getControlValue (Controls::masterMix), 0.25f);
+    EXPECT_EQ (controller().getControlInt (Controls::legato), 120);
+    EXPECT_EQ (controller().midiLearnMap.at (21), Controls::ampGain);
+
+    juce::MemoryBlock again;
+    plugin->getStateInformation (again);
+    EXPECT_EQ (again, saved) << std::string ((const char*) again.getData() + 8, again.getSize() - 8) << "\n"
+                             << std::string ((const char*) saved.getData() + 8, saved.getSize() - 8);
+}
+
+TEST_F (MCPluginTest, AStateBeforeTickOneDecidesWhatTickOneRestores)
+{
+    make();
+    writePatch ("Settings Patch", "<legato value=\"300\"/>");
+    settings().setValue ("patch", "Settings Patch");
+
+    const auto state = blobOf ("<patch><legato value=\"40\"/></patch>");
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (plugin->isStateWaiting());
+
+    runTicks (1);
+
+    // Still waiting, so a save in the meantime gives the host its own state back.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    EXPECT_EQ (saved, state);
+
+    runTicks (1);
+    EXPECT_FALSE (plugin->isStateWaiting());
+    EXPECT_EQ (controller().getControlInt (Controls::legato), 40);
+    EXPECT_EQ (controller().currentPatchName, juce::String());
+
+    const auto lines = logLines();
+    EXPECT_TRUE (lines.contains ("Set Patch: " + juce::String ((int) state.getSize()) + " bytes"));
+    EXPECT_FALSE (lines.contains ("Load Patch: Settings Patch"));
+}
+
+TEST_F (MCPluginTest, AnUnreadableStateLeavesTickOneToTheSettingsPatch)
+{
+    make();
+    writePatch ("Settings Patch", "<legato value=\"300\"/>");
+    settings().setValue ("patch", "Settings Patch");
+
+    const auto good = blobOf ("<patch><legato value=\"40\"/></patch>");
+    plugin->setStateInformation (good.getData(), (int) good.getSize());
+
+    // A later state replaces the earlier one, also when it cannot be read.
+    for (const auto& bad : { handMadeBlob (MCPlugin::stateMagic, 12, "not a patch"),
+                             blobOf ("<preset><legato value=\"40\"/></preset>") })
+    {
+        plugin->setStateInformation (bad.getData(), (int) bad.getSize());
+        EXPECT_FALSE (plugin->isStateWaiting());
+    }
+
+    runTicks (2);
+
+    EXPECT_EQ (controller().currentPatchName, "Settings Patch");
+    EXPECT_EQ (controller().getControlInt (Controls::legato), 300);
+    expectLoggedInOrder ({ "Error: Could not load patch", "Error: Could not load patch", "Load Patch: Settings Patch" });
+}
+
+TEST_F (MCPluginTest, AStateArrivingAfterTickOneIsApplied)
+{
+    make();
+    PatchChangeRecorder recorder;
+    runTicks (2);
+    controller().addObserver (&recorder);
+
+    const auto state = blobOf ("<patch><legato value=\"40\"/><master-mix value=\"0.125\"/></patch>");
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (recorder.changes, 1);
+    EXPECT_FALSE (plugin->isStateWaiting());
+    EXPECT_EQ (controller().getControlInt (Controls::legato), 40);
+    EXPECT_FLOAT_EQ (controller().getControlValue (Controls::masterMix), 0.125f);
+
+    controller().removeObserver (&recorder);
+}
+
+TEST_F (MCPluginTest, AStateFromAnotherThreadAfterTickOneIsAppliedOnTheMessageThread)
+{
+    make();
+    PatchChangeRecorder recorder;
+    runTicks (3);
+    controller().addObserver (&recorder);
+
+    const auto state = blobOf ("<patch><legato value=\"40\"/></patch>");
+    std::thread hostThread ([&] { plugin->setStateInformation (state.getData(), (int) state.getSize()); });
+    hostThread.join();
+
+    // Not applied on the host's thread: it waits for the message thread, and a save meanwhile
+    // gives it back.
+    EXPECT_EQ (recorder.changes, 0);
+    EXPECT_TRUE (plugin->isStateWaiting());
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    EXPECT_EQ (saved, state);
+
+    ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return recorder.changes > 0; }));
+    EXPECT_TRUE (recorder.onMessageThread);
+    EXPECT_FALSE (plugin->isStateWaiting());
+    EXPECT_EQ (controller().getControlInt (Controls::legato), 40);
+
+    controller().removeObserver (&recorder);
+}
+
+TEST_F (MCPluginTest, StatesFromSeveralThreadsLeaveTheLastOneApplied)
+{
+    make();
+    runTicks (2);
+
+    std::vector<juce::MemoryBlock> states;
+    for (int legato = 1; legato <= 50; ++legato)
+        states.push_back (blobOf ("<patch><legato value=\"" + juce::String (legato) + "\"/></patch>"));
+
+    std::thread first ([&] { for (int i = 0; i < 25; ++i) plugin->setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize()); });
+    std::thread second ([&] { for (int i = 25; i < 49; ++i) plugin->setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize()); });
+
+    // Meanwhile the message thread takes whatever arrives.
+    fixtures::pumpMessagesUntil ([] { return false; }, 50);
+    first.join();
+    second.join();
+
+    plugin->setStateInformation (states.back().getData(), (int) states.back().getSize());
+    ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return ! plugin->isStateWaiting(); }));
+    EXPECT_EQ (controller().getControlInt (Controls::legato), 50);
+}
+
+//==============================================================================
+TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
+{
+    make();
+    writePatch ("Bass Patch", "<legato value=\"250\"/>");
+    settings().setValue ("patch", "Bass Patch");
+    settings().setValue ("inputgain", 0.5);
+
+    EXPECT_TRUE (plugin->isTimerRunning());
+    EXPECT_EQ (plugin->getTimerInterval(), 1000);
+    EXPECT_TRUE (controller().getAudioSystem()->midiOutputOff);
+    EXPECT_EQ (player().recognitionMode, TarvexPlayer::noRecognition);
+
+    runTicks (1);
+    EXPECT_FLOAT_EQ (player().inputGain, 0.5f);
+    EXPECT_FALSE (controller().getAudioSystem()->midiOutputOff);
+    EXPECT_FALSE (settings().containsKey ("midioutput"));    // a host that takes MIDI opens no port
+    EXPECT_EQ (controller().currentPatchName, juce::String());
+
+    runTicks (1);
+    EXPECT_EQ (controller().currentPatchName, "Bass Patch");
+    EXPECT_EQ (controller().getControlInt (Controls::legato), 250);
+    EXPECT_EQ (player().recognitionMode, TarvexPlayer::noRecognition);
+
+    runTicks (1);
+    EXPECT_EQ (player().recognitionMode, ProcessValues::bassEdition ? TarvexPlayer::bassRecognition
+                                                                     : TarvexPlayer::guitarRecognition);
+    EXPECT_TRUE (plugin->isTimerRunning());
+
+    runTicks (1);
+    EXPECT_FALSE (plugin->isTimerRunning());
+    EXPECT_EQ (plugin->getStartupTick(), 4);
+
+    expectLoggedInOrder ({ "initializing midi output",
+                           "Discover available MIDI Machines",
+                           "Rebuild known plugins",
+                           "Load Patch: Bass Patch",
+                           "<<" });
+}
+
+TEST_F (MCPluginTest, TickOneFallsBackToTheDefaultPatchName)
+{
+    make();
+    settings().setValue ("patch", "Gone Missing");
+    runTicks (2);
+
+    expectLoggedInOrder ({ "Load Patch: Gone Missing", "Load Patch: " + controller().defaultPatchName });
+}
+
+TEST_F (MCPluginTest, TheUpdateCheckerIsMadeButNotStarted)
+{
+    make();
+    ASSERT_NE (plugin->getUpdateChecker(), nullptr);
+    EXPECT_EQ (plugin->getUpdateChecker()->getThreadName(), "UpdateChecker");
+    EXPECT_FALSE (plugin->getUpdateChecker()->isThreadRunning());
+    EXPECT_EQ (plugin->getUpdateChecker()->getProductName(), ProcessValues::productName);
+}
+
+TEST_F (MCPluginTest, TheStyleIsFilledAfterTheController)
+{
+    make();
+    EXPECT_EQ (controller().style, &plugin->getStyle());
+    EXPECT_NE (plugin->getStyle().palette[0], juce::Colour());
+    EXPECT_EQ (plugin->getStyle().unitSize, 25);
+}
+
+//==============================================================================
+TEST (MCPluginChannelRepair, CopiesASignalOnOneOfTheFirstTwoChannelsIntoTheOther)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case { const char* what; float left, right; float expectedLeft, expectedRight; };
+
+    for (auto c : { Case { "left only", 0.5f, 0.0f, 0.5f, 0.5f },
+                    Case { "right only", 0.0f, -0.25f, -0.25f, -0.25f },
+                    Case { "neither", 0.0f, 0.0f, 0.0f, 0.0f },
+                    Case { "both", 0.5f, 0.25f, 0.5f, 0.25f },
+                    Case { "NaN on the left", nan, 0.0f, nan, nan } })
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        buffer.setSample (0, 10, c.left);
+        buffer.setSample (1, 10, c.right);
+
+        MCPlugin::repairSilentChannel (buffer);
+
+        const auto same = [] (float a, float b) { return (std::isnan (a) && std::isnan (b)) || a == b; };
+        EXPECT_TRUE (same (buffer.getSample (0, 10), c.expectedLeft)) << c.what;
+        EXPECT_TRUE (same (buffer.getSample (1, 10), c.expectedRight)) << c.what;
+    }
+}
+
+TEST (MCPluginChannelRepair, LeavesBuffersItCannotRepairAlone)
+{
+    // A buffer marked clear is not looked at, whatever its memory holds.
+    std::vector<float> left (64, 0.0f), right (64, 0.0f);
+    float* channels[] = { left.data(), right.data() };
+    juce::AudioBuffer<float> marked (channels, 2, 64);
+    marked.clear();
+    left[3] = 1.0f;
+    MCPlugin::repairSilentChannel (marked);
+    EXPECT_EQ (right[3], 0.0f);
+
+    juce::AudioBuffer<float> mono (1, 64);
+    mono.clear();
+    mono.setSample (0, 3, 1.0f);
+    MCPlugin::repairSilentChannel (mono);
+    EXPECT_EQ (mono.getSample (0, 3), 1.0f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    MCPlugin::repairSilentChannel (empty);
+    EXPECT_EQ (empty.getNumSamples(), 0);
+}
+
+TEST_F (MCPluginTest, ABlockRunsThroughTheAudioSystemWithTheRepairedInput)
+{
+    make();
+    plugin->prepareToPlay (48000.0, 512);
+    runTicks (1);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    for (int i = 0; i < 512; ++i)
+        buffer.setSample (1, i, 0.5f * std::sin ((float) i * 0.1f));   // a signal on the right only
+
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+
+    EXPECT_EQ (player().getSamplePosition(), 512);
+    EXPECT_GT (player().inputPeak.load(), 0.0f);
+    EXPECT_EQ (controller().getAudioSystem()->numInputChannels.load(), 2);
+
+    // The empty rack's chain: no guitar module, no instrument, so the mix is silent.
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (1, 512), 0.0f);
+}
+
+TEST_F (MCPluginTest, BlocksUpToThePreparedLengthDoNotAllocate)
+{
+    make();
+    plugin->prepareToPlay (44100.0, 512);
+    runTicks (1);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+
+    for (int length : { 512, 256, 100, 512, 1 })
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, length);
+        block.clear();
+        block.setSample (0, 0, 0.25f);
+        EXPECT_NO_ALLOCATION (plugin->processBlock (block, midi));
+        EXPECT_EQ (controller().getAudioSystem()->blockSize.load(), length);
+    }
+}
+
+TEST_F (MCPluginTest, AnEmptyBlockStillRunsTheAudioSystem)
+{
+    make();
+    plugin->prepareToPlay (44100.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 0);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);
+    plugin->processBlock (buffer, midi);
+
+    // The host's MIDI was taken in and replaced by what the plug-in sends (nothing yet).
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_EQ (controller().getAudioSystem()->blockSize.load(), 0);
+}
+
+TEST_F (MCPluginTest, TheStandaloneSendsItsMidiOnlyToTheDevice)
+{
+    for (auto wrapper : { Processor::wrapperType_VST3, Processor::wrapperType_Standalone })
+    {
+        make (wrapper);
+        plugin->prepareToPlay (44100.0, 256);
+        plugin->getController()->getAudioSystem()->midiOutputOff = false;
+
+        controller().sendNote (45, 90);
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+
+        EXPECT_EQ (midi.isEmpty(), wrapper == Processor::wrapperType_Standalone) << getWrapperTypeName (wrapper);
+        plugin.reset();
+    }
+}
+
+TEST_F (MCPluginTest, PrepareStoresTheRoundedRateAndReleasesAnEarlierPrepare)
+{
+    make();
+    auto& audioSystem = *controller().getAudioSystem();
+    auto& engine = *controller().getEngine();
+
+    plugin->prepareToPlay (44099.6, 256);
+    EXPECT_EQ (audioSystem.sampleRate.load(), 44100);
+    EXPECT_EQ (audioSystem.blockSize.load(), 256);
+    EXPECT_EQ (engine.sampleRate.load(), 44100);
+
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (audioSystem.sampleRate.load(), 48000);
+    EXPECT_EQ (engine.sampleRate.load(), 48000);
+    EXPECT_EQ (engine.blockSize.load(), 512);
+
+    // A rate that rounds to 0 is stored and prepares nothing.
+    plugin->prepareToPlay (0.4, 128);
+    EXPECT_EQ (audioSystem.sampleRate.load(), 0);
+    EXPECT_EQ (audioSystem.blockSize.load(), 128);
+    EXPECT_EQ (engine.blockSize.load(), 512);
+
+    plugin->releaseResources();
+    EXPECT_EQ (audioSystem.sampleRate.load(), 0);
+    EXPECT_EQ (audioSystem.blockSize.load(), 0);
+
+    expectLoggedInOrder ({ "Info: TarvexEngine processing 44100 256", "Info: TarvexEngine processing 48000 512" });
+    EXPECT_FALSE (logLines().contains ("Info: TarvexEngine processing 0 128"));
+}

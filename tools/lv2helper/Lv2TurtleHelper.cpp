@@ -1,0 +1,96 @@
+// Writes the TTL files of the LV2 bundle at build time, as JUCE's own helper does: it loads the
+// plug-in's library and asks the library's turtle-writing extension to describe the plug-in
+// beside it. The description comes from a processor made by the plug-in's factory, whose
+// controller opens its settings and log in the user's configuration folder; this helper runs the
+// factory in a temporary home, removed afterwards, so a build leaves the builder's home alone.
+//
+//     juce_lv2_helper <path of the plug-in's .so>
+
+#include <dlfcn.h>
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+    constexpr const char* turtleExtensionUri = "https://lv2-extensions.juce.com/turtle_recall";
+
+    /** The head of an LV2 descriptor: six entries, then the extension-data lookup. */
+    struct Lv2Descriptor
+    {
+        const void* entries[7];
+        const void* (*extensionData) (const char* uri);
+    };
+
+    struct TurtleExtension
+    {
+        int (*writeTurtle) (const char* libraryPath);
+    };
+
+    int writeTurtleFiles (const char* libraryPath)
+    {
+        void* library = dlopen (libraryPath, RTLD_LAZY);
+
+        if (library == nullptr)
+        {
+            std::fprintf (stderr, "juce_lv2_helper: %s\n", dlerror());
+            return 1;
+        }
+
+        using GetDescriptor = const Lv2Descriptor* (*) (std::uint32_t);
+        const auto getDescriptor = reinterpret_cast<GetDescriptor> (dlsym (library, "lv2_descriptor"));
+        const auto* descriptor = getDescriptor != nullptr ? getDescriptor (0) : nullptr;
+
+        if (descriptor == nullptr || descriptor->extensionData == nullptr)
+        {
+            std::fprintf (stderr, "juce_lv2_helper: %s has no LV2 descriptor\n", libraryPath);
+            return 1;
+        }
+
+        const auto* extension = static_cast<const TurtleExtension*> (descriptor->extensionData (turtleExtensionUri));
+
+        if (extension == nullptr || extension->writeTurtle == nullptr)
+        {
+            std::fprintf (stderr, "juce_lv2_helper: %s cannot describe itself\n", libraryPath);
+            return 1;
+        }
+
+        return extension->writeTurtle (libraryPath);
+    }
+
+    int removeEntry (const char* path, const struct stat*, int, struct FTW*)
+    {
+        return ::remove (path);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: juce_lv2_helper <plug-in library>\n");
+        return 1;
+    }
+
+    const char* temporary = std::getenv ("TMPDIR");
+    std::string home = std::string (temporary != nullptr && *temporary != '\0' ? temporary : "/tmp")
+                     + "/pelvanore-lv2-home-XXXXXX";
+
+    if (mkdtemp (home.data()) == nullptr)
+    {
+        std::perror ("juce_lv2_helper: temporary home");
+        return 1;
+    }
+
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+
+    const int result = writeTurtleFiles (argv[1]);
+
+    nftw (home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return result;
+}
