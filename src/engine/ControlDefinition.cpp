@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -33,6 +34,17 @@ namespace
     {
         constexpr float limit = 2147483520.0f;   // the largest float below 2^31
         return (int) juce::jlimit (-limit, limit, x);
+    }
+
+    /** A stored value truncated towards zero, held within the int range: a patch file may carry
+        any number (NaN reads as 0). */
+    int truncateToInt (double x)
+    {
+        if (std::isnan (x))
+            return 0;
+
+        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
+                                   (double) std::numeric_limits<int>::max(), x);
     }
 
     // The conversions compute in single precision, as the normalised values arrive.
@@ -93,8 +105,9 @@ ControlStorage getStorage (int id)
 
 float normalisedFromStored (int id, double storedValue, bool bassEdition)
 {
-    const auto F = (float) storedValue;
-    const auto I = (int) storedValue;
+    constexpr auto floatLimit = (double) std::numeric_limits<float>::max();
+    const auto F = (float) juce::jlimit (-floatLimit, floatLimit, storedValue);
+    const auto I = truncateToInt (storedValue);
 
     switch (id)
     {
@@ -109,7 +122,7 @@ float normalisedFromStored (int id, double storedValue, bool bassEdition)
 
         case velocityCurve:
         {
-            const int t = (int) F;
+            const int t = truncateToInt (F);
             return t < -2 ? 0.0f : (float) (juce::jmin (t, 2) + 2) * 0.25f;
         }
 

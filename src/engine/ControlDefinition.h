@@ -79,7 +79,8 @@ namespace Controls
     ControlStorage getStorage (int id);
 
     /** The normalised form of a stored value: F is the value as a float, I the value truncated
-        towards zero. 0 for "tuning" and for ids not in the table. */
+        towards zero, each held within its type's range. 0 for "tuning" and for ids not in the
+        table. */
     float normalisedFromStored (int id, double storedValue, bool bassEdition);
 
     /** The value the normalised path stores for a normalised value v (unclamped). Undefined for

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 std::atomic<CorvellaInterface*> ProcessValues::currentController { nullptr };
 bool ProcessValues::bassEdition = ! PELVANORE_GUITAR_EDITION;
@@ -30,6 +31,25 @@ namespace
     juce::String makeControlKey (const ControlDefinition& definition)
     {
         return definition.name.replaceCharacter (' ', '-');
+    }
+
+    /** The control's stored value, else its table default. A patch file may hold any text: a
+        value that is not a finite float (NaN, an infinity, beyond the float range) reads as the
+        default too, so that no such number reaches a gain or the host. */
+    double readStoredControl (const juce::ValueTree& patchTree, const ControlDefinition& definition)
+    {
+        const auto child = patchTree.getChildWithName (makeControlKey (definition));
+        const auto* value = child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
+
+        if (value != nullptr)
+        {
+            const auto stored = (double) *value;
+
+            if (std::isfinite (stored) && std::abs (stored) <= (double) std::numeric_limits<float>::max())
+                return stored;
+        }
+
+        return (double) definition.defaultValue;
     }
 
     /** Names the factory patches answer to; they exist without files. */
@@ -549,9 +569,7 @@ float CorvellaInterface::getControlValue (int id) const
     if (definition == nullptr)
         return 0.0f;
 
-    const auto child = patchTree.getChildWithName (makeControlKey (*definition));
-    const auto* value = child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
-    return value != nullptr ? (float) *value : definition->defaultValue;
+    return (float) readStoredControl (patchTree, *definition);
 }
 
 int CorvellaInterface::getControlInt (int id) const
@@ -584,11 +602,8 @@ float CorvellaInterface::normalisedFromTree (int id) const
 
     // F and I of the formulas are both read from the stored value: a stored double truncates
     // to I, and the integral defaults of the int controls round to themselves.
-    const auto child = patchTree.getChildWithName (makeControlKey (*definition));
-    const auto* value = child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
-    const double stored = value != nullptr ? (double) *value : (double) definition->defaultValue;
-
-    return Controls::normalisedFromStored (id, stored, ProcessValues::bassEdition);
+    return Controls::normalisedFromStored (id, readStoredControl (patchTree, *definition),
+                                           ProcessValues::bassEdition);
 }
 
 float CorvellaInterface::getNormalisedControlValue (int id) const

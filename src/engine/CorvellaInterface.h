@@ -207,7 +207,8 @@ public:
     /** The learn key of a control name: spaces to "-", lower case, then "-cc". */
     static juce::String makeMidiLearnKey (const juce::String& controlName);
 
-    /** The stored value, else the table default (0 for an id not in the table). */
+    /** The stored value, else the table default (0 for an id not in the table). A stored value
+        that is no finite float (NaN, an infinity, beyond the float range) reads as the default. */
     float getControlValue (int id) const;
 
     /** The stored value as an int (truncated), else the table default rounded half up. */

@@ -98,6 +98,23 @@ TEST (ControlNormalisation, KeepsHugeValuesWithinTheIntRange)
     EXPECT_EQ (Controls::storedFromNormalised (6, -1.0e30f), -2147483520.0 + 1);
 }
 
+// A patch file may carry any number: far beyond the int range the read formulas still see
+// the nearest int (their own clamps then apply), and NaN counts as 0.
+TEST (ControlNormalisation, ReadsHugeStoredValuesAsTheNearestInt)
+{
+    const struct { int id; double stored; float guitar; } cases[] = {
+        { 8, 1.0e12, 1.0f }, { 8, -1.0e12, 0.0f }, { 8, 1.0e300, 1.0f },
+        { 4, 1.0e20, 1.0f }, { 4, -1.0e20, 0.0f },
+        { 1, 1.0e20, 1.0f }, { 1, -1.0e20, 0.0f },
+        { 5, 1.0e20, 1.0f }, { 7, -1.0e20, 0.0f },
+        { 8, std::numeric_limits<double>::quiet_NaN(), 0.0f },
+        { 12, 1.0e300, std::numeric_limits<float>::max() / 20.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (Controls::normalisedFromStored (c.id, c.stored, false), c.guitar) << "id " << c.id << " stored " << c.stored;
+}
+
 // Each row: a stored value and its normalised form, in both editions.
 TEST (ControlNormalisation, ReadsStoredValuesInTheirNormalisedForm)
 {

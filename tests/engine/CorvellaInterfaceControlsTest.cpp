@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -406,6 +407,40 @@ TEST_F (CorvellaInterfaceControlsTest, APatchRoundTripsItsControlsAndMidiLearn)
 
     EXPECT_FALSE (c.restorePatchState (juce::XmlElement ("song"), error));
     EXPECT_TRUE (error.isNotEmpty());
+}
+
+TEST_F (CorvellaInterfaceControlsTest, APatchValueThatIsNoFiniteNumberReadsAsTheDefault)
+{
+    auto& c = *controller;
+    auto document = juce::parseXML ("<patch><master-gain value=\"nan\"/><instrument-gain value=\"inf\"/>"
+                                    "<amp-gain value=\"1e39\"/><master-mix value=\"-inf\"/>"
+                                    "<noise-gate value=\"NaN\"/><master-sync value=\"5\"/></patch>");
+    juce::String error;
+    ASSERT_TRUE (c.restorePatchState (*document, error));
+
+    // No NaN or infinity reaches the gains or the host: each reads, applies and stores its default.
+    const struct { int id; const char* key; float value; float normalised; } cases[] = {
+        { 13, "master-gain", 1.0f, 0.5f }, { 9, "instrument-gain", 1.0f, 0.5f },
+        { 10, "amp-gain", 1.0f, 0.5f },    { 11, "master-mix", 0.5f, 0.5f },
+        { 0, "noise-gate", 0.4f, 0.4f },   { 12, "master-sync", 5.0f, 0.25f },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.key);
+        EXPECT_FLOAT_EQ (c.getControlValue (k.id), k.value);
+        EXPECT_FLOAT_EQ (c.getNormalisedControlValue (k.id), k.normalised);
+        EXPECT_FLOAT_EQ ((float) (double) stored (k.key), k.value);
+    }
+
+    EXPECT_FLOAT_EQ (player().masterGain.getTarget(), 1.0f);
+    EXPECT_FLOAT_EQ (player().instrumentGain.getTarget(), 1.0f);
+    EXPECT_FLOAT_EQ (player().ampGain.getTarget(), 1.0f);
+    EXPECT_FLOAT_EQ (player().masterMix.getTarget(), 0.5f);
+    EXPECT_FLOAT_EQ (player().noiseGate.load(), 0.4f);
+
+    for (const auto& call : observer.calls)
+        EXPECT_TRUE (std::isfinite (call.value)) << call.kind << " " << call.id;
 }
 
 TEST_F (CorvellaInterfaceControlsTest, ALaterControlTakesAControllerNumberFromAnEarlierOneOnRestore)
