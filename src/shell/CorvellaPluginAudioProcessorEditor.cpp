@@ -2,6 +2,16 @@
 
 #include "shell/EditorPlaceholder.h"
 
+namespace
+{
+    /** The look and feels of the editors now open, oldest first. Message thread only. */
+    juce::Array<CorvLookAndFeel*>& openLookAndFeels()
+    {
+        static juce::Array<CorvLookAndFeel*> lookAndFeels;
+        return lookAndFeels;
+    }
+}
+
 CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor,
                                                                         UiStyle& style)
     : juce::AudioProcessorEditor (processor),
@@ -17,6 +27,7 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     // and every font name is looked up again through this one.
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     juce::Typeface::clearTypefaceCache();
+    openLookAndFeels().add (&lookAndFeel);
 
     // Set on the editor as well, so that its components keep this look and feel while another
     // instance's editor is the default.
@@ -35,9 +46,14 @@ CorvellaPluginAudioProcessorEditor::~CorvellaPluginAudioProcessorEditor()
     mainComponent.reset();
     setLookAndFeel (nullptr);
 
-    // The default must never point at a destroyed look and feel.
+    // The default must never point at a destroyed look and feel. While another editor is open,
+    // its look and feel takes over, so that the fonts it resolves from now on still come from
+    // the archive; with none open, JUCE's own default returns.
+    auto& open = openLookAndFeels();
+    open.removeFirstMatchingValue (&lookAndFeel);
+
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (open.getLast());
 }
 
 void CorvellaPluginAudioProcessorEditor::resized()

@@ -136,6 +136,27 @@ TEST_F (EditorShell, InstallsItsLookAndFeelAsTheDefaultUntilItCloses)
     EXPECT_EQ (dynamic_cast<CorvLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
+TEST_F (EditorShell, AnEditorStillOpenTakesTheDefaultBackWhenALaterOneCloses)
+{
+    // Two instances, each with its editor open, as in a host with the plug-in on two tracks.
+    auto secondProcessor = MCPlugin::create();
+    auto first = openEditor();
+    auto second = std::unique_ptr<CorvellaPluginAudioProcessorEditor> (
+        dynamic_cast<CorvellaPluginAudioProcessorEditor*> (secondProcessor->createEditor()));
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second->getCorvLookAndFeel());
+
+    // Fonts the first editor resolves after the second has closed still come from the archive.
+    second.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &first->getCorvLookAndFeel());
+    juce::Typeface::clearTypefaceCache();
+    EXPECT_EQ (juce::Font ("bebas", 18.0f, juce::Font::plain).getTypefacePtr()->getName(), "bebas");
+
+    first.reset();
+    EXPECT_EQ (dynamic_cast<CorvLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    secondProcessor.reset();
+}
+
 TEST_F (EditorShell, EveryEditorSetsTheSameWidgetColours)
 {
     const std::vector<std::pair<int, juce::uint32>> expected {
