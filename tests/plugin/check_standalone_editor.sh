@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Starts the Standalone on the test display and checks its window: it shows the 1000 x 667 editor
 # inside the wrapper's frame, and dragging the frame's corner resizes the editor with its aspect
-# ratio held at 1.5. Skipped (exit 77) without a display.
+# ratio held at 1.5. A screenshot of the window before and after the drag (kept in the screenshot
+# folder) must show the editor styled from the resource archive: the window colour as its ground
+# and its title in the archive's "bebas" face. Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
 title="$2"
+screenshotTool="$3"
+screenshots="$4"
 editorWidth=1000
 editorHeight=667
 
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+[ -x "$screenshotTool" ] || { echo "no screenshot tool at $screenshotTool"; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset): skipped"; exit 77; }
 
 # The Standalone keeps its settings in a home of its own.
@@ -51,6 +56,23 @@ if [ "$frameWidth" -lt 0 ] || [ "$frameWidth" -gt 40 ] || [ "$frameHeight" -lt 0
     exit 1
 fi
 
+# A window just mapped or resized may not have painted yet: a few tries, a moment apart.
+checkScreenshot() {
+    local output
+    for _ in 1 2 3 4 5; do
+        if output="$("$screenshotTool" "$window" "$@" 2>&1)"; then
+            echo "$output"
+            return 0
+        fi
+        sleep 0.5
+    done
+    echo "$output"
+    return 1
+}
+
+checkScreenshot "$screenshots/standalone-editor.png" "$editorWidth" "$editorHeight" ||
+    { echo "the editor does not show the program's style"; exit 1; }
+
 # Drag the frame's bottom-right corner 100 pixels to the right, staying on the screen.
 cornerX=$((x + width - 2))
 cornerY=$((y + height - 2))
@@ -79,4 +101,7 @@ if [ "${difference#-}" -gt 3 ]; then
     exit 1
 fi
 
-echo "the Standalone shows the editor and holds its aspect ratio at 1.5"
+checkScreenshot "$screenshots/standalone-editor-resized.png" "$newEditorWidth" "$newEditorHeight" ||
+    { echo "the resized editor does not show the program's style"; exit 1; }
+
+echo "the Standalone shows the styled editor and holds its aspect ratio at 1.5"
