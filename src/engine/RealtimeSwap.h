@@ -66,6 +66,12 @@ public:
     {
         auto* incoming = newObject.get();
 
+        if (incoming == current.load())
+        {
+            releasePending();
+            return; // already published
+        }
+
         // Room for the outgoing object first, so nothing can fail after the exchange.
         pending.reserve (pending.size() + 1);
 
@@ -74,8 +80,12 @@ public:
 
         if (auto* outgoing = current.exchange (incoming))
         {
-            pending.push_back (Ptr (outgoing));
-            outgoing->decReferenceCountWithoutDeleting(); // `current` hands its reference to the queue
+            // The queue holds each object once: an object published again while it still waited
+            // there has its queued reference already, and `current` just lets go of its own.
+            if (! isPending (outgoing))
+                pending.push_back (Ptr (outgoing));
+
+            outgoing->decReferenceCountWithoutDeleting(); // never the last: the queue holds one
         }
 
         releasePending();
@@ -111,6 +121,14 @@ public:
     int getNumPending() const noexcept { return (int) pending.size(); }
 
 private:
+    bool isPending (const ObjectType* object) const noexcept
+    {
+        for (const auto& queued : pending)
+            if (queued.get() == object)
+                return true;
+        return false;
+    }
+
     std::atomic<ObjectType*> current { nullptr };
     mutable std::atomic<int> readers { 0 };
     std::vector<Ptr> pending;

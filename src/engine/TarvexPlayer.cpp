@@ -61,13 +61,17 @@ int channelOf (const juce::MidiMessage& message) noexcept
 //==============================================================================
 TarvexPlayer::TarvexPlayer (LogFunction logFunctionToUse)
     : logFunction (std::move (logFunctionToUse)),
-      inputCopy (maxInputChannels, monoBufferSamples),
       velocityProcessor (new VelocityMidiProcessor (&tuning)),
-      silentInput (1, monoBufferSamples),
-      guitarBuffer (rackChannels, monoBufferSamples),
-      instrumentBuffer (rackChannels, monoBufferSamples),
       midiMatcher (std::make_unique<DeferredMidiMatcher>())
 {
+    // Sized through setSize(), which the blocks resize them with: the sizing constructor reserves
+    // a few bytes less for the same shape, and the first block of the longest length would then
+    // reallocate on the render thread.
+    inputCopy.setSize (maxInputChannels, monoBufferSamples);
+    silentInput.setSize (1, monoBufferSamples);
+    guitarBuffer.setSize (rackChannels, monoBufferSamples);
+    instrumentBuffer.setSize (rackChannels, monoBufferSamples);
+
     inputCopy.clear();
     silentInput.clear();
     guitarBuffer.clear();

@@ -57,8 +57,15 @@ bool VSTHostProcessor::processWrapper (juce::AudioBuffer<float>& input, juce::Au
         return true;
     }
 
-    if (scratch == nullptr || scratch->getNumChannels() != numNeeded || scratch->getNumSamples() != numSamples)
-        scratch = std::make_unique<juce::AudioBuffer<float>> (numNeeded, numSamples);
+    // Reshaped in the storage it already has: hosts and the player's sub-blocks vary the block
+    // length, and only a block longer than any before may allocate on the render thread. (Sized
+    // through setSize() from the start: the sizing constructor reserves slightly less than
+    // setSize() asks for the same shape, which would make the next reshape reallocate.)
+    if (scratch == nullptr)
+        scratch = std::make_unique<juce::AudioBuffer<float>>();
+
+    if (scratch->getNumChannels() != numNeeded || scratch->getNumSamples() != numSamples)
+        scratch->setSize (numNeeded, numSamples, false, false, true);
 
     scratch->setNotClear();
     scratch->clear();

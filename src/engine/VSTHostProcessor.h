@@ -78,7 +78,8 @@ public:
         - a smaller output is processed in an owned scratch buffer whose channel 0 (or the channel
           of the same number) is copied back.
 
-        Allocates only when the scratch buffer is first needed or changes shape. Render thread. */
+        Allocates only when the scratch buffer is first needed or must hold more channels or
+        samples than ever before; shorter blocks reuse its storage. Render thread. */
     bool processWrapper (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                          int position, int sampleRate, TarvexFrame* frame) override;
 

@@ -114,6 +114,30 @@ TEST (RealtimeSwap, QueuedObjectsWaitForEveryOtherHolder)
     EXPECT_EQ (counters.live, 1);
 }
 
+TEST (RealtimeSwap, AnObjectPublishedAgainIsStillReleasedOnce)
+{
+    // The same object may come back: set twice in a row, or set again while its earlier
+    // replacement still waits in the queue. Once nobody holds it, it must go.
+    Tracked::Counters counters;
+    RealtimeSwap<Tracked> swap;
+    Tracked::Ptr first (new Tracked (counters, 1));
+
+    swap.set (first);
+    swap.set (first);
+    EXPECT_EQ (swap.get(), first);
+
+    auto held = swap.get(); // keeps `first` queued when it is replaced next
+    swap.set (new Tracked (counters, 2));
+    swap.set (first);
+    swap.clear();
+    held = nullptr;
+    first = nullptr;
+
+    swap.releasePending();
+    EXPECT_EQ (counters.live, 0);
+    EXPECT_EQ (swap.getNumPending(), 0);
+}
+
 TEST (RealtimeSwap, DestructionReleasesEverything)
 {
     Tracked::Counters counters;

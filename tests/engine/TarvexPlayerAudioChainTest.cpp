@@ -366,6 +366,24 @@ TEST_F (AudioChain, SteadyStateBlocksWithEveryModuleLoadedDoNotAllocate)
     EXPECT_NO_ALLOCATION (run (100));
 }
 
+TEST_F (AudioChain, TheFirstBlockOfTheLongestLengthDoesNotAllocate)
+{
+    // The player's own buffers hold the longest block from the start: a first block of 2047
+    // samples, or a host block split into sub-blocks that long, must not grow them.
+    for (const int length : { TarvexPlayer::maxBlockSamples, 2 * TarvexPlayer::maxBlockSamples })
+    {
+        PlayerRig r;
+        unityChains (*r.player);
+        r.player->getRackSlot (TarvexPlayer::ampSlot).setInstance (passThrough(), 0);
+        r.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new EchoSynth (Synth::silenceInput), 0);
+        r.block (64, 0.1f); // the modules prepare themselves in their first block
+
+        SCOPED_TRACE (length);
+        r.setBlock (length, 0.1f);
+        EXPECT_NO_ALLOCATION (r.process());
+    }
+}
+
 TEST_F (AudioChain, AProbeMeasuresWithoutAllocating)
 {
     player().masterMix.setTarget (1.0f);

@@ -115,6 +115,47 @@ TEST (TarvexPlayerNotes, MidiMachinesTransformTheFrameAndNarrowTheRecognitionRan
     EXPECT_EQ (recogniser->limitsSeen, std::make_pair (20, 127)) << "every block starts with the full range";
 }
 
+TEST (TarvexPlayerNotes, NotesAMachineMovesOutsideTheMidiRangeNeverReachTheOutput)
+{
+    /** A machine that passes its input notes on, every key moved by `shift`. */
+    struct ShiftingMachine : public MidiProcessor
+    {
+        explicit ShiftingMachine (int semitones) : MidiProcessor (genericEditor), shift (semitones) {}
+
+        void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) override
+        {
+            MidiProcessor::process (buffer, frame);
+            if (frame == nullptr)
+                return;
+            outputFrame.notes = frame->notes;
+            for (auto& n : outputFrame.notes)
+                n.pitch += shift;
+        }
+
+        const int shift;
+    };
+
+    const struct { int shift; Bytes started; Bytes ended; } cases[] = {
+        { 100, {}, {} },                                  // 140
+        { -50, {}, {} },                                  // -10
+        { 88, {}, {} },                                   // 128
+        { 87, { centreBend, on (127, 50) }, { off (127) } },
+        { -40, { centreBend, on (0, 50) }, { off (0) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        PlayerRig rig;
+        rig.player->getRackSlot (TarvexPlayer::midiMachineSlot2).setInstance (new ShiftingMachine (c.shift), 0);
+
+        rig.noteOn (1, 40, 100);
+        EXPECT_EQ (rig.block(), c.started) << "shift " << c.shift << ": the note starts";
+        EXPECT_EQ (rig.block(), Bytes {}) << "shift " << c.shift << ": held";
+        rig.noteOff (1, 40);
+        EXPECT_EQ (rig.block(), c.ended) << "shift " << c.shift << ": the note ends";
+    }
+}
+
 TEST (TarvexPlayerNotes, FrameMessagesReachTheHostAndTheMessageThreadButBendsAreDropped)
 {
     PlayerRig rig;

@@ -154,6 +154,31 @@ TEST (VSTHostProcessorWrapper, SteadyStateDoesNotAllocate)
     }
 }
 
+TEST (VSTHostProcessorWrapper, ShorterBlocksReuseTheScratchBuffer)
+{
+    // A stereo module in a mono output works in the scratch buffer; after the longest block,
+    // blocks of other lengths must neither allocate nor free on the render thread.
+    juce::ReferenceCountedObjectPtr<MarkingModule> module (new MarkingModule (2, 2));
+    TarvexFrame frame;
+
+    const int lengths[] = { 256, 64, 255, 1, 256, 100 };
+    std::vector<juce::AudioBuffer<float>> inputs, outputs;
+    for (const int length : lengths)
+    {
+        inputs.push_back (numberedBuffer (2, length));
+        outputs.emplace_back (1, length);
+    }
+
+    module->processWrapper (inputs[0], outputs[0], 0, sampleRate, &frame);
+
+    EXPECT_NO_ALLOCATION (
+        for (size_t k = 1; k < inputs.size(); ++k)
+            module->processWrapper (inputs[k], outputs[k], 0, sampleRate, &frame));
+
+    for (size_t k = 0; k < outputs.size(); ++k)
+        EXPECT_EQ (channelValues (outputs[k]), std::vector<float> { 11.0f }) << lengths[k] << "-sample block";
+}
+
 //==============================================================================
 TEST (VSTHostProcessorDefaults, ParameterLayoutSeparatesEveryParameter)
 {
