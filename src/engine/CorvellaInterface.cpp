@@ -268,7 +268,13 @@ bool CorvellaInterface::selectMidiOutput (const juce::String& name)
 {
     audioSystem->midiOutputOff = name.isEmpty();
 
-    if (! audioSystem->selectMidiOutput (name))
+    const bool selected = audioSystem->selectMidiOutput (name);
+
+    // A port that cannot be made or opened is no reason to stop: the user finds the reason here.
+    if (name.isNotEmpty() && audioSystem->getMidiOutputName() != name)
+        writeLog ("Could not open MIDI output: " + name);
+
+    if (! selected)
         return false;
 
     getSettings()->setValue ("midioutput", name);

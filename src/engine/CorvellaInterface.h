@@ -171,7 +171,9 @@ public:
     void setInputGain (float gain);
 
     /** Switches MIDI output off for the empty name, selects the output by name, and stores the
-        name under "midioutput" when the selection succeeded. */
+        name under "midioutput" when the selection succeeded. An output that could not be made
+        or opened is logged as "Could not open MIDI output: <name>"; false when the name was
+        refused (the previous output stays). */
     bool selectMidiOutput (const juce::String& name);
 
     //==============================================================================

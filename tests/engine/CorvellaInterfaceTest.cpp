@@ -325,6 +325,20 @@ TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
         EXPECT_EQ (onDisk (key), value) << key;
 }
 
+TEST_F (CorvellaInterfaceTest, ReportsAMidiOutputItCannotOpenAndRunsOn)
+{
+    auto& c = make();
+
+    EXPECT_FALSE (c.selectMidiOutput ("No Such Port"));
+    EXPECT_EQ (logLines()[logLines().size() - 1], "Could not open MIDI output: No Such Port");
+    EXPECT_EQ (c.getAudioSystem()->getMidiOutputName(), "");
+
+    // Switching the output off is no failure.
+    const int linesBefore = logLines().size();
+    EXPECT_TRUE (c.selectMidiOutput (""));
+    EXPECT_EQ (logLines().size(), linesBefore);
+}
+
 TEST_F (CorvellaInterfaceTest, KeepsUserFoldersBesideTheSettingsFile)
 {
     auto& c = make();
