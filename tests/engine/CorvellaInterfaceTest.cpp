@@ -681,6 +681,7 @@ TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
 
         const auto afterCrash = log.substring (crash + 10);
         EXPECT_TRUE (afterCrash.contains ("CrashesWithTheHandlerInstalled")) << afterCrash;
+        EXPECT_TRUE (afterCrash.contains ("CorvellaInterface11handleCrash")) << "the core's functions are named too";
         EXPECT_TRUE (afterCrash.endsWith ("\r\ne 0 200\r\n")) << afterCrash;
     }
 }
