@@ -305,11 +305,13 @@ void CorvellaInterface::update()
 
 void CorvellaInterface::addObserver (CorvellaInterfaceObserver* observer)
 {
+    const juce::ScopedLock sl (interfaceObserverLock);
     interfaceObservers.insert (observer);
 }
 
 void CorvellaInterface::removeObserver (CorvellaInterfaceObserver* observer)
 {
+    const juce::ScopedLock sl (interfaceObserverLock);
     interfaceObservers.erase (observer);
 }
 
@@ -330,6 +332,9 @@ void CorvellaInterface::logMessage (int level, const juce::String& text)
 {
     const int known = level >= info && level <= comment ? level : info;
     writeLog (getLogLevelName (known) + ": " + text);
+
+    // This may run on the host's prepare thread while the message thread changes the set.
+    const juce::ScopedLock sl (interfaceObserverLock);
 
     for (auto* observer : interfaceObservers)
         observer->logMessage (known, text);
