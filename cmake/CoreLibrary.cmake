@@ -14,10 +14,13 @@ function(pelvanore_add_core target)
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>
             PELVANORE_PRODUCT_NAME="${PELVANORE_PRODUCT_NAME}"
             PELVANORE_VERSION_STRING="${PROJECT_VERSION}")
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    # The program's own functions keep default visibility, so that the binaries that link the core
+    # with exported symbols (the plug-in, the tests) give the crash log's backtrace their names.
+    # Inline functions and the JUCE modules stay hidden, and no exported function may be replaced
+    # from outside, so the compiler still inlines and binds calls within the core.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fno-semantic-interposition)
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
-        CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 

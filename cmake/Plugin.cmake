@@ -32,6 +32,13 @@ file(GLOB PELVANORE_PLUGIN_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/sh
 target_sources(Pelvanore PRIVATE ${PELVANORE_PLUGIN_SOURCES})
 target_link_libraries(Pelvanore PRIVATE pelvanore_core)
 
+# The crash log's backtrace names the functions of the binary's dynamic symbol table: the
+# Standalone exports its symbols, and the plug-in libraries export the core's by default. Their
+# own calls stay bound inside the library, whatever else the host has loaded.
+set_target_properties(Pelvanore_Standalone PROPERTIES ENABLE_EXPORTS ON)
+target_link_options(Pelvanore_VST3 PRIVATE "LINKER:-Bsymbolic-functions")
+target_link_options(Pelvanore_LV2 PRIVATE "LINKER:-Bsymbolic-functions")
+
 # There is no VST2 edition to replace, and the VST2 headers are not available. The LV2 client
 # reads its URI before it includes the generated header, so the URI is defined here as well.
 target_compile_definitions(Pelvanore PUBLIC

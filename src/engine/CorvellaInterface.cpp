@@ -288,7 +288,13 @@ bool CorvellaInterface::selectMidiOutput (const juce::String& name)
 {
     audioSystem->midiOutputOff = name.isEmpty();
 
-    if (! audioSystem->selectMidiOutput (name))
+    const bool selected = audioSystem->selectMidiOutput (name);
+
+    // A port that cannot be made or opened is no reason to stop: the user finds the reason here.
+    if (name.isNotEmpty() && audioSystem->getMidiOutputName() != name)
+        writeLog ("Could not open MIDI output: " + name);
+
+    if (! selected)
         return false;
 
     getSettings()->setValue ("midioutput", name);
@@ -319,11 +325,13 @@ void CorvellaInterface::update()
 
 void CorvellaInterface::addObserver (CorvellaInterfaceObserver* observer)
 {
+    const juce::ScopedLock sl (interfaceObserverLock);
     interfaceObservers.insert (observer);
 }
 
 void CorvellaInterface::removeObserver (CorvellaInterfaceObserver* observer)
 {
+    const juce::ScopedLock sl (interfaceObserverLock);
     interfaceObservers.erase (observer);
 }
 
@@ -344,6 +352,9 @@ void CorvellaInterface::logMessage (int level, const juce::String& text)
 {
     const int known = level >= info && level <= comment ? level : info;
     writeLog (getLogLevelName (known) + ": " + text);
+
+    // This may run on the host's prepare thread while the message thread changes the set.
+    const juce::ScopedLock sl (interfaceObserverLock);
 
     for (auto* observer : interfaceObservers)
         observer->logMessage (known, text);

@@ -171,7 +171,9 @@ public:
     void setInputGain (float gain);
 
     /** Switches MIDI output off for the empty name, selects the output by name, and stores the
-        name under "midioutput" when the selection succeeded. */
+        name under "midioutput" when the selection succeeded. An output that could not be made
+        or opened is logged as "Could not open MIDI output: <name>"; false when the name was
+        refused (the previous output stays). */
     bool selectMidiOutput (const juce::String& name);
 
     //==============================================================================
@@ -179,6 +181,8 @@ public:
         and display frame, then a requested patch counts down and loads. */
     void update();
 
+    /** Message thread. Once removeObserver() has returned, the observer is not called any more,
+        not even with an engine line from another thread. */
     void addObserver (CorvellaInterfaceObserver* observer);
     void removeObserver (CorvellaInterfaceObserver* observer);
 
@@ -420,6 +424,10 @@ private:
     bool writePatchDocument (const juce::XmlElement& document, const juce::File& file);
 
     std::unique_ptr<juce::FileLogger> log;
+
+    // Changed on the message thread only; held while it changes and while logMessage() reads it,
+    // which may happen on the host's prepare thread. Never taken on the render thread.
+    juce::CriticalSection interfaceObserverLock;
     std::set<CorvellaInterfaceObserver*> interfaceObservers;
     std::set<ControlObserver*> controlObservers;
 

@@ -50,7 +50,12 @@ TarvexEngine::~TarvexEngine()
 
     // The player logs its last line through the observers, which are still registered.
     actors.clear();
-    observers.clear();
+
+    {
+        const juce::ScopedLock sl (observerLock);
+        observers.clear();
+    }
+
     platform.reset();
 }
 
@@ -184,11 +189,13 @@ juce::File TarvexEngine::makeUserDirectory (const juce::String& name)
 //==============================================================================
 void TarvexEngine::addObserver (TarvexEngineObserver* observer)
 {
+    const juce::ScopedLock sl (observerLock);
     observers.add (observer);
 }
 
 void TarvexEngine::removeObserver (TarvexEngineObserver* observer)
 {
+    const juce::ScopedLock sl (observerLock);
     observers.removeAllInstancesOf (observer);
 }
 
@@ -199,6 +206,10 @@ TarvexPlayer* TarvexEngine::getPlayer() const noexcept
 
 void TarvexEngine::logToObservers (int level, const juce::String& text)
 {
+    // The prepare line comes from the host's prepare thread: the list must not change under it,
+    // and an observer that has left must not be called any more.
+    const juce::ScopedLock sl (observerLock);
+
     for (int i = 0; i < observers.size(); ++i)
         observers[i]->logMessage (level, text);
 }

@@ -81,7 +81,8 @@ public:
     juce::File makeUserDirectory (const juce::String& name);
 
     /** Observers in registration order; the same pointer may be added twice, and removing it
-        removes every occurrence. Message thread. */
+        removes every occurrence. Message thread; once removeObserver() has returned, the observer
+        is not called any more, not even with a log line from the host's prepare thread. */
     void addObserver (TarvexEngineObserver* observer);
     void removeObserver (TarvexEngineObserver* observer);
     const juce::Array<TarvexEngineObserver*>& getObservers() const noexcept { return observers; }
@@ -131,6 +132,9 @@ private:
 
     static bool passesChannelFilter (const juce::MidiMessageMetadata& event, int channel) noexcept;
 
+    // Changed on the message thread only; held while the list is read off the message thread
+    // (the log lines) and while it changes. Never taken on the render thread.
+    juce::CriticalSection observerLock;
     juce::Array<TarvexEngineObserver*> observers;
     juce::MidiBuffer midiBuffer;
     juce::MidiMessage queuedMessage;    // render-thread scratch for the queue's messages

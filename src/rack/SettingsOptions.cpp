@@ -4,7 +4,8 @@
 
 namespace
 {
-    constexpr int millisecondsBeforeSaving = 3000;
+    // A change is never saved by a timer: the file is written only when someone saves it.
+    constexpr int millisecondsBeforeSaving = -1;
 }
 
 std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName)

@@ -3,8 +3,9 @@
 // The program's user settings: one JUCE properties file in XML, named after the product with the
 // suffix "settings", in the maker's folder of the user configuration folder
 // ($XDG_CONFIG_HOME/Pelvanore, by default ~/.config/Pelvanore). Every caller that makes its own
-// settings object reaches the same file. Key names are compared with case; a change is saved
-// 3000 ms later (on the message thread), at an explicit save, or when the object is deleted.
+// settings object reaches the same file. Key names are compared with case. A change is never
+// saved by itself: the file is written at an explicit save, or when the object is deleted with
+// changes pending, so the controller decides what the file on disk holds while it runs.
 //
 // Message thread.
 

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -325,6 +327,20 @@ TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
         EXPECT_EQ (onDisk (key), value) << key;
 }
 
+TEST_F (CorvellaInterfaceTest, ReportsAMidiOutputItCannotOpenAndRunsOn)
+{
+    auto& c = make();
+
+    EXPECT_FALSE (c.selectMidiOutput ("No Such Port"));
+    EXPECT_EQ (logLines()[logLines().size() - 1], "Could not open MIDI output: No Such Port");
+    EXPECT_EQ (c.getAudioSystem()->getMidiOutputName(), "");
+
+    // Switching the output off is no failure.
+    const int linesBefore = logLines().size();
+    EXPECT_TRUE (c.selectMidiOutput (""));
+    EXPECT_EQ (logLines().size(), linesBefore);
+}
+
 TEST_F (CorvellaInterfaceTest, KeepsUserFoldersBesideTheSettingsFile)
 {
     auto& c = make();
@@ -414,6 +430,40 @@ TEST_F (CorvellaInterfaceTest, WritesEngineLinesWithTheirLevelAndPassesThemOn)
     const auto lines = logLines();
     EXPECT_EQ (lines[lines.size() - 2], "Application Background");
     EXPECT_EQ (lines[lines.size() - 1], "Application Active");
+}
+
+TEST_F (CorvellaInterfaceTest, PassesEngineLinesFromTheHostsPrepareThreadWhileObserversComeAndGo)
+{
+    auto& c = make();
+    std::atomic<bool> running { true };
+    std::atomic<int> lines { 0 };
+
+    // The engine's prepare line arrives on the thread the host prepares the plug-in on.
+    std::thread host ([&]
+    {
+        while (running)
+        {
+            c.logMessage (0, "TarvexEngine processing 48000 256");
+            ++lines;
+        }
+    });
+
+    for (int round = 0; round < 100; ++round)
+    {
+        std::vector<std::unique_ptr<RecordingInterfaceObserver>> observers;
+        for (int i = 0; i < 20; ++i)
+        {
+            observers.push_back (std::make_unique<RecordingInterfaceObserver>());
+            c.addObserver (observers.back().get());
+        }
+
+        for (auto& observer : observers)
+            c.removeObserver (observer.get());
+    }
+
+    running = false;
+    host.join();
+    EXPECT_GT (lines.load(), 0);
 }
 
 TEST_F (CorvellaInterfaceTest, LearnsTheNextControllerForTheWaitingControl)
@@ -667,6 +717,7 @@ TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
 
         const auto afterCrash = log.substring (crash + 10);
         EXPECT_TRUE (afterCrash.contains ("CrashesWithTheHandlerInstalled")) << afterCrash;
+        EXPECT_TRUE (afterCrash.contains ("CorvellaInterface11handleCrash")) << "the core's functions are named too";
         EXPECT_TRUE (afterCrash.endsWith ("\r\ne 0 200\r\n")) << afterCrash;
     }
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -471,4 +473,43 @@ TEST_F (TarvexEngineTest, ProcessesSteadyStateBlocksWithoutAllocating)
         midiIn.addEvent (message, position);
 
     EXPECT_NO_ALLOCATION (engine->processBlock (input, output, midiIn, &midiOut));
+}
+
+TEST_F (TarvexEngineTest, ThePrepareLineReachesObserversWhileTheMessageThreadChangesTheList)
+{
+    makeEngine();
+    replacePlayer();
+
+    std::atomic<bool> running { true };
+    std::atomic<int> prepares { 0 };
+
+    std::thread host ([&]
+    {
+        while (running)
+        {
+            engine->prepare (48000, 256);
+            ++prepares;
+        }
+    });
+
+    std::vector<std::unique_ptr<RecordingObserver>> observers;
+    for (int round = 0; round < 200; ++round)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            observers.push_back (std::make_unique<RecordingObserver>());
+            observers.back()->receivesPlayerData = false;
+            engine->addObserver (observers.back().get());
+        }
+
+        for (auto& observer : observers)
+            engine->removeObserver (observer.get());
+        observers.clear();
+    }
+
+    running = false;
+    host.join();
+
+    EXPECT_GT (prepares.load(), 0);
+    EXPECT_TRUE (engine->getObservers().isEmpty());
 }

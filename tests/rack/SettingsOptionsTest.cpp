@@ -67,3 +67,22 @@ TEST (SettingsOptions, StoreCaseSensitiveKeysAsXmlAndNeverReadTheSystemWideFile)
     user->removeValue ("patch");
     EXPECT_EQ (user->getValue ("patch", "none"), "none");
 }
+
+TEST (SettingsOptions, NeverSaveAChangeByThemselves)
+{
+    fixtures::TemporaryHome home;
+    const auto settings = makeSettingsOptions ("Dunmerro");
+    const auto& options = settings->getStorageParameters();
+
+    EXPECT_EQ (options.applicationName, "Dunmerro");
+    EXPECT_EQ (options.filenameSuffix, "settings");
+    EXPECT_EQ (options.osxLibrarySubFolder, "Application Support");
+    EXPECT_FALSE (options.commonToAllUsers);
+    EXPECT_FALSE (options.ignoreCaseOfKeyNames);
+    EXPECT_FALSE (options.doNotSave);
+    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (options.processLock, nullptr);
+
+    // No save timer: while the controller runs, the file holds only what it saved on purpose.
+    EXPECT_EQ (options.millisecondsBeforeSaving, -1);
+}

@@ -208,6 +208,34 @@ TEST_F (SearchTest, OnlyANeighbourOfASingleNoteIsTriedWithoutAttackStrength)
     EXPECT_NE (recordWith (setOf ({ 46 })), nullptr) << "with an attack the candidate comes in";
 }
 
+TEST_F (SearchTest, ASetTheTuningCannotPlayIsNeverGrown)
+{
+    // Six strings 40 45 50 55 59 64: two pitches below 45 cannot both sound, and fretted pitches
+    // may span at most 28 semitones.
+    struct Case { int held; int added; bool playable; };
+    const Case cases[] = {
+        { 48, 57, true },  { 41, 44, false },
+        { 46, 72, true },  { 46, 75, false },
+        { 72, 46, true },  { 75, 46, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.held) + " and " + std::to_string (c.added));
+        // A ringing note whose model still holds more than the frame shows.
+        auto held = seedRecord (setOf ({ c.held }), 30, 2.0);
+        held.voices[0].fill (1000.0f);
+        seedWith ({ seedRecord (0, 0, 0.5), held });
+        analyse ({ (double) c.held, (double) c.added });
+
+        const std::vector<SalienceCandidate> candidates { { 1.0f, c.added } };
+        filter.searchHypotheses (*workspace, workspace->sortedCandidates, candidates, prior, gate, 1.0f, 6);
+
+        EXPECT_EQ (recordWith (setOf ({ c.held, c.added })) != nullptr, c.playable);
+        ASSERT_NE (recordWith (setOf ({ c.added })), nullptr) << "the pitch alone is always tried";
+    }
+}
+
 TEST (SearchOfTheBass, ASeedYoungerThanTwentyOneFramesGetsNoSecondPitch)
 {
     TemporalTracking tracking;
