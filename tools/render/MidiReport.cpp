@@ -31,40 +31,40 @@ juce::String MidiReport::describePitch (int pitch)
 
 juce::String MidiReport::describeMessage (const juce::MidiMessage& message, double timeMs)
 {
-    auto line = formatTime (timeMs) + "  ";
+    // Time, kind, what it says, channel: "   46.4 ms  note-on   E1 (28)  velocity 127    ch 1".
+    const auto line = [&message, timeMs] (const juce::String& kind, const juce::String& detail)
+    {
+        return formatTime (timeMs) + "  " + kind.paddedRight (' ', 10) + detail.paddedRight (' ', 26)
+               + channelText (message);
+    };
 
-    if (message.isNoteOn())
-        return line + "note-on   " + describePitch (message.getNoteNumber()).paddedRight (' ', 10)
-               + "velocity " + juce::String (message.getVelocity()).paddedRight (' ', 4) + channelText (message);
-
-    if (message.isNoteOff())
-        return line + "note-off  " + describePitch (message.getNoteNumber()).paddedRight (' ', 10)
-               + "velocity " + juce::String (message.getVelocity()).paddedRight (' ', 4) + channelText (message);
+    if (message.isNoteOn() || message.isNoteOff())
+        return line (message.isNoteOn() ? "note-on" : "note-off",
+                     describePitch (message.getNoteNumber()).paddedRight (' ', 9) + "velocity "
+                         + juce::String (message.getVelocity()));
 
     if (message.isPitchWheel())
     {
         const int offset = message.getPitchWheelValue() - bendCentre;
-        return line + "bend      " + ((offset > 0 ? "+" : "") + juce::String (offset)).paddedRight (' ', 7)
-               + "of +-8192          " + channelText (message);
+        return line ("bend", (offset > 0 ? "+" : "") + juce::String (offset) + " (-8192 to +8191)");
     }
 
     if (message.isController())
-        return line + "control   " + juce::String (message.getControllerNumber()).paddedRight (' ', 4) + "= "
-               + juce::String (message.getControllerValue()).paddedRight (' ', 14) + channelText (message);
+        return line ("control", juce::String (message.getControllerNumber()) + " = "
+                                    + juce::String (message.getControllerValue()));
 
     if (message.isChannelPressure())
-        return line + "pressure  " + juce::String (message.getChannelPressureValue()).paddedRight (' ', 20)
-               + channelText (message);
+        return line ("pressure", juce::String (message.getChannelPressureValue()));
 
     if (message.isAftertouch())
-        return line + "key pressure " + describePitch (message.getNoteNumber()) + " "
-               + juce::String (message.getAfterTouchValue()) + " " + channelText (message);
+        return line ("key press", describePitch (message.getNoteNumber()).paddedRight (' ', 9)
+                                      + juce::String (message.getAfterTouchValue()));
 
     if (message.isProgramChange())
-        return line + "program   " + juce::String (message.getProgramChangeNumber()).paddedRight (' ', 20)
-               + channelText (message);
+        return line ("program", juce::String (message.getProgramChangeNumber()));
 
-    return line + "bytes     " + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
+    return formatTime (timeMs) + "  " + juce::String ("bytes").paddedRight (' ', 10)
+           + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
 }
 
 juce::String MidiReport::getListing() const

@@ -176,9 +176,13 @@ juce::Result PluginSession::driveStartup()
 
     auto* player = plugin.getController()->getPlayer();
 
-    if (player == nullptr || player->getRecognitionProcessor() == nullptr)
+    if (player == nullptr || player->recognitionMode == TarvexPlayer::noRecognition)
         return juce::Result::fail ("the plug-in's start-up ended after " + juce::String (startupTicks)
-                                   + " ticks without a recogniser in its player");
+                                   + " ticks without switching recognition on");
+
+    // An edition whose recognisers are not built yet runs, and recognises nothing.
+    if (player->getRecognitionProcessor() == nullptr)
+        startupNote = "recognition is on, but the player has no recogniser for this edition: it will recognise nothing";
 
     return juce::Result::ok();
 }

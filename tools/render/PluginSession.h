@@ -6,7 +6,7 @@
 // instance needs alive (JUCE's format manager for a hosted bundle) and completes the plug-in's
 // staged start-up, which switches recognition on at the third tick of its 1000 ms timer:
 //  - the linked-in processor's timer is called from here, tick after tick, until it stops (no
-//    waiting), and the player's recogniser is then checked to be in place;
+//    waiting), and the player is then checked to have recognition on;
 //  - a hosted bundle runs its timer in real time on its own message thread: the session waits
 //    until the instance's log (in the plug-in's settings folder, which this tool shares) records
 //    that recognition started, and then for one more tick period, by which the timer has stopped.
@@ -37,9 +37,12 @@ public:
     juce::AudioProcessor& getProcessor() const noexcept  { return *processor; }
 
     /** Completes the plug-in's start-up (call it once the processor is prepared). Fails when the
-        timer does not stop, or recognition is not on after it, or a hosted bundle's log does not
-        record recognition's start within startupTimeoutMs. */
+        timer does not stop or recognition is not on after it, or when a hosted bundle's log does
+        not record recognition's start within startupTimeoutMs. */
     juce::Result finishStartup();
+
+    /** Something the user should know about the start-up that did not stop it; empty if none. */
+    const juce::String& getStartupNote() const noexcept   { return startupNote; }
 
     /** Ticks driven (linked-in build) and the real time the start-up took. */
     int getStartupTicks() const noexcept                  { return startupTicks; }
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<juce::AudioPluginFormatManager> formats;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::String formatName;
+    juce::String startupNote;
     int startupTicks = 0;
     double startupSeconds = 0.0;
 };

@@ -108,6 +108,9 @@ int render (const RenderOptions& options)
                                                      : juce::String())
                   << juce::String (session->getStartupSeconds(), 1) << " s\n\n" << std::flush;
 
+        if (session->getStartupNote().isNotEmpty())
+            std::cerr << programName << ": note: " << session->getStartupNote() << std::endl;
+
         host.play (recording.getSamples());
         midi = host.getMidi();
     }
