@@ -257,7 +257,7 @@ TEST_F (RenderExample, EachBuildRendersTheExampleAndListsWhatItSent)
         const auto& result = render (name);
         ASSERT_EQ (result.exitCode, 0) << name << "\n" << result.out << result.err;
 
-        EXPECT_TRUE (result.out.contains ("plug-in: Dunmerro") || result.out.contains ("plug-in: Corvella")) << result.out;
+        EXPECT_TRUE (result.out.contains ("plug-in: " PELVANORE_PRODUCT_NAME)) << result.out;
         EXPECT_TRUE (result.out.contains ("host:    44100 Hz, blocks of 512 samples")) << result.out;
         EXPECT_TRUE (result.out.contains ("start-up: recognition on")) << result.out;
         EXPECT_TRUE (result.out.contains ("note-on   E1 (28)")) << result.out;
@@ -341,10 +341,11 @@ TEST_F (RenderExample, ThePlugInWritesOnlyIntoItsSettingsFolder)
     for (const auto* name : { "linked in", "VST3", "LV2" })
     {
         const auto files = filesBelow (render (name).home);
-        EXPECT_FALSE (files.isEmpty()) << name;
+        EXPECT_TRUE (files.contains (".config/Pelvanore/" PELVANORE_PRODUCT_NAME ".settings")) << name;
 
+        // System libraries may keep caches of their own (dconf, for one, in ~/.cache/dconf).
         for (const auto& file : files)
-            EXPECT_TRUE (file.startsWith (".config/Pelvanore/")) << name << ": " << file;
+            EXPECT_TRUE (file.startsWith (".config/Pelvanore/") || file.startsWith (".cache/")) << name << ": " << file;
     }
 }
 
