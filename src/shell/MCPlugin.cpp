@@ -300,7 +300,7 @@ void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
     if (tree == nullptr)
     {
         const auto messageThread = holdMessageThread();
-        tree = controller->createPatchXml();
+        tree = createPatchKeepingTheStartupPatch();
     }
 
     if (tree == nullptr)
@@ -311,6 +311,35 @@ void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
 
     writeStateBlob (*tree, dest);
     controller->writeLog ("Get Patch: " + juce::String ((juce::int64) dest.getSize()) + " bytes");
+}
+
+std::unique_ptr<juce::XmlElement> MCPlugin::createPatchKeepingTheStartupPatch()
+{
+    bool beforeRestore = false;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        beforeRestore = ! startupRestoreDone;
+    }
+
+    // Making the patch records the current patch's name as the one to start with next time.
+    // Before tick 1 the rack holds no patch yet (hosts ask for the state as soon as they have
+    // made the instance): the name tick 1 is about to load stays as it is.
+    auto* settings = controller->getSettings();
+    const bool named = settings->containsKey ("patch");
+    const auto startupPatch = settings->getValue ("patch");
+
+    auto tree = controller->createPatchXml();
+
+    if (beforeRestore)
+    {
+        if (named)
+            settings->setValue ("patch", startupPatch);
+        else
+            settings->removeValue ("patch");
+    }
+
+    return tree;
 }
 
 void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
@@ -448,8 +477,13 @@ void MCPlugin::restoreFromSettings()
 
     juce::String errorText;
 
-    if (! controller->loadPatch (name, errorText))
-        controller->loadPatch (controller->defaultPatchName, errorText);
+    // When neither patch can be read (a fresh install has no preset patches until the rack
+    // set-up writes them), the empty patch is restored, so that the player runs with the values
+    // of the controls the host sees rather than with its own initial settings. The rack stays
+    // empty and no patch name is recorded.
+    if (! controller->loadPatch (name, errorText)
+        && ! controller->loadPatch (controller->defaultPatchName, errorText))
+        controller->restorePatchState (juce::XmlElement ("patch"), errorText);
 
     if (settings->getIntValue ("record", 0) > 0)
         if (auto* player = controller->getPlayer())

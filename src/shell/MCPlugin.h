@@ -9,8 +9,9 @@
 // Construction does only what must exist at once; the rest of the start-up runs on a 1000 ms
 // timer, one step a tick: tick 0 applies the input gain, opens the MIDI output where the host
 // takes no MIDI from the plug-in and rebuilds the module lists; tick 1 restores the rack from the
-// host's saved state or from the last patch; tick 2 switches recognition on; the fourth callback
-// stops the timer.
+// host's saved state or from the last patch (the empty patch when no patch can be read, so the
+// player always runs with the controls' values); tick 2 switches recognition on; the fourth
+// callback stops the timer.
 //
 // Threads: the host builds and deletes the processor, and calls the state operations, on its own
 // threads, which in LV2 and VST3 need not be JUCE's message thread: the state is handed to the
@@ -130,6 +131,10 @@ private:
 
     void handleAsyncUpdate() override;
     void restoreFromSettings();
+
+    /** The controller's patch for the host; before tick 1 it leaves the name of the patch that
+        tick 1 loads alone. Message thread. */
+    std::unique_ptr<juce::XmlElement> createPatchKeepingTheStartupPatch();
 
     /** Applies a state that arrived after tick 1. Message thread. */
     void applyWaitingState();

@@ -655,6 +655,57 @@ TEST_F (MCPluginTest, TickOneFallsBackToTheDefaultPatchName)
     expectLoggedInOrder ({ "Load Patch: Gone Missing", "Load Patch: " + controller().defaultPatchName });
 }
 
+TEST_F (MCPluginTest, WhenNoPatchCanBeReadThePlayerRunsWithTheControlsValues)
+{
+    // A fresh install: neither the settings' patch nor the default patch exists.
+    make();
+    auto& velocity = player().getVelocityProcessor();
+    const float controlTone = controller().getControlValue (Controls::velocityTone);
+    ASSERT_NE (velocity.tone.load(), controlTone) << "the player must start with another tone for this test";
+
+    runTicks (2);
+
+    expectLoggedInOrder ({ "Load Patch: " + controller().defaultPatchName, "Load Patch: " + controller().defaultPatchName });
+    EXPECT_FLOAT_EQ (velocity.tone.load(), controlTone);
+    EXPECT_FLOAT_EQ (velocity.gain.load(), controller().getControlValue (Controls::velocityGain));
+    EXPECT_EQ (controller().currentPatchName, juce::String());
+}
+
+TEST_F (MCPluginTest, AStateAskedForBeforeTickOneLeavesTickOneThePatchOfTheSettings)
+{
+    make();
+    writePatch ("Bass Patch", "<legato value=\"250\"/>");
+    settings().setValue ("patch", "Bass Patch");
+
+    // Hosts ask for the state as soon as the instance exists.
+    juce::MemoryBlock early;
+    plugin->getStateInformation (early);
+    EXPECT_EQ (settings().getValue ("patch"), "Bass Patch");
+
+    runTicks (2);
+    EXPECT_EQ (controller().currentPatchName, "Bass Patch");
+    EXPECT_EQ (controller().getControlInt (Controls::legato), 250);
+
+    // Afterwards a save records the patch in place, as before.
+    controller().currentPatchName = "Renamed";
+    juce::MemoryBlock later;
+    plugin->getStateInformation (later);
+    EXPECT_EQ (settings().getValue ("patch"), "Renamed");
+}
+
+TEST_F (MCPluginTest, AStateAskedForBeforeTickOneInAFreshInstallNamesNoPatch)
+{
+    make();
+    settings().removeValue ("patch");
+
+    juce::MemoryBlock early;
+    plugin->getStateInformation (early);
+    EXPECT_FALSE (settings().containsKey ("patch"));
+
+    runTicks (2);
+    expectLoggedInOrder ({ "Get Patch", "Load Patch: " + controller().defaultPatchName });
+}
+
 TEST_F (MCPluginTest, TheUpdateCheckerIsMadeButNotStarted)
 {
     make();

@@ -1,0 +1,179 @@
+#include "MidiReport.h"
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+    constexpr int middleCOctave = 4;      // MIDI note 60 is C4, so 28 is E1
+    constexpr int bendCentre = 8192;
+
+    juce::String formatTime (double ms)
+    {
+        return juce::String (ms, 1).paddedLeft (' ', 9) + " ms";
+    }
+
+    juce::String channelText (const juce::MidiMessage& message)
+    {
+        return "ch " + juce::String (message.getChannel());
+    }
+}
+
+MidiReport::MidiReport (const juce::MidiMessageSequence& midiToReport, double rate)
+    : midi (midiToReport), sampleRate (rate)
+{
+}
+
+juce::String MidiReport::describePitch (int pitch)
+{
+    return juce::MidiMessage::getMidiNoteName (pitch, true, true, middleCOctave) + " (" + juce::String (pitch) + ")";
+}
+
+juce::String MidiReport::describeMessage (const juce::MidiMessage& message, double timeMs)
+{
+    // Time, kind, what it says, channel: "   46.4 ms  note-on   E1 (28)  velocity 127    ch 1".
+    const auto line = [&message, timeMs] (const juce::String& kind, const juce::String& detail)
+    {
+        return formatTime (timeMs) + "  " + kind.paddedRight (' ', 10) + detail.paddedRight (' ', 26)
+               + channelText (message);
+    };
+
+    if (message.isNoteOn() || message.isNoteOff())
+        return line (message.isNoteOn() ? "note-on" : "note-off",
+                     describePitch (message.getNoteNumber()).paddedRight (' ', 9) + "velocity "
+                         + juce::String (message.getVelocity()));
+
+    if (message.isPitchWheel())
+    {
+        const int offset = message.getPitchWheelValue() - bendCentre;
+        return line ("bend", (offset > 0 ? "+" : "") + juce::String (offset) + " (-8192 to +8191)");
+    }
+
+    if (message.isController())
+        return line ("control", juce::String (message.getControllerNumber()) + " = "
+                                    + juce::String (message.getControllerValue()));
+
+    if (message.isChannelPressure())
+        return line ("pressure", juce::String (message.getChannelPressureValue()));
+
+    if (message.isAftertouch())
+        return line ("key press", describePitch (message.getNoteNumber()).paddedRight (' ', 9)
+                                      + juce::String (message.getAfterTouchValue()));
+
+    if (message.isProgramChange())
+        return line ("program", juce::String (message.getProgramChangeNumber()));
+
+    return formatTime (timeMs) + "  " + juce::String ("bytes").paddedRight (' ', 10)
+           + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
+}
+
+juce::String MidiReport::getListing() const
+{
+    juce::String text;
+
+    for (const auto* holder : midi)
+        text << describeMessage (holder->message, toMs (holder->message.getTimeStamp())) << "\n";
+
+    return text;
+}
+
+juce::Array<int> MidiReport::getNoteOnPitches() const
+{
+    juce::Array<int> pitches;
+
+    for (const auto* holder : midi)
+        if (holder->message.isNoteOn())
+            pitches.add (holder->message.getNoteNumber());
+
+    return pitches;
+}
+
+juce::String MidiReport::getNoteSummary() const
+{
+    std::multiset<std::pair<int, int>> sounding;   // (channel, pitch)
+    juce::StringArray names;
+
+    for (const auto* holder : midi)
+    {
+        const auto& message = holder->message;
+        const auto key = std::make_pair (message.getChannel(), message.getNoteNumber());
+
+        if (message.isNoteOn())
+        {
+            names.add (describePitch (message.getNoteNumber()));
+            sounding.insert (key);
+        }
+        else if (message.isNoteOff())
+        {
+            const auto found = sounding.find (key);
+
+            if (found != sounding.end())
+                sounding.erase (found);
+        }
+    }
+
+    auto text = juce::String (names.size()) + (names.size() == 1 ? " note" : " notes");
+
+    if (! names.isEmpty())
+        text << ": " << names.joinIntoString (", ");
+
+    if (! sounding.empty())
+    {
+        juce::StringArray held;
+
+        for (const auto& [channel, pitch] : sounding)
+            held.add (describePitch (pitch));
+
+        text << "\nstill sounding when the recording ended: " << held.joinIntoString (", ");
+    }
+
+    return text;
+}
+
+juce::Result MidiReport::writeMidiFile (const juce::File& file, const juce::String& trackName) const
+{
+    juce::MidiMessageSequence track;
+
+    auto name = juce::MidiMessage::textMetaEvent (3, trackName);
+    name.setTimeStamp (0.0);
+    track.addEvent (name);
+
+    auto tempo = juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarterNote);
+    tempo.setTimeStamp (0.0);
+    track.addEvent (tempo);
+
+    for (const auto* holder : midi)
+    {
+        auto message = holder->message;
+        message.setTimeStamp (std::round (message.getTimeStamp() / sampleRate * ticksPerSecond));
+        track.addEvent (message);
+    }
+
+    track.updateMatchedPairs();
+
+    juce::MidiFile smf;
+    smf.setTicksPerQuarterNote (ticksPerQuarterNote);
+    smf.addTrack (track);
+
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
+
+        if (! smf.writeTo (out, 1))
+            return juce::Result::fail ("cannot write the MIDI file " + file.getFullPathName());
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace " + file.getFullPathName());
+
+    return juce::Result::ok();
+}

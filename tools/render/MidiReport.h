@@ -1,0 +1,48 @@
+#pragma once
+
+// What a render's MIDI says, for people and for other programs: a listing with one line per
+// message (time in ms, note-on or note-off with the pitch's name and number, velocity, pitch
+// bends, controllers and pressure), a one-line summary of the notes played, and a standard MIDI
+// file (format 1, one track, 960 ticks per quarter note at 120 beats per minute, so a tick is
+// 1/1920 s).
+//
+// Message thread; plain data.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+class MidiReport
+{
+public:
+    static constexpr int ticksPerQuarterNote = 960;
+    static constexpr int microsecondsPerQuarterNote = 500000;   // 120 beats per minute
+    static constexpr double ticksPerSecond = ticksPerQuarterNote * 1.0e6 / microsecondsPerQuarterNote;
+
+    /** midi: timestamps in samples at sampleRate. */
+    MidiReport (const juce::MidiMessageSequence& midi, double sampleRate);
+
+    /** One line per message. */
+    juce::String getListing() const;
+
+    /** "15 notes: E1 (28), E1 (28), G1 (31), ..." and the notes still sounding at the end. */
+    juce::String getNoteSummary() const;
+
+    /** The pitch of every note-on, in order. */
+    juce::Array<int> getNoteOnPitches() const;
+
+    /** Writes the standard MIDI file; an existing file is replaced only once the new one is
+        written whole. */
+    juce::Result writeMidiFile (const juce::File& file, const juce::String& trackName) const;
+
+    /** "E1 (28)". */
+    static juce::String describePitch (int pitch);
+
+    /** One listing line for a message at timeMs. */
+    static juce::String describeMessage (const juce::MidiMessage& message, double timeMs);
+
+private:
+    double toMs (double samples) const noexcept  { return samples * 1000.0 / sampleRate; }
+
+    juce::MidiMessageSequence midi;
+    double sampleRate;
+};

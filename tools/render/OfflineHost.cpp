@@ -1,0 +1,78 @@
+#include "OfflineHost.h"
+
+#include <cmath>
+
+namespace juce
+{
+// The message loop's single step (juce_events).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    constexpr int hostChannels = 2;
+    constexpr int maxMessagesPerPump = 1000;
+}
+
+OfflineHost::OfflineHost (juce::AudioProcessor& processorToPlay, double rate, int block)
+    : processor (processorToPlay), sampleRate (rate), blockSize (block)
+{
+}
+
+OfflineHost::~OfflineHost()
+{
+    if (prepared)
+        processor.releaseResources();
+}
+
+juce::Result OfflineHost::prepare()
+{
+    if (processor.getTotalNumInputChannels() < 1 || processor.getTotalNumOutputChannels() < 1)
+        return juce::Result::fail ("the plug-in has no audio input or no audio output");
+
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    prepared = true;
+
+    const int channels = juce::jmax (hostChannels, processor.getTotalNumInputChannels(),
+                                     processor.getTotalNumOutputChannels());
+    buffer.setSize (channels, blockSize);
+    blockMidi.ensureSize (8192);
+    return juce::Result::ok();
+}
+
+void OfflineHost::pumpMessages()
+{
+    for (int i = 0; i < maxMessagesPerPump; ++i)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            break;
+}
+
+void OfflineHost::play (const juce::AudioBuffer<float>& recording)
+{
+    const int length = recording.getNumSamples();
+    const int inputs = juce::jmin (processor.getTotalNumInputChannels(), recording.getNumChannels(), buffer.getNumChannels());
+
+    for (int position = 0; position < length; position += blockSize)
+    {
+        const int numSamples = juce::jmin (blockSize, length - position);
+
+        buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+        buffer.clear();
+
+        for (int channel = 0; channel < inputs; ++channel)
+            buffer.copyFrom (channel, 0, recording, channel, position, numSamples);
+
+        blockMidi.clear();
+        processor.processBlock (buffer, blockMidi);
+        ++blocksPlayed;
+
+        // A message's own time is its offset in the block.
+        for (const auto event : blockMidi)
+            midi.addEvent (event.getMessage(), (double) position);
+
+        pumpMessages();
+    }
+
+    midi.sort();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Plays a recording through a plug-in instance the way a host does: it prepares the processor at
+// the host's rate and block size and then hands the recording over in blocks of the host's size
+// (the last one shorter), each with an empty MIDI buffer, and keeps every MIDI message the plug-in
+// sends with its sample position counted from the recording's first sample. Between the two the
+// plug-in's start-up is completed (PluginSession::finishStartup), so that the recogniser hears the
+// recording from its first sample whichever way the plug-in was reached.
+//
+// Message thread: processing runs on the calling thread, and JUCE's message loop is pumped
+// between blocks.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class OfflineHost
+{
+public:
+    OfflineHost (juce::AudioProcessor& processor, double sampleRate, int blockSize);
+    ~OfflineHost();
+
+    /** Sets up the processor's buses and prepares it. */
+    juce::Result prepare();
+
+    /** Plays the recording (its first two channels) in host blocks. */
+    void play (const juce::AudioBuffer<float>& recording);
+
+    /** The MIDI the plug-in sent while the recording played; timestamps in samples from the
+        recording's start (the start of the block the message came in, plus its offset). */
+    const juce::MidiMessageSequence& getMidi() const noexcept  { return midi; }
+
+    int getBlocksPlayed() const noexcept                       { return blocksPlayed; }
+
+    /** Delivers the messages waiting in JUCE's message loop (timers, async updates). */
+    static void pumpMessages();
+
+private:
+
+    juce::AudioProcessor& processor;
+    const double sampleRate;
+    const int blockSize;
+    bool prepared = false;
+
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer blockMidi;
+    juce::MidiMessageSequence midi;
+    int blocksPlayed = 0;
+};

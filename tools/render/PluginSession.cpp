@@ -1,0 +1,235 @@
+#include "PluginSession.h"
+
+#include "OfflineHost.h"
+
+#include "engine/LogFile.h"
+#include "engine/TarvexPlayer.h"
+#include "platform/UserConfigFolder.h"
+#include "shell/MCPlugin.h"
+
+#include <regex>
+#include <string>
+
+// The plug-in's factory, as the format wrappers call it (src/shell/plugin/PluginEntry.cpp).
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    /** The URIs that an LV2 bundle's manifest declares as plug-ins ("<uri> a lv2:Plugin"). */
+    juce::StringArray readLv2PluginUris (const juce::File& bundle)
+    {
+        const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString().toStdString();
+        const std::regex declaration (R"(<([^>]+)>\s+a\s+lv2:Plugin\b)");
+
+        juce::StringArray uris;
+
+        for (std::sregex_iterator it (manifest.begin(), manifest.end(), declaration), end; it != end; ++it)
+            uris.add (juce::String ((*it)[1].str()));
+
+        return uris;
+    }
+
+    bool isDefaultLocation (juce::AudioPluginFormat& format, const juce::File& folder)
+    {
+        const auto defaults = format.getDefaultLocationsToSearch();
+
+        for (int i = 0; i < defaults.getNumPaths(); ++i)
+            if (defaults[i] == folder)
+                return true;
+
+        return false;
+    }
+}
+
+PluginSession::~PluginSession()
+{
+    processor.reset();
+    formats.reset();
+}
+
+std::unique_ptr<PluginSession> PluginSession::open (const RenderOptions& options, double sampleRate, int blockSize,
+                                                    juce::String& error)
+{
+    std::unique_ptr<PluginSession> session (new PluginSession());
+
+    error = options.build == RenderOptions::PluginBuild::linkedIn ? session->openLinkedIn()
+                                                                   : session->openHosted (options, sampleRate, blockSize);
+
+    if (error.isNotEmpty())
+        return nullptr;
+
+    return session;
+}
+
+juce::String PluginSession::openLinkedIn()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor.reset (createPluginFilter());
+
+    if (processor == nullptr)
+        return "the plug-in's factory made no processor";
+
+    if (dynamic_cast<MCPlugin*> (processor.get()) == nullptr)
+        return "the plug-in's factory made another processor than the plug-in's";
+
+    formatName = "linked in";
+    return {};
+}
+
+juce::String PluginSession::openHosted (const RenderOptions& options, double sampleRate, int blockSize)
+{
+    const bool isVst3 = options.build == RenderOptions::PluginBuild::vst3;
+    const auto& bundle = options.bundle;
+    const auto kind = juce::String (isVst3 ? "VST3" : "LV2");
+
+    if (! bundle.isDirectory())
+        return "there is no " + kind + " bundle at " + bundle.getFullPathName();
+
+    formats = std::make_unique<juce::AudioPluginFormatManager>();
+    juce::AudioPluginFormat* format = nullptr;
+
+    if (isVst3)
+        format = new juce::VST3PluginFormat();
+    else
+        format = new juce::LV2PluginFormat();
+
+    formats->addFormat (format);
+
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    if (isVst3)
+    {
+        format->findAllTypesForFile (types, bundle.getFullPathName());
+    }
+    else
+    {
+        // LV2 plug-ins are found by URI in the folders searched: the bundle's manifest names the
+        // URI, and the bundle's folder is searched. A plug-in of the same URI installed in one of
+        // the default LV2 folders would be found first and run instead of this bundle.
+        const auto uris = readLv2PluginUris (bundle);
+
+        if (uris.isEmpty())
+            return bundle.getFullPathName() + " declares no LV2 plug-in in its manifest.ttl";
+
+        const auto folder = bundle.getParentDirectory();
+
+        if (! isDefaultLocation (*format, folder))
+        {
+            juce::OwnedArray<juce::PluginDescription> installed;
+            format->findAllTypesForFile (installed, uris[0]);
+
+            if (! installed.isEmpty())
+                return "an LV2 plug-in with the URI " + uris[0] + " is installed in a default LV2 folder ("
+                       + format->getDefaultLocationsToSearch().toString() + ") and would run instead of "
+                       + bundle.getFullPathName();
+        }
+
+        format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
+        format->findAllTypesForFile (types, uris[0]);
+    }
+
+    if (types.isEmpty())
+        return "JUCE's " + kind + " hosting finds no plug-in in " + bundle.getFullPathName();
+
+    juce::String error;
+    auto instance = formats->createPluginInstance (*types[0], sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        return "JUCE's " + kind + " hosting could not load " + bundle.getFullPathName()
+               + (error.isNotEmpty() ? ": " + error : juce::String());
+
+    processor = std::move (instance);
+    formatName = kind;
+    return {};
+}
+
+juce::String PluginSession::describe() const
+{
+    return processor->getName() + " (" + formatName + ")";
+}
+
+//==============================================================================
+juce::Result PluginSession::finishStartup()
+{
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    const auto result = formats == nullptr ? driveStartup() : awaitHostedStartup();
+    startupSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    return result;
+}
+
+juce::Result PluginSession::driveStartup()
+{
+    auto& plugin = *dynamic_cast<MCPlugin*> (processor.get());
+
+    // The tool is the plug-in's message loop: each tick runs at once, with whatever the tick
+    // posted delivered before the next.
+    while (plugin.isTimerRunning())
+    {
+        if (startupTicks >= maxDrivenTicks)
+            return juce::Result::fail ("the plug-in's start-up timer was still running after "
+                                       + juce::String (maxDrivenTicks) + " ticks");
+
+        plugin.timerCallback();
+        ++startupTicks;
+        OfflineHost::pumpMessages();
+    }
+
+    auto* player = plugin.getController()->getPlayer();
+
+    if (player == nullptr || player->recognitionMode == TarvexPlayer::noRecognition)
+        return juce::Result::fail ("the plug-in's start-up ended after " + juce::String (startupTicks)
+                                   + " ticks without switching recognition on");
+
+    // An edition whose recognisers are not built yet runs, and recognises nothing.
+    if (player->getRecognitionProcessor() == nullptr)
+        startupNote = "recognition is on, but the player has no recogniser for this edition: it will recognise nothing";
+
+    return juce::Result::ok();
+}
+
+juce::File PluginSession::getHostedLogFile() const
+{
+    return getMakerFolder().getChildFile (makeLogFileName (processor->getName(), formatName));
+}
+
+juce::Result PluginSession::awaitHostedStartup()
+{
+    // The instance has opened its log (the factory does) before the hosting returned it: the
+    // log's last header is this instance's, and "<<" after it is recognition's start.
+    const auto log = getHostedLogFile();
+    const auto started = [&log]
+    {
+        const auto text = log.loadFileAsString();
+        const int header = text.lastIndexOf ("Log started: ");
+
+        if (header < 0)
+            return false;
+
+        juce::StringArray lines;
+        lines.addLines (text.substring (header));
+        return lines.contains ("<<");
+    };
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + startupTimeoutMs;
+
+    while (! started())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return juce::Result::fail ("the plug-in did not switch recognition on within "
+                                       + juce::String (startupTimeoutMs / 1000) + " s: its log "
+                                       + log.getFullPathName() + " does not record it");
+
+        OfflineHost::pumpMessages();
+        juce::Thread::sleep (pollMs);
+    }
+
+    const auto settled = juce::Time::getMillisecondCounterHiRes() + settleMs;
+
+    while (juce::Time::getMillisecondCounterHiRes() < settled)
+    {
+        OfflineHost::pumpMessages();
+        juce::Thread::sleep (pollMs);
+    }
+
+    return juce::Result::ok();
+}

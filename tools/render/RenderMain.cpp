@@ -1,0 +1,159 @@
+// pelvanore_render: runs a WAV or FLAC recording through the whole plug-in offline, block by
+// block as a host does, writes the MIDI the plug-in sends as a standard MIDI file and lists it.
+//
+//     pelvanore_render [--block SAMPLES] [--rate HZ] [--midi FILE] [--vst3 BUNDLE | --lv2 BUNDLE] INPUT
+//
+// By default the plug-in is the one linked into the tool, made by the same factory the format
+// wrappers call; --vst3 and --lv2 load a built bundle through JUCE's plug-in hosting instead. The
+// plug-in keeps its settings and log where it always does (the user configuration folder,
+// $XDG_CONFIG_HOME/Pelvanore). Exit status: 0 done, 1 the render failed, 2 a bad command line.
+
+#include "InputRecording.h"
+#include "MidiReport.h"
+#include "OfflineHost.h"
+#include "PluginSession.h"
+#include "RenderOptions.h"
+
+#include "platform/UserConfigFolder.h"
+#include "recognition/SampleRateFamily.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+constexpr const char* programName = "pelvanore_render";
+constexpr int exitFailed = 1;
+constexpr int exitUsage = 2;
+
+int fail (const juce::String& message, int status = exitFailed)
+{
+    std::cerr << programName << ": error: " << message << std::endl;
+    return status;
+}
+
+juce::String describeRate (double rate)
+{
+    return juce::String (rate, rate == std::floor (rate) ? 0 : 2) + " Hz";
+}
+
+int render (const RenderOptions& options)
+{
+    const auto midiFile = options.getMidiFile();
+
+    if (midiFile == options.input)
+        return fail ("the MIDI file would replace the input recording " + options.input.getFullPathName(), exitUsage);
+
+    if (! midiFile.getParentDirectory().isDirectory())
+        return fail ("the folder for the MIDI file does not exist: " + midiFile.getParentDirectory().getFullPathName());
+
+    if (midiFile.isDirectory())
+        return fail ("the MIDI file's name is a folder: " + midiFile.getFullPathName());
+
+    // A rate given on the command line is checked before the recording is read and resampled.
+    const auto unsupported = [] (double rate)
+    {
+        return "the plug-in recognises notes at 44100, 48000, 88200, 96000, 176400 and 192000 Hz "
+               "(within 200 Hz); " + describeRate (rate) + " is none of them";
+    };
+
+    if (options.sampleRate > 0.0 && ! SampleRateFamily::forRate ((int) options.sampleRate).isValid())
+        return fail (unsupported (options.sampleRate), exitUsage);
+
+    InputRecording recording;
+    const auto loaded = recording.load (options.input, options.sampleRate);
+
+    if (loaded.failed())
+        return fail (loaded.getErrorMessage());
+
+    const double rate = recording.getHostRate();
+
+    if (! SampleRateFamily::forRate ((int) std::lround (rate)).isValid() || rate != std::floor (rate))
+        return fail (unsupported (rate) + " (the rate of " + options.input.getFileName() + "; --rate resamples it)");
+
+    juce::String error;
+    auto session = PluginSession::open (options, rate, options.blockSize, error);
+
+    if (session == nullptr)
+        return fail (error);
+
+    std::cout << "plug-in: " << session->describe() << ", " << options.describeBuild() << "\n"
+              << "input:   " << options.input.getFullPathName() << " (" << recording.getFormatName() << ", "
+              << recording.getFileChannels() << (recording.getFileChannels() == 1 ? " channel, " : " channels, ")
+              << describeRate (recording.getFileRate()) << ", "
+              << juce::String (recording.getLengthSeconds(), 2) << " s)\n"
+              << "host:    " << describeRate (rate) << ", blocks of " << options.blockSize << " samples"
+              << (rate != recording.getFileRate() ? ", recording resampled" : "") << "\n";
+
+    if (options.build == RenderOptions::PluginBuild::linkedIn)
+        std::cout << "settings and log: " << getMakerFolder().getFullPathName() << "\n";
+
+    std::cout << std::flush;
+
+    juce::MidiMessageSequence midi;
+
+    {
+        OfflineHost host (session->getProcessor(), rate, options.blockSize);
+
+        if (const auto prepared = host.prepare(); prepared.failed())
+            return fail (prepared.getErrorMessage());
+
+        if (const auto started = session->finishStartup(); started.failed())
+            return fail (started.getErrorMessage());
+
+        std::cout << "start-up: recognition on after "
+                  << (session->getStartupTicks() > 0 ? juce::String (session->getStartupTicks()) + " timer ticks driven, "
+                                                     : juce::String())
+                  << juce::String (session->getStartupSeconds(), 1) << " s\n\n" << std::flush;
+
+        if (session->getStartupNote().isNotEmpty())
+            std::cerr << programName << ": note: " << session->getStartupNote() << std::endl;
+
+        host.play (recording.getSamples());
+        midi = host.getMidi();
+    }
+
+    const MidiReport report (midi, rate);
+    const auto listing = report.getListing();
+
+    std::cout << (listing.isEmpty() ? juce::String ("(the plug-in sent no MIDI)\n") : listing) << "\n"
+              << "recognised " << report.getNoteSummary() << "\n" << std::flush;
+
+    const auto written = report.writeMidiFile (midiFile, session->getProcessor().getName() + ": "
+                                                             + options.input.getFileName());
+
+    if (written.failed())
+        return fail (written.getErrorMessage());
+
+    std::cout << "MIDI file: " << midiFile.getFullPathName() << std::endl;
+
+    // The plug-in goes while JUCE's message loop is still there.
+    session.reset();
+    return 0;
+}
+}
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    RenderOptions options;
+    const auto parsed = RenderOptions::parse (arguments, options);
+
+    if (parsed.failed())
+        return fail (parsed.getErrorMessage(), exitUsage);
+
+    if (options.showHelp)
+    {
+        std::cout << RenderOptions::getUsage (programName);
+        return 0;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    return render (options);
+}

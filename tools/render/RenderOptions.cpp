@@ -1,0 +1,212 @@
+#include "RenderOptions.h"
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Store = std::function<juce::Result (RenderOptions&, const juce::String& value)>;
+
+/** One option: "--name", the name of its value (empty for a switch), its help and its store. */
+struct OptionRow
+{
+    const char* name;
+    const char* valueName;
+    const char* help;
+    Store store;
+};
+
+juce::Result readWholeNumber (const juce::String& option, const juce::String& text, int lowest, int highest, int& out)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789"))
+        return juce::Result::fail (option + " needs a whole number, not \"" + text + "\"");
+
+    const auto value = trimmed.getLargeIntValue();
+
+    if (trimmed.length() > 9 || value < lowest || value > highest)
+        return juce::Result::fail (option + " must be from " + juce::String (lowest) + " to "
+                                   + juce::String (highest) + ", not " + trimmed);
+
+    out = (int) value;
+    return juce::Result::ok();
+}
+
+juce::Result readBundle (const juce::String& option, const juce::String& text, RenderOptions& options,
+                         RenderOptions::PluginBuild build)
+{
+    if (options.build != RenderOptions::PluginBuild::linkedIn)
+        return juce::Result::fail ("give only one of --vst3 and --lv2");
+
+    if (text.isEmpty())
+        return juce::Result::fail (option + " needs the path of a bundle");
+
+    options.build = build;
+    options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    return juce::Result::ok();
+}
+
+const std::vector<OptionRow>& getOptionTable()
+{
+    static const std::vector<OptionRow> table {
+        { "--block", "SAMPLES", "host block size (default 512)",
+          [] (RenderOptions& options, const juce::String& value)
+          {
+              return readWholeNumber ("--block", value, RenderOptions::minBlockSize, RenderOptions::maxBlockSize,
+                                      options.blockSize);
+          } },
+
+        { "--rate", "HZ", "host sample rate (default: the recording's; the recording is resampled to it)",
+          [] (RenderOptions& options, const juce::String& value)
+          {
+              int rate = 0;
+              const auto result = readWholeNumber ("--rate", value, 1, 1000000, rate);
+              options.sampleRate = rate;
+              return result;
+          } },
+
+        { "--midi", "FILE", "the standard MIDI file to write (default: INPUT's name + \"-notes.mid\" here)",
+          [] (RenderOptions& options, const juce::String& value)
+          {
+              if (value.isEmpty())
+                  return juce::Result::fail ("--midi needs a file name");
+
+              options.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+              return juce::Result::ok();
+          } },
+
+        { "--vst3", "BUNDLE", "run a built .vst3 bundle through JUCE's VST3 hosting",
+          [] (RenderOptions& options, const juce::String& value)
+          {
+              return readBundle ("--vst3", value, options, RenderOptions::PluginBuild::vst3);
+          } },
+
+        { "--lv2", "BUNDLE", "run a built .lv2 bundle through JUCE's LV2 hosting",
+          [] (RenderOptions& options, const juce::String& value)
+          {
+              return readBundle ("--lv2", value, options, RenderOptions::PluginBuild::lv2);
+          } },
+
+        { "--help", "", "show this text",
+          [] (RenderOptions& options, const juce::String&)
+          {
+              options.showHelp = true;
+              return juce::Result::ok();
+          } },
+    };
+
+    return table;
+}
+
+const OptionRow* findOption (const juce::String& name)
+{
+    for (const auto& row : getOptionTable())
+        if (name == row.name)
+            return &row;
+
+    return nullptr;
+}
+}
+
+//==============================================================================
+juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& options)
+{
+    bool inputSeen = false;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (! argument.startsWith ("--") || argument == "--")
+        {
+            if (inputSeen)
+                return juce::Result::fail ("give one input recording, not also \"" + argument + "\"");
+
+            if (argument.isEmpty() || argument == "--")
+                return juce::Result::fail ("the input recording's name is empty");
+
+            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+            inputSeen = true;
+            continue;
+        }
+
+        const auto name = argument.upToFirstOccurrenceOf ("=", false, false);
+        const bool valueAttached = argument.containsChar ('=');
+        const auto* row = findOption (name);
+
+        if (row == nullptr)
+            return juce::Result::fail ("unknown option \"" + name + "\" (--help lists the options)");
+
+        juce::String value;
+
+        if (*row->valueName == 0)
+        {
+            if (valueAttached)
+                return juce::Result::fail (name + " takes no value");
+        }
+        else if (valueAttached)
+        {
+            value = argument.fromFirstOccurrenceOf ("=", false, false);
+        }
+        else
+        {
+            if (i + 1 >= arguments.size())
+                return juce::Result::fail (name + " needs a value (" + row->valueName + ")");
+
+            value = arguments[++i];
+        }
+
+        const auto stored = row->store (options, value);
+
+        if (stored.failed())
+            return stored;
+    }
+
+    if (! inputSeen && ! options.showHelp)
+        return juce::Result::fail ("no input recording given (--help shows the usage)");
+
+    return juce::Result::ok();
+}
+
+juce::String RenderOptions::getUsage (const juce::String& programName)
+{
+    juce::String text;
+    text << "Usage: " << programName << " [OPTIONS] INPUT\n"
+         << "Runs a WAV or FLAC recording through the plug-in block by block, as a host would, writes the\n"
+         << "MIDI it sends as a standard MIDI file and lists it.\n\n"
+         << "Options:\n";
+
+    for (const auto& row : getOptionTable())
+    {
+        auto left = juce::String (row.name);
+
+        if (*row.valueName != 0)
+            left << " " << row.valueName;
+
+        text << "  " << left.paddedRight (' ', 18) << row.help << "\n";
+    }
+
+    return text;
+}
+
+juce::File RenderOptions::getMidiFile() const
+{
+    if (midiFile != juce::File())
+        return midiFile;
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile (input.getFileNameWithoutExtension() + "-notes.mid");
+}
+
+juce::String RenderOptions::describeBuild() const
+{
+    switch (build)
+    {
+        case PluginBuild::vst3: return "the VST3 bundle " + bundle.getFullPathName();
+        case PluginBuild::lv2:  return "the LV2 bundle " + bundle.getFullPathName();
+        case PluginBuild::linkedIn:
+        default:                break;
+    }
+
+    return "the plug-in linked into the tool (createPluginFilter)";
+}

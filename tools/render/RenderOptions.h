@@ -1,0 +1,50 @@
+#pragma once
+
+// The renderer's command line: the input recording, the host's block size and sample rate, where
+// the MIDI file goes, and which build of the plug-in runs (the processor linked into the tool, or
+// a built VST3 or LV2 bundle loaded through JUCE's plug-in hosting).
+//
+// Every option is one row of a table (name, value name, help text and the function that stores
+// its value), so an option is added by adding a field and a row; the usage text is made from the
+// same table. Values are written "--name value" or "--name=value".
+//
+// Plain data and pure functions; any thread.
+
+#include <juce_core/juce_core.h>
+
+struct RenderOptions
+{
+    /** Which build of the plug-in the recording runs through. */
+    enum class PluginBuild
+    {
+        linkedIn,   // the plug-in's own factory, createPluginFilter, linked into the tool
+        vst3,       // a built .vst3 bundle, through JUCE's VST3 hosting
+        lv2         // a built .lv2 bundle, through JUCE's LV2 hosting
+    };
+
+    static constexpr int defaultBlockSize = 512;
+    static constexpr int minBlockSize = 1;
+    static constexpr int maxBlockSize = 16384;
+
+    juce::File input;
+    juce::File midiFile;            // empty: the default, see getMidiFile()
+    int blockSize = defaultBlockSize;
+    double sampleRate = 0.0;        // 0: the recording's own rate
+    PluginBuild build = PluginBuild::linkedIn;
+    juce::File bundle;              // the VST3 or LV2 bundle
+    bool showHelp = false;
+
+    /** Reads the arguments (without the program's name) into options. Fails with a message that
+        names the offending argument; options then holds what was read before it. */
+    static juce::Result parse (const juce::StringArray& arguments, RenderOptions& options);
+
+    /** The usage text, one line per option. */
+    static juce::String getUsage (const juce::String& programName);
+
+    /** The MIDI file to write: the --midi option, or the input's name with "-notes.mid" in the
+        current folder. */
+    juce::File getMidiFile() const;
+
+    /** "the plug-in linked into the tool", "the VST3 bundle <path>", "the LV2 bundle <path>". */
+    juce::String describeBuild() const;
+};
