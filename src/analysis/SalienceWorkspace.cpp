@@ -7,6 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 
+// The salience and the candidate tests rely on comparisons with NaN and infinity failing or
+// succeeding as IEEE arithmetic says; fast-math lets the compiler assume neither exists.
+#if defined (__FAST_MATH__) || (defined (__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+ #error "The analysis code must not be compiled with -ffast-math or -ffinite-math-only"
+#endif
+
 namespace
 {
 using WS = SalienceWorkspace;
