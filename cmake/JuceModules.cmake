@@ -19,8 +19,10 @@ target_link_libraries(pelvanore_juce
         juce::juce_graphics
         juce::juce_gui_basics
         juce::juce_gui_extra
-    PUBLIC
+        # Only the modules themselves: every other target takes its optimisation from the build
+        # type, so the sanitized test build can lower it.
         juce::juce_recommended_config_flags
+    PUBLIC
         PkgConfig::SYSCODECS
         Threads::Threads
         ${CMAKE_DL_LIBS})
