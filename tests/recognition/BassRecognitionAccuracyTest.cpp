@@ -96,78 +96,127 @@ double levelFor (int pitch)
 
 //==============================================================================
 // The single-note matrix: every pitch at one configuration, a sparser set of pitches across the
-// rate and block grid.
+// rate and block grid. One test runs the notes of one configuration (each test is a process of
+// its own under the test runner, so a test per note would cost more in start-ups than in notes).
 constexpr int rates[] = { 44100, 48000, 96000 };
 constexpr int hostBlocks[] = { 128, 256, 512, 1024 };
 constexpr int gridPitches[] = { 28, 33, 36, 40, 45, 50, 57, 62, 67 };
 
-// Cells with a known stray note at the onset: a one-frame note a whole tone or semitone away,
-// right after the correct note-on, from the long window's first frames of the note.
-const PluckCase knownOnsetArtefacts[] = {
-    { 48000, 128, 33, -20.0 },
-    { 48000, 256, 33, -20.0 },
-    { 48000, 512, 33, -20.0 },
+struct NoteSet
+{
+    int sampleRate, blockSize;
+    std::vector<int> pitches;
 };
 
-bool isKnownOnsetArtefact (const PluckCase& c)
+// A known stray note at the onset: a one-frame note a whole tone away, right after the correct
+// note-on, from the long window's first frames of the note (A1 at 48 kHz with this pluck).
+struct KnownArtefact
+{
+    int sampleRate, blockSize, pitch;
+};
+
+constexpr KnownArtefact knownOnsetArtefacts[] = {
+    { 48000, 128, 33 },
+    { 48000, 256, 33 },
+    { 48000, 512, 33 },
+};
+
+bool isKnownOnsetArtefact (int rate, int block, int pitch)
 {
     for (const auto& known : knownOnsetArtefacts)
-        if (known.sampleRate == c.sampleRate && known.blockSize == c.blockSize && known.pitch == c.pitch)
+        if (known.sampleRate == rate && known.blockSize == block && known.pitch == pitch)
             return true;
     return false;
 }
 
-std::vector<PluckCase> everyPitch()
+std::vector<NoteSet> everyPitch()
 {
-    std::vector<PluckCase> cases;
-    for (int pitch = 28; pitch <= 67; ++pitch)
-        cases.push_back ({ 44100, 256, pitch, levelFor (pitch) });
-    return cases;
+    // In octave-sized groups, which the test runner can run side by side.
+    std::vector<NoteSet> sets;
+    for (int first = 28; first <= 67; first += 12)
+    {
+        NoteSet set { 44100, 256, {} };
+        for (int pitch = first; pitch < first + 12 && pitch <= 67; ++pitch)
+            set.pitches.push_back (pitch);
+        sets.push_back (set);
+    }
+    return sets;
 }
 
-std::vector<PluckCase> rateAndBlockGrid()
+std::vector<NoteSet> rateAndBlockGrid()
 {
-    std::vector<PluckCase> cases;
+    std::vector<NoteSet> sets;
     for (const int rate : rates)
+    {
         for (const int block : hostBlocks)
+        {
+            if (rate == 44100 && block == 256)
+                continue;
+
+            NoteSet set { rate, block, {} };
             for (const int pitch : gridPitches)
-                if (! (rate == 44100 && block == 256) && ! isKnownOnsetArtefact ({ rate, block, pitch }))
-                    cases.push_back ({ rate, block, pitch, levelFor (pitch) });
-    return cases;
+                if (! isKnownOnsetArtefact (rate, block, pitch))
+                    set.pitches.push_back (pitch);
+            sets.push_back (set);
+        }
+    }
+    return sets;
 }
 
-std::string pluckName (const testing::TestParamInfo<PluckCase>& info)
+std::vector<NoteSet> knownArtefactSets()
+{
+    std::vector<NoteSet> sets;
+    for (const auto& known : knownOnsetArtefacts)
+        sets.push_back ({ known.sampleRate, known.blockSize, { known.pitch } });
+    return sets;
+}
+
+std::string noteSetName (const testing::TestParamInfo<NoteSet>& info)
 {
     const auto& c = info.param;
-    return "r" + std::to_string (c.sampleRate) + "_b" + std::to_string (c.blockSize) + "_p" + std::to_string (c.pitch);
+    return "r" + std::to_string (c.sampleRate) + "_b" + std::to_string (c.blockSize) + "_p"
+         + std::to_string (c.pitches.front()) + "to" + std::to_string (c.pitches.back());
 }
 
-class PluckedNote : public testing::TestWithParam<PluckCase> {};
+void PrintTo (const NoteSet& set, std::ostream* out)
+{
+    *out << set.sampleRate << " Hz, blocks of " << set.blockSize << ", " << set.pitches.size() << " pitches";
+}
+
+class PluckedNotes : public testing::TestWithParam<NoteSet> {};
 } // namespace
 
 //==============================================================================
-TEST_P (PluckedNote, GivesOneNoteAtItsPitchInTimeAndANoteOffAfterTheDamp)
+TEST_P (PluckedNotes, EachGivesOneNoteAtItsPitchInTimeAndANoteOffAfterTheDamp)
 {
-    const auto c = GetParam();
-    const auto outcome = fixtures::runPluck (c);
-    const auto events = describe (outcome.events, outcome.onset, c.sampleRate);
+    const auto& set = GetParam();
 
-    // Exactly the note, started and ended once: a wrong pitch (octave, fifth or any other) shows
-    // up as a different event list.
-    ASSERT_EQ (kindsAndPitches (outcome.events), alternating ({ c.pitch })) << events;
+    for (const int pitch : set.pitches)
+    {
+        const PluckCase c { set.sampleRate, set.blockSize, pitch, levelFor (pitch) };
+        const auto outcome = fixtures::runPluck (c);
+        SCOPED_TRACE ("pitch " + std::to_string (pitch) + " at " + std::to_string (c.levelDb) + " dBFS, "
+                      + describe (outcome.events, outcome.onset, c.sampleRate));
 
-    const auto noteOn = outcome.noteOnLatency (c.pitch);
-    EXPECT_GT (noteOn, 0) << events;
-    EXPECT_LE (noteOn, hostBound (noteOnBoundFor (c.pitch), c.sampleRate, c.blockSize, outcome.onset)) << events;
+        // Exactly the note, started and ended once: a wrong pitch (octave, fifth or any other)
+        // shows up as a different event list.
+        EXPECT_EQ (kindsAndPitches (outcome.events), alternating ({ pitch }));
+        if (kindsAndPitches (outcome.events) != alternating ({ pitch }))
+            continue;
 
-    const auto noteOff = outcome.noteOffLatency (c.pitch);
-    EXPECT_GE (noteOff, 0) << "the note ends after the damp, not before: " << events;
-    EXPECT_LE (noteOff, hostBound (releaseBoundMs, c.sampleRate, c.blockSize, outcome.damp)) << events;
+        const auto noteOn = outcome.noteOnLatency (pitch);
+        EXPECT_GT (noteOn, 0);
+        EXPECT_LE (noteOn, hostBound (noteOnBoundFor (pitch), c.sampleRate, c.blockSize, outcome.onset));
+
+        const auto noteOff = outcome.noteOffLatency (pitch);
+        EXPECT_GE (noteOff, 0) << "the note ends after the damp, not before";
+        EXPECT_LE (noteOff, hostBound (releaseBoundMs, c.sampleRate, c.blockSize, outcome.damp));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryPitchAt44kIn256, PluckedNote, testing::ValuesIn (everyPitch()), pluckName);
-INSTANTIATE_TEST_SUITE_P (RatesAndHostBlocks, PluckedNote, testing::ValuesIn (rateAndBlockGrid()), pluckName);
-INSTANTIATE_TEST_SUITE_P (DISABLED_KnownOnsetArtefacts, PluckedNote, testing::ValuesIn (knownOnsetArtefacts), pluckName);
+INSTANTIATE_TEST_SUITE_P (EveryPitchAt44kIn256, PluckedNotes, testing::ValuesIn (everyPitch()), noteSetName);
+INSTANTIATE_TEST_SUITE_P (RatesAndHostBlocks, PluckedNotes, testing::ValuesIn (rateAndBlockGrid()), noteSetName);
+INSTANTIATE_TEST_SUITE_P (DISABLED_KnownOnsetArtefacts, PluckedNotes, testing::ValuesIn (knownArtefactSets()), noteSetName);
 
 //==============================================================================
 namespace
@@ -213,6 +262,11 @@ struct PlayedLine
     std::vector<int64_t> onsets;
     int64_t lastDamp = 0;
 };
+
+void PrintTo (const LineCase& c, std::ostream* out)
+{
+    *out << c.sampleRate << " Hz, blocks of " << c.blockSize << ", " << c.pitches.size() << " notes of " << c.noteSeconds << " s";
+}
 
 class LegatoLine : public testing::TestWithParam<LineCase> {};
 } // namespace
@@ -276,6 +330,11 @@ std::string repluckName (const testing::TestParamInfo<RepluckCase>& info)
     const auto& c = info.param;
     return "r" + std::to_string (c.sampleRate) + "_b" + std::to_string (c.blockSize) + "_p" + std::to_string (c.pitch)
          + "_after" + std::to_string ((int) (c.ringSeconds * 1000.0)) + "ms_decay" + std::to_string ((int) (c.decaySeconds * 1000.0)) + "ms";
+}
+
+void PrintTo (const RepluckCase& c, std::ostream* out)
+{
+    *out << c.sampleRate << " Hz, blocks of " << c.blockSize << ", pitch " << c.pitch;
 }
 
 class Repluck : public testing::TestWithParam<RepluckCase> {};
@@ -343,6 +402,11 @@ std::string quietName (const testing::TestParamInfo<QuietCase>& info)
     const auto& c = info.param;
     return "r" + std::to_string (c.sampleRate) + "_b" + std::to_string (c.blockSize) + "_gate"
          + std::to_string ((int) (c.noiseGate * 100.0f)) + "_noise" + std::to_string ((int) -c.noiseDb) + "dB";
+}
+
+void PrintTo (const QuietCase& c, std::ostream* out)
+{
+    *out << c.sampleRate << " Hz, blocks of " << c.blockSize << ", gate " << c.noiseGate << ", noise " << c.noiseDb << " dBFS";
 }
 
 class UnderTheGate : public testing::TestWithParam<QuietCase> {};
