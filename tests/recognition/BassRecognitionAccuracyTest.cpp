@@ -35,18 +35,18 @@ using fixtures::PluckShape;
 using fixtures::RecognitionRig;
 using fixtures::samplesOf;
 
-// Bounds measured on the matrix below and on a sweep of the onset over every position within the
-// hop (four onsets and noise bursts per pitch, 44.1, 48 and 96 kHz). They bound the moment the
-// recogniser decides, counted from the pluck or the damp; the message then leaves at the end of
-// the host block that holds that moment (hostBound).
+// Bounds measured on every pitch from 28 to 67 at every rate and host block of the matrix (the
+// onset moves through the hop with the pitch, see PluckMatrix.h) and on legato lines like those
+// below at 0.25 and 0.3 s a note. They bound the moment the recogniser decides, counted from the
+// pluck or the damp; the message then leaves at the end of the host block that holds that moment
+// (hostBound).
 //
 // Measured worst cases: a note-on out of silence for E1..D#2 55.9 ms (96 kHz), 52.8 ms
 // (44.1 kHz), 49.8 ms (48 kHz); for E2 and up 37.2 ms (44.1 kHz). A note that follows another
 // one (legato, or the same pitch plucked again) has to outgrow what is left of the previous one
-// in the analysis windows: 61.4 ms (96 kHz, E1 after B1), 60.0 ms (96 kHz, A2 after E2), on the
-// lines of the legato tests at 0.25 and 0.3 s a note, every rate and host block. A note-off
-// comes at most 52.0 ms after the damp (96 kHz). The long analysis window (92.9 ms) sets the
-// lowest octave's latency.
+// in the analysis windows: 61.4 ms (96 kHz, E1 after B1), 60.0 ms (96 kHz, A2 after E2). A
+// note-off comes at most 52.0 ms after the damp (96 kHz). The long analysis window (92.9 ms)
+// sets the lowest octave's latency.
 constexpr double noteOnBoundLowestOctaveMs = 56.0;   // pitches 28..39, out of silence
 constexpr double noteOnBoundMs = 38.0;               // pitches 40 and up, out of silence
 constexpr double noteChangeBoundMs = 62.0;           // any pitch, after another note
@@ -305,9 +305,10 @@ INSTANTIATE_TEST_SUITE_P (
                      LineCase { 96000, 1024, { 28, 29, 30, 31 }, 0.3 }),
     lineName);
 
-// Measured stray notes at note changes: a stale lower pitch restarted by the next note's attack
-// (28 → 35 → 40), a semitone neighbour while a low note changes by a semitone (29 → 30), and a
-// sub-octave held for a whole note (40 → 51 becomes 39).
+// Measured at 44.1 kHz (the same lines pass at 48 and 96 kHz, above): as 35 starts after 28, the
+// 28 comes back for two frames, and as 40 starts a 34 sounds for two frames; in the chromatic
+// line 30 comes 66 ms late and a 29 sounds for two frames between 30 and 31; and after 40 the 51
+// is taken for its sub-octave 39, which is held for the whole note.
 INSTANTIATE_TEST_SUITE_P (
     DISABLED_KnownTransitionArtefacts, LegatoLine,
     testing::Values (LineCase { 44100, 256, { 28, 35, 40, 35 }, 0.3 },
