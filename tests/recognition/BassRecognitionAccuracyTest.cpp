@@ -37,11 +37,11 @@ using fixtures::samplesOf;
 
 // Bounds measured on every pitch from 28 to 67 at every rate and host block of the matrix (the
 // onset moves through the hop with the pitch, see PluckMatrix.h) and on legato lines like those
-// below at 0.25 and 0.3 s a note. They bound the moment the recogniser decides, counted from the
-// pluck or the damp; the message then leaves at the end of the host block that holds that moment
-// (hostBound).
+// below at 0.25 and 0.3 s a note. A bound B reads: the message leaves by the end of the host
+// block in which the moment B ms after the pluck (or the damp) falls (hostBound); the figures
+// below are the smallest such B, to 0.1 ms, over those measurements.
 //
-// Measured worst cases: a note-on out of silence for E1..D#2 55.9 ms (96 kHz), 52.8 ms
+// Measured: a note-on out of silence for E1..D#2 55.9 ms (96 kHz), 52.8 ms
 // (44.1 kHz), 49.8 ms (48 kHz); for E2 and up 37.2 ms (44.1 kHz). A note that follows another
 // one (legato, or the same pitch plucked again) has to outgrow what is left of the previous one
 // in the analysis windows: 61.4 ms (96 kHz, E1 after B1), 60.0 ms (96 kHz, A2 after E2). A

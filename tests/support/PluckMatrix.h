@@ -100,8 +100,9 @@ inline PluckOutcome runPluck (const PluckCase& c, const PluckShape& shape = {})
     return outcome;
 }
 
-/** The latest sample offset from `from` at which a message can leave when the recogniser decides
-    within `boundMs` of it: the end of the host block that holds that moment. */
+/** Samples from `from` to the end of the host block in which the moment `boundMs` after `from`
+    falls: the latest a message may leave under that bound, given that the player sends a
+    block's messages at the block's end. */
 inline int64_t hostBound (double boundMs, int sampleRate, int blockSize, int64_t from)
 {
     const auto decided = from + (int64_t) std::ceil (boundMs * 0.001 * sampleRate);
