@@ -3,6 +3,7 @@
 
 #include "engine/TarvexPlayer.h"
 #include "recognition/BassRecognitionProcessor7.h"
+#include "support/AllocationGuard.h"
 #include "support/PlayerFixtures.h"
 #include "support/PluckedString.h"
 #include "support/RecognitionRig.h"
@@ -164,4 +165,40 @@ TEST (TarvexPlayerRecognition, BassFramesAreOneHopLongAtEveryHostBlockSize)
         ASSERT_TRUE (rig.player->copyRecognitionFrame (frame));
         EXPECT_NEAR (frame.frameDuration, 256.0f / 44.1f, 0.01f) << block;
     }
+}
+
+TEST (TarvexPlayerRecognition, TheBassRecogniserRunsThroughThePlayerWithoutAllocating)
+{
+    // Notes start, change and end on the render thread: the recogniser, the merge into the live
+    // frame and the MIDI sent for the notes allocate nothing, from the first block on.
+    constexpr int rate = 48000;
+    constexpr int block = 300;
+    PlayerRig rig (rate);
+    rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+
+    fixtures::PluckedLine line (rate);
+    line.addLegato ({ 33.0, 37.0, 40.0, 42.0 }, fixtures::samplesOf (0.05, rate), fixtures::samplesOf (0.25, rate));
+    const auto signal = line.render (fixtures::samplesOf (1.3, rate));
+
+    int noteOns = 0, noteOffs = 0;
+    AllocationGuard guard;
+
+    for (size_t start = 0; start + block <= signal.size(); start += block)
+    {
+        rig.setBlock (block);
+        std::copy (signal.begin() + (std::ptrdiff_t) start, signal.begin() + (std::ptrdiff_t) (start + block),
+                   rig.input.getWritePointer (0));
+        rig.process();
+
+        for (const auto metadata : rig.midiOut)
+        {
+            noteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+            noteOffs += metadata.getMessage().isNoteOff() ? 1 : 0;
+        }
+        rig.midiOut.clear();
+    }
+
+    EXPECT_EQ (guard.allocations(), 0) << guard.bytesAllocated() << " bytes";
+    EXPECT_GE (noteOns, 4) << "notes started ...";
+    EXPECT_GE (noteOffs, 4) << "... and ended";
 }

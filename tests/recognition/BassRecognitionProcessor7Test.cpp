@@ -261,7 +261,7 @@ TEST (BassRecognitionProcessor7, ARaisedNoiseGateIgnoresAQuietNote)
 TEST (BassRecognitionProcessor7, ProcessAllocatesNothing)
 {
     // No warm-up: the workspaces, lists and spectra are reserved when the recogniser is built.
-    for (const int rate : { 44100, 96000 })
+    for (const int rate : { 44100, 48000, 96000 })
     {
         const auto recogniser = makeRecogniser (rate);
 
