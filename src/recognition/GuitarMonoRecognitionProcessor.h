@@ -99,7 +99,6 @@ public:
     float getNoteWeight (int pitch) const noexcept;
     int getFrameCounter() const noexcept                   { return frameCounter; }
     const MonophonicFilter& getFilter() const noexcept     { return filter; }
-    const SalienceWorkspace& getWorkspace() const noexcept { return workspace; }
     const GuitarSpectrumProcessor* getSpectrumProcessor() const noexcept { return spectrumProcessor.get(); }
 
     /** The pitch set output in the latest frame. */

@@ -98,7 +98,6 @@ public:
     float getNoiseGate() const noexcept                    { return noiseGate.load (std::memory_order_relaxed); }
     const Tuning& getTuning() const noexcept               { return tuning; }
     const NonRealTimeFilter& getFilter() const noexcept    { return filter; }
-    const SalienceWorkspace& getWorkspace() const noexcept { return workspace; }
     const GuitarSpectrumProcessor* getSpectrumProcessor() const noexcept { return spectrumProcessor.get(); }
 
     /** The pitch set output in the latest frame. */
