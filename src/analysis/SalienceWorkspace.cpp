@@ -274,10 +274,17 @@ void whitenAndSharpen (WS& ws, int mode, int exponent) noexcept
                 s[b] /= largest;
     }
 
+    // Bins above a cut peak list (a frame of more than 199 peaks, such as a short window's
+    // sidelobes on a long transform) belong to no region. Raised to the exponent undivided, they
+    // would grow or vanish with the input level to the power of the exponent and swamp the
+    // peak energy: they keep their root instead.
+    const int regions = ws.getNumRegions();
+    const int cutFrom = regions > 0 ? std::clamp ((int) ws.peakEnd[(size_t) regions - 1], 0, numBins) : numBins;
+
     for (int b = 0; b < numBins; ++b)
     {
         const int n = exponentOfBin (mode, exponent, b);
-        s[b] = n <= 0 ? r[b] : (float) ((double) r[b] * integerPower ((double) s[b], n));
+        s[b] = n <= 0 || b >= cutFrom ? r[b] : (float) ((double) r[b] * integerPower ((double) s[b], n));
     }
 }
 

@@ -3,6 +3,8 @@
 #include "instruments/Synth.h"
 #include "midimachines/MidiProcessor.h"
 #include "recognition/BassRecognitionProcessor7.h"
+#include "recognition/GuitarMonoRecognitionProcessor.h"
+#include "recognition/GuitarRecognitionProcessor7.h"
 
 #include <cmath>
 #include <thread>
@@ -162,10 +164,17 @@ void TarvexPlayer::createRecognitionProcessor (int mode)
         bass->prepareForSampleRate (lastPreparedSampleRate);
         recogniser = bass.get();
     }
+    else if (mode == guitarRecognition && polyphony == 1)
+    {
+        GuitarMonoRecognitionProcessor::Ptr mono (new GuitarMonoRecognitionProcessor (lastPreparedSampleRate));
+        mono->prepareForSampleRate (lastPreparedSampleRate);
+        recogniser = mono.get();
+    }
     else if (mode == guitarRecognition)
     {
-        // The guitar edition's recognisers: the monophonic one when polyphony is 1, the
-        // polyphonic one otherwise. Neither is built in yet, so guitar mode recognises nothing.
+        GuitarRecognitionProcessor7::Ptr poly (new GuitarRecognitionProcessor7 (lastPreparedSampleRate, tuning));
+        poly->prepareForSampleRate (lastPreparedSampleRate);
+        recogniser = poly.get();
     }
 
     setRecognitionProcessor (std::move (recogniser));

@@ -141,8 +141,9 @@ public:
     //==============================================================================
     /** Stores the mode and replaces the recogniser with one built for it at the last prepared
         rate: 20 (bass) sets the bass tuning and polyphony 1 and builds the bass recogniser; 10
-        (guitar) is reserved for the guitar recognisers, which are not built in yet; any other
-        mode leaves the player without a recogniser. The replaced recogniser is destroyed on the
+        (guitar) builds the monophonic guitar recogniser when polyphony is 1 and the polyphonic
+        one on the player's tuning otherwise; any other mode leaves the player without a
+        recogniser. The replaced recogniser is destroyed on the
         message thread once the render thread has let it go. Message thread. */
     void createRecognitionProcessor (int mode);
 

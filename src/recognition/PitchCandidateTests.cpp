@@ -763,3 +763,12 @@ bool candidateSalienceGreater (const SalienceCandidate& a, const SalienceCandida
 {
     return a.salience > b.salience;
 }
+
+EnvelopeWalk walkHarmonicsAboveEnvelope (const SalienceWorkspace& ws, int pitch, float aboveRatio) noexcept
+{
+    if (! PitchSet::isSetPitch (pitch))
+        return {};
+
+    const auto walk = walkHarmonicsAgainstEnvelope (ws, pitch, aboveRatio);
+    return { walk.above, walk.below, walk.largestRatio };
+}

@@ -92,3 +92,16 @@ float fingeringCost (FingeringChoice& best, const std::array<int32_t, FingeringC
 
 /** Orders candidates by salience, highest first. */
 bool candidateSalienceGreater (const SalienceCandidate& a, const SalienceCandidate& b) noexcept;
+
+/** The counts of the candidate test's harmonic walk: how many of the pitch's harmonics stand
+    above the envelope by more than aboveRatio, how many do not, and the largest level-to-envelope
+    ratio seen; the walk stops early once the pitch has clearly passed. */
+struct EnvelopeWalk
+{
+    int above = 0;
+    int below = 0;
+    float largestRatio = 0.0f;
+};
+
+/** The harmonic walk of isPitchCandidate with the given ratio in place of 1.05. */
+EnvelopeWalk walkHarmonicsAboveEnvelope (const SalienceWorkspace& workspace, int pitch, float aboveRatio) noexcept;

@@ -325,13 +325,14 @@ TEST (SalienceWorkspace, PeakListsStopAt199WithoutGrowing)
     EXPECT_EQ (ws->peakBins.back(), 2 + 4 * 198);
     EXPECT_EQ (ws->peakEnd.back(), 2 + 4 * 199) << "the last region ends where the first dropped one starts";
 
-    // Above the cut: region 0 in the map, not whitened (r^9) and not masked.
+    // Above the cut: region 0 in the map, not masked, and neither whitened nor sharpened: the
+    // bins keep their root, whatever the input level (raised undivided to the exponent + 1 they
+    // would swamp or vanish).
     for (int b = ws->peakEnd.back(); b < 1024; ++b)
     {
         ASSERT_EQ (ws->peakOfBin[b], 0) << b;
         ASSERT_EQ (ws->maskedBins[b], 0.0f) << b;
-        const float r = std::sqrt (spectrum[(size_t) b]);
-        ASSERT_FLOAT_EQ (ws->sharpenedSpectrum[b], std::pow (r, 9.0f)) << b;
+        ASSERT_FLOAT_EQ (ws->sharpenedSpectrum[b], std::sqrt (spectrum[(size_t) b])) << b;
     }
 }
 

@@ -80,8 +80,7 @@ TEST (TarvexPlayerRecognition, BassModeInstallsTheBassRecogniserAtThePreparedRat
 
 TEST (TarvexPlayerRecognition, OtherModesLeaveThePlayerWithoutARecogniser)
 {
-    // Guitar mode builds nothing until the guitar recognisers exist.
-    for (const int mode : { TarvexPlayer::noRecognition, TarvexPlayer::guitarRecognition, 7, -1 })
+    for (const int mode : { TarvexPlayer::noRecognition, 7, -1 })
     {
         PlayerRig rig;
         rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);

@@ -1,0 +1,632 @@
+#include "recognition/GuitarRecognitionProcessor7.h"
+
+#include "analysis/PitchSet.h"
+#include "analysis/PitchSetScoring.h"
+#include "recognition/NewPitchEvidence.h"
+#include "recognition/NoteTracking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using WS = SalienceWorkspace;
+
+constexpr int guitarMode = 10;                // the salience front end's guitar rules
+constexpr float inputGain = 1.0f;             // samples enter the spectrum as they come
+constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of noise gate
+constexpr float peakSalienceScale = 0.1f;
+constexpr int maxTriedCandidates = NonRealTimeFilter::maxCandidatesTried;
+
+// Level sums and their rings (ring index: what it holds)
+constexpr int summedHarmonics = 6;
+constexpr int logRing = 0;                    // log-compressed spectrum
+constexpr int rootRing = 1;                   // signed square root of the spectrum
+constexpr int magnitudeRing = 2;              // magnitude spectrum
+constexpr int sharpenedRing = 3;              // the front end's sharpened spectrum
+constexpr int valleyRing = 4;                 // smallest root value of three neighbouring harmonics
+constexpr int priorRing = 5;
+
+// Gate, rises and peaks
+constexpr int gateLagFrames = 11;
+constexpr int riseLagFrames = 3;
+constexpr int timerFrames = 10;
+constexpr int risingSteps = 3;                // ratios among the newest four values
+constexpr float risingStepRatio = 1.05f;
+constexpr int requiredRisingSteps = 2;
+constexpr float octaveBelowRiseShare = 1.334f;
+constexpr float twelfthBelowRiseShare = 2.0f;
+
+// Prior
+constexpr float priorAboveAll = 0.75f;
+constexpr float priorAboveAllButOne = 0.5f;
+constexpr float priorOther = 0.25f;
+
+// The search and its result
+constexpr int attackStrengthFrames = 10;
+constexpr float weakFrameScore = 0.55f;
+constexpr int weakFrameOutputs = 6;
+
+// Evidence for new pitches
+constexpr float requiredDips = 1.75f;
+constexpr float requiredPeakShare = 0.499f;
+constexpr float requiredNeighbourShare = 0.9f;
+constexpr float referenceAboveRatio = 1.33f;
+constexpr float requiredLargestRatio = 1.2f;
+constexpr float requiredAboveShare = 0.9f;
+constexpr float priorHoldFrom = 0.5f;
+
+// Spectral change and the onset gate
+constexpr float envelopeFall = 0.95f;         // per bin, of the peak envelope
+constexpr float changeHold = 0.92f;           // per frame, of the spectral-change value
+constexpr int firstOnsetLag = 3;
+constexpr int lastOnsetLag = 9;
+constexpr int silentOutputFrames = 10;
+constexpr float onsetAfterSilence = 0.0272f;
+constexpr float onsetWhilePlaying = 0.0204f;
+
+int wrap (int index, int length) noexcept
+{
+    return ((index % length) + length) % length;
+}
+
+template <typename Array>
+void pushRing (Array& ring, int& newest, typename Array::value_type value) noexcept
+{
+    newest = wrap (newest + 1, (int) ring.size());
+    ring[(size_t) newest] = value;
+}
+
+template <typename Array>
+typename Array::value_type ringBefore (const Array& ring, int newest, int framesBack) noexcept
+{
+    return ring[(size_t) wrap (newest - framesBack, (int) ring.size())];
+}
+
+uint64_t without (uint64_t set, int pitch) noexcept { return set & ~PitchSet::bitOf (pitch); }
+
+/** Steps among the newest four values of a pitch's ring that rose by more than 5 %. */
+int countRisingSteps (const PitchHistoryRing& ring, int pitch) noexcept
+{
+    int count = 0;
+    for (int j = 0; j < risingSteps; ++j)
+        if (ring.valueAt (pitch, j) / ring.valueAt (pitch, j + 1) > risingStepRatio)
+            ++count;
+    return count;
+}
+
+/** Records a pitch among the highest and second-highest pitches met so far. */
+void updateHighest (int pitch, int& highest, int& second) noexcept
+{
+    if (pitch > highest)
+    {
+        second = highest;
+        highest = pitch;
+    }
+    else if (pitch > second)
+    {
+        second = pitch;
+    }
+}
+
+bool isAccepted (const WS& ws, int pitch) noexcept
+{
+    for (const auto& candidate : ws.acceptedCandidates)
+        if (candidate.pitch == pitch)
+            return true;
+    return false;
+}
+} // namespace
+
+//==============================================================================
+GuitarRecognitionProcessor7::GuitarRecognitionProcessor7 (int rate, const Tuning& playerTuning, int voices)
+    : sampleRate (rate),
+      polyphony (std::clamp (voices, 1, NonRealTimeFilter::maxSetSize)),
+      tuning (playerTuning),
+      filter (*this, NonRealTimeFilter::Settings::forGuitar (playerTuning))
+{
+    constexpr size_t setPitches = (size_t) (highestPitch - lowestPitch + 1);
+    risingPitches.reserve (setPitches);
+    candidateCopy.reserve (setPitches);
+    triedCandidates.reserve ((size_t) maxTriedCandidates);
+}
+
+GuitarRecognitionProcessor7::~GuitarRecognitionProcessor7() = default;
+
+void GuitarRecognitionProcessor7::prepareForSampleRate (int rate)
+{
+    sampleRate = rate;
+    clearRings (usedRings);
+    pendingSamples = 0;
+
+    const auto family = SampleRateFamily::forRate (rate);
+    if (! family.isValid())
+    {
+        spectrumProcessor = nullptr;
+        return;
+    }
+
+    baseRate = family.baseRate;
+    const int window = polyphony == 1 ? SampleRateFamily::guitarSingleVoiceWindow : SampleRateFamily::guitarWindow;
+    spectrumProcessor = GuitarSpectrumProcessor::forSampleRate (rate, window, SampleRateFamily::guitarTransform);
+}
+
+//==============================================================================
+float GuitarRecognitionProcessor7::getInputLevel()         { return meterLevel; }
+float GuitarRecognitionProcessor7::getNoteLevel (int)      { return meterLevel; }
+
+void GuitarRecognitionProcessor7::setNoiseGate (float gate)
+{
+    noiseGate.store (gate, std::memory_order_relaxed);
+}
+
+float GuitarRecognitionProcessor7::getPeakSalience()
+{
+    return peakSalience.load (std::memory_order_relaxed);
+}
+
+bool GuitarRecognitionProcessor7::startHarmonicCapture (int pitch)
+{
+    if (capturePitch.load() > 0)
+        return false;
+
+    captureData.clear();
+    captureData.reserve ((size_t) captureReservedPairs);
+    captureDone = false;
+    capturePitch = pitch;
+    return true;
+}
+
+bool GuitarRecognitionProcessor7::isHarmonicCaptureDone()
+{
+    return captureDone.load();
+}
+
+const RecognitionProcessor::HarmonicCapture& GuitarRecognitionProcessor7::getHarmonicCapture()
+{
+    return captureData;
+}
+
+//==============================================================================
+bool GuitarRecognitionProcessor7::process (const float* samples, int numSamples, int, TarvexFrame& out)
+{
+    // The block's own reference: a rebuild cannot pull the analyser away mid-call.
+    const GuitarSpectrumProcessor::Ptr analyser (spectrumProcessor);
+    if (sampleRate == 0 || analyser == nullptr || numSamples < 0)
+        return false;
+
+    pendingSamples += numSamples;
+    analyser->stft->pushSamples (samples, (uint32_t) numSamples, inputGain);
+    analyser->samplesSinceHop += numSamples;
+    if (analyser->samplesSinceHop < analyser->hopSize)
+        return false;
+
+    analyser->stft->getMagnitudeSpectrum (magnitudeSpectrum.data(), numBins);
+    for (int i = 0; i < numBins; ++i)
+        analyser->magnitudes[(size_t) i] = std::sqrt (magnitudeSpectrum[(size_t) i]);
+    analyser->samplesSinceHop = 0;
+
+    const int consumed = pendingSamples;
+    pendingSamples = 0;
+    if (consumed == 0)
+        return false;
+
+    runFrame (out, consumed);
+    return true;
+}
+
+int GuitarRecognitionProcessor7::getSamplesUntilFrame()
+{
+    if (spectrumProcessor == nullptr)
+        return 0;
+
+    return juce::jmax (1, spectrumProcessor->hopSize - spectrumProcessor->samplesSinceHop);
+}
+
+void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSamples) noexcept
+{
+    auto& analyser = *spectrumProcessor;
+
+    inputLevel = analyser.stft->getRMS();
+    frameDurationMs = (float) consumedSamples / ((float) sampleRate / 1000.0f);
+    prepareSpectra();
+
+    resetSalienceWorkspace (workspace);
+    computeHarmonicSalience (workspace, guitarMode, magnitudeSpectrum.data(), (unsigned int) baseRate,
+                             salienceExponent, gateToThreshold * noiseGate.load (std::memory_order_relaxed));
+
+    candidateCopy.assign (workspace.sortedCandidates.begin(), workspace.sortedCandidates.end());
+    const size_t numTried = std::min (workspace.acceptedCandidates.size(), (size_t) maxTriedCandidates);
+    triedCandidates.assign (workspace.acceptedCandidates.begin(), workspace.acceptedCandidates.begin() + (std::ptrdiff_t) numTried);
+    peakSalience.store (candidateCopy.empty() ? 0.0f : candidateCopy.front().salience * peakSalienceScale,
+                        std::memory_order_relaxed);
+
+    pushLevelSums();
+
+    // A falling note gets a small gate; the search takes a pitch under 0.3 for gone.
+    std::fill (std::begin (gate), std::end (gate), 0.0f);
+    for (int p = lowestPitch; p <= highestPitch; ++p)
+        gate[p] = rings[magnitudeRing].valueAt (p, 0) / rings[magnitudeRing].valueAt (p, gateLagFrames);
+
+    findRisingPitches();
+    updateTimers();
+    computePrior();
+
+    uint64_t best = searchBestSet();
+    best = dropBelowLowestString (best);
+    best = narrowWeakFrame (best);
+
+    const bool continuing = continuesFrom (best, previousBest);
+    weighNewPitches (best, continuing);
+
+    // New pitches with weak evidence wait; a single note that holds or slides a semitone does not.
+    uint64_t output = best;
+    if (! continuesFrom (best, newestOutput()))
+        for (int p = lowestPitch; p <= highestPitch; ++p)
+            if (attackCounter[(size_t) p] > 0)
+                output = without (output, p);
+
+    measureSpectralChange();
+    output = gateOnset (output);
+
+    // Note tracking on the output, with the harmonics the best set's pitches own.
+    attributeHarmonicEnergy (workspace, best, ownedBins, attributedLevels);
+
+    std::fill (std::begin (trackedAges), std::end (trackedAges), (uint8_t) 0);
+    for (int p = lowestPitch; p <= highestPitch; ++p)
+        trackedAges[p] = bestAges[(size_t) (p - lowestPitch)];
+
+    TarvexFrame::Analysis analysis;
+    analysis.pitchSet = output;
+    analysis.inputLevel = inputLevel;
+    analysis.hopDuration = (double) frameDurationMs;
+    analysis.outputChanged = output != newestOutput();
+    for (int i = 0; i < TarvexFrame::numSaliencePitches; ++i)
+        analysis.pitchSalience[i] = workspace.pitchSalience[lowestPitch + i];
+    analysis.spectralChange = changeRing[(size_t) changeNewest];
+    analysis.setScore = scorePitchSet (workspace, output);
+    out.analysis = analysis;
+
+    trackNotes (out, output, trackedAges, pitchBendsOn, pitchBendRange, analyser.getBinWidthHz (sampleRate),
+                workspace, attributedLevels, 0, sampleRate, analyser);
+
+    pushRing (outputRing, outputNewest, output);
+    previousBest = best;
+    for (auto& counter : attackCounter)
+        if (counter > 0)
+            --counter;
+
+    captureHarmonics (out);
+}
+
+//==============================================================================
+void GuitarRecognitionProcessor7::prepareSpectra() noexcept
+{
+    for (int i = 0; i < numBins; ++i)
+    {
+        const float x = magnitudeSpectrum[(size_t) i];
+        rootSpectrum[(size_t) i] = x >= 0.0f ? std::sqrt (x) : -std::sqrt (-x);
+        const double compressed = (std::log ((double) x / 3.0 + 1.0 / M_E) + 1.0) / 1.5;
+        logSpectrum[(size_t) i] = compressed > 0.0 ? (float) compressed : 0.0f;
+    }
+
+    magnitudeSpectrum[0] = 0.0f;
+    rootSpectrum[0] = 0.0f;
+    logSpectrum[0] = 0.0f;
+}
+
+void GuitarRecognitionProcessor7::pushLevelSums() noexcept
+{
+    std::array<std::array<float, PitchHistoryRing::numPitches>, usedRings> sums {};
+
+    for (int p = lowestPitch; p <= highestPitch; ++p)
+    {
+        const auto& bins = workspace.harmonicBins[p];
+        const int i = p - lowestPitch;
+
+        for (int h = 1; h <= summedHarmonics; ++h)
+        {
+            const int b = bins[h];
+            if (b == 0)
+                continue;
+
+            sums[sharpenedRing][(size_t) i] += workspace.sharpenedSpectrum[b];
+            sums[magnitudeRing][(size_t) i] += magnitudeSpectrum[(size_t) b];
+            sums[logRing][(size_t) i] += logSpectrum[(size_t) b];
+            sums[rootRing][(size_t) i] += rootSpectrum[(size_t) b];
+
+            const int below = bins[h - 1], above = bins[h + 1];
+            if (below != 0 && above != 0)
+                sums[valleyRing][(size_t) i] += std::min ({ rootSpectrum[(size_t) below], rootSpectrum[(size_t) b],
+                                                            rootSpectrum[(size_t) above] });
+        }
+    }
+
+    for (int r = 0; r < usedRings; ++r)
+        rings[(size_t) r].push (sums[(size_t) r].data());
+}
+
+float GuitarRecognitionProcessor7::riseAt (int pitch) const noexcept
+{
+    // Octave and twelfth neighbours of the highest pitches lie beyond the table: no rise there.
+    return pitch >= 0 && pitch < numPitches ? rise[pitch] : 0.0f;
+}
+
+void GuitarRecognitionProcessor7::findRisingPitches() noexcept
+{
+    for (int p = 0; p < numPitches; ++p)
+    {
+        if (riseTimer[(size_t) p] > 0)
+            --riseTimer[(size_t) p];
+        if (peakTimer[(size_t) p] > 0)
+            --peakTimer[(size_t) p];
+    }
+
+    std::fill (std::begin (prior), std::end (prior), 0.0f);
+    std::fill (std::begin (rise), std::end (rise), 0.0f);
+    risingPitches.clear();
+
+    for (int p = lowestPitch; p <= highestPitch; ++p)
+    {
+        if (workspace.harmonicBins[p][1] == 0)
+            continue;
+
+        const float sharpenedRise = rings[sharpenedRing].valueAt (p, 0) - rings[sharpenedRing].valueAt (p, riseLagFrames);
+        const float rootRise = rings[rootRing].valueAt (p, 0) - rings[rootRing].valueAt (p, riseLagFrames);
+        const float value = sharpenedRise < 0.0f || rootRise < 0.0f ? 0.0f : sharpenedRise;
+
+        if (value > 0.0f)
+        {
+            rise[p] = value;
+            risingPitches.push_back ({ value, p });
+        }
+    }
+
+    // Largest rise first; equal rises keep their pitch order.
+    for (size_t i = 1; i < risingPitches.size(); ++i)
+        for (size_t j = i; j > 0 && risingFirst (risingPitches[j], risingPitches[j - 1]); --j)
+            std::swap (risingPitches[j], risingPitches[j - 1]);
+}
+
+void GuitarRecognitionProcessor7::updateTimers() noexcept
+{
+    int highest = 0, second = 0;
+
+    for (const auto& rising : risingPitches)
+    {
+        const int p = rising.pitch;
+        const float r = rise[p];
+
+        if (countRisingSteps (rings[rootRing], p) >= requiredRisingSteps
+            && countRisingSteps (rings[logRing], p) >= requiredRisingSteps)
+            riseTimer[(size_t) p] = timerFrames;
+
+        // A peak: its rise beats its semitone neighbours and the octave and twelfth above, and is
+        // not explained by a rise an octave or a twelfth below.
+        if (p > second
+            && riseAt (p + 12) < r && riseAt (p + 19) < r
+            && riseAt (p - 12) < octaveBelowRiseShare * r
+            && riseAt (p - 19) < twelfthBelowRiseShare * r
+            && riseAt (p - 19) / 3.0f + riseAt (p - 12) / 2.0f < octaveBelowRiseShare * r
+            && riseAt (p - 1) < r && riseAt (p + 1) < r)
+            peakTimer[(size_t) p] = timerFrames;
+
+        updateHighest (p, highest, second);
+    }
+}
+
+void GuitarRecognitionProcessor7::computePrior() noexcept
+{
+    int highest = 0, second = 0;
+
+    for (const auto& candidate : workspace.sortedCandidates)
+    {
+        const int p = candidate.pitch;
+        if (PitchSet::isSetPitch (p) && riseTimer[(size_t) p] > 0 && peakTimer[(size_t) p] > 0 && isAccepted (workspace, p))
+            prior[p] = p > highest ? priorAboveAll : p > second ? priorAboveAllButOne : priorOther;
+
+        updateHighest (p, highest, second);
+    }
+
+    rings[priorRing].push (prior + lowestPitch);
+    std::copy (std::begin (prior), std::end (prior), std::begin (workspace.pitchFactor));
+}
+
+uint64_t GuitarRecognitionProcessor7::searchBestSet() noexcept
+{
+    float attackStrength = 0.0f;
+    for (int lag = 0; lag < attackStrengthFrames; ++lag)
+        attackStrength = std::max (attackStrength, ringBefore (changeRing, changeNewest, lag));
+
+    filter.searchHypotheses (workspace, workspace.sortedCandidates, triedCandidates, prior, gate,
+                             attackStrength, polyphony);
+    return filter.takeBestHypothesis (bestAges, bestVoices);
+}
+
+uint64_t GuitarRecognitionProcessor7::dropBelowLowestString (uint64_t set) const noexcept
+{
+    // A tuning without strings has its lowest string at 255: every pitch goes.
+    const int lowestString = tuning.lowestOpenPitch();
+    for (int p = lowestPitch; p <= highestPitch && p < lowestString; ++p)
+        set = without (set, p);
+    return set;
+}
+
+uint64_t GuitarRecognitionProcessor7::narrowWeakFrame (uint64_t set) noexcept
+{
+    if (scorePitchSet (workspace, set) > weakFrameScore)
+        return set;
+
+    // A frame the best set explains poorly adds nothing new: only pitches that sounded in each
+    // of the last six outputs stay, in the result and in every hypothesis.
+    uint64_t kept = set;
+    for (int lag = 0; lag < weakFrameOutputs; ++lag)
+        kept &= ringBefore (outputRing, outputNewest, lag);
+
+    for (auto& record : filter.hypotheses)
+        record.pitchSet &= kept;
+
+    return kept;
+}
+
+bool GuitarRecognitionProcessor7::continuesFrom (uint64_t set, uint64_t previous) const noexcept
+{
+    // One pitch that holds, or moves by a semitone.
+    return PitchSet::size (set) == 1 && (set == previous || set == (previous << 1) || set == (previous >> 1));
+}
+
+void GuitarRecognitionProcessor7::weighNewPitches (uint64_t best, bool continuing) noexcept
+{
+    int newPitches[PitchSetHypothesis::maxVoices];
+    const int numNew = PitchSet::listLowestFirst (best & ~previousBest, newPitches, PitchSetHypothesis::maxVoices);
+    if (numNew == 0)
+        return;
+
+    const bool coverageShort = isModelCoverageShort (workspace, best);
+    const auto& root = workspace.rootSpectrum;
+
+    for (int i = 0; i < numNew; ++i)
+    {
+        const int p = newPitches[i];
+        int32_t& counter = attackCounter[(size_t) p];
+        const auto holdFor = [&counter] (int32_t frames) { counter = std::max (counter, frames); };
+
+        if (coverageShort)
+            holdFor (1);
+
+        if (countHarmonicDips (workspace, p, best) < requiredDips)
+            holdFor (1);
+
+        if (harmonicPeakShare (workspace, p) < requiredPeakShare)
+            holdFor (1);
+
+        // A pitch that appears out of nowhere must stand above the peaks of the bands beside
+        // each of its harmonics.
+        if (! continuing)
+        {
+            int good = 0, bad = 0;
+            const int numRegions = workspace.getNumRegions();
+            for (int h = 1; h <= numHarmonics; ++h)
+            {
+                const int b = workspace.harmonicBins[p][h];
+                if (b == 0)
+                    break;
+
+                const int u = workspace.getRegionOfBin (b);
+                for (const int neighbour : { u + 1, u - 1 })
+                {
+                    if (neighbour < 0 || neighbour >= numRegions)
+                        continue;
+                    if (root[b] > root[workspace.peakBins[(size_t) neighbour]])
+                        ++good;
+                    else
+                        ++bad;
+                }
+            }
+
+            if (2.0f * (float) good / (float) (good + bad) <= requiredNeighbourShare)
+                holdFor (2);
+        }
+
+        const auto walk = walkHarmonicsAboveEnvelope (workspace, p, referenceAboveRatio);
+        if (! (walk.largestRatio > requiredLargestRatio)
+            || 2.0f * (float) walk.above / (float) (walk.above + walk.below) <= requiredAboveShare)
+            holdFor (1);
+
+        // A pitch the prior marked less clearly waits longer: 0.5 one frame more, 0.75 none.
+        if (prior[p] >= priorHoldFrom)
+            counter += (int32_t) std::floor (1.0f / prior[p] + 0.5f) - 1;
+    }
+}
+
+void GuitarRecognitionProcessor7::measureSpectralChange() noexcept
+{
+    const float* s = workspace.rootSpectrum;
+    auto& e = envelopeScratch;
+
+    // Peak envelope: every local rise holds its value and falls by 5 % a bin, in both directions.
+    e[0] = 0.0f;
+    float y = 0.0f;
+    for (int k = 1; k < numBins; ++k)
+    {
+        y = std::max (s[k] > s[k - 1] ? s[k] : 0.0f, envelopeFall * y);
+        e[(size_t) k] = y;
+    }
+
+    y = 0.0f;
+    for (int k = numBins - 2; k >= 0; --k)
+    {
+        y = std::max (s[k] > s[k + 1] ? s[k] : 0.0f, envelopeFall * y);
+        e[(size_t) k] = std::max (e[(size_t) k], y);
+    }
+
+    // One minus the cosine similarity with the previous frame's envelope.
+    const auto& q = previousEnvelope;
+    double cross = 0.0, energyE = 0.0, energyQ = 0.0;
+    for (int k = 0; k < numBins; ++k)
+    {
+        cross += (double) e[(size_t) k] * (double) q[(size_t) k];
+        energyE += (double) e[(size_t) k] * (double) e[(size_t) k];
+        energyQ += (double) q[(size_t) k] * (double) q[(size_t) k];
+    }
+
+    float d = 0.0f;
+    if (energyE > 0.0 && energyQ > 0.0)
+        d = (float) juce::jlimit (0.0, 1.0, 1.0 - cross / (std::sqrt (energyE) * std::sqrt (energyQ)));
+
+    previousEnvelope = e;
+
+    const float change = std::max (d, changeHold * changeRing[(size_t) changeNewest]);
+    pushRing (changeRing, changeNewest, change);
+}
+
+uint64_t GuitarRecognitionProcessor7::gateOnset (uint64_t output) const noexcept
+{
+    const uint64_t newest = newestOutput();
+    if (output != 0 && continuesFrom (output, newest))
+        return output;
+
+    // New output needs a spectral change a few frames back, the more so after silence.
+    float change = 0.0f;
+    for (int lag = firstOnsetLag; lag <= lastOnsetLag; ++lag)
+        change = std::max (change, ringBefore (changeRing, changeNewest, lag));
+
+    const float score = scorePitchSet (workspace, output);
+    const float strength = std::sqrt (change) * score * score;
+
+    bool silent = true;
+    for (int lag = 0; lag < silentOutputFrames; ++lag)
+        silent = silent && ringBefore (outputRing, outputNewest, lag) == 0;
+
+    if (strength <= (silent ? onsetAfterSilence : onsetWhilePlaying))
+        return output & newest;
+
+    return output;
+}
+
+void GuitarRecognitionProcessor7::captureHarmonics (const TarvexFrame& out) noexcept
+{
+    const int pitch = capturePitch.load();
+    if (captureDone.load() || pitch <= 0)
+        return;
+
+    const bool holdsTheNote = out.notes.size() == 1 && out.notes.front().pitch == pitch;
+    const bool full = captureData.size() + (size_t) numHarmonics > captureData.capacity();
+
+    if (holdsTheNote && ! full && pitch < numPitches)
+    {
+        const auto& note = out.notes.front();
+        for (int k = 1; k <= numHarmonics; ++k)
+            captureData.emplace_back (note.harmonics[(size_t) (k - 1)].amplitude, workspace.harmonicLevels[pitch][k]);
+        return;
+    }
+
+    // The note has ended (or the reserved room is used up): the capture is complete once it
+    // holds something.
+    if (! captureData.empty())
+    {
+        capturePitch = 0;
+        captureDone = true;
+    }
+}
