@@ -6,8 +6,9 @@
 //  - the notes follow the line the example was rendered from (examples/bass-line.mid);
 //  - a recording resampled to 48 kHz gives the same line;
 //  - the plug-in writes only into its settings folder of that home.
-// And bad input (missing file, not audio, unsupported rate, bad options) fails with a message on
-// standard error, a non-zero exit and nothing written.
+// The edition option runs the guitar recognisers on a file: a chord gives its pitch set, a line
+// its notes in order. And bad input (missing file, not audio, unsupported rate, bad options) fails
+// with a message on standard error, a non-zero exit and nothing written.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -373,6 +374,91 @@ juce::File writeWav (const juce::File& file, double rate)
 
     return file;
 }
+
+/** A guitar-like recording at 44.1 kHz: each note is eight harmonic partials decaying over a
+    second, started at its onset and damped at its end. */
+struct GuitarNote
+{
+    int pitch;
+    double startSeconds, endSeconds;
+};
+
+juce::File writeGuitarWav (const juce::File& file, std::initializer_list<GuitarNote> notes, double lengthSeconds)
+{
+    constexpr double rate = 44100.0;
+    constexpr int numPartials = 8;
+    constexpr double decaySeconds = 1.0;
+    constexpr double dampSeconds = 0.006;
+    constexpr float noteLevel = 0.12f;
+
+    juce::AudioBuffer<float> take (1, (int) (lengthSeconds * rate));
+    take.clear();
+
+    for (const auto& note : notes)
+    {
+        const double f0 = 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
+
+        for (int i = (int) (note.startSeconds * rate); i < take.getNumSamples(); ++i)
+        {
+            const double t = i / rate - note.startSeconds;
+            const double sinceEnd = i / rate - note.endSeconds;
+            double envelope = std::exp (-t / decaySeconds) * (sinceEnd > 0.0 ? std::exp (-sinceEnd / dampSeconds) : 1.0);
+            double value = 0.0;
+
+            for (int k = 1; k <= numPartials; ++k)
+                value += std::sin (juce::MathConstants<double>::twoPi * k * f0 * t) / k;
+
+            take.addSample (0, i, noteLevel * (float) (envelope * value));
+        }
+    }
+
+    file.deleteFile();
+    auto out = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), rate, 1, 16, {}, 0));
+
+    if (writer != nullptr)
+    {
+        out.release();
+        writer->writeFromAudioSampleBuffer (take, 0, take.getNumSamples());
+    }
+
+    return file;
+}
+
+/** The pitches of a render's note-ons, in the order they were sent. */
+std::vector<int> noteOnPitches (const Render& render)
+{
+    std::vector<int> pitches;
+
+    if (auto midi = readMidiFile (render.midiFile))
+        for (int t = 0; t < midi->getNumTracks(); ++t)
+            for (const auto* holder : *midi->getTrack (t))
+                if (holder->message.isNoteOn())
+                    pitches.push_back (holder->message.getNoteNumber());
+
+    return pitches;
+}
+}
+
+TEST (RenderGuitar, TheEditionOptionRunsTheGuitarRecognisersOnAFile)
+{
+    const auto folder = makeTemporaryFolder ("render-guitar");
+    const auto chord = writeGuitarWav (folder.getChildFile ("e-major.wav"),
+                                       { { 52, 0.1, 1.2 }, { 56, 0.1, 1.2 }, { 59, 0.1, 1.2 } }, 1.6);
+    const auto line = writeGuitarWav (folder.getChildFile ("a-minor-line.wav"),
+                                      { { 57, 0.1, 0.6 }, { 60, 0.6, 1.1 }, { 64, 1.1, 1.6 } }, 2.0);
+
+    const auto poly = runRenderer ({ "--edition", "guitar", chord.getFullPathName() });
+    ASSERT_EQ (poly.exitCode, 0) << poly.err;
+    EXPECT_TRUE (poly.out.contains ("recogniser: guitar, up to six pitches at once")) << poly.out;
+    auto chordPitches = noteOnPitches (poly);
+    std::sort (chordPitches.begin(), chordPitches.end());
+    EXPECT_EQ (chordPitches, (std::vector<int> { 52, 56, 59 })) << poly.out;
+
+    const auto mono = runRenderer ({ "--edition", "guitar", "--mode", "mono", line.getFullPathName() });
+    ASSERT_EQ (mono.exitCode, 0) << mono.err;
+    EXPECT_TRUE (mono.out.contains ("recogniser: guitar, one note at a time")) << mono.out;
+    EXPECT_EQ (noteOnPitches (mono), (std::vector<int> { 57, 60, 64 })) << mono.out;
 }
 
 TEST (RenderErrors, BadInputFailsWithAMessageAndWritesNothing)
@@ -402,6 +488,11 @@ TEST (RenderErrors, BadInputFailsWithAMessageAndWritesNothing)
         { { "--vst3", folder.getChildFile ("none.vst3").getFullPathName(), example }, 1, "there is no VST3 bundle at" },
         { { "--lv2", folder.getFullPathName(), example }, 1, "declares no LV2 plug-in" },
         { {}, 2, "no input recording given" },
+        { { "--edition", "banjo", example }, 2, "--edition is \"bass\" or \"guitar\", not \"banjo\"" },
+        { { "--mode", "chords", example }, 2, "--mode is \"poly\" or \"mono\", not \"chords\"" },
+        { { "--edition", "bass", "--mode", "poly", example }, 2, "--mode poly needs --edition guitar" },
+        { { "--edition", "guitar", "--lv2", folder.getFullPathName(), example }, 2,
+          "--edition and --mode choose the recogniser of the plug-in linked into the tool" },
     };
 
     for (const auto& c : cases)
@@ -436,6 +527,7 @@ TEST (RenderErrors, HelpListsEveryOption)
 
     EXPECT_EQ (result.exitCode, 0);
 
-    for (const auto* option : { "--block SAMPLES", "--rate HZ", "--midi FILE", "--vst3 BUNDLE", "--lv2 BUNDLE", "--help" })
+    for (const auto* option : { "--block SAMPLES", "--rate HZ", "--midi FILE", "--vst3 BUNDLE", "--lv2 BUNDLE",
+                                "--edition NAME", "--mode MODE", "--help" })
         EXPECT_TRUE (result.out.contains (option)) << result.out;
 }

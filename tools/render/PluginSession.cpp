@@ -187,6 +187,36 @@ juce::Result PluginSession::driveStartup()
     return juce::Result::ok();
 }
 
+juce::Result PluginSession::chooseRecogniser (RenderOptions::Recogniser recogniser)
+{
+    if (recogniser == RenderOptions::Recogniser::editionDefault)
+        return juce::Result::ok();
+
+    auto* plugin = dynamic_cast<MCPlugin*> (processor.get());
+    auto* player = plugin != nullptr ? plugin->getController()->getPlayer() : nullptr;
+
+    if (player == nullptr)
+        return juce::Result::fail ("only the plug-in linked into the tool can change its recogniser");
+
+    // Nothing is rendering yet, so the player's settings can be written from here.
+    if (recogniser == RenderOptions::Recogniser::bass)
+    {
+        player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+    }
+    else
+    {
+        player->tuning = Tuning::guitar();
+        player->polyphony = recogniser == RenderOptions::Recogniser::guitarMono ? 1 : guitarPolyphony;
+        player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
+    }
+
+    if (player->getRecognitionProcessor() == nullptr)
+        return juce::Result::fail ("the player built no recogniser for the chosen edition and mode");
+
+    startupNote = {};
+    return juce::Result::ok();
+}
+
 juce::File PluginSession::getHostedLogFile() const
 {
     return getMakerFolder().getChildFile (makeLogFileName (processor->getName(), formatName));

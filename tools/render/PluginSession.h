@@ -33,6 +33,7 @@ public:
     static constexpr int settleMs = 1000;             // one tick period after recognition started
     static constexpr int startupTimeoutMs = 30000;    // real time a hosted start-up may take
     static constexpr int pollMs = 20;
+    static constexpr int guitarPolyphony = 6;         // pitches the polyphonic guitar recogniser follows
 
     juce::AudioProcessor& getProcessor() const noexcept  { return *processor; }
 
@@ -40,6 +41,10 @@ public:
         timer does not stop or recognition is not on after it, or when a hosted bundle's log does
         not record recognition's start within startupTimeoutMs. */
     juce::Result finishStartup();
+
+    /** Replaces the recogniser the start-up built with the one asked for (the linked-in build
+        only; editionDefault keeps the start-up's). Call it after finishStartup(). */
+    juce::Result chooseRecogniser (RenderOptions::Recogniser recogniser);
 
     /** Something the user should know about the start-up that did not stop it; empty if none. */
     const juce::String& getStartupNote() const noexcept   { return startupNote; }

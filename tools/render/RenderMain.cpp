@@ -39,6 +39,18 @@ juce::String describeRate (double rate)
     return juce::String (rate, rate == std::floor (rate) ? 0 : 2) + " Hz";
 }
 
+const char* describeRecogniser (RenderOptions::Recogniser recogniser)
+{
+    switch (recogniser)
+    {
+        case RenderOptions::Recogniser::bass:       return "bass, one note at a time";
+        case RenderOptions::Recogniser::guitar:     return "guitar, up to six pitches at once";
+        case RenderOptions::Recogniser::guitarMono: return "guitar, one note at a time";
+        case RenderOptions::Recogniser::editionDefault:
+        default:                                    return "the edition's own";
+    }
+}
+
 int render (const RenderOptions& options)
 {
     const auto midiFile = options.getMidiFile();
@@ -107,6 +119,12 @@ int render (const RenderOptions& options)
                   << (session->getStartupTicks() > 0 ? juce::String (session->getStartupTicks()) + " timer ticks driven, "
                                                      : juce::String())
                   << juce::String (session->getStartupSeconds(), 1) << " s\n\n" << std::flush;
+
+        if (const auto chosen = session->chooseRecogniser (options.getRecogniser()); chosen.failed())
+            return fail (chosen.getErrorMessage());
+
+        if (options.getRecogniser() != RenderOptions::Recogniser::editionDefault)
+            std::cout << "recogniser: " << describeRecogniser (options.getRecogniser()) << "\n\n" << std::flush;
 
         if (session->getStartupNote().isNotEmpty())
             std::cerr << programName << ": note: " << session->getStartupNote() << std::endl;

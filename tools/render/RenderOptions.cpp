@@ -88,6 +88,26 @@ const std::vector<OptionRow>& getOptionTable()
               return readBundle ("--lv2", value, options, RenderOptions::PluginBuild::lv2);
           } },
 
+        { "--edition", "NAME", "\"bass\" or \"guitar\": the edition whose recogniser runs (default: the build's)",
+          [] (RenderOptions& options, const juce::String& value)
+          {
+              if (value != "bass" && value != "guitar")
+                  return juce::Result::fail ("--edition is \"bass\" or \"guitar\", not \"" + value + "\"");
+
+              options.edition = value;
+              return juce::Result::ok();
+          } },
+
+        { "--mode", "MODE", "\"poly\" (up to six pitches, guitar only) or \"mono\" (one note at a time)",
+          [] (RenderOptions& options, const juce::String& value)
+          {
+              if (value != "poly" && value != "mono")
+                  return juce::Result::fail ("--mode is \"poly\" or \"mono\", not \"" + value + "\"");
+
+              options.mode = value;
+              return juce::Result::ok();
+          } },
+
         { "--help", "", "show this text",
           [] (RenderOptions& options, const juce::String&)
           {
@@ -166,6 +186,13 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
     if (! inputSeen && ! options.showHelp)
         return juce::Result::fail ("no input recording given (--help shows the usage)");
 
+    if ((options.edition.isNotEmpty() || options.mode.isNotEmpty()) && options.build != PluginBuild::linkedIn)
+        return juce::Result::fail ("--edition and --mode choose the recogniser of the plug-in linked into the tool: "
+                                   "a VST3 or LV2 bundle runs its own edition's");
+
+    if (options.mode == "poly" && options.getRecogniser() == Recogniser::bass)
+        return juce::Result::fail ("the bass recogniser follows one note at a time: --mode poly needs --edition guitar");
+
     return juce::Result::ok();
 }
 
@@ -188,6 +215,20 @@ juce::String RenderOptions::getUsage (const juce::String& programName)
     }
 
     return text;
+}
+
+RenderOptions::Recogniser RenderOptions::getRecogniser() const
+{
+    const bool buildIsBass = ! PELVANORE_GUITAR_EDITION;
+    const bool bass = edition.isEmpty() ? buildIsBass : edition == "bass";
+
+    if (edition.isEmpty() && mode.isEmpty())
+        return Recogniser::editionDefault;
+
+    if (bass)
+        return Recogniser::bass;
+
+    return mode == "mono" ? Recogniser::guitarMono : Recogniser::guitar;
 }
 
 juce::File RenderOptions::getMidiFile() const

@@ -2,7 +2,8 @@
 
 // The renderer's command line: the input recording, the host's block size and sample rate, where
 // the MIDI file goes, and which build of the plug-in runs (the processor linked into the tool, or
-// a built VST3 or LV2 bundle loaded through JUCE's plug-in hosting).
+// a built VST3 or LV2 bundle loaded through JUCE's plug-in hosting), and which recogniser the
+// linked-in plug-in runs (its own edition's, or the other edition's in either mode).
 //
 // Every option is one row of a table (name, value name, help text and the function that stores
 // its value), so an option is added by adding a field and a row; the usage text is made from the
@@ -22,6 +23,15 @@ struct RenderOptions
         lv2         // a built .lv2 bundle, through JUCE's LV2 hosting
     };
 
+    /** Which recogniser the linked-in plug-in runs once its start-up is complete. */
+    enum class Recogniser
+    {
+        editionDefault,   // the one the plug-in's start-up builds for its edition
+        bass,             // the bass recogniser, one note at a time
+        guitar,           // the guitar recogniser, up to six pitches at once
+        guitarMono        // the guitar recogniser, one note at a time
+    };
+
     static constexpr int defaultBlockSize = 512;
     static constexpr int minBlockSize = 1;
     static constexpr int maxBlockSize = 16384;
@@ -32,6 +42,8 @@ struct RenderOptions
     double sampleRate = 0.0;        // 0: the recording's own rate
     PluginBuild build = PluginBuild::linkedIn;
     juce::File bundle;              // the VST3 or LV2 bundle
+    juce::String edition;           // --edition: "bass" or "guitar"; empty: the build's own
+    juce::String mode;              // --mode: "poly" or "mono"; empty: the edition's default
     bool showHelp = false;
 
     /** Reads the arguments (without the program's name) into options. Fails with a message that
@@ -40,6 +52,9 @@ struct RenderOptions
 
     /** The usage text, one line per option. */
     static juce::String getUsage (const juce::String& programName);
+
+    /** The recogniser --edition and --mode ask for. */
+    Recogniser getRecogniser() const;
 
     /** The MIDI file to write: the --midi option, or the input's name with "-notes.mid" in the
         current folder. */
