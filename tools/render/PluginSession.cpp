@@ -180,7 +180,7 @@ juce::Result PluginSession::driveStartup()
         return juce::Result::fail ("the plug-in's start-up ended after " + juce::String (startupTicks)
                                    + " ticks without switching recognition on");
 
-    // An edition whose recognisers are not built yet runs, and recognises nothing.
+    // A player left without a recogniser runs, and recognises nothing.
     if (player->getRecognitionProcessor() == nullptr)
         startupNote = "recognition is on, but the player has no recogniser for this edition: it will recognise nothing";
 
