@@ -437,6 +437,7 @@ TEST_F (CorvellaInterfaceTest, PassesEngineLinesFromTheHostsPrepareThreadWhileOb
     auto& c = make();
     std::atomic<bool> running { true };
     std::atomic<int> lines { 0 };
+    constexpr int minimumLines = 200;
 
     // The engine's prepare line arrives on the thread the host prepares the plug-in on.
     std::thread host ([&]
@@ -448,7 +449,9 @@ TEST_F (CorvellaInterfaceTest, PassesEngineLinesFromTheHostsPrepareThreadWhileOb
         }
     });
 
-    for (int round = 0; round < 100; ++round)
+    // The list keeps changing until the host thread has sent many lines into it, however the
+    // two threads happen to be scheduled.
+    for (int round = 0; round < 100 || lines.load() < minimumLines; ++round)
     {
         std::vector<std::unique_ptr<RecordingInterfaceObserver>> observers;
         for (int i = 0; i < 20; ++i)
@@ -463,7 +466,7 @@ TEST_F (CorvellaInterfaceTest, PassesEngineLinesFromTheHostsPrepareThreadWhileOb
 
     running = false;
     host.join();
-    EXPECT_GT (lines.load(), 0);
+    EXPECT_GE (lines.load(), minimumLines);
 }
 
 TEST_F (CorvellaInterfaceTest, LearnsTheNextControllerForTheWaitingControl)

@@ -492,8 +492,11 @@ TEST_F (TarvexEngineTest, ThePrepareLineReachesObserversWhileTheMessageThreadCha
         }
     });
 
+    // The list keeps changing until the host thread has prepared many times into it, however
+    // the two threads happen to be scheduled.
+    constexpr int minimumPrepares = 200;
     std::vector<std::unique_ptr<RecordingObserver>> observers;
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < 200 || prepares.load() < minimumPrepares; ++round)
     {
         for (int i = 0; i < 40; ++i)
         {
@@ -510,6 +513,6 @@ TEST_F (TarvexEngineTest, ThePrepareLineReachesObserversWhileTheMessageThreadCha
     running = false;
     host.join();
 
-    EXPECT_GT (prepares.load(), 0);
+    EXPECT_GE (prepares.load(), minimumPrepares);
     EXPECT_TRUE (engine->getObservers().isEmpty());
 }
