@@ -172,7 +172,9 @@ TEST_F (MidiOutputRouteManagerTest, ReplacingTheDeviceWhileAnotherThreadSendsIsS
 
     const char* names[] = { "Synth A", "virtualmidi", "Synth B", "" };
 
-    for (int i = 0; i < 2000; ++i)
+    // Devices change until the render thread has sent many blocks, however the threads run.
+    constexpr int minimumBlocks = 1000;
+    for (int i = 0; i < 2000 || blocks.load() < minimumBlocks; ++i)
     {
         manager->selectOutput (names[i % 4]);
         if (i % 16 == 0)
@@ -183,7 +185,7 @@ TEST_F (MidiOutputRouteManagerTest, ReplacingTheDeviceWhileAnotherThreadSendsIsS
     render.join();
     manager->getFinder().timerCallback();
 
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GE (blocks.load(), minimumBlocks);
     // Nothing is selected at the end: only the virtual source is left.
     EXPECT_EQ (devices.liveDevices.load(), 1);
 }

@@ -242,7 +242,9 @@ TEST (PluginManagerStress, SwappingModulesWhileAnotherThreadProcesses)
             }
         });
 
-        for (int i = 0; i < 20000; ++i)
+        // Swaps go on until the render thread has run many blocks, however the threads run.
+        constexpr long minimumBlocks = 1000;
+        for (int i = 0; i < 20000 || blocks.load() < minimumBlocks; ++i)
         {
             if (i % 5 == 4)
                 holder.releaseInstance();
@@ -256,7 +258,7 @@ TEST (PluginManagerStress, SwappingModulesWhileAnotherThreadProcesses)
         running = false;
         renderThread.join();
 
-        EXPECT_GT (blocks.load(), 0);
+        EXPECT_GE (blocks.load(), minimumBlocks);
         EXPECT_EQ (badSamples.load(), 0);
         EXPECT_EQ (GuardedModule::corruptBlocks.load(), 0);
     }

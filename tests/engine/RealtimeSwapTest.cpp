@@ -185,8 +185,10 @@ TEST (RealtimeSwap, SwappingWhileAnotherThreadTakesReferences)
         }
     });
 
+    // Swapping goes on until the reader has taken many references, however the threads run.
     constexpr int swaps = 20000;
-    for (int i = 0; i < swaps; ++i)
+    constexpr int minimumTaken = 1000;
+    for (int i = 0; i < swaps || taken.load() < minimumTaken; ++i)
     {
         if (i % 7 == 3)
             swap.clear();
@@ -200,7 +202,7 @@ TEST (RealtimeSwap, SwappingWhileAnotherThreadTakesReferences)
     running = false;
     reader.join();
 
-    EXPECT_GT (taken.load(), 0);
+    EXPECT_GE (taken.load(), minimumTaken);
     EXPECT_EQ (corrupted.load(), 0);
     EXPECT_EQ (counters.destroyedElsewhere.load(), 0) << "the reader destroyed an object";
 

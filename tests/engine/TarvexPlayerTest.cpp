@@ -222,7 +222,9 @@ TEST (TarvexPlayerNotes, DisplayReadersOnAnotherThreadNeverStallTheRenderThread)
         }
     });
 
-    for (int k = 0; k < 2000; ++k)
+    // Blocks go on until the reader has copied many frames, however the threads run.
+    constexpr int minimumCopies = 200;
+    for (int k = 0; k < 2000 || copies.load() < minimumCopies; ++k)
     {
         if (k % 2 == 0)
             rig.noteOn (1, 40 + k % 24, 100);
@@ -231,7 +233,7 @@ TEST (TarvexPlayerNotes, DisplayReadersOnAnotherThreadNeverStallTheRenderThread)
 
     stop = true;
     reader.join();
-    EXPECT_GT (copies.load(), 0);
+    EXPECT_GE (copies.load(), minimumCopies);
 }
 
 TEST (TarvexPlayerNotes, CopyingTheRecognitionFrameDuringRecognitionGivesUp)
