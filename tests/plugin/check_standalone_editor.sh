@@ -14,10 +14,21 @@ editorHeight=667
 
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 [ -x "$screenshotTool" ] || { echo "no screenshot tool at $screenshotTool"; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset): skipped"; exit 77; }
 
 # The Standalone keeps its settings in a home of its own.
 home="$(mktemp -d)"
+
+# A display of its own where Xvfb is at hand, so windows of tests running beside it cannot get in
+# the way; otherwise the test display.
+xvfbPid=""
+if command -v Xvfb >/dev/null 2>&1; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
+    xvfbPid=$!
+    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.05; done
+    [ -s "$home/display" ] || { echo "Xvfb did not start"; kill "$xvfbPid" 2>/dev/null || true; exit 1; }
+    export DISPLAY=":$(head -n 1 "$home/display")"
+fi
+[ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
 pid=$!
 
@@ -26,6 +37,7 @@ stop() {
     for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    [ -z "$xvfbPid" ] || { kill "$xvfbPid" 2>/dev/null || true; wait "$xvfbPid" 2>/dev/null || true; }
     rm -rf "$home"
 }
 trap stop EXIT
