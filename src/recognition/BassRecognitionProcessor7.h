@@ -134,7 +134,10 @@ private:
     void measureEnergyRise() noexcept;
     void updateNoteState (uint64_t set, float threshold) noexcept;
     void detectReattack (float threshold) noexcept;
-    uint64_t selectSoundingPitch() noexcept;
+    uint64_t selectSoundingPitch (int chosen) noexcept;
+    void selectHeldPitch (uint64_t sounding, int chosen) noexcept;
+    uint64_t confirmOutput (int chosen, uint64_t sounding) noexcept;
+    bool isBacked (int pitch, int chosen) const noexcept;
     void updateMeters (const TarvexFrame& out, uint64_t playedSet) noexcept;
 
     float weightedSalience (const SalienceWorkspace& workspace, int pitch) const noexcept;
@@ -183,6 +186,13 @@ private:
 
     int heldPitch = 0;
     int silentFrames = 0;
+
+    // The output stage of the one-note selection: the note being sent (it may wait silently for
+    // a change to be confirmed), the pitch last sent, and new pitches waiting for backing.
+    int currentPitch = 0;
+    int emittedPitch = 0;
+    int selectionFrames = 0;
+    uint64_t contenders = 0;
 
     // Working data of one frame, kept here so that process() never allocates.
     std::array<float, numBins> shortSpectrum {}, longSpectrum {}, rootSpectrum {}, logSpectrum {};
