@@ -5,7 +5,10 @@
 // the guitar's, measures how much the spectrum changed, runs the salience front end on both,
 // keeps a small beam of single-note hypotheses of its own, runs the pitch-set search, detects
 // re-attacks of a ringing note, picks the one pitch that sounds and hands it to the note tracker,
-// which updates the notes of the player's recognition frame.
+// which updates the notes of the player's recognition frame. A note starts out of silence at
+// once; a change from one note to another is sent only once the short window or the beam backs
+// the new pitch, so that the neighbours and stale pitches the search reports around a change
+// never become notes of their own.
 //
 // The salience machinery assumes the guitar's bin width; on the bass's twice-as-fine bins every
 // frequency lands one octave higher. Inside this class every pitch is therefore an analysis

@@ -50,7 +50,9 @@ using fixtures::samplesOf;
 // one (legato, or the same pitch plucked again) has to outgrow what is left of the previous one
 // in the analysis windows: 61.4 ms (96 kHz, E1 after B1), 60.0 ms (96 kHz, A2 after E2). A
 // note-off comes at most 52.0 ms after the damp (96 kHz). The long analysis window (92.9 ms)
-// sets the lowest octave's latency.
+// sets the lowest octave's latency. A change of note is sent only once the analysis backs the
+// new pitch, which costs it up to one hop (5.8 ms at 44.1 kHz, 5.3 ms at 48 and 96 kHz); on the
+// lines and re-plucks below it still comes within 57.3 ms.
 constexpr double noteOnBoundLowestOctaveMs = 56.0;   // pitches 28..39, out of silence
 constexpr double noteOnBoundMs = 38.0;               // pitches 40 and up, out of silence
 constexpr double noteChangeBoundMs = 62.0;           // any pitch, after another note
