@@ -60,6 +60,13 @@ constexpr uint8_t maxNoteAge = 255;
 constexpr int youngNoteFrames = 3;
 constexpr float secondFadingGrowth = 0.6f;
 constexpr float dominance = 2.0f;
+constexpr int contenderFrames = attackFrames;  // a new pitch waiting for backing may take over this young
+constexpr int backedChangeFrames = 2;          // frames a new pitch must be selected, backed, to change the note
+constexpr int unbackedChangeFrames = 3;        // ... or without backing, once the old note no longer sounds
+
+// The lowest analysis pitch that stands for a played pitch a note can carry (played 28, the
+// lowest string): anything below only ever appears as a neighbour or sub-octave of a real note.
+constexpr int lowestOutputPitch = SalienceWorkspace::lowestPitch + BassRecognitionProcessor7::pitchOffset;
 
 int wrap (int index, int length) noexcept
 {
@@ -291,7 +298,7 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
     updateNoteState (set, threshold);
     detectReattack (threshold);
 
-    const uint64_t output = selectSoundingPitch();
+    const uint64_t output = selectSoundingPitch (chosen);
     const uint64_t playedSet = output >> pitchOffset;
 
     // Note tracking on played pitches.
@@ -299,7 +306,11 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
     for (int p = lowestPitch; p <= highestPitch; ++p)
         playedAges[p - pitchOffset] = noteAge[(size_t) p];
 
-    trackNotes (out, playedSet, playedAges, pitchBendsOn, pitchBendRange, longBinHz, longWorkspace,
+    // With bends off a note keeps its key: the tracker must not key a re-attack on the rounded
+    // tracked pitch, which restarts a ringing note whose pitch drifted onto the next one at its
+    // old pitch.
+    const int trackerBendRange = pitchBendsOn != 0 ? pitchBendRange : 0;
+    trackNotes (out, playedSet, playedAges, pitchBendsOn, trackerBendRange, longBinHz, longWorkspace,
                 harmonicProfile, pitchOffset, sampleRate, *longSpectrumProcessor);
 
     // One note at a time: of two, the later one stays.
@@ -612,6 +623,11 @@ uint64_t BassRecognitionProcessor7::finishSet (uint64_t set, int chosen) noexcep
         for (int p = lowestClearedPitch; p < lowestString; ++p)
             set &= ~PitchSet::bitOf (p);
 
+    // Pitches below the lowest string are no notes: held, they would only cut the note that sounds
+    // short, and their energy rise would hide a re-attack of that note.
+    for (int p = lowestPitch; p < lowestOutputPitch; ++p)
+        set &= ~PitchSet::bitOf (p);
+
     if (chosen > 0)
         set = PitchSet::with (set, chosen);
 
@@ -755,10 +771,13 @@ void BassRecognitionProcessor7::detectReattack (float threshold) noexcept
     for (int lag = 0; lag < recentAttackFrames; ++lag)
         recentAttack = recentAttack || ringBefore (attackHistory, attackNewest, lag) == a;
 
+    // The short window must name the pitch as well: the pluck of the next note lends the ringing
+    // one a rise of its own before the new pitch shows, and that is no re-attack.
     if (attributed * reattackEnergyShare > profiled
         && weightedSalience (workspace, a) > threshold
         && recentAttack
-        && isPitchCandidate (workspace, a, candidateThreshold))
+        && isPitchCandidate (workspace, a, candidateThreshold)
+        && a == strongestCandidate)
     {
         noteAge[(size_t) a] = 1;
         decaying[(size_t) a] = 0;
@@ -767,7 +786,7 @@ void BassRecognitionProcessor7::detectReattack (float threshold) noexcept
     }
 }
 
-uint64_t BassRecognitionProcessor7::selectSoundingPitch() noexcept
+uint64_t BassRecognitionProcessor7::selectSoundingPitch (int chosen) noexcept
 {
     uint64_t sounding = 0;
     for (int p = lowestPitch; p <= highestPitch; ++p)
@@ -777,6 +796,19 @@ uint64_t BassRecognitionProcessor7::selectSoundingPitch() noexcept
     if (monophonic != 1)
         return sounding;
 
+    const int previousSelection = heldPitch;
+    selectHeldPitch (sounding, chosen);
+    selectionFrames = heldPitch == previousSelection ? std::min (selectionFrames + 1, (int) maxNoteAge) : 1;
+    return confirmOutput (chosen, sounding);
+}
+
+bool BassRecognitionProcessor7::isBacked (int pitch, int chosen) const noexcept
+{
+    return pitch == chosen || pitch == strongestCandidate;
+}
+
+void BassRecognitionProcessor7::selectHeldPitch (uint64_t sounding, int chosen) noexcept
+{
     int candidates[PitchSetHypothesis::maxVoices];
     const int count = PitchSet::listLowestFirst (sounding, candidates, PitchSetHypothesis::maxVoices);
 
@@ -786,21 +818,45 @@ uint64_t BassRecognitionProcessor7::selectSoundingPitch() noexcept
     {
         heldPitch = 0;
         silentFrames = 0;
-        return 0;
+        contenders = 0;
+        return;
     }
 
+    bool heldSounds = false;
+    for (int i = 0; i < count; ++i)
+        heldSounds = heldSounds || candidates[i] == heldPitch;
+
+    // A pitch that has just started takes the note, the lowest first, once the short window's
+    // strongest candidate or the beam names it too. Only the long window's search reporting it is
+    // not enough: at a change of note it reports neighbours and sub-octaves of both notes for a
+    // few frames. A new pitch left waiting stays a contender while it is young.
+    int taken = 0;
+    uint64_t waiting = 0;
     for (int i = 0; i < count; ++i)
     {
-        if (noteAge[(size_t) candidates[i]] < youngNoteFrames)
-        {
-            heldPitch = candidates[i];
-            silentFrames = 0;
-            return PitchSet::bitOf (heldPitch);
-        }
+        const int q = candidates[i];
+        const bool young = noteAge[(size_t) q] < youngNoteFrames
+                        || (PitchSet::contains (contenders, q) && noteAge[(size_t) q] < contenderFrames);
+        if (! young)
+            continue;
+
+        if (q != heldPitch && ! isBacked (q, chosen))
+            waiting = PitchSet::with (waiting, q);
+        else if (taken == 0)
+            taken = q;
+    }
+
+    contenders = waiting;
+    silentFrames = 0;
+
+    if (taken > 0)
+    {
+        heldPitch = taken;
+        return;
     }
 
     // Only older pitches: a clearly stronger one wins over a fading second one; otherwise the
-    // held pitch stays while it sounds.
+    // held pitch stays while it sounds, and else a backed pitch, or the lowest, is taken.
     int best = -1, second = -1;
     float bestStrength = 0.0f, secondStrength = 0.0f;
     for (int i = 0; i < count; ++i)
@@ -824,15 +880,64 @@ uint64_t BassRecognitionProcessor7::selectSoundingPitch() noexcept
         }
     }
 
-    bool heldSounds = false;
-    for (int i = 0; i < count; ++i)
-        heldSounds = heldSounds || candidates[i] == heldPitch;
-
     if (second >= 0 && growth[second] < secondFadingGrowth && bestStrength > dominance * secondStrength)
+    {
         heldPitch = best;
-    else if (! heldSounds)
-        heldPitch = candidates[0];
+        return;
+    }
 
-    silentFrames = 0;
-    return PitchSet::bitOf (heldPitch);
+    if (heldSounds)
+        return;
+
+    heldPitch = candidates[0];
+    for (int i = 0; i < count; ++i)
+    {
+        if (isBacked (candidates[i], chosen))
+        {
+            heldPitch = candidates[i];
+            break;
+        }
+    }
+}
+
+uint64_t BassRecognitionProcessor7::confirmOutput (int chosen, uint64_t sounding) noexcept
+{
+    const int selection = heldPitch;
+
+    auto emit = [this] (int pitch) -> uint64_t
+    {
+        emittedPitch = pitch;
+        return pitch > 0 ? PitchSet::bitOf (pitch) : 0;
+    };
+
+    if (selection <= 0)
+    {
+        currentPitch = 0;
+        return emit (0);
+    }
+
+    // Out of silence a note starts at once; a note that goes on goes on.
+    if (currentPitch <= 0 || (selection == currentPitch && emittedPitch == currentPitch))
+    {
+        currentPitch = selection;
+        return emit (selection);
+    }
+
+    // A change of note (or a return to the note after a silent frame) is sent once both the
+    // short window and the beam name the new pitch, or once it has been selected in two frames
+    // running and either names it (or the note it replaces no longer sounds). A neighbour or a
+    // stale pitch that the selection holds for a single frame never reaches the output.
+    const bool named = selection == chosen && selection == strongestCandidate;
+    const bool currentSounds = emittedPitch == currentPitch && PitchSet::contains (sounding, currentPitch);
+    const bool confirmed = (selectionFrames >= backedChangeFrames && isBacked (selection, chosen))
+                        || (selectionFrames >= unbackedChangeFrames && ! currentSounds);
+
+    if (named || confirmed)
+    {
+        currentPitch = selection;
+        return emit (selection);
+    }
+
+    // Meanwhile the current note goes on while it sounds; otherwise the output is silent.
+    return emit (currentSounds ? currentPitch : 0);
 }

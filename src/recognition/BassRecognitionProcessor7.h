@@ -5,7 +5,10 @@
 // the guitar's, measures how much the spectrum changed, runs the salience front end on both,
 // keeps a small beam of single-note hypotheses of its own, runs the pitch-set search, detects
 // re-attacks of a ringing note, picks the one pitch that sounds and hands it to the note tracker,
-// which updates the notes of the player's recognition frame.
+// which updates the notes of the player's recognition frame. A note starts out of silence at
+// once; a change from one note to another is sent only once the short window or the beam backs
+// the new pitch, so that the neighbours and stale pitches the search reports around a change
+// never become notes of their own.
 //
 // The salience machinery assumes the guitar's bin width; on the bass's twice-as-fine bins every
 // frequency lands one octave higher. Inside this class every pitch is therefore an analysis
@@ -134,7 +137,10 @@ private:
     void measureEnergyRise() noexcept;
     void updateNoteState (uint64_t set, float threshold) noexcept;
     void detectReattack (float threshold) noexcept;
-    uint64_t selectSoundingPitch() noexcept;
+    uint64_t selectSoundingPitch (int chosen) noexcept;
+    void selectHeldPitch (uint64_t sounding, int chosen) noexcept;
+    uint64_t confirmOutput (int chosen, uint64_t sounding) noexcept;
+    bool isBacked (int pitch, int chosen) const noexcept;
     void updateMeters (const TarvexFrame& out, uint64_t playedSet) noexcept;
 
     float weightedSalience (const SalienceWorkspace& workspace, int pitch) const noexcept;
@@ -183,6 +189,13 @@ private:
 
     int heldPitch = 0;
     int silentFrames = 0;
+
+    // The output stage of the one-note selection: the note being sent (it may wait silently for
+    // a change to be confirmed), the pitch last sent, and new pitches waiting for backing.
+    int currentPitch = 0;
+    int emittedPitch = 0;
+    int selectionFrames = 0;
+    uint64_t contenders = 0;
 
     // Working data of one frame, kept here so that process() never allocates.
     std::array<float, numBins> shortSpectrum {}, longSpectrum {}, rootSpectrum {}, logSpectrum {};

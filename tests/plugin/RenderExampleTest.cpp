@@ -31,7 +31,7 @@ constexpr int renderTimeoutMs = 120000;
 constexpr double shortNoteMs = 30.0;        // shorter notes are flickers of the tracking
 constexpr double latestOnsetMs = 150.0;     // a note may start this long after its written onset
 constexpr double earliestOnsetMs = -20.0;   // ... or this much before it
-constexpr int mostFlickers = 4;             // flickers on the example when this test was written
+constexpr int mostFlickers = 0;             // the example's line comes out without a flicker
 
 struct Render
 {

@@ -12,9 +12,13 @@
 // - silence, and noise under the noise gate: nothing;
 // - after the last damp the output falls silent at once and stays silent.
 //
-// The known transition artefacts of the recogniser (a stray note of one to a few frames, or a
-// held sub-octave, at some note changes) are kept as disabled instantiations, named after what
-// they show, so that they run with --gtest_also_run_disabled_tests.
+// - with pitch bends off, the bend range changes none of that;
+// - the note changes that used to give a stray note (a neighbour or sub-octave of one of the
+//   two notes, or the old note back for a frame) give none.
+//
+// The transition artefacts still known (a stray note of a few frames at some note changes) are
+// kept as disabled instantiations, named after what they show, so that they run with
+// --gtest_also_run_disabled_tests.
 
 #include "recognition/RecognitionProcessor.h"
 #include "support/PluckMatrix.h"
@@ -46,7 +50,9 @@ using fixtures::samplesOf;
 // one (legato, or the same pitch plucked again) has to outgrow what is left of the previous one
 // in the analysis windows: 61.4 ms (96 kHz, E1 after B1), 60.0 ms (96 kHz, A2 after E2). A
 // note-off comes at most 52.0 ms after the damp (96 kHz). The long analysis window (92.9 ms)
-// sets the lowest octave's latency.
+// sets the lowest octave's latency. A change of note is sent only once the analysis backs the
+// new pitch, which costs it up to one hop (5.8 ms at 44.1 kHz, 5.3 ms at 48 and 96 kHz); on the
+// lines and re-plucks below it still comes within 57.3 ms.
 constexpr double noteOnBoundLowestOctaveMs = 56.0;   // pitches 28..39, out of silence
 constexpr double noteOnBoundMs = 38.0;               // pitches 40 and up, out of silence
 constexpr double noteChangeBoundMs = 62.0;           // any pitch, after another note
@@ -108,27 +114,6 @@ struct NoteSet
     std::vector<int> pitches;
 };
 
-// A known stray note at the onset: a one-frame note a whole tone away, right after the correct
-// note-on, from the long window's first frames of the note (A1 at 48 kHz with this pluck).
-struct KnownArtefact
-{
-    int sampleRate, blockSize, pitch;
-};
-
-constexpr KnownArtefact knownOnsetArtefacts[] = {
-    { 48000, 128, 33 },
-    { 48000, 256, 33 },
-    { 48000, 512, 33 },
-};
-
-bool isKnownOnsetArtefact (int rate, int block, int pitch)
-{
-    for (const auto& known : knownOnsetArtefacts)
-        if (known.sampleRate == rate && known.blockSize == block && known.pitch == pitch)
-            return true;
-    return false;
-}
-
 std::vector<NoteSet> everyPitch()
 {
     // In octave-sized groups, which the test runner can run side by side.
@@ -153,21 +138,9 @@ std::vector<NoteSet> rateAndBlockGrid()
             if (rate == 44100 && block == 256)
                 continue;
 
-            NoteSet set { rate, block, {} };
-            for (const int pitch : gridPitches)
-                if (! isKnownOnsetArtefact (rate, block, pitch))
-                    set.pitches.push_back (pitch);
-            sets.push_back (set);
+            sets.push_back ({ rate, block, { std::begin (gridPitches), std::end (gridPitches) } });
         }
     }
-    return sets;
-}
-
-std::vector<NoteSet> knownArtefactSets()
-{
-    std::vector<NoteSet> sets;
-    for (const auto& known : knownOnsetArtefacts)
-        sets.push_back ({ known.sampleRate, known.blockSize, { known.pitch } });
     return sets;
 }
 
@@ -216,7 +189,6 @@ TEST_P (PluckedNotes, EachGivesOneNoteAtItsPitchInTimeAndANoteOffAfterTheDamp)
 
 INSTANTIATE_TEST_SUITE_P (EveryPitchAt44kIn256, PluckedNotes, testing::ValuesIn (everyPitch()), noteSetName);
 INSTANTIATE_TEST_SUITE_P (RatesAndHostBlocks, PluckedNotes, testing::ValuesIn (rateAndBlockGrid()), noteSetName);
-INSTANTIATE_TEST_SUITE_P (DISABLED_KnownOnsetArtefacts, PluckedNotes, testing::ValuesIn (knownArtefactSets()), noteSetName);
 
 //==============================================================================
 namespace
@@ -241,12 +213,14 @@ std::string lineName (const testing::TestParamInfo<LineCase>& info)
 }
 
 /** A legato line: each note plucked as the one before is damped, the last damped after its
-    length; the player's events for it. */
+    length; the player's events for it, with pitch bends off and the given bend range. */
 struct PlayedLine
 {
-    explicit PlayedLine (const LineCase& c)
+    explicit PlayedLine (const LineCase& c, int bendRange = 0)
         : rig (c.sampleRate, c.blockSize)
     {
+        rig.player->setPitchBendMode (0, bendRange);
+
         PluckedLine line (c.sampleRate);
         std::vector<double> pitches (c.pitches.begin(), c.pitches.end());
         line.addLegato (pitches, samplesOf (leadSeconds, c.sampleRate), samplesOf (c.noteSeconds, c.sampleRate));
@@ -305,15 +279,66 @@ INSTANTIATE_TEST_SUITE_P (
                      LineCase { 96000, 1024, { 28, 29, 30, 31 }, 0.3 }),
     lineName);
 
-// Measured at 44.1 kHz (the same lines pass at 48 and 96 kHz, above): as 35 starts after 28, the
-// 28 comes back for two frames, and as 40 starts a 34 sounds for two frames; in the chromatic
-// line 30 comes 66 ms late and a 29 sounds for two frames between 30 and 31; and after 40 the 51
-// is taken for its sub-octave 39, which is held for the whole note.
+// Note changes that gave a stray note before the one-note selection waited for the short window
+// or the beam to back a new pitch: the old note back for a frame at the next pluck or the last
+// damp (45 57, 45 57 62, 33 31 33, 40 33 32), a neighbour of either note for one to four frames
+// (45 34, 40 41, 33 30, 33 31 30, 28 30 35, 45 33 45), a neighbour re-struck (52 59 54), and a
+// pitch under the lowest string cutting the old note short so that it came back (28 35 40 35).
+INSTANTIATE_TEST_SUITE_P (
+    FormerStrays, LegatoLine,
+    testing::Values (LineCase { 44100, 256, { 28, 35, 40, 35 }, 0.3 },
+                     LineCase { 44100, 256, { 45, 57 }, 0.3 },
+                     LineCase { 48000, 256, { 45, 34 }, 0.3 },
+                     LineCase { 96000, 256, { 40, 41 }, 0.3 },
+                     LineCase { 44100, 256, { 33, 30 }, 0.3 },
+                     LineCase { 44100, 256, { 45, 57, 62 }, 0.2 },
+                     LineCase { 48000, 512, { 33, 31, 33 }, 0.25 },
+                     LineCase { 96000, 128, { 45, 33, 45 }, 0.25 },
+                     LineCase { 44100, 256, { 33, 31, 30 }, 0.2 },
+                     LineCase { 96000, 256, { 40, 33, 32 }, 0.2 },
+                     LineCase { 44100, 1024, { 52, 59, 54 }, 0.2 },
+                     LineCase { 48000, 128, { 28, 30, 35 }, 0.2 }),
+    lineName);
+
+// Measured at 44.1 kHz: in the chromatic line a 29 sounds for one frame between 30 and 31, and
+// as 33 follows 28 a 29 sounds for four frames (at 48 and 96 kHz as well); in both the short
+// window itself names the 29 over those frames. 40 to 51 now gives the right two notes, but the
+// first note, out of silence at this onset, comes 39.3 ms after its pluck, over the 38 ms bound.
 INSTANTIATE_TEST_SUITE_P (
     DISABLED_KnownTransitionArtefacts, LegatoLine,
-    testing::Values (LineCase { 44100, 256, { 28, 35, 40, 35 }, 0.3 },
-                     LineCase { 44100, 256, { 28, 29, 30, 31 }, 0.3 },
+    testing::Values (LineCase { 44100, 256, { 28, 29, 30, 31 }, 0.3 },
+                     LineCase { 44100, 256, { 28, 33 }, 0.3 },
                      LineCase { 44100, 256, { 40, 51 }, 0.3 }),
+    lineName);
+
+//==============================================================================
+// Pitch bends are off in the bass edition, but the bend range control still has a value. It must
+// not change the notes: with a range, a ringing note whose tracked pitch has drifted onto the
+// next note was started again at its own pitch for a frame as the next note began.
+namespace
+{
+class BendRange : public testing::TestWithParam<LineCase> {};
+}
+
+TEST_P (BendRange, WithBendsOffChangesNothing)
+{
+    const auto& c = GetParam();
+    const PlayedLine withoutRange (c, 0);
+    const PlayedLine withRange (c, 2);
+    const auto text = describe (withRange.rig.events, withRange.onsets.front(), c.sampleRate);
+
+    ASSERT_EQ (kindsAndPitches (withRange.rig.events), alternating (c.pitches)) << text;
+    ASSERT_EQ (withRange.rig.events.size(), withoutRange.rig.events.size()) << text;
+
+    for (size_t i = 0; i < withRange.rig.events.size(); ++i)
+        EXPECT_EQ (withRange.rig.events[i].sentAt, withoutRange.rig.events[i].sentAt) << "event " << i << ": " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Lines, BendRange,
+    testing::Values (LineCase { 48000, 256, { 40, 39, 40 }, 0.25 },
+                     LineCase { 44100, 256, { 33, 31, 30 }, 0.2 },
+                     LineCase { 96000, 256, { 40, 33, 32 }, 0.2 }),
     lineName);
 
 //==============================================================================
@@ -378,14 +403,27 @@ INSTANTIATE_TEST_SUITE_P (
                      RepluckCase { 96000, 1024, 67, 1.0, 0.6 }),
     repluckName);
 
-// Measured: stray semitone or whole-tone neighbours of one to a few frames between the two notes
-// (about one case in thirteen of a sweep over pitches 28 to 67, rings of 1 and 2 s and decays of
-// 0.3 to 1.2 s, most often between B1 and E2).
+// Re-plucks that gave a stray neighbour of one to a few frames, or a second note-on, between the
+// two notes.
+INSTANTIATE_TEST_SUITE_P (
+    FormerStrays, Repluck,
+    testing::Values (RepluckCase { 44100, 256, 34, 1.0, 0.6 },
+                     RepluckCase { 96000, 256, 40, 1.0, 0.6 },
+                     RepluckCase { 44100, 256, 28, 1.0, 0.3 },
+                     RepluckCase { 48000, 256, 37, 1.0, 1.2 },
+                     RepluckCase { 96000, 256, 34, 1.0, 1.2 },
+                     RepluckCase { 44100, 1024, 40, 1.0, 1.2 }),
+    repluckName);
+
+// Measured: out of silence a note is sent at once, so a neighbour that the analysis names for a
+// single frame is sent as a note of its own: before the second note where the first had died away
+// before the second pluck, or after the last damp (4 cases in 252 of a sweep over pitches 28 to
+// 67 in steps of 3, rings of 1 and 2 s and decays of 0.3 to 1.2 s at the three rates, in blocks of
+// 256).
 INSTANTIATE_TEST_SUITE_P (
     DISABLED_KnownRepluckArtefacts, Repluck,
-    testing::Values (RepluckCase { 44100, 256, 34, 1.0, 0.6 },
-                     RepluckCase { 48000, 256, 28, 2.0, 0.3 },
-                     RepluckCase { 96000, 256, 40, 1.0, 0.6 }),
+    testing::Values (RepluckCase { 48000, 256, 28, 2.0, 0.3 },
+                     RepluckCase { 96000, 256, 52, 2.0, 0.3 }),
     repluckName);
 
 //==============================================================================
