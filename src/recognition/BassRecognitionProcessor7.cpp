@@ -306,11 +306,7 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
     for (int p = lowestPitch; p <= highestPitch; ++p)
         playedAges[p - pitchOffset] = noteAge[(size_t) p];
 
-    // With bends off a note keeps its key: the tracker must not key a re-attack on the rounded
-    // tracked pitch, which restarts a ringing note whose pitch drifted onto the next one at its
-    // old pitch.
-    const int trackerBendRange = pitchBendsOn != 0 ? pitchBendRange : 0;
-    trackNotes (out, playedSet, playedAges, pitchBendsOn, trackerBendRange, longBinHz, longWorkspace,
+    trackNotes (out, playedSet, playedAges, pitchBendsOn, pitchBendRange, longBinHz, longWorkspace,
                 harmonicProfile, pitchOffset, sampleRate, *longSpectrumProcessor);
 
     // One note at a time: of two, the later one stays.

@@ -489,7 +489,10 @@ void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, i
     }
     else if (! (bendsOn >= 1 && setSize == 0))
     {
-        decideGeneralMode (decision, notes, pitchSet, ages, bendRange, workspace, pitchOffset, periodPitch);
+        // With bends off a note keeps its key: a re-attack keyed on the rounded tracked pitch
+        // would restart a ringing note whose pitch drifted onto the next one, at its old pitch.
+        const int keyBendRange = bendsOn != 0 ? bendRange : 0;
+        decideGeneralMode (decision, notes, pitchSet, ages, keyBendRange, workspace, pitchOffset, periodPitch);
     }
 
     // 4: end the notes that do not go on.

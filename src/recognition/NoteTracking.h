@@ -65,7 +65,8 @@ void assignStrings (std::vector<TrackedNote>& notes) noexcept;
 
     pitchSet           sounding played pitches, bit i = pitch 28 + i
     ages               per played pitch, the recogniser's frames since the pitch (re)started
-    bendsOn, bendRange the recogniser's pitch-bend settings
+    bendsOn, bendRange the recogniser's pitch-bend settings (the range counts only while bends
+                       are on)
     binHz              bin width in Hz of the spectrum the workspace was computed from
     workspace          the frame's salience workspace (analysis pitches)
     profile            per analysis pitch, modelled amplitudes of harmonics 1..11

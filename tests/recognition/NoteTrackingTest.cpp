@@ -298,7 +298,7 @@ TEST_F (NoteTrackerTest, AHeldNoteWhosePeakIsLostCarriesPitchZero)
 TEST_F (NoteTrackerTest, WithABendRangeAReattackIsJudgedAtTheSoundingPitch)
 {
     // A note on 45 bent up to 46.2 while the recogniser restarts 46.
-    auto framesAfterRestartOf46 = [this] (int bendRange)
+    auto framesAfterRestartOf46 = [this] (int bendsOn, int bendRange)
     {
         frame.notes.clear();
         clearBands();
@@ -311,12 +311,13 @@ TEST_F (NoteTrackerTest, WithABendRangeAReattackIsJudgedAtTheSoundingPitch)
 
         ages[45] = 30;
         ages[46] = 2;
-        track (setOf ({ 45, 46 }), 0, bendRange);
+        track (setOf ({ 45, 46 }), bendsOn, bendRange);
         return noteAt (45)->frames;
     };
 
-    EXPECT_EQ (framesAfterRestartOf46 (2), 1) << "struck again at its sounding pitch";
-    EXPECT_EQ (framesAfterRestartOf46 (0), 9) << "without bends only the key counts";
+    EXPECT_EQ (framesAfterRestartOf46 (1, 2), 1) << "struck again at its sounding pitch";
+    EXPECT_EQ (framesAfterRestartOf46 (1, 0), 9) << "without a bend range only the key counts";
+    EXPECT_EQ (framesAfterRestartOf46 (0, 2), 9) << "with bends off the range counts for nothing";
 }
 
 //==============================================================================
