@@ -2,6 +2,7 @@
 
 #include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "recognition/FrameRing.h"
 #include "recognition/NoteTracking.h"
 
 #include <algorithm>
@@ -67,24 +68,6 @@ constexpr int unbackedChangeFrames = 3;        // ... or without backing, once t
 // The lowest analysis pitch that stands for a played pitch a note can carry (played 28, the
 // lowest string): anything below only ever appears as a neighbour or sub-octave of a real note.
 constexpr int lowestOutputPitch = SalienceWorkspace::lowestPitch + BassRecognitionProcessor7::pitchOffset;
-
-int wrap (int index, int length) noexcept
-{
-    return ((index % length) + length) % length;
-}
-
-template <typename Array>
-void pushRing (Array& ring, int& newest, typename Array::value_type value) noexcept
-{
-    newest = wrap (newest + 1, (int) ring.size());
-    ring[(size_t) newest] = value;
-}
-
-template <typename Array>
-typename Array::value_type ringBefore (const Array& ring, int newest, int framesBack) noexcept
-{
-    return ring[(size_t) wrap (newest - framesBack, (int) ring.size())];
-}
 
 bool isTablePitch (int pitch) noexcept
 {
@@ -410,7 +393,7 @@ void BassRecognitionProcessor7::measureSpectralChange() noexcept
     processor.previousEnvelope = e;
 
     const float change = std::max (changeHold * changeRing[(size_t) changeNewest], d);
-    pushRing (changeRing, changeNewest, change);
+    frame_ring::push (changeRing, changeNewest, change);
 }
 
 void BassRecognitionProcessor7::pushPitchSums() noexcept
@@ -589,9 +572,9 @@ uint64_t BassRecognitionProcessor7::runSearch (float threshold) noexcept
     float onsetPeak = 0.0f;
     for (int lag = firstOnsetLag; lag <= lastOnsetLag; ++lag)
     {
-        const float value = ringBefore (changeRing, changeNewest, lag);
-        if (value > ringBefore (changeRing, changeNewest, lag - 1)
-            && value > ringBefore (changeRing, changeNewest, lag + 1)
+        const float value = frame_ring::before (changeRing, changeNewest, lag);
+        if (value > frame_ring::before (changeRing, changeNewest, lag - 1)
+            && value > frame_ring::before (changeRing, changeNewest, lag + 1)
             && value > onsetPeak)
             onsetPeak = value;
     }
@@ -643,9 +626,9 @@ uint64_t BassRecognitionProcessor7::finishSet (uint64_t set, int chosen) noexcep
 
 void BassRecognitionProcessor7::pushChangeHistory() noexcept
 {
-    pushRing (changeHistory, changeHistoryNewest, changeRing[(size_t) changeNewest]);
-    pushRing (changeRatioHistory, changeRatioNewest,
-              changeHistory[(size_t) changeHistoryNewest] / ringBefore (changeHistory, changeHistoryNewest, 1));
+    frame_ring::push (changeHistory, changeHistoryNewest, changeRing[(size_t) changeNewest]);
+    frame_ring::push (changeRatioHistory, changeRatioNewest,
+              changeHistory[(size_t) changeHistoryNewest] / frame_ring::before (changeHistory, changeHistoryNewest, 1));
 }
 
 void BassRecognitionProcessor7::measureEnergyRise() noexcept
@@ -672,12 +655,12 @@ void BassRecognitionProcessor7::measureEnergyRise() noexcept
         if (value > rise.rise)
             rise = { value, p };
     }
-    pushRing (riseHistory, riseNewest, rise);
+    frame_ring::push (riseHistory, riseNewest, rise);
 
     bestRecentRise = Rise {};
     for (int j = 0; j < recentRiseFrames; ++j)
     {
-        const auto& entry = ringBefore (riseHistory, riseNewest, j);
+        const auto& entry = frame_ring::before (riseHistory, riseNewest, j);
         float value = entry.rise;
         if (j > 0)
             value *= std::max (0.0f, 1.0f - (float) (j * j) / riseFadeSquares);
@@ -739,19 +722,19 @@ void BassRecognitionProcessor7::detectReattack (float threshold) noexcept
 
     float largestRatio = -std::numeric_limits<float>::infinity();
     for (int lag = firstRatioLag; lag <= lastRatioLag; ++lag)
-        largestRatio = std::max (largestRatio, ringBefore (changeRatioHistory, changeRatioNewest, lag));
+        largestRatio = std::max (largestRatio, frame_ring::before (changeRatioHistory, changeRatioNewest, lag));
 
     float largestChange = -std::numeric_limits<float>::infinity();
     for (int lag = 0; lag < recentRiseFrames; ++lag)
-        largestChange = std::max (largestChange, ringBefore (changeHistory, changeHistoryNewest, lag));
+        largestChange = std::max (largestChange, frame_ring::before (changeHistory, changeHistoryNewest, lag));
 
     const bool attack = a == newestRise.pitch
                      && largestRatio > attackChangeRatio
                      && largestChange > attackChange
-                     && newestRise.rise > ringBefore (riseHistory, riseNewest, 1).rise
+                     && newestRise.rise > frame_ring::before (riseHistory, riseNewest, 1).rise
                      && bestRecentRise.rise == newestRise.rise;
 
-    pushRing (attackHistory, attackNewest, attack ? a : 0);
+    frame_ring::push (attackHistory, attackNewest, attack ? a : 0);
 
     if (a <= 0 || ! isTablePitch (a))
         return;
@@ -765,7 +748,7 @@ void BassRecognitionProcessor7::detectReattack (float threshold) noexcept
 
     bool recentAttack = false;
     for (int lag = 0; lag < recentAttackFrames; ++lag)
-        recentAttack = recentAttack || ringBefore (attackHistory, attackNewest, lag) == a;
+        recentAttack = recentAttack || frame_ring::before (attackHistory, attackNewest, lag) == a;
 
     // The short window must name the pitch as well: the pluck of the next note lends the ringing
     // one a rise of its own before the new pitch shows, and that is no re-attack.

@@ -2,6 +2,7 @@
 
 #include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "recognition/FrameRing.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"
 
@@ -65,24 +66,6 @@ constexpr int lastOnsetLag = 9;
 constexpr int silentOutputFrames = 10;
 constexpr float onsetAfterSilence = 0.0272f;
 constexpr float onsetWhilePlaying = 0.0204f;
-
-int wrap (int index, int length) noexcept
-{
-    return ((index % length) + length) % length;
-}
-
-template <typename Array>
-void pushRing (Array& ring, int& newest, typename Array::value_type value) noexcept
-{
-    newest = wrap (newest + 1, (int) ring.size());
-    ring[(size_t) newest] = value;
-}
-
-template <typename Array>
-typename Array::value_type ringBefore (const Array& ring, int newest, int framesBack) noexcept
-{
-    return ring[(size_t) wrap (newest - framesBack, (int) ring.size())];
-}
 
 uint64_t without (uint64_t set, int pitch) noexcept { return set & ~PitchSet::bitOf (pitch); }
 
@@ -291,7 +274,7 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     trackNotes (out, output, trackedAges, pitchBendsOn, pitchBendRange, analyser.getBinWidthHz (sampleRate),
                 workspace, attributedLevels, 0, sampleRate, analyser);
 
-    pushRing (outputRing, outputNewest, output);
+    frame_ring::push (outputRing, outputNewest, output);
     previousBest = best;
     for (auto& counter : attackCounter)
         if (counter > 0)
@@ -437,7 +420,7 @@ uint64_t GuitarRecognitionProcessor7::searchBestSet() noexcept
 {
     float attackStrength = 0.0f;
     for (int lag = 0; lag < attackStrengthFrames; ++lag)
-        attackStrength = std::max (attackStrength, ringBefore (changeRing, changeNewest, lag));
+        attackStrength = std::max (attackStrength, frame_ring::before (changeRing, changeNewest, lag));
 
     filter.searchHypotheses (workspace, workspace.sortedCandidates, triedCandidates, prior, gate,
                              attackStrength, polyphony);
@@ -462,7 +445,7 @@ uint64_t GuitarRecognitionProcessor7::narrowWeakFrame (uint64_t set) noexcept
     // of the last six outputs stay, in the result and in every hypothesis.
     uint64_t kept = set;
     for (int lag = 0; lag < weakFrameOutputs; ++lag)
-        kept &= ringBefore (outputRing, outputNewest, lag);
+        kept &= frame_ring::before (outputRing, outputNewest, lag);
 
     for (auto& record : filter.hypotheses)
         record.pitchSet &= kept;
@@ -578,7 +561,7 @@ void GuitarRecognitionProcessor7::measureSpectralChange() noexcept
     previousEnvelope = e;
 
     const float change = std::max (d, changeHold * changeRing[(size_t) changeNewest]);
-    pushRing (changeRing, changeNewest, change);
+    frame_ring::push (changeRing, changeNewest, change);
 }
 
 uint64_t GuitarRecognitionProcessor7::gateOnset (uint64_t output) const noexcept
@@ -590,14 +573,14 @@ uint64_t GuitarRecognitionProcessor7::gateOnset (uint64_t output) const noexcept
     // New output needs a spectral change a few frames back, the more so after silence.
     float change = 0.0f;
     for (int lag = firstOnsetLag; lag <= lastOnsetLag; ++lag)
-        change = std::max (change, ringBefore (changeRing, changeNewest, lag));
+        change = std::max (change, frame_ring::before (changeRing, changeNewest, lag));
 
     const float score = scorePitchSet (workspace, output);
     const float strength = std::sqrt (change) * score * score;
 
     bool silent = true;
     for (int lag = 0; lag < silentOutputFrames; ++lag)
-        silent = silent && ringBefore (outputRing, outputNewest, lag) == 0;
+        silent = silent && frame_ring::before (outputRing, outputNewest, lag) == 0;
 
     if (strength <= (silent ? onsetAfterSilence : onsetWhilePlaying))
         return output & newest;

@@ -5,6 +5,7 @@
 #include "recognition/BassRecognitionProcessor7.h"
 #include "support/AllocationGuard.h"
 #include "support/PluckedString.h"
+#include "support/RecogniserFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 namespace
 {
+using fixtures::feed;
 using fixtures::PluckedLine;
 using fixtures::samplesOf;
 
@@ -23,18 +25,6 @@ BassRecognitionProcessor7::Ptr makeRecogniser (int rate)
     return recogniser;
 }
 
-/** Feeds a signal in blocks and calls back after every frame with the sample count so far. */
-template <typename OnFrame>
-void feed (BassRecognitionProcessor7& recogniser, const std::vector<float>& signal, int block,
-           TarvexFrame& frame, OnFrame&& onFrame)
-{
-    for (size_t start = 0; start < signal.size(); start += (size_t) block)
-    {
-        const int n = (int) std::min<size_t> ((size_t) block, signal.size() - start);
-        if (recogniser.process (signal.data() + start, n, 0, frame))
-            onFrame ((int64_t) (start + (size_t) n));
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -268,22 +258,6 @@ TEST (BassRecognitionProcessor7, ProcessAllocatesNothing)
         PluckedLine line (rate);
         line.addLegato ({ 40.0, 47.0, 35.0 }, samplesOf (0.05, rate), samplesOf (0.25, rate));
         line.add ({ 35.0, samplesOf (1.0, rate), samplesOf (1.3, rate), -6.0 });
-        auto signal = line.render (samplesOf (1.5, rate));
-        const auto noise = fixtures::whiteNoise ((int64_t) signal.size(), -50.0);
-        for (size_t i = 0; i < signal.size(); ++i)
-            signal[i] += noise[i];
-
-        TarvexFrame frame;
-        int frames = 0, framesWithNotes = 0;
-
-        AllocationGuard guard;
-        feed (*recogniser, signal, 333, frame, [&] (int64_t) {
-            ++frames;
-            framesWithNotes += frame.notes.empty() ? 0 : 1;
-        });
-        EXPECT_EQ (guard.allocations(), 0) << rate << " Hz: " << guard.bytesAllocated() << " bytes";
-
-        EXPECT_GT (frames, 100) << rate;
-        EXPECT_GT (framesWithNotes, 50) << rate << ": the notes were tracked";
+        fixtures::expectTracksWithoutAllocating (*recogniser, line.render (samplesOf (1.5, rate)), rate);
     }
 }

@@ -8,6 +8,7 @@
 #include "analysis/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PluckedString.h"
+#include "support/RecogniserFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 namespace
 {
+using fixtures::feed;
 using fixtures::PluckedLine;
 using fixtures::samplesOf;
 
@@ -24,19 +26,6 @@ GuitarRecognitionProcessor7::Ptr makeRecogniser (int rate, int polyphony = 6, co
     GuitarRecognitionProcessor7::Ptr recogniser (new GuitarRecognitionProcessor7 (rate, tuning, polyphony));
     recogniser->prepareForSampleRate (rate);
     return recogniser;
-}
-
-/** Feeds a signal in blocks and calls back after every frame with the sample count so far. */
-template <typename OnFrame>
-void feed (RecognitionProcessor& recogniser, const std::vector<float>& signal, int block, TarvexFrame& frame,
-           OnFrame&& onFrame)
-{
-    for (size_t start = 0; start < signal.size(); start += (size_t) block)
-    {
-        const int n = (int) std::min<size_t> ((size_t) block, signal.size() - start);
-        if (recogniser.process (signal.data() + start, n, 0, frame))
-            onFrame ((int64_t) (start + (size_t) n));
-    }
 }
 
 std::set<int> pitchesOf (const TarvexFrame& frame)
@@ -319,23 +308,7 @@ TEST (GuitarRecognitionProcessor7, ProcessAllocatesNothing)
         for (const double pitch : { 40.0, 47.0, 52.0, 56.0, 59.0, 64.0 })
             line.add ({ pitch, samplesOf (0.05, rate), samplesOf (0.6, rate), -16.0 });
         line.addLegato ({ 57.0, 60.0, 62.0 }, samplesOf (0.7, rate), samplesOf (0.2, rate));
-        auto signal = line.render (samplesOf (1.5, rate));
-        const auto noise = fixtures::whiteNoise ((int64_t) signal.size(), -50.0);
-        for (size_t i = 0; i < signal.size(); ++i)
-            signal[i] += noise[i];
-
-        TarvexFrame frame;
-        int frames = 0, framesWithNotes = 0;
-
-        AllocationGuard guard;
-        feed (*recogniser, signal, 333, frame, [&] (int64_t) {
-            ++frames;
-            framesWithNotes += frame.notes.empty() ? 0 : 1;
-        });
-        EXPECT_EQ (guard.allocations(), 0) << rate << " Hz: " << guard.bytesAllocated() << " bytes";
-
-        EXPECT_GT (frames, 100) << rate;
-        EXPECT_GT (framesWithNotes, 50) << rate << ": the notes were tracked";
+        fixtures::expectTracksWithoutAllocating (*recogniser, line.render (samplesOf (1.5, rate)), rate);
     }
 }
 
