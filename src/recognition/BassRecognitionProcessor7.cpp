@@ -4,6 +4,7 @@
 #include "analysis/PitchSetScoring.h"
 #include "recognition/FrameRing.h"
 #include "recognition/NoteTracking.h"
+#include "recognition/SpectrumCompression.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,13 +341,7 @@ void BassRecognitionProcessor7::updateMeters (const TarvexFrame& out, uint64_t p
 
 void BassRecognitionProcessor7::prepareSpectra() noexcept
 {
-    for (int i = 0; i < numBins; ++i)
-    {
-        const float x = shortSpectrum[(size_t) i];
-        rootSpectrum[(size_t) i] = x >= 0.0f ? std::sqrt (x) : -std::sqrt (-x);
-        const double compressed = (std::log ((double) x / 3.0 + 1.0 / M_E) + 1.0) / 1.5;
-        logSpectrum[(size_t) i] = compressed > 0.0 ? (float) compressed : 0.0f;
-    }
+    spectrum_compression::compress (shortSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), numBins);
 
     logSpectrum[0] = 0.0f;
     rootSpectrum[0] = 0.0f;

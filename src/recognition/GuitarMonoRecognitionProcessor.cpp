@@ -3,6 +3,7 @@
 #include "analysis/PitchSet.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"
+#include "recognition/SpectrumCompression.h"
 
 #include <algorithm>
 #include <cmath>
@@ -309,13 +310,7 @@ void GuitarMonoRecognitionProcessor::updateMeters (const TarvexFrame& out, uint6
 
 void GuitarMonoRecognitionProcessor::prepareSpectra() noexcept
 {
-    for (int i = 0; i < numBins; ++i)
-    {
-        const float x = spectrum[(size_t) i];
-        rootSpectrum[(size_t) i] = x >= 0.0f ? std::sqrt (x) : -std::sqrt (-x);
-        const double compressed = (std::log ((double) x / 3.0 + 1.0 / M_E) + 1.0) / 1.5;
-        logSpectrum[(size_t) i] = compressed > 0.0 ? (float) compressed : 0.0f;
-    }
+    spectrum_compression::compress (spectrum.data(), rootSpectrum.data(), logSpectrum.data(), numBins);
 
     // Whitened: the log spectrum minus its mean over 18 bins around each bin (fewer at bin 0,
     // the last 18 at the top).

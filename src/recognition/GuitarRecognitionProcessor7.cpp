@@ -5,6 +5,7 @@
 #include "recognition/FrameRing.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"
+#include "recognition/SpectrumCompression.h"
 
 #include <algorithm>
 #include <cmath>
@@ -286,13 +287,7 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
 //==============================================================================
 void GuitarRecognitionProcessor7::prepareSpectra() noexcept
 {
-    for (int i = 0; i < numBins; ++i)
-    {
-        const float x = magnitudeSpectrum[(size_t) i];
-        rootSpectrum[(size_t) i] = x >= 0.0f ? std::sqrt (x) : -std::sqrt (-x);
-        const double compressed = (std::log ((double) x / 3.0 + 1.0 / M_E) + 1.0) / 1.5;
-        logSpectrum[(size_t) i] = compressed > 0.0 ? (float) compressed : 0.0f;
-    }
+    spectrum_compression::compress (magnitudeSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), numBins);
 
     magnitudeSpectrum[0] = 0.0f;
     rootSpectrum[0] = 0.0f;
