@@ -353,14 +353,9 @@ TEST_F (RenderExample, ThePlugInWritesOnlyIntoItsSettingsFolder)
 //==============================================================================
 namespace
 {
-/** A WAV file of a second of a quiet tone at rate. */
-juce::File writeWav (const juce::File& file, double rate)
+/** Writes a mono 16-bit WAV file of samples at rate. */
+juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate)
 {
-    juce::AudioBuffer<float> tone (1, (int) rate);
-
-    for (int i = 0; i < tone.getNumSamples(); ++i)
-        tone.setSample (0, i, 0.1f * std::sin (juce::MathConstants<float>::twoPi * 55.0f * (float) i / (float) rate));
-
     file.deleteFile();
     auto out = file.createOutputStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), rate, 1, 16, {}, 0));
@@ -369,10 +364,21 @@ juce::File writeWav (const juce::File& file, double rate)
     if (writer != nullptr)
     {
         out.release();
-        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
     }
 
     return file;
+}
+
+/** A WAV file of a second of a quiet tone at rate. */
+juce::File writeToneWav (const juce::File& file, double rate)
+{
+    juce::AudioBuffer<float> tone (1, (int) rate);
+
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, 0.1f * std::sin (juce::MathConstants<float>::twoPi * 55.0f * (float) i / (float) rate));
+
+    return writeWav (file, tone, rate);
 }
 
 /** A guitar-like recording at 44.1 kHz: each note is eight harmonic partials decaying over a
@@ -412,17 +418,7 @@ juce::File writeGuitarWav (const juce::File& file, std::initializer_list<GuitarN
         }
     }
 
-    file.deleteFile();
-    auto out = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), rate, 1, 16, {}, 0));
-
-    if (writer != nullptr)
-    {
-        out.release();
-        writer->writeFromAudioSampleBuffer (take, 0, take.getNumSamples());
-    }
-
-    return file;
+    return writeWav (file, take, rate);
 }
 
 /** The pitches of a render's note-ons, in the order they were sent. */
@@ -431,10 +427,8 @@ std::vector<int> noteOnPitches (const Render& render)
     std::vector<int> pitches;
 
     if (auto midi = readMidiFile (render.midiFile))
-        for (int t = 0; t < midi->getNumTracks(); ++t)
-            for (const auto* holder : *midi->getTrack (t))
-                if (holder->message.isNoteOn())
-                    pitches.push_back (holder->message.getNoteNumber());
+        for (const auto& note : notesOf (*midi))
+            pitches.push_back (note.pitch);
 
     return pitches;
 }
@@ -466,7 +460,7 @@ TEST (RenderErrors, BadInputFailsWithAMessageAndWritesNothing)
     const auto folder = makeTemporaryFolder ("render-input");
     const auto text = folder.getChildFile ("words.wav");
     text.replaceWithText ("these are words, not samples\n");
-    const auto lowRate = writeWav (folder.getChildFile ("low-rate.wav"), 22050.0);
+    const auto lowRate = writeToneWav (folder.getChildFile ("low-rate.wav"), 22050.0);
     const auto example = exampleRecording.getFullPathName();
 
     struct Case
