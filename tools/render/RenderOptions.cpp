@@ -33,6 +33,16 @@ juce::Result readWholeNumber (const juce::String& option, const juce::String& te
     return juce::Result::ok();
 }
 
+juce::Result readEitherWord (const juce::String& option, const juce::String& text, const char* first,
+                             const char* second, juce::String& out)
+{
+    if (text != first && text != second)
+        return juce::Result::fail (option + " is \"" + first + "\" or \"" + second + "\", not \"" + text + "\"");
+
+    out = text;
+    return juce::Result::ok();
+}
+
 juce::Result readBundle (const juce::String& option, const juce::String& text, RenderOptions& options,
                          RenderOptions::PluginBuild build)
 {
@@ -91,21 +101,13 @@ const std::vector<OptionRow>& getOptionTable()
         { "--edition", "NAME", "\"bass\" or \"guitar\": the edition whose recogniser runs (default: the build's)",
           [] (RenderOptions& options, const juce::String& value)
           {
-              if (value != "bass" && value != "guitar")
-                  return juce::Result::fail ("--edition is \"bass\" or \"guitar\", not \"" + value + "\"");
-
-              options.edition = value;
-              return juce::Result::ok();
+              return readEitherWord ("--edition", value, "bass", "guitar", options.edition);
           } },
 
         { "--mode", "MODE", "\"poly\" (up to six pitches, guitar only) or \"mono\" (one note at a time)",
           [] (RenderOptions& options, const juce::String& value)
           {
-              if (value != "poly" && value != "mono")
-                  return juce::Result::fail ("--mode is \"poly\" or \"mono\", not \"" + value + "\"");
-
-              options.mode = value;
-              return juce::Result::ok();
+              return readEitherWord ("--mode", value, "poly", "mono", options.mode);
           } },
 
         { "--help", "", "show this text",
