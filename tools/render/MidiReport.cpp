@@ -17,54 +17,56 @@ namespace
     {
         return "ch " + juce::String (message.getChannel());
     }
+
+    /** "E1 (28)". */
+    juce::String describePitch (int pitch)
+    {
+        return juce::MidiMessage::getMidiNoteName (pitch, true, true, middleCOctave) + " (" + juce::String (pitch) + ")";
+    }
+
+    /** One listing line for a message at timeMs. */
+    juce::String describeMessage (const juce::MidiMessage& message, double timeMs)
+    {
+        // Time, kind, what it says, channel: "   46.4 ms  note-on   E1 (28)  velocity 127    ch 1".
+        const auto line = [&message, timeMs] (const juce::String& kind, const juce::String& detail)
+        {
+            return formatTime (timeMs) + "  " + kind.paddedRight (' ', 10) + detail.paddedRight (' ', 26)
+                   + channelText (message);
+        };
+
+        if (message.isNoteOn() || message.isNoteOff())
+            return line (message.isNoteOn() ? "note-on" : "note-off",
+                         describePitch (message.getNoteNumber()).paddedRight (' ', 9) + "velocity "
+                             + juce::String (message.getVelocity()));
+
+        if (message.isPitchWheel())
+        {
+            const int offset = message.getPitchWheelValue() - bendCentre;
+            return line ("bend", (offset > 0 ? "+" : "") + juce::String (offset) + " (-8192 to +8191)");
+        }
+
+        if (message.isController())
+            return line ("control", juce::String (message.getControllerNumber()) + " = "
+                                        + juce::String (message.getControllerValue()));
+
+        if (message.isChannelPressure())
+            return line ("pressure", juce::String (message.getChannelPressureValue()));
+
+        if (message.isAftertouch())
+            return line ("key press", describePitch (message.getNoteNumber()).paddedRight (' ', 9)
+                                          + juce::String (message.getAfterTouchValue()));
+
+        if (message.isProgramChange())
+            return line ("program", juce::String (message.getProgramChangeNumber()));
+
+        return formatTime (timeMs) + "  " + juce::String ("bytes").paddedRight (' ', 10)
+               + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
+    }
 }
 
 MidiReport::MidiReport (const juce::MidiMessageSequence& midiToReport, double rate)
     : midi (midiToReport), sampleRate (rate)
 {
-}
-
-juce::String MidiReport::describePitch (int pitch)
-{
-    return juce::MidiMessage::getMidiNoteName (pitch, true, true, middleCOctave) + " (" + juce::String (pitch) + ")";
-}
-
-juce::String MidiReport::describeMessage (const juce::MidiMessage& message, double timeMs)
-{
-    // Time, kind, what it says, channel: "   46.4 ms  note-on   E1 (28)  velocity 127    ch 1".
-    const auto line = [&message, timeMs] (const juce::String& kind, const juce::String& detail)
-    {
-        return formatTime (timeMs) + "  " + kind.paddedRight (' ', 10) + detail.paddedRight (' ', 26)
-               + channelText (message);
-    };
-
-    if (message.isNoteOn() || message.isNoteOff())
-        return line (message.isNoteOn() ? "note-on" : "note-off",
-                     describePitch (message.getNoteNumber()).paddedRight (' ', 9) + "velocity "
-                         + juce::String (message.getVelocity()));
-
-    if (message.isPitchWheel())
-    {
-        const int offset = message.getPitchWheelValue() - bendCentre;
-        return line ("bend", (offset > 0 ? "+" : "") + juce::String (offset) + " (-8192 to +8191)");
-    }
-
-    if (message.isController())
-        return line ("control", juce::String (message.getControllerNumber()) + " = "
-                                    + juce::String (message.getControllerValue()));
-
-    if (message.isChannelPressure())
-        return line ("pressure", juce::String (message.getChannelPressureValue()));
-
-    if (message.isAftertouch())
-        return line ("key press", describePitch (message.getNoteNumber()).paddedRight (' ', 9)
-                                      + juce::String (message.getAfterTouchValue()));
-
-    if (message.isProgramChange())
-        return line ("program", juce::String (message.getProgramChangeNumber()));
-
-    return formatTime (timeMs) + "  " + juce::String ("bytes").paddedRight (' ', 10)
-           + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
 }
 
 juce::String MidiReport::getListing() const
@@ -75,17 +77,6 @@ juce::String MidiReport::getListing() const
         text << describeMessage (holder->message, toMs (holder->message.getTimeStamp())) << "\n";
 
     return text;
-}
-
-juce::Array<int> MidiReport::getNoteOnPitches() const
-{
-    juce::Array<int> pitches;
-
-    for (const auto* holder : midi)
-        if (holder->message.isNoteOn())
-            pitches.add (holder->message.getNoteNumber());
-
-    return pitches;
 }
 
 juce::String MidiReport::getNoteSummary() const

@@ -27,18 +27,9 @@ public:
     /** "15 notes: E1 (28), E1 (28), G1 (31), ..." and the notes still sounding at the end. */
     juce::String getNoteSummary() const;
 
-    /** The pitch of every note-on, in order. */
-    juce::Array<int> getNoteOnPitches() const;
-
     /** Writes the standard MIDI file; an existing file is replaced only once the new one is
         written whole. */
     juce::Result writeMidiFile (const juce::File& file, const juce::String& trackName) const;
-
-    /** "E1 (28)". */
-    static juce::String describePitch (int pitch);
-
-    /** One listing line for a message at timeMs. */
-    static juce::String describeMessage (const juce::MidiMessage& message, double timeMs);
 
 private:
     double toMs (double samples) const noexcept  { return samples * 1000.0 / sampleRate; }

@@ -1,7 +1,5 @@
 #include "OfflineHost.h"
 
-#include <cmath>
-
 namespace juce
 {
 // The message loop's single step (juce_events).
@@ -65,7 +63,6 @@ void OfflineHost::play (const juce::AudioBuffer<float>& recording)
 
         blockMidi.clear();
         processor.processBlock (buffer, blockMidi);
-        ++blocksPlayed;
 
         // A message's own time is its offset in the block.
         for (const auto event : blockMidi)

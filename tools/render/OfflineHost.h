@@ -18,7 +18,8 @@ public:
     OfflineHost (juce::AudioProcessor& processor, double sampleRate, int blockSize);
     ~OfflineHost();
 
-    /** Sets up the processor's buses and prepares it. */
+    /** Gives the processor the host's rate and block size and prepares it; fails when it has
+        no audio input or output. */
     juce::Result prepare();
 
     /** Plays the recording (its first two channels) in host blocks. */
@@ -28,13 +29,10 @@ public:
         recording's start (the start of the block the message came in, plus its offset). */
     const juce::MidiMessageSequence& getMidi() const noexcept  { return midi; }
 
-    int getBlocksPlayed() const noexcept                       { return blocksPlayed; }
-
     /** Delivers the messages waiting in JUCE's message loop (timers, async updates). */
     static void pumpMessages();
 
 private:
-
     juce::AudioProcessor& processor;
     const double sampleRate;
     const int blockSize;
@@ -43,5 +41,4 @@ private:
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer blockMidi;
     juce::MidiMessageSequence midi;
-    int blocksPlayed = 0;
 };
