@@ -5,6 +5,7 @@
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
 #include "platform/UserConfigFolder.h"
+#include "recognition/GuitarRecognitionProcessor7.h"
 #include "shell/MCPlugin.h"
 
 #include <regex>
@@ -39,12 +40,6 @@ namespace
 
         return false;
     }
-}
-
-PluginSession::~PluginSession()
-{
-    processor.reset();
-    formats.reset();
 }
 
 std::unique_ptr<PluginSession> PluginSession::open (const RenderOptions& options, double sampleRate, int blockSize,
@@ -206,7 +201,8 @@ juce::Result PluginSession::chooseRecogniser (RenderOptions::Recogniser recognis
     else
     {
         player->tuning = Tuning::guitar();
-        player->polyphony = recogniser == RenderOptions::Recogniser::guitarMono ? 1 : guitarPolyphony;
+        const bool mono = recogniser == RenderOptions::Recogniser::guitarMono;
+        player->polyphony = mono ? 1 : GuitarRecognitionProcessor7::defaultPolyphony;
         player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
     }
 

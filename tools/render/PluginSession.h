@@ -22,8 +22,6 @@
 class PluginSession
 {
 public:
-    ~PluginSession();
-
     /** Makes the instance for options.build at the host's rate and block size; null with a
         message in error when the bundle is missing, holds no plug-in or does not load. */
     static std::unique_ptr<PluginSession> open (const RenderOptions& options, double sampleRate, int blockSize,
@@ -33,7 +31,6 @@ public:
     static constexpr int settleMs = 1000;             // one tick period after recognition started
     static constexpr int startupTimeoutMs = 30000;    // real time a hosted start-up may take
     static constexpr int pollMs = 20;
-    static constexpr int guitarPolyphony = 6;         // pitches the polyphonic guitar recogniser follows
 
     juce::AudioProcessor& getProcessor() const noexcept  { return *processor; }
 
@@ -67,7 +64,7 @@ private:
     /** The log of a hosted instance: its format's log in the plug-in's settings folder. */
     juce::File getHostedLogFile() const;
 
-    // The format manager outlives the instance it made.
+    // Declared first, so the format manager outlives the instance it made.
     std::unique_ptr<juce::AudioPluginFormatManager> formats;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::String formatName;
