@@ -1,10 +1,12 @@
 // pelvanore_render: runs a WAV or FLAC recording through the whole plug-in offline, block by
 // block as a host does, writes the MIDI the plug-in sends as a standard MIDI file and lists it.
 //
-//     pelvanore_render [--block SAMPLES] [--rate HZ] [--midi FILE] [--vst3 BUNDLE | --lv2 BUNDLE] INPUT
+//     pelvanore_render [--block SAMPLES] [--rate HZ] [--midi FILE] [--vst3 BUNDLE | --lv2 BUNDLE]
+//                      [--edition bass|guitar] [--mode poly|mono] INPUT
 //
 // By default the plug-in is the one linked into the tool, made by the same factory the format
-// wrappers call; --vst3 and --lv2 load a built bundle through JUCE's plug-in hosting instead. The
+// wrappers call; --vst3 and --lv2 load a built bundle through JUCE's plug-in hosting instead.
+// --edition and --mode make the linked-in plug-in run another recogniser than its edition's. The
 // plug-in keeps its settings and log where it always does (the user configuration folder,
 // $XDG_CONFIG_HOME/Pelvanore). Exit status: 0 done, 1 the render failed, 2 a bad command line.
 
