@@ -2,12 +2,13 @@
 // what lv2apply lacks for plug-ins made with JUCE: the URID map, the options with the block
 // lengths, bounded block lengths, and MIDI (atom) ports, which lv2apply refuses.
 //
-//     pelvanore_lv2_apply [--settle-ms N] [--block N] PLUGIN_URI IN_FILE OUT_WAV
+//     pelvanore_lv2_apply [--settle-ms N] PLUGIN_URI IN_FILE OUT_WAV
 //
 // The plug-in is instantiated at the file's sample rate and activated; the host then waits
 // --settle-ms milliseconds (so that work the plug-in stages on its own timers can happen), runs
-// the file through it in blocks, and writes the audio outputs as a 32-bit float WAV. A mono file
-// feeds only the first audio input; the other inputs get silence. It prints one line of figures:
+// the file through it in blocks of 512 samples, and writes the audio outputs as a 32-bit float
+// WAV. A mono file feeds only the first audio input; the other inputs get silence. It prints one
+// line of figures:
 //     frames=<n> inputs=<n> outputs=<n> inputPeak=<x> outputPeak=<x> midiEvents=<n> noteOns=<n>
 
 #include <lilv/lilv.h>
@@ -33,6 +34,7 @@
 namespace
 {
 constexpr std::size_t atomCapacity = 65536;
+constexpr int blockSize = 512;   // samples per run call, the most the options announce
 
 struct UridMap
 {
@@ -77,21 +79,18 @@ int fail (const char* what, const char* detail = "")
 int main (int argc, char** argv)
 {
     int settleMs = 0;
-    int blockSize = 512;
     std::vector<const char*> positional;
 
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--settle-ms") == 0 && i + 1 < argc)
             settleMs = std::atoi (argv[++i]);
-        else if (std::strcmp (argv[i], "--block") == 0 && i + 1 < argc)
-            blockSize = std::atoi (argv[++i]);
         else
             positional.push_back (argv[i]);
     }
 
-    if (positional.size() != 3 || blockSize < 1)
-        return fail ("usage: pelvanore_lv2_apply [--settle-ms N] [--block N] PLUGIN_URI IN_FILE OUT_WAV");
+    if (positional.size() != 3)
+        return fail ("usage: pelvanore_lv2_apply [--settle-ms N] PLUGIN_URI IN_FILE OUT_WAV");
 
     LilvWorld* world = lilv_world_new();
     lilv_world_load_all (world);
