@@ -289,7 +289,7 @@ TEST_F (RenderExample, EachBuildWritesAStandardMidiFileThatReadsBack)
         EXPECT_DOUBLE_EQ (tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.5);
 
         // The listing has a line for every message of the file.
-        const auto messages = channelMessages (*readMidiFile (result.midiFile));
+        const auto messages = channelMessages (midi);
         int listed = 0;
 
         for (const auto& line : juce::StringArray::fromLines (result.out))
