@@ -597,7 +597,7 @@ TEST_F (MCPluginTest, StatesFromSeveralThreadsLeaveTheLastOneApplied)
     std::thread second ([&] { for (int i = 25; i < 49; ++i) plugin->setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize()); });
 
     // Meanwhile the message thread takes whatever arrives.
-    fixtures::pumpMessagesUntil ([] { return false; }, 50);
+    fixtures::pumpMessagesFor (50);
     first.join();
     second.join();
 
