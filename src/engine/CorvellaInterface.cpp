@@ -24,7 +24,6 @@ namespace
     constexpr const char* standaloneWrapperName = "Standalone";
     constexpr int maxProgramNumber = 999;
 
-    const juce::Identifier valueProperty ("value");
     const juce::Identifier midiLearnType ("midilearn");
 
     /** The patch-tree key of a control: its name with "-" for each space. */
@@ -38,10 +37,7 @@ namespace
         default too, so that no such number reaches a gain or the host. */
     double readStoredControl (const juce::ValueTree& patchTree, const ControlDefinition& definition)
     {
-        const auto child = patchTree.getChildWithName (makeControlKey (definition));
-        const auto* value = child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
-
-        if (value != nullptr)
+        if (const auto* value = findTreeValue (patchTree, makeControlKey (definition)))
         {
             const auto stored = (double) *value;
 
@@ -762,8 +758,7 @@ void CorvellaInterface::recordMidiLearn (int id, int controllerNumber)
     auto learn = patchTree.getOrCreateChildWithName (midiLearnType, nullptr);
 
     if (controllerNumber >= 0)
-        learn.getOrCreateChildWithName (makeMidiLearnKey (getControlName (id)), nullptr)
-             .setProperty (valueProperty, controllerNumber, nullptr);
+        writeTreeInt (learn, makeMidiLearnKey (getControlName (id)), controllerNumber);
 }
 
 void CorvellaInterface::applyToPlayerSettings (int id, double value, bool onMessageThread)
@@ -855,8 +850,7 @@ void CorvellaInterface::storeControl (int id, const juce::var& value, bool updat
     if (definition == nullptr)
         return;
 
-    patchTree.getOrCreateChildWithName (makeControlKey (*definition), nullptr)
-             .setProperty (valueProperty, value, nullptr);
+    writeTreeValue (patchTree, makeControlKey (*definition), value);
 
     if (id == Controls::tuning)
         return;
@@ -1181,9 +1175,10 @@ void CorvellaInterface::rebuildMidiLearnMap()
 
     for (const auto& definition : Controls::getTable())
     {
-        const auto child = learn.getChildWithName (makeMidiLearnKey (definition.name));
+        const auto key = makeMidiLearnKey (definition.name);
 
-        if (child.isValid())
-            midiLearnMap[(int) child.getProperty (valueProperty, 0)] = definition.id;
+        // A child without a value learns controller 0.
+        if (learn.getChildWithName (key).isValid())
+            midiLearnMap[readTreeInt (learn, key, 0)] = definition.id;
     }
 }
