@@ -24,7 +24,6 @@ namespace
     constexpr const char* standaloneWrapperName = "Standalone";
     constexpr int maxProgramNumber = 999;
 
-    const juce::Identifier valueProperty ("value");
     const juce::Identifier midiLearnType ("midilearn");
 
     /** The patch-tree key of a control: its name with "-" for each space. */
@@ -38,10 +37,7 @@ namespace
         default too, so that no such number reaches a gain or the host. */
     double readStoredControl (const juce::ValueTree& patchTree, const ControlDefinition& definition)
     {
-        const auto child = patchTree.getChildWithName (makeControlKey (definition));
-        const auto* value = child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
-
-        if (value != nullptr)
+        if (const auto* value = findTreeValue (patchTree, makeControlKey (definition)))
         {
             const auto stored = (double) *value;
 
@@ -50,6 +46,13 @@ namespace
         }
 
         return (double) definition.defaultValue;
+    }
+
+    /** The bass edition never switches pitch bends on: that control is neither applied nor
+        stored through the normalised path. */
+    bool isFixedByEdition (int id)
+    {
+        return ProcessValues::bassEdition && id == Controls::pitchBends;
     }
 
     /** Names the factory patches answer to; they exist without files. */
@@ -638,32 +641,33 @@ void CorvellaInterface::setNormalisedControlValue (int id, int controllerNumber,
 
     // Changes posted earlier from other threads come first.
     applyPendingControlChanges();
-    applyNormalisedOnMessageThread (id, controllerNumber, value);
+    applyNormalised ({ id, controllerNumber, value, true }, false);
 }
 
-void CorvellaInterface::applyNormalisedOnMessageThread (int id, int controllerNumber, float value)
+void CorvellaInterface::applyNormalised (const ControlChangeQueue::Change& change, bool posted)
 {
+    const int id = change.id;
+
     // Every call leaves a "midilearn" child, and the controller number is recorded even when
     // the value does not change.
-    recordMidiLearn (id, controllerNumber);
+    recordMidiLearn (id, change.controllerNumber);
 
-    if (std::abs (normalisedFromTree (id) - value) <= Controls::unchangedTolerance)
+    if (! change.appliesValue
+        || id >= Controls::tuning
+        || std::abs (normalisedFromTree (id) - change.value) <= Controls::unchangedTolerance)
         return;
 
-    if (id >= Controls::tuning)
-        return;
-
-    // The bass edition never switches pitch bends on: nothing is applied or stored.
-    if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
+    if (! isFixedByEdition (id))
     {
-        const auto stored = Controls::storedFromNormalised (id, value);
-        applyToPlayerSettings (id, stored, true);
-        applyOnMessageThread (id, stored);
+        const auto stored = Controls::storedFromNormalised (id, change.value);
 
-        if (Controls::getStorage (id) == ControlStorage::intValue)
-            storeControl (id, (int) stored, true);
-        else
-            storeControl (id, stored, true);
+        // A posted change wrote the player's atomic settings and the mirror on its own thread
+        // already; a later change may have written them again since, so they are left alone.
+        if (! posted)
+            applyToPlayerSettings (id, stored, true);
+
+        applyOnMessageThread (id, stored);
+        storeInItsKind (id, stored, ! posted);
     }
 
     notifyControlApplied (id);
@@ -684,7 +688,7 @@ void CorvellaInterface::postControlChange (int id, int controllerNumber, float v
         return;
     }
 
-    if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
+    if (! isFixedByEdition (id))
     {
         const auto stored = Controls::storedFromNormalised (id, value);
         applyToPlayerSettings (id, stored, false);
@@ -718,7 +722,7 @@ void CorvellaInterface::applyPendingControlChanges()
     ControlChangeQueue::Change change;
 
     while (pendingControlChanges.read (change))
-        applyPostedChange (change);
+        applyNormalised (change, true);
 
     for (int id = 0; id < Controls::numControls; ++id)
     {
@@ -727,34 +731,8 @@ void CorvellaInterface::applyPendingControlChanges()
         const bool appliesValue = overflowed[index].exchange (false);
 
         if (appliesValue || controllerNumber >= 0)
-            applyPostedChange ({ id, controllerNumber, latestRequested[index].load(), appliesValue });
+            applyNormalised ({ id, controllerNumber, latestRequested[index].load(), appliesValue }, true);
     }
-}
-
-void CorvellaInterface::applyPostedChange (const ControlChangeQueue::Change& change)
-{
-    const int id = change.id;
-    recordMidiLearn (id, change.controllerNumber);
-
-    if (! change.appliesValue
-        || id >= Controls::tuning
-        || std::abs (normalisedFromTree (id) - change.value) <= Controls::unchangedTolerance)
-        return;
-
-    // The posting thread wrote the player's atomic settings and the mirror already; a later
-    // change may have written them again since, so they are left alone here.
-    if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
-    {
-        const auto stored = Controls::storedFromNormalised (id, change.value);
-        applyOnMessageThread (id, stored);
-
-        if (Controls::getStorage (id) == ControlStorage::intValue)
-            storeControl (id, (int) stored, false);
-        else
-            storeControl (id, stored, false);
-    }
-
-    notifyControlApplied (id);
 }
 
 void CorvellaInterface::recordMidiLearn (int id, int controllerNumber)
@@ -762,8 +740,7 @@ void CorvellaInterface::recordMidiLearn (int id, int controllerNumber)
     auto learn = patchTree.getOrCreateChildWithName (midiLearnType, nullptr);
 
     if (controllerNumber >= 0)
-        learn.getOrCreateChildWithName (makeMidiLearnKey (getControlName (id)), nullptr)
-             .setProperty (valueProperty, controllerNumber, nullptr);
+        writeTreeInt (learn, makeMidiLearnKey (getControlName (id)), controllerNumber);
 }
 
 void CorvellaInterface::applyToPlayerSettings (int id, double value, bool onMessageThread)
@@ -788,12 +765,9 @@ void CorvellaInterface::applyToPlayerSettings (int id, double value, bool onMess
         case Controls::velocityCurve:   player->getVelocityProcessor().curve = level; break;
 
         case Controls::pitchBends:
-            if (! ProcessValues::bassEdition)
-            {
-                player->bendsEnabled = (int) value;
-                player->bendRange = onMessageThread ? getControlInt (Controls::pitchBendRange)
-                                                    : player->bendRange.load();
-            }
+            player->bendsEnabled = (int) value;
+            player->bendRange = onMessageThread ? getControlInt (Controls::pitchBendRange)
+                                                : player->bendRange.load();
             break;
 
         case Controls::pitchBendRange:
@@ -835,8 +809,7 @@ void CorvellaInterface::applyOnMessageThread (int id, double value)
         case Controls::pitchBends:
         case Controls::pitchBendRange:
             // The recogniser and the instrument follow the mode the player's settings now hold.
-            if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
-                player->setPitchBendMode (player->bendsEnabled.load(), player->bendRange.load());
+            player->setPitchBendMode (player->bendsEnabled.load(), player->bendRange.load());
             break;
 
         case Controls::legato:
@@ -855,8 +828,7 @@ void CorvellaInterface::storeControl (int id, const juce::var& value, bool updat
     if (definition == nullptr)
         return;
 
-    patchTree.getOrCreateChildWithName (makeControlKey (*definition), nullptr)
-             .setProperty (valueProperty, value, nullptr);
+    writeTreeValue (patchTree, makeControlKey (*definition), value);
 
     if (id == Controls::tuning)
         return;
@@ -868,6 +840,14 @@ void CorvellaInterface::storeControl (int id, const juce::var& value, bool updat
 
     for (auto* observer : controlObservers)
         observer->controlChanged (id, normalised);
+}
+
+void CorvellaInterface::storeInItsKind (int id, double value, bool updateMirror)
+{
+    if (Controls::getStorage (id) == ControlStorage::intValue)
+        storeControl (id, (int) value, updateMirror);
+    else
+        storeControl (id, value, updateMirror);
 }
 
 void CorvellaInterface::notifyControlApplied (int id)
@@ -1157,16 +1137,13 @@ void CorvellaInterface::applyStoredControls()
         const double value = storage == ControlStorage::intValue ? (double) getControlInt (id)
                                                                  : (double) getControlValue (id);
 
-        if (! (ProcessValues::bassEdition && id == Controls::pitchBends))
+        if (! isFixedByEdition (id))
         {
             applyToPlayerSettings (id, value, true);
             applyOnMessageThread (id, value);
         }
 
-        if (storage == ControlStorage::intValue)
-            setControlInt (id, (int) value);
-        else
-            setControlValue (id, (float) value);
+        storeInItsKind (id, value, true);
     }
 }
 
@@ -1181,9 +1158,10 @@ void CorvellaInterface::rebuildMidiLearnMap()
 
     for (const auto& definition : Controls::getTable())
     {
-        const auto child = learn.getChildWithName (makeMidiLearnKey (definition.name));
+        const auto key = makeMidiLearnKey (definition.name);
 
-        if (child.isValid())
-            midiLearnMap[(int) child.getProperty (valueProperty, 0)] = definition.id;
+        // A child without a value learns controller 0.
+        if (learn.getChildWithName (key).isValid())
+            midiLearnMap[readTreeInt (learn, key, 0)] = definition.id;
     }
 }

@@ -401,22 +401,31 @@ private:
     static bool isMessageThread();
 
     void recordMidiLearn (int id, int controllerNumber);
-    void applyNormalisedOnMessageThread (int id, int controllerNumber, float value);
-    void applyPostedChange (const ControlChangeQueue::Change& change);
+
+    /** Records the controller and applies, stores and tells a normalised value, unless it is
+        within one millionth of the stored one. A posted change has written the player's atomic
+        settings and the mirror on its own thread already. Message thread. */
+    void applyNormalised (const ControlChangeQueue::Change& change, bool posted);
     void postControlChange (int id, int controllerNumber, float value);
     void postChange (const ControlChangeQueue::Change& change);
     float normalisedFromTree (int id) const;
 
     /** The player's atomic settings for a control's new value. Off the message thread the other
-        pitch-bend value is taken from the player instead of the patch tree. Any thread. */
+        pitch-bend value is taken from the player instead of the patch tree. Never called for the
+        bass edition's pitch bends. Any thread. */
     void applyToPlayerSettings (int id, double value, bool onMessageThread);
 
     /** Everything else applying the control does: recogniser, polyphony, legato, pitch-bend
-        mode of the recogniser and instrument. Message thread. */
+        mode of the recogniser and instrument. Never called for the bass edition's pitch bends.
+        Message thread. */
     void applyOnMessageThread (int id, double value);
 
     /** Stores the value and tells controlChanged; the mirror follows unless told not to. */
     void storeControl (int id, const juce::var& value, bool updateMirror);
+
+    /** storeControl() of a normalised path's value as its control's kind (an int or a float). */
+    void storeInItsKind (int id, double value, bool updateMirror);
+
     void notifyControlApplied (int id);
     void applyStoredControls();
     void rebuildMidiLearnMap();

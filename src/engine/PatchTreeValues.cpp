@@ -3,18 +3,17 @@
 namespace
 {
     const juce::Identifier valueProperty ("value");
+}
 
-    /** The child's "value", or null when the child or the property is missing. */
-    const juce::var* findValue (const juce::ValueTree& tree, const juce::String& key)
-    {
-        const auto child = tree.getChildWithName (key);
-        return child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
-    }
+const juce::var* findTreeValue (const juce::ValueTree& tree, const juce::String& key)
+{
+    const auto child = tree.getChildWithName (key);
+    return child.isValid() ? child.getPropertyPointer (valueProperty) : nullptr;
 }
 
 juce::String readTreeValue (const juce::ValueTree& tree, const juce::String& key)
 {
-    const auto* value = findValue (tree, key);
+    const auto* value = findTreeValue (tree, key);
     return value != nullptr ? value->toString() : juce::String();
 }
 
@@ -25,16 +24,21 @@ juce::String readTreeValueByKey (const juce::ValueTree& tree, const juce::String
 
 int readTreeInt (const juce::ValueTree& tree, const juce::String& key, int defaultValue)
 {
-    const auto* value = findValue (tree, key);
+    const auto* value = findTreeValue (tree, key);
     return value != nullptr ? (int) *value : defaultValue;
 }
 
 void writeTreeInt (juce::ValueTree& tree, const juce::String& key, int value)
 {
-    tree.getOrCreateChildWithName (key, nullptr).setProperty (valueProperty, value, nullptr);
+    writeTreeValue (tree, key, value);
 }
 
 void setPatchValue (juce::ValueTree& tree, const juce::String& key, const juce::String& value)
+{
+    writeTreeValue (tree, key, value);
+}
+
+void writeTreeValue (juce::ValueTree& tree, const juce::String& key, const juce::var& value)
 {
     tree.getOrCreateChildWithName (key, nullptr).setProperty (valueProperty, value, nullptr);
 }

@@ -7,6 +7,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+/** The child's "value", or null when the child or the property is missing. Valid until the
+    tree changes. */
+const juce::var* findTreeValue (const juce::ValueTree& tree, const juce::String& key);
+
 /** The child's "value" as text; empty when the child or the property is missing. */
 juce::String readTreeValue (const juce::ValueTree& tree, const juce::String& key);
 
@@ -22,3 +26,6 @@ void writeTreeInt (juce::ValueTree& tree, const juce::String& key, int value);
 
 /** Sets the child's "value" to the text, making the child when missing. */
 void setPatchValue (juce::ValueTree& tree, const juce::String& key, const juce::String& value);
+
+/** Sets the child's "value" (of any kind), making the child when missing. */
+void writeTreeValue (juce::ValueTree& tree, const juce::String& key, const juce::var& value);

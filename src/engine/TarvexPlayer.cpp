@@ -153,28 +153,31 @@ void TarvexPlayer::createRecognitionProcessor (int mode)
     // is destroyed on the message thread, here or by releasePending() once that block is done.
     recognitionProcessor.clear();
 
+    const int rate = lastPreparedSampleRate;
+
+    // Each kind builds its analysers for the rate before the render thread can see it.
+    const auto prepared = [rate] (auto* made)
+    {
+        RecognitionProcessor::Ptr recogniser (made);
+        made->prepareForSampleRate (rate);
+        return recogniser;
+    };
+
     RecognitionProcessor::Ptr recogniser;
 
     if (mode == bassRecognition)
     {
         tuning = Tuning::bassPlayed();
         polyphony = 1;
-
-        BassRecognitionProcessor7::Ptr bass (new BassRecognitionProcessor7 (lastPreparedSampleRate));
-        bass->prepareForSampleRate (lastPreparedSampleRate);
-        recogniser = bass.get();
+        recogniser = prepared (new BassRecognitionProcessor7 (rate));
     }
     else if (mode == guitarRecognition && polyphony == 1)
     {
-        GuitarMonoRecognitionProcessor::Ptr mono (new GuitarMonoRecognitionProcessor (lastPreparedSampleRate));
-        mono->prepareForSampleRate (lastPreparedSampleRate);
-        recogniser = mono.get();
+        recogniser = prepared (new GuitarMonoRecognitionProcessor (rate));
     }
     else if (mode == guitarRecognition)
     {
-        GuitarRecognitionProcessor7::Ptr poly (new GuitarRecognitionProcessor7 (lastPreparedSampleRate, tuning));
-        poly->prepareForSampleRate (lastPreparedSampleRate);
-        recogniser = poly.get();
+        recogniser = prepared (new GuitarRecognitionProcessor7 (rate, tuning));
     }
 
     setRecognitionProcessor (std::move (recogniser));

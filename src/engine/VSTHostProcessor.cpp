@@ -61,27 +61,22 @@ bool VSTHostProcessor::processWrapper (juce::AudioBuffer<float>& input, juce::Au
     // length, and only a block longer than any before may allocate on the render thread. (Sized
     // through setSize() from the start: the sizing constructor reserves slightly less than
     // setSize() asks for the same shape, which would make the next reshape reallocate.)
-    if (scratch == nullptr)
-        scratch = std::make_unique<juce::AudioBuffer<float>>();
-
-    if (scratch->getNumChannels() != numNeeded || scratch->getNumSamples() != numSamples)
-        scratch->setSize (numNeeded, numSamples, false, false, true);
-
-    scratch->setNotClear();
-    scratch->clear();
+    scratch.setSize (numNeeded, numSamples, false, false, true);
+    scratch.setNotClear();
+    scratch.clear();
 
     for (int c = 0; c < juce::jmin (numInputs, numNeeded); ++c)
     {
         if (numInputChannels == 0 || input.hasBeenCleared())
-            scratch->clear (c, 0, numSamples);
+            scratch.clear (c, 0, numSamples);
         else
-            scratch->copyFrom (c, 0, input, c < numInputChannels ? c : 0, 0, numSamples);
+            scratch.copyFrom (c, 0, input, c < numInputChannels ? c : 0, 0, numSamples);
     }
 
-    process (*scratch, frame);
+    process (scratch, frame);
 
     for (int c = 0; c < output.getNumChannels(); ++c)
-        output.copyFrom (c, 0, *scratch, c < numOutputs && c < numNeeded ? c : 0, 0, numSamples);
+        output.copyFrom (c, 0, scratch, c < numOutputs && c < numNeeded ? c : 0, 0, numSamples);
 
     return true;
 }

@@ -128,7 +128,7 @@ public:
 
 private:
     /** Used by processWrapper() when the caller's output has fewer channels than the module. */
-    std::unique_ptr<juce::AudioBuffer<float>> scratch;
+    juce::AudioBuffer<float> scratch;      // empty until a smaller output first needs it
 
     JUCE_DECLARE_NON_COPYABLE (VSTHostProcessor)
 };

@@ -10,12 +10,8 @@ UpdateCheckerThread::UpdateCheckerThread()
 
 UpdateCheckerThread::~UpdateCheckerThread()
 {
-    signalThreadShouldExit();
-
-    while (isThreadRunning())
-        juce::Thread::sleep (exitPollMs);
-
-    while (takeMessage() != nullptr) {}
+    // Waits as long as the check takes; the messages still queued go with the queue.
+    stopThread (-1);
 }
 
 void UpdateCheckerThread::run()

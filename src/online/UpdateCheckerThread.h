@@ -29,7 +29,6 @@ class UpdateCheckerThread : public juce::Thread
 {
 public:
     static constexpr int queueCapacity = 100;
-    static constexpr int exitPollMs = 2;
 
     /** A thread named "UpdateChecker" with an empty queue, for the product the running
         controller publishes. Not started. */

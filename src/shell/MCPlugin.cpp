@@ -107,8 +107,7 @@ MCPlugin::~MCPlugin()
         parameter->detach();
 
     // The controller stops and deletes the audio system and the engine.
-    auto doomedController = std::move (controller);
-    doomedController.reset();
+    controller.reset();
 
     pages.clear();
     pendingState.reset();
@@ -126,12 +125,8 @@ void MCPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto rate = (int) std::floor (sampleRate + 0.5);
     auto& audioSystem = *controller->getAudioSystem();
 
-    if (audioSystem.sampleRate > 0)
-    {
-        controller->getEngine()->release();
-        audioSystem.sampleRate = 0;
-        audioSystem.blockSize = 0;
-    }
+    // An earlier prepare is released first.
+    releaseResources();
 
     audioSystem.sampleRate = rate;
     audioSystem.blockSize = samplesPerBlock;
@@ -185,8 +180,8 @@ void MCPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (numInputs >= 2)
         repairSilentChannel (buffer);
 
-    if (outputBuffer.getNumSamples() != numSamples || outputBuffer.getNumChannels() != outputChannels)
-        outputBuffer.setSize (outputChannels, numSamples, false, false, true);
+    // Reshaped in place: prepareToPlay() made room for the host's largest block.
+    outputBuffer.setSize (outputChannels, numSamples, false, false, true);
 
     controller->getAudioSystem()->processBlock (buffer, outputBuffer, midi);
 
@@ -293,7 +288,7 @@ void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
     {
         const juce::ScopedLock lock (stateLock);
 
-        if (stateWaiting && pendingState != nullptr)
+        if (pendingState != nullptr)
             tree = std::make_unique<juce::XmlElement> (*pendingState);
     }
 
@@ -358,7 +353,6 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
     {
         const juce::ScopedLock lock (stateLock);
         pendingState = std::move (tree);
-        stateWaiting = readable;
         applyNow = readable && startupRestoreDone;
     }
 
@@ -378,7 +372,7 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
 bool MCPlugin::isStateWaiting() const
 {
     const juce::ScopedLock lock (stateLock);
-    return stateWaiting;
+    return pendingState != nullptr;
 }
 
 void MCPlugin::handleAsyncUpdate()
@@ -392,13 +386,11 @@ void MCPlugin::applyWaitingState()
 
     {
         const juce::ScopedLock lock (stateLock);
-
-        if (! stateWaiting || pendingState == nullptr)
-            return;
-
-        tree = std::make_unique<juce::XmlElement> (*pendingState);
-        stateWaiting = false;
+        tree = std::move (pendingState);
     }
+
+    if (tree == nullptr)
+        return;
 
     juce::String errorText;
     controller->restorePatchState (*tree, errorText);
@@ -440,11 +432,7 @@ void MCPlugin::timerCallback()
             {
                 const juce::ScopedLock lock (stateLock);
                 startupRestoreDone = true;
-
-                if (stateWaiting && pendingState != nullptr)
-                    tree = std::make_unique<juce::XmlElement> (*pendingState);
-
-                stateWaiting = false;
+                tree = std::move (pendingState);
             }
 
             if (tree != nullptr)

@@ -143,11 +143,11 @@ private:
     juce::AudioBuffer<float> outputBuffer;
     std::unique_ptr<UpdateCheckerThread> updateChecker;
 
-    // The host's state: written on the host's thread, read on the message thread, under the lock.
+    // The host's state: written on the host's thread, taken on the message thread, under the
+    // lock. Null when no state waits to be applied.
     juce::CriticalSection stateLock;
     std::unique_ptr<juce::XmlElement> pendingState;
     bool startupRestoreDone = false;    // tick 1 has run: a new state is applied when it arrives
-    bool stateWaiting = false;          // pendingState has not been applied yet
 
     int startupTick = 0;
     int instanceNumber = 0;

@@ -9,8 +9,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** "VST3", "LV2", "Standalone"; "VST" and "AudioUnit" (version 2 or 3), "RTAS", "AAX" for the
-    formats this build does not make; "Undefined" for every other type. */
+/** "VST3", "LV2", "Standalone"; "VST", "AudioUnit" (version 2 or 3) and "AAX" for the formats
+    this build does not make; "Undefined" for every other type (JUCE 7 has no RTAS type). */
 juce::String getWrapperTypeName (juce::AudioProcessor::WrapperType wrapperType);
 
 /** The host's name for the known hosts; any other host is named by the file name of its

@@ -9,39 +9,16 @@
 #include "engine/TarvexPlayer.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
+#include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <thread>
-
-namespace juce
-{
-// The message loop's single step (juce_events); the tests drive the loop with it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
-/** Runs the message loop until the condition holds or two seconds have passed. */
-bool pumpMessagesUntil (const std::function<bool()>& condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
 struct ControlCall
 {
     juce::String kind;
@@ -505,7 +482,7 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
     EXPECT_EQ (p.getLegatoProcessor(), nullptr);
 
     // The message thread stores, rebuilds and tells, in the order the changes were made.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return observer.calls.size() >= 18; }));
+    ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return observer.calls.size() >= 18; }));
     EXPECT_TRUE (observer.allOnMessageThread);
 
     const std::vector<ControlCall> expected {

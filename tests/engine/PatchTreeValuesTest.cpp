@@ -53,4 +53,21 @@ TEST (PatchTreeValues, WritersCreateWhatIsMissing)
     EXPECT_EQ (readTreeValue (tree, "empty"), "now set");
     EXPECT_EQ (tree.getNumChildren(), 6);
 }
+
+TEST (PatchTreeValues, TheValueItselfIsFoundAndWrittenInItsOwnKind)
+{
+    auto tree = makeTree();
+
+    EXPECT_EQ (findTreeValue (tree, "missing"), nullptr);
+    EXPECT_EQ (findTreeValue (tree, "empty"), nullptr);
+    ASSERT_NE (findTreeValue (tree, "legato"), nullptr);
+    EXPECT_EQ (findTreeValue (tree, "legato")->toString(), "250");
+
+    writeTreeValue (tree, "master-sync", 2.5);
+    writeTreeValue (tree, "legato", 300);
+    EXPECT_TRUE (findTreeValue (tree, "master-sync")->isDouble());
+    EXPECT_EQ ((double) *findTreeValue (tree, "master-sync"), 2.5);
+    EXPECT_TRUE (findTreeValue (tree, "legato")->isInt());
+    EXPECT_EQ (tree.getNumChildren(), 6);
+}
 }

@@ -104,6 +104,19 @@ protected:
         ASSERT_TRUE (controller().getPatchFile (name).replaceWithText ("<patch>" + children + "</patch>"));
     }
 
+    /** writePatch(), and the settings name it as the patch tick 1 loads. */
+    void writeStartupPatch (const juce::String& name, const juce::String& children)
+    {
+        writePatch (name, children);
+        settings().setValue ("patch", name);
+    }
+
+    /** The host hands the plug-in a state blob. */
+    void setState (const juce::MemoryBlock& blob)
+    {
+        plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+    }
+
     juce::StringArray logLines() const
     {
         juce::StringArray lines;
@@ -475,7 +488,7 @@ TEST_F (MCPluginTest, TheStateRoundTripsByteForByte)
     // A new instance, as the host loads its project.
     plugin.reset();
     make();
-    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    setState (saved);
     runTicks (2);
 
     EXPECT_FLOAT_EQ (controller().getControlValue (Controls::masterMix), 0.25f);
@@ -491,11 +504,10 @@ TEST_F (MCPluginTest, TheStateRoundTripsByteForByte)
 TEST_F (MCPluginTest, AStateBeforeTickOneDecidesWhatTickOneRestores)
 {
     make();
-    writePatch ("Settings Patch", "<legato value=\"300\"/>");
-    settings().setValue ("patch", "Settings Patch");
+    writeStartupPatch ("Settings Patch", "<legato value=\"300\"/>");
 
     const auto state = blobOf ("<patch><legato value=\"40\"/></patch>");
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    setState (state);
     EXPECT_TRUE (plugin->isStateWaiting());
 
     runTicks (1);
@@ -518,17 +530,16 @@ TEST_F (MCPluginTest, AStateBeforeTickOneDecidesWhatTickOneRestores)
 TEST_F (MCPluginTest, AnUnreadableStateLeavesTickOneToTheSettingsPatch)
 {
     make();
-    writePatch ("Settings Patch", "<legato value=\"300\"/>");
-    settings().setValue ("patch", "Settings Patch");
+    writeStartupPatch ("Settings Patch", "<legato value=\"300\"/>");
 
     const auto good = blobOf ("<patch><legato value=\"40\"/></patch>");
-    plugin->setStateInformation (good.getData(), (int) good.getSize());
+    setState (good);
 
     // A later state replaces the earlier one, also when it cannot be read.
     for (const auto& bad : { handMadeBlob (MCPlugin::stateMagic, 12, "not a patch"),
                              blobOf ("<preset><legato value=\"40\"/></preset>") })
     {
-        plugin->setStateInformation (bad.getData(), (int) bad.getSize());
+        setState (bad);
         EXPECT_FALSE (plugin->isStateWaiting());
     }
 
@@ -547,7 +558,7 @@ TEST_F (MCPluginTest, AStateArrivingAfterTickOneIsApplied)
     controller().addObserver (&recorder);
 
     const auto state = blobOf ("<patch><legato value=\"40\"/><master-mix value=\"0.125\"/></patch>");
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    setState (state);
 
     EXPECT_EQ (recorder.changes, 1);
     EXPECT_FALSE (plugin->isStateWaiting());
@@ -565,7 +576,7 @@ TEST_F (MCPluginTest, AStateFromAnotherThreadAfterTickOneIsAppliedOnTheMessageTh
     controller().addObserver (&recorder);
 
     const auto state = blobOf ("<patch><legato value=\"40\"/></patch>");
-    std::thread hostThread ([&] { plugin->setStateInformation (state.getData(), (int) state.getSize()); });
+    std::thread hostThread ([&] { setState (state); });
     hostThread.join();
 
     // Not applied on the host's thread: it waits for the message thread, and a save meanwhile
@@ -593,15 +604,15 @@ TEST_F (MCPluginTest, StatesFromSeveralThreadsLeaveTheLastOneApplied)
     for (int legato = 1; legato <= 50; ++legato)
         states.push_back (blobOf ("<patch><legato value=\"" + juce::String (legato) + "\"/></patch>"));
 
-    std::thread first ([&] { for (int i = 0; i < 25; ++i) plugin->setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize()); });
-    std::thread second ([&] { for (int i = 25; i < 49; ++i) plugin->setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize()); });
+    std::thread first ([&] { for (int i = 0; i < 25; ++i) setState (states[(size_t) i]); });
+    std::thread second ([&] { for (int i = 25; i < 49; ++i) setState (states[(size_t) i]); });
 
     // Meanwhile the message thread takes whatever arrives.
-    fixtures::pumpMessagesUntil ([] { return false; }, 50);
+    fixtures::pumpMessagesFor (50);
     first.join();
     second.join();
 
-    plugin->setStateInformation (states.back().getData(), (int) states.back().getSize());
+    setState (states.back());
     ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return ! plugin->isStateWaiting(); }));
     EXPECT_EQ (controller().getControlInt (Controls::legato), 50);
 }
@@ -610,8 +621,7 @@ TEST_F (MCPluginTest, StatesFromSeveralThreadsLeaveTheLastOneApplied)
 TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
 {
     make();
-    writePatch ("Bass Patch", "<legato value=\"250\"/>");
-    settings().setValue ("patch", "Bass Patch");
+    writeStartupPatch ("Bass Patch", "<legato value=\"250\"/>");
     settings().setValue ("inputgain", 0.5);
 
     EXPECT_TRUE (plugin->isTimerRunning());
@@ -674,8 +684,7 @@ TEST_F (MCPluginTest, WhenNoPatchCanBeReadThePlayerRunsWithTheControlsValues)
 TEST_F (MCPluginTest, AStateAskedForBeforeTickOneLeavesTickOneThePatchOfTheSettings)
 {
     make();
-    writePatch ("Bass Patch", "<legato value=\"250\"/>");
-    settings().setValue ("patch", "Bass Patch");
+    writeStartupPatch ("Bass Patch", "<legato value=\"250\"/>");
 
     // Hosts ask for the state as soon as the instance exists.
     juce::MemoryBlock early;

@@ -31,4 +31,10 @@ inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeo
 
     return true;
 }
+
+/** Delivers the messages that arrive within the given time. */
+inline void pumpMessagesFor (int milliseconds)
+{
+    pumpMessagesUntil ([] { return false; }, milliseconds);
+}
 }

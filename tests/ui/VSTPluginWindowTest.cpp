@@ -3,29 +3,15 @@
 // Needs a display; skipped without one.
 
 #include "ui/VSTPluginWindow.h"
+#include "support/MessagePump.h"
 #include "support/TestModules.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace juce
-{
-// The message loop's single step (juce_events); the test drives the loop with it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-/** Delivers the messages that arrive within the given time. */
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 /** Xvfb runs without a window manager, so some of the window-manager atoms JUCE sets do not
     exist; Xlib's default handler would end the process on the first such error. A plug-in's
     host installs its own handler; the test installs a tolerant one. */
@@ -118,7 +104,7 @@ protected:
         holder.reset();
         PluginManager::setDefaultWindowFactory (nullptr);
         if (gui != nullptr)
-            pumpMessages (20);
+            fixtures::pumpMessagesFor (20);
     }
 
     VSTPluginWindow* openWindow()
@@ -156,7 +142,7 @@ TEST_F (VSTPluginWindowTest, OpensTheModulesEditorInADocumentWindow)
     EXPECT_EQ (window->getContentComponent()->getBounds().getHeight(), 200);
     EXPECT_EQ (window->getPosition(), juce::Point<int> (100, 100)) << "the first window opens at (100, 100)";
 
-    pumpMessages (200);
+    fixtures::pumpMessagesFor (200);
     const auto snapshot = window->createComponentSnapshot (window->getLocalBounds());
     juce::File file ("/tmp/pelvanore-vstpluginwindow.png");
     file.deleteFile();
@@ -249,6 +235,6 @@ TEST_F (VSTPluginWindowTest, ReleasingTheModuleClosesTheEditorWithoutAModalLoop)
     holder->releaseInstance(); // drops the first module's fade-out: only the posted message holds it
     EXPECT_EQ (live, 2) << "the closed editor's module lives until the queued messages are delivered";
 
-    pumpMessages (100);
+    fixtures::pumpMessagesFor (100);
     EXPECT_EQ (live, 1) << "released once the posted message arrived";
 }
