@@ -595,12 +595,12 @@ uint64_t BassRecognitionProcessor7::finishSet (uint64_t set, int chosen) noexcep
     const int lowestString = playedTuning.lowestOpenPitch();
     if (lowestString >= clearingTuningFrom && lowestString != Tuning::noStringPitch)
         for (int p = lowestClearedPitch; p < lowestString; ++p)
-            set &= ~PitchSet::bitOf (p);
+            set = PitchSet::without (set, p);
 
     // Pitches below the lowest string are no notes: held, they would only cut the note that sounds
     // short, and their energy rise would hide a re-attack of that note.
     for (int p = lowestPitch; p < lowestOutputPitch; ++p)
-        set &= ~PitchSet::bitOf (p);
+        set = PitchSet::without (set, p);
 
     if (chosen > 0)
         set = PitchSet::with (set, chosen);

@@ -226,7 +226,7 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     uint64_t output = bestSet;
     for (int p = lowestPitch; p <= highestPitch; ++p)
         if (holdCounters[(size_t) p] > 0)
-            output &= ~PitchSet::bitOf (p);
+            output = PitchSet::without (output, p);
 
     const bool changed = output != previousFinalMask;
 

@@ -68,8 +68,6 @@ constexpr int silentOutputFrames = 10;
 constexpr float onsetAfterSilence = 0.0272f;
 constexpr float onsetWhilePlaying = 0.0204f;
 
-uint64_t without (uint64_t set, int pitch) noexcept { return set & ~PitchSet::bitOf (pitch); }
-
 /** Steps among the newest four values of a pitch's ring that rose by more than 5 %. */
 int countRisingSteps (const PitchHistoryRing& ring, int pitch) noexcept
 {
@@ -249,7 +247,7 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     if (! continuesFrom (best, newestOutput()))
         for (int p = lowestPitch; p <= highestPitch; ++p)
             if (attackCounter[(size_t) p] > 0)
-                output = without (output, p);
+                output = PitchSet::without (output, p);
 
     measureSpectralChange();
     output = gateOnset (output);
@@ -427,7 +425,7 @@ uint64_t GuitarRecognitionProcessor7::dropBelowLowestString (uint64_t set) const
     // A tuning without strings has its lowest string at 255: every pitch goes.
     const int lowestString = tuning.lowestOpenPitch();
     for (int p = lowestPitch; p <= highestPitch && p < lowestString; ++p)
-        set = without (set, p);
+        set = PitchSet::without (set, p);
     return set;
 }
 
