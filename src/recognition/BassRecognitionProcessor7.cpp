@@ -69,11 +69,6 @@ constexpr int unbackedChangeFrames = 3;        // ... or without backing, once t
 // The lowest analysis pitch that stands for a played pitch a note can carry (played 28, the
 // lowest string): anything below only ever appears as a neighbour or sub-octave of a real note.
 constexpr int lowestOutputPitch = SalienceWorkspace::lowestPitch + BassRecognitionProcessor7::pitchOffset;
-
-bool isTablePitch (int pitch) noexcept
-{
-    return pitch >= 0 && pitch < WS::numPitches;
-}
 } // namespace
 
 //==============================================================================
@@ -457,7 +452,7 @@ void BassRecognitionProcessor7::measureGrowthAndStrongest() noexcept
     }
 
     std::fill (std::begin (indicator), std::end (indicator), 0.0f);
-    if (count > 0 && isTablePitch (strongestCandidate))
+    if (count > 0 && WS::isTablePitch (strongestCandidate))
         indicator[strongestCandidate] = 1.0f;
 }
 
@@ -514,7 +509,7 @@ int BassRecognitionProcessor7::runBeam (float threshold) noexcept
     }
 
     const int strongest = strongestCandidate;
-    const bool strongestPlausible = isTablePitch (strongest) && indicator[strongest] > indicatorMinimum
+    const bool strongestPlausible = WS::isTablePitch (strongest) && indicator[strongest] > indicatorMinimum
                                     && isPitchSetPlausible (workspace, strongest, 0, false);
     const uint64_t strongestAllowed = strongestPlausible ? (PitchSet::bitOf (strongest) & allowed) : 0;
 
@@ -580,7 +575,7 @@ uint64_t BassRecognitionProcessor7::runSearch (float threshold) noexcept
     for (int i = 0; i < count; ++i)
     {
         const int pitch = longWorkspace.sortedCandidates[(size_t) i].pitch;
-        if (isTablePitch (pitch))
+        if (WS::isTablePitch (pitch))
             marks[pitch] = 1.0f;
     }
     std::copy (std::begin (marks), std::end (marks), std::begin (longWorkspace.pitchFactor));
@@ -731,7 +726,7 @@ void BassRecognitionProcessor7::detectReattack (float threshold) noexcept
 
     frame_ring::push (attackHistory, attackNewest, attack ? a : 0);
 
-    if (a <= 0 || ! isTablePitch (a))
+    if (a <= 0 || ! WS::isTablePitch (a))
         return;
 
     float attributed = 0.0f, profiled = 0.0f;

@@ -91,14 +91,6 @@ void updateHighest (int pitch, int& highest, int& second) noexcept
         second = pitch;
     }
 }
-
-bool isAccepted (const WS& ws, int pitch) noexcept
-{
-    for (const auto& candidate : ws.acceptedCandidates)
-        if (candidate.pitch == pitch)
-            return true;
-    return false;
-}
 } // namespace
 
 //==============================================================================
@@ -399,7 +391,7 @@ void GuitarRecognitionProcessor7::computePrior() noexcept
     for (const auto& candidate : workspace.sortedCandidates)
     {
         const int p = candidate.pitch;
-        if (PitchSet::isSetPitch (p) && riseTimer[(size_t) p] > 0 && peakTimer[(size_t) p] > 0 && isAccepted (workspace, p))
+        if (PitchSet::isSetPitch (p) && riseTimer[(size_t) p] > 0 && peakTimer[(size_t) p] > 0 && workspace.isAcceptedCandidate (p))
             prior[p] = p > highest ? priorAboveAll : p > second ? priorAboveAllButOne : priorOther;
 
         updateHighest (p, highest, second);
