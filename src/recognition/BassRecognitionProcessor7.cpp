@@ -181,36 +181,25 @@ bool BassRecognitionProcessor7::pushSamples (const float* samples, int numSample
 
     const float gain = inputGainFactor * inputGain.load (std::memory_order_relaxed);
 
-    *outShortBinHz = (double) sampleRate / (double) shortProcessor->fftSize;
+    *outShortBinHz = shortProcessor->getBinWidthHz (sampleRate);
     samplesSinceFrame += numSamples;
 
     if (longProcessor != nullptr)
     {
-        *outLongBinHz = (double) sampleRate / (double) longProcessor->fftSize;
-        longProcessor->stft->pushSamples (samples, (uint32_t) numSamples, gain);
-        longProcessor->samplesSinceHop += numSamples;
+        *outLongBinHz = longProcessor->getBinWidthHz (sampleRate);
+        longProcessor->pushSamples (samples, numSamples, gain);
     }
 
-    shortProcessor->stft->pushSamples (samples, (uint32_t) numSamples, gain);
-    shortProcessor->samplesSinceHop += numSamples;
-
-    if (shortProcessor->samplesSinceHop < shortProcessor->hopSize)
+    shortProcessor->pushSamples (samples, numSamples, gain);
+    if (! shortProcessor->isHopComplete())
         return false;
 
-    shortProcessor->stft->getMagnitudeSpectrum (outShort, numBins);
-    for (int i = 0; i < numBins; ++i)
-        shortProcessor->magnitudes[(size_t) i] = std::sqrt (outShort[i]);
-    shortProcessor->samplesSinceHop = 0;
+    shortProcessor->takeSpectrum (outShort);
 
     if (longProcessor != nullptr)
     {
-        if (longProcessor->samplesSinceHop >= longProcessor->hopSize)
-        {
-            longProcessor->stft->getMagnitudeSpectrum (outLong, numBins);
-            for (int i = 0; i < numBins; ++i)
-                longProcessor->magnitudes[(size_t) i] = std::sqrt (outLong[i]);
-            longProcessor->samplesSinceHop = 0;
-        }
+        if (longProcessor->isHopComplete())
+            longProcessor->takeSpectrum (outLong);
 
         // The lowest bins lean on the long window, whose resolution the low strings need.
         for (int i = 0; i < crossFadeBins; ++i)
@@ -243,10 +232,7 @@ bool BassRecognitionProcessor7::process (const float* samples, int numSamples, i
 
 int BassRecognitionProcessor7::getSamplesUntilFrame()
 {
-    if (shortSpectrumProcessor == nullptr)
-        return 0;
-
-    return juce::jmax (1, shortSpectrumProcessor->hopSize - shortSpectrumProcessor->samplesSinceHop);
+    return shortSpectrumProcessor != nullptr ? shortSpectrumProcessor->getSamplesUntilHop() : 0;
 }
 
 void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept

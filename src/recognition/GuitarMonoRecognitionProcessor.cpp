@@ -145,15 +145,11 @@ bool GuitarMonoRecognitionProcessor::pushSamples (const float* samples, int numS
     *outBinHz = analyser->getBinWidthHz (sampleRate);
     samplesSinceFrame += numSamples;
 
-    analyser->stft->pushSamples (samples, (uint32_t) numSamples, inputGainFactor * inputGain.load (std::memory_order_relaxed));
-    analyser->samplesSinceHop += numSamples;
-    if (analyser->samplesSinceHop < analyser->hopSize)
+    analyser->pushSamples (samples, numSamples, inputGainFactor * inputGain.load (std::memory_order_relaxed));
+    if (! analyser->isHopComplete())
         return false;
 
-    analyser->stft->getMagnitudeSpectrum (outSpectrum, numBins);
-    for (int i = 0; i < numBins; ++i)
-        analyser->magnitudes[(size_t) i] = std::sqrt (outSpectrum[i]);
-    analyser->samplesSinceHop = 0;
+    analyser->takeSpectrum (outSpectrum);
 
     // One analyser: the second spectrum is the same.
     std::copy (outSpectrum, outSpectrum + numBins, outSecond);
@@ -176,10 +172,7 @@ bool GuitarMonoRecognitionProcessor::process (const float* samples, int numSampl
 
 int GuitarMonoRecognitionProcessor::getSamplesUntilFrame()
 {
-    if (spectrumProcessor == nullptr)
-        return 0;
-
-    return juce::jmax (1, spectrumProcessor->hopSize - spectrumProcessor->samplesSinceHop);
+    return spectrumProcessor != nullptr ? spectrumProcessor->getSamplesUntilHop() : 0;
 }
 
 void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept

@@ -171,15 +171,11 @@ bool GuitarRecognitionProcessor7::process (const float* samples, int numSamples,
         return false;
 
     pendingSamples += numSamples;
-    analyser->stft->pushSamples (samples, (uint32_t) numSamples, inputGain);
-    analyser->samplesSinceHop += numSamples;
-    if (analyser->samplesSinceHop < analyser->hopSize)
+    analyser->pushSamples (samples, numSamples, inputGain);
+    if (! analyser->isHopComplete())
         return false;
 
-    analyser->stft->getMagnitudeSpectrum (magnitudeSpectrum.data(), numBins);
-    for (int i = 0; i < numBins; ++i)
-        analyser->magnitudes[(size_t) i] = std::sqrt (magnitudeSpectrum[(size_t) i]);
-    analyser->samplesSinceHop = 0;
+    analyser->takeSpectrum (magnitudeSpectrum.data());
 
     const int consumed = pendingSamples;
     pendingSamples = 0;
@@ -192,10 +188,7 @@ bool GuitarRecognitionProcessor7::process (const float* samples, int numSamples,
 
 int GuitarRecognitionProcessor7::getSamplesUntilFrame()
 {
-    if (spectrumProcessor == nullptr)
-        return 0;
-
-    return juce::jmax (1, spectrumProcessor->hopSize - spectrumProcessor->samplesSinceHop);
+    return spectrumProcessor != nullptr ? spectrumProcessor->getSamplesUntilHop() : 0;
 }
 
 void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSamples) noexcept

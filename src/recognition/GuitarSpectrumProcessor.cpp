@@ -2,6 +2,7 @@
 
 #include "analysis/WindowFunctions.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace
@@ -31,4 +32,18 @@ GuitarSpectrumProcessor::Ptr GuitarSpectrumProcessor::forSampleRate (int sampleR
     return new GuitarSpectrumProcessor (family.windowLength (windowAtBaseRate),
                                         family.transformLength (fftAtBaseRate),
                                         family.hopSize());
+}
+
+void GuitarSpectrumProcessor::pushSamples (const float* samples, int numSamples, float gain) noexcept
+{
+    stft->pushSamples (samples, (uint32_t) numSamples, gain);
+    samplesSinceHop += numSamples;
+}
+
+void GuitarSpectrumProcessor::takeSpectrum (float* spectrum) noexcept
+{
+    stft->getMagnitudeSpectrum (spectrum, numBins);
+    for (int i = 0; i < numBins; ++i)
+        magnitudes[(size_t) i] = std::sqrt (spectrum[i]);
+    samplesSinceHop = 0;
 }
