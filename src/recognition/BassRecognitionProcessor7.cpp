@@ -19,7 +19,6 @@ constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of 
 constexpr float peakSalienceScale = 0.1f;
 
 // Spectral change
-constexpr float envelopeFall = 0.95f;         // per bin, of the peak envelope
 constexpr float changeHold = 0.92f;           // per frame, of the spectral-change value
 
 // Growth and the beam
@@ -332,41 +331,9 @@ void BassRecognitionProcessor7::prepareSpectra() noexcept
 
 void BassRecognitionProcessor7::measureSpectralChange() noexcept
 {
+    // The short window's own square-rooted spectrum, before its lowest bins are blended.
     auto& processor = *shortSpectrumProcessor;
-    const auto& p = processor.magnitudes;
-    auto& e = envelopeScratch;
-
-    // Peak envelope: every local rise holds its value and falls by 5 % a bin, in both directions.
-    e[0] = 0.0f;
-    float y = 0.0f;
-    for (int k = 1; k < numBins; ++k)
-    {
-        y = std::max (p[(size_t) (k - 1)] < p[(size_t) k] ? p[(size_t) k] : 0.0f, envelopeFall * y);
-        e[(size_t) k] = y;
-    }
-
-    y = 0.0f;
-    for (int k = numBins - 2; k >= 0; --k)
-    {
-        y = std::max (p[(size_t) (k + 1)] < p[(size_t) k] ? p[(size_t) k] : 0.0f, envelopeFall * y);
-        e[(size_t) k] = std::max (e[(size_t) k], y);
-    }
-
-    // One minus the cosine similarity with the previous frame's envelope.
-    const auto& q = processor.previousEnvelope;
-    double cross = 0.0, energyE = 0.0, energyQ = 0.0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        cross += (double) e[(size_t) k] * (double) q[(size_t) k];
-        energyE += (double) e[(size_t) k] * (double) e[(size_t) k];
-        energyQ += (double) q[(size_t) k] * (double) q[(size_t) k];
-    }
-
-    float d = 0.0f;
-    if (energyE > 0.0 && energyQ > 0.0)
-        d = (float) juce::jlimit (0.0, 1.0, 1.0 - cross / (std::sqrt (energyE) * std::sqrt (energyQ)));
-
-    processor.previousEnvelope = e;
+    const float d = processor.measureEnvelopeChange (processor.magnitudes.data());
 
     const float change = std::max (changeHold * changeRing[(size_t) changeNewest], d);
     frame_ring::push (changeRing, changeNewest, change);

@@ -199,7 +199,6 @@ private:
 
     // Working data of one frame, kept here so that process() never allocates.
     std::array<float, numBins> shortSpectrum {}, longSpectrum {}, rootSpectrum {}, logSpectrum {};
-    std::array<float, numBins> envelopeScratch {};
     double shortBinHz = 0.0, longBinHz = 0.0;
     SalienceWorkspace workspace, longWorkspace;
     PitchTable growth {}, indicator {}, marks {}, pitchEnergy {};

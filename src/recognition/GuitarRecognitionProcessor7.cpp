@@ -60,7 +60,6 @@ constexpr float requiredAboveShare = 0.9f;
 constexpr float priorHoldFrom = 0.5f;
 
 // Spectral change and the onset gate
-constexpr float envelopeFall = 0.95f;         // per bin, of the peak envelope
 constexpr float changeHold = 0.92f;           // per frame, of the spectral-change value
 constexpr int firstOnsetLag = 3;
 constexpr int lastOnsetLag = 9;
@@ -503,41 +502,7 @@ void GuitarRecognitionProcessor7::weighNewPitches (uint64_t best, bool continuin
 
 void GuitarRecognitionProcessor7::measureSpectralChange() noexcept
 {
-    const float* s = workspace.rootSpectrum;
-    auto& e = envelopeScratch;
-
-    // Peak envelope: every local rise holds its value and falls by 5 % a bin, in both directions.
-    e[0] = 0.0f;
-    float y = 0.0f;
-    for (int k = 1; k < numBins; ++k)
-    {
-        y = std::max (s[k] > s[k - 1] ? s[k] : 0.0f, envelopeFall * y);
-        e[(size_t) k] = y;
-    }
-
-    y = 0.0f;
-    for (int k = numBins - 2; k >= 0; --k)
-    {
-        y = std::max (s[k] > s[k + 1] ? s[k] : 0.0f, envelopeFall * y);
-        e[(size_t) k] = std::max (e[(size_t) k], y);
-    }
-
-    // One minus the cosine similarity with the previous frame's envelope.
-    const auto& q = previousEnvelope;
-    double cross = 0.0, energyE = 0.0, energyQ = 0.0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        cross += (double) e[(size_t) k] * (double) q[(size_t) k];
-        energyE += (double) e[(size_t) k] * (double) e[(size_t) k];
-        energyQ += (double) q[(size_t) k] * (double) q[(size_t) k];
-    }
-
-    float d = 0.0f;
-    if (energyE > 0.0 && energyQ > 0.0)
-        d = (float) juce::jlimit (0.0, 1.0, 1.0 - cross / (std::sqrt (energyE) * std::sqrt (energyQ)));
-
-    previousEnvelope = e;
-
+    const float d = spectrumProcessor->measureEnvelopeChange (workspace.rootSpectrum);
     const float change = std::max (d, changeHold * changeRing[(size_t) changeNewest]);
     frame_ring::push (changeRing, changeNewest, change);
 }

@@ -156,7 +156,6 @@ private:
 
     std::array<float, changeRingLength> changeRing {};
     int changeNewest = 0;
-    std::array<float, numBins> previousEnvelope {};
     std::array<uint64_t, outputRingLength> outputRing {};
     int outputNewest = 0;
     uint64_t previousBest = 0;
@@ -166,7 +165,7 @@ private:
     HarmonicCapture captureData;
 
     // Working data of one frame, kept here so that process() never allocates.
-    std::array<float, numBins> magnitudeSpectrum {}, rootSpectrum {}, logSpectrum {}, envelopeScratch {};
+    std::array<float, numBins> magnitudeSpectrum {}, rootSpectrum {}, logSpectrum {};
     SalienceWorkspace workspace;
     PitchTable gate {}, prior {}, rise {};
     std::array<uint8_t, PitchSetHypothesis::numAges> bestAges {};

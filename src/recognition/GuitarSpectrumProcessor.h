@@ -49,6 +49,11 @@ public:
         square roots in `magnitudes` and starts the next hop. */
     void takeSpectrum (float* spectrum) noexcept;
 
+    /** How much a frame's spectrum changed since the previous call: one minus the cosine
+        similarity of the peak envelope of `spectrum` (numBins values) with the previous one's, 0
+        while either envelope is empty. Keeps this envelope as the previous one. Render thread. */
+    float measureEnvelopeChange (const float* spectrum) noexcept;
+
     std::unique_ptr<STFT> stft;
     int samplesSinceHop = 0;
     int hopSize = 0;
@@ -57,5 +62,7 @@ public:
     std::array<float, numBins> previousEnvelope {};
 
 private:
+    std::array<float, numBins> envelope {};   // scratch of measureEnvelopeChange
+
     JUCE_DECLARE_NON_COPYABLE (GuitarSpectrumProcessor)
 };
