@@ -250,7 +250,7 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
                                                           : workspace.sortedCandidates.front().salience * peakSalienceScale,
                         std::memory_order_relaxed);
 
-    pushPitchSums();
+    pushLevelSums (workspace, shortSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), numHarmonics);
     measureGrowthAndStrongest();
 
     const int chosen = runBeam (threshold);
@@ -339,44 +339,10 @@ void BassRecognitionProcessor7::measureSpectralChange() noexcept
     frame_ring::push (changeRing, changeNewest, change);
 }
 
-void BassRecognitionProcessor7::pushPitchSums() noexcept
-{
-    // Ring 0: compressed log sums, 1: root sums, 2: magnitude sums, 3: sharpened sums,
-    // 4: peakiness (the smallest root value of three neighbouring harmonics).
-    std::array<std::array<float, PitchHistoryRing::numPitches>, usedRings> sums {};
-
-    for (int p = lowestPitch; p <= highestPitch; ++p)
-    {
-        const auto& bins = workspace.harmonicBins[p];
-        const int i = p - lowestPitch;
-
-        for (int h = 1; h <= numHarmonics; ++h)
-        {
-            const int b = bins[h];
-            if (b <= 0)
-                continue;
-
-            sums[0][(size_t) i] += logSpectrum[(size_t) b];
-            sums[1][(size_t) i] += rootSpectrum[(size_t) b];
-            sums[2][(size_t) i] += shortSpectrum[(size_t) b];
-            sums[3][(size_t) i] += workspace.sharpenedSpectrum[b];
-
-            const int below = bins[h - 1];
-            const int above = h < numHarmonics ? bins[h + 1] : 0;
-            if (below > 0 && above > 0)
-                sums[4][(size_t) i] += std::min ({ rootSpectrum[(size_t) below], rootSpectrum[(size_t) b],
-                                                   rootSpectrum[(size_t) above] });
-        }
-    }
-
-    for (int r = 0; r < usedRings; ++r)
-        rings[(size_t) r].push (sums[(size_t) r].data());
-}
-
 void BassRecognitionProcessor7::measureGrowthAndStrongest() noexcept
 {
     std::fill (std::begin (growth), std::end (growth), 0.0f);
-    const auto& magnitudeSums = rings[2];
+    const auto& magnitudeSums = rings[LevelRing::magnitudes];
 
     // A zero divisor gives infinity or not-a-number, which the tests below never pass.
     for (int p = lowestPitch; p <= highestPitch; ++p)

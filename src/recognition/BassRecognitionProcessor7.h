@@ -48,7 +48,7 @@ public:
     static constexpr int highestPitch = SalienceWorkspace::highestPitch;
     static constexpr int numHarmonics = SalienceWorkspace::numHarmonics;
     static constexpr int salienceExponent = 10;
-    static constexpr int usedRings = 5;
+    static constexpr int usedRings = LevelRing::count;
 
     static constexpr float defaultInputGain = 0.33f;
     static constexpr float defaultNoiseGate = 0.15f;
@@ -128,7 +128,6 @@ private:
     void decayMeters() noexcept;
     void prepareSpectra() noexcept;
     void measureSpectralChange() noexcept;
-    void pushPitchSums() noexcept;
     void measureGrowthAndStrongest() noexcept;
     int runBeam (float threshold) noexcept;
     uint64_t runSearch (float threshold) noexcept;

@@ -21,14 +21,9 @@ constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of 
 constexpr float peakSalienceScale = 0.1f;
 constexpr int maxTriedCandidates = NonRealTimeFilter::maxCandidatesTried;
 
-// Level sums and their rings (ring index: what it holds)
+// Level sums and the prior's ring (the five level rings come first)
 constexpr int summedHarmonics = 6;
-constexpr int logRing = 0;                    // log-compressed spectrum
-constexpr int rootRing = 1;                   // signed square root of the spectrum
-constexpr int magnitudeRing = 2;              // magnitude spectrum
-constexpr int sharpenedRing = 3;              // the front end's sharpened spectrum
-constexpr int valleyRing = 4;                 // smallest root value of three neighbouring harmonics
-constexpr int priorRing = 5;
+constexpr int priorRing = TemporalTracking::LevelRing::count;
 
 // Gate, rises and peaks
 constexpr int gateLagFrames = 11;
@@ -208,12 +203,12 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     peakSalience.store (candidateCopy.empty() ? 0.0f : candidateCopy.front().salience * peakSalienceScale,
                         std::memory_order_relaxed);
 
-    pushLevelSums();
+    pushLevelSums (workspace, magnitudeSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), summedHarmonics);
 
     // A falling note gets a small gate; the search takes a pitch under 0.3 for gone.
     std::fill (std::begin (gate), std::end (gate), 0.0f);
     for (int p = lowestPitch; p <= highestPitch; ++p)
-        gate[p] = rings[magnitudeRing].valueAt (p, 0) / rings[magnitudeRing].valueAt (p, gateLagFrames);
+        gate[p] = rings[LevelRing::magnitudes].valueAt (p, 0) / rings[LevelRing::magnitudes].valueAt (p, gateLagFrames);
 
     findRisingPitches();
     updateTimers();
@@ -276,37 +271,6 @@ void GuitarRecognitionProcessor7::prepareSpectra() noexcept
     logSpectrum[0] = 0.0f;
 }
 
-void GuitarRecognitionProcessor7::pushLevelSums() noexcept
-{
-    std::array<std::array<float, PitchHistoryRing::numPitches>, usedRings> sums {};
-
-    for (int p = lowestPitch; p <= highestPitch; ++p)
-    {
-        const auto& bins = workspace.harmonicBins[p];
-        const int i = p - lowestPitch;
-
-        for (int h = 1; h <= summedHarmonics; ++h)
-        {
-            const int b = bins[h];
-            if (b == 0)
-                continue;
-
-            sums[sharpenedRing][(size_t) i] += workspace.sharpenedSpectrum[b];
-            sums[magnitudeRing][(size_t) i] += magnitudeSpectrum[(size_t) b];
-            sums[logRing][(size_t) i] += logSpectrum[(size_t) b];
-            sums[rootRing][(size_t) i] += rootSpectrum[(size_t) b];
-
-            const int below = bins[h - 1], above = bins[h + 1];
-            if (below != 0 && above != 0)
-                sums[valleyRing][(size_t) i] += std::min ({ rootSpectrum[(size_t) below], rootSpectrum[(size_t) b],
-                                                            rootSpectrum[(size_t) above] });
-        }
-    }
-
-    for (int r = 0; r < usedRings; ++r)
-        rings[(size_t) r].push (sums[(size_t) r].data());
-}
-
 float GuitarRecognitionProcessor7::riseAt (int pitch) const noexcept
 {
     // Octave and twelfth neighbours of the highest pitches lie beyond the table: no rise there.
@@ -332,8 +296,8 @@ void GuitarRecognitionProcessor7::findRisingPitches() noexcept
         if (workspace.harmonicBins[p][1] == 0)
             continue;
 
-        const float sharpenedRise = rings[sharpenedRing].valueAt (p, 0) - rings[sharpenedRing].valueAt (p, riseLagFrames);
-        const float rootRise = rings[rootRing].valueAt (p, 0) - rings[rootRing].valueAt (p, riseLagFrames);
+        const float sharpenedRise = rings[LevelRing::sharpened].valueAt (p, 0) - rings[LevelRing::sharpened].valueAt (p, riseLagFrames);
+        const float rootRise = rings[LevelRing::roots].valueAt (p, 0) - rings[LevelRing::roots].valueAt (p, riseLagFrames);
         const float value = sharpenedRise < 0.0f || rootRise < 0.0f ? 0.0f : sharpenedRise;
 
         if (value > 0.0f)
@@ -358,8 +322,8 @@ void GuitarRecognitionProcessor7::updateTimers() noexcept
         const int p = rising.pitch;
         const float r = rise[p];
 
-        if (countRisingSteps (rings[rootRing], p) >= requiredRisingSteps
-            && countRisingSteps (rings[logRing], p) >= requiredRisingSteps)
+        if (countRisingSteps (rings[LevelRing::roots], p) >= requiredRisingSteps
+            && countRisingSteps (rings[LevelRing::logs], p) >= requiredRisingSteps)
             riseTimer[(size_t) p] = timerFrames;
 
         // A peak: its rise beats its semitone neighbours and the octave and twelfth above, and is

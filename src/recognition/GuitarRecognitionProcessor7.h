@@ -41,7 +41,7 @@ public:
     static constexpr int highestPitch = SalienceWorkspace::highestPitch;
     static constexpr int numHarmonics = SalienceWorkspace::numHarmonics;
     static constexpr int salienceExponent = 8;
-    static constexpr int usedRings = 5;              // level rings; ring 5 keeps the prior
+    static constexpr int usedRings = LevelRing::count;  // level rings; ring 5 keeps the prior
 
     static constexpr int defaultPolyphony = 6;
     static constexpr float defaultNoiseGate = 0.15f;
@@ -117,7 +117,6 @@ private:
 
     void runFrame (TarvexFrame& out, int consumedSamples) noexcept;
     void prepareSpectra() noexcept;
-    void pushLevelSums() noexcept;
     void findRisingPitches() noexcept;
     void updateTimers() noexcept;
     void computePrior() noexcept;

@@ -25,8 +25,8 @@ constexpr int lastOnsetLag = 13;
 constexpr float onsetRise = 1.1f;
 constexpr float onsetStep = 1.01f;
 
-constexpr int onsetRing = 1;   // rings read by the onset test
-constexpr int levelRing = 0;
+constexpr int onsetRing = TemporalTracking::LevelRing::roots;   // rings read by the onset test
+constexpr int levelRing = TemporalTracking::LevelRing::logs;
 
 int singlePitchOf (uint64_t set) noexcept
 {
