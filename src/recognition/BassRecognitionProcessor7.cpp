@@ -75,9 +75,6 @@ BassRecognitionProcessor7::BassRecognitionProcessor7 (int rate)
     : sampleRate (rate),
       filter (*this, NonRealTimeFilter::Settings::forBass())
 {
-    for (auto& level : noteLevels)
-        level.store (0.0f);
-
     for (int p = 0; p < numMidiPitches; ++p)
         noteWeights[(size_t) p].store (defaultNoteWeight (p));
 
@@ -124,14 +121,12 @@ void BassRecognitionProcessor7::reset()
 //==============================================================================
 float BassRecognitionProcessor7::getInputLevel()
 {
-    return inputLevel.load (std::memory_order_relaxed);
+    return meters.getInputLevel();
 }
 
 float BassRecognitionProcessor7::getNoteLevel (int pitch)
 {
-    if (pitch < 0 || pitch >= numMidiPitches)
-        return 0.0f;
-    return noteLevels[(size_t) pitch].load (std::memory_order_relaxed);
+    return meters.getNoteLevel (pitch);
 }
 
 void BassRecognitionProcessor7::setNoiseGate (float gate)
@@ -238,7 +233,7 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
 {
     const float threshold = gateToThreshold * noiseGate.load (std::memory_order_relaxed);
 
-    decayMeters();
+    meters.decay();
     prepareSpectra();
     measureSpectralChange();
 
@@ -284,41 +279,12 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
     analysis.outputChanged = false;
     out.analysis = analysis;
 
-    updateMeters (out, playedSet);
+    meters.raise (inputRms, out, playedSet);
 
     previousChosenPitch = chosen;
 }
 
 //==============================================================================
-void BassRecognitionProcessor7::decayMeters() noexcept
-{
-    inputLevel.store (std::max (0.0f, meterDecayPerFrame * inputLevel.load (std::memory_order_relaxed)),
-                      std::memory_order_relaxed);
-
-    for (auto& level : noteLevels)
-        level.store (std::max (0.0f, meterDecayPerFrame * level.load (std::memory_order_relaxed)),
-                     std::memory_order_relaxed);
-}
-
-void BassRecognitionProcessor7::updateMeters (const TarvexFrame& out, uint64_t playedSet) noexcept
-{
-    // The input meter holds the analysed RMS and falls back by the per-frame decay; the note
-    // meter of the sounding pitch holds that note's newest level.
-    if (inputRms > inputLevel.load (std::memory_order_relaxed))
-        inputLevel.store (inputRms, std::memory_order_relaxed);
-
-    for (const auto& note : out.notes)
-    {
-        if (note.pitch < 0 || note.pitch >= numMidiPitches || ! PitchSet::contains (playedSet, note.pitch))
-            continue;
-
-        auto& meter = noteLevels[(size_t) note.pitch];
-        const float level = note.levelHistory.latest();
-        if (level > meter.load (std::memory_order_relaxed))
-            meter.store (level, std::memory_order_relaxed);
-    }
-}
-
 void BassRecognitionProcessor7::prepareSpectra() noexcept
 {
     spectrum_compression::compress (shortSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), numBins);

@@ -28,6 +28,7 @@
 #include "recognition/NonRealTimeFilter.h"
 #include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
+#include "recognition/RecognitionMeters.h"
 #include "recognition/RecognitionProcessor.h"
 #include "recognition/TemporalTracking.h"
 
@@ -53,7 +54,6 @@ public:
     static constexpr float defaultInputGain = 0.33f;
     static constexpr float defaultNoiseGate = 0.15f;
     static constexpr float initialFrameMs = 5.8f;
-    static constexpr float meterDecayPerFrame = 0.98f;
 
     static constexpr int changeRingLength = 50;
     static constexpr int historyLength = 100;
@@ -125,7 +125,6 @@ private:
     using PitchTable = float[numPitches];
 
     void runFrame (TarvexFrame& out) noexcept;
-    void decayMeters() noexcept;
     void prepareSpectra() noexcept;
     void measureSpectralChange() noexcept;
     void measureGrowthAndStrongest() noexcept;
@@ -140,7 +139,6 @@ private:
     void selectHeldPitch (uint64_t sounding, int chosen) noexcept;
     uint64_t confirmOutput (int chosen, uint64_t sounding) noexcept;
     bool isBacked (int pitch, int chosen) const noexcept;
-    void updateMeters (const TarvexFrame& out, uint64_t playedSet) noexcept;
 
     float weightedSalience (const SalienceWorkspace& workspace, int pitch) const noexcept;
 
@@ -151,8 +149,7 @@ private:
 
     std::atomic<float> inputGain { defaultInputGain };
     std::atomic<float> noiseGate { defaultNoiseGate };
-    std::atomic<float> inputLevel { 0.0f };
-    std::array<std::atomic<float>, numMidiPitches> noteLevels;
+    RecognitionMeters meters;
     std::atomic<float> peakSalience { 0.0f };
     std::array<std::atomic<float>, numMidiPitches> noteWeights;
 

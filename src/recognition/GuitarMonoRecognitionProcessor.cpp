@@ -54,9 +54,6 @@ bool isSetIndex (int pitch) noexcept { return PitchSet::isSetPitch (pitch); }
 GuitarMonoRecognitionProcessor::GuitarMonoRecognitionProcessor (int rate)
     : sampleRate (rate)
 {
-    for (auto& level : noteLevels)
-        level.store (0.0f);
-
     for (int p = 0; p < numMidiPitches; ++p)
         noteWeights[(size_t) p].store (defaultNoteWeight (p));
 
@@ -87,14 +84,12 @@ void GuitarMonoRecognitionProcessor::prepareForSampleRate (int rate)
 //==============================================================================
 float GuitarMonoRecognitionProcessor::getInputLevel()
 {
-    return inputLevel.load (std::memory_order_relaxed);
+    return meters.getInputLevel();
 }
 
 float GuitarMonoRecognitionProcessor::getNoteLevel (int pitch)
 {
-    if (pitch < 0 || pitch >= numMidiPitches)
-        return 0.0f;
-    return noteLevels[(size_t) pitch].load (std::memory_order_relaxed);
+    return meters.getNoteLevel (pitch);
 }
 
 void GuitarMonoRecognitionProcessor::setNoiseGate (float gate)
@@ -179,7 +174,7 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
 {
     const float threshold = gateToThreshold * noiseGate.load (std::memory_order_relaxed);
 
-    decayMeters();
+    meters.decay();
     prepareSpectra();
 
     resetSalienceWorkspace (workspace);
@@ -259,7 +254,7 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
         analysis.pitchSalience[i] = workspace.pitchSalience[lowestPitch + i];
     out.analysis = analysis;
 
-    updateMeters (out, output);
+    meters.raise (inputRms, out, output);
 
     finalMaskNewest = (finalMaskNewest + 1) % outputHistoryLength;
     finalMaskHistory[(size_t) finalMaskNewest] = output;
@@ -272,35 +267,6 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
 }
 
 //==============================================================================
-void GuitarMonoRecognitionProcessor::decayMeters() noexcept
-{
-    inputLevel.store (std::max (0.0f, meterDecayPerFrame * inputLevel.load (std::memory_order_relaxed)),
-                      std::memory_order_relaxed);
-
-    for (auto& level : noteLevels)
-        level.store (std::max (0.0f, meterDecayPerFrame * level.load (std::memory_order_relaxed)),
-                     std::memory_order_relaxed);
-}
-
-void GuitarMonoRecognitionProcessor::updateMeters (const TarvexFrame& out, uint64_t output) noexcept
-{
-    // As the bass recogniser's: the input meter holds the analysed RMS and falls back by the
-    // per-frame decay; the meter of a sounding pitch holds its note's newest level.
-    if (inputRms > inputLevel.load (std::memory_order_relaxed))
-        inputLevel.store (inputRms, std::memory_order_relaxed);
-
-    for (const auto& note : out.notes)
-    {
-        if (note.pitch < 0 || note.pitch >= numMidiPitches || ! PitchSet::contains (output, note.pitch))
-            continue;
-
-        auto& meter = noteLevels[(size_t) note.pitch];
-        const float level = note.levelHistory.latest();
-        if (level > meter.load (std::memory_order_relaxed))
-            meter.store (level, std::memory_order_relaxed);
-    }
-}
-
 void GuitarMonoRecognitionProcessor::prepareSpectra() noexcept
 {
     spectrum_compression::compress (spectrum.data(), rootSpectrum.data(), logSpectrum.data(), numBins);
