@@ -197,7 +197,7 @@ private:
     std::array<float, numBins> shortSpectrum {}, longSpectrum {}, rootSpectrum {}, logSpectrum {};
     double shortBinHz = 0.0, longBinHz = 0.0;
     SalienceWorkspace workspace, longWorkspace;
-    PitchTable growth {}, indicator {}, marks {}, pitchEnergy {};
+    PitchTable growth {}, indicator {}, marks {};
     int strongestCandidate = 0;
     HarmonicBinTable ownedBins {};
     HarmonicLevelTable attributedEnergy {};

@@ -1,6 +1,7 @@
 #include "recognition/GuitarMonoRecognitionProcessor.h"
 
 #include "analysis/PitchSet.h"
+#include "recognition/FrameRing.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"
 #include "recognition/SpectrumCompression.h"
@@ -16,7 +17,6 @@ constexpr int guitarMode = 10;                // the salience front end's guitar
 constexpr float inputGainFactor = 2.0f;       // samples enter the spectrum at twice the input gain
 constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
-constexpr int keptCandidates = 8;
 
 // Whitening: the log spectrum minus its running mean over bins k - 8 .. k + 9.
 constexpr int meanBinsBelow = 8;
@@ -57,7 +57,6 @@ GuitarMonoRecognitionProcessor::GuitarMonoRecognitionProcessor (int rate)
     for (int p = 0; p < numMidiPitches; ++p)
         noteWeights[(size_t) p].store (defaultNoteWeight (p));
 
-    strongest.reserve ((size_t) keptCandidates);
     onsetCandidates.reserve ((size_t) numSetPitches);
 }
 
@@ -180,14 +179,13 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     resetSalienceWorkspace (workspace);
     computeHarmonicSalience (workspace, guitarMode, spectrum.data(), (unsigned int) baseRate, salienceExponent, threshold);
 
-    const size_t numStrongest = std::min (workspace.sortedCandidates.size(), (size_t) keptCandidates);
-    strongest.assign (workspace.sortedCandidates.begin(), workspace.sortedCandidates.begin() + (std::ptrdiff_t) numStrongest);
-    peakSalience.store (strongest.empty() ? 0.0f : strongest.front().salience * peakSalienceScale, std::memory_order_relaxed);
+    const auto& candidates = workspace.sortedCandidates;   // the strongest first
+    peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale, std::memory_order_relaxed);
 
     pushFeatures();
     scoreOnsets();
 
-    const bool quiet = strongest.empty() || strongest.front().salience < threshold;
+    const bool quiet = candidates.empty() || candidates.front().salience < threshold;
 
     // The search: grow the previous frame's best hypothesis into this frame's list.
     previousBest = filter.currentBest();
@@ -200,7 +198,7 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
 
     if (! quiet)
     {
-        const int c = strongest.front().pitch;
+        const int c = candidates.front().pitch;
         if (isSetIndex (c) && isPitchSetPlausible (workspace, c, 0, false))
             filter.expand (list, frameCounter, previousSet, PitchSet::bitOf (c) & allowed, previousBest, workspace, quiet, 0);
     }
@@ -221,7 +219,7 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     // A gap after a note that is still the strongest candidate holds the note. The ages the
     // tracker sees stay those of the held note, its lowest pitch one frame older, so that the
     // hold neither restarts it nor ends it.
-    if (output == 0 && ! strongest.empty() && PitchSet::contains (previousFinalMask, strongest.front().pitch))
+    if (output == 0 && ! candidates.empty() && PitchSet::contains (previousFinalMask, candidates.front().pitch))
     {
         output = previousFinalMask;
         int lowest = 0;
@@ -256,8 +254,7 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
 
     meters.raise (inputRms, out, output);
 
-    finalMaskNewest = (finalMaskNewest + 1) % outputHistoryLength;
-    finalMaskHistory[(size_t) finalMaskNewest] = output;
+    frame_ring::push (finalMaskHistory, finalMaskNewest, output);
     previousFinalMask = output;
     previousBestMask = bestSet;
     for (auto& counter : holdCounters)

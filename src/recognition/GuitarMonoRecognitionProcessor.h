@@ -144,7 +144,6 @@ private:
     std::array<float, numBins> spectrum {}, secondSpectrum {}, rootSpectrum {}, logSpectrum {}, whitened {};
     double binHz = 0.0, secondBinHz = 0.0;
     SalienceWorkspace workspace;
-    std::vector<SalienceCandidate> strongest;               // at most eight salience candidates
     std::vector<std::pair<float, int>> onsetCandidates;     // (weight, pitch), reserved for every pitch
     SetPitchValues salienceSums {};
     PitchSetHypothesis previousBest;

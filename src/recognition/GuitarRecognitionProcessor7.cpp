@@ -19,7 +19,6 @@ constexpr int guitarMode = 10;                // the salience front end's guitar
 constexpr float inputGain = 1.0f;             // samples enter the spectrum as they come
 constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
-constexpr int maxTriedCandidates = NonRealTimeFilter::maxCandidatesTried;
 
 // Level sums and the prior's ring (the five level rings come first)
 constexpr int summedHarmonics = 6;
@@ -94,10 +93,7 @@ GuitarRecognitionProcessor7::GuitarRecognitionProcessor7 (int rate, const Tuning
       tuning (playerTuning),
       filter (*this, NonRealTimeFilter::Settings::forGuitar (playerTuning))
 {
-    constexpr size_t setPitches = (size_t) (highestPitch - lowestPitch + 1);
-    risingPitches.reserve (setPitches);
-    candidateCopy.reserve (setPitches);
-    triedCandidates.reserve ((size_t) maxTriedCandidates);
+    risingPitches.reserve ((size_t) (highestPitch - lowestPitch + 1));
 }
 
 GuitarRecognitionProcessor7::~GuitarRecognitionProcessor7() = default;
@@ -197,10 +193,8 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     computeHarmonicSalience (workspace, guitarMode, magnitudeSpectrum.data(), (unsigned int) baseRate,
                              salienceExponent, gateToThreshold * noiseGate.load (std::memory_order_relaxed));
 
-    candidateCopy.assign (workspace.sortedCandidates.begin(), workspace.sortedCandidates.end());
-    const size_t numTried = std::min (workspace.acceptedCandidates.size(), (size_t) maxTriedCandidates);
-    triedCandidates.assign (workspace.acceptedCandidates.begin(), workspace.acceptedCandidates.begin() + (std::ptrdiff_t) numTried);
-    peakSalience.store (candidateCopy.empty() ? 0.0f : candidateCopy.front().salience * peakSalienceScale,
+    const auto& candidates = workspace.sortedCandidates;
+    peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale,
                         std::memory_order_relaxed);
 
     pushLevelSums (workspace, magnitudeSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), summedHarmonics);
@@ -363,7 +357,8 @@ uint64_t GuitarRecognitionProcessor7::searchBestSet() noexcept
     for (int lag = 0; lag < attackStrengthFrames; ++lag)
         attackStrength = std::max (attackStrength, frame_ring::before (changeRing, changeNewest, lag));
 
-    filter.searchHypotheses (workspace, workspace.sortedCandidates, triedCandidates, prior, gate,
+    // The search tries the first eight accepted candidates.
+    filter.searchHypotheses (workspace, workspace.sortedCandidates, workspace.acceptedCandidates, prior, gate,
                              attackStrength, polyphony);
     return filter.takeBestHypothesis (bestAges, bestVoices);
 }

@@ -150,8 +150,6 @@ private:
     std::array<int32_t, numPitches> riseTimer {}, peakTimer {};
     std::array<int32_t, numPitches> attackCounter {};
     std::vector<RisingPitch> risingPitches;                 // reserved for every pitch
-    std::vector<SalienceCandidate> candidateCopy;           // reserved for every pitch
-    std::vector<SalienceCandidate> triedCandidates;         // at most eight accepted candidates
 
     std::array<float, changeRingLength> changeRing {};
     int changeNewest = 0;
