@@ -43,8 +43,6 @@ constexpr int onsetHoldFrames = 11;
 // Allowed pitches and verification of new ones
 constexpr float fadingEnergyRatio = 0.4f;
 constexpr float neighbourDominance = 0.5f;
-constexpr float requiredDips = 1.75f;
-constexpr float requiredPeakShare = 0.499f;
 constexpr uint8_t maxAge = 255;
 
 bool isSetIndex (int pitch) noexcept { return PitchSet::isSetPitch (pitch); }
@@ -424,8 +422,7 @@ void GuitarMonoRecognitionProcessor::verifyNewPitches (uint64_t best) noexcept
     for (int i = 0; i < numNew; ++i)
     {
         const int p = newPitches[i];
-        if (coverageShort || countHarmonicDips (workspace, p, best) < requiredDips
-            || harmonicPeakShare (workspace, p) < requiredPeakShare)
+        if (coverageShort || lacksHarmonicEvidence (workspace, p, best))
             holdCounters[(size_t) p] = std::max (holdCounters[(size_t) p], 1);
     }
 }

@@ -45,8 +45,6 @@ constexpr float weakFrameScore = 0.55f;
 constexpr int weakFrameOutputs = 6;
 
 // Evidence for new pitches
-constexpr float requiredDips = 1.75f;
-constexpr float requiredPeakShare = 0.499f;
 constexpr float requiredNeighbourShare = 0.9f;
 constexpr float referenceAboveRatio = 1.33f;
 constexpr float requiredLargestRatio = 1.2f;
@@ -411,13 +409,7 @@ void GuitarRecognitionProcessor7::weighNewPitches (uint64_t best, bool continuin
         int32_t& counter = attackCounter[(size_t) p];
         const auto holdFor = [&counter] (int32_t frames) { counter = std::max (counter, frames); };
 
-        if (coverageShort)
-            holdFor (1);
-
-        if (countHarmonicDips (workspace, p, best) < requiredDips)
-            holdFor (1);
-
-        if (harmonicPeakShare (workspace, p) < requiredPeakShare)
+        if (coverageShort || lacksHarmonicEvidence (workspace, p, best))
             holdFor (1);
 
         // A pitch that appears out of nowhere must stand above the peaks of the bands beside

@@ -13,6 +13,8 @@ using WS = SalienceWorkspace;
 constexpr float cleanNeighbourRatio = 2.0f;   // neighbours at most this much stronger: clean
 constexpr int explainedDipBins = 10;          // another pitch's harmonic this close explains a dip
 constexpr float coveredShare = 0.75f;
+constexpr float requiredDips = 1.75f;         // clean harmonics per counted dip, halved
+constexpr float requiredPeakShare = 0.499f;
 
 /** The sharpened spectrum at a bin; 0 outside the spectrum. */
 float sharpenedAt (const WS& ws, int bin) noexcept
@@ -127,4 +129,9 @@ float harmonicPeakShare (const SalienceWorkspace& ws, int pitch) noexcept
     }
 
     return good + bad > 0 ? (float) good / (float) (good + bad) : 1.0f;
+}
+
+bool lacksHarmonicEvidence (const SalienceWorkspace& ws, int pitch, uint64_t pitchSet) noexcept
+{
+    return countHarmonicDips (ws, pitch, pitchSet) < requiredDips || harmonicPeakShare (ws, pitch) < requiredPeakShare;
 }
