@@ -44,8 +44,6 @@ constexpr int onsetHoldFrames = 11;
 constexpr float fadingEnergyRatio = 0.4f;
 constexpr float neighbourDominance = 0.5f;
 constexpr uint8_t maxAge = 255;
-
-bool isSetIndex (int pitch) noexcept { return PitchSet::isSetPitch (pitch); }
 } // namespace
 
 //==============================================================================
@@ -197,7 +195,7 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     if (! quiet)
     {
         const int c = candidates.front().pitch;
-        if (isSetIndex (c) && isPitchSetPlausible (workspace, c, 0, false))
+        if (PitchSet::isSetPitch (c) && isPitchSetPlausible (workspace, c, 0, false))
             filter.expand (list, frameCounter, previousSet, PitchSet::bitOf (c) & allowed, previousBest, workspace, quiet, 0);
     }
 
@@ -395,7 +393,7 @@ uint64_t GuitarMonoRecognitionProcessor::findAllowedPitches() const noexcept
     // A pitch that fell far below its level of 11 frames ago, or stands in a much stronger
     // neighbour's shadow, may neither stay nor enter.
     const auto salienceOf = [this] (int pitch) {
-        return isSetIndex (pitch) ? salienceSums[(size_t) (pitch - lowestPitch)] : 0.0f;
+        return PitchSet::isSetPitch (pitch) ? salienceSums[(size_t) (pitch - lowestPitch)] : 0.0f;
     };
 
     uint64_t allowed = 0;

@@ -266,7 +266,7 @@ void GuitarRecognitionProcessor7::prepareSpectra() noexcept
 float GuitarRecognitionProcessor7::riseAt (int pitch) const noexcept
 {
     // Octave and twelfth neighbours of the highest pitches lie beyond the table: no rise there.
-    return pitch >= 0 && pitch < numPitches ? rise[pitch] : 0.0f;
+    return WS::isTablePitch (pitch) ? rise[pitch] : 0.0f;
 }
 
 void GuitarRecognitionProcessor7::findRisingPitches() noexcept
