@@ -23,6 +23,8 @@ constexpr bool contains (uint64_t set, int pitch) noexcept { return (set & bitOf
 
 constexpr uint64_t with (uint64_t set, int pitch) noexcept { return set | bitOf (pitch); }
 
+constexpr uint64_t without (uint64_t set, int pitch) noexcept { return set & ~bitOf (pitch); }
+
 inline int size (uint64_t set) noexcept { return __builtin_popcountll (set); }
 
 /** Writes up to maxCount pitches of the set, lowest first; returns how many were written. */

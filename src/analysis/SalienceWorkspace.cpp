@@ -480,6 +480,14 @@ void computePeakEnergy (WS& ws) noexcept
 } // namespace
 
 //==============================================================================
+bool SalienceWorkspace::isAcceptedCandidate (int pitch) const noexcept
+{
+    for (const auto& entry : acceptedCandidates)
+        if (entry.pitch == pitch)
+            return true;
+    return false;
+}
+
 int SalienceWorkspace::getRegionOfBin (int bin) const noexcept
 {
     if (bin < 0 || bin >= numBins)

@@ -71,6 +71,12 @@ struct SalienceWorkspace
     float peakEnergy = 0.0f;                             // per region the largest unmasked value, summed
     int32_t plausibilityCache[numPlausibilityRows][numPitches] {};
 
+    /** Whether a pitch has a row in the per-pitch tables (0..91). */
+    static constexpr bool isTablePitch (int pitch) noexcept { return pitch >= 0 && pitch < numPitches; }
+
+    /** Whether a pitch is on the accepted candidate list. */
+    bool isAcceptedCandidate (int pitch) const noexcept;
+
     /** Number of peak regions (the length of the three peak lists). */
     int getNumRegions() const noexcept { return (int) peakBins.size(); }
 

@@ -19,7 +19,6 @@ constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of 
 constexpr float peakSalienceScale = 0.1f;
 
 // Spectral change
-constexpr float envelopeFall = 0.95f;         // per bin, of the peak envelope
 constexpr float changeHold = 0.92f;           // per frame, of the spectral-change value
 
 // Growth and the beam
@@ -69,11 +68,6 @@ constexpr int unbackedChangeFrames = 3;        // ... or without backing, once t
 // The lowest analysis pitch that stands for a played pitch a note can carry (played 28, the
 // lowest string): anything below only ever appears as a neighbour or sub-octave of a real note.
 constexpr int lowestOutputPitch = SalienceWorkspace::lowestPitch + BassRecognitionProcessor7::pitchOffset;
-
-bool isTablePitch (int pitch) noexcept
-{
-    return pitch >= 0 && pitch < WS::numPitches;
-}
 } // namespace
 
 //==============================================================================
@@ -81,9 +75,6 @@ BassRecognitionProcessor7::BassRecognitionProcessor7 (int rate)
     : sampleRate (rate),
       filter (*this, NonRealTimeFilter::Settings::forBass())
 {
-    for (auto& level : noteLevels)
-        level.store (0.0f);
-
     for (int p = 0; p < numMidiPitches; ++p)
         noteWeights[(size_t) p].store (defaultNoteWeight (p));
 
@@ -130,14 +121,12 @@ void BassRecognitionProcessor7::reset()
 //==============================================================================
 float BassRecognitionProcessor7::getInputLevel()
 {
-    return inputLevel.load (std::memory_order_relaxed);
+    return meters.getInputLevel();
 }
 
 float BassRecognitionProcessor7::getNoteLevel (int pitch)
 {
-    if (pitch < 0 || pitch >= numMidiPitches)
-        return 0.0f;
-    return noteLevels[(size_t) pitch].load (std::memory_order_relaxed);
+    return meters.getNoteLevel (pitch);
 }
 
 void BassRecognitionProcessor7::setNoiseGate (float gate)
@@ -186,36 +175,25 @@ bool BassRecognitionProcessor7::pushSamples (const float* samples, int numSample
 
     const float gain = inputGainFactor * inputGain.load (std::memory_order_relaxed);
 
-    *outShortBinHz = (double) sampleRate / (double) shortProcessor->fftSize;
+    *outShortBinHz = shortProcessor->getBinWidthHz (sampleRate);
     samplesSinceFrame += numSamples;
 
     if (longProcessor != nullptr)
     {
-        *outLongBinHz = (double) sampleRate / (double) longProcessor->fftSize;
-        longProcessor->stft->pushSamples (samples, (uint32_t) numSamples, gain);
-        longProcessor->samplesSinceHop += numSamples;
+        *outLongBinHz = longProcessor->getBinWidthHz (sampleRate);
+        longProcessor->pushSamples (samples, numSamples, gain);
     }
 
-    shortProcessor->stft->pushSamples (samples, (uint32_t) numSamples, gain);
-    shortProcessor->samplesSinceHop += numSamples;
-
-    if (shortProcessor->samplesSinceHop < shortProcessor->hopSize)
+    shortProcessor->pushSamples (samples, numSamples, gain);
+    if (! shortProcessor->isHopComplete())
         return false;
 
-    shortProcessor->stft->getMagnitudeSpectrum (outShort, numBins);
-    for (int i = 0; i < numBins; ++i)
-        shortProcessor->magnitudes[(size_t) i] = std::sqrt (outShort[i]);
-    shortProcessor->samplesSinceHop = 0;
+    shortProcessor->takeSpectrum (outShort);
 
     if (longProcessor != nullptr)
     {
-        if (longProcessor->samplesSinceHop >= longProcessor->hopSize)
-        {
-            longProcessor->stft->getMagnitudeSpectrum (outLong, numBins);
-            for (int i = 0; i < numBins; ++i)
-                longProcessor->magnitudes[(size_t) i] = std::sqrt (outLong[i]);
-            longProcessor->samplesSinceHop = 0;
-        }
+        if (longProcessor->isHopComplete())
+            longProcessor->takeSpectrum (outLong);
 
         // The lowest bins lean on the long window, whose resolution the low strings need.
         for (int i = 0; i < crossFadeBins; ++i)
@@ -248,17 +226,14 @@ bool BassRecognitionProcessor7::process (const float* samples, int numSamples, i
 
 int BassRecognitionProcessor7::getSamplesUntilFrame()
 {
-    if (shortSpectrumProcessor == nullptr)
-        return 0;
-
-    return juce::jmax (1, shortSpectrumProcessor->hopSize - shortSpectrumProcessor->samplesSinceHop);
+    return shortSpectrumProcessor != nullptr ? shortSpectrumProcessor->getSamplesUntilHop() : 0;
 }
 
 void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
 {
     const float threshold = gateToThreshold * noiseGate.load (std::memory_order_relaxed);
 
-    decayMeters();
+    meters.decay();
     prepareSpectra();
     measureSpectralChange();
 
@@ -270,7 +245,7 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
                                                           : workspace.sortedCandidates.front().salience * peakSalienceScale,
                         std::memory_order_relaxed);
 
-    pushPitchSums();
+    pushLevelSums (workspace, shortSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), numHarmonics);
     measureGrowthAndStrongest();
 
     const int chosen = runBeam (threshold);
@@ -304,41 +279,12 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
     analysis.outputChanged = false;
     out.analysis = analysis;
 
-    updateMeters (out, playedSet);
+    meters.raise (inputRms, out, playedSet);
 
     previousChosenPitch = chosen;
 }
 
 //==============================================================================
-void BassRecognitionProcessor7::decayMeters() noexcept
-{
-    inputLevel.store (std::max (0.0f, meterDecayPerFrame * inputLevel.load (std::memory_order_relaxed)),
-                      std::memory_order_relaxed);
-
-    for (auto& level : noteLevels)
-        level.store (std::max (0.0f, meterDecayPerFrame * level.load (std::memory_order_relaxed)),
-                     std::memory_order_relaxed);
-}
-
-void BassRecognitionProcessor7::updateMeters (const TarvexFrame& out, uint64_t playedSet) noexcept
-{
-    // The input meter holds the analysed RMS and falls back by the per-frame decay; the note
-    // meter of the sounding pitch holds that note's newest level.
-    if (inputRms > inputLevel.load (std::memory_order_relaxed))
-        inputLevel.store (inputRms, std::memory_order_relaxed);
-
-    for (const auto& note : out.notes)
-    {
-        if (note.pitch < 0 || note.pitch >= numMidiPitches || ! PitchSet::contains (playedSet, note.pitch))
-            continue;
-
-        auto& meter = noteLevels[(size_t) note.pitch];
-        const float level = note.levelHistory.latest();
-        if (level > meter.load (std::memory_order_relaxed))
-            meter.store (level, std::memory_order_relaxed);
-    }
-}
-
 void BassRecognitionProcessor7::prepareSpectra() noexcept
 {
     spectrum_compression::compress (shortSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), numBins);
@@ -351,84 +297,18 @@ void BassRecognitionProcessor7::prepareSpectra() noexcept
 
 void BassRecognitionProcessor7::measureSpectralChange() noexcept
 {
+    // The short window's own square-rooted spectrum, before its lowest bins are blended.
     auto& processor = *shortSpectrumProcessor;
-    const auto& p = processor.magnitudes;
-    auto& e = envelopeScratch;
-
-    // Peak envelope: every local rise holds its value and falls by 5 % a bin, in both directions.
-    e[0] = 0.0f;
-    float y = 0.0f;
-    for (int k = 1; k < numBins; ++k)
-    {
-        y = std::max (p[(size_t) (k - 1)] < p[(size_t) k] ? p[(size_t) k] : 0.0f, envelopeFall * y);
-        e[(size_t) k] = y;
-    }
-
-    y = 0.0f;
-    for (int k = numBins - 2; k >= 0; --k)
-    {
-        y = std::max (p[(size_t) (k + 1)] < p[(size_t) k] ? p[(size_t) k] : 0.0f, envelopeFall * y);
-        e[(size_t) k] = std::max (e[(size_t) k], y);
-    }
-
-    // One minus the cosine similarity with the previous frame's envelope.
-    const auto& q = processor.previousEnvelope;
-    double cross = 0.0, energyE = 0.0, energyQ = 0.0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        cross += (double) e[(size_t) k] * (double) q[(size_t) k];
-        energyE += (double) e[(size_t) k] * (double) e[(size_t) k];
-        energyQ += (double) q[(size_t) k] * (double) q[(size_t) k];
-    }
-
-    float d = 0.0f;
-    if (energyE > 0.0 && energyQ > 0.0)
-        d = (float) juce::jlimit (0.0, 1.0, 1.0 - cross / (std::sqrt (energyE) * std::sqrt (energyQ)));
-
-    processor.previousEnvelope = e;
+    const float d = processor.measureEnvelopeChange (processor.magnitudes.data());
 
     const float change = std::max (changeHold * changeRing[(size_t) changeNewest], d);
     frame_ring::push (changeRing, changeNewest, change);
 }
 
-void BassRecognitionProcessor7::pushPitchSums() noexcept
-{
-    // Ring 0: compressed log sums, 1: root sums, 2: magnitude sums, 3: sharpened sums,
-    // 4: peakiness (the smallest root value of three neighbouring harmonics).
-    std::array<std::array<float, PitchHistoryRing::numPitches>, usedRings> sums {};
-
-    for (int p = lowestPitch; p <= highestPitch; ++p)
-    {
-        const auto& bins = workspace.harmonicBins[p];
-        const int i = p - lowestPitch;
-
-        for (int h = 1; h <= numHarmonics; ++h)
-        {
-            const int b = bins[h];
-            if (b <= 0)
-                continue;
-
-            sums[0][(size_t) i] += logSpectrum[(size_t) b];
-            sums[1][(size_t) i] += rootSpectrum[(size_t) b];
-            sums[2][(size_t) i] += shortSpectrum[(size_t) b];
-            sums[3][(size_t) i] += workspace.sharpenedSpectrum[b];
-
-            const int below = bins[h - 1];
-            const int above = h < numHarmonics ? bins[h + 1] : 0;
-            if (below > 0 && above > 0)
-                sums[4][(size_t) i] += std::min ({ rootSpectrum[(size_t) below], rootSpectrum[(size_t) b],
-                                                   rootSpectrum[(size_t) above] });
-        }
-    }
-
-    for (int r = 0; r < usedRings; ++r)
-        rings[(size_t) r].push (sums[(size_t) r].data());
-}
-
 void BassRecognitionProcessor7::measureGrowthAndStrongest() noexcept
 {
     std::fill (std::begin (growth), std::end (growth), 0.0f);
-    const auto& magnitudeSums = rings[2];
+    const auto& magnitudeSums = rings[LevelRing::magnitudes];
 
     // A zero divisor gives infinity or not-a-number, which the tests below never pass.
     for (int p = lowestPitch; p <= highestPitch; ++p)
@@ -457,7 +337,7 @@ void BassRecognitionProcessor7::measureGrowthAndStrongest() noexcept
     }
 
     std::fill (std::begin (indicator), std::end (indicator), 0.0f);
-    if (count > 0 && isTablePitch (strongestCandidate))
+    if (count > 0 && WS::isTablePitch (strongestCandidate))
         indicator[strongestCandidate] = 1.0f;
 }
 
@@ -514,7 +394,7 @@ int BassRecognitionProcessor7::runBeam (float threshold) noexcept
     }
 
     const int strongest = strongestCandidate;
-    const bool strongestPlausible = isTablePitch (strongest) && indicator[strongest] > indicatorMinimum
+    const bool strongestPlausible = WS::isTablePitch (strongest) && indicator[strongest] > indicatorMinimum
                                     && isPitchSetPlausible (workspace, strongest, 0, false);
     const uint64_t strongestAllowed = strongestPlausible ? (PitchSet::bitOf (strongest) & allowed) : 0;
 
@@ -580,7 +460,7 @@ uint64_t BassRecognitionProcessor7::runSearch (float threshold) noexcept
     for (int i = 0; i < count; ++i)
     {
         const int pitch = longWorkspace.sortedCandidates[(size_t) i].pitch;
-        if (isTablePitch (pitch))
+        if (WS::isTablePitch (pitch))
             marks[pitch] = 1.0f;
     }
     std::copy (std::begin (marks), std::end (marks), std::begin (longWorkspace.pitchFactor));
@@ -595,12 +475,12 @@ uint64_t BassRecognitionProcessor7::finishSet (uint64_t set, int chosen) noexcep
     const int lowestString = playedTuning.lowestOpenPitch();
     if (lowestString >= clearingTuningFrom && lowestString != Tuning::noStringPitch)
         for (int p = lowestClearedPitch; p < lowestString; ++p)
-            set &= ~PitchSet::bitOf (p);
+            set = PitchSet::without (set, p);
 
     // Pitches below the lowest string are no notes: held, they would only cut the note that sounds
     // short, and their energy rise would hide a re-attack of that note.
     for (int p = lowestPitch; p < lowestOutputPitch; ++p)
-        set &= ~PitchSet::bitOf (p);
+        set = PitchSet::without (set, p);
 
     if (chosen > 0)
         set = PitchSet::with (set, chosen);
@@ -731,7 +611,7 @@ void BassRecognitionProcessor7::detectReattack (float threshold) noexcept
 
     frame_ring::push (attackHistory, attackNewest, attack ? a : 0);
 
-    if (a <= 0 || ! isTablePitch (a))
+    if (a <= 0 || ! WS::isTablePitch (a))
         return;
 
     float attributed = 0.0f, profiled = 0.0f;

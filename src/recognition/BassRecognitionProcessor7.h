@@ -28,6 +28,7 @@
 #include "recognition/NonRealTimeFilter.h"
 #include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
+#include "recognition/RecognitionMeters.h"
 #include "recognition/RecognitionProcessor.h"
 #include "recognition/TemporalTracking.h"
 
@@ -48,12 +49,11 @@ public:
     static constexpr int highestPitch = SalienceWorkspace::highestPitch;
     static constexpr int numHarmonics = SalienceWorkspace::numHarmonics;
     static constexpr int salienceExponent = 10;
-    static constexpr int usedRings = 5;
+    static constexpr int usedRings = LevelRing::count;
 
     static constexpr float defaultInputGain = 0.33f;
     static constexpr float defaultNoiseGate = 0.15f;
     static constexpr float initialFrameMs = 5.8f;
-    static constexpr float meterDecayPerFrame = 0.98f;
 
     static constexpr int changeRingLength = 50;
     static constexpr int historyLength = 100;
@@ -125,10 +125,8 @@ private:
     using PitchTable = float[numPitches];
 
     void runFrame (TarvexFrame& out) noexcept;
-    void decayMeters() noexcept;
     void prepareSpectra() noexcept;
     void measureSpectralChange() noexcept;
-    void pushPitchSums() noexcept;
     void measureGrowthAndStrongest() noexcept;
     int runBeam (float threshold) noexcept;
     uint64_t runSearch (float threshold) noexcept;
@@ -141,7 +139,6 @@ private:
     void selectHeldPitch (uint64_t sounding, int chosen) noexcept;
     uint64_t confirmOutput (int chosen, uint64_t sounding) noexcept;
     bool isBacked (int pitch, int chosen) const noexcept;
-    void updateMeters (const TarvexFrame& out, uint64_t playedSet) noexcept;
 
     float weightedSalience (const SalienceWorkspace& workspace, int pitch) const noexcept;
 
@@ -152,8 +149,7 @@ private:
 
     std::atomic<float> inputGain { defaultInputGain };
     std::atomic<float> noiseGate { defaultNoiseGate };
-    std::atomic<float> inputLevel { 0.0f };
-    std::array<std::atomic<float>, numMidiPitches> noteLevels;
+    RecognitionMeters meters;
     std::atomic<float> peakSalience { 0.0f };
     std::array<std::atomic<float>, numMidiPitches> noteWeights;
 
@@ -199,10 +195,9 @@ private:
 
     // Working data of one frame, kept here so that process() never allocates.
     std::array<float, numBins> shortSpectrum {}, longSpectrum {}, rootSpectrum {}, logSpectrum {};
-    std::array<float, numBins> envelopeScratch {};
     double shortBinHz = 0.0, longBinHz = 0.0;
     SalienceWorkspace workspace, longWorkspace;
-    PitchTable growth {}, indicator {}, marks {}, pitchEnergy {};
+    PitchTable growth {}, indicator {}, marks {};
     int strongestCandidate = 0;
     HarmonicBinTable ownedBins {};
     HarmonicLevelTable attributedEnergy {};

@@ -1,6 +1,7 @@
 #include "recognition/GuitarMonoRecognitionProcessor.h"
 
 #include "analysis/PitchSet.h"
+#include "recognition/FrameRing.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"
 #include "recognition/SpectrumCompression.h"
@@ -16,7 +17,6 @@ constexpr int guitarMode = 10;                // the salience front end's guitar
 constexpr float inputGainFactor = 2.0f;       // samples enter the spectrum at twice the input gain
 constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
-constexpr int keptCandidates = 8;
 
 // Whitening: the log spectrum minus its running mean over bins k - 8 .. k + 9.
 constexpr int meanBinsBelow = 8;
@@ -43,24 +43,16 @@ constexpr int onsetHoldFrames = 11;
 // Allowed pitches and verification of new ones
 constexpr float fadingEnergyRatio = 0.4f;
 constexpr float neighbourDominance = 0.5f;
-constexpr float requiredDips = 1.75f;
-constexpr float requiredPeakShare = 0.499f;
 constexpr uint8_t maxAge = 255;
-
-bool isSetIndex (int pitch) noexcept { return PitchSet::isSetPitch (pitch); }
 } // namespace
 
 //==============================================================================
 GuitarMonoRecognitionProcessor::GuitarMonoRecognitionProcessor (int rate)
     : sampleRate (rate)
 {
-    for (auto& level : noteLevels)
-        level.store (0.0f);
-
     for (int p = 0; p < numMidiPitches; ++p)
         noteWeights[(size_t) p].store (defaultNoteWeight (p));
 
-    strongest.reserve ((size_t) keptCandidates);
     onsetCandidates.reserve ((size_t) numSetPitches);
 }
 
@@ -87,14 +79,12 @@ void GuitarMonoRecognitionProcessor::prepareForSampleRate (int rate)
 //==============================================================================
 float GuitarMonoRecognitionProcessor::getInputLevel()
 {
-    return inputLevel.load (std::memory_order_relaxed);
+    return meters.getInputLevel();
 }
 
 float GuitarMonoRecognitionProcessor::getNoteLevel (int pitch)
 {
-    if (pitch < 0 || pitch >= numMidiPitches)
-        return 0.0f;
-    return noteLevels[(size_t) pitch].load (std::memory_order_relaxed);
+    return meters.getNoteLevel (pitch);
 }
 
 void GuitarMonoRecognitionProcessor::setNoiseGate (float gate)
@@ -145,15 +135,11 @@ bool GuitarMonoRecognitionProcessor::pushSamples (const float* samples, int numS
     *outBinHz = analyser->getBinWidthHz (sampleRate);
     samplesSinceFrame += numSamples;
 
-    analyser->stft->pushSamples (samples, (uint32_t) numSamples, inputGainFactor * inputGain.load (std::memory_order_relaxed));
-    analyser->samplesSinceHop += numSamples;
-    if (analyser->samplesSinceHop < analyser->hopSize)
+    analyser->pushSamples (samples, numSamples, inputGainFactor * inputGain.load (std::memory_order_relaxed));
+    if (! analyser->isHopComplete())
         return false;
 
-    analyser->stft->getMagnitudeSpectrum (outSpectrum, numBins);
-    for (int i = 0; i < numBins; ++i)
-        analyser->magnitudes[(size_t) i] = std::sqrt (outSpectrum[i]);
-    analyser->samplesSinceHop = 0;
+    analyser->takeSpectrum (outSpectrum);
 
     // One analyser: the second spectrum is the same.
     std::copy (outSpectrum, outSpectrum + numBins, outSecond);
@@ -176,30 +162,26 @@ bool GuitarMonoRecognitionProcessor::process (const float* samples, int numSampl
 
 int GuitarMonoRecognitionProcessor::getSamplesUntilFrame()
 {
-    if (spectrumProcessor == nullptr)
-        return 0;
-
-    return juce::jmax (1, spectrumProcessor->hopSize - spectrumProcessor->samplesSinceHop);
+    return spectrumProcessor != nullptr ? spectrumProcessor->getSamplesUntilHop() : 0;
 }
 
 void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
 {
     const float threshold = gateToThreshold * noiseGate.load (std::memory_order_relaxed);
 
-    decayMeters();
+    meters.decay();
     prepareSpectra();
 
     resetSalienceWorkspace (workspace);
     computeHarmonicSalience (workspace, guitarMode, spectrum.data(), (unsigned int) baseRate, salienceExponent, threshold);
 
-    const size_t numStrongest = std::min (workspace.sortedCandidates.size(), (size_t) keptCandidates);
-    strongest.assign (workspace.sortedCandidates.begin(), workspace.sortedCandidates.begin() + (std::ptrdiff_t) numStrongest);
-    peakSalience.store (strongest.empty() ? 0.0f : strongest.front().salience * peakSalienceScale, std::memory_order_relaxed);
+    const auto& candidates = workspace.sortedCandidates;   // the strongest first
+    peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale, std::memory_order_relaxed);
 
     pushFeatures();
     scoreOnsets();
 
-    const bool quiet = strongest.empty() || strongest.front().salience < threshold;
+    const bool quiet = candidates.empty() || candidates.front().salience < threshold;
 
     // The search: grow the previous frame's best hypothesis into this frame's list.
     previousBest = filter.currentBest();
@@ -212,8 +194,8 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
 
     if (! quiet)
     {
-        const int c = strongest.front().pitch;
-        if (isSetIndex (c) && isPitchSetPlausible (workspace, c, 0, false))
+        const int c = candidates.front().pitch;
+        if (PitchSet::isSetPitch (c) && isPitchSetPlausible (workspace, c, 0, false))
             filter.expand (list, frameCounter, previousSet, PitchSet::bitOf (c) & allowed, previousBest, workspace, quiet, 0);
     }
 
@@ -226,14 +208,14 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     uint64_t output = bestSet;
     for (int p = lowestPitch; p <= highestPitch; ++p)
         if (holdCounters[(size_t) p] > 0)
-            output &= ~PitchSet::bitOf (p);
+            output = PitchSet::without (output, p);
 
     const bool changed = output != previousFinalMask;
 
     // A gap after a note that is still the strongest candidate holds the note. The ages the
     // tracker sees stay those of the held note, its lowest pitch one frame older, so that the
     // hold neither restarts it nor ends it.
-    if (output == 0 && ! strongest.empty() && PitchSet::contains (previousFinalMask, strongest.front().pitch))
+    if (output == 0 && ! candidates.empty() && PitchSet::contains (previousFinalMask, candidates.front().pitch))
     {
         output = previousFinalMask;
         int lowest = 0;
@@ -266,10 +248,9 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
         analysis.pitchSalience[i] = workspace.pitchSalience[lowestPitch + i];
     out.analysis = analysis;
 
-    updateMeters (out, output);
+    meters.raise (inputRms, out, output);
 
-    finalMaskNewest = (finalMaskNewest + 1) % outputHistoryLength;
-    finalMaskHistory[(size_t) finalMaskNewest] = output;
+    frame_ring::push (finalMaskHistory, finalMaskNewest, output);
     previousFinalMask = output;
     previousBestMask = bestSet;
     for (auto& counter : holdCounters)
@@ -279,35 +260,6 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
 }
 
 //==============================================================================
-void GuitarMonoRecognitionProcessor::decayMeters() noexcept
-{
-    inputLevel.store (std::max (0.0f, meterDecayPerFrame * inputLevel.load (std::memory_order_relaxed)),
-                      std::memory_order_relaxed);
-
-    for (auto& level : noteLevels)
-        level.store (std::max (0.0f, meterDecayPerFrame * level.load (std::memory_order_relaxed)),
-                     std::memory_order_relaxed);
-}
-
-void GuitarMonoRecognitionProcessor::updateMeters (const TarvexFrame& out, uint64_t output) noexcept
-{
-    // As the bass recogniser's: the input meter holds the analysed RMS and falls back by the
-    // per-frame decay; the meter of a sounding pitch holds its note's newest level.
-    if (inputRms > inputLevel.load (std::memory_order_relaxed))
-        inputLevel.store (inputRms, std::memory_order_relaxed);
-
-    for (const auto& note : out.notes)
-    {
-        if (note.pitch < 0 || note.pitch >= numMidiPitches || ! PitchSet::contains (output, note.pitch))
-            continue;
-
-        auto& meter = noteLevels[(size_t) note.pitch];
-        const float level = note.levelHistory.latest();
-        if (level > meter.load (std::memory_order_relaxed))
-            meter.store (level, std::memory_order_relaxed);
-    }
-}
-
 void GuitarMonoRecognitionProcessor::prepareSpectra() noexcept
 {
     spectrum_compression::compress (spectrum.data(), rootSpectrum.data(), logSpectrum.data(), numBins);
@@ -441,7 +393,7 @@ uint64_t GuitarMonoRecognitionProcessor::findAllowedPitches() const noexcept
     // A pitch that fell far below its level of 11 frames ago, or stands in a much stronger
     // neighbour's shadow, may neither stay nor enter.
     const auto salienceOf = [this] (int pitch) {
-        return isSetIndex (pitch) ? salienceSums[(size_t) (pitch - lowestPitch)] : 0.0f;
+        return PitchSet::isSetPitch (pitch) ? salienceSums[(size_t) (pitch - lowestPitch)] : 0.0f;
     };
 
     uint64_t allowed = 0;
@@ -468,8 +420,7 @@ void GuitarMonoRecognitionProcessor::verifyNewPitches (uint64_t best) noexcept
     for (int i = 0; i < numNew; ++i)
     {
         const int p = newPitches[i];
-        if (coverageShort || countHarmonicDips (workspace, p, best) < requiredDips
-            || harmonicPeakShare (workspace, p) < requiredPeakShare)
+        if (coverageShort || lacksHarmonicEvidence (workspace, p, best))
             holdCounters[(size_t) p] = std::max (holdCounters[(size_t) p], 1);
     }
 }

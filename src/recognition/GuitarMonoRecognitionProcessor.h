@@ -19,6 +19,7 @@
 #include "recognition/MonophonicFilter.h"
 #include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
+#include "recognition/RecognitionMeters.h"
 #include "recognition/RecognitionProcessor.h"
 #include "recognition/TemporalTracking.h"
 
@@ -45,7 +46,6 @@ public:
     static constexpr float defaultInputGain = 0.33f;
     static constexpr float defaultNoiseGate = 0.15f;
     static constexpr float initialFrameMs = 5.8f;
-    static constexpr float meterDecayPerFrame = 0.98f;
     static constexpr int outputHistoryLength = 20;
 
     /** A recogniser for a player running at sampleRate. It has no analyser until
@@ -108,13 +108,11 @@ private:
     using SetPitchValues = std::array<float, numSetPitches>;
 
     void runFrame (TarvexFrame& out) noexcept;
-    void decayMeters() noexcept;
     void prepareSpectra() noexcept;
     void pushFeatures() noexcept;
     void scoreOnsets() noexcept;
     uint64_t findAllowedPitches() const noexcept;
     void verifyNewPitches (uint64_t best) noexcept;
-    void updateMeters (const TarvexFrame& out, uint64_t output) noexcept;
 
     //==============================================================================
     GuitarSpectrumProcessor::Ptr spectrumProcessor;
@@ -123,8 +121,7 @@ private:
 
     std::atomic<float> inputGain { defaultInputGain };
     std::atomic<float> noiseGate { defaultNoiseGate };
-    std::atomic<float> inputLevel { 0.0f };
-    std::array<std::atomic<float>, numMidiPitches> noteLevels;
+    RecognitionMeters meters;
     std::atomic<float> peakSalience { 0.0f };
     std::array<std::atomic<float>, numMidiPitches> noteWeights;
 
@@ -147,7 +144,6 @@ private:
     std::array<float, numBins> spectrum {}, secondSpectrum {}, rootSpectrum {}, logSpectrum {}, whitened {};
     double binHz = 0.0, secondBinHz = 0.0;
     SalienceWorkspace workspace;
-    std::vector<SalienceCandidate> strongest;               // at most eight salience candidates
     std::vector<std::pair<float, int>> onsetCandidates;     // (weight, pitch), reserved for every pitch
     SetPitchValues salienceSums {};
     PitchSetHypothesis previousBest;

@@ -19,16 +19,10 @@ constexpr int guitarMode = 10;                // the salience front end's guitar
 constexpr float inputGain = 1.0f;             // samples enter the spectrum as they come
 constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
-constexpr int maxTriedCandidates = NonRealTimeFilter::maxCandidatesTried;
 
-// Level sums and their rings (ring index: what it holds)
+// Level sums and the prior's ring (the five level rings come first)
 constexpr int summedHarmonics = 6;
-constexpr int logRing = 0;                    // log-compressed spectrum
-constexpr int rootRing = 1;                   // signed square root of the spectrum
-constexpr int magnitudeRing = 2;              // magnitude spectrum
-constexpr int sharpenedRing = 3;              // the front end's sharpened spectrum
-constexpr int valleyRing = 4;                 // smallest root value of three neighbouring harmonics
-constexpr int priorRing = 5;
+constexpr int priorRing = TemporalTracking::LevelRing::count;
 
 // Gate, rises and peaks
 constexpr int gateLagFrames = 11;
@@ -51,8 +45,6 @@ constexpr float weakFrameScore = 0.55f;
 constexpr int weakFrameOutputs = 6;
 
 // Evidence for new pitches
-constexpr float requiredDips = 1.75f;
-constexpr float requiredPeakShare = 0.499f;
 constexpr float requiredNeighbourShare = 0.9f;
 constexpr float referenceAboveRatio = 1.33f;
 constexpr float requiredLargestRatio = 1.2f;
@@ -60,15 +52,12 @@ constexpr float requiredAboveShare = 0.9f;
 constexpr float priorHoldFrom = 0.5f;
 
 // Spectral change and the onset gate
-constexpr float envelopeFall = 0.95f;         // per bin, of the peak envelope
 constexpr float changeHold = 0.92f;           // per frame, of the spectral-change value
 constexpr int firstOnsetLag = 3;
 constexpr int lastOnsetLag = 9;
 constexpr int silentOutputFrames = 10;
 constexpr float onsetAfterSilence = 0.0272f;
 constexpr float onsetWhilePlaying = 0.0204f;
-
-uint64_t without (uint64_t set, int pitch) noexcept { return set & ~PitchSet::bitOf (pitch); }
 
 /** Steps among the newest four values of a pitch's ring that rose by more than 5 %. */
 int countRisingSteps (const PitchHistoryRing& ring, int pitch) noexcept
@@ -93,14 +82,6 @@ void updateHighest (int pitch, int& highest, int& second) noexcept
         second = pitch;
     }
 }
-
-bool isAccepted (const WS& ws, int pitch) noexcept
-{
-    for (const auto& candidate : ws.acceptedCandidates)
-        if (candidate.pitch == pitch)
-            return true;
-    return false;
-}
 } // namespace
 
 //==============================================================================
@@ -110,10 +91,7 @@ GuitarRecognitionProcessor7::GuitarRecognitionProcessor7 (int rate, const Tuning
       tuning (playerTuning),
       filter (*this, NonRealTimeFilter::Settings::forGuitar (playerTuning))
 {
-    constexpr size_t setPitches = (size_t) (highestPitch - lowestPitch + 1);
-    risingPitches.reserve (setPitches);
-    candidateCopy.reserve (setPitches);
-    triedCandidates.reserve ((size_t) maxTriedCandidates);
+    risingPitches.reserve ((size_t) (highestPitch - lowestPitch + 1));
 }
 
 GuitarRecognitionProcessor7::~GuitarRecognitionProcessor7() = default;
@@ -181,15 +159,11 @@ bool GuitarRecognitionProcessor7::process (const float* samples, int numSamples,
         return false;
 
     pendingSamples += numSamples;
-    analyser->stft->pushSamples (samples, (uint32_t) numSamples, inputGain);
-    analyser->samplesSinceHop += numSamples;
-    if (analyser->samplesSinceHop < analyser->hopSize)
+    analyser->pushSamples (samples, numSamples, inputGain);
+    if (! analyser->isHopComplete())
         return false;
 
-    analyser->stft->getMagnitudeSpectrum (magnitudeSpectrum.data(), numBins);
-    for (int i = 0; i < numBins; ++i)
-        analyser->magnitudes[(size_t) i] = std::sqrt (magnitudeSpectrum[(size_t) i]);
-    analyser->samplesSinceHop = 0;
+    analyser->takeSpectrum (magnitudeSpectrum.data());
 
     const int consumed = pendingSamples;
     pendingSamples = 0;
@@ -202,10 +176,7 @@ bool GuitarRecognitionProcessor7::process (const float* samples, int numSamples,
 
 int GuitarRecognitionProcessor7::getSamplesUntilFrame()
 {
-    if (spectrumProcessor == nullptr)
-        return 0;
-
-    return juce::jmax (1, spectrumProcessor->hopSize - spectrumProcessor->samplesSinceHop);
+    return spectrumProcessor != nullptr ? spectrumProcessor->getSamplesUntilHop() : 0;
 }
 
 void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSamples) noexcept
@@ -220,18 +191,16 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     computeHarmonicSalience (workspace, guitarMode, magnitudeSpectrum.data(), (unsigned int) baseRate,
                              salienceExponent, gateToThreshold * noiseGate.load (std::memory_order_relaxed));
 
-    candidateCopy.assign (workspace.sortedCandidates.begin(), workspace.sortedCandidates.end());
-    const size_t numTried = std::min (workspace.acceptedCandidates.size(), (size_t) maxTriedCandidates);
-    triedCandidates.assign (workspace.acceptedCandidates.begin(), workspace.acceptedCandidates.begin() + (std::ptrdiff_t) numTried);
-    peakSalience.store (candidateCopy.empty() ? 0.0f : candidateCopy.front().salience * peakSalienceScale,
+    const auto& candidates = workspace.sortedCandidates;
+    peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale,
                         std::memory_order_relaxed);
 
-    pushLevelSums();
+    pushLevelSums (workspace, magnitudeSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), summedHarmonics);
 
     // A falling note gets a small gate; the search takes a pitch under 0.3 for gone.
     std::fill (std::begin (gate), std::end (gate), 0.0f);
     for (int p = lowestPitch; p <= highestPitch; ++p)
-        gate[p] = rings[magnitudeRing].valueAt (p, 0) / rings[magnitudeRing].valueAt (p, gateLagFrames);
+        gate[p] = rings[LevelRing::magnitudes].valueAt (p, 0) / rings[LevelRing::magnitudes].valueAt (p, gateLagFrames);
 
     findRisingPitches();
     updateTimers();
@@ -249,7 +218,7 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     if (! continuesFrom (best, newestOutput()))
         for (int p = lowestPitch; p <= highestPitch; ++p)
             if (attackCounter[(size_t) p] > 0)
-                output = without (output, p);
+                output = PitchSet::without (output, p);
 
     measureSpectralChange();
     output = gateOnset (output);
@@ -294,41 +263,10 @@ void GuitarRecognitionProcessor7::prepareSpectra() noexcept
     logSpectrum[0] = 0.0f;
 }
 
-void GuitarRecognitionProcessor7::pushLevelSums() noexcept
-{
-    std::array<std::array<float, PitchHistoryRing::numPitches>, usedRings> sums {};
-
-    for (int p = lowestPitch; p <= highestPitch; ++p)
-    {
-        const auto& bins = workspace.harmonicBins[p];
-        const int i = p - lowestPitch;
-
-        for (int h = 1; h <= summedHarmonics; ++h)
-        {
-            const int b = bins[h];
-            if (b == 0)
-                continue;
-
-            sums[sharpenedRing][(size_t) i] += workspace.sharpenedSpectrum[b];
-            sums[magnitudeRing][(size_t) i] += magnitudeSpectrum[(size_t) b];
-            sums[logRing][(size_t) i] += logSpectrum[(size_t) b];
-            sums[rootRing][(size_t) i] += rootSpectrum[(size_t) b];
-
-            const int below = bins[h - 1], above = bins[h + 1];
-            if (below != 0 && above != 0)
-                sums[valleyRing][(size_t) i] += std::min ({ rootSpectrum[(size_t) below], rootSpectrum[(size_t) b],
-                                                            rootSpectrum[(size_t) above] });
-        }
-    }
-
-    for (int r = 0; r < usedRings; ++r)
-        rings[(size_t) r].push (sums[(size_t) r].data());
-}
-
 float GuitarRecognitionProcessor7::riseAt (int pitch) const noexcept
 {
     // Octave and twelfth neighbours of the highest pitches lie beyond the table: no rise there.
-    return pitch >= 0 && pitch < numPitches ? rise[pitch] : 0.0f;
+    return WS::isTablePitch (pitch) ? rise[pitch] : 0.0f;
 }
 
 void GuitarRecognitionProcessor7::findRisingPitches() noexcept
@@ -350,8 +288,8 @@ void GuitarRecognitionProcessor7::findRisingPitches() noexcept
         if (workspace.harmonicBins[p][1] == 0)
             continue;
 
-        const float sharpenedRise = rings[sharpenedRing].valueAt (p, 0) - rings[sharpenedRing].valueAt (p, riseLagFrames);
-        const float rootRise = rings[rootRing].valueAt (p, 0) - rings[rootRing].valueAt (p, riseLagFrames);
+        const float sharpenedRise = rings[LevelRing::sharpened].valueAt (p, 0) - rings[LevelRing::sharpened].valueAt (p, riseLagFrames);
+        const float rootRise = rings[LevelRing::roots].valueAt (p, 0) - rings[LevelRing::roots].valueAt (p, riseLagFrames);
         const float value = sharpenedRise < 0.0f || rootRise < 0.0f ? 0.0f : sharpenedRise;
 
         if (value > 0.0f)
@@ -376,8 +314,8 @@ void GuitarRecognitionProcessor7::updateTimers() noexcept
         const int p = rising.pitch;
         const float r = rise[p];
 
-        if (countRisingSteps (rings[rootRing], p) >= requiredRisingSteps
-            && countRisingSteps (rings[logRing], p) >= requiredRisingSteps)
+        if (countRisingSteps (rings[LevelRing::roots], p) >= requiredRisingSteps
+            && countRisingSteps (rings[LevelRing::logs], p) >= requiredRisingSteps)
             riseTimer[(size_t) p] = timerFrames;
 
         // A peak: its rise beats its semitone neighbours and the octave and twelfth above, and is
@@ -401,7 +339,7 @@ void GuitarRecognitionProcessor7::computePrior() noexcept
     for (const auto& candidate : workspace.sortedCandidates)
     {
         const int p = candidate.pitch;
-        if (PitchSet::isSetPitch (p) && riseTimer[(size_t) p] > 0 && peakTimer[(size_t) p] > 0 && isAccepted (workspace, p))
+        if (PitchSet::isSetPitch (p) && riseTimer[(size_t) p] > 0 && peakTimer[(size_t) p] > 0 && workspace.isAcceptedCandidate (p))
             prior[p] = p > highest ? priorAboveAll : p > second ? priorAboveAllButOne : priorOther;
 
         updateHighest (p, highest, second);
@@ -417,7 +355,8 @@ uint64_t GuitarRecognitionProcessor7::searchBestSet() noexcept
     for (int lag = 0; lag < attackStrengthFrames; ++lag)
         attackStrength = std::max (attackStrength, frame_ring::before (changeRing, changeNewest, lag));
 
-    filter.searchHypotheses (workspace, workspace.sortedCandidates, triedCandidates, prior, gate,
+    // The search tries the first eight accepted candidates.
+    filter.searchHypotheses (workspace, workspace.sortedCandidates, workspace.acceptedCandidates, prior, gate,
                              attackStrength, polyphony);
     return filter.takeBestHypothesis (bestAges, bestVoices);
 }
@@ -427,7 +366,7 @@ uint64_t GuitarRecognitionProcessor7::dropBelowLowestString (uint64_t set) const
     // A tuning without strings has its lowest string at 255: every pitch goes.
     const int lowestString = tuning.lowestOpenPitch();
     for (int p = lowestPitch; p <= highestPitch && p < lowestString; ++p)
-        set = without (set, p);
+        set = PitchSet::without (set, p);
     return set;
 }
 
@@ -470,13 +409,7 @@ void GuitarRecognitionProcessor7::weighNewPitches (uint64_t best, bool continuin
         int32_t& counter = attackCounter[(size_t) p];
         const auto holdFor = [&counter] (int32_t frames) { counter = std::max (counter, frames); };
 
-        if (coverageShort)
-            holdFor (1);
-
-        if (countHarmonicDips (workspace, p, best) < requiredDips)
-            holdFor (1);
-
-        if (harmonicPeakShare (workspace, p) < requiredPeakShare)
+        if (coverageShort || lacksHarmonicEvidence (workspace, p, best))
             holdFor (1);
 
         // A pitch that appears out of nowhere must stand above the peaks of the bands beside
@@ -520,41 +453,7 @@ void GuitarRecognitionProcessor7::weighNewPitches (uint64_t best, bool continuin
 
 void GuitarRecognitionProcessor7::measureSpectralChange() noexcept
 {
-    const float* s = workspace.rootSpectrum;
-    auto& e = envelopeScratch;
-
-    // Peak envelope: every local rise holds its value and falls by 5 % a bin, in both directions.
-    e[0] = 0.0f;
-    float y = 0.0f;
-    for (int k = 1; k < numBins; ++k)
-    {
-        y = std::max (s[k] > s[k - 1] ? s[k] : 0.0f, envelopeFall * y);
-        e[(size_t) k] = y;
-    }
-
-    y = 0.0f;
-    for (int k = numBins - 2; k >= 0; --k)
-    {
-        y = std::max (s[k] > s[k + 1] ? s[k] : 0.0f, envelopeFall * y);
-        e[(size_t) k] = std::max (e[(size_t) k], y);
-    }
-
-    // One minus the cosine similarity with the previous frame's envelope.
-    const auto& q = previousEnvelope;
-    double cross = 0.0, energyE = 0.0, energyQ = 0.0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        cross += (double) e[(size_t) k] * (double) q[(size_t) k];
-        energyE += (double) e[(size_t) k] * (double) e[(size_t) k];
-        energyQ += (double) q[(size_t) k] * (double) q[(size_t) k];
-    }
-
-    float d = 0.0f;
-    if (energyE > 0.0 && energyQ > 0.0)
-        d = (float) juce::jlimit (0.0, 1.0, 1.0 - cross / (std::sqrt (energyE) * std::sqrt (energyQ)));
-
-    previousEnvelope = e;
-
+    const float d = spectrumProcessor->measureEnvelopeChange (workspace.rootSpectrum);
     const float change = std::max (d, changeHold * changeRing[(size_t) changeNewest]);
     frame_ring::push (changeRing, changeNewest, change);
 }

@@ -41,7 +41,7 @@ public:
     static constexpr int highestPitch = SalienceWorkspace::highestPitch;
     static constexpr int numHarmonics = SalienceWorkspace::numHarmonics;
     static constexpr int salienceExponent = 8;
-    static constexpr int usedRings = 5;              // level rings; ring 5 keeps the prior
+    static constexpr int usedRings = LevelRing::count;  // level rings; ring 5 keeps the prior
 
     static constexpr int defaultPolyphony = 6;
     static constexpr float defaultNoiseGate = 0.15f;
@@ -117,7 +117,6 @@ private:
 
     void runFrame (TarvexFrame& out, int consumedSamples) noexcept;
     void prepareSpectra() noexcept;
-    void pushLevelSums() noexcept;
     void findRisingPitches() noexcept;
     void updateTimers() noexcept;
     void computePrior() noexcept;
@@ -151,12 +150,9 @@ private:
     std::array<int32_t, numPitches> riseTimer {}, peakTimer {};
     std::array<int32_t, numPitches> attackCounter {};
     std::vector<RisingPitch> risingPitches;                 // reserved for every pitch
-    std::vector<SalienceCandidate> candidateCopy;           // reserved for every pitch
-    std::vector<SalienceCandidate> triedCandidates;         // at most eight accepted candidates
 
     std::array<float, changeRingLength> changeRing {};
     int changeNewest = 0;
-    std::array<float, numBins> previousEnvelope {};
     std::array<uint64_t, outputRingLength> outputRing {};
     int outputNewest = 0;
     uint64_t previousBest = 0;
@@ -166,7 +162,7 @@ private:
     HarmonicCapture captureData;
 
     // Working data of one frame, kept here so that process() never allocates.
-    std::array<float, numBins> magnitudeSpectrum {}, rootSpectrum {}, logSpectrum {}, envelopeScratch {};
+    std::array<float, numBins> magnitudeSpectrum {}, rootSpectrum {}, logSpectrum {};
     SalienceWorkspace workspace;
     PitchTable gate {}, prior {}, rise {};
     std::array<uint8_t, PitchSetHypothesis::numAges> bestAges {};

@@ -2,8 +2,8 @@
 
 // One short-time spectrum analyser of a recogniser with its hop counter, the latest square-rooted
 // 1024-bin spectrum and the previous frame's peak envelope. Recognisers hold these by counted
-// reference, drive the analyser directly (push samples, take the spectrum, read the RMS, and for
-// the note tracker read the sample buffer) and replace a holder rather than resize it.
+// reference, push samples and take spectra through it, read the analyser directly (its RMS, and
+// for the note tracker its sample buffer) and replace a holder rather than resize it.
 //
 // Threads: build one off the audio thread (the analyser allocates); afterwards it belongs to the
 // recogniser that runs it on the render thread under the player's recognition mutex.
@@ -36,6 +36,24 @@ public:
     /** Bin width in Hz of this holder's spectra at a sample rate. */
     double getBinWidthHz (int sampleRateHz) const noexcept { return (double) sampleRateHz / (double) fftSize; }
 
+    /** Feeds samples, multiplied by gain, to the analyser and counts them towards the hop. */
+    void pushSamples (const float* samples, int numSamples, float gain) noexcept;
+
+    /** True once a whole hop has arrived since the last spectrum was taken. */
+    bool isHopComplete() const noexcept { return samplesSinceHop >= hopSize; }
+
+    /** Samples still missing from the current hop, at least 1. */
+    int getSamplesUntilHop() const noexcept { return juce::jmax (1, hopSize - samplesSinceHop); }
+
+    /** Writes the analyser's newest magnitude spectrum (numBins values) to `spectrum`, keeps its
+        square roots in `magnitudes` and starts the next hop. */
+    void takeSpectrum (float* spectrum) noexcept;
+
+    /** How much a frame's spectrum changed since the previous call: one minus the cosine
+        similarity of the peak envelope of `spectrum` (numBins values) with the previous one's, 0
+        while either envelope is empty. Keeps this envelope as the previous one. Render thread. */
+    float measureEnvelopeChange (const float* spectrum) noexcept;
+
     std::unique_ptr<STFT> stft;
     int samplesSinceHop = 0;
     int hopSize = 0;
@@ -44,5 +62,7 @@ public:
     std::array<float, numBins> previousEnvelope {};
 
 private:
+    std::array<float, numBins> envelope {};   // scratch of measureEnvelopeChange
+
     JUCE_DECLARE_NON_COPYABLE (GuitarSpectrumProcessor)
 };

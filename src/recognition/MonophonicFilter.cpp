@@ -17,8 +17,6 @@ constexpr float smallestExplainableEnergy = 0.00001f;
 constexpr int youngestRestrikeAge = 1;          // the youngest pitch must be older than this
 constexpr float restrikeGrowth = 2.0f;          // observed harmonics over the carried model
 
-uint64_t without (uint64_t set, int pitch) noexcept { return set & ~PitchSet::bitOf (pitch); }
-
 /** The sum of a seed's modelled harmonics of a pitch; 0 when the seed does not hold it. */
 float seedVoiceSum (const PitchSetHypothesis& seed, int pitch) noexcept
 {
@@ -112,7 +110,7 @@ const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint6
         }
 
         if (largest > largestVoiceSpread * voiceSums[weakest])
-            return expand (list, frame, previousSet, without (set, pitches[weakest]), seed, workspace, quiet, 0);
+            return expand (list, frame, previousSet, PitchSet::without (set, pitches[weakest]), seed, workspace, quiet, 0);
     }
 
     // Score: per band the largest harmonic the models explain on unmasked bins, over the
@@ -169,7 +167,7 @@ const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint6
                 observedSum += observed[k][h];
 
         if (observedSum > restrikeGrowth * seedVoiceSum (seed, p)
-            && isPitchSetPlausible (workspace, p, without (set, p), true))
+            && isPitchSetPlausible (workspace, p, PitchSet::without (set, p), true))
             if (const auto* variant = expand (list, frame, previousSet, set, seed, workspace, quiet, p))
                 result = variant;
     }

@@ -13,8 +13,8 @@ using WS = SalienceWorkspace;
 constexpr float cleanNeighbourRatio = 2.0f;   // neighbours at most this much stronger: clean
 constexpr int explainedDipBins = 10;          // another pitch's harmonic this close explains a dip
 constexpr float coveredShare = 0.75f;
-
-bool isTablePitch (int pitch) noexcept { return pitch >= 0 && pitch < WS::numPitches; }
+constexpr float requiredDips = 1.75f;         // clean harmonics per counted dip, halved
+constexpr float requiredPeakShare = 0.499f;
 
 /** The sharpened spectrum at a bin; 0 outside the spectrum. */
 float sharpenedAt (const WS& ws, int bin) noexcept
@@ -43,7 +43,7 @@ bool isNearOtherHarmonic (const WS& ws, int pitch, uint64_t pitchSet, int bin) n
 
 float countHarmonicDips (const SalienceWorkspace& ws, int pitch, uint64_t pitchSet) noexcept
 {
-    if (! isTablePitch (pitch))
+    if (! WS::isTablePitch (pitch))
         return 0.0f;
 
     const auto& bins = ws.harmonicBins[pitch];
@@ -100,7 +100,7 @@ bool isModelCoverageShort (const SalienceWorkspace& ws, uint64_t pitchSet) noexc
 
 float harmonicPeakShare (const SalienceWorkspace& ws, int pitch) noexcept
 {
-    if (! isTablePitch (pitch))
+    if (! WS::isTablePitch (pitch))
         return 0.0f;
 
     int good = 0, bad = 0;
@@ -129,4 +129,9 @@ float harmonicPeakShare (const SalienceWorkspace& ws, int pitch) noexcept
     }
 
     return good + bad > 0 ? (float) good / (float) (good + bad) : 1.0f;
+}
+
+bool lacksHarmonicEvidence (const SalienceWorkspace& ws, int pitch, uint64_t pitchSet) noexcept
+{
+    return countHarmonicDips (ws, pitch, pitchSet) < requiredDips || harmonicPeakShare (ws, pitch) < requiredPeakShare;
 }

@@ -29,3 +29,8 @@ bool isModelCoverageShort (const SalienceWorkspace& workspace, uint64_t pitchSet
     unmasked peak of the sharpened spectrum rather than a point on a rising slope; 1 for a pitch
     without harmonics. */
 float harmonicPeakShare (const SalienceWorkspace& workspace, int pitch) noexcept;
+
+/** The harmonic evidence both guitar recognisers ask of a new pitch of a set: true (the pitch
+    waits) when countHarmonicDips within the set is below 1.75 or harmonicPeakShare is below
+    0.499. A pitch without any harmonic (no dips, no clean ones) does not fail the dip test. */
+bool lacksHarmonicEvidence (const SalienceWorkspace& workspace, int pitch, uint64_t pitchSet) noexcept;

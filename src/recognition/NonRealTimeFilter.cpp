@@ -25,10 +25,8 @@ constexpr int lastOnsetLag = 13;
 constexpr float onsetRise = 1.1f;
 constexpr float onsetStep = 1.01f;
 
-constexpr int onsetRing = 1;   // rings read by the onset test
-constexpr int levelRing = 0;
-
-uint64_t without (uint64_t set, int pitch) noexcept { return set & ~PitchSet::bitOf (pitch); }
+constexpr int onsetRing = TemporalTracking::LevelRing::roots;   // rings read by the onset test
+constexpr int levelRing = TemporalTracking::LevelRing::logs;
 
 int singlePitchOf (uint64_t set) noexcept
 {
@@ -116,7 +114,7 @@ int NonRealTimeFilter::selectSeeds (std::array<PitchSetHypothesis*, maxHypothese
         {
             for (int p = PitchSet::lowestPitch; p <= PitchSet::highestPitch && isSeed; ++p)
                 if (PitchSet::contains (record.pitchSet, p) && record.ageOf (p) <= youngAge)
-                    isSeed = isPitchSetPlausible (*workspace, p, without (record.pitchSet, p), false);
+                    isSeed = isPitchSetPlausible (*workspace, p, PitchSet::without (record.pitchSet, p), false);
         }
 
         if (isSeed)
@@ -228,15 +226,15 @@ void NonRealTimeFilter::growSeed (const PitchSetHypothesis& seed, uint64_t nonPe
         {
             if (weakestSum >= sum[c])
                 continue;
-            grown = without (grown, weakest);
+            grown = PitchSet::without (grown, weakest);
         }
 
         if (PitchSet::size (grown) >= 2 && ! isPitchSetPlayable (settings.tuning, grown))
             continue;
 
         // An adjacent candidate replaces the pitch it neighbours.
-        if (isPitchSetPlausible (*workspace, c, without (grown, c), false))
-            expandHypotheses (seed, s, without (without (grown, c - 1), c + 1), settings.reattackDetection, 0);
+        if (isPitchSetPlausible (*workspace, c, PitchSet::without (grown, c), false))
+            expandHypotheses (seed, s, PitchSet::without (PitchSet::without (grown, c - 1), c + 1), settings.reattackDetection, 0);
     }
 }
 
@@ -299,7 +297,7 @@ void NonRealTimeFilter::expandHypotheses (const PitchSetHypothesis& seed, uint64
 
         if (largestPeak > largestVoiceSpread * smallestPeak)
         {
-            expandHypotheses (seed, previousSet, without (newSet, weakestPitch), reattack, 0);
+            expandHypotheses (seed, previousSet, PitchSet::without (newSet, weakestPitch), reattack, 0);
             return;
         }
     }
@@ -361,7 +359,7 @@ void NonRealTimeFilter::tryReattackVariants (const PitchSetHypothesis& seed, con
         }
 
         if (observed * share > modelled && hasRecentOnset (tracking, voice.pitch)
-            && isPitchSetPlausible (*workspace, voice.pitch, without (set, voice.pitch), true))
+            && isPitchSetPlausible (*workspace, voice.pitch, PitchSet::without (set, voice.pitch), true))
             expandHypotheses (seed, previousSet, set, true, voice.pitch);
     }
 }

@@ -35,8 +35,6 @@ constexpr int rowEnclosed = 2;
 constexpr int openStrings[FingeringChoice::numStrings] { 40, 45, 50, 55, 59, 64 };
 constexpr int belowOpenStringPenalty = 6;
 
-bool isTablePitch (int pitch) noexcept { return pitch >= 0 && pitch < WS::numPitches; }
-
 /** floor(x + 0.5) in single precision. Positions here stay far inside the int range. */
 int nearestBin (float x) noexcept { return (int) std::floor (x + 0.5f); }
 
@@ -278,19 +276,12 @@ float setContrast (const WS& ws, int p, const int32_t (&map)[numBins], float div
     return any ? numerator / denominator : combRatioCap;
 }
 
-bool isAcceptedCandidate (const WS& ws, int pitch) noexcept
-{
-    for (const auto& entry : ws.acceptedCandidates)
-        if (entry.pitch == pitch)
-            return true;
-    return false;
-}
 } // namespace
 
 //==============================================================================
 float estimateF0 (const SalienceWorkspace& ws, int pitch) noexcept
 {
-    if (! isTablePitch (pitch))
+    if (! WS::isTablePitch (pitch))
         return 0.0f;
 
     for (int h = numHarmonics; h >= 1; --h)
@@ -343,7 +334,7 @@ float subharmonicRatioThird (const SalienceWorkspace& ws, int pitch) noexcept
 
 float passesOctaveCheck (const SalienceWorkspace& ws, int pitch) noexcept
 {
-    if (! isTablePitch (pitch))
+    if (! WS::isTablePitch (pitch))
         return 0.0f;
 
     const auto S = [&] (int h) { return rootAt (ws, harmonicBin (ws, pitch, h)); };
@@ -363,7 +354,7 @@ float passesOctaveCheck (const SalienceWorkspace& ws, int pitch) noexcept
 
 float octaveEnergyRatio (const SalienceWorkspace& ws, int pitch) noexcept
 {
-    if (! isTablePitch (pitch) || pitch + octaveRatioTopPitchOffset > WS::highestPitch)
+    if (! WS::isTablePitch (pitch) || pitch + octaveRatioTopPitchOffset > WS::highestPitch)
         return 1.0f;
 
     float own = 0.0f;
@@ -497,7 +488,7 @@ void mapHarmonicOwners (const SalienceWorkspace& ws, const int* pitches, int cou
     for (int i = 0; i < count; ++i)
     {
         const int q = pitches[i];
-        if (! isTablePitch (q))
+        if (! WS::isTablePitch (q))
             continue;
 
         for (int h = 1; h <= numHarmonics; ++h)
@@ -517,7 +508,7 @@ void mapHarmonicOwners (const SalienceWorkspace& ws, const int* pitches, int cou
 float unsharedHarmonicLevel (const SalienceWorkspace& ws, int pitch,
                              const int32_t (*ownerMap)[SalienceWorkspace::numBins]) noexcept
 {
-    if (! isTablePitch (pitch))
+    if (! WS::isTablePitch (pitch))
         return 0.0f;
 
     float sum = 0.0f;
@@ -537,7 +528,7 @@ namespace
 /** Raises the region maxima to the regionLevels of the pitch's unmasked harmonics. */
 void raiseRegionMaxima (const WS& ws, int pitch, float* maxima) noexcept
 {
-    if (! isTablePitch (pitch))
+    if (! WS::isTablePitch (pitch))
         return;
 
     for (int h = 1; h <= numHarmonics; ++h)
@@ -714,7 +705,7 @@ bool isPitchSetPlausible (SalienceWorkspace& ws, int p, uint64_t otherPitches, b
     }
 
     // 8. Against the semitone neighbours among the accepted candidates.
-    if (! isAcceptedCandidate (ws, p))
+    if (! ws.isAcceptedCandidate (p))
         return false;
 
     mapHarmonicOwners (ws, others, numOthers, map);
@@ -727,10 +718,10 @@ bool isPitchSetPlausible (SalienceWorkspace& ws, int p, uint64_t otherPitches, b
     if (level <= 0.0f)
         return false;
 
-    if (isAcceptedCandidate (ws, p - 1) && unsharedLevel (p - 1) >= level)
+    if (ws.isAcceptedCandidate (p - 1) && unsharedLevel (p - 1) >= level)
         return false;
 
-    if (isAcceptedCandidate (ws, p + 1))
+    if (ws.isAcceptedCandidate (p + 1))
         return unsharedLevel (p + 1) < level;
 
     return true;

@@ -1,5 +1,7 @@
 #include "recognition/TemporalTracking.h"
 
+#include "analysis/SalienceWorkspace.h"
+
 #include <algorithm>
 
 void PitchHistoryRing::push (const float* values) noexcept
@@ -32,4 +34,38 @@ void TemporalTracking::clearRings (int ringCount) noexcept
     for (int r = 0; r < count; ++r)
         for (int frame = 0; frame < PitchHistoryRing::numFrames; ++frame)
             rings[(size_t) r].pushZeros();
+}
+
+void TemporalTracking::pushLevelSums (const SalienceWorkspace& ws, const float* magnitudes, const float* roots,
+                                      const float* logs, int summedHarmonics) noexcept
+{
+    using Frame = std::array<float, PitchHistoryRing::numPitches>;
+    std::array<Frame, LevelRing::count> sums {};
+    const int lastHarmonic = std::clamp (summedHarmonics, 1, SalienceWorkspace::numHarmonics);
+
+    for (int p = PitchHistoryRing::lowestPitch; p < PitchHistoryRing::lowestPitch + PitchHistoryRing::numPitches; ++p)
+    {
+        const auto& bins = ws.harmonicBins[p];
+        const auto i = (size_t) (p - PitchHistoryRing::lowestPitch);
+
+        for (int h = 1; h <= lastHarmonic; ++h)
+        {
+            const int b = bins[h];
+            if (b <= 0)
+                continue;
+
+            sums[LevelRing::logs][i] += logs[b];
+            sums[LevelRing::roots][i] += roots[b];
+            sums[LevelRing::magnitudes][i] += magnitudes[b];
+            sums[LevelRing::sharpened][i] += ws.sharpenedSpectrum[b];
+
+            const int below = bins[h - 1];
+            const int above = h < SalienceWorkspace::numHarmonics ? bins[h + 1] : 0;
+            if (below > 0 && above > 0)
+                sums[LevelRing::valleys][i] += std::min ({ roots[below], roots[b], roots[above] });
+        }
+    }
+
+    for (int r = 0; r < LevelRing::count; ++r)
+        rings[(size_t) r].push (sums[(size_t) r].data());
 }

@@ -1,7 +1,7 @@
 // The evidence a new pitch of the guitar recognisers' best set must show: clean harmonics rather
 // than dips (a dip beside another pitch's harmonic is explained), harmonics that are spectral peaks
-// (read with the spectrum's ends as 0, never beyond them), and a set model that covers the
-// spectrum's peaks.
+// (read with the spectrum's ends as 0, never beyond them), both held against the thresholds the
+// recognisers share, and a set model that covers the spectrum's peaks.
 
 #include "recognition/NewPitchEvidence.h"
 
@@ -121,6 +121,31 @@ TEST (HarmonicPeaks, TheEndsOfTheSpectrumReadAsZeroBeyondThem)
         setSharpened (*ws, c.levels);
         fixtures::setHarmonicBins (*ws, 50, { c.bin });
         EXPECT_FLOAT_EQ (harmonicPeakShare (*ws, 50), c.share) << c.bin;
+    }
+}
+
+TEST (HarmonicEvidence, ANewPitchWaitsForTooManyDipsOrTooFewPeaks)
+{
+    // Eleven harmonics at bins 20, 40 .. 220, each a peak of 1 with nothing around it.
+    auto ws = fixtures::workspaceWithRegions ({});
+    fixtures::setHarmonicSeries (*ws, 40, 20.0f);
+
+    struct Case { const char* what; std::initializer_list<std::pair<int, float>> levels; bool lacks; };
+    const Case cases[] = {
+        { "clean peaks", {}, false },
+        { "two dips: 9 clean against 2 x 2", { { 100, 0.3f }, { 220, 0.4f } }, false },
+        { "three dips: 8 clean against 2 x 3", { { 60, 0.3f }, { 100, 0.3f }, { 140, 0.3f } }, true },
+        { "five harmonics on rising slopes", { { 21, 2.0f }, { 41, 2.0f }, { 61, 2.0f }, { 81, 2.0f }, { 101, 2.0f } }, false },
+        { "six harmonics on rising slopes", { { 21, 2.0f }, { 41, 2.0f }, { 61, 2.0f }, { 81, 2.0f }, { 101, 2.0f }, { 121, 2.0f } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::fill (std::begin (ws->sharpenedSpectrum), std::end (ws->sharpenedSpectrum), 0.0f);
+        for (int h = 1; h <= 11; ++h)
+            ws->sharpenedSpectrum[20 * h] = 1.0f;
+        setSharpened (*ws, c.levels);
+        EXPECT_EQ (lacksHarmonicEvidence (*ws, 40, setOf ({ 40 })), c.lacks) << c.what;
     }
 }
 

@@ -112,6 +112,45 @@ TEST (GuitarSpectrumProcessor, RejectsSizesItCannotAnalyse)
     EXPECT_THROW (GuitarSpectrumProcessor (9000, 8192, 256), std::invalid_argument); // window beyond the transform
 }
 
+TEST (GuitarSpectrumProcessor, EnvelopeChangeComparesTheShapeOfSuccessiveSpectra)
+{
+    using Spectrum = std::array<float, GuitarSpectrumProcessor::numBins>;
+    const auto peaksAt = [] (std::initializer_list<int> bins, float level)
+    {
+        Spectrum s {};
+        for (const int b : bins)
+            s[(size_t) b] = level;
+        return s;
+    };
+
+    GuitarSpectrumProcessor holder (2048, 8192, 256);
+    const auto first = peaksAt ({ 100, 300 }, 1.0f);
+    EXPECT_EQ (holder.measureEnvelopeChange (first.data()), 0.0f) << "nothing to compare with yet";
+
+    struct Case { const char* what; Spectrum spectrum; bool changed; };
+    const Case cases[] = {
+        { "the same peaks", first, false },
+        { "the same peaks, louder", peaksAt ({ 100, 300 }, 4.0f), false },
+        { "other peaks", peaksAt ({ 600, 900 }, 4.0f), true },
+        { "back to the first peaks", first, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const float change = holder.measureEnvelopeChange (c.spectrum.data());
+        EXPECT_GE (change, 0.0f) << c.what;
+        EXPECT_LE (change, 1.0f) << c.what;
+        if (c.changed)
+            EXPECT_GT (change, 0.5f) << c.what;
+        else
+            EXPECT_NEAR (change, 0.0f, 1.0e-6f) << c.what;
+    }
+
+    const Spectrum silence {};
+    EXPECT_EQ (holder.measureEnvelopeChange (silence.data()), 0.0f) << "an empty envelope has no shape";
+    EXPECT_EQ (holder.previousEnvelope, silence) << "the empty envelope is kept for the next frame";
+}
+
 //==============================================================================
 TEST (Tuning, RecordsOfTheFactory)
 {

@@ -1,7 +1,9 @@
-// The per-pitch history rings: where a push writes, how earlier frames are read, and the zero
-// frames a recogniser pushes when it prepares for a sample rate.
+// The per-pitch history rings: where a push writes, how earlier frames are read, the zero
+// frames a recogniser pushes when it prepares for a sample rate, and the level sums the
+// recognisers with a pitch-set search push every frame.
 
 #include "recognition/TemporalTracking.h"
+#include "support/WorkspaceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -57,5 +59,57 @@ TEST (TemporalTracking, ClearingRingsPushesTwentyZeroFramesIntoTheRingsInUse)
     }
 
     EXPECT_EQ (tracking.rings[5].newestAt (60), 37.0f) << "the sixth ring is not in use";
+}
+
+TEST (TemporalTracking, LevelSumsAddEachSpectrumAtThePitchsHarmonicBins)
+{
+    using Ring = TemporalTracking::LevelRing;
+    constexpr int numBins = SalienceWorkspace::numBins;
+
+    auto ws = fixtures::workspaceWithRegions ({});
+    fixtures::setHarmonicBins (*ws, 40, { 10, 20, 30, 40 });
+    fixtures::setHarmonicBins (*ws, 91, { 100, 0, 300 });       // its second harmonic has no bin
+    fixtures::setHarmonicSeries (*ws, 60, 50.0f);               // all eleven: bins 50 .. 550
+
+    std::array<float, numBins> magnitudes {}, roots {}, logs {};
+    for (int b = 0; b < numBins; ++b)
+    {
+        magnitudes[(size_t) b] = (float) b;
+        logs[(size_t) b] = 2.0f * (float) b;
+        ws->sharpenedSpectrum[b] = 3.0f * (float) b;
+        roots[(size_t) b] = 1.0f;
+    }
+    roots[10] = 5.0f;
+    roots[20] = 2.0f;
+    roots[30] = 7.0f;
+    roots[40] = 3.0f;
+
+    struct Case { int summedHarmonics; float magnitudes40, valleys40, magnitudes60, valleys60; };
+    const Case cases[] = {
+        // Harmonic 1 has no harmonic below it: no valley. Pitch 40, harmonic 2: min (5, 2, 7);
+        // harmonic 3: min (2, 7, 3); harmonic 4 has no bin above it.
+        { 3, 60.0f, 4.0f, 300.0f, 2.0f },
+        { 4, 100.0f, 4.0f, 500.0f, 3.0f },
+        { 11, 100.0f, 4.0f, 3300.0f, 9.0f },   // harmonic 11 of pitch 60 has no harmonic above it
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporalTracking tracking;
+        tracking.pushLevelSums (*ws, magnitudes.data(), roots.data(), logs.data(), c.summedHarmonics);
+        const auto newest = [&] (int ring, int pitch) { return tracking.rings[(size_t) ring].newestAt (pitch); };
+
+        EXPECT_EQ (newest (Ring::magnitudes, 40), c.magnitudes40) << c.summedHarmonics;
+        EXPECT_EQ (newest (Ring::logs, 40), 2.0f * c.magnitudes40) << c.summedHarmonics;
+        EXPECT_EQ (newest (Ring::sharpened, 40), 3.0f * c.magnitudes40) << c.summedHarmonics;
+        EXPECT_EQ (newest (Ring::valleys, 40), c.valleys40) << c.summedHarmonics;
+        EXPECT_EQ (newest (Ring::magnitudes, 60), c.magnitudes60) << c.summedHarmonics;
+        EXPECT_EQ (newest (Ring::valleys, 60), c.valleys60) << c.summedHarmonics;
+
+        EXPECT_EQ (newest (Ring::magnitudes, 91), c.summedHarmonics >= 3 ? 400.0f : 100.0f);
+        EXPECT_EQ (newest (Ring::valleys, 91), 0.0f) << "no harmonic of 91 has both neighbours";
+        EXPECT_EQ (newest (Ring::roots, 50), 0.0f) << "a pitch without bins sums nothing";
+        EXPECT_EQ (tracking.rings[(size_t) Ring::count].newest, 0) << "the rings after the level rings are left alone";
+    }
 }
 } // namespace
