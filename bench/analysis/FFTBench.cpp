@@ -69,10 +69,9 @@ void fftwForward (benchmark::State& state)
     auto* in = fftwf_alloc_real ((size_t) size);
     auto* out = fftwf_alloc_complex ((size_t) size / 2 + 1);
     auto plan = fftwf_plan_dft_r2c_1d (size, in, out, FFTW_MEASURE);
-    fillWithNoise (in, size);   // planning overwrote the input
+    fillWithNoise (in, size); // planning overwrote the input
 
-    runTransforms (state, true, [&]
-    {
+    runTransforms (state, true, [&] {
         fftwf_execute (plan);
         benchmark::DoNotOptimize (out);
         benchmark::ClobberMemory();
@@ -90,8 +89,7 @@ void coreForward (benchmark::State& state)
     AlignedBuffer in (size), out (size);
     fillWithNoise (in.getData(), size);
 
-    runTransforms (state, false, [&]
-    {
+    runTransforms (state, false, [&] {
         pffftTransform (*setup, in.getData(), out.getData(), pffftForward);
         benchmark::DoNotOptimize (out.getData());
         benchmark::ClobberMemory();
@@ -107,8 +105,7 @@ void juceForward (benchmark::State& state)
     std::vector<float> in ((size_t) size), work (2 * (size_t) size);
     fillWithNoise (in.data(), size);
 
-    runTransforms (state, false, [&]
-    {
+    runTransforms (state, false, [&] {
         std::copy (in.begin(), in.end(), work.begin());
         fft.performRealOnlyForwardTransform (work.data(), true);
         benchmark::DoNotOptimize (work.data());

@@ -36,7 +36,8 @@ std::array<float, 1024> chordSpectrum (unsigned int rate)
         double value = 0.0;
         for (const int pitch : { 45, 52, 57 })
             for (int k = 1; k <= 16; ++k)
-                value += 0.03 / k * std::sin (2.0 * M_PI * k * TrackedNote::pitchToFrequency (pitch) * (double) i / rate);
+                value +=
+                    0.03 / k * std::sin (2.0 * M_PI * k * TrackedNote::pitchToFrequency (pitch) * (double) i / rate);
         noise = noise * 1664525u + 1013904223u;
         samples[i] = (float) value + 1.0e-3f * ((float) (noise >> 8) / (float) (1u << 24) - 0.5f);
     }
@@ -58,7 +59,8 @@ void salienceComputation (benchmark::State& state)
     for (auto _ : state)
     {
         resetSalienceWorkspace (*ws);
-        benchmark::DoNotOptimize (computeHarmonicSalience (*ws, mode, spectrum.data(), rate, mode == bassMode ? 10 : 8, 0.5f));
+        benchmark::DoNotOptimize (
+            computeHarmonicSalience (*ws, mode, spectrum.data(), rate, mode == bassMode ? 10 : 8, 0.5f));
     }
 }
 
@@ -89,7 +91,11 @@ void pitchSetScore (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (salienceComputation)->ArgNames ({ "rate", "mode" })
-    ->Args ({ 44100, guitarMode })->Args ({ 48000, guitarMode })->Args ({ 44100, bassMode })->Args ({ 48000, bassMode });
+BENCHMARK (salienceComputation)
+    ->ArgNames ({ "rate", "mode" })
+    ->Args ({ 44100, guitarMode })
+    ->Args ({ 48000, guitarMode })
+    ->Args ({ 44100, bassMode })
+    ->Args ({ 48000, bassMode });
 BENCHMARK (harmonicSumKernel)->ArgName ("rate")->Arg (44100)->Arg (48000);
 BENCHMARK (pitchSetScore);

@@ -38,10 +38,10 @@ public:
         return true;
     }
 
-    float getInputLevel() override      { return 0.0f; }
-    float getNoteLevel (int) override   { return 0.0f; }
-    void setNoiseGate (float) override  {}
-    float getPeakSalience() override    { return 0.0f; }
+    float getInputLevel() override { return 0.0f; }
+    float getNoteLevel (int) override { return 0.0f; }
+    void setNoiseGate (float) override {}
+    float getPeakSalience() override { return 0.0f; }
 
 private:
     int pending = 0;
@@ -72,7 +72,8 @@ void playerProcess (benchmark::State& state)
 
     // CPU seconds spent per second of audio processed.
     const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["cpu_s_per_audio_s"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_s_per_audio_s"] =
+        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -64,7 +64,8 @@ void bassRecogniserProcess (benchmark::State& state)
     }
 
     const double audioSeconds = (double) samples / sampleRate;
-    state.counters["cpu_per_audio_second"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_per_audio_second"] =
+        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["frame_ms"] = 1000.0 * (double) recogniser->getShortSpectrumProcessor()->hopSize / sampleRate;
 }
 
@@ -111,7 +112,8 @@ void bassNoteOnLatency (benchmark::State& state)
     state.counters["note_on_median_ms"] = percentile (noteOnMs, 0.5);
     state.counters["note_on_worst_ms"] = noteOnMs.empty() ? 0.0 : *std::max_element (noteOnMs.begin(), noteOnMs.end());
     state.counters["note_off_median_ms"] = percentile (noteOffMs, 0.5);
-    state.counters["note_off_worst_ms"] = noteOffMs.empty() ? 0.0 : *std::max_element (noteOffMs.begin(), noteOffMs.end());
+    state.counters["note_off_worst_ms"] =
+        noteOffMs.empty() ? 0.0 : *std::max_element (noteOffMs.begin(), noteOffMs.end());
 }
 } // namespace
 

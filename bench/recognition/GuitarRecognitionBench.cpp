@@ -69,8 +69,8 @@ void guitarRecognition (benchmark::State& state)
     }
 
     // CPU seconds spent per second of audio recognised.
-    state.counters["cpu_s_per_audio_s"] = benchmark::Counter ((double) samples / rate,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_s_per_audio_s"] =
+        benchmark::Counter ((double) samples / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -23,19 +23,19 @@ public:
     AlignedBuffer (AlignedBuffer&& other) noexcept;
     AlignedBuffer& operator= (AlignedBuffer&& other) noexcept;
 
-    int size() const noexcept                         { return count; }
-    bool isEmpty() const noexcept                     { return count == 0; }
+    int size() const noexcept { return count; }
+    bool isEmpty() const noexcept { return count == 0; }
 
-    float* getData() noexcept                         { return data; }
-    const float* getData() const noexcept             { return data; }
+    float* getData() noexcept { return data; }
+    const float* getData() const noexcept { return data; }
 
-    float& operator[] (int index) noexcept            { return data[index]; }
+    float& operator[] (int index) noexcept { return data[index]; }
     const float& operator[] (int index) const noexcept { return data[index]; }
 
-    float* begin() noexcept                           { return data; }
-    float* end() noexcept                             { return data + count; }
-    const float* begin() const noexcept               { return data; }
-    const float* end() const noexcept                 { return data + count; }
+    float* begin() noexcept { return data; }
+    float* end() noexcept { return data + count; }
+    const float* begin() const noexcept { return data; }
+    const float* end() const noexcept { return data + count; }
 
     static constexpr std::size_t alignmentBytes = 16;
 

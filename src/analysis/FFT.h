@@ -37,12 +37,12 @@ public:
         untouched (nothing needs it there). */
     virtual void inverseTransform (const AlignedBuffer& input, AlignedBuffer& output) = 0;
 
-    int getSize() const noexcept                 { return size; }
-    int getNumBins() const noexcept              { return numBins; }
+    int getSize() const noexcept { return size; }
+    int getNumBins() const noexcept { return numBins; }
 
     /** N zeroed floats that belong to this object; an owner may fill it and hand it to the
         transforms instead of keeping an input buffer of its own. */
-    AlignedBuffer& getInputBuffer() noexcept     { return inputBuffer; }
+    AlignedBuffer& getInputBuffer() noexcept { return inputBuffer; }
 
 protected:
     explicit FFT (int size);
@@ -51,11 +51,11 @@ protected:
     int magnitudeCount (int requested) const noexcept;
 
     /** The scale of forwardTransform, 8192 / N in single precision. */
-    float forwardScale() const noexcept          { return 8192.0f / (float) size; }
+    float forwardScale() const noexcept { return 8192.0f / (float) size; }
 
 private:
     const int size;
-    const int numBins;   // N/2 + 1
+    const int numBins; // N/2 + 1
     AlignedBuffer inputBuffer;
 
     JUCE_DECLARE_NON_COPYABLE (FFT)

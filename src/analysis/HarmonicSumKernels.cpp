@@ -7,14 +7,14 @@
 namespace
 {
 constexpr int quarterStepsPerBin = 4;
-constexpr int highestSummedBin = 1022;  // a harmonic on the last bin (1023) is never summed
+constexpr int highestSummedBin = 1022; // a harmonic on the last bin (1023) is never summed
 constexpr double concertPitchHz = 440.0;
 constexpr double concertPitchNumber = 69.0;
 
-constexpr int lowestQuarter48k = 44;    // 11.00 bins
-constexpr int highestQuarter48k = 874;  // 218.50 bins
-constexpr int lowestQuarter44k = 48;    // 12.00 bins
-constexpr int highestQuarter44k = 920;  // 230.00 bins
+constexpr int lowestQuarter48k = 44;   // 11.00 bins
+constexpr int highestQuarter48k = 874; // 218.50 bins
+constexpr int lowestQuarter44k = 48;   // 12.00 bins
+constexpr int highestQuarter44k = 920; // 230.00 bins
 
 constexpr int numCandidates48k = highestQuarter48k - lowestQuarter48k + 1;
 constexpr int numCandidates44k = highestQuarter44k - lowestQuarter44k + 1;
@@ -120,8 +120,14 @@ void runKernel (const HarmonicSumFamily& family, SalienceWorkspace& workspace, c
 }
 } // namespace
 
-const HarmonicSumFamily& getHarmonicSumFamily48k() noexcept { return kernelTables.family48k; }
-const HarmonicSumFamily& getHarmonicSumFamily44k() noexcept { return kernelTables.family44k; }
+const HarmonicSumFamily& getHarmonicSumFamily48k() noexcept
+{
+    return kernelTables.family48k;
+}
+const HarmonicSumFamily& getHarmonicSumFamily44k() noexcept
+{
+    return kernelTables.family44k;
+}
 
 void harmonicSumKernel48k (SalienceWorkspace& workspace, const float* spectrum) noexcept
 {

@@ -21,7 +21,7 @@ public:
 
 private:
     std::unique_ptr<PffftSetup> setup;
-    AlignedBuffer work;   // the core's ordered spectrum
+    AlignedBuffer work; // the core's ordered spectrum
 
     JUCE_DECLARE_NON_COPYABLE (PFFFT)
 };

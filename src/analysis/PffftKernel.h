@@ -21,7 +21,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined (__SSE2__)
+#if defined(__SSE2__)
  #include <emmintrin.h>
  #define PELVANORE_PFFFT_HAS_SSE 1
 #else
@@ -37,9 +37,14 @@ struct ScalarFloat4
 {
     float v[4];
 
-    static ScalarFloat4 load (const float* p) noexcept       { ScalarFloat4 r; std::memcpy (r.v, p, sizeof (r.v)); return r; }
+    static ScalarFloat4 load (const float* p) noexcept
+    {
+        ScalarFloat4 r;
+        std::memcpy (r.v, p, sizeof (r.v));
+        return r;
+    }
     static void store (float* p, const ScalarFloat4& a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
-    static ScalarFloat4 splat (float x) noexcept             { return { { x, x, x, x } }; }
+    static ScalarFloat4 splat (float x) noexcept { return { { x, x, x, x } }; }
     static float lane (const ScalarFloat4& a, int index) noexcept { return a.v[index]; }
 
     friend ScalarFloat4 operator+ (const ScalarFloat4& a, const ScalarFloat4& b) noexcept
@@ -74,7 +79,8 @@ struct ScalarFloat4
     }
 
     /** The inverse of interleave. */
-    static void deinterleave (const ScalarFloat4& lo, const ScalarFloat4& hi, ScalarFloat4& re, ScalarFloat4& im) noexcept
+    static void deinterleave (const ScalarFloat4& lo, const ScalarFloat4& hi, ScalarFloat4& re,
+                              ScalarFloat4& im) noexcept
     {
         re = { { lo.v[0], lo.v[2], hi.v[0], hi.v[2] } };
         im = { { lo.v[1], lo.v[3], hi.v[1], hi.v[3] } };
@@ -100,9 +106,9 @@ struct SseFloat4
 {
     __m128 v;
 
-    static SseFloat4 load (const float* p) noexcept           { return { _mm_load_ps (p) }; }
-    static void store (float* p, const SseFloat4& a) noexcept  { _mm_store_ps (p, a.v); }
-    static SseFloat4 splat (float x) noexcept                  { return { _mm_set1_ps (x) }; }
+    static SseFloat4 load (const float* p) noexcept { return { _mm_load_ps (p) }; }
+    static void store (float* p, const SseFloat4& a) noexcept { _mm_store_ps (p, a.v); }
+    static SseFloat4 splat (float x) noexcept { return { _mm_set1_ps (x) }; }
 
     static float lane (const SseFloat4& a, int index) noexcept
     {
@@ -135,13 +141,10 @@ struct SseFloat4
     static SseFloat4 reverseJoin (const SseFloat4& next, const SseFloat4& current) noexcept
     {
         const __m128 t = _mm_shuffle_ps (next.v, current.v, _MM_SHUFFLE (3, 3, 0, 0)); // n0 n0 c3 c3
-        return { _mm_shuffle_ps (t, current.v, _MM_SHUFFLE (1, 2, 2, 0)) };           // n0 c3 c2 c1
+        return { _mm_shuffle_ps (t, current.v, _MM_SHUFFLE (1, 2, 2, 0)) };            // n0 c3 c2 c1
     }
 
-    static SseFloat4 withFirstLaneZero (const SseFloat4& a) noexcept
-    {
-        return { _mm_move_ss (a.v, _mm_setzero_ps()) };
-    }
+    static SseFloat4 withFirstLaneZero (const SseFloat4& a) noexcept { return { _mm_move_ss (a.v, _mm_setzero_ps()) }; }
 };
 
 using NativeFloat4 = SseFloat4;
@@ -165,10 +168,10 @@ public:
 private:
     static constexpr float sqrtHalf = 0.70710678118654752440f;
     static constexpr float sqrtTwo = 1.41421356237309504880f;
-    static constexpr float cos120 = -0.5f;                       // real part of e^(2 pi i / 3)
-    static constexpr float sin120 = 0.86602540378443864676f;     // imaginary part
+    static constexpr float cos120 = -0.5f;                   // real part of e^(2 pi i / 3)
+    static constexpr float sin120 = 0.86602540378443864676f; // imaginary part
 
-    static V load (const float* p, int vectorIndex) noexcept  { return V::load (p + 4 * vectorIndex); }
+    static V load (const float* p, int vectorIndex) noexcept { return V::load (p + 4 * vectorIndex); }
     static void store (float* p, int vectorIndex, const V& a) noexcept { V::store (p + 4 * vectorIndex, a); }
 
     //==============================================================================
@@ -284,7 +287,7 @@ private:
 
             if (b == 0)
             {
-                r0 = load (v, 0);      // Y_j(0) is real
+                r0 = load (v, 0); // Y_j(0) is real
                 i0 = V::splat (0.0f);
             }
             else
@@ -321,10 +324,14 @@ private:
             else
             {
                 storeInterleaved (out + N - 8 * b, V::reverseJoin (cr, previousCr), V::reverseJoin (ci, previousCi));
-                storeInterleaved (out + N / 2 - 8 * b, V::reverseJoin (dr, previousDr), V::reverseJoin (di, previousDi));
+                storeInterleaved (out + N / 2 - 8 * b, V::reverseJoin (dr, previousDr),
+                                  V::reverseJoin (di, previousDi));
             }
 
-            previousCr = cr; previousCi = ci; previousDr = dr; previousDi = di;
+            previousCr = cr;
+            previousCi = ci;
+            previousDr = dr;
+            previousDi = di;
         }
 
         // k0 = N/8: the lane spectra are real there, y_j = Y_j(N/8).
@@ -332,11 +339,13 @@ private:
         const float y0 = V::lane (last, 0), y1 = V::lane (last, 1), y2 = V::lane (last, 2), y3 = V::lane (last, 3);
         const float difference = sqrtHalf * (y1 - y3), sum = sqrtHalf * (y1 + y3);
 
-        const V eighthRe = V::splat (y0 + difference), eighthIm = V::splat (-(sum + y2));                   // X(N/8)
-        const V threeEighthsRe = V::splat (y0 - difference), threeEighthsIm = V::splat (y2 - sum);         // X(3N/8)
+        const V eighthRe = V::splat (y0 + difference), eighthIm = V::splat (-(sum + y2));          // X(N/8)
+        const V threeEighthsRe = V::splat (y0 - difference), threeEighthsIm = V::splat (y2 - sum); // X(3N/8)
 
-        storeInterleaved (out + N - 8 * blocks, V::reverseJoin (threeEighthsRe, previousCr), V::reverseJoin (threeEighthsIm, previousCi));
-        storeInterleaved (out + N / 2 - 8 * blocks, V::reverseJoin (eighthRe, previousDr), V::reverseJoin (eighthIm, previousDi));
+        storeInterleaved (out + N - 8 * blocks, V::reverseJoin (threeEighthsRe, previousCr),
+                          V::reverseJoin (threeEighthsIm, previousCi));
+        storeInterleaved (out + N / 2 - 8 * blocks, V::reverseJoin (eighthRe, previousDr),
+                          V::reverseJoin (eighthIm, previousDi));
     }
 
     // The inverse of combineLanes, unnormalised: it writes 4 Y_j, so that the backward passes
@@ -362,7 +371,7 @@ private:
             loadInterleaved (in + N - 8 * b - 8, cCurrentR, cCurrentI);
             if (b == 0)
             {
-                ai = V::withFirstLaneZero (ai);    // in[1] holds X(N/2), not Im X(0)
+                ai = V::withFirstLaneZero (ai); // in[1] holds X(N/2), not Im X(0)
                 cPreviousR = V::splat (in[1]);
                 cPreviousI = V::splat (0.0f);
             }
@@ -403,18 +412,19 @@ private:
                 store (v, base - 1, r0);
                 store (v, base, i0);
             }
-            store (v, base + 1, r1); store (v, base + 2, i1);
-            store (v, base + 3, r2); store (v, base + 4, i2);
-            store (v, base + 5, r3); store (v, base + 6, i3);
+            store (v, base + 1, r1);
+            store (v, base + 2, i1);
+            store (v, base + 3, r2);
+            store (v, base + 4, i2);
+            store (v, base + 5, r3);
+            store (v, base + 6, i3);
         }
 
         // k0 = N/8 from P = X(N/8) and Q = X(3N/8).
         const float pr = in[N / 4], pi = in[N / 4 + 1];
         const float qr = in[3 * N / 4], qi = in[3 * N / 4 + 1];
         const float difference = pr - qr, sum = pi + qi;
-        alignas (16) const float y[4] = { 2.0f * (pr + qr),
-                                          sqrtTwo * (difference - sum),
-                                          2.0f * (qi - pi),
+        alignas (16) const float y[4] = { 2.0f * (pr + qr), sqrtTwo * (difference - sum), 2.0f * (qi - pi),
                                           sqrtTwo * (-difference - sum) };
         store (v, n - 1, V::load (y));
     }
@@ -541,8 +551,8 @@ private:
         }
     }
 
-    static void radixForward4 (int ido, int l1, const float* cc, float* ch,
-                               const float* wa1, const float* wa2, const float* wa3) noexcept
+    static void radixForward4 (int ido, int l1, const float* cc, float* ch, const float* wa1, const float* wa2,
+                               const float* wa3) noexcept
     {
         const auto in = [=] (int i, int k, int j) { return cc + 4 * (i + ido * (k + l1 * j)); };
         const auto out = [=] (int i, int j, int k) { return ch + 4 * (i + ido * (j + 4 * k)); };
@@ -662,7 +672,8 @@ private:
         }
     }
 
-    static void radixBackward3 (int ido, int l1, const float* cc, float* ch, const float* wa1, const float* wa2) noexcept
+    static void radixBackward3 (int ido, int l1, const float* cc, float* ch, const float* wa1,
+                                const float* wa2) noexcept
     {
         const auto in = [=] (int i, int j, int k) { return cc + 4 * (i + ido * (j + 3 * k)); };
         const auto out = [=] (int i, int k, int j) { return ch + 4 * (i + ido * (k + l1 * j)); };
@@ -710,8 +721,8 @@ private:
         }
     }
 
-    static void radixBackward4 (int ido, int l1, const float* cc, float* ch,
-                                const float* wa1, const float* wa2, const float* wa3) noexcept
+    static void radixBackward4 (int ido, int l1, const float* cc, float* ch, const float* wa1, const float* wa2,
+                                const float* wa3) noexcept
     {
         const auto in = [=] (int i, int j, int k) { return cc + 4 * (i + ido * (j + 4 * k)); };
         const auto out = [=] (int i, int k, int j) { return ch + 4 * (i + ido * (k + l1 * j)); };

@@ -12,7 +12,8 @@ constexpr std::size_t tableAlignmentBytes = 64;
 float* allocateAligned (std::size_t numFloats)
 {
     // aligned_alloc wants a size that is a multiple of the alignment.
-    const auto bytes = (numFloats * sizeof (float) + tableAlignmentBytes - 1) / tableAlignmentBytes * tableAlignmentBytes;
+    const auto bytes =
+        (numFloats * sizeof (float) + tableAlignmentBytes - 1) / tableAlignmentBytes * tableAlignmentBytes;
     auto* block = static_cast<float*> (std::aligned_alloc (tableAlignmentBytes, bytes));
     if (block != nullptr)
         std::fill (block, block + numFloats, 0.0f);

@@ -23,18 +23,18 @@ struct PffftSetup
 {
     static constexpr int maxFactors = 13;
 
-    int32_t size = 0;           // N
-    int32_t vectorCount = 0;    // N / 8: complex four-float vectors in a spectrum
+    int32_t size = 0;        // N
+    int32_t vectorCount = 0; // N / 8: complex four-float vectors in a spectrum
 
     /** [0] = N / 4, [1] = the number of factors f, [2 .. f + 1] = the radices (4, 2 or 3) in the
         order the backward passes use them: an optional 2, then 4s, then 3s. */
     int32_t factors[2 + maxFactors] {};
 
-    int32_t transformKind = 0;  // always 0: real transforms
+    int32_t transformKind = 0; // always 0: real transforms
 
-    float* tables = nullptr;        // N floats, 64-byte aligned
-    float* laneTwiddles = nullptr;  // tables[0 .. 6 N/8): combine the four lane spectra
-    float* passTwiddles = nullptr;  // tables[6 N/8 .. N): the radix passes
+    float* tables = nullptr;       // N floats, 64-byte aligned
+    float* laneTwiddles = nullptr; // tables[0 .. 6 N/8): combine the four lane spectra
+    float* passTwiddles = nullptr; // tables[6 N/8 .. N): the radix passes
 
     /** 2 N floats, 64-byte aligned, that the passes alternate through. */
     float* scratch = nullptr;
@@ -43,7 +43,10 @@ struct PffftSetup
     ~PffftSetup();
 
 private:
-    struct FreeDeleter { void operator() (void* p) const noexcept; };
+    struct FreeDeleter
+    {
+        void operator() (void* p) const noexcept;
+    };
     std::unique_ptr<float, FreeDeleter> tableBlock, scratchBlock;
 
     friend std::unique_ptr<PffftSetup> pffftNewSetup (int32_t size);

@@ -12,20 +12,35 @@ namespace PitchSet
 constexpr int lowestPitch = 28;
 constexpr int highestPitch = 91;
 
-constexpr bool isSetPitch (int pitch) noexcept { return pitch >= lowestPitch && pitch <= highestPitch; }
+constexpr bool isSetPitch (int pitch) noexcept
+{
+    return pitch >= lowestPitch && pitch <= highestPitch;
+}
 
 constexpr uint64_t bitOf (int pitch) noexcept
 {
     return isSetPitch (pitch) ? (uint64_t) 1 << (pitch - lowestPitch) : 0;
 }
 
-constexpr bool contains (uint64_t set, int pitch) noexcept { return (set & bitOf (pitch)) != 0; }
+constexpr bool contains (uint64_t set, int pitch) noexcept
+{
+    return (set & bitOf (pitch)) != 0;
+}
 
-constexpr uint64_t with (uint64_t set, int pitch) noexcept { return set | bitOf (pitch); }
+constexpr uint64_t with (uint64_t set, int pitch) noexcept
+{
+    return set | bitOf (pitch);
+}
 
-constexpr uint64_t without (uint64_t set, int pitch) noexcept { return set & ~bitOf (pitch); }
+constexpr uint64_t without (uint64_t set, int pitch) noexcept
+{
+    return set & ~bitOf (pitch);
+}
 
-inline int size (uint64_t set) noexcept { return __builtin_popcountll (set); }
+inline int size (uint64_t set) noexcept
+{
+    return __builtin_popcountll (set);
+}
 
 /** Writes up to maxCount pitches of the set, lowest first; returns how many were written. */
 inline int listLowestFirst (uint64_t set, int* pitches, int maxCount) noexcept

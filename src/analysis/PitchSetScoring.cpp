@@ -13,7 +13,10 @@ constexpr int lastBin = WS::numBins - 1;
 constexpr int neighbourRegions = 6; // regions either side that count as a modelled region's surround
 
 /** floor(x + 0.5) of a position in bins, computed in float. */
-int nearestBin (float x) noexcept { return (int) std::floor (x + 0.5f); }
+int nearestBin (float x) noexcept
+{
+    return (int) std::floor (x + 0.5f);
+}
 
 float sumOfRegion (const WS& ws, int region) noexcept
 {

@@ -49,19 +49,19 @@ public:
     virtual void getMagnitudeSpectrum (float* out, int32_t binCount);
 
     /** The C samples of the sliding buffer, oldest first: the newest is the last. */
-    const AlignedBuffer& getSampleBuffer() const noexcept   { return sampleBuffer; }
+    const AlignedBuffer& getSampleBuffer() const noexcept { return sampleBuffer; }
 
-    int32_t getWindowKind() const noexcept                  { return windowKind; }
-    int getWindowLength() const noexcept                    { return window.size(); }
-    int getTransformLength() const noexcept                 { return transform->getSize(); }
+    int32_t getWindowKind() const noexcept { return windowKind; }
+    int getWindowLength() const noexcept { return window.size(); }
+    int getTransformLength() const noexcept { return transform->getSize(); }
 
 private:
     int32_t windowKind;
     std::unique_ptr<FFT> transform;
     AlignedBuffer window;
-    AlignedBuffer transformInput;   // the windowed frame; its zero padding is never written
+    AlignedBuffer transformInput; // the windowed frame; its zero padding is never written
     AlignedBuffer sampleBuffer;
-    bool doubled;                   // the sample buffer holds two window lengths
+    bool doubled; // the sample buffer holds two window lengths
 
     JUCE_DECLARE_NON_COPYABLE (STFT)
 };

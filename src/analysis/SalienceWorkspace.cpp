@@ -9,7 +9,7 @@
 
 // The salience and the candidate tests rely on comparisons with NaN and infinity failing or
 // succeeding as IEEE arithmetic says; fast-math lets the compiler assume neither exists.
-#if defined (__FAST_MATH__) || (defined (__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
  #error "The analysis code must not be compiled with -ffast-math or -ffinite-math-only"
 #endif
 
@@ -40,7 +40,7 @@ constexpr float mediumWeight = 0.25f;
 constexpr float longWeight = 0.25f;
 
 constexpr double leakageFactor = 4.0;
-constexpr int bassLowExponentBins = 50;  // bass mode: bins below this get a reduced exponent
+constexpr int bassLowExponentBins = 50; // bass mode: bins below this get a reduced exponent
 
 constexpr float bassCandidateThreshold = 1.1f;
 constexpr float guitarCandidateThreshold = 1.0f;
@@ -333,8 +333,8 @@ void computeHarmonicTables (WS& ws, int mode) noexcept
             if (bins[k] != 0)
                 levels[k] = s[bins[k]];
 
-        const float limit = std::min (std::max (levels[1], levels[2]),
-                                      medianOfThree (s[bins[1]], s[bins[2]], s[bins[3]]));
+        const float limit =
+            std::min (std::max (levels[1], levels[2]), medianOfThree (s[bins[1]], s[bins[2]], s[bins[3]]));
 
         for (int k = 1; k <= numHarmonics; ++k)
         {
@@ -535,8 +535,8 @@ void resetSalienceWorkspace (SalienceWorkspace& ws)
     ws.peakEnergy = 0.0f;
 }
 
-const float* computeHarmonicSalience (SalienceWorkspace& ws, int mode, const float* spectrum,
-                                      unsigned int rateHz, int exponent, float threshold)
+const float* computeHarmonicSalience (SalienceWorkspace& ws, int mode, const float* spectrum, unsigned int rateHz,
+                                      int exponent, float threshold)
 {
     ws.firstPlausiblePitch = 0;
     std::fill (&ws.plausibilityCache[0][0], &ws.plausibilityCache[0][0] + WS::numPlausibilityRows * WS::numPitches, 0);

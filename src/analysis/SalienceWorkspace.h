@@ -28,47 +28,47 @@ struct SalienceCandidate
 
 struct SalienceWorkspace
 {
-    static constexpr int numBins = 1024;           // spectrum bins handed in and kept
-    static constexpr int numPitches = 92;          // per-pitch tables: MIDI pitch 0..91
-    static constexpr int lowestPitch = 28;         // first pitch that is computed (bit 0 of a set)
+    static constexpr int numBins = 1024;   // spectrum bins handed in and kept
+    static constexpr int numPitches = 92;  // per-pitch tables: MIDI pitch 0..91
+    static constexpr int lowestPitch = 28; // first pitch that is computed (bit 0 of a set)
     static constexpr int highestPitch = 91;
-    static constexpr int numHarmonics = 11;        // harmonic entries 1..11; entry 0 stays 0
+    static constexpr int numHarmonics = 11; // harmonic entries 1..11; entry 0 stays 0
     static constexpr int harmonicEntries = numHarmonics + 1;
-    static constexpr int maxRegions = 200;         // scratch tables over peak regions
+    static constexpr int maxRegions = 200;          // scratch tables over peak regions
     static constexpr int maxPeaks = maxRegions - 1; // peak lists are cut to this many entries
     static constexpr int maxCandidatesExamined = 11;
     static constexpr int numPlausibilityRows = 3;
     static constexpr float noBandSalience = -10000.0f;
-    static constexpr int bassMode = 20;            // selects the bass rules
+    static constexpr int bassMode = 20; // selects the bass rules
 
     /** Zeroes every table and reserves every list; the only allocating step of the workspace's
         life. */
     SalienceWorkspace();
 
-    float bandSalience[numPitches] {};                   // best harmonic sum of each band
-    float bandF0[numPitches] {};                         // fundamental of that sum, in bins
-    float binWidthHz = 0.0f;                             // bin width of the family used, 0 before a run
+    float bandSalience[numPitches] {}; // best harmonic sum of each band
+    float bandF0[numPitches] {};       // fundamental of that sum, in bins
+    float binWidthHz = 0.0f;           // bin width of the family used, 0 before a run
     int32_t harmonicBins[numPitches][harmonicEntries] {};
     float harmonicLevels[numPitches][harmonicEntries] {}; // sharpened spectrum at the harmonic bins
-    float limitedLevels[numPitches][harmonicEntries] {}; // ... limited by the low harmonics
-    float regionLevels[numPitches][harmonicEntries] {};  // ... merged per peak region
+    float limitedLevels[numPitches][harmonicEntries] {};  // ... limited by the low harmonics
+    float regionLevels[numPitches][harmonicEntries] {};   // ... merged per peak region
     float pitchSalience[numPitches] {};
-    float sharpenedSpectrum[numBins] {};                 // whitened per region, raised to the exponent
-    float rootSpectrum[numBins] {};                      // square root of the input spectrum
-    int32_t peakOfBin[numBins] {};                       // peak region of each bin (0 outside every one)
-    float maskedBins[numBins] {};                        // 1 in regions judged to be leakage
-    float envelope[numBins] {};                          // smooth spectral envelope of rootSpectrum
+    float sharpenedSpectrum[numBins] {}; // whitened per region, raised to the exponent
+    float rootSpectrum[numBins] {};      // square root of the input spectrum
+    int32_t peakOfBin[numBins] {};       // peak region of each bin (0 outside every one)
+    float maskedBins[numBins] {};        // 1 in regions judged to be leakage
+    float envelope[numBins] {};          // smooth spectral envelope of rootSpectrum
     float candidateSalience[numPitches] {};
-    float rawHarmonicSum[numPitches] {};                 // sharpened spectrum summed over harmonics 1..11
-    float pitchFactor[numPitches] {};                    // set and read by the recognition only
-    float pitchPeakEnergy[numPitches] {};                // per region the largest limited harmonic level, summed
-    std::vector<SalienceCandidate> sortedCandidates;     // pitches 28..91, most salient first
-    std::vector<SalienceCandidate> acceptedCandidates;   // passed the threshold and candidate test
-    std::vector<int32_t> peakBins;                       // bin of every peak, ascending, at most 199
-    std::vector<int32_t> peakStart;                      // first bin of each peak's region
-    std::vector<int32_t> peakEnd;                        // end of each peak's region (exclusive)
-    int32_t firstPlausiblePitch = 0;                     // first of the three strongest that passed, or 0
-    float peakEnergy = 0.0f;                             // per region the largest unmasked value, summed
+    float rawHarmonicSum[numPitches] {};               // sharpened spectrum summed over harmonics 1..11
+    float pitchFactor[numPitches] {};                  // set and read by the recognition only
+    float pitchPeakEnergy[numPitches] {};              // per region the largest limited harmonic level, summed
+    std::vector<SalienceCandidate> sortedCandidates;   // pitches 28..91, most salient first
+    std::vector<SalienceCandidate> acceptedCandidates; // passed the threshold and candidate test
+    std::vector<int32_t> peakBins;                     // bin of every peak, ascending, at most 199
+    std::vector<int32_t> peakStart;                    // first bin of each peak's region
+    std::vector<int32_t> peakEnd;                      // end of each peak's region (exclusive)
+    int32_t firstPlausiblePitch = 0;                   // first of the three strongest that passed, or 0
+    float peakEnergy = 0.0f;                           // per region the largest unmasked value, summed
     int32_t plausibilityCache[numPlausibilityRows][numPitches] {};
 
     /** Whether a pitch has a row in the per-pitch tables (0..91). */

@@ -35,21 +35,27 @@ double windowValue (uint32_t kind, int i, int length)
     const auto c = [phase] (int m) { return std::cos (m * phase); };
 
     const auto hann = [&] { return 0.5 - 0.5 * c (1); };
-    const auto welch = [&]
-    {
+    const auto welch = [&] {
         const double x = (i - (n - 1.0) / 2.0) / ((n + 1.0) / 2.0);
         return 1.0 - x * x;
     };
 
     switch (kind)
     {
-        case WindowKind::rectangular:        return 1.0;
-        case WindowKind::hannRiseThenFlat:   return i < length / 2 ? hann() : 1.0;
-        case WindowKind::hamming:            return 0.54 - 0.46 * c (1);
-        case WindowKind::hann:               return hann();
-        case WindowKind::hannProduct:        return 0.5 * (1.0 - c (1));
-        case WindowKind::blackman:           return 0.42 - 0.5 * c (1) + 0.08 * c (2);
-        case WindowKind::blackmanHarris:     return 0.35875 - 0.48829 * c (1) + 0.14128 * c (2) - 0.01168 * c (3);
+        case WindowKind::rectangular:
+            return 1.0;
+        case WindowKind::hannRiseThenFlat:
+            return i < length / 2 ? hann() : 1.0;
+        case WindowKind::hamming:
+            return 0.54 - 0.46 * c (1);
+        case WindowKind::hann:
+            return hann();
+        case WindowKind::hannProduct:
+            return 0.5 * (1.0 - c (1));
+        case WindowKind::blackman:
+            return 0.42 - 0.5 * c (1) + 0.08 * c (2);
+        case WindowKind::blackmanHarris:
+            return 0.35875 - 0.48829 * c (1) + 0.14128 * c (2) - 0.01168 * c (3);
 
         case WindowKind::gaussian:
         {
@@ -57,9 +63,12 @@ double windowValue (uint32_t kind, int i, int length)
             return std::exp (-(d * d) / (n * n));
         }
 
-        case WindowKind::welch:              return welch();
-        case WindowKind::hannRiseWelchFall:  return i < length / 2 ? hann() : welch();
-        case WindowKind::triangular:         return 1.0 - std::abs (2.0 * i - n) / (n + 1.0);
+        case WindowKind::welch:
+            return welch();
+        case WindowKind::hannRiseWelchFall:
+            return i < length / 2 ? hann() : welch();
+        case WindowKind::triangular:
+            return 1.0 - std::abs (2.0 * i - n) / (n + 1.0);
 
         case WindowKind::tukey:
         {
@@ -88,7 +97,8 @@ double windowValue (uint32_t kind, int i, int length)
             return 1.0 - 16.0 * x * x * x * x;
         }
 
-        default:                             return 0.0;
+        default:
+            return 0.0;
     }
 }
 } // namespace

@@ -15,21 +15,21 @@
 struct WindowKind
 {
     static constexpr uint32_t rectangular = 0;
-    static constexpr uint32_t hannRiseThenFlat = 1;   // Hann over the first half, then 1
+    static constexpr uint32_t hannRiseThenFlat = 1; // Hann over the first half, then 1
     static constexpr uint32_t hamming = 2;
     static constexpr uint32_t hann = 3;
-    static constexpr uint32_t hannProduct = 4;        // Hann written as 0.5 (1 - cos): same values
+    static constexpr uint32_t hannProduct = 4; // Hann written as 0.5 (1 - cos): same values
     static constexpr uint32_t blackman = 5;
-    static constexpr uint32_t blackmanHarris = 6;     // four terms
-    static constexpr uint32_t gaussian = 7;           // centred on N/2
+    static constexpr uint32_t blackmanHarris = 6; // four terms
+    static constexpr uint32_t gaussian = 7;       // centred on N/2
     static constexpr uint32_t welch = 8;
     static constexpr uint32_t hannRiseWelchFall = 9;
-    static constexpr uint32_t triangular = 10;        // centred on N/2
-    static constexpr uint32_t kaiser = 11;            // beta 3
-    static constexpr uint32_t tukey = 12;             // taper ratio 0.5
-    static constexpr uint32_t none = 13;              // all zeros
+    static constexpr uint32_t triangular = 10; // centred on N/2
+    static constexpr uint32_t kaiser = 11;     // beta 3
+    static constexpr uint32_t tukey = 12;      // taper ratio 0.5
+    static constexpr uint32_t none = 13;       // all zeros
     static constexpr uint32_t flatTop = 14;
-    static constexpr uint32_t hannPoisson = 15;       // alpha 2
+    static constexpr uint32_t hannPoisson = 15; // alpha 2
     static constexpr uint32_t quartic = 16;
     static constexpr uint32_t count = 17;
 };

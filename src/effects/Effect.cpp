@@ -6,7 +6,8 @@ constexpr int builtInEffectUniqueId = 4;
 }
 
 Effect::Effect (const juce::String& effectName, const juce::String& effectTypeName)
-    : name (effectName), typeName (effectTypeName)
+    : name (effectName),
+      typeName (effectTypeName)
 {
     layoutValue = effectLayoutValue;
 }

@@ -17,10 +17,10 @@ public:
     Effect (const juce::String& effectName, const juce::String& effectTypeName);
     ~Effect() override;
 
-    juce::String getName() override      { return name; }
-    juce::String getTypeName() override  { return typeName; }
-    int getNumInputChannels() override   { return 2; }
-    int getNumOutputChannels() override  { return 2; }
+    juce::String getName() override { return name; }
+    juce::String getTypeName() override { return typeName; }
+    int getNumInputChannels() override { return 2; }
+    int getNumOutputChannels() override { return 2; }
 
     /** Name and file-or-identifier = the effect's name, descriptive name = its type name, format
         "Built-in", category "Effects", manufacturer "Pelvanore", version "1.0", unique id 4,

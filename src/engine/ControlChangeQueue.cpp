@@ -32,7 +32,7 @@ bool ControlChangeQueue::write (const Change& change) noexcept
         }
         else if (difference < 0)
         {
-            return false;   // the reader has not taken this cell's previous change yet: full
+            return false; // the reader has not taken this cell's previous change yet: full
         }
         else
         {

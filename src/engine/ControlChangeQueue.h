@@ -26,7 +26,7 @@ public:
         int id = 0;
         int controllerNumber = -1;
         float value = 0.0f;
-        bool appliesValue = true;   // false: only the controller number is to be recorded
+        bool appliesValue = true; // false: only the controller number is to be recorded
     };
 
     /** capacity is rounded up to a power of two. */
@@ -38,7 +38,7 @@ public:
     /** Takes the oldest published change: false when none is waiting. Reading thread. */
     bool read (Change& change) noexcept;
 
-    int getCapacity() const noexcept                { return (int) mask + 1; }
+    int getCapacity() const noexcept { return (int) mask + 1; }
 
 private:
     struct Cell

@@ -6,61 +6,60 @@
 
 namespace
 {
-    std::array<ControlDefinition, Controls::numControls>& mutableTable()
-    {
-        static std::array<ControlDefinition, Controls::numControls> table {{
-            { Controls::noiseGate,      "noise gate",       Controls::builtInNoiseGateDefault, 0, 1 },
-            { Controls::polyphony,      "polyphony",        6.0f,  1, 6 },
-            { Controls::tuning,         "tuning",           0.0f,  0, 0 },
-            { Controls::velocityGain,   "velocity gain",    0.5f,  0, 1 },
-            { Controls::velocityTone,   "velocity tone",    0.66f, 0, 1 },
-            { Controls::velocityCurve,  "velocity curve",   0.0f, -2, 2 },
-            { Controls::pitchBends,     "pitch bends",      0.0f,  0, 1 },
-            { Controls::pitchBendRange, "pitch bend range", 2.0f,  1, 12 },
-            { Controls::legato,         "legato",           0.0f,  0, Controls::maxLegatoMs },
-            { Controls::afterTouch,     "after touch",      0.0f,  0, 1 },
-            { Controls::instrumentGain, "instrument gain",  1.0f,  0, 2 },
-            { Controls::ampGain,        "amp gain",         1.0f,  0, 2 },
-            { Controls::masterMix,      "master mix",       0.5f,  0, 1 },
-            { Controls::masterSync,     "master sync",      0.0f,  0, 20 },
-            { Controls::masterGain,     "master gain",      1.0f,  0, 2 },
-        }};
+std::array<ControlDefinition, Controls::numControls>& mutableTable()
+{
+    static std::array<ControlDefinition, Controls::numControls> table { {
+        { Controls::noiseGate, "noise gate", Controls::builtInNoiseGateDefault, 0, 1 },
+        { Controls::polyphony, "polyphony", 6.0f, 1, 6 },
+        { Controls::tuning, "tuning", 0.0f, 0, 0 },
+        { Controls::velocityGain, "velocity gain", 0.5f, 0, 1 },
+        { Controls::velocityTone, "velocity tone", 0.66f, 0, 1 },
+        { Controls::velocityCurve, "velocity curve", 0.0f, -2, 2 },
+        { Controls::pitchBends, "pitch bends", 0.0f, 0, 1 },
+        { Controls::pitchBendRange, "pitch bend range", 2.0f, 1, 12 },
+        { Controls::legato, "legato", 0.0f, 0, Controls::maxLegatoMs },
+        { Controls::afterTouch, "after touch", 0.0f, 0, 1 },
+        { Controls::instrumentGain, "instrument gain", 1.0f, 0, 2 },
+        { Controls::ampGain, "amp gain", 1.0f, 0, 2 },
+        { Controls::masterMix, "master mix", 0.5f, 0, 1 },
+        { Controls::masterSync, "master sync", 0.0f, 0, 20 },
+        { Controls::masterGain, "master gain", 1.0f, 0, 2 },
+    } };
 
-        return table;
-    }
-
-    /** An integral float as an int, held within the int range (a host may send anything). */
-    int toInt (float x)
-    {
-        constexpr float limit = 2147483520.0f;   // the largest float below 2^31
-        return (int) juce::jlimit (-limit, limit, x);
-    }
-
-    /** A stored value truncated towards zero, held within the int range: a patch file may carry
-        any number (NaN reads as 0). */
-    int truncateToInt (double x)
-    {
-        if (std::isnan (x))
-            return 0;
-
-        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
-                                   (double) std::numeric_limits<int>::max(), x);
-    }
-
-    // The conversions compute in single precision, as the normalised values arrive.
-
-    /** Rounds halves to the even neighbour (rint under the default rounding mode). */
-    int roundHalfEven (float x)
-    {
-        return toInt (std::nearbyint (x));
-    }
-
-    /** Rounds halves up. */
-    int roundHalfUp (float x)
-    {
-        return toInt (std::floor (x + 0.5f));
-    }
+    return table;
 }
+
+/** An integral float as an int, held within the int range (a host may send anything). */
+int toInt (float x)
+{
+    constexpr float limit = 2147483520.0f; // the largest float below 2^31
+    return (int) juce::jlimit (-limit, limit, x);
+}
+
+/** A stored value truncated towards zero, held within the int range: a patch file may carry
+        any number (NaN reads as 0). */
+int truncateToInt (double x)
+{
+    if (std::isnan (x))
+        return 0;
+
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), x);
+}
+
+// The conversions compute in single precision, as the normalised values arrive.
+
+/** Rounds halves to the even neighbour (rint under the default rounding mode). */
+int roundHalfEven (float x)
+{
+    return toInt (std::nearbyint (x));
+}
+
+/** Rounds halves up. */
+int roundHalfUp (float x)
+{
+    return toInt (std::floor (x + 0.5f));
+}
+} // namespace
 
 namespace Controls
 {
@@ -91,11 +90,22 @@ ControlStorage getStorage (int id)
 {
     switch (id)
     {
-        case noiseGate: case velocityGain: case velocityTone: case velocityCurve:
-        case instrumentGain: case ampGain: case masterMix: case masterSync: case masterGain:
+        case noiseGate:
+        case velocityGain:
+        case velocityTone:
+        case velocityCurve:
+        case instrumentGain:
+        case ampGain:
+        case masterMix:
+        case masterSync:
+        case masterGain:
             return ControlStorage::floatValue;
 
-        case polyphony: case pitchBends: case pitchBendRange: case afterTouch: case legato:
+        case polyphony:
+        case pitchBends:
+        case pitchBendRange:
+        case afterTouch:
+        case legato:
             return ControlStorage::intValue;
 
         default:
@@ -158,21 +168,32 @@ double storedFromNormalised (int id, float v)
 {
     switch (id)
     {
-        case noiseGate:         return v < 0.0f ? (double) builtInNoiseGateDefault : (double) v;
-        case polyphony:         return roundHalfEven (v) >= 1 ? polyphonicVoices : 1;
+        case noiseGate:
+            return v < 0.0f ? (double) builtInNoiseGateDefault : (double) v;
+        case polyphony:
+            return roundHalfEven (v) >= 1 ? polyphonicVoices : 1;
         case velocityGain:
         case velocityTone:
-        case masterMix:         return (double) v;
-        case velocityCurve:     return (double) (float) roundHalfUp (4.0f * v - 2.0f);
-        case pitchBends:        return roundHalfEven (v);
-        case pitchBendRange:    return roundHalfEven (11.0f * v) + 1;
-        case afterTouch:        return roundHalfEven (v) >= 1 ? 1 : 0;
-        case legato:            return roundHalfEven ((float) maxLegatoMs * v);
+        case masterMix:
+            return (double) v;
+        case velocityCurve:
+            return (double) (float) roundHalfUp (4.0f * v - 2.0f);
+        case pitchBends:
+            return roundHalfEven (v);
+        case pitchBendRange:
+            return roundHalfEven (11.0f * v) + 1;
+        case afterTouch:
+            return roundHalfEven (v) >= 1 ? 1 : 0;
+        case legato:
+            return roundHalfEven ((float) maxLegatoMs * v);
         case instrumentGain:
         case ampGain:
-        case masterGain:        return (double) (2.0f * v);
-        case masterSync:        return (double) (maxSyncMs * v);
-        default:                return 0.0;
+        case masterGain:
+            return (double) (2.0f * v);
+        case masterSync:
+            return (double) (maxSyncMs * v);
+        default:
+            return 0.0;
     }
 }
-}
+} // namespace Controls

@@ -21,8 +21,8 @@
 struct ControlDefinition
 {
     int id;
-    juce::String name;      // lower case, words separated by one space
-    float defaultValue;     // used when the patch tree holds no value
+    juce::String name;  // lower case, words separated by one space
+    float defaultValue; // used when the patch tree holds no value
     int minimum;
     int maximum;
 };
@@ -32,58 +32,58 @@ enum class ControlStorage
 {
     floatValue,
     intValue,
-    none          // "tuning": nothing is stored through the normalised path
+    none // "tuning": nothing is stored through the normalised path
 };
 
 namespace Controls
 {
-    enum Id
-    {
-        noiseGate = 0,
-        polyphony = 1,
-        velocityGain = 2,
-        velocityTone = 3,
-        velocityCurve = 4,
-        pitchBends = 5,
-        pitchBendRange = 6,
-        afterTouch = 7,
-        legato = 8,
-        instrumentGain = 9,
-        ampGain = 10,
-        masterMix = 11,
-        masterSync = 12,
-        masterGain = 13,
-        tuning = 14
-    };
+enum Id
+{
+    noiseGate = 0,
+    polyphony = 1,
+    velocityGain = 2,
+    velocityTone = 3,
+    velocityCurve = 4,
+    pitchBends = 5,
+    pitchBendRange = 6,
+    afterTouch = 7,
+    legato = 8,
+    instrumentGain = 9,
+    ampGain = 10,
+    masterMix = 11,
+    masterSync = 12,
+    masterGain = 13,
+    tuning = 14
+};
 
-    constexpr int numControls = 15;
-    constexpr int numHostParameters = 14;               // ids 0 to 13
+constexpr int numControls = 15;
+constexpr int numHostParameters = 14; // ids 0 to 13
 
-    constexpr float builtInNoiseGateDefault = 0.15f;    // also the level for a negative noise gate
-    constexpr float bassNoiseGateDefault = 0.4f;
-    constexpr float unchangedTolerance = 1.0e-6f;       // normalised values this close are equal
-    constexpr float maxSyncMs = 20.0f;
-    constexpr int maxLegatoMs = 1000;
-    constexpr int polyphonicVoices = 5;                 // what the normalised polyphony switch stores
+constexpr float builtInNoiseGateDefault = 0.15f; // also the level for a negative noise gate
+constexpr float bassNoiseGateDefault = 0.4f;
+constexpr float unchangedTolerance = 1.0e-6f; // normalised values this close are equal
+constexpr float maxSyncMs = 20.0f;
+constexpr int maxLegatoMs = 1000;
+constexpr int polyphonicVoices = 5; // what the normalised polyphony switch stores
 
-    /** The table in its stored order (which is not id order). */
-    const std::array<ControlDefinition, numControls>& getTable();
+/** The table in its stored order (which is not id order). */
+const std::array<ControlDefinition, numControls>& getTable();
 
-    /** The first record of the table with this id, or null. */
-    const ControlDefinition* find (int id);
+/** The first record of the table with this id, or null. */
+const ControlDefinition* find (int id);
 
-    /** The bass edition's controller sets the noise-gate default to 0.4. Message thread. */
-    void setNoiseGateDefault (float value);
+/** The bass edition's controller sets the noise-gate default to 0.4. Message thread. */
+void setNoiseGateDefault (float value);
 
-    /** How the normalised path stores the control. */
-    ControlStorage getStorage (int id);
+/** How the normalised path stores the control. */
+ControlStorage getStorage (int id);
 
-    /** The normalised form of a stored value: F is the value as a float, I the value truncated
+/** The normalised form of a stored value: F is the value as a float, I the value truncated
         towards zero, each held within its type's range. 0 for "tuning" and for ids not in the
         table. */
-    float normalisedFromStored (int id, double storedValue, bool bassEdition);
+float normalisedFromStored (int id, double storedValue, bool bassEdition);
 
-    /** The value the normalised path stores for a normalised value v (unclamped). Undefined for
+/** The value the normalised path stores for a normalised value v (unclamped). Undefined for
         "tuning" and ids not in the table (0). */
-    double storedFromNormalised (int id, float v);
-}
+double storedFromNormalised (int id, float v);
+} // namespace Controls

@@ -20,54 +20,54 @@ juce::String ProcessValues::hostName;
 
 namespace
 {
-    constexpr const char* patchFileExtension = ".opatch";
-    constexpr const char* standaloneWrapperName = "Standalone";
-    constexpr int maxProgramNumber = 999;
+constexpr const char* patchFileExtension = ".opatch";
+constexpr const char* standaloneWrapperName = "Standalone";
+constexpr int maxProgramNumber = 999;
 
-    const juce::Identifier midiLearnType ("midilearn");
+const juce::Identifier midiLearnType ("midilearn");
 
-    /** The patch-tree key of a control: its name with "-" for each space. */
-    juce::String makeControlKey (const ControlDefinition& definition)
-    {
-        return definition.name.replaceCharacter (' ', '-');
-    }
+/** The patch-tree key of a control: its name with "-" for each space. */
+juce::String makeControlKey (const ControlDefinition& definition)
+{
+    return definition.name.replaceCharacter (' ', '-');
+}
 
-    /** The control's stored value, else its table default. A patch file may hold any text: a
+/** The control's stored value, else its table default. A patch file may hold any text: a
         value that is not a finite float (NaN, an infinity, beyond the float range) reads as the
         default too, so that no such number reaches a gain or the host. */
-    double readStoredControl (const juce::ValueTree& patchTree, const ControlDefinition& definition)
+double readStoredControl (const juce::ValueTree& patchTree, const ControlDefinition& definition)
+{
+    if (const auto* value = findTreeValue (patchTree, makeControlKey (definition)))
     {
-        if (const auto* value = findTreeValue (patchTree, makeControlKey (definition)))
-        {
-            const auto stored = (double) *value;
+        const auto stored = (double) *value;
 
-            if (std::isfinite (stored) && std::abs (stored) <= (double) std::numeric_limits<float>::max())
-                return stored;
-        }
-
-        return (double) definition.defaultValue;
+        if (std::isfinite (stored) && std::abs (stored) <= (double) std::numeric_limits<float>::max())
+            return stored;
     }
 
-    /** The bass edition never switches pitch bends on: that control is neither applied nor
-        stored through the normalised path. */
-    bool isFixedByEdition (int id)
-    {
-        return ProcessValues::bassEdition && id == Controls::pitchBends;
-    }
-
-    /** Names the factory patches answer to; they exist without files. */
-    bool isProtectedPatchName (const juce::String& name)
-    {
-        return name.equalsIgnoreCase ("default") || name.substring (0, 5).equalsIgnoreCase ("test ");
-    }
-
-    /** The value of a MIDI data byte as a normalised control value. */
-    float normaliseMidiValue (int value)
-    {
-        constexpr float oneOver127 = 1.0f / 127.0f;
-        return (float) value * oneOver127;
-    }
+    return (double) definition.defaultValue;
 }
+
+/** The bass edition never switches pitch bends on: that control is neither applied nor
+        stored through the normalised path. */
+bool isFixedByEdition (int id)
+{
+    return ProcessValues::bassEdition && id == Controls::pitchBends;
+}
+
+/** Names the factory patches answer to; they exist without files. */
+bool isProtectedPatchName (const juce::String& name)
+{
+    return name.equalsIgnoreCase ("default") || name.substring (0, 5).equalsIgnoreCase ("test ");
+}
+
+/** The value of a MIDI data byte as a normalised control value. */
+float normaliseMidiValue (int value)
+{
+    constexpr float oneOver127 = 1.0f / 127.0f;
+    return (float) value * oneOver127;
+}
+} // namespace
 
 //==============================================================================
 juce::String makeVersionText (const juce::String& version, bool forceBeta)
@@ -494,8 +494,7 @@ juce::String CorvellaInterface::findPatchForProgram (int program) const
 
     for (const auto& name : patchList)
     {
-        auto numberPart = name.fromLastOccurrenceOf ("/", false, false)
-                              .fromLastOccurrenceOf ("\\", false, false);
+        auto numberPart = name.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
 
         if (numberPart.contains (" _"))
             numberPart = numberPart.upToFirstOccurrenceOf (" _", false, false);
@@ -593,8 +592,7 @@ int CorvellaInterface::getControlInt (int id) const
     if (definition == nullptr)
         return 0;
 
-    return readTreeInt (patchTree, makeControlKey (*definition),
-                        (int) std::floor (definition->defaultValue + 0.5f));
+    return readTreeInt (patchTree, makeControlKey (*definition), (int) std::floor (definition->defaultValue + 0.5f));
 }
 
 void CorvellaInterface::setControlValue (int id, float value)
@@ -616,8 +614,7 @@ float CorvellaInterface::normalisedFromTree (int id) const
 
     // F and I of the formulas are both read from the stored value: a stored double truncates
     // to I, and the integral defaults of the int controls round to themselves.
-    return Controls::normalisedFromStored (id, readStoredControl (patchTree, *definition),
-                                           ProcessValues::bassEdition);
+    return Controls::normalisedFromStored (id, readStoredControl (patchTree, *definition), ProcessValues::bassEdition);
 }
 
 float CorvellaInterface::getNormalisedControlValue (int id) const
@@ -652,8 +649,7 @@ void CorvellaInterface::applyNormalised (const ControlChangeQueue::Change& chang
     // the value does not change.
     recordMidiLearn (id, change.controllerNumber);
 
-    if (! change.appliesValue
-        || id >= Controls::tuning
+    if (! change.appliesValue || id >= Controls::tuning
         || std::abs (normalisedFromTree (id) - change.value) <= Controls::unchangedTolerance)
         return;
 
@@ -676,8 +672,8 @@ void CorvellaInterface::applyNormalised (const ControlChangeQueue::Change& chang
 void CorvellaInterface::postControlChange (int id, int controllerNumber, float value)
 {
     const auto index = (size_t) id;
-    const bool unchanged = id >= Controls::tuning
-                            || std::abs (normalisedMirror[index].load() - value) <= Controls::unchangedTolerance;
+    const bool unchanged =
+        id >= Controls::tuning || std::abs (normalisedMirror[index].load() - value) <= Controls::unchangedTolerance;
 
     if (unchanged)
     {
@@ -751,38 +747,58 @@ void CorvellaInterface::applyToPlayerSettings (int id, double value, bool onMess
         return;
 
     const auto level = (float) value;
-    const auto setGain = [level] (SmoothedGain& gain)
-    {
+    const auto setGain = [level] (SmoothedGain& gain) {
         if (gain.getTarget() != level)
             gain.setTarget (level);
     };
 
     switch (id)
     {
-        case Controls::noiseGate:       player->noiseGate = level; break;
-        case Controls::velocityGain:    player->getVelocityProcessor().gain = level; break;
-        case Controls::velocityTone:    player->getVelocityProcessor().tone = level; break;
-        case Controls::velocityCurve:   player->getVelocityProcessor().curve = level; break;
+        case Controls::noiseGate:
+            player->noiseGate = level;
+            break;
+        case Controls::velocityGain:
+            player->getVelocityProcessor().gain = level;
+            break;
+        case Controls::velocityTone:
+            player->getVelocityProcessor().tone = level;
+            break;
+        case Controls::velocityCurve:
+            player->getVelocityProcessor().curve = level;
+            break;
 
         case Controls::pitchBends:
             player->bendsEnabled = (int) value;
-            player->bendRange = onMessageThread ? getControlInt (Controls::pitchBendRange)
-                                                : player->bendRange.load();
+            player->bendRange = onMessageThread ? getControlInt (Controls::pitchBendRange) : player->bendRange.load();
             break;
 
         case Controls::pitchBendRange:
             player->bendsEnabled = ProcessValues::bassEdition ? 0
-                                 : (onMessageThread ? getControlInt (Controls::pitchBends) : player->bendsEnabled.load());
+                                                              : (onMessageThread ? getControlInt (Controls::pitchBends)
+                                                                                 : player->bendsEnabled.load());
             player->bendRange = (int) value;
             break;
 
-        case Controls::afterTouch:      player->afterTouchEnabled = (int) value != 0; break;
-        case Controls::instrumentGain:  setGain (player->instrumentGain); break;
-        case Controls::ampGain:         setGain (player->ampGain); break;
-        case Controls::masterMix:       setGain (player->masterMix); break;
-        case Controls::masterSync:      player->syncDelayMs = level; break;
-        case Controls::masterGain:      setGain (player->masterGain); break;
-        default:                        break;
+        case Controls::afterTouch:
+            player->afterTouchEnabled = (int) value != 0;
+            break;
+        case Controls::instrumentGain:
+            setGain (player->instrumentGain);
+            break;
+        case Controls::ampGain:
+            setGain (player->ampGain);
+            break;
+        case Controls::masterMix:
+            setGain (player->masterMix);
+            break;
+        case Controls::masterSync:
+            player->syncDelayMs = level;
+            break;
+        case Controls::masterGain:
+            setGain (player->masterGain);
+            break;
+        default:
+            break;
     }
 }
 
@@ -1134,8 +1150,8 @@ void CorvellaInterface::applyStoredControls()
         if (storage == ControlStorage::none)
             continue;
 
-        const double value = storage == ControlStorage::intValue ? (double) getControlInt (id)
-                                                                 : (double) getControlValue (id);
+        const double value =
+            storage == ControlStorage::intValue ? (double) getControlInt (id) : (double) getControlValue (id);
 
         if (! isFixedByEdition (id))
         {

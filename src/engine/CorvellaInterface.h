@@ -97,10 +97,10 @@ class CorvellaInterface : public TarvexEngineObserver,
 {
 public:
     static constexpr int noMidiLearnControl = 16;
-    static constexpr int programChangeUpdates = 10;       // updates until a requested patch loads
+    static constexpr int programChangeUpdates = 10; // updates until a requested patch loads
     static constexpr int numModuleLists = 6;
-    static constexpr int pendingControlCapacity = 1024;   // control changes waiting for the message thread
-    static constexpr int pendingControlPollMs = 10;       // how often the message thread takes them
+    static constexpr int pendingControlCapacity = 1024; // control changes waiting for the message thread
+    static constexpr int pendingControlPollMs = 10;     // how often the message thread takes them
 
     //==============================================================================
     /** Told about control values. Both notifications receive the control's normalised value as
@@ -134,8 +134,8 @@ public:
     /** wrapperTypeName names the plug-in format ("VST3", "LV2", "Standalone"); wrapperDescription
         is wrapperTypeName + " (" + instanceNumber + ")". */
     CorvellaInterface (UiStyle* style, const juce::String& productName, const juce::String& version,
-                       const juce::String& wrapperTypeName, const juce::String& hostName,
-                       int instanceNumber, const juce::String& wrapperDescription);
+                       const juce::String& wrapperTypeName, const juce::String& hostName, int instanceNumber,
+                       const juce::String& wrapperDescription);
     ~CorvellaInterface() override;
 
     //==============================================================================
@@ -353,9 +353,9 @@ public:
     void createDefaultMidiMachines (bool overwrite);
 
     //==============================================================================
-    TarvexEngine* getEngine() const noexcept                     { return engine; }
+    TarvexEngine* getEngine() const noexcept { return engine; }
     TarvexPlayer* getPlayer() const noexcept;
-    ExternalAudioSystem* getAudioSystem() const noexcept         { return audioSystem.get(); }
+    ExternalAudioSystem* getAudioSystem() const noexcept { return audioSystem.get(); }
     juce::PropertiesFile* getSettings() const;
     juce::File getLogFile() const;
 
@@ -380,7 +380,7 @@ public:
     juce::String currentPatchName;
     juce::String pendingPatchName;
     int pendingPatchCountdown = 0;
-    std::map<int, int> midiLearnMap;        // MIDI controller number -> control id
+    std::map<int, int> midiLearnMap; // MIDI controller number -> control id
     int midiLearnControl = noMidiLearnControl;
     std::array<juce::KnownPluginList, numModuleLists> knownPluginLists;
 
@@ -391,8 +391,11 @@ private:
     class PendingControlTimer : public juce::Timer
     {
     public:
-        explicit PendingControlTimer (CorvellaInterface& c) : controller (c) {}
-        void timerCallback() override   { controller.applyPendingControlChanges(); }
+        explicit PendingControlTimer (CorvellaInterface& c)
+            : controller (c)
+        {
+        }
+        void timerCallback() override { controller.applyPendingControlChanges(); }
 
     private:
         CorvellaInterface& controller;

@@ -75,7 +75,8 @@ void ExternalAudioSystem::processBlock (juce::AudioBuffer<float>& input, juce::A
     outgoing.clear();
 
     if (engine != nullptr)
-        engine->processBlock (input, output, midi, midiOutputOff.load (std::memory_order_relaxed) ? nullptr : &outgoing);
+        engine->processBlock (input, output, midi,
+                              midiOutputOff.load (std::memory_order_relaxed) ? nullptr : &outgoing);
 
     midi.clear();
 

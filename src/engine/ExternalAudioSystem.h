@@ -49,12 +49,13 @@ class ExternalAudioSystem
 public:
     static constexpr int unpreparedBlocksPerSecond = 100;
     static constexpr double unpreparedBlockMs = 10.0;
-    static constexpr int reservedMidiBytes = 8192;        // outgoing MIDI storage kept between blocks
+    static constexpr int reservedMidiBytes = 8192; // outgoing MIDI storage kept between blocks
 
     /** The route manager names its virtual MIDI source after instanceName. The engine is not
         owned and must outlive the audio system. */
-    ExternalAudioSystem (TarvexEngine* engine, const juce::String& instanceName,
-                         std::unique_ptr<MidiDeviceInterface> midiDevices = MidiDeviceInterface::createSystemInterface());
+    ExternalAudioSystem (
+        TarvexEngine* engine, const juce::String& instanceName,
+        std::unique_ptr<MidiDeviceInterface> midiDevices = MidiDeviceInterface::createSystemInterface());
 
     /** Stops the device rescans and releases both MIDI devices, closing their ports. */
     ~ExternalAudioSystem();
@@ -82,7 +83,7 @@ public:
     MidiOutputRouteManager* getRouteManager() const noexcept { return routeManager.get(); }
 
     //==============================================================================
-    std::atomic<int> sampleRate { 0 };         // rounded rate of the prepare in force; 0 unprepared
+    std::atomic<int> sampleRate { 0 }; // rounded rate of the prepare in force; 0 unprepared
     std::atomic<int> blocksPerSecond { 200 };
     std::atomic<int> blockSize { 0 };
     std::atomic<int> numInputChannels { 0 };

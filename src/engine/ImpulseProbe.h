@@ -27,8 +27,8 @@ class ImpulseProbe : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ImpulseProbe>;
 
-    static constexpr int periodSamples = 4096;   // impulse spacing, also the transform size
-    static constexpr int ringSamples = 8192;     // output history
+    static constexpr int periodSamples = 4096; // impulse spacing, also the transform size
+    static constexpr int ringSamples = 8192;   // output history
     static constexpr int spectrumSize = 2048;
     static constexpr int measuredBins = 2047;
     static constexpr int longestBlock = ringSamples - periodSamples;
@@ -49,13 +49,13 @@ public:
     //==============================================================================
     /** The magnitudes of bins 0 to 2046 of the latest measurement (zeros before the first);
         spectrumSize floats. Any thread. */
-    const float* getSpectrum() const noexcept          { return spectrum.get(); }
+    const float* getSpectrum() const noexcept { return spectrum.get(); }
 
     /** How many measurements have been taken. Any thread. */
-    int getNumMeasurements() const noexcept            { return measurements.load(); }
+    int getNumMeasurements() const noexcept { return measurements.load(); }
 
     /** Samples since the latest impulse. */
-    int getImpulseCounter() const noexcept             { return impulseCounter; }
+    int getImpulseCounter() const noexcept { return impulseCounter; }
 
 private:
     void measure() noexcept;

@@ -9,8 +9,8 @@ std::unique_ptr<juce::FileLogger> openLogFile (const juce::File& folder, const j
                                                const juce::String& version, const juce::String& wrapperTypeName,
                                                int instanceNumber)
 {
-    const auto welcome = productName + " " + version + " - " + wrapperTypeName
-                         + " (" + juce::String (instanceNumber) + ") 64-bit";
+    const auto welcome =
+        productName + " " + version + " - " + wrapperTypeName + " (" + juce::String (instanceNumber) + ") 64-bit";
 
     return std::make_unique<juce::FileLogger> (folder.getChildFile (makeLogFileName (productName, wrapperTypeName)),
                                                welcome, maxInitialLogBytes);

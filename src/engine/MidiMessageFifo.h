@@ -44,7 +44,12 @@ private:
         juce::MidiMessage message;
     };
 
-    enum class WriteResult { stored, full, slotBusy };
+    enum class WriteResult
+    {
+        stored,
+        full,
+        slotBusy
+    };
 
     WriteResult tryWrite (const juce::MidiMessage& message);
     bool popOne (juce::MidiMessage& destination);

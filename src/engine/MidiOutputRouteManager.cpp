@@ -103,7 +103,8 @@ void MidiOutputRouteManager::setCurrentDevice (MidiOutputDevice::Ptr device)
 //==============================================================================
 MidiOutputRouteManager::FindMIDIDevicesThread::FindMIDIDevicesThread (MidiOutputRouteManager& ownerToUse,
                                                                       MidiDeviceInterface& deviceInterface)
-    : owner (ownerToUse), devices (deviceInterface)
+    : owner (ownerToUse),
+      devices (deviceInterface)
 {
     timerCallback();
     startTimer (rescanIntervalMs);

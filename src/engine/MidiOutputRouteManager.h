@@ -60,12 +60,12 @@ public:
     void setCurrentDevice (MidiOutputDevice::Ptr device);
 
     /** A counted reference to the selected device, or null. Any thread; lock-free. */
-    MidiOutputDevice::Ptr getCurrentDevice() const noexcept   { return currentDevice.get(); }
+    MidiOutputDevice::Ptr getCurrentDevice() const noexcept { return currentDevice.get(); }
 
     const std::vector<MidiDestination>& getDestinations() const noexcept { return destinations; }
 
     /** The virtual source once it has been made, else null. */
-    MidiOutputDevice::Ptr getVirtualDevice() const noexcept   { return virtualDevice; }
+    MidiOutputDevice::Ptr getVirtualDevice() const noexcept { return virtualDevice; }
 
     //==============================================================================
     /** The periodic scan of the system's destinations (a message-thread timer). Destinations
@@ -91,10 +91,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE (FindMIDIDevicesThread)
     };
 
-    FindMIDIDevicesThread& getFinder() noexcept               { return finder; }
+    FindMIDIDevicesThread& getFinder() noexcept { return finder; }
 
 private:
-    juce::String virtualOutputName() const                     { return instanceName + " out"; }
+    juce::String virtualOutputName() const { return instanceName + " out"; }
 
     const juce::String instanceName;
     MidiDeviceInterface& devices;

@@ -2,7 +2,7 @@
 
 namespace
 {
-    const juce::Identifier valueProperty ("value");
+const juce::Identifier valueProperty ("value");
 }
 
 const juce::var* findTreeValue (const juce::ValueTree& tree, const juce::String& key)

@@ -78,8 +78,8 @@ void PluginManager::prepare (int maxChannels, int maxBlockSize)
     fadeBuffer.clear();
 }
 
-bool PluginManager::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                             int position, int sampleRate, TarvexFrame* frame)
+bool PluginManager::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int position,
+                             int sampleRate, TarvexFrame* frame)
 {
     // The slot's module first, then the fading one: releaseInstance() publishes them in the
     // opposite order.
@@ -161,13 +161,13 @@ void PluginManager::closeEditor()
 
     // Messages for the editor just deleted may still be queued; the module stays alive behind
     // them. When this message arrives the reference goes and the holder drains its queue.
-    juce::MessageManager::callAsync ([module = instance.get(), holder = juce::WeakReference<PluginManager> (this)] () mutable
-    {
-        module = nullptr;
+    juce::MessageManager::callAsync (
+        [module = instance.get(), holder = juce::WeakReference<PluginManager> (this)]() mutable {
+            module = nullptr;
 
-        if (auto* h = holder.get())
-            h->releasePending();
-    });
+            if (auto* h = holder.get())
+                h->releasePending();
+        });
 }
 
 void PluginManager::setWindowPosition (int x, int y) noexcept

@@ -99,8 +99,8 @@ public:
         added to the output. With an empty slot the output is left untouched, except during the
         fade-out, when it is cleared and receives only the fading module's sound. True when sound
         was written to the output. Render thread. */
-    bool process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                  int position, int sampleRate, TarvexFrame* frame);
+    bool process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int position, int sampleRate,
+                  TarvexFrame* frame);
 
     /** Destroys the released modules that no block holds any more. Message thread. */
     void releasePending();
@@ -123,7 +123,10 @@ private:
         block has been played. */
     struct FadingModule : public juce::ReferenceCountedObject
     {
-        explicit FadingModule (VSTHostProcessor::Ptr m) : module (std::move (m)) {}
+        explicit FadingModule (VSTHostProcessor::Ptr m)
+            : module (std::move (m))
+        {
+        }
 
         const VSTHostProcessor::Ptr module;
         std::atomic<bool> done { false }; // written by the render thread only

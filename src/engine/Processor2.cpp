@@ -9,14 +9,14 @@ void Processor2::releaseActor()
     release();
 }
 
-int Processor2::processEngineBlock (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&,
-                                    juce::MidiBuffer&, juce::MidiBuffer*)
+int Processor2::processEngineBlock (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, juce::MidiBuffer&,
+                                    juce::MidiBuffer*)
 {
     return -1;
 }
 
-int Processor2::processActorBlock (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&,
-                                   juce::MidiBuffer&, juce::MidiBuffer*, int, int)
+int Processor2::processActorBlock (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, juce::MidiBuffer&,
+                                   juce::MidiBuffer*, int, int)
 {
     return -1;
 }

@@ -37,14 +37,13 @@ public:
 
     /** An actor's block call. Answers -1 here: only the player handles it. */
     virtual int processActorBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                                   juce::MidiBuffer& midi, juce::MidiBuffer* midiOut,
-                                   int position, int sampleRate);
+                                   juce::MidiBuffer& midi, juce::MidiBuffer* midiOut, int position, int sampleRate);
 
     //==============================================================================
     /** The rack's one processing entry: processes one block of `input` into `output`, with the
         frame of notes alongside. False when nothing was processed. Render thread. */
-    virtual bool processWrapper (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                                 int position, int sampleRate, TarvexFrame* frame) = 0;
+    virtual bool processWrapper (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int position,
+                                 int sampleRate, TarvexFrame* frame) = 0;
 
     //==============================================================================
     /** Appends the module's state to the block (keeping what it already holds). */

@@ -28,9 +28,9 @@ public:
     /** A control's new value: stores it and starts a ramp towards it. Message thread. */
     void setTarget (float newTarget) noexcept;
 
-    float getTarget() const noexcept      { return target.load (std::memory_order_relaxed); }
-    bool isActive() const noexcept        { return active.load (std::memory_order_relaxed); }
-    float getCurrent() const noexcept     { return current; }
+    float getTarget() const noexcept { return target.load (std::memory_order_relaxed); }
+    bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
+    float getCurrent() const noexcept { return current; }
 
     //==============================================================================
     /** One walk over a buffer: reads the active flag once at its start, then hands out one

@@ -17,14 +17,14 @@ public:
     TarvexActor() = default;
     ~TarvexActor() override = default;
 
-    juce::String getName() override                      { return "actor"; }
-    int getNumPrograms() override                        { return 1; }
-    juce::String getProgramName (int) override           { return "default"; }
-    void setCurrentProgram (int) override                {}
-    int getNumParameters() override                      { return 0; }
-    juce::String getParameterName (int) override         { return {}; }
-    double getParameter (int) override                   { return 0.0; }
-    void setParameter (int, double) override             {}
+    juce::String getName() override { return "actor"; }
+    int getNumPrograms() override { return 1; }
+    juce::String getProgramName (int) override { return "default"; }
+    void setCurrentProgram (int) override {}
+    int getNumParameters() override { return 0; }
+    juce::String getParameterName (int) override { return {}; }
+    double getParameter (int) override { return 0.0; }
+    void setParameter (int, double) override {}
 
     /** An actor is never processed as a rack module: answers false and leaves both buffers alone. */
     bool processWrapper (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, int, int, TarvexFrame*) override
@@ -33,8 +33,8 @@ public:
     }
 
     /** Actors keep no state of their own. */
-    void getState (juce::MemoryBlock&) override          {}
-    void setState (const void*, int) override            {}
+    void getState (juce::MemoryBlock&) override {}
+    void setState (const void*, int) override {}
 
 private:
     JUCE_DECLARE_NON_COPYABLE (TarvexActor)

@@ -5,7 +5,7 @@
 
 namespace
 {
-    constexpr int displayFrameNoteCapacity = 6;
+constexpr int displayFrameNoteCapacity = 6;
 }
 
 TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, juce::FileLogger& logger)
@@ -19,7 +19,8 @@ TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, juce::FileLog
 
     logger.logMessage ("Platform initialized");
 
-    actors.push_back (new TarvexPlayer ([this] (int level, const juce::String& text) { logToObservers (level, text); }));
+    actors.push_back (
+        new TarvexPlayer ([this] (int level, const juce::String& text) { logToObservers (level, text); }));
 
     logger.logMessage ("Initializing audio formats");
     audioFormats.registerFormat (new juce::OggVorbisAudioFormat(), true);

@@ -39,9 +39,9 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<TarvexEngine>;
 
     static constexpr int midiFifoCapacity = 200;
-    static constexpr int reservedMidiBytes = 8192;    // block MIDI storage kept between blocks
+    static constexpr int reservedMidiBytes = 8192; // block MIDI storage kept between blocks
     static constexpr int sustainController = 64;
-    static constexpr int sustainOnThreshold = 64;     // controller values from here on hold
+    static constexpr int sustainOnThreshold = 64; // controller values from here on hold
 
     /** Builds the platform, the player and the format registries, writing its progress lines
         straight to `logger`. userDirectory is the folder that holds the settings file. */
@@ -62,8 +62,8 @@ public:
     /** One host block. Answers `position` (always 0), or 0 without touching anything when
         output's length differs from input's. midiOut receives the MIDI the plug-in sends and
         may be null. Render thread. */
-    int processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                      juce::MidiBuffer& midiIn, juce::MidiBuffer* midiOut);
+    int processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midiIn,
+                      juce::MidiBuffer* midiOut);
 
     /** Hands the player's queued MIDI, then a copy of its display frame, to every observer that
         receives player data. Message thread. */
@@ -96,10 +96,10 @@ public:
 
     //==============================================================================
     // The actor table: the engine is prepared, released and run through it.
-    void prepareActor (int rate, int size) override               { prepare (rate, size); }
-    void releaseActor() override                                  { release(); }
-    int processEngineBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                            juce::MidiBuffer& midi, juce::MidiBuffer* midiOut) override
+    void prepareActor (int rate, int size) override { prepare (rate, size); }
+    void releaseActor() override { release(); }
+    int processEngineBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi,
+                            juce::MidiBuffer* midiOut) override
     {
         return processBlock (input, output, midi, midiOut);
     }
@@ -137,7 +137,7 @@ private:
     juce::CriticalSection observerLock;
     juce::Array<TarvexEngineObserver*> observers;
     juce::MidiBuffer midiBuffer;
-    juce::MidiMessage queuedMessage;    // render-thread scratch for the queue's messages
+    juce::MidiMessage queuedMessage; // render-thread scratch for the queue's messages
 
     JUCE_DECLARE_NON_COPYABLE (TarvexEngine)
 };

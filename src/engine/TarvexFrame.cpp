@@ -27,8 +27,7 @@ bool isMidiPitch (int pitch) noexcept
 
 void addMessage (juce::MidiBuffer& out, uint8_t status, int channel, int data1, int data2)
 {
-    const uint8_t bytes[3] = { (uint8_t) (status | channelNibble (channel)),
-                               (uint8_t) (data1 & 0x7f),
+    const uint8_t bytes[3] = { (uint8_t) (status | channelNibble (channel)), (uint8_t) (data1 & 0x7f),
                                (uint8_t) (data2 & 0x7f) };
     out.addEvent (bytes, 3, 0);
 }

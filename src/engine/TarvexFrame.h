@@ -17,21 +17,21 @@ class TarvexFrame
 public:
     using VoiceRenderer = TarvexFrameVoiceRenderer;
 
-    static constexpr int maxNotes = 32;          // the note-list cap of the stealing add
+    static constexpr int maxNotes = 32; // the note-list cap of the stealing add
     static constexpr int reservedMidiBytes = 2048;
     static constexpr int numSaliencePitches = 64;
-    static constexpr int lowestSetPitch = 28;    // bit 0 of a pitch set
+    static constexpr int lowestSetPitch = 28; // bit 0 of a pitch set
 
     /** The recognition's per-frame values, written whole when an analysis frame completes. */
     struct Analysis
     {
-        uint64_t pitchSet = 0;       // bit i = MIDI pitch 28 + i
-        float inputLevel = 0.0f;     // RMS of the analysed input
-        double hopDuration = 0.0;    // ms of input this analysis frame covers
-        bool outputChanged = false;  // the recognised set changed in this frame
+        uint64_t pitchSet = 0;                      // bit i = MIDI pitch 28 + i
+        float inputLevel = 0.0f;                    // RMS of the analysed input
+        double hopDuration = 0.0;                   // ms of input this analysis frame covers
+        bool outputChanged = false;                 // the recognised set changed in this frame
         float pitchSalience[numSaliencePitches] {}; // salience of pitches 28..91
         float spectralChange = 0.0f;
-        float setScore = 0.0f;       // score of the recognised set
+        float setScore = 0.0f; // score of the recognised set
     };
 
     TarvexFrame();

@@ -12,9 +12,9 @@
 namespace
 {
 constexpr double ln100 = 4.605170185988091; // an envelope coefficient takes a step to 1 % in its time
-constexpr int maxInputChannels = 8;          // input copies up to this wide never allocate
-constexpr int rackChannels = 2;              // the audio chain runs in stereo only
-constexpr int velocityToneSpan = 36;         // semitones over which the tone tilt runs
+constexpr int maxInputChannels = 8;         // input copies up to this wide never allocate
+constexpr int rackChannels = 2;             // the audio chain runs in stereo only
+constexpr int velocityToneSpan = 36;        // semitones over which the tone tilt runs
 
 /** The sample rate the envelope uses: the block's rate when the audio chain accepts it. */
 float guardedRate (int sampleRate) noexcept
@@ -156,8 +156,7 @@ void TarvexPlayer::createRecognitionProcessor (int mode)
     const int rate = lastPreparedSampleRate;
 
     // Each kind builds its analysers for the rate before the render thread can see it.
-    const auto prepared = [rate] (auto* made)
-    {
+    const auto prepared = [rate] (auto* made) {
         RecognitionProcessor::Ptr recogniser (made);
         made->prepareForSampleRate (rate);
         return recogniser;
@@ -212,8 +211,7 @@ float TarvexPlayer::getVelocityToneFactor (int pitch) const
     const float height = juce::jmin (1.0f, (float) (pitch - lowest) / (float) ((lowest + velocityToneSpan) - lowest));
     const float tilt = (velocityProcessor->tone.load() - 0.5f) * 2.0f;
 
-    return tilt >= 0.0f ? 1.0f - tilt * (1.0f - height)
-                        : tilt * height + 1.0f;
+    return tilt >= 0.0f ? 1.0f - tilt * (1.0f - height) : tilt * height + 1.0f;
 }
 
 void TarvexPlayer::setPitchBendMode (int enabled, int range)
@@ -275,16 +273,15 @@ void TarvexPlayer::copyDisplayFrame (TarvexFrame& out)
 
 //==============================================================================
 int TarvexPlayer::processActorBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                                     juce::MidiBuffer& midi, juce::MidiBuffer* midiOut,
-                                     int position, int sampleRate)
+                                     juce::MidiBuffer& midi, juce::MidiBuffer* midiOut, int position, int sampleRate)
 {
     constexpr int allEvents = std::numeric_limits<int>::max();
     const int numSamples = input.getNumSamples();
 
     if (numSamples <= maxBlockSamples)
     {
-        processBlock (input, output, midi, std::numeric_limits<int>::min(), allEvents,
-                      midiOut, position, sampleRate, 0);
+        processBlock (input, output, midi, std::numeric_limits<int>::min(), allEvents, midiOut, position, sampleRate,
+                      0);
         return 1;
     }
 
@@ -310,10 +307,8 @@ int TarvexPlayer::processActorBlock (juce::AudioBuffer<float>& input, juce::Audi
                                              juce::jmin (start, outputLength),
                                              juce::jlimit (0, length, outputLength - start));
 
-        processBlock (inputPart, outputPart, midi,
-                      k == 0 ? std::numeric_limits<int>::min() : start,
-                      k == numSubBlocks - 1 ? allEvents : end,
-                      midiOut != nullptr ? &subBlockMidiOut : nullptr,
+        processBlock (inputPart, outputPart, midi, k == 0 ? std::numeric_limits<int>::min() : start,
+                      k == numSubBlocks - 1 ? allEvents : end, midiOut != nullptr ? &subBlockMidiOut : nullptr,
                       position + start, sampleRate, start);
 
         if (midiOut != nullptr)
@@ -326,8 +321,8 @@ int TarvexPlayer::processActorBlock (juce::AudioBuffer<float>& input, juce::Audi
 }
 
 void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                                 const juce::MidiBuffer& midi, int midiFrom, int midiTo,
-                                 juce::MidiBuffer* midiOut, int position, int sampleRate, int timeOffset)
+                                 const juce::MidiBuffer& midi, int midiFrom, int midiTo, juce::MidiBuffer* midiOut,
+                                 int position, int sampleRate, int timeOffset)
 {
     const int numSamples = input.getNumSamples();
 
@@ -436,10 +431,9 @@ void TarvexPlayer::addHostMidi (const juce::MidiBuffer& midi, int midiFrom, int 
         const int channel = channelOf (message);
 
         // A note added here is aged with every other note later in the block.
-        const auto addNote = [&notes, &message, channel]
-        {
-            const bool added = addNoteWithStealing (notes, channel, message.getNoteNumber(), false,
-                                                    (float) message.getVelocity());
+        const auto addNote = [&notes, &message, channel] {
+            const bool added =
+                addNoteWithStealing (notes, channel, message.getNoteNumber(), false, (float) message.getVelocity());
             if (added)
                 --notes.back().frames;
             return added;
@@ -530,7 +524,8 @@ void TarvexPlayer::mergeRecognisedNotes()
         if (note.frames != 1)
             continue;
 
-        if (addNoteWithStealing (live, note.channel, note.pitch, false, (float) levelToVelocity (note.levelHistory.latest())))
+        if (addNoteWithStealing (live, note.channel, note.pitch, false,
+                                 (float) levelToVelocity (note.levelHistory.latest())))
             --live.back().frames;
     }
 
@@ -617,9 +612,8 @@ int TarvexPlayer::syncDelaySamples (int sampleRate) const noexcept
 void TarvexPlayer::renderAudioChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
                                      VSTHostProcessor* instrument, RecordingTarget* recordingTarget)
 {
-    if (sampleRate < lowestSampleRate || sampleRate > highestSampleRate
-        || numSamples > maxBlockSamples || output.getNumChannels() != rackChannels
-        || output.getNumSamples() != numSamples)
+    if (sampleRate < lowestSampleRate || sampleRate > highestSampleRate || numSamples > maxBlockSamples
+        || output.getNumChannels() != rackChannels || output.getNumSamples() != numSamples)
         return;
 
     int inputSource = Synth::silenceInput;
@@ -681,9 +675,8 @@ void TarvexPlayer::renderAudioChain (juce::AudioBuffer<float>& output, int numSa
 void TarvexPlayer::runGuitarChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
                                    bool instrumentLoaded)
 {
-    const bool effectLoaded = rackSlots[stompEffectSlot].hasInstance()
-                           || rackSlots[ampSlot].hasInstance()
-                           || rackSlots[ampEffectSlot].hasInstance();
+    const bool effectLoaded = rackSlots[stompEffectSlot].hasInstance() || rackSlots[ampSlot].hasInstance()
+                              || rackSlots[ampEffectSlot].hasInstance();
 
     if (inputCopy.getNumChannels() == 0 || ! effectLoaded)
     {
@@ -778,11 +771,12 @@ void TarvexPlayer::mixChains (juce::AudioBuffer<float>& output, int numSamples)
 void TarvexPlayer::feedRecorder (RecordingTarget& target, const juce::AudioBuffer<float>& output, int numSamples)
 {
     const auto& source = target.recordsInput() ? inputCopy : output;
-    const int numChannels = &source == &inputCopy ? juce::jmin (1, inputCopy.getNumChannels()) : output.getNumChannels();
+    const int numChannels =
+        &source == &inputCopy ? juce::jmin (1, inputCopy.getNumChannels()) : output.getNumChannels();
 
     if (numChannels == 0)
         return;
 
-    target.writeAudio (source.getArrayOfReadPointers(), numChannels, numSamples,
-                       samplePosition, samplePosition + numSamples, machineFrame);
+    target.writeAudio (source.getArrayOfReadPointers(), numChannels, numSamples, samplePosition,
+                       samplePosition + numSamples, machineFrame);
 }

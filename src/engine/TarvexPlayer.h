@@ -82,7 +82,7 @@ public:
     };
 
     static constexpr int numMidiMachineSlots = 4;
-    static constexpr int numProcessedSlots = 14;      // every slot but the description
+    static constexpr int numProcessedSlots = 14; // every slot but the description
 
     /** Recognition modes. */
     static constexpr int noRecognition = 0;
@@ -93,11 +93,11 @@ public:
     static constexpr int maxBlockSamples = monoBufferSamples - 1; // longest block run in one piece
     static constexpr int dryDelaySamples = 4096;
     static constexpr int midiOutCapacity = 200;
-    static constexpr int lowestSampleRate = 1;        // the audio chain runs only at rates
-    static constexpr int highestSampleRate = 192999;  // within these bounds (Hz)
+    static constexpr int lowestSampleRate = 1;       // the audio chain runs only at rates
+    static constexpr int highestSampleRate = 192999; // within these bounds (Hz)
     static constexpr float fallbackSampleRate = 44100.0f;
     static constexpr float meterDecayPerBlock = 0.98f;
-    static constexpr float attackMs = 5.0f;           // input envelope
+    static constexpr float attackMs = 5.0f; // input envelope
     static constexpr float releaseMs = 200.0f;
     static constexpr int logInfo = 0;
 
@@ -117,8 +117,8 @@ public:
         virtual bool recordsInput() = 0;
 
         /** Render thread. */
-        virtual void writeAudio (const float* const* channels, int numChannels, int numSamples,
-                                 int startPosition, int endPosition, const TarvexFrame& frame) = 0;
+        virtual void writeAudio (const float* const* channels, int numChannels, int numSamples, int startPosition,
+                                 int endPosition, const TarvexFrame& frame) = 0;
     };
 
     //==============================================================================
@@ -134,9 +134,8 @@ public:
     void releaseActor() override;
 
     /** One host block (see the class comment). Always answers 1. Render thread. */
-    int processActorBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                           juce::MidiBuffer& midi, juce::MidiBuffer* midiOut,
-                           int position, int sampleRate) override;
+    int processActorBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi,
+                           juce::MidiBuffer* midiOut, int position, int sampleRate) override;
 
     //==============================================================================
     /** Stores the mode and replaces the recogniser with one built for it at the last prepared
@@ -149,7 +148,7 @@ public:
 
     /** Installs a recogniser (or none) and gives it the pitch-bend mode. Message thread. */
     void setRecognitionProcessor (RecognitionProcessor::Ptr recogniser);
-    RecognitionProcessor::Ptr getRecognitionProcessor() const   { return recognitionProcessor.get(); }
+    RecognitionProcessor::Ptr getRecognitionProcessor() const { return recognitionProcessor.get(); }
 
     //==============================================================================
     /** The velocity (0 to 100 scale) the velocity stage gives a note of this pitch and level. */
@@ -180,7 +179,7 @@ public:
         explicit ScopedDisplayFrame (TarvexPlayer& player);
         ~ScopedDisplayFrame();
 
-        const TarvexFrame& getFrame() const noexcept    { return owner.displayFrame; }
+        const TarvexFrame& getFrame() const noexcept { return owner.displayFrame; }
 
     private:
         TarvexPlayer& owner;
@@ -193,20 +192,20 @@ public:
 
     /** Every MIDI message of the frames the player processed, oldest first, time-stamped with
         its sample position in its host block. Read on the message thread. */
-    MidiMessageFifo& getMidiOutFifo() noexcept           { return midiOutFifo; }
+    MidiMessageFifo& getMidiOutFifo() noexcept { return midiOutFifo; }
 
-    PluginManager& getRackSlot (int slot)                 { return rackSlots[(size_t) slot]; }
+    PluginManager& getRackSlot (int slot) { return rackSlots[(size_t) slot]; }
 
     VelocityMidiProcessor& getVelocityProcessor() noexcept { return *velocityProcessor; }
-    LegatoMidiProcessor::Ptr getLegatoProcessor() const   { return legatoProcessor.get(); }
+    LegatoMidiProcessor::Ptr getLegatoProcessor() const { return legatoProcessor.get(); }
 
     /** Attaches a frequency-response probe (or detaches it with null). Message thread. */
-    void setImpulseProbe (ImpulseProbe::Ptr probe)        { impulseProbe.set (std::move (probe)); }
-    ImpulseProbe::Ptr getImpulseProbe() const             { return impulseProbe.get(); }
+    void setImpulseProbe (ImpulseProbe::Ptr probe) { impulseProbe.set (std::move (probe)); }
+    ImpulseProbe::Ptr getImpulseProbe() const { return impulseProbe.get(); }
 
     /** Attaches a recorder (or detaches it with null). Message thread. */
-    void setRecorder (RecordingTarget::Ptr target)        { recorder.set (std::move (target)); }
-    RecordingTarget::Ptr getRecorder() const              { return recorder.get(); }
+    void setRecorder (RecordingTarget::Ptr target) { recorder.set (std::move (target)); }
+    RecordingTarget::Ptr getRecorder() const { return recorder.get(); }
 
     /** Starts recording the played audio into a WAV file: false at once while a recording runs,
         and false without starting when dontStart is set. The arguments not named are not read.
@@ -219,7 +218,7 @@ public:
 
     //==============================================================================
     /** Parks the track position mirror at its "no position" value. */
-    void trackPositionReset() noexcept                    { trackPosition = noTrackPosition; }
+    void trackPositionReset() noexcept { trackPosition = noTrackPosition; }
 
     /** Replaces the grip mask with the pitch mask of a grip: bit (p - 28) mod 64 for the sounding
         pitch p of each note, as an 8-bit value of the grip tuning's open string, its capo and the
@@ -252,17 +251,17 @@ public:
 
     int recognitionMode = noRecognition;
     int polyphony = 1;
-    Tuning tuning;  // read by the velocity stage; rewritten for the bass mode
+    Tuning tuning; // read by the velocity stage; rewritten for the bass mode
 
     std::atomic<float> noiseGate { 0.1f };
     std::atomic<float> inputGain { 1.0f };
-    std::atomic<float> syncDelayMs { 20.0f };   // delay of the dry guitar while an instrument plays
+    std::atomic<float> syncDelayMs { 20.0f }; // delay of the dry guitar while an instrument plays
     std::atomic<bool> afterTouchEnabled { false };
 
     SmoothedGain instrumentGain { 0.5f };
     SmoothedGain ampGain { 0.5f };
     SmoothedGain masterGain { 1.0f };
-    SmoothedGain masterMix { 0.5f };            // share of the instrument chain in the mix
+    SmoothedGain masterMix { 0.5f }; // share of the instrument chain in the mix
 
     static constexpr float noTrackPosition = std::numeric_limits<float>::lowest();
     std::atomic<float> trackPosition { noTrackPosition };
@@ -279,18 +278,18 @@ public:
     std::atomic<int> bendRange { 0 };
 
     /** Samples processed since the last prepare (render thread). */
-    int getSamplePosition() const noexcept                { return samplePosition; }
+    int getSamplePosition() const noexcept { return samplePosition; }
 
     /** The input envelope after the latest block (render thread). */
-    double getInputEnvelope() const noexcept              { return inputEnvelope; }
+    double getInputEnvelope() const noexcept { return inputEnvelope; }
 
 private:
     /** One block of at most maxBlockSamples samples. Host MIDI events from midiFrom (inclusive)
         to midiTo (exclusive) belong to it; MIDI sent to the queue is time-stamped from
         timeOffset on. */
-    void processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                       const juce::MidiBuffer& midi, int midiFrom, int midiTo,
-                       juce::MidiBuffer* midiOut, int position, int sampleRate, int timeOffset);
+    void processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
+                       int midiFrom, int midiTo, juce::MidiBuffer* midiOut, int position, int sampleRate,
+                       int timeOffset);
 
     void copyInput (const juce::AudioBuffer<float>& input, int numSamples);
     void followInputEnvelope (int numSamples);
@@ -319,7 +318,7 @@ private:
     LogFunction logFunction;
 
     juce::AudioBuffer<float> inputCopy;
-    juce::CriticalSection playerMutex;     // guards the recognition frame
+    juce::CriticalSection playerMutex; // guards the recognition frame
 
     TarvexFrame recognitionFrame;
     TarvexFrame liveFrame;
@@ -328,7 +327,7 @@ private:
     std::atomic<int> displayBusy { 0 };
 
     MidiMessageFifo midiOutFifo { midiOutCapacity };
-    juce::MidiBuffer subBlockMidiOut;      // a sub-block's MIDI output before it joins the host's
+    juce::MidiBuffer subBlockMidiOut; // a sub-block's MIDI output before it joins the host's
 
     std::vector<NoteKey> endedNotes;
     std::vector<NoteKey> previousRecognisedNotes;
@@ -337,7 +336,7 @@ private:
 
     VelocityMidiProcessor::Ptr velocityProcessor;
     RealtimeSwap<LegatoMidiProcessor> legatoProcessor;
-    juce::AudioBuffer<float> emptyAudio;   // the note stages work on frames only
+    juce::AudioBuffer<float> emptyAudio; // the note stages work on frames only
 
     std::array<float, monoBufferSamples> monoBuffer {};
     std::array<float, dryDelaySamples> dryDelayLine {};

@@ -15,7 +15,7 @@ struct Tuning
 
     uint8_t stringCount = 6;
     std::array<uint8_t, maxStrings> pitches { 40, 45, 50, 55, 59, 64, 69 }; // lowest string first
-    int8_t capo = 0;   // semitones added to every string
+    int8_t capo = 0;                                                        // semitones added to every string
     uint8_t spare = 0;
 
     /** The string count kept within 0..7. */
@@ -42,8 +42,8 @@ struct Tuning
 
     bool operator== (const Tuning& other) const noexcept
     {
-        return stringCount == other.stringCount && pitches == other.pitches
-            && capo == other.capo && spare == other.spare;
+        return stringCount == other.stringCount && pitches == other.pitches && capo == other.capo
+               && spare == other.spare;
     }
 
     bool operator!= (const Tuning& other) const noexcept { return ! (*this == other); }

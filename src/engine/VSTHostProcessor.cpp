@@ -4,8 +4,8 @@ namespace
 {
 /** Copies one channel between buffers, leaving a channel alone when it would be copied onto
     itself (a caller may pass the same buffer as input and output). */
-void copyChannel (juce::AudioBuffer<float>& destination, int destinationChannel,
-                  const juce::AudioBuffer<float>& source, int sourceChannel, int numSamples)
+void copyChannel (juce::AudioBuffer<float>& destination, int destinationChannel, const juce::AudioBuffer<float>& source,
+                  int sourceChannel, int numSamples)
 {
     if (&destination == &source && destinationChannel == sourceChannel)
         return;

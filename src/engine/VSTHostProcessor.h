@@ -36,24 +36,24 @@ public:
     enum EditorType
     {
         noEditorType = 0,
-        genericEditor = 1,          // the module's own editor, else the generic parameter editor
+        genericEditor = 1, // the module's own editor, else the generic parameter editor
         externalProcessorEditor = 2,
         sustainEditor = 3,
         transposeEditor = 4,
         basslineEditor = 5,
-        impulseEditor = 6,          // cabinet
+        impulseEditor = 6, // cabinet
         reverbEditor = 7,
         padSynthEditor = 8,
         withoutEditor = 9,
         samplerEditor = 10,
-        waveformView = 11,          // "Waveform"
-        polyTunerView = 12,         // "Poly Tuner"
-        chordWheelView = 13,        // "Chord Wheel"
-        oscilloscopeView = 14,      // "Oscilloscope"
-        keyboardView = 15,          // "Keyboard"
-        midiMonitorView = 16,       // "MIDI Monitor"
-        spectrogramView = 17,       // "Spectrogram"
-        deepToneEditor = 18,        // "Deep Tone Editor"
+        waveformView = 11,     // "Waveform"
+        polyTunerView = 12,    // "Poly Tuner"
+        chordWheelView = 13,   // "Chord Wheel"
+        oscilloscopeView = 14, // "Oscilloscope"
+        keyboardView = 15,     // "Keyboard"
+        midiMonitorView = 16,  // "MIDI Monitor"
+        spectrogramView = 17,  // "Spectrogram"
+        deepToneEditor = 18,   // "Deep Tone Editor"
         scriptedModuleEditor = 19
     };
 
@@ -62,7 +62,7 @@ public:
     /** 1 February 2015, 01:01:00 local time: the modification date every built-in module
         reports in its plug-in description. */
     static juce::Time builtInModuleTime() { return juce::Time (2015, 1, 1, 1, 1, 0, 0, true); }
-    static constexpr int defaultEditorWidth = 8;     // half layout units
+    static constexpr int defaultEditorWidth = 8; // half layout units
 
     VSTHostProcessor() = default;
     ~VSTHostProcessor() override;
@@ -80,8 +80,8 @@ public:
 
         Allocates only when the scratch buffer is first needed or must hold more channels or
         samples than ever before; shorter blocks reuse its storage. Render thread. */
-    bool processWrapper (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                         int position, int sampleRate, TarvexFrame* frame) override;
+    bool processWrapper (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int position,
+                         int sampleRate, TarvexFrame* frame) override;
 
     //==============================================================================
     virtual int getNumInputChannels() = 0;
@@ -128,7 +128,7 @@ public:
 
 private:
     /** Used by processWrapper() when the caller's output has fewer channels than the module. */
-    juce::AudioBuffer<float> scratch;      // empty until a smaller output first needs it
+    juce::AudioBuffer<float> scratch; // empty until a smaller output first needs it
 
     JUCE_DECLARE_NON_COPYABLE (VSTHostProcessor)
 };

@@ -1,7 +1,8 @@
 #include "instruments/Synth.h"
 
 Synth::Synth (const juce::String& synthName, const juce::String& synthTypeName)
-    : name (synthName), typeName (synthTypeName)
+    : name (synthName),
+      typeName (synthTypeName)
 {
 }
 

@@ -16,17 +16,17 @@ public:
     enum InputSource
     {
         silenceInput = 0,
-        instrumentInput = 1,       // the played instrument's own input, after the input gain
-        instrumentChainInput = 2   // the output of the guitar (amp) chain
+        instrumentInput = 1,     // the played instrument's own input, after the input gain
+        instrumentChainInput = 2 // the output of the guitar (amp) chain
     };
 
     Synth (const juce::String& synthName, const juce::String& synthTypeName);
     ~Synth() override;
 
-    juce::String getName() override      { return name; }
-    juce::String getTypeName() override  { return typeName; }
-    int getNumInputChannels() override   { return 0; }
-    int getNumOutputChannels() override  { return 2; }
+    juce::String getName() override { return name; }
+    juce::String getTypeName() override { return typeName; }
+    int getNumInputChannels() override { return 0; }
+    int getNumOutputChannels() override { return 2; }
 
     /** Name and file-or-identifier = the synth's name, descriptive name = its type name, format
         "Built-in", category "Synths", manufacturer "Pelvanore", version "1.0", unique id 0, an

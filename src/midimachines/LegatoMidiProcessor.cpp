@@ -60,8 +60,7 @@ void LegatoMidiProcessor::process (juce::AudioBuffer<float>& buffer, TarvexFrame
         return;
 
     // A held note without an input note goes on with its own pitch and level.
-    forEachOutputNote (*frame, [frame] (TrackedNote& note, const TrackedNote* source)
-    {
+    forEachOutputNote (*frame, [frame] (TrackedNote& note, const TrackedNote* source) {
         const auto& from = source != nullptr ? *source : note;
         note.updateLevel (from.currentPitch(), from.levelHistory.latest(), frame->frameDuration);
     });

@@ -33,23 +33,23 @@ public:
     ~MidiProcessor() override;
 
     //==============================================================================
-    juce::String getName() override        { return "Abstract"; }
-    juce::String getTypeName() override    { return makerName; }
+    juce::String getName() override { return "Abstract"; }
+    juce::String getTypeName() override { return makerName; }
 
-    int getNumPrograms() override                   { return 1; }
-    juce::String getProgramName (int) override      { return {}; }
-    void setCurrentProgram (int) override           {}
+    int getNumPrograms() override { return 1; }
+    juce::String getProgramName (int) override { return {}; }
+    void setCurrentProgram (int) override {}
 
-    int getNumParameters() override                 { return 0; }
-    juce::String getParameterName (int) override    { return {}; }
-    double getParameter (int) override              { return 0.0; }
-    void setParameter (int, double) override        {}
+    int getNumParameters() override { return 0; }
+    juce::String getParameterName (int) override { return {}; }
+    double getParameter (int) override { return 0.0; }
+    void setParameter (int, double) override {}
 
-    void getState (juce::MemoryBlock&) override     {}
-    void setState (const void*, int) override       {}
+    void getState (juce::MemoryBlock&) override {}
+    void setState (const void*, int) override {}
 
-    int getNumInputChannels() override              { return 0; }
-    int getNumOutputChannels() override             { return 0; }
+    int getNumInputChannels() override { return 0; }
+    int getNumOutputChannels() override { return 0; }
 
     /** Name, descriptive name and file-or-identifier = getName() (the module factory finds the
         machine by it); format and category "MidiMachine"; manufacturer "Pelvanore"; version

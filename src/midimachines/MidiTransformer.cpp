@@ -43,7 +43,8 @@ void removeFirstWithPitch (std::vector<TrackedNote>& notes, int pitch)
 }
 } // namespace
 
-bool MidiTransformer::addNoteWithStealing (std::vector<TrackedNote>& notes, int channel, int pitch, bool replace, float level)
+bool MidiTransformer::addNoteWithStealing (std::vector<TrackedNote>& notes, int channel, int pitch, bool replace,
+                                           float level)
 {
     if (! (level > 0.0f))
         return false;

@@ -60,7 +60,8 @@ public:
         32 notes and `replace` is false. With `replace`, a held key is removed first and a full
         list gives up a note of the same pitch or else the note with the smallest
         velocity-to-age ratio (the earliest among equals). */
-    static bool addNoteWithStealing (std::vector<TrackedNote>& notes, int channel, int pitch, bool replace, float level);
+    static bool addNoteWithStealing (std::vector<TrackedNote>& notes, int channel, int pitch, bool replace,
+                                     float level);
 
     /** True when a note in [first, last) has the pitch and, unless channel is 0, the channel. */
     template <typename Iterator>

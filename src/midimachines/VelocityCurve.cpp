@@ -8,8 +8,7 @@ float VelocityCurve::apply (int lowestOpenPitch, int pitch, float level) const n
     const float tilt = (tone - 0.5f) * 2.0f;
     const float heightAboveLowest = std::min (1.0f, (float) (pitch - lowestOpenPitch) / toneSpanSemitones);
 
-    float toneFactor = tilt >= 0.0f ? 1.0f - tilt * (1.0f - heightAboveLowest)
-                                    : 1.0f + tilt * heightAboveLowest;
+    float toneFactor = tilt >= 0.0f ? 1.0f - tilt * (1.0f - heightAboveLowest) : 1.0f + tilt * heightAboveLowest;
     toneFactor = std::clamp (toneFactor, 0.0f, 1.0f);
 
     const float x = level * gain * toneFactor / 100.0f;

@@ -12,8 +12,7 @@ VelocityMidiProcessor::~VelocityMidiProcessor() = default;
 
 float VelocityMidiProcessor::velocityFor (int pitch, float level) const noexcept
 {
-    const VelocityCurve velocityCurve { tone.load (std::memory_order_relaxed),
-                                        gain.load (std::memory_order_relaxed),
+    const VelocityCurve velocityCurve { tone.load (std::memory_order_relaxed), gain.load (std::memory_order_relaxed),
                                         curve.load (std::memory_order_relaxed) };
 
     const int lowest = tuning != nullptr ? tuning->lowestOpenPitch() : Tuning::noStringPitch;
@@ -43,16 +42,14 @@ void VelocityMidiProcessor::process (juce::AudioBuffer<float>& buffer, TarvexFra
         return;
 
     // Notes without an input note are left as they are.
-    forEachOutputNote (*frame, [this, frame] (TrackedNote& note, const TrackedNote* source)
-    {
+    forEachOutputNote (*frame, [this, frame] (TrackedNote& note, const TrackedNote* source) {
         if (source == nullptr)
             return;
 
         note.stringIndex = source->stringIndex;
         note.brightness = source->brightness;
         note.loudness = source->loudness;
-        note.updateLevel (source->currentPitch(),
-                          velocityFor (note.pitch, source->levelHistory.latest()),
+        note.updateLevel (source->currentPitch(), velocityFor (note.pitch, source->levelHistory.latest()),
                           frame->frameDuration);
     });
 }

@@ -20,7 +20,10 @@ class UpdateMessage : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<UpdateMessage>;
 
-    explicit UpdateMessage (const juce::String& textToShow) : text (textToShow) {}
+    explicit UpdateMessage (const juce::String& textToShow)
+        : text (textToShow)
+    {
+    }
 
     const juce::String text;
 };
@@ -49,7 +52,7 @@ public:
     /** The oldest queued message, or null. Message thread; lock-free. */
     UpdateMessage::Ptr takeMessage();
 
-    const juce::String& getProductName() const noexcept   { return productName; }
+    const juce::String& getProductName() const noexcept { return productName; }
 
 private:
     juce::AbstractFifo fifo { queueCapacity + 1 };

@@ -4,25 +4,23 @@
 
 namespace
 {
-    /** A device that owns a JUCE output; deleting it closes the port. */
-    class JuceMidiOutputDevice : public MidiOutputDevice
+/** A device that owns a JUCE output; deleting it closes the port. */
+class JuceMidiOutputDevice : public MidiOutputDevice
+{
+public:
+    JuceMidiOutputDevice (std::unique_ptr<juce::MidiOutput> outputToOwn, const juce::String& deviceName)
+        : MidiOutputDevice (deviceName),
+          output (std::move (outputToOwn))
     {
-    public:
-        JuceMidiOutputDevice (std::unique_ptr<juce::MidiOutput> outputToOwn, const juce::String& deviceName)
-            : MidiOutputDevice (deviceName), output (std::move (outputToOwn))
-        {
-            jassert (output != nullptr);
-        }
+        jassert (output != nullptr);
+    }
 
-        void sendMessage (const juce::MidiMessage& message) override
-        {
-            output->sendMessageNow (message);
-        }
+    void sendMessage (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
 
-    private:
-        std::unique_ptr<juce::MidiOutput> output;
-    };
-}
+private:
+    std::unique_ptr<juce::MidiOutput> output;
+};
+} // namespace
 
 juce::Array<MidiDestinationInfo> AlsaMidiDeviceInterface::getDestinations()
 {

@@ -17,4 +17,3 @@ inline constexpr const char* crashHandlerSwitchVariable = "PELVANORE_NO_CRASH_HA
 /** Installs handler unless the environment switches it off; true when installed. The argument
     the handler receives is the signal number. */
 bool installCrashHandler (juce::SystemStats::CrashHandlerFunction handler);
-

@@ -21,7 +21,10 @@ class MidiOutputDevice : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<MidiOutputDevice>;
 
-    explicit MidiOutputDevice (const juce::String& deviceName) : name (deviceName) {}
+    explicit MidiOutputDevice (const juce::String& deviceName)
+        : name (deviceName)
+    {
+    }
     ~MidiOutputDevice() override = default;
 
     /** Sends one message at once. Render thread. */

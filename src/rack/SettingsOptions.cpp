@@ -4,9 +4,9 @@
 
 namespace
 {
-    // A change is never saved by a timer: the file is written only when someone saves it.
-    constexpr int millisecondsBeforeSaving = -1;
-}
+// A change is never saved by a timer: the file is written only when someone saves it.
+constexpr int millisecondsBeforeSaving = -1;
+} // namespace
 
 std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName)
 {

@@ -14,22 +14,22 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr float inputGainFactor = 2.0f;       // samples enter the spectra at twice the input gain
-constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of noise gate
+constexpr float inputGainFactor = 2.0f;  // samples enter the spectra at twice the input gain
+constexpr float gateToThreshold = 10.0f; // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
 
 // Spectral change
-constexpr float changeHold = 0.92f;           // per frame, of the spectral-change value
+constexpr float changeHold = 0.92f; // per frame, of the spectral-change value
 
 // Growth and the beam
 constexpr int growthLagFrames = 11;
-constexpr float fadingGrowth = 0.4f;          // below: the pitch is fading
-constexpr float neighbourDominance = 0.5f;    // a pitch this much weaker than a neighbour is no peak
-constexpr int strongestOfFirst = 3;           // candidates compared by harmonic profile
+constexpr float fadingGrowth = 0.4f;       // below: the pitch is fading
+constexpr float neighbourDominance = 0.5f; // a pitch this much weaker than a neighbour is no peak
+constexpr int strongestOfFirst = 3;        // candidates compared by harmonic profile
 constexpr float indicatorMinimum = 0.05f;
 constexpr int beamSeeds = 3;
 constexpr int youngSeedFrames = 10;
-constexpr int lowestChosenPitch = 40;         // analysis pitch of the bass's lowest string
+constexpr int lowestChosenPitch = 40; // analysis pitch of the bass's lowest string
 constexpr float chosenSetScore = 0.5f;
 
 // The pitch-set search
@@ -37,7 +37,7 @@ constexpr int firstOnsetLag = 5;
 constexpr int lastOnsetLag = 9;
 constexpr int markedCandidates = 4;
 constexpr int searchPolyphony = 2;
-constexpr int lowestClearedPitch = 35;        // a tuning from 36 up clears 35 up to its lowest string
+constexpr int lowestClearedPitch = 35; // a tuning from 36 up clears 35 up to its lowest string
 constexpr int clearingTuningFrom = 36;
 
 // Energy rise and re-attack
@@ -53,7 +53,7 @@ constexpr float reattackEnergyShare = 0.8f;
 constexpr float candidateThreshold = 1.1f;
 
 // Note state
-constexpr int attackFrames = 10;              // the profile may still rise while this young
+constexpr int attackFrames = 10; // the profile may still rise while this young
 constexpr float profileFall = 0.95f;
 constexpr uint8_t maxNoteAge = 255;
 
@@ -61,9 +61,9 @@ constexpr uint8_t maxNoteAge = 255;
 constexpr int youngNoteFrames = 3;
 constexpr float secondFadingGrowth = 0.6f;
 constexpr float dominance = 2.0f;
-constexpr int contenderFrames = attackFrames;  // a new pitch waiting for backing may take over this young
-constexpr int backedChangeFrames = 2;          // frames a new pitch must be selected, backed, to change the note
-constexpr int unbackedChangeFrames = 3;        // ... or without backing, once the old note no longer sounds
+constexpr int contenderFrames = attackFrames; // a new pitch waiting for backing may take over this young
+constexpr int backedChangeFrames = 2;         // frames a new pitch must be selected, backed, to change the note
+constexpr int unbackedChangeFrames = 3;       // ... or without backing, once the old note no longer sounds
 
 // The lowest analysis pitch that stands for a played pitch a note can carry (played 28, the
 // lowest string): anything below only ever appears as a neighbour or sub-octave of a real note.
@@ -239,11 +239,11 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
 
     // Salience of the short spectrum.
     resetSalienceWorkspace (workspace);
-    computeHarmonicSalience (workspace, WS::bassMode, shortSpectrum.data(), (unsigned int) baseRate,
-                             salienceExponent, threshold);
-    peakSalience.store (workspace.sortedCandidates.empty() ? 0.0f
-                                                          : workspace.sortedCandidates.front().salience * peakSalienceScale,
-                        std::memory_order_relaxed);
+    computeHarmonicSalience (workspace, WS::bassMode, shortSpectrum.data(), (unsigned int) baseRate, salienceExponent,
+                             threshold);
+    peakSalience.store (
+        workspace.sortedCandidates.empty() ? 0.0f : workspace.sortedCandidates.front().salience * peakSalienceScale,
+        std::memory_order_relaxed);
 
     pushLevelSums (workspace, shortSpectrum.data(), rootSpectrum.data(), logSpectrum.data(), numHarmonics);
     measureGrowthAndStrongest();
@@ -265,8 +265,8 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
     for (int p = lowestPitch; p <= highestPitch; ++p)
         playedAges[p - pitchOffset] = noteAge[(size_t) p];
 
-    trackNotes (out, playedSet, playedAges, pitchBendsOn, pitchBendRange, longBinHz, longWorkspace,
-                harmonicProfile, pitchOffset, sampleRate, *longSpectrumProcessor);
+    trackNotes (out, playedSet, playedAges, pitchBendsOn, pitchBendRange, longBinHz, longWorkspace, harmonicProfile,
+                pitchOffset, sampleRate, *longSpectrumProcessor);
 
     // One note at a time: of two, the later one stays.
     if (out.notes.size() >= 2)
@@ -388,7 +388,7 @@ int BassRecognitionProcessor7::runBeam (float threshold) noexcept
     {
         const float sum = workspace.rawHarmonicSum[p];
         const bool shadowed = sum < neighbourDominance * workspace.rawHarmonicSum[p - 1]
-                           || (p + 1 < numPitches && sum < neighbourDominance * workspace.rawHarmonicSum[p + 1]);
+                              || (p + 1 < numPitches && sum < neighbourDominance * workspace.rawHarmonicSum[p + 1]);
         if (! (growth[p] < fadingGrowth) && ! shadowed)
             allowed = PitchSet::with (allowed, p);
     }
@@ -417,7 +417,8 @@ int BassRecognitionProcessor7::runBeam (float threshold) noexcept
         addHypothesis (next, hypothesisFrame, seedSet, seedSet & allowed, seed, workspace);
 
         if (strongestPlausible)
-            addHypothesis (next, hypothesisFrame, seedSet != 0 && ! young ? seedSet : 0, strongestAllowed, seed, workspace);
+            addHypothesis (next, hypothesisFrame, seedSet != 0 && ! young ? seedSet : 0, strongestAllowed, seed,
+                           workspace);
     }
 
     previousBeam = 1 - previousBeam;
@@ -449,8 +450,7 @@ uint64_t BassRecognitionProcessor7::runSearch (float threshold) noexcept
     {
         const float value = frame_ring::before (changeRing, changeNewest, lag);
         if (value > frame_ring::before (changeRing, changeNewest, lag - 1)
-            && value > frame_ring::before (changeRing, changeNewest, lag + 1)
-            && value > onsetPeak)
+            && value > frame_ring::before (changeRing, changeNewest, lag + 1) && value > onsetPeak)
             onsetPeak = value;
     }
 
@@ -465,8 +465,8 @@ uint64_t BassRecognitionProcessor7::runSearch (float threshold) noexcept
     }
     std::copy (std::begin (marks), std::end (marks), std::begin (longWorkspace.pitchFactor));
 
-    filter.searchHypotheses (longWorkspace, longWorkspace.sortedCandidates, longWorkspace.acceptedCandidates,
-                             marks, growth, onsetPeak, searchPolyphony);
+    filter.searchHypotheses (longWorkspace, longWorkspace.sortedCandidates, longWorkspace.acceptedCandidates, marks,
+                             growth, onsetPeak, searchPolyphony);
     return filter.takeBestHypothesis (searchAges, searchVoices);
 }
 
@@ -503,7 +503,8 @@ void BassRecognitionProcessor7::pushChangeHistory() noexcept
 {
     frame_ring::push (changeHistory, changeHistoryNewest, changeRing[(size_t) changeNewest]);
     frame_ring::push (changeRatioHistory, changeRatioNewest,
-              changeHistory[(size_t) changeHistoryNewest] / frame_ring::before (changeHistory, changeHistoryNewest, 1));
+                      changeHistory[(size_t) changeHistoryNewest]
+                          / frame_ring::before (changeHistory, changeHistoryNewest, 1));
 }
 
 void BassRecognitionProcessor7::measureEnergyRise() noexcept
@@ -603,11 +604,9 @@ void BassRecognitionProcessor7::detectReattack (float threshold) noexcept
     for (int lag = 0; lag < recentRiseFrames; ++lag)
         largestChange = std::max (largestChange, frame_ring::before (changeHistory, changeHistoryNewest, lag));
 
-    const bool attack = a == newestRise.pitch
-                     && largestRatio > attackChangeRatio
-                     && largestChange > attackChange
-                     && newestRise.rise > frame_ring::before (riseHistory, riseNewest, 1).rise
-                     && bestRecentRise.rise == newestRise.rise;
+    const bool attack = a == newestRise.pitch && largestRatio > attackChangeRatio && largestChange > attackChange
+                        && newestRise.rise > frame_ring::before (riseHistory, riseNewest, 1).rise
+                        && bestRecentRise.rise == newestRise.rise;
 
     frame_ring::push (attackHistory, attackNewest, attack ? a : 0);
 
@@ -627,11 +626,8 @@ void BassRecognitionProcessor7::detectReattack (float threshold) noexcept
 
     // The short window must name the pitch as well: the pluck of the next note lends the ringing
     // one a rise of its own before the new pitch shows, and that is no re-attack.
-    if (attributed * reattackEnergyShare > profiled
-        && weightedSalience (workspace, a) > threshold
-        && recentAttack
-        && isPitchCandidate (workspace, a, candidateThreshold)
-        && a == strongestCandidate)
+    if (attributed * reattackEnergyShare > profiled && weightedSalience (workspace, a) > threshold && recentAttack
+        && isPitchCandidate (workspace, a, candidateThreshold) && a == strongestCandidate)
     {
         noteAge[(size_t) a] = 1;
         decaying[(size_t) a] = 0;
@@ -690,7 +686,7 @@ void BassRecognitionProcessor7::selectHeldPitch (uint64_t sounding, int chosen) 
     {
         const int q = candidates[i];
         const bool young = noteAge[(size_t) q] < youngNoteFrames
-                        || (PitchSet::contains (contenders, q) && noteAge[(size_t) q] < contenderFrames);
+                           || (PitchSet::contains (contenders, q) && noteAge[(size_t) q] < contenderFrames);
         if (! young)
             continue;
 
@@ -758,8 +754,7 @@ uint64_t BassRecognitionProcessor7::confirmOutput (int chosen, uint64_t sounding
 {
     const int selection = heldPitch;
 
-    auto emit = [this] (int pitch) -> uint64_t
-    {
+    auto emit = [this] (int pitch) -> uint64_t {
         emittedPitch = pitch;
         return pitch > 0 ? PitchSet::bitOf (pitch) : 0;
     };
@@ -784,7 +779,7 @@ uint64_t BassRecognitionProcessor7::confirmOutput (int chosen, uint64_t sounding
     const bool named = selection == chosen && selection == strongestCandidate;
     const bool currentSounds = emittedPitch == currentPitch && PitchSet::contains (sounding, currentPitch);
     const bool confirmed = (selectionFrames >= backedChangeFrames && isBacked (selection, chosen))
-                        || (selectionFrames >= unbackedChangeFrames && ! currentSounds);
+                           || (selectionFrames >= unbackedChangeFrames && ! currentSounds);
 
     if (named || confirmed)
     {

@@ -42,9 +42,9 @@ class BassRecognitionProcessor7 : public RecognitionProcessor,
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<BassRecognitionProcessor7>;
 
-    static constexpr int pitchOffset = 12;            // analysis pitch minus played pitch
+    static constexpr int pitchOffset = 12; // analysis pitch minus played pitch
     static constexpr int numBins = GuitarSpectrumProcessor::numBins;
-    static constexpr int numPitches = SalienceWorkspace::numPitches;  // analysis pitches 0..91
+    static constexpr int numPitches = SalienceWorkspace::numPitches; // analysis pitches 0..91
     static constexpr int lowestPitch = SalienceWorkspace::lowestPitch;
     static constexpr int highestPitch = SalienceWorkspace::highestPitch;
     static constexpr int numHarmonics = SalienceWorkspace::numHarmonics;
@@ -57,7 +57,7 @@ public:
 
     static constexpr int changeRingLength = 50;
     static constexpr int historyLength = 100;
-    static constexpr int crossFadeBins = 150;         // lowest bins blended with the long window
+    static constexpr int crossFadeBins = 150; // lowest bins blended with the long window
 
     /** A largest energy rise and the pitch it belongs to. */
     struct Rise
@@ -108,17 +108,17 @@ public:
     //==============================================================================
     // Read by tests and displays on the thread that runs process().
 
-    int getSampleRate() const noexcept                     { return sampleRate; }
-    int getBaseRate() const noexcept                       { return baseRate; }
-    float getFrameDurationMs() const noexcept              { return frameDurationMs; }
+    int getSampleRate() const noexcept { return sampleRate; }
+    int getBaseRate() const noexcept { return baseRate; }
+    float getFrameDurationMs() const noexcept { return frameDurationMs; }
     float getNoteWeight (int pitch) const noexcept;
     const GuitarSpectrumProcessor* getShortSpectrumProcessor() const noexcept { return shortSpectrumProcessor.get(); }
-    const GuitarSpectrumProcessor* getLongSpectrumProcessor() const noexcept  { return longSpectrumProcessor.get(); }
+    const GuitarSpectrumProcessor* getLongSpectrumProcessor() const noexcept { return longSpectrumProcessor.get(); }
 
     /** The played pitch the one-note selection holds, 0 for none. */
-    int getHeldPlayedPitch() const noexcept                { return heldPitch > 0 ? heldPitch - pitchOffset : 0; }
+    int getHeldPlayedPitch() const noexcept { return heldPitch > 0 ? heldPitch - pitchOffset : 0; }
 
-    int monophonic = 1;                                    // 1: one pitch per frame
+    int monophonic = 1; // 1: one pitch per frame
     Tuning playedTuning = Tuning::bassPlayed();
 
 private:
@@ -161,7 +161,7 @@ private:
     HypothesisList beamLists[2];
     int previousBeam = 0;
     int hypothesisFrame = 0;
-    std::array<const PitchSetHypothesis*, 4> seedOrder {};   // the best three and an empty one
+    std::array<const PitchSetHypothesis*, 4> seedOrder {}; // the best three and an empty one
 
     NonRealTimeFilter filter;
     int previousChosenPitch = 0;

@@ -13,9 +13,9 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr int guitarMode = 10;                // the salience front end's guitar rules
-constexpr float inputGainFactor = 2.0f;       // samples enter the spectrum at twice the input gain
-constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of noise gate
+constexpr int guitarMode = 10;           // the salience front end's guitar rules
+constexpr float inputGainFactor = 2.0f;  // samples enter the spectrum at twice the input gain
+constexpr float gateToThreshold = 10.0f; // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
 
 // Whitening: the log spectrum minus its running mean over bins k - 8 .. k + 9.
@@ -24,12 +24,12 @@ constexpr int meanBinsAbove = 9;
 constexpr int meanBins = meanBinsBelow + meanBinsAbove + 1;
 
 // Feature rings (ring index: what it holds)
-constexpr int spectrumRing = 0;               // harmonic sums of the magnitude spectrum
-constexpr int whitenedRing = 1;               // ... of the whitened log spectrum
-constexpr int salienceRing = 2;               // ... of the front end's sharpened spectrum
-constexpr int logRing = 3;                    // ... of the log-compressed spectrum
-constexpr int rootRing = 4;                   // ... of the square-rooted spectrum
-constexpr int riseRing = 5;                   // the harmonic rise since the last frame
+constexpr int spectrumRing = 0; // harmonic sums of the magnitude spectrum
+constexpr int whitenedRing = 1; // ... of the whitened log spectrum
+constexpr int salienceRing = 2; // ... of the front end's sharpened spectrum
+constexpr int logRing = 3;      // ... of the log-compressed spectrum
+constexpr int rootRing = 4;     // ... of the square-rooted spectrum
+constexpr int riseRing = 5;     // the harmonic rise since the last frame
 constexpr int firstRiseHarmonic = 7;
 
 // Onsets
@@ -124,8 +124,8 @@ float GuitarMonoRecognitionProcessor::getNoteWeight (int pitch) const noexcept
 }
 
 //==============================================================================
-bool GuitarMonoRecognitionProcessor::pushSamples (const float* samples, int numSamples, float* outSpectrum, float* outSecond,
-                                                  double* outBinHz, double* outSecondBinHz)
+bool GuitarMonoRecognitionProcessor::pushSamples (const float* samples, int numSamples, float* outSpectrum,
+                                                  float* outSecond, double* outBinHz, double* outSecondBinHz)
 {
     // The block's own reference: a rebuild cannot pull the analyser away mid-call.
     const GuitarSpectrumProcessor::Ptr analyser (spectrumProcessor);
@@ -173,10 +173,12 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     prepareSpectra();
 
     resetSalienceWorkspace (workspace);
-    computeHarmonicSalience (workspace, guitarMode, spectrum.data(), (unsigned int) baseRate, salienceExponent, threshold);
+    computeHarmonicSalience (workspace, guitarMode, spectrum.data(), (unsigned int) baseRate, salienceExponent,
+                             threshold);
 
-    const auto& candidates = workspace.sortedCandidates;   // the strongest first
-    peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale, std::memory_order_relaxed);
+    const auto& candidates = workspace.sortedCandidates; // the strongest first
+    peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale,
+                        std::memory_order_relaxed);
 
     pushFeatures();
     scoreOnsets();
@@ -196,7 +198,8 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     {
         const int c = candidates.front().pitch;
         if (PitchSet::isSetPitch (c) && isPitchSetPlausible (workspace, c, 0, false))
-            filter.expand (list, frameCounter, previousSet, PitchSet::bitOf (c) & allowed, previousBest, workspace, quiet, 0);
+            filter.expand (list, frameCounter, previousSet, PitchSet::bitOf (c) & allowed, previousBest, workspace,
+                           quiet, 0);
     }
 
     ++frameCounter;
@@ -267,7 +270,7 @@ void GuitarMonoRecognitionProcessor::prepareSpectra() noexcept
     // Whitened: the log spectrum minus its mean over 18 bins around each bin (fewer at bin 0,
     // the last 18 at the top).
     double window = 0.0;
-    int first = 0, end = 0;  // the bins summed in `window`: [first, end)
+    int first = 0, end = 0; // the bins summed in `window`: [first, end)
     for (int k = 0; k < numBins; ++k)
     {
         int lo = k - meanBinsBelow, hi = k + meanBinsAbove + 1;
@@ -317,7 +320,9 @@ void GuitarMonoRecognitionProcessor::pushFeatures() noexcept
             const int below = bins[h - 1], above = h < numHarmonics ? bins[h + 1] : 0;
             if (below != 0 && above != 0)
             {
-                const auto growth = [this] (int bin) { return rootSpectrum[(size_t) bin] - previousRootSpectrum[(size_t) bin]; };
+                const auto growth = [this] (int bin) {
+                    return rootSpectrum[(size_t) bin] - previousRootSpectrum[(size_t) bin];
+                };
                 runningRise += std::min ({ growth (below), growth (b), growth (above) });
             }
 
@@ -401,7 +406,8 @@ uint64_t GuitarMonoRecognitionProcessor::findAllowedPitches() const noexcept
     {
         const float sum = salienceOf (p);
         const bool fading = energyRatios[(size_t) (p - lowestPitch)] < fadingEnergyRatio;
-        const bool shadowed = sum < neighbourDominance * salienceOf (p + 1) || sum < neighbourDominance * salienceOf (p - 1);
+        const bool shadowed =
+            sum < neighbourDominance * salienceOf (p + 1) || sum < neighbourDominance * salienceOf (p - 1);
         if (! fading && ! shadowed)
             allowed = PitchSet::with (allowed, p);
     }

@@ -35,13 +35,13 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<GuitarMonoRecognitionProcessor>;
 
     static constexpr int numBins = GuitarSpectrumProcessor::numBins;
-    static constexpr int numPitches = SalienceWorkspace::numPitches;  // MIDI pitches 0..91
+    static constexpr int numPitches = SalienceWorkspace::numPitches; // MIDI pitches 0..91
     static constexpr int lowestPitch = SalienceWorkspace::lowestPitch;
     static constexpr int highestPitch = SalienceWorkspace::highestPitch;
     static constexpr int numHarmonics = SalienceWorkspace::numHarmonics;
     static constexpr int numSetPitches = PitchHistoryRing::numPitches;
     static constexpr int salienceExponent = 18;
-    static constexpr int levelRings = 6;              // the feature rings cleared when preparing
+    static constexpr int levelRings = 6; // the feature rings cleared when preparing
 
     static constexpr float defaultInputGain = 0.33f;
     static constexpr float defaultNoiseGate = 0.15f;
@@ -91,18 +91,18 @@ public:
     //==============================================================================
     // Read by tests and displays on the thread that runs process().
 
-    int getSampleRate() const noexcept                     { return sampleRate; }
-    int getBaseRate() const noexcept                       { return baseRate; }
-    float getFrameDurationMs() const noexcept              { return frameDurationMs; }
-    float getNoiseGate() const noexcept                    { return noiseGate.load (std::memory_order_relaxed); }
-    float getInputGain() const noexcept                    { return inputGain.load (std::memory_order_relaxed); }
+    int getSampleRate() const noexcept { return sampleRate; }
+    int getBaseRate() const noexcept { return baseRate; }
+    float getFrameDurationMs() const noexcept { return frameDurationMs; }
+    float getNoiseGate() const noexcept { return noiseGate.load (std::memory_order_relaxed); }
+    float getInputGain() const noexcept { return inputGain.load (std::memory_order_relaxed); }
     float getNoteWeight (int pitch) const noexcept;
-    int getFrameCounter() const noexcept                   { return frameCounter; }
-    const MonophonicFilter& getFilter() const noexcept     { return filter; }
+    int getFrameCounter() const noexcept { return frameCounter; }
+    const MonophonicFilter& getFilter() const noexcept { return filter; }
     const GuitarSpectrumProcessor* getSpectrumProcessor() const noexcept { return spectrumProcessor.get(); }
 
     /** The pitch set output in the latest frame. */
-    uint64_t getLatestOutput() const noexcept              { return previousFinalMask; }
+    uint64_t getLatestOutput() const noexcept { return previousFinalMask; }
 
 private:
     using SetPitchValues = std::array<float, numSetPitches>;
@@ -129,7 +129,7 @@ private:
     int samplesSinceFrame = 0;
     float inputRms = 0.0f;
 
-    PitchHistoryRing onsetHistory;                          // the seventh feature ring
+    PitchHistoryRing onsetHistory; // the seventh feature ring
     MonophonicFilter filter;
     int frameCounter = 0;
     SetPitchValues onsetScores {}, energyRatios {};
@@ -144,7 +144,7 @@ private:
     std::array<float, numBins> spectrum {}, secondSpectrum {}, rootSpectrum {}, logSpectrum {}, whitened {};
     double binHz = 0.0, secondBinHz = 0.0;
     SalienceWorkspace workspace;
-    std::vector<std::pair<float, int>> onsetCandidates;     // (weight, pitch), reserved for every pitch
+    std::vector<std::pair<float, int>> onsetCandidates; // (weight, pitch), reserved for every pitch
     SetPitchValues salienceSums {};
     PitchSetHypothesis previousBest;
     HarmonicBinTable ownedBins {};

@@ -15,9 +15,9 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr int guitarMode = 10;                // the salience front end's guitar rules
-constexpr float inputGain = 1.0f;             // samples enter the spectrum as they come
-constexpr float gateToThreshold = 10.0f;      // salience threshold per unit of noise gate
+constexpr int guitarMode = 10;           // the salience front end's guitar rules
+constexpr float inputGain = 1.0f;        // samples enter the spectrum as they come
+constexpr float gateToThreshold = 10.0f; // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
 
 // Level sums and the prior's ring (the five level rings come first)
@@ -28,7 +28,7 @@ constexpr int priorRing = TemporalTracking::LevelRing::count;
 constexpr int gateLagFrames = 11;
 constexpr int riseLagFrames = 3;
 constexpr int timerFrames = 10;
-constexpr int risingSteps = 3;                // ratios among the newest four values
+constexpr int risingSteps = 3; // ratios among the newest four values
 constexpr float risingStepRatio = 1.05f;
 constexpr int requiredRisingSteps = 2;
 constexpr float octaveBelowRiseShare = 1.334f;
@@ -52,7 +52,7 @@ constexpr float requiredAboveShare = 0.9f;
 constexpr float priorHoldFrom = 0.5f;
 
 // Spectral change and the onset gate
-constexpr float changeHold = 0.92f;           // per frame, of the spectral-change value
+constexpr float changeHold = 0.92f; // per frame, of the spectral-change value
 constexpr int firstOnsetLag = 3;
 constexpr int lastOnsetLag = 9;
 constexpr int silentOutputFrames = 10;
@@ -115,8 +115,14 @@ void GuitarRecognitionProcessor7::prepareForSampleRate (int rate)
 }
 
 //==============================================================================
-float GuitarRecognitionProcessor7::getInputLevel()         { return meterLevel; }
-float GuitarRecognitionProcessor7::getNoteLevel (int)      { return meterLevel; }
+float GuitarRecognitionProcessor7::getInputLevel()
+{
+    return meterLevel;
+}
+float GuitarRecognitionProcessor7::getNoteLevel (int)
+{
+    return meterLevel;
+}
 
 void GuitarRecognitionProcessor7::setNoiseGate (float gate)
 {
@@ -188,8 +194,8 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     prepareSpectra();
 
     resetSalienceWorkspace (workspace);
-    computeHarmonicSalience (workspace, guitarMode, magnitudeSpectrum.data(), (unsigned int) baseRate,
-                             salienceExponent, gateToThreshold * noiseGate.load (std::memory_order_relaxed));
+    computeHarmonicSalience (workspace, guitarMode, magnitudeSpectrum.data(), (unsigned int) baseRate, salienceExponent,
+                             gateToThreshold * noiseGate.load (std::memory_order_relaxed));
 
     const auto& candidates = workspace.sortedCandidates;
     peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale,
@@ -241,8 +247,8 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     analysis.setScore = scorePitchSet (workspace, output);
     out.analysis = analysis;
 
-    trackNotes (out, output, trackedAges, pitchBendsOn, pitchBendRange, analyser.getBinWidthHz (sampleRate),
-                workspace, attributedLevels, 0, sampleRate, analyser);
+    trackNotes (out, output, trackedAges, pitchBendsOn, pitchBendRange, analyser.getBinWidthHz (sampleRate), workspace,
+                attributedLevels, 0, sampleRate, analyser);
 
     frame_ring::push (outputRing, outputNewest, output);
     previousBest = best;
@@ -288,8 +294,10 @@ void GuitarRecognitionProcessor7::findRisingPitches() noexcept
         if (workspace.harmonicBins[p][1] == 0)
             continue;
 
-        const float sharpenedRise = rings[LevelRing::sharpened].valueAt (p, 0) - rings[LevelRing::sharpened].valueAt (p, riseLagFrames);
-        const float rootRise = rings[LevelRing::roots].valueAt (p, 0) - rings[LevelRing::roots].valueAt (p, riseLagFrames);
+        const float sharpenedRise =
+            rings[LevelRing::sharpened].valueAt (p, 0) - rings[LevelRing::sharpened].valueAt (p, riseLagFrames);
+        const float rootRise =
+            rings[LevelRing::roots].valueAt (p, 0) - rings[LevelRing::roots].valueAt (p, riseLagFrames);
         const float value = sharpenedRise < 0.0f || rootRise < 0.0f ? 0.0f : sharpenedRise;
 
         if (value > 0.0f)
@@ -320,12 +328,10 @@ void GuitarRecognitionProcessor7::updateTimers() noexcept
 
         // A peak: its rise beats its semitone neighbours and the octave and twelfth above, and is
         // not explained by a rise an octave or a twelfth below.
-        if (p > second
-            && riseAt (p + 12) < r && riseAt (p + 19) < r
-            && riseAt (p - 12) < octaveBelowRiseShare * r
+        if (p > second && riseAt (p + 12) < r && riseAt (p + 19) < r && riseAt (p - 12) < octaveBelowRiseShare * r
             && riseAt (p - 19) < twelfthBelowRiseShare * r
-            && riseAt (p - 19) / 3.0f + riseAt (p - 12) / 2.0f < octaveBelowRiseShare * r
-            && riseAt (p - 1) < r && riseAt (p + 1) < r)
+            && riseAt (p - 19) / 3.0f + riseAt (p - 12) / 2.0f < octaveBelowRiseShare * r && riseAt (p - 1) < r
+            && riseAt (p + 1) < r)
             peakTimer[(size_t) p] = timerFrames;
 
         updateHighest (p, highest, second);
@@ -339,7 +345,8 @@ void GuitarRecognitionProcessor7::computePrior() noexcept
     for (const auto& candidate : workspace.sortedCandidates)
     {
         const int p = candidate.pitch;
-        if (PitchSet::isSetPitch (p) && riseTimer[(size_t) p] > 0 && peakTimer[(size_t) p] > 0 && workspace.isAcceptedCandidate (p))
+        if (PitchSet::isSetPitch (p) && riseTimer[(size_t) p] > 0 && peakTimer[(size_t) p] > 0
+            && workspace.isAcceptedCandidate (p))
             prior[p] = p > highest ? priorAboveAll : p > second ? priorAboveAllButOne : priorOther;
 
         updateHighest (p, highest, second);

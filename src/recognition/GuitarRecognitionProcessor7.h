@@ -36,17 +36,17 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<GuitarRecognitionProcessor7>;
 
     static constexpr int numBins = GuitarSpectrumProcessor::numBins;
-    static constexpr int numPitches = SalienceWorkspace::numPitches;  // MIDI pitches 0..91
+    static constexpr int numPitches = SalienceWorkspace::numPitches; // MIDI pitches 0..91
     static constexpr int lowestPitch = SalienceWorkspace::lowestPitch;
     static constexpr int highestPitch = SalienceWorkspace::highestPitch;
     static constexpr int numHarmonics = SalienceWorkspace::numHarmonics;
     static constexpr int salienceExponent = 8;
-    static constexpr int usedRings = LevelRing::count;  // level rings; ring 5 keeps the prior
+    static constexpr int usedRings = LevelRing::count; // level rings; ring 5 keeps the prior
 
     static constexpr int defaultPolyphony = 6;
     static constexpr float defaultNoiseGate = 0.15f;
     static constexpr float initialFrameMs = 5.8f;
-    static constexpr float meterLevel = 0.5f;        // what the input and note meters read
+    static constexpr float meterLevel = 0.5f; // what the input and note meters read
 
     static constexpr int changeRingLength = 50;
     static constexpr int outputRingLength = 20;
@@ -91,17 +91,17 @@ public:
     //==============================================================================
     // Read by tests and displays on the thread that runs process().
 
-    int getSampleRate() const noexcept                     { return sampleRate; }
-    int getBaseRate() const noexcept                       { return baseRate; }
-    int getPolyphony() const noexcept                      { return polyphony; }
-    float getFrameDurationMs() const noexcept              { return frameDurationMs; }
-    float getNoiseGate() const noexcept                    { return noiseGate.load (std::memory_order_relaxed); }
-    const Tuning& getTuning() const noexcept               { return tuning; }
-    const NonRealTimeFilter& getFilter() const noexcept    { return filter; }
+    int getSampleRate() const noexcept { return sampleRate; }
+    int getBaseRate() const noexcept { return baseRate; }
+    int getPolyphony() const noexcept { return polyphony; }
+    float getFrameDurationMs() const noexcept { return frameDurationMs; }
+    float getNoiseGate() const noexcept { return noiseGate.load (std::memory_order_relaxed); }
+    const Tuning& getTuning() const noexcept { return tuning; }
+    const NonRealTimeFilter& getFilter() const noexcept { return filter; }
     const GuitarSpectrumProcessor* getSpectrumProcessor() const noexcept { return spectrumProcessor.get(); }
 
     /** The pitch set output in the latest frame. */
-    uint64_t getLatestOutput() const noexcept              { return outputRing[(size_t) outputNewest]; }
+    uint64_t getLatestOutput() const noexcept { return outputRing[(size_t) outputNewest]; }
 
 private:
     using PitchTable = float[numPitches];
@@ -129,7 +129,7 @@ private:
     void captureHarmonics (const TarvexFrame& out) noexcept;
 
     float riseAt (int pitch) const noexcept;
-    uint64_t newestOutput() const noexcept                 { return outputRing[(size_t) outputNewest]; }
+    uint64_t newestOutput() const noexcept { return outputRing[(size_t) outputNewest]; }
     bool continuesFrom (uint64_t set, uint64_t previous) const noexcept;
 
     //==============================================================================
@@ -149,7 +149,7 @@ private:
 
     std::array<int32_t, numPitches> riseTimer {}, peakTimer {};
     std::array<int32_t, numPitches> attackCounter {};
-    std::vector<RisingPitch> risingPitches;                 // reserved for every pitch
+    std::vector<RisingPitch> risingPitches; // reserved for every pitch
 
     std::array<float, changeRingLength> changeRing {};
     int changeNewest = 0;

@@ -10,7 +10,7 @@ namespace
 {
 constexpr bool useJuceFft = false; // every recogniser analyses with the PFFFT back-end
 constexpr float envelopeFallPerBin = 0.95f;
-}
+} // namespace
 
 GuitarSpectrumProcessor::GuitarSpectrumProcessor (int windowLength, int fftLength, int hopLength)
     : hopSize (hopLength),
@@ -19,20 +19,20 @@ GuitarSpectrumProcessor::GuitarSpectrumProcessor (int windowLength, int fftLengt
     if (windowLength <= 0 || fftLength <= 0 || hopLength <= 0)
         throw std::invalid_argument ("GuitarSpectrumProcessor: window, transform and hop lengths must be positive");
 
-    stft = std::make_unique<STFT> ((uint32_t) windowLength, (uint32_t) fftLength,
-                                   (int32_t) WindowKind::welch, useJuceFft);
+    stft =
+        std::make_unique<STFT> ((uint32_t) windowLength, (uint32_t) fftLength, (int32_t) WindowKind::welch, useJuceFft);
 }
 
 GuitarSpectrumProcessor::~GuitarSpectrumProcessor() = default;
 
-GuitarSpectrumProcessor::Ptr GuitarSpectrumProcessor::forSampleRate (int sampleRateHz, int windowAtBaseRate, int fftAtBaseRate)
+GuitarSpectrumProcessor::Ptr GuitarSpectrumProcessor::forSampleRate (int sampleRateHz, int windowAtBaseRate,
+                                                                     int fftAtBaseRate)
 {
     const auto family = SampleRateFamily::forRate (sampleRateHz);
     if (! family.isValid())
         return nullptr;
 
-    return new GuitarSpectrumProcessor (family.windowLength (windowAtBaseRate),
-                                        family.transformLength (fftAtBaseRate),
+    return new GuitarSpectrumProcessor (family.windowLength (windowAtBaseRate), family.transformLength (fftAtBaseRate),
                                         family.hopSize());
 }
 

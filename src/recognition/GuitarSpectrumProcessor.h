@@ -62,7 +62,7 @@ public:
     std::array<float, numBins> previousEnvelope {};
 
 private:
-    std::array<float, numBins> envelope {};   // scratch of measureEnvelopeChange
+    std::array<float, numBins> envelope {}; // scratch of measureEnvelopeChange
 
     JUCE_DECLARE_NON_COPYABLE (GuitarSpectrumProcessor)
 };

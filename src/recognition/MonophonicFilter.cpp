@@ -11,11 +11,11 @@ using WS = SalienceWorkspace;
 
 constexpr uint8_t restruckAge = 3;
 constexpr int decayAfterAge = 9;
-constexpr float largestVoiceSpread = 5.0f;      // strongest voice sum over weakest
+constexpr float largestVoiceSpread = 5.0f; // strongest voice sum over weakest
 constexpr float fallbackExplainableEnergy = 0.01f;
 constexpr float smallestExplainableEnergy = 0.00001f;
-constexpr int youngestRestrikeAge = 1;          // the youngest pitch must be older than this
-constexpr float restrikeGrowth = 2.0f;          // observed harmonics over the carried model
+constexpr int youngestRestrikeAge = 1; // the youngest pitch must be older than this
+constexpr float restrikeGrowth = 2.0f; // observed harmonics over the carried model
 
 /** The sum of a seed's modelled harmonics of a pitch; 0 when the seed does not hold it. */
 float seedVoiceSum (const PitchSetHypothesis& seed, int pitch) noexcept
@@ -110,7 +110,8 @@ const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint6
         }
 
         if (largest > largestVoiceSpread * voiceSums[weakest])
-            return expand (list, frame, previousSet, PitchSet::without (set, pitches[weakest]), seed, workspace, quiet, 0);
+            return expand (list, frame, previousSet, PitchSet::without (set, pitches[weakest]), seed, workspace, quiet,
+                           0);
     }
 
     // Score: per band the largest harmonic the models explain on unmasked bins, over the
@@ -127,8 +128,8 @@ const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint6
             if (workspace.maskedBins[bin] > 0.0f)
                 continue;
 
-            const float explained = std::min ({ record.voices[(size_t) k][(size_t) (h - 1)],
-                                                workspace.sharpenedSpectrum[bin], observed[k][h] });
+            const float explained = std::min (
+                { record.voices[(size_t) k][(size_t) (h - 1)], workspace.sharpenedSpectrum[bin], observed[k][h] });
             float& maximum = bandMaxima[workspace.getRegionOfBin (bin)];
             maximum = std::max (maximum, explained);
         }
@@ -138,7 +139,9 @@ const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint6
     if (explainable <= 0.0f)
         explainable = fallbackExplainableEnergy;
 
-    record.score = seed.score + (explainable <= smallestExplainableEnergy ? 0.0 : (double) (sumOfRegions (bandMaxima) / explainable));
+    record.score =
+        seed.score
+        + (explainable <= smallestExplainableEnergy ? 0.0 : (double) (sumOfRegions (bandMaxima) / explainable));
 
     const auto* kept = list.keepUnique (record);
     if (kept == nullptr || addedPitch != 0 || quiet)

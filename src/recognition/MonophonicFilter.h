@@ -30,7 +30,7 @@ public:
     MonophonicFilter();
 
     /** The list of the newest frame. */
-    const List& current() const noexcept                { return slots[(size_t) newest]; }
+    const List& current() const noexcept { return slots[(size_t) newest]; }
 
     /** The first hypothesis of the newest frame with the highest score. */
     const PitchSetHypothesis& currentBest() const noexcept;
@@ -47,8 +47,8 @@ public:
         addedPitch  a pitch counted as struck anew (its age set to 3), 0 for none
     */
     const PitchSetHypothesis* expand (List& list, int frame, uint64_t previousSet, uint64_t set,
-                                      const PitchSetHypothesis& seed, SalienceWorkspace& workspace,
-                                      bool quiet, int addedPitch) noexcept;
+                                      const PitchSetHypothesis& seed, SalienceWorkspace& workspace, bool quiet,
+                                      int addedPitch) noexcept;
 
 private:
     std::array<List, numSlots> slots {};

@@ -10,10 +10,10 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr float cleanNeighbourRatio = 2.0f;   // neighbours at most this much stronger: clean
-constexpr int explainedDipBins = 10;          // another pitch's harmonic this close explains a dip
+constexpr float cleanNeighbourRatio = 2.0f; // neighbours at most this much stronger: clean
+constexpr int explainedDipBins = 10;        // another pitch's harmonic this close explains a dip
 constexpr float coveredShare = 0.75f;
-constexpr float requiredDips = 1.75f;         // clean harmonics per counted dip, halved
+constexpr float requiredDips = 1.75f; // clean harmonics per counted dip, halved
 constexpr float requiredPeakShare = 0.499f;
 
 /** The sharpened spectrum at a bin; 0 outside the spectrum. */

@@ -9,12 +9,12 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr float goneGate = 0.3f;               // a pitch whose gate is below this is no peak
-constexpr int matureSeedAge = 21;               // without a seed age limit, younger seeds do not grow
+constexpr float goneGate = 0.3f;  // a pitch whose gate is below this is no peak
+constexpr int matureSeedAge = 21; // without a seed age limit, younger seeds do not grow
 constexpr float attackPerPitch = 0.002f;
 constexpr uint8_t restruckAge = 3;
 constexpr int decayAfterAge = 9;
-constexpr float largestVoiceSpread = 6.0f;      // strongest voice peak over weakest
+constexpr float largestVoiceSpread = 6.0f; // strongest voice peak over weakest
 constexpr float fallbackExplainableEnergy = 0.01f;
 constexpr float smallestExplainableEnergy = 0.00001f;
 constexpr int youngestRestrikeAge = 2;
@@ -25,7 +25,7 @@ constexpr int lastOnsetLag = 13;
 constexpr float onsetRise = 1.1f;
 constexpr float onsetStep = 1.01f;
 
-constexpr int onsetRing = TemporalTracking::LevelRing::roots;   // rings read by the onset test
+constexpr int onsetRing = TemporalTracking::LevelRing::roots; // rings read by the onset test
 constexpr int levelRing = TemporalTracking::LevelRing::logs;
 
 int singlePitchOf (uint64_t set) noexcept
@@ -47,9 +47,9 @@ bool isRisingAtLag (const TemporalTracking& tracking, int pitch, int lag) noexce
     const auto y = [&] (int j) { return yRing.valueAt (pitch, j); };
     const int a = lag;
 
-    return x (a) / x (a + 3) > onsetRise
-        && x (a) / x (a + 1) > onsetStep && x (a + 1) / x (a + 2) > onsetStep && x (a + 2) / x (a + 3) > onsetStep
-        && y (a) / y (a + 1) > onsetStep && y (a + 1) / y (a + 2) > onsetStep && y (a + 2) / y (a + 3) > onsetStep;
+    return x (a) / x (a + 3) > onsetRise && x (a) / x (a + 1) > onsetStep && x (a + 1) / x (a + 2) > onsetStep
+           && x (a + 2) / x (a + 3) > onsetStep && y (a) / y (a + 1) > onsetStep && y (a + 1) / y (a + 2) > onsetStep
+           && y (a + 2) / y (a + 3) > onsetStep;
 }
 
 bool hasRecentOnset (const TemporalTracking& tracking, int pitch) noexcept
@@ -158,8 +158,8 @@ uint64_t NonRealTimeFilter::findNonPeaks() const noexcept
 }
 
 void NonRealTimeFilter::growSeed (const PitchSetHypothesis& seed, uint64_t nonPeaks,
-                                  const std::vector<SalienceCandidate>& candidates,
-                                  float attackStrength, int maxPolyphony) noexcept
+                                  const std::vector<SalienceCandidate>& candidates, float attackStrength,
+                                  int maxPolyphony) noexcept
 {
     const auto& sum = workspace->rawHarmonicSum;
     const uint64_t s = seed.pitchSet;
@@ -192,8 +192,9 @@ void NonRealTimeFilter::growSeed (const PitchSetHypothesis& seed, uint64_t nonPe
             if (! PitchSet::isSetPitch (neighbour) || PitchSet::contains (nonPeaks, neighbour))
                 continue;
 
-            const bool strongest = neighbour == workspace->firstPlausiblePitch
-                                || (! workspace->sortedCandidates.empty() && neighbour == workspace->sortedCandidates.front().pitch);
+            const bool strongest =
+                neighbour == workspace->firstPlausiblePitch
+                || (! workspace->sortedCandidates.empty() && neighbour == workspace->sortedCandidates.front().pitch);
             if (strongest)
                 expandHypotheses (seed, s, PitchSet::bitOf (neighbour), settings.reattackDetection, 0);
         }
@@ -234,7 +235,8 @@ void NonRealTimeFilter::growSeed (const PitchSetHypothesis& seed, uint64_t nonPe
 
         // An adjacent candidate replaces the pitch it neighbours.
         if (isPitchSetPlausible (*workspace, c, PitchSet::without (grown, c), false))
-            expandHypotheses (seed, s, PitchSet::without (PitchSet::without (grown, c - 1), c + 1), settings.reattackDetection, 0);
+            expandHypotheses (seed, s, PitchSet::without (PitchSet::without (grown, c - 1), c + 1),
+                              settings.reattackDetection, 0);
     }
 }
 

@@ -13,10 +13,10 @@
 // only. Its lists are fixed arrays inside the object: a search never allocates.
 
 #include "analysis/SalienceWorkspace.h"
+#include "engine/Tuning.h"
 #include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/TemporalTracking.h"
-#include "engine/Tuning.h"
 
 #include <juce_core/juce_core.h>
 
@@ -46,8 +46,8 @@ public:
     struct Settings
     {
         Tuning tuning;
-        uint8_t seedAgeLimit = 0;      // > 0: young pitches of a seed must stay plausible
-        float peakRatio = 1.2f;        // a pitch this much weaker than a neighbour is no peak
+        uint8_t seedAgeLimit = 0; // > 0: young pitches of a seed must stay plausible
+        float peakRatio = 1.2f;   // a pitch this much weaker than a neighbour is no peak
         bool reattackDetection = false;
 
         /** The bass recogniser's search: four strings 40 45 50 55 (one octave up). */
@@ -109,8 +109,8 @@ private:
 
     /** Adds (or improves) one hypothesis grown from `seed` in the list being built by the
         running search. restruckPitch 0 means none. */
-    void expandHypotheses (const PitchSetHypothesis& seed, uint64_t previousSet, uint64_t newSet,
-                           bool reattack, int restruckPitch) noexcept;
+    void expandHypotheses (const PitchSetHypothesis& seed, uint64_t previousSet, uint64_t newSet, bool reattack,
+                           int restruckPitch) noexcept;
     int selectSeeds (std::array<PitchSetHypothesis*, maxHypotheses>& seeds) noexcept;
     uint64_t findNonPeaks() const noexcept;
     void growSeed (const PitchSetHypothesis& seed, uint64_t nonPeaks, const std::vector<SalienceCandidate>& candidates,

@@ -12,11 +12,11 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr double referenceHz = 6.875;          // MIDI pitch -3
+constexpr double referenceHz = 6.875; // MIDI pitch -3
 constexpr double naturalLogOf2 = 0.69314718055995;
 
-constexpr float peakTolerance = 0.04f;         // relative frequency distance of a continuing peak
-constexpr float wideTolerance = 5000.0f;       // accepts any band
+constexpr float peakTolerance = 0.04f;   // relative frequency distance of a continuing peak
+constexpr float wideTolerance = 5000.0f; // accepts any band
 constexpr int newNoteChannel = 1;
 constexpr float newNoteLevel = 100.0f;
 constexpr float generalModeScore = -5.0f;
@@ -25,7 +25,7 @@ constexpr int reattackAgeLimit = 10;
 
 // Single-note bend mode
 constexpr float nearestNoteSemitones = 48.0f;
-constexpr float followSemitones = 4.0f;        // a peak this close to the set's pitch is followed
+constexpr float followSemitones = 4.0f; // a peak this close to the set's pitch is followed
 constexpr float jumpSemitones = 1.67f;
 constexpr float holdSemitones = 0.2f;
 constexpr float stableJumpSemitones = 0.8f;
@@ -224,9 +224,8 @@ bool isJumpFrom (const TrackedNote& note, float refined, float score) noexcept
     return false;
 }
 
-void decideSingleNote (FrameDecision& decision, const std::vector<TrackedNote>& notes, int p,
-                       const PitchAges& ages, const WS& workspace, int pitchOffset,
-                       const PeriodSearch& periodPitch) noexcept
+void decideSingleNote (FrameDecision& decision, const std::vector<TrackedNote>& notes, int p, const PitchAges& ages,
+                       const WS& workspace, int pitchOffset, const PeriodSearch& periodPitch) noexcept
 {
     const int nearest = findNearestNote (notes, p);
 
@@ -249,14 +248,14 @@ void decideSingleNote (FrameDecision& decision, const std::vector<TrackedNote>& 
 
     if ((int) ages[p] < std::min ((int) note.frames, reattackAgeLimit))
     {
-        decision.starting.set (p, wide);   // struck again: the old note ends
+        decision.starting.set (p, wide); // struck again: the old note ends
         return;
     }
 
     if (isJumpFrom (note, refined, decision.score))
         decision.starting.set (p, refined);
     else
-        decision.continuing.set (note.pitch, final);   // the note bends; its key stays
+        decision.continuing.set (note.pitch, final); // the note bends; its key stays
 }
 
 /** The band among k, k + 1 and k - 1 with the highest level, k first. */
@@ -274,7 +273,8 @@ int strongestNeighbourBand (const WS& workspace, int k) noexcept
     return choice;
 }
 
-void continueNote (TrackedNote& note, float pitch, float score, double binHz, const WS& workspace, int pitchOffset) noexcept
+void continueNote (TrackedNote& note, float pitch, float score, double binHz, const WS& workspace,
+                   int pitchOffset) noexcept
 {
     note.pitchHistory.push (pitch);
     if (std::abs (pitch - (float) note.pitch) > bentSemitones)
@@ -293,7 +293,7 @@ void updateTimbre (TrackedNote& note, int bendsOn, const HarmonicLevelTable& pro
     const double key = bendsOn != 0 ? roundedPitch (note.currentPitch()) : (double) note.pitch;
     const double analysisPitch = key + pitchOffset;
     if (analysisPitch > (double) (WS::numPitches - 1))
-        return;   // beyond the profile: the note keeps its amplitudes, level and brightness
+        return; // beyond the profile: the note keeps its amplitudes, level and brightness
 
     const auto& row = profile[clampTableIndex (analysisPitch)];
     float sum = 0.0f;
@@ -350,7 +350,8 @@ double hzToPitch (double frequencyHz) noexcept
     return 12.0 * (std::log (frequencyHz / referenceHz) / naturalLogOf2) - 3.0;
 }
 
-HarmonicPeak findHarmonicPeak (const SalienceWorkspace& workspace, int pitchOffset, float pitch, float tolerance) noexcept
+HarmonicPeak findHarmonicPeak (const SalienceWorkspace& workspace, int pitchOffset, float pitch,
+                               float tolerance) noexcept
 {
     const double target = pitchToHz ((double) pitchOffset + (double) pitch);
     const int k = tableIndexOf (pitch, pitchOffset);
@@ -471,9 +472,9 @@ void assignStrings (std::vector<TrackedNote>& notes) noexcept
                 note.stringIndex = s;
 }
 
-void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, int bendsOn, int bendRange,
-                 double binHz, const SalienceWorkspace& workspace, const HarmonicLevelTable& profile,
-                 int pitchOffset, int sampleRate, const GuitarSpectrumProcessor& spectrumProcessor)
+void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, int bendsOn, int bendRange, double binHz,
+                 const SalienceWorkspace& workspace, const HarmonicLevelTable& profile, int pitchOffset, int sampleRate,
+                 const GuitarSpectrumProcessor& spectrumProcessor)
 {
     auto& notes = frame.notes;
     const PeriodSearch periodPitch { spectrumProcessor, sampleRate };
@@ -496,9 +497,10 @@ void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, i
     }
 
     // 4: end the notes that do not go on.
-    notes.erase (std::remove_if (notes.begin(), notes.end(),
-                                 [&decision] (const TrackedNote& note) { return ! decision.continuing.contains (note.pitch); }),
-                 notes.end());
+    notes.erase (
+        std::remove_if (notes.begin(), notes.end(),
+                        [&decision] (const TrackedNote& note) { return ! decision.continuing.contains (note.pitch); }),
+        notes.end());
 
     // 5: continue the others.
     for (auto& note : notes)

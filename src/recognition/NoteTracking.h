@@ -37,8 +37,8 @@ double hzToPitch (double frequencyHz) noexcept;
 /** A peak of the workspace's band fundamentals near a pitch. */
 struct HarmonicPeak
 {
-    float pitch = 0.0f;  // fractional played pitch of the peak; 0 when none was found
-    float level = 0.0f;  // band salience of the chosen band
+    float pitch = 0.0f; // fractional played pitch of the peak; 0 when none was found
+    float level = 0.0f; // band salience of the chosen band
 };
 
 /** Looks for the band fundamental of analysis pitch round(pitch) + pitchOffset, or of its
@@ -46,7 +46,8 @@ struct HarmonicPeak
     band when it qualifies, replaced by a neighbour that qualifies with a strictly higher band
     salience. {0, 0} when no band qualifies; {-pitchOffset, level} when the chosen band has a
     fundamental below 1 Hz. */
-HarmonicPeak findHarmonicPeak (const SalienceWorkspace& workspace, int pitchOffset, float pitch, float tolerance) noexcept;
+HarmonicPeak findHarmonicPeak (const SalienceWorkspace& workspace, int pitchOffset, float pitch,
+                               float tolerance) noexcept;
 
 /** Refines a fractional pitch from the period of the newest samples (the last of `numSamples`
     is the newest): the lag near a whole number of periods spanning half the buffer whose
@@ -74,6 +75,6 @@ void assignStrings (std::vector<TrackedNote>& notes) noexcept;
     sampleRate         Hz, for the period search
     spectrumProcessor  its analyser's sample buffer feeds the period search
 */
-void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, int bendsOn, int bendRange,
-                 double binHz, const SalienceWorkspace& workspace, const HarmonicLevelTable& profile,
-                 int pitchOffset, int sampleRate, const GuitarSpectrumProcessor& spectrumProcessor);
+void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, int bendsOn, int bendRange, double binHz,
+                 const SalienceWorkspace& workspace, const HarmonicLevelTable& profile, int pitchOffset, int sampleRate,
+                 const GuitarSpectrumProcessor& spectrumProcessor);

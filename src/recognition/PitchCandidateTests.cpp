@@ -36,9 +36,15 @@ constexpr int openStrings[FingeringChoice::numStrings] { 40, 45, 50, 55, 59, 64 
 constexpr int belowOpenStringPenalty = 6;
 
 /** floor(x + 0.5) in single precision. Positions here stay far inside the int range. */
-int nearestBin (float x) noexcept { return (int) std::floor (x + 0.5f); }
+int nearestBin (float x) noexcept
+{
+    return (int) std::floor (x + 0.5f);
+}
 
-int harmonicBin (const WS& ws, int pitch, int harmonic) noexcept { return ws.harmonicBins[pitch][harmonic]; }
+int harmonicBin (const WS& ws, int pitch, int harmonic) noexcept
+{
+    return ws.harmonicBins[pitch][harmonic];
+}
 
 /** The root spectrum at a bin taken from the harmonic tables (always 0..1023, checked anyway). */
 float rootAt (const WS& ws, int bin) noexcept
@@ -51,10 +57,16 @@ float sharpenedAt (const WS& ws, int bin) noexcept
     return ws.sharpenedSpectrum[std::clamp (bin, 0, lastBin)];
 }
 
-bool isUsable (const WS& ws, int bin) noexcept { return ! (ws.maskedBins[bin] > 0.0f); }
+bool isUsable (const WS& ws, int bin) noexcept
+{
+    return ! (ws.maskedBins[bin] > 0.0f);
+}
 
 /** A ratio capped at 10; a ratio that is not a number stays one, so it fails every comparison. */
-float capRatio (float ratio) noexcept { return ratio > combRatioCap ? combRatioCap : ratio; }
+float capRatio (float ratio) noexcept
+{
+    return ratio > combRatioCap ? combRatioCap : ratio;
+}
 
 //==============================================================================
 struct HarmonicWalk
@@ -66,7 +78,7 @@ struct HarmonicWalk
     bool passes() const noexcept
     {
         return largestRatio > requiredLargestRatio
-            && 2.0f * (float) above / (float) (above + below) > requiredAboveShare;
+               && 2.0f * (float) above / (float) (above + below) > requiredAboveShare;
     }
 };
 
@@ -223,14 +235,15 @@ bool hasOwnEvidence (const WS& ws, int p, int row) noexcept
                && c.productHalf() >= 1.2f && q[1] >= 1.05f && c.productThird() >= 1.2f))
             return false;
 
-        if (! (intervalGain (ws, p, 7) >= 0.1f && intervalGain (ws, p, 12) >= 0.15f && intervalGain (ws, p, 19) >= 0.15f))
+        if (! (intervalGain (ws, p, 7) >= 0.1f && intervalGain (ws, p, 12) >= 0.15f
+               && intervalGain (ws, p, 19) >= 0.15f))
             return false;
 
         if (! (semitoneContrast (ws, p, true) >= 1.1f && semitoneContrast (ws, p, false) >= 1.1f))
             return false;
 
         return subharmonicRatioTwoThirds (ws, p) >= 1.2f && subharmonicRatioHalf (ws, p) >= 1.2f
-            && subharmonicRatioThird (ws, p) >= 1.2f;
+               && subharmonicRatioThird (ws, p) >= 1.2f;
     }
 
     if (row == rowEnclosed)
@@ -245,7 +258,7 @@ bool hasOwnEvidence (const WS& ws, int p, int row) noexcept
     }
 
     return subharmonicRatioTwoThirds (ws, p) >= 1.1f && subharmonicRatioHalf (ws, p) >= 1.1f
-        && subharmonicRatioThird (ws, p) >= 1.1f;
+           && subharmonicRatioThird (ws, p) >= 1.1f;
 }
 
 /** Ratio of the root spectrum at the pitch's own positions c = nearest(n*h*f/n) to the mean of
@@ -379,16 +392,13 @@ bool isPitchCandidate (const SalienceWorkspace& ws, int pitch, float threshold) 
     if (! (walk.largestRatio > requiredLargestRatio))
         return false;
 
-    return walk.passes()
-        && threshold < subharmonicRatioTwoThirds (ws, pitch)
-        && threshold < subharmonicRatioHalf (ws, pitch)
-        && threshold < subharmonicRatioThird (ws, pitch)
-        && passesOctaveCheck (ws, pitch) >= 0.5f
-        && octaveEnergyRatio (ws, pitch) > requiredOctaveEnergyRatio;
+    return walk.passes() && threshold < subharmonicRatioTwoThirds (ws, pitch)
+           && threshold < subharmonicRatioHalf (ws, pitch) && threshold < subharmonicRatioThird (ws, pitch)
+           && passesOctaveCheck (ws, pitch) >= 0.5f && octaveEnergyRatio (ws, pitch) > requiredOctaveEnergyRatio;
 }
 
-void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet,
-                              HarmonicBinTable& ownedBins, HarmonicLevelTable& amplitudes) noexcept
+void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet, HarmonicBinTable& ownedBins,
+                              HarmonicLevelTable& amplitudes) noexcept
 {
     for (int p = WS::lowestPitch; p <= WS::highestPitch; ++p)
     {
@@ -670,8 +680,8 @@ bool isPitchSetPlausible (SalienceWorkspace& ws, int p, uint64_t otherPitches, b
     }
 
     // 7. Stand-out against the higher notes of the set.
-    const bool onlySemitoneNeighbours = numOthers <= 2
-        && std::all_of (others, others + numOthers, [p] (int q) { return q >= p - 1 && q <= p + 1; });
+    const bool onlySemitoneNeighbours =
+        numOthers <= 2 && std::all_of (others, others + numOthers, [p] (int q) { return q >= p - 1 && q <= p + 1; });
 
     if (! onlySemitoneNeighbours)
     {

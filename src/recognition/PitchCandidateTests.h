@@ -50,8 +50,8 @@ bool isPitchCandidate (const SalienceWorkspace& workspace, int pitch, float thre
 /** Shares the root spectrum out among the pitches of a set (at most six, the highest first) and
     fills, for every pitch of the set, the bins it owns and the amplitude envelope of its
     harmonics 1..11. Rows 28..91 of both tables are cleared first. */
-void attributeHarmonicEnergy (const SalienceWorkspace& workspace, uint64_t pitchSet,
-                              HarmonicBinTable& ownedBins, HarmonicLevelTable& amplitudes) noexcept;
+void attributeHarmonicEnergy (const SalienceWorkspace& workspace, uint64_t pitchSet, HarmonicBinTable& ownedBins,
+                              HarmonicLevelTable& amplitudes) noexcept;
 
 /** Whether a pitch may join (or stay in) a set of other pitches. Reads and fills the workspace's
     plausibility cache, which is valid for the frame the workspace was computed for. */
@@ -64,7 +64,7 @@ void mapHarmonicOwners (const SalienceWorkspace& workspace, const int* pitches, 
 
 /** Sum of the pitch's harmonicLevels; with a map, only of the harmonics in unowned bins. */
 float unsharedHarmonicLevel (const SalienceWorkspace& workspace, int pitch,
-                            const int32_t (*ownerMap)[SalienceWorkspace::numBins]) noexcept;
+                             const int32_t (*ownerMap)[SalienceWorkspace::numBins]) noexcept;
 
 /** The share of new region energy the pitch adds to the note `interval` semitones below it;
     1 when that note has none. */

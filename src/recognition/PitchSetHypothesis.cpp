@@ -10,9 +10,12 @@ namespace
 using WS = SalienceWorkspace;
 
 constexpr float smallestExplainableEnergy = 0.00001f;
-constexpr int extraFrettedSpan = 4;   // semitones beyond the open strings' range
+constexpr int extraFrettedSpan = 4; // semitones beyond the open strings' range
 
-int ageIndex (int pitch) noexcept { return pitch - PitchSet::lowestPitch; }
+int ageIndex (int pitch) noexcept
+{
+    return pitch - PitchSet::lowestPitch;
+}
 
 uint8_t olderByOne (uint8_t age) noexcept
 {
@@ -20,7 +23,8 @@ uint8_t olderByOne (uint8_t age) noexcept
 }
 
 /** The voice of a seed that belongs to a pitch (its position in the seed's set), or nullptr. */
-const std::array<float, PitchSetHypothesis::numHarmonics>* seedVoiceOf (const PitchSetHypothesis& seed, int pitch) noexcept
+const std::array<float, PitchSetHypothesis::numHarmonics>* seedVoiceOf (const PitchSetHypothesis& seed,
+                                                                        int pitch) noexcept
 {
     if (! PitchSet::contains (seed.pitchSet, pitch))
         return nullptr;
@@ -89,8 +93,8 @@ void raiseExplainedRegions (const SalienceWorkspace& workspace, int pitch, const
         if (bin < 0 || bin >= WS::numBins || workspace.maskedBins[bin] > 0.0f)
             continue;
 
-        const float explained = std::min ({ workspace.limitedLevels[pitch][h], workspace.sharpenedSpectrum[bin],
-                                            amplitudes[h - 1] });
+        const float explained =
+            std::min ({ workspace.limitedLevels[pitch][h], workspace.sharpenedSpectrum[bin], amplitudes[h - 1] });
         float& maximum = regionMaxima[workspace.getRegionOfBin (bin)];
         maximum = std::max (maximum, explained);
     }

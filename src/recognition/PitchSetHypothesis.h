@@ -20,16 +20,16 @@
 
 struct PitchSetHypothesis
 {
-    static constexpr int numAges = 64;      // pitches 28..91
-    static constexpr int maxVoices = 6;     // pitches of a set, lowest first
+    static constexpr int numAges = 64;  // pitches 28..91
+    static constexpr int maxVoices = 6; // pitches of a set, lowest first
     static constexpr int numHarmonics = 11;
     static constexpr uint8_t maxAge = 255;
 
-    int32_t frame = 0;          // frame number when the record was made
-    uint64_t previousSet = 0;   // set of the hypothesis this one grew from
+    int32_t frame = 0;        // frame number when the record was made
+    uint64_t previousSet = 0; // set of the hypothesis this one grew from
     uint64_t pitchSet = 0;
-    double score = 0.0;         // cumulative
-    std::array<uint8_t, numAges> age {};   // per pitch (index pitch - 28), frames present
+    double score = 0.0;                                               // cumulative
+    std::array<uint8_t, numAges> age {};                              // per pitch (index pitch - 28), frames present
     std::array<std::array<float, numHarmonics>, maxVoices> voices {}; // harmonics 1..11 per pitch
 
     /** The age of a pitch (0 outside 28..91). */

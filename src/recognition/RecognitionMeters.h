@@ -63,7 +63,8 @@ public:
 private:
     static void fallBack (std::atomic<float>& meter) noexcept
     {
-        meter.store (std::max (0.0f, decayPerFrame * meter.load (std::memory_order_relaxed)), std::memory_order_relaxed);
+        meter.store (std::max (0.0f, decayPerFrame * meter.load (std::memory_order_relaxed)),
+                     std::memory_order_relaxed);
     }
 
     static void raiseTo (std::atomic<float>& meter, float level) noexcept

@@ -17,7 +17,7 @@ struct SampleRateFamily
     static constexpr int rate48k = 48000;
     static constexpr int rateToleranceHz = 200;
     static constexpr double windowStretch48k = 1.08843537414966; // 48000 / 44100
-    static constexpr int hopAtBaseRate = 256;                   // samples between two spectra
+    static constexpr int hopAtBaseRate = 256;                    // samples between two spectra
 
     /** Window and transform lengths at the base rate, before scaling by K. */
     static constexpr int bassShortWindow = 2304;
@@ -43,6 +43,6 @@ struct SampleRateFamily
     /** Samples between two analysis frames: 256 K. */
     int hopSize() const noexcept { return hopAtBaseRate * multiple; }
 
-    int baseRate = 0;  // 44100, 48000, or 0 for no family
-    int multiple = 0;  // K: the rate divided by the base rate, rounded
+    int baseRate = 0; // 44100, 48000, or 0 for no family
+    int multiple = 0; // K: the rate divided by the base rate, rounded
 };

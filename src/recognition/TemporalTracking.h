@@ -44,11 +44,11 @@ public:
     /** The rings of the level sums, per pitch over its harmonics (see pushLevelSums). */
     struct LevelRing
     {
-        static constexpr int logs = 0;            // of the log-compressed spectrum
-        static constexpr int roots = 1;           // of the signed square root of the spectrum
-        static constexpr int magnitudes = 2;      // of the magnitude spectrum
-        static constexpr int sharpened = 3;       // of the salience front end's sharpened spectrum
-        static constexpr int valleys = 4;         // of the smallest root of three neighbouring harmonics
+        static constexpr int logs = 0;       // of the log-compressed spectrum
+        static constexpr int roots = 1;      // of the signed square root of the spectrum
+        static constexpr int magnitudes = 2; // of the magnitude spectrum
+        static constexpr int sharpened = 3;  // of the salience front end's sharpened spectrum
+        static constexpr int valleys = 4;    // of the smallest root of three neighbouring harmonics
         static constexpr int count = 5;
     };
 

@@ -43,8 +43,8 @@ float ControlParameter::getDefaultValue() const
 juce::String ControlParameter::getText (float normalisedValue, int maximumLength) const
 {
     const auto stored = Controls::storedFromNormalised (controlId, normalisedValue);
-    const bool whole = Controls::getStorage (controlId) == ControlStorage::intValue
-                    || controlId == Controls::velocityCurve;
+    const bool whole =
+        Controls::getStorage (controlId) == ControlStorage::intValue || controlId == Controls::velocityCurve;
 
     const auto text = whole ? juce::String (juce::roundToInt (stored)) : juce::String (stored, 2);
     return maximumLength > 0 ? text.substring (0, maximumLength) : text;

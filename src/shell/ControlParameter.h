@@ -24,7 +24,7 @@ public:
         calling detach() before the controller goes). */
     ControlParameter (CorvellaInterface& controller, int controlId);
 
-    int getControlId() const noexcept                  { return controlId; }
+    int getControlId() const noexcept { return controlId; }
 
     /** The control's normalised value. */
     float getValue() const override;
@@ -47,7 +47,7 @@ public:
     void hostShouldHear (float normalisedValue);
 
     /** After this the parameter answers its last values and forwards nothing. */
-    void detach() noexcept                             { controllerPointer = nullptr; }
+    void detach() noexcept { controllerPointer = nullptr; }
 
 private:
     std::atomic<CorvellaInterface*> controllerPointer;

@@ -4,16 +4,15 @@
 
 namespace
 {
-    /** The look and feels of the editors now open, oldest first. Message thread only. */
-    juce::Array<CorvLookAndFeel*>& openLookAndFeels()
-    {
-        static juce::Array<CorvLookAndFeel*> lookAndFeels;
-        return lookAndFeels;
-    }
+/** The look and feels of the editors now open, oldest first. Message thread only. */
+juce::Array<CorvLookAndFeel*>& openLookAndFeels()
+{
+    static juce::Array<CorvLookAndFeel*> lookAndFeels;
+    return lookAndFeels;
 }
+} // namespace
 
-CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor,
-                                                                        UiStyle& style)
+CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor, UiStyle& style)
     : juce::AudioProcessorEditor (processor),
       lookAndFeel (style)
 {

@@ -13,7 +13,7 @@ class CorvellaPluginAudioProcessorEditor : public juce::AudioProcessorEditor
 public:
     static constexpr int defaultWidth = 1000;
     static constexpr int defaultHeight = 667;
-    static constexpr double aspectRatio = 1.5;   // width / height
+    static constexpr double aspectRatio = 1.5; // width / height
 
     /** The processor's style must outlive the editor. */
     CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor, UiStyle& style);

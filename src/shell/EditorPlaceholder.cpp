@@ -2,7 +2,7 @@
 
 namespace
 {
-    constexpr float titleHeightPerWindowHeight = 0.2f;
+constexpr float titleHeightPerWindowHeight = 0.2f;
 }
 
 EditorPlaceholder::EditorPlaceholder (UiStyle& styleToUse)

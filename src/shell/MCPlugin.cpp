@@ -10,39 +10,39 @@
 
 namespace
 {
-    constexpr int outputChannels = 2;
-    constexpr int recordingTempo = 120;
+constexpr int outputChannels = 2;
+constexpr int recordingTempo = 120;
 
-    /** Processors made in this process; never counts down, so instance numbers are not reused. */
-    int instanceCounter = 0;
+/** Processors made in this process; never counts down, so instance numbers are not reused. */
+int instanceCounter = 0;
 
-    bool isMessageThread()
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager != nullptr && messageManager->isThisTheMessageThread();
-    }
+bool isMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->isThisTheMessageThread();
+}
 
-    /** Holds JUCE's message thread while code that belongs on it runs on a host's thread (the
+/** Holds JUCE's message thread while code that belongs on it runs on a host's thread (the
         LV2 and VST3 wrappers call in on threads of their own while JUCE's message thread runs
         this instance's timers); on the message thread, or without one, it holds nothing. */
-    std::unique_ptr<juce::MessageManagerLock> holdMessageThread()
-    {
-        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || isMessageThread())
-            return nullptr;
+std::unique_ptr<juce::MessageManagerLock> holdMessageThread()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || isMessageThread())
+        return nullptr;
 
-        return std::make_unique<juce::MessageManagerLock>();
-    }
-
-    /** True when every sample of the channel compares equal to 0 (a NaN does not). */
-    bool isSilent (const float* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            if (samples[i] != 0.0f)
-                return false;
-
-        return true;
-    }
+    return std::make_unique<juce::MessageManagerLock>();
 }
+
+/** True when every sample of the channel compares equal to 0 (a NaN does not). */
+bool isSilent (const float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+
+    return true;
+}
+} // namespace
 
 //==============================================================================
 std::unique_ptr<MCPlugin> MCPlugin::create()
@@ -77,9 +77,9 @@ MCPlugin::MCPlugin()
     wrapperDescription = wrapperTypeName + " (" + juce::String (instanceNumber) + ")";
 
     // The palette stays transparent while the controller is built.
-    controller = std::make_unique<CorvellaInterface> (&style, PELVANORE_PRODUCT_NAME, PELVANORE_VERSION_STRING,
-                                                      wrapperTypeName, getRunningHostName(), instanceNumber,
-                                                      wrapperDescription);
+    controller =
+        std::make_unique<CorvellaInterface> (&style, PELVANORE_PRODUCT_NAME, PELVANORE_VERSION_STRING, wrapperTypeName,
+                                             getRunningHostName(), instanceNumber, wrapperDescription);
     controller->addControlObserver (this);
 
     for (int id = 0; id < Controls::numHostParameters; ++id)
@@ -152,7 +152,7 @@ void MCPlugin::releaseResources()
 bool MCPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-        && layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo();
+           && layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
 void MCPlugin::repairSilentChannel (juce::AudioBuffer<float>& buffer)
@@ -240,8 +240,7 @@ void MCPlugin::writeStateBlob (const juce::XmlElement& patch, juce::MemoryBlock&
     juce::MemoryBlock blob (stateHeaderBytes + textBytes + 1, true);
     auto* bytes = static_cast<juce::uint8*> (blob.getData());
 
-    const auto writeLittleEndian = [] (juce::uint8* at, juce::uint32 value)
-    {
+    const auto writeLittleEndian = [] (juce::uint8* at, juce::uint32 value) {
         for (int i = 0; i < 4; ++i)
             at[i] = (juce::uint8) (value >> (8 * i));
     };
@@ -469,8 +468,7 @@ void MCPlugin::restoreFromSettings()
     // set-up writes them), the empty patch is restored, so that the player runs with the values
     // of the controls the host sees rather than with its own initial settings. The rack stays
     // empty and no patch name is recorded.
-    if (! controller->loadPatch (name, errorText)
-        && ! controller->loadPatch (controller->defaultPatchName, errorText))
+    if (! controller->loadPatch (name, errorText) && ! controller->loadPatch (controller->defaultPatchName, errorText))
         controller->restorePatchState (juce::XmlElement ("patch"), errorText);
 
     if (settings->getIntValue ("record", 0) > 0)

@@ -39,9 +39,9 @@ class MCPlugin : public juce::AudioProcessor,
 {
 public:
     static constexpr int startupTickMs = 1000;
-    static constexpr int lastStartupTick = 3;         // the callback that stops the timer
-    static constexpr juce::uint32 stateMagic = 0x21324356;   // "VC2!" read as little-endian
-    static constexpr int stateHeaderBytes = 8;        // magic and text length
+    static constexpr int lastStartupTick = 3;              // the callback that stops the timer
+    static constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" read as little-endian
+    static constexpr int stateHeaderBytes = 8;             // magic and text length
 
     /** The factory's work: fills the process-wide page table when it is empty and builds a
         processor for the wrapper type JUCE's wrapper announced (AudioProcessor's
@@ -61,16 +61,16 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override        { return 0.0; }
-    bool acceptsMidi() const override                   { return true; }
-    bool producesMidi() const override                  { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override                     { return true; }
+    bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override                       { return 1; }
-    int getCurrentProgram() override                    { return 0; }
-    void setCurrentProgram (int) override               {}
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
@@ -84,7 +84,7 @@ public:
 
     const juce::String getInputChannelName (int index) const override;
     const juce::String getOutputChannelName (int index) const override;
-    bool isInputChannelStereoPair (int) const override  { return false; }
+    bool isInputChannelStereoPair (int) const override { return false; }
     bool isOutputChannelStereoPair (int) const override { return true; }
 
     //==============================================================================
@@ -109,13 +109,13 @@ public:
     static void repairSilentChannel (juce::AudioBuffer<float>& buffer);
 
     //==============================================================================
-    CorvellaInterface* getController() const noexcept   { return controller.get(); }
-    UiStyle& getStyle() noexcept                        { return style; }
+    CorvellaInterface* getController() const noexcept { return controller.get(); }
+    UiStyle& getStyle() noexcept { return style; }
     UpdateCheckerThread* getUpdateChecker() const noexcept { return updateChecker.get(); }
     const std::vector<PageRecord>& getPages() const noexcept { return pages; }
-    int getInstanceNumber() const noexcept              { return instanceNumber; }
+    int getInstanceNumber() const noexcept { return instanceNumber; }
     const juce::String& getWrapperDescription() const noexcept { return wrapperDescription; }
-    int getStartupTick() const noexcept                 { return startupTick; }
+    int getStartupTick() const noexcept { return startupTick; }
 
     /** The host parameter of a control (0 to 13), or null. */
     ControlParameter* getControlParameter (int id) const noexcept;
@@ -147,7 +147,7 @@ private:
     // lock. Null when no state waits to be applied.
     juce::CriticalSection stateLock;
     std::unique_ptr<juce::XmlElement> pendingState;
-    bool startupRestoreDone = false;    // tick 1 has run: a new state is applied when it arrives
+    bool startupRestoreDone = false; // tick 1 has run: a new state is applied when it arrives
 
     int startupTick = 0;
     int instanceNumber = 0;

@@ -12,13 +12,12 @@ struct PageRecord
 {
     int id;
     juce::String name;
-    int panelStart;   // first of the control panel's ten positions; -1 for a page of its own
+    int panelStart; // first of the control panel's ten positions; -1 for a page of its own
     int panelSpan;
 
     bool operator== (const PageRecord& other) const
     {
-        return id == other.id && name == other.name
-            && panelStart == other.panelStart && panelSpan == other.panelSpan;
+        return id == other.id && name == other.name && panelStart == other.panelStart && panelSpan == other.panelSpan;
     }
 };
 

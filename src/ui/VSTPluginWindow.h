@@ -40,7 +40,7 @@ public:
     void closeButtonPressed() override;
 
     bool isOnScreen() const override { return isShowing(); }
-    void bringToFront() override     { toFront (true); }
+    void bringToFront() override { toFront (true); }
 
 private:
     PluginManager& owner;

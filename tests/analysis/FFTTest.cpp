@@ -2,11 +2,11 @@
 // in bin 0, the scaled half-complex layout), the portable inverse, size checks, and no
 // allocation on the audio thread. Also the aligned buffer every analysis buffer is.
 
-#include "support/Signals.h"
 #include "analysis/FFT.h"
 #include "analysis/JuceFFT.h"
 #include "analysis/PFFFT.h"
 #include "support/AllocationGuard.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,9 @@ struct BackEnd
     bool useJuceFFT;
 };
 
-class EitherBackEnd : public ::testing::TestWithParam<BackEnd> {};
+class EitherBackEnd : public ::testing::TestWithParam<BackEnd>
+{
+};
 
 TEST_P (EitherBackEnd, CreatesTheRequestedKindWithItsFields)
 {
@@ -168,8 +170,8 @@ TEST_P (EitherBackEnd, MagnitudeCountsOutsideTheSpectrumAreHandled)
     std::vector<float> all ((size_t) size / 2), zeroCount ((size_t) size / 2, -1.0f), tooMany ((size_t) size, -1.0f);
 
     fft->getMagnitudes (x, all.data(), size / 2);
-    fft->getMagnitudes (x, zeroCount.data(), 0);   // zero or less: N/2
-    fft->getMagnitudes (x, tooMany.data(), size);  // beyond N/2: zeros
+    fft->getMagnitudes (x, zeroCount.data(), 0);  // zero or less: N/2
+    fft->getMagnitudes (x, tooMany.data(), size); // beyond N/2: zeros
 
     EXPECT_EQ (zeroCount, all);
     for (int k = 0; k < size; ++k)
@@ -241,7 +243,7 @@ TEST (PFFFTBackEnd, InverseUndoesTheDftButNotTheScale)
         fft->forwardTransform (x, spectrum);
         fft->inverseTransform (spectrum, back);
 
-        const float expectedScale = 8192.0f / (float) size;   // 1 for 8192 points, 2 for 4096
+        const float expectedScale = 8192.0f / (float) size; // 1 for 8192 points, 2 for 4096
         for (int n = 0; n < size; ++n)
             ASSERT_NEAR (back[n], expectedScale * x[n], 1.0e-5f) << "size " << size << " sample " << n;
     }

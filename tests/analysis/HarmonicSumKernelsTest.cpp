@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,8 +31,14 @@ const Family families[] = {
     { "44k", getHarmonicSumFamily44k, harmonicSumKernel44k },
 };
 
-const HarmonicSumFamily& family48k() { return getHarmonicSumFamily48k(); }
-const HarmonicSumFamily& family44k() { return getHarmonicSumFamily44k(); }
+const HarmonicSumFamily& family48k()
+{
+    return getHarmonicSumFamily48k();
+}
+const HarmonicSumFamily& family44k()
+{
+    return getHarmonicSumFamily44k();
+}
 
 /** The fundamentals of one band in visiting order. */
 std::vector<float> visitingOrderOfBand (const HarmonicSumFamily& family, int band)
@@ -62,7 +68,12 @@ std::unique_ptr<SalienceWorkspace> runKernel (Kernel kernel, const std::array<fl
 
 TEST (HarmonicSumKernels, FamiliesHoldEveryQuarterStepOfTheirRangeOnce)
 {
-    struct Case { const HarmonicSumFamily& family; int count; float lowest, highest, binWidthHz; };
+    struct Case
+    {
+        const HarmonicSumFamily& family;
+        int count;
+        float lowest, highest, binWidthHz;
+    };
     const Case cases[] = {
         { family48k(), 831, 11.0f, 218.5f, 48000.0f / 8192.0f },
         { family44k(), 873, 12.0f, 230.0f, 44100.0f / 8192.0f },
@@ -94,19 +105,38 @@ TEST (HarmonicSumKernels, FamiliesHoldEveryQuarterStepOfTheirRangeOnce)
 TEST (HarmonicSumKernels, BandsHoldTheFundamentalsOfTheirSemitone)
 {
     // band: f0 range in bins, number of candidates, harmonics summed per candidate (smallest, largest)
-    struct Row { int band; float lowest, highest; int count, fewestHarmonics, mostHarmonics; };
-    struct Case { const HarmonicSumFamily& family; std::vector<Row> rows; };
+    struct Row
+    {
+        int band;
+        float lowest, highest;
+        int count, fewestHarmonics, mostHarmonics;
+    };
+    struct Case
+    {
+        const HarmonicSumFamily& family;
+        std::vector<Row> rows;
+    };
     const Case cases[] = {
-        { family48k(), { { 36, 11.00f, 11.25f, 2, 11, 11 }, { 45, 18.25f, 19.25f, 5, 11, 11 },
-                         { 57, 36.50f, 38.50f, 9, 11, 11 }, { 69, 73.00f, 77.25f, 18, 11, 11 },
-                         { 73, 92.00f, 97.25f, 22, 10, 11 }, { 75, 103.25f, 109.25f, 25, 9, 9 },
-                         { 81, 146.00f, 154.50f, 35, 6, 7 }, { 86, 195.00f, 206.25f, 46, 4, 5 },
-                         { 87, 206.50f, 218.50f, 49, 4, 4 } } },
-        { family44k(), { { 36, 12.00f, 12.50f, 3, 11, 11 }, { 45, 20.00f, 21.00f, 5, 11, 11 },
-                         { 57, 39.75f, 42.00f, 10, 11, 11 }, { 69, 79.50f, 84.00f, 19, 11, 11 },
-                         { 73, 100.25f, 105.75f, 23, 9, 10 }, { 75, 112.50f, 118.75f, 26, 8, 9 },
-                         { 81, 159.00f, 168.25f, 38, 6, 6 }, { 86, 212.00f, 224.50f, 51, 4, 4 },
-                         { 87, 224.75f, 230.00f, 22, 4, 4 } } },
+        { family48k(),
+          { { 36, 11.00f, 11.25f, 2, 11, 11 },
+            { 45, 18.25f, 19.25f, 5, 11, 11 },
+            { 57, 36.50f, 38.50f, 9, 11, 11 },
+            { 69, 73.00f, 77.25f, 18, 11, 11 },
+            { 73, 92.00f, 97.25f, 22, 10, 11 },
+            { 75, 103.25f, 109.25f, 25, 9, 9 },
+            { 81, 146.00f, 154.50f, 35, 6, 7 },
+            { 86, 195.00f, 206.25f, 46, 4, 5 },
+            { 87, 206.50f, 218.50f, 49, 4, 4 } } },
+        { family44k(),
+          { { 36, 12.00f, 12.50f, 3, 11, 11 },
+            { 45, 20.00f, 21.00f, 5, 11, 11 },
+            { 57, 39.75f, 42.00f, 10, 11, 11 },
+            { 69, 79.50f, 84.00f, 19, 11, 11 },
+            { 73, 100.25f, 105.75f, 23, 9, 10 },
+            { 75, 112.50f, 118.75f, 26, 8, 9 },
+            { 81, 159.00f, 168.25f, 38, 6, 6 },
+            { 86, 212.00f, 224.50f, 51, 4, 4 },
+            { 87, 224.75f, 230.00f, 22, 4, 4 } } },
     };
 
     for (const auto& c : cases)
@@ -138,7 +168,13 @@ TEST (HarmonicSumKernels, BandsHoldTheFundamentalsOfTheirSemitone)
 
 TEST (HarmonicSumKernels, CandidatesNearTheEdgesOfBandsAndSpectrum)
 {
-    struct Case { const char* what; const HarmonicSumFamily& family; float f0; int band, numHarmonics, lastBin; };
+    struct Case
+    {
+        const char* what;
+        const HarmonicSumFamily& family;
+        float f0;
+        int band, numHarmonics, lastBin;
+    };
     const Case cases[] = {
         { "just above the edge of band 43", family48k(), 16.25f, 43, 11, 179 },
         { "just above the edge of band 86", family44k(), 212.00f, 86, 4, 848 },
@@ -160,14 +196,19 @@ TEST (HarmonicSumKernels, CandidatesNearTheEdgesOfBandsAndSpectrum)
 
 TEST (HarmonicSumKernels, BandsStraddlingAnOctavePointAreVisitedInTwoRuns)
 {
-    struct Case { int band; std::vector<float> order; };
+    struct Case
+    {
+        int band;
+        std::vector<float> order;
+    };
     const Case cases[] = {
         { 39, { 14.25f, 14.75f, 14.50f } },
         { 51, { 28.75f, 28.50f, 28.25f, 29.50f, 29.25f, 29.00f } },
-        { 63, { 57.50f, 57.25f, 57.00f, 56.75f, 56.50f, 56.25f, 59.25f, 59.00f, 58.75f, 58.50f, 58.25f, 58.00f, 57.75f } },
-        { 75, { 115.00f, 114.75f, 114.50f, 114.25f, 114.00f, 113.75f, 113.50f, 113.25f, 113.00f, 112.75f, 112.50f,
-                118.75f, 118.50f, 118.25f, 118.00f, 117.75f, 117.50f, 117.25f, 117.00f, 116.75f, 116.50f, 116.25f,
-                116.00f, 115.75f, 115.50f, 115.25f } },
+        { 63,
+          { 57.50f, 57.25f, 57.00f, 56.75f, 56.50f, 56.25f, 59.25f, 59.00f, 58.75f, 58.50f, 58.25f, 58.00f, 57.75f } },
+        { 75, { 115.00f, 114.75f, 114.50f, 114.25f, 114.00f, 113.75f, 113.50f, 113.25f, 113.00f,
+                112.75f, 112.50f, 118.75f, 118.50f, 118.25f, 118.00f, 117.75f, 117.50f, 117.25f,
+                117.00f, 116.75f, 116.50f, 116.25f, 116.00f, 115.75f, 115.50f, 115.25f } },
     };
 
     for (const auto& c : cases)
@@ -244,7 +285,8 @@ TEST (HarmonicSumKernels, SingleBinIsCreditedToTheFirstVisitedCandidateReachingI
                 }
 
                 const auto* expected = first != nullptr ? first : firstOfBand;
-                EXPECT_EQ (ws->bandSalience[band], first != nullptr ? 2.5f : 0.0f) << family.name << " bin " << bin << " band " << band;
+                EXPECT_EQ (ws->bandSalience[band], first != nullptr ? 2.5f : 0.0f)
+                    << family.name << " bin " << bin << " band " << band;
                 EXPECT_EQ (ws->bandF0[band], expected->f0Bins) << family.name << " bin " << bin << " band " << band;
             }
         }

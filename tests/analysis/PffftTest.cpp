@@ -2,11 +2,11 @@
 // the set-up tables, rejected sizes, and the real-time properties of a transform. The SSE kernel
 // and the portable four-lane kernel are both run and compared.
 
-#include "support/Signals.h"
+#include "analysis/AlignedBuffer.h"
 #include "analysis/PffftKernel.h"
 #include "analysis/PffftSetup.h"
-#include "analysis/AlignedBuffer.h"
 #include "support/AllocationGuard.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +76,21 @@ struct ReferenceSpectrum
         {
             const int k = bins[b];
             double re, im;
-            if (k == 0)               { re = ordered[0]; im = 0.0; }
-            else if (k == size / 2)   { re = ordered[1]; im = 0.0; }
-            else                      { re = ordered[2 * k]; im = ordered[2 * k + 1]; }
+            if (k == 0)
+            {
+                re = ordered[0];
+                im = 0.0;
+            }
+            else if (k == size / 2)
+            {
+                re = ordered[1];
+                im = 0.0;
+            }
+            else
+            {
+                re = ordered[2 * k];
+                im = ordered[2 * k + 1];
+            }
 
             largestError = std::max ({ largestError, std::abs (re - real[b]), std::abs (im - imaginary[b]) });
             largestMagnitude = std::max (largestMagnitude, std::hypot (real[b], imaginary[b]));
@@ -117,7 +129,9 @@ std::vector<int> acceptedSizes()
     return sizes;
 }
 
-class CoreSizes : public ::testing::TestWithParam<int> {};
+class CoreSizes : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P (CoreSizes, ForwardMatchesNaiveDft)
 {
@@ -305,16 +319,20 @@ TEST (PffftCore, ImpulseHasAFlatSpectrum)
 //==============================================================================
 TEST (PffftSetup, FactorListsOfTheSizesInUse)
 {
-    struct Case { int size; std::vector<int> factors; };
+    struct Case
+    {
+        int size;
+        std::vector<int> factors;
+    };
     const Case cases[] = {
-        { 32,    { 2, 4 } },
-        { 96,    { 2, 4, 3 } },
-        { 192,   { 4, 4, 3 } },
-        { 512,   { 2, 4, 4, 4 } },
-        { 8192,  { 2, 4, 4, 4, 4, 4 } },
+        { 32, { 2, 4 } },
+        { 96, { 2, 4, 3 } },
+        { 192, { 4, 4, 3 } },
+        { 512, { 2, 4, 4, 4 } },
+        { 8192, { 2, 4, 4, 4, 4, 4 } },
         { 16384, { 4, 4, 4, 4, 4, 4 } },
         { 65536, { 4, 4, 4, 4, 4, 4, 4 } },
-        { 3456,  { 2, 4, 4, 3, 3, 3 } },
+        { 3456, { 2, 4, 4, 3, 3, 3 } },
     };
 
     for (const auto& c : cases)

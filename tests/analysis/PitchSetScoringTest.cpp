@@ -1,9 +1,9 @@
 // Behaviour of the harmonic profile of a pitch and of the pitch-set score.
 
-#include "analysis/PitchSet.h"
-#include "support/PitchSetFixtures.h"
 #include "analysis/PitchSetScoring.h"
+#include "analysis/PitchSet.h"
 #include "support/AllocationGuard.h"
+#include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"
 #include "support/WorkspaceFixtures.h"
 
@@ -64,7 +64,8 @@ class PitchSetScore : public ::testing::Test
 {
 protected:
     // Twenty regions of ten bins: region w covers bins 10w .. 10w + 9.
-    PitchSetScore() : ws (fixtures::workspaceWithRegions ({}))
+    PitchSetScore()
+        : ws (fixtures::workspaceWithRegions ({}))
     {
         for (int w = 0; w < 20; ++w)
         {
@@ -99,9 +100,9 @@ TEST_F (PitchSetScore, NeighboursCountOncePerRegionWithinSixPlaces)
 {
     modelPitch (40, 10, 1.0f);
     fillRegion (10, 1.0f);
-    fillRegion (3, 100.0f);  // seven places below: out of reach
-    fillRegion (16, 0.2f);   // six places above: a neighbour
-    fillRegion (11, 0.4f);   // one place above: a neighbour
+    fillRegion (3, 100.0f); // seven places below: out of reach
+    fillRegion (16, 0.2f);  // six places above: a neighbour
+    fillRegion (11, 0.4f);  // one place above: a neighbour
 
     // a = 10, c = (0.2 x 10 + 0.4 x 10) / 12 neighbouring regions (4..9 and 11..16)
     const float c = 6.0f / 12.0f;
@@ -166,7 +167,10 @@ TEST (PitchSetScoreOnRegions, OnlyPeakOfTheSpectrumScoresOne)
 
 TEST (PitchSetScoreOnSpectra, TruePairScoresAboveItsOctaveAndFifthConfusions)
 {
-    struct Pair { int low, high; };
+    struct Pair
+    {
+        int low, high;
+    };
     const Pair pairs[] = { { 40, 47 }, { 45, 52 }, { 48, 57 }, { 43, 59 }, { 45, 57 }, { 57, 64 } };
 
     for (const auto rate : { 44100u, 48000u })
@@ -181,8 +185,8 @@ TEST (PitchSetScoreOnSpectra, TruePairScoresAboveItsOctaveAndFifthConfusions)
             const int a = pair.low, b = pair.high;
             const float truth = scorePitchSet (*ws, setOf ({ a, b }));
             const std::vector<std::vector<int>> confusions = {
-                { a - 12, b }, { a + 12, b }, { a, b - 12 }, { a, b + 12 },
-                { a - 7, b }, { a + 7, b }, { a, b - 7 }, { a, b + 7 }, { a }, { b },
+                { a - 12, b }, { a + 12, b }, { a, b - 12 }, { a, b + 12 }, { a - 7, b },
+                { a + 7, b },  { a, b - 7 },  { a, b + 7 },  { a },         { b },
             };
 
             for (const auto& confusion : confusions)
@@ -191,7 +195,8 @@ TEST (PitchSetScoreOnSpectra, TruePairScoresAboveItsOctaveAndFifthConfusions)
                 for (const int p : confusion)
                     set = PitchSet::with (set, p);
                 EXPECT_GT (truth, scorePitchSet (*ws, set))
-                    << "rate " << rate << " {" << a << ", " << b << "} against {" << confusion.front() << ", " << confusion.back() << "}";
+                    << "rate " << rate << " {" << a << ", " << b << "} against {" << confusion.front() << ", "
+                    << confusion.back() << "}";
             }
         }
     }

@@ -42,9 +42,13 @@ TEST (STFT, NewAnalyserIsSilent)
 
 TEST (STFT, SampleBufferHoldsTwoWindowsBelowTwoThousandAndFortyEight)
 {
-    struct Case { uint32_t window; int capacity; };
-    for (const auto c : { Case { 512, 1024 }, Case { 1024, 2048 }, Case { 2047, 4094 },
-                          Case { 2048, 2048 }, Case { 2304, 2304 } })
+    struct Case
+    {
+        uint32_t window;
+        int capacity;
+    };
+    for (const auto c :
+         { Case { 512, 1024 }, Case { 1024, 2048 }, Case { 2047, 4094 }, Case { 2048, 2048 }, Case { 2304, 2304 } })
     {
         STFT stft (c.window, 16384, (int32_t) WindowKind::welch, false);
         EXPECT_EQ (stft.getSampleBuffer().size(), c.capacity) << c.window;
@@ -55,7 +59,7 @@ TEST (STFT, SampleBufferHoldsTwoWindowsBelowTwoThousandAndFortyEight)
 
 TEST (STFT, PushKeepsTheNewestSamplesLastWithTheGainApplied)
 {
-    STFT stft (4, 32, (int32_t) WindowKind::rectangular, false);   // holds 8 samples
+    STFT stft (4, 32, (int32_t) WindowKind::rectangular, false); // holds 8 samples
     const auto first = ramp (5, 1.0f);
     const auto second = ramp (3, 10.0f);
 
@@ -158,8 +162,8 @@ TEST (STFT, RefusesWindowsAndTransformsItCannotAnalyse)
     EXPECT_THROW (STFT (1, 512, welch, false), std::invalid_argument);
     EXPECT_THROW (STFT (65536, 65536, welch, false), std::invalid_argument);
     EXPECT_THROW (STFT (1024, 512, welch, false), std::invalid_argument);
-    EXPECT_THROW (STFT (1000, 1000, welch, false), std::invalid_argument);   // not 2^a 3^b
-    EXPECT_THROW (STFT (96, 96, welch, true), std::invalid_argument);       // JUCE: powers of two
+    EXPECT_THROW (STFT (1000, 1000, welch, false), std::invalid_argument); // not 2^a 3^b
+    EXPECT_THROW (STFT (96, 96, welch, true), std::invalid_argument);      // JUCE: powers of two
     EXPECT_NO_THROW (STFT (96, 96, welch, false));
     EXPECT_NO_THROW (STFT (65535, 65536, welch, false));
 }
@@ -188,16 +192,18 @@ struct AnalyserCase
     const char* name;
     uint32_t baseWindow;
     uint32_t baseTransform;
-    uint32_t rateMultiple;   // K
+    uint32_t rateMultiple; // K
 };
 
 struct SineCase
 {
     AnalyserCase analyser;
-    double baseRate;         // 44100 or 48000
+    double baseRate; // 44100 or 48000
 };
 
-class RecognitionAnalysers : public ::testing::TestWithParam<SineCase> {};
+class RecognitionAnalysers : public ::testing::TestWithParam<SineCase>
+{
+};
 
 TEST_P (RecognitionAnalysers, WindowedSinePeaksAtItsBin)
 {
@@ -222,14 +228,15 @@ TEST_P (RecognitionAnalysers, WindowedSinePeaksAtItsBin)
         for (int start = 0; start < capacity + hop; start += hop)
         {
             for (int i = 0; i < hop; ++i)
-                block[(size_t) i] = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (start + i) / rate));
+                block[(size_t) i] =
+                    (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (start + i) / rate));
             stft.pushSamples (block.data(), (uint32_t) hop, 2.0f);
         }
 
         const auto spectrum = spectrumOf (stft, bins);
         const auto peak = std::max_element (spectrum.begin(), spectrum.end()) - spectrum.begin();
-        EXPECT_EQ (peak, expectedBin) << param.analyser.name << " window " << windowLength
-                                      << " transform " << transformLength << " at " << rate << " Hz";
+        EXPECT_EQ (peak, expectedBin) << param.analyser.name << " window " << windowLength << " transform "
+                                      << transformLength << " at " << rate << " Hz";
 
         // Amplitude 1 after the gain: the peak is about the window's sum.
         const auto window = createWindow (WindowKind::welch, windowLength);
@@ -239,13 +246,10 @@ TEST_P (RecognitionAnalysers, WindowedSinePeaksAtItsBin)
 }
 
 const AnalyserCase analysers[] = {
-    { "bass short",           2304, 16384, 1 },
-    { "bass long",            4096, 16384, 1 },
-    { "polyphonic guitar",    2048,  8192, 1 },
-    { "polyphonic short",     1024,  8192, 1 },
-    { "monophonic guitar",    1152,  8192, 1 },
-    { "bass short, 2x rate",  2304, 16384, 2 },
-    { "monophonic, 4x rate",  1152,  8192, 4 },
+    { "bass short", 2304, 16384, 1 },         { "bass long", 4096, 16384, 1 },
+    { "polyphonic guitar", 2048, 8192, 1 },   { "polyphonic short", 1024, 8192, 1 },
+    { "monophonic guitar", 1152, 8192, 1 },   { "bass short, 2x rate", 2304, 16384, 2 },
+    { "monophonic, 4x rate", 1152, 8192, 4 },
 };
 
 std::vector<SineCase> sineCases()

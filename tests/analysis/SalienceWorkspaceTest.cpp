@@ -2,8 +2,8 @@
 // whitening, kernel choice, per-pitch tables, candidate lists, and the frame-to-frame reuse of one
 // workspace without allocation.
 
-#include "analysis/STFT.h"
 #include "analysis/SalienceWorkspace.h"
+#include "analysis/STFT.h"
 #include "analysis/WindowFunctions.h"
 #include "recognition/PitchCandidateTests.h"
 #include "support/AllocationGuard.h"
@@ -69,11 +69,12 @@ bool workspaceIsFinite (const SalienceWorkspace& ws)
     constexpr int n = SalienceWorkspace::numPitches;
     constexpr int h = SalienceWorkspace::harmonicEntries;
     return allFinite (ws.sharpenedSpectrum, 1024) && allFinite (ws.rootSpectrum, 1024) && allFinite (ws.envelope, 1024)
-        && allFinite (ws.bandSalience, n) && allFinite (ws.pitchSalience + 28, 64) && allFinite (ws.rawHarmonicSum, n)
-        && allFinite (&ws.harmonicLevels[0][0], n * h) && allFinite (&ws.limitedLevels[0][0], n * h)
-        && allFinite (&ws.regionLevels[28][0], 64 * h) && allFinite (ws.pitchPeakEnergy + 28, 64)
-        && std::isfinite (ws.peakEnergy)
-        && std::all_of (ws.sortedCandidates.begin(), ws.sortedCandidates.end(), [] (auto c) { return std::isfinite (c.salience); });
+           && allFinite (ws.bandSalience, n) && allFinite (ws.pitchSalience + 28, 64)
+           && allFinite (ws.rawHarmonicSum, n) && allFinite (&ws.harmonicLevels[0][0], n * h)
+           && allFinite (&ws.limitedLevels[0][0], n * h) && allFinite (&ws.regionLevels[28][0], 64 * h)
+           && allFinite (ws.pitchPeakEnergy + 28, 64) && std::isfinite (ws.peakEnergy)
+           && std::all_of (ws.sortedCandidates.begin(), ws.sortedCandidates.end(),
+                           [] (auto c) { return std::isfinite (c.salience); });
 }
 } // namespace
 
@@ -177,7 +178,10 @@ TEST (SalienceWorkspace, RootSpectrumAndEnvelopeWindows)
         return sum / (last - first + 1);
     };
     // The three means as tabled: they grow from bin 0, slide, and keep the last full window on top.
-    struct Window { int below, above, topFirst; };
+    struct Window
+    {
+        int below, above, topFirst;
+    };
     const Window shortWindow { 9, 9, 1005 }, mediumWindow { 34, 35, 954 }, longWindow { 74, 75, 874 };
     const auto windowMean = [&] (int l, Window w) {
         const int last = std::min (1023, l + w.above);
@@ -190,8 +194,8 @@ TEST (SalienceWorkspace, RootSpectrumAndEnvelopeWindows)
 
     for (const int l : { 0, 5, 9, 10, 34, 35, 74, 75, 500, 948, 988, 1013, 1014, 1015, 1023 })
     {
-        const double expected = 0.5 * windowMean (l, shortWindow) + 0.25 * windowMean (l, mediumWindow)
-                              + 0.25 * windowMean (l, longWindow);
+        const double expected =
+            0.5 * windowMean (l, shortWindow) + 0.25 * windowMean (l, mediumWindow) + 0.25 * windowMean (l, longWindow);
         EXPECT_NEAR (ws->envelope[l], expected, 1.0e-4 * expected) << "bin " << l;
     }
 }
@@ -213,10 +217,17 @@ TEST (SalienceWorkspace, PeaksValleysAndRegions)
     const Case cases[] = {
         { "a peak on a slope from bin 0 spans the spectrum", slope, { 100 }, { 0 }, { 1024 } },
         { "a single peak runs to the top", rootsAt ({ { 100, 1.0f } }), { 100 }, { 100 }, { 1024 } },
-        { "a two-bin flat top is a peak at its first bin", rootsAt ({ { 200, 1.0f }, { 201, 1.0f } }), { 200 }, { 200 }, { 1024 } },
+        { "a two-bin flat top is a peak at its first bin",
+          rootsAt ({ { 200, 1.0f }, { 201, 1.0f } }),
+          { 200 },
+          { 200 },
+          { 1024 } },
         { "a wider flat top is no peak", rootsAt ({ { 200, 1.0f }, { 201, 1.0f }, { 202, 1.0f } }), {}, {}, {} },
-        { "a region ends with the valley after its peak", rootsAt ({ { 100, 1.0f }, { 300, 2.0f }, { 700, 1.5f } }),
-          { 100, 300, 700 }, { 100, 300, 700 }, { 300, 700, 1024 } },
+        { "a region ends with the valley after its peak",
+          rootsAt ({ { 100, 1.0f }, { 300, 2.0f }, { 700, 1.5f } }),
+          { 100, 300, 700 },
+          { 100, 300, 700 },
+          { 300, 700, 1024 } },
         { "a rising spectrum has no peak", risingSpectrum(), {}, {}, {} },
     };
 
@@ -247,12 +258,19 @@ TEST (SalienceWorkspace, LeakageMasking)
         std::vector<bool> masked; // per peak, in list order
     };
     const Case cases[] = {
-        { "equal peaks two bins apart mask each other", { { 20, 0.05f }, { 100, 1.0f }, { 102, 1.0f } }, { false, true, true } },
+        { "equal peaks two bins apart mask each other",
+          { { 20, 0.05f }, { 100, 1.0f }, { 102, 1.0f } },
+          { false, true, true } },
         { "the first peak of the list is never masked", { { 100, 0.1f }, { 103, 1.0f } }, { false, false } },
-        { "four bins apart an equal neighbour does not mask", { { 20, 0.05f }, { 100, 1.0f }, { 104, 1.0f } }, { false, false, false } },
-        { "four bins apart a stronger neighbour masks", { { 20, 0.05f }, { 100, 1.0f }, { 104, 1.2f } }, { false, true, false } },
+        { "four bins apart an equal neighbour does not mask",
+          { { 20, 0.05f }, { 100, 1.0f }, { 104, 1.0f } },
+          { false, false, false } },
+        { "four bins apart a stronger neighbour masks",
+          { { 20, 0.05f }, { 100, 1.0f }, { 104, 1.2f } },
+          { false, true, false } },
         { "a peak two list places away masks", { { 100, 1.0f }, { 103, 0.2f }, { 106, 0.3f } }, { false, true, true } },
-        { "three list places away is too far", { { 100, 10.0f }, { 102, 0.02f }, { 104, 0.02f }, { 106, 2.0f } },
+        { "three list places away is too far",
+          { { 100, 10.0f }, { 102, 0.02f }, { 104, 0.02f }, { 106, 2.0f } },
           { false, true, true, false } },
     };
 
@@ -269,9 +287,16 @@ TEST (SalienceWorkspace, LeakageMasking)
 TEST (SalienceWorkspace, SharpeningExponentPerBin)
 {
     // Without peaks nothing is whitened: s = r raised to the bin's exponent + 1.
-    struct Case { const char* what; int mode, exponent; std::vector<std::pair<int, int>> powerOfBin; };
+    struct Case
+    {
+        const char* what;
+        int mode, exponent;
+        std::vector<std::pair<int, int>> powerOfBin;
+    };
     const Case cases[] = {
-        { "bass mode ramps the exponent up over bins 0 to 49", bassMode, 10,
+        { "bass mode ramps the exponent up over bins 0 to 49",
+          bassMode,
+          10,
           { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 13, 6 }, { 49, 11 }, { 50, 11 }, { 1023, 11 } } },
         { "guitar mode sharpens every bin alike", guitarMode, 8, { { 0, 9 }, { 1, 9 }, { 49, 9 }, { 1023, 9 } } },
         { "an exponent of 0 leaves the root spectrum", guitarMode, 0, { { 0, 1 }, { 500, 1 } } },
@@ -338,10 +363,15 @@ TEST (SalienceWorkspace, PeakListsStopAt199WithoutGrowing)
 
 TEST (SalienceWorkspace, RateChoosesTheKernelFamily)
 {
-    struct Case { unsigned int rateHz; float binWidthHz; };
+    struct Case
+    {
+        unsigned int rateHz;
+        float binWidthHz;
+    };
     const Case cases[] = {
-        { 48000, 5.859375f }, { 48199, 5.859375f }, { 47801, 5.859375f }, { 48200, 44100.0f / 8192.0f },
-        { 47800, 44100.0f / 8192.0f }, { 44100, 44100.0f / 8192.0f }, { 96000, 44100.0f / 8192.0f }, { 0, 44100.0f / 8192.0f },
+        { 48000, 5.859375f },          { 48199, 5.859375f },          { 47801, 5.859375f },
+        { 48200, 44100.0f / 8192.0f }, { 47800, 44100.0f / 8192.0f }, { 44100, 44100.0f / 8192.0f },
+        { 96000, 44100.0f / 8192.0f }, { 0, 44100.0f / 8192.0f },
     };
 
     const auto spectrum = fixtures::toneSpectrum ({ 57.0 }, 44100.0);
@@ -472,7 +502,11 @@ TEST (SalienceWorkspace, CandidatesAreSortedByPitchSalience)
 
 TEST (SalienceWorkspace, SyntheticToneWinsTheSalienceAndItsOctavesAreNoCandidates)
 {
-    struct Case { int mode, exponent; std::vector<int> pitches; };
+    struct Case
+    {
+        int mode, exponent;
+        std::vector<int> pitches;
+    };
     const Case cases[] = {
         { bassMode, 10, { 40, 45, 52, 57, 64, 69 } },
         { guitarMode, 8, { 40, 45, 52, 57, 64, 69, 76 } },
@@ -486,7 +520,8 @@ TEST (SalienceWorkspace, SyntheticToneWinsTheSalienceAndItsOctavesAreNoCandidate
         {
             for (const int p : c.pitches)
             {
-                const auto ws = compute (fixtures::toneSpectrum ({ (double) p }, rate), { c.mode, rate, c.exponent, 1.0f });
+                const auto ws =
+                    compute (fixtures::toneSpectrum ({ (double) p }, rate), { c.mode, rate, c.exponent, 1.0f });
                 const auto where = ::testing::Message() << "rate " << rate << " mode " << c.mode << " pitch " << p;
 
                 EXPECT_EQ (ws->sortedCandidates.front().pitch, p) << where;
@@ -507,9 +542,14 @@ TEST (SalienceWorkspace, ToneThroughTheAnalyserWinsTheSalience)
 {
     // The recognition's analyser: a Welch window of 1152 samples (scaled for the 48 kHz family)
     // zero-padded to 8192 points.
-    struct Case { int mode, exponent, pitch; };
-    const Case cases[] = { { bassMode, 10, 40 }, { bassMode, 10, 45 }, { bassMode, 10, 52 }, { guitarMode, 8, 52 },
-                           { guitarMode, 8, 57 }, { guitarMode, 8, 64 }, { guitarMode, 8, 69 }, { guitarMode, 18, 59 } };
+    struct Case
+    {
+        int mode, exponent, pitch;
+    };
+    const Case cases[] = {
+        { bassMode, 10, 40 },  { bassMode, 10, 45 },  { bassMode, 10, 52 },  { guitarMode, 8, 52 },
+        { guitarMode, 8, 57 }, { guitarMode, 8, 64 }, { guitarMode, 8, 69 }, { guitarMode, 18, 59 }
+    };
 
     for (const auto rate : { 44100u, 48000u })
     {
@@ -524,7 +564,8 @@ TEST (SalienceWorkspace, ToneThroughTheAnalyserWinsTheSalience)
             {
                 double value = 0.0;
                 for (int k = 1; k <= 24; ++k)
-                    value += 0.05 / k * std::sin (2.0 * M_PI * k * f0 * std::sqrt (1.0 + 1.0e-4 * k * k) * (double) i / rate);
+                    value += 0.05 / k
+                             * std::sin (2.0 * M_PI * k * f0 * std::sqrt (1.0 + 1.0e-4 * k * k) * (double) i / rate);
                 noise = noise * 1664525u + 1013904223u;
                 samples[i] = (float) value + 1.0e-4f * ((float) (noise >> 8) / (float) (1u << 24) - 0.5f);
             }
@@ -584,7 +625,9 @@ TEST (SalienceWorkspace, SecondComputationOnOneWorkspaceRepeatsTheFirst)
 TEST (SalienceWorkspace, FrameAfterFrameWithoutAllocation)
 {
     auto ws = std::make_unique<SalienceWorkspace>();
-    const Spectrum spectra[] = { fixtures::toneSpectrum ({ 45.0 }, 44100.0), fixtures::toneSpectrum ({ 40.0, 52.0, 59.0, 64.0 }, 48000.0), {} };
+    const Spectrum spectra[] = { fixtures::toneSpectrum ({ 45.0 }, 44100.0),
+                                 fixtures::toneSpectrum ({ 40.0, 52.0, 59.0, 64.0 }, 48000.0),
+                                 {} };
 
     for (const auto rate : { 44100u, 48000u })
     {
@@ -600,7 +643,8 @@ TEST (SalienceWorkspace, FrameAfterFrameWithoutAllocation)
 
 TEST (SalienceWorkspace, PeakEnergySumsTheLargestUnmaskedValueOfEachRegion)
 {
-    const auto ws = compute (rootsAt ({ { 20, 0.05f }, { 100, 1.0f }, { 102, 1.0f }, { 500, 2.0f } }), { guitarMode, 44100, 1, 1.0f });
+    const auto ws = compute (rootsAt ({ { 20, 0.05f }, { 100, 1.0f }, { 102, 1.0f }, { 500, 2.0f } }),
+                             { guitarMode, 44100, 1, 1.0f });
     ASSERT_EQ (ws->getNumRegions(), 4);
     // Regions 1 and 2 mask each other; regions 0 and 3 count with their peaks (r * 1).
     EXPECT_FLOAT_EQ (ws->peakEnergy, 0.05f + 2.0f);

@@ -30,25 +30,30 @@ void expectValues (uint32_t kind, const std::vector<double>& expected, double to
 // Nine points: the centre i = 4 has every cosine term at (-1)^m.
 TEST (WindowKinds, EdgeAndCentreOfEveryKind)
 {
-    struct Case { uint32_t kind; double first; double centre; };
+    struct Case
+    {
+        uint32_t kind;
+        double first;
+        double centre;
+    };
     const Case cases[] = {
-        { WindowKind::rectangular,       1.0,                     1.0 },
-        { WindowKind::hannRiseThenFlat,  0.0,                     1.0 },
-        { WindowKind::hamming,           0.08,                    1.0 },
-        { WindowKind::hann,              0.0,                     1.0 },
-        { WindowKind::hannProduct,       0.0,                     1.0 },
-        { WindowKind::blackman,          0.0,                     1.0 },
-        { WindowKind::blackmanHarris,    0.00006,                 1.0 },
-        { WindowKind::gaussian,          std::exp (-1.0),         std::exp (-1.0 / 81.0) },
-        { WindowKind::welch,             9.0 / 25.0,              1.0 },
-        { WindowKind::hannRiseWelchFall, 0.0,                     1.0 },
-        { WindowKind::triangular,        0.1,                     0.9 },
-        { WindowKind::kaiser,            1.0 / 4.880792585865024, 1.0 },
-        { WindowKind::tukey,             0.0,                     1.0 },
-        { WindowKind::none,              0.0,                     0.0 },
-        { WindowKind::flatTop,           0.0042 / 4.6,            4.6402 / 4.6 },
-        { WindowKind::hannPoisson,       0.0,                     1.0 },
-        { WindowKind::quartic,           0.0,                     1.0 - 16.0 / 104976.0 },
+        { WindowKind::rectangular, 1.0, 1.0 },
+        { WindowKind::hannRiseThenFlat, 0.0, 1.0 },
+        { WindowKind::hamming, 0.08, 1.0 },
+        { WindowKind::hann, 0.0, 1.0 },
+        { WindowKind::hannProduct, 0.0, 1.0 },
+        { WindowKind::blackman, 0.0, 1.0 },
+        { WindowKind::blackmanHarris, 0.00006, 1.0 },
+        { WindowKind::gaussian, std::exp (-1.0), std::exp (-1.0 / 81.0) },
+        { WindowKind::welch, 9.0 / 25.0, 1.0 },
+        { WindowKind::hannRiseWelchFall, 0.0, 1.0 },
+        { WindowKind::triangular, 0.1, 0.9 },
+        { WindowKind::kaiser, 1.0 / 4.880792585865024, 1.0 },
+        { WindowKind::tukey, 0.0, 1.0 },
+        { WindowKind::none, 0.0, 0.0 },
+        { WindowKind::flatTop, 0.0042 / 4.6, 4.6402 / 4.6 },
+        { WindowKind::hannPoisson, 0.0, 1.0 },
+        { WindowKind::quartic, 0.0, 1.0 - 16.0 / 104976.0 },
     };
     static_assert (std::size (cases) == WindowKind::count);
 
@@ -110,12 +115,12 @@ TEST (WindowKinds, HalfAndHalfKindsSplitAtTheIntegerHalfForOddLengths)
     const auto riseThenFlat = table (WindowKind::hannRiseThenFlat, 7);
     const auto riseThenWelch = table (WindowKind::hannRiseWelchFall, 7);
 
-    for (size_t i = 0; i < 3; ++i)   // three rising points
+    for (size_t i = 0; i < 3; ++i) // three rising points
     {
         EXPECT_EQ (riseThenFlat[i], hann[i]) << i;
         EXPECT_EQ (riseThenWelch[i], hann[i]) << i;
     }
-    for (size_t i = 3; i < 7; ++i)   // four flat or falling
+    for (size_t i = 3; i < 7; ++i) // four flat or falling
     {
         EXPECT_EQ (riseThenFlat[i], 1.0f) << i;
         EXPECT_EQ (riseThenWelch[i], welch[i]) << i;
@@ -149,7 +154,7 @@ TEST (KaiserWindow, EndsEqualTheNormaliserAndTheTableIsSymmetric)
     const auto window = createKaiserWindow (33, 3.0);
     ASSERT_EQ (window.size(), 33);
 
-    EXPECT_NEAR (window[0], 1.0 / 4.880792585865024, 1.0e-6);   // 1 / I0(3), a little above 1/5
+    EXPECT_NEAR (window[0], 1.0 / 4.880792585865024, 1.0e-6); // 1 / I0(3), a little above 1/5
     EXPECT_EQ (window[0], window[32]);
     EXPECT_NEAR (window[16], 1.0, 1.0e-6);
     for (int i = 0; i < 33; ++i)

@@ -17,7 +17,12 @@ namespace
 /** y = gain × x + offset, optionally delayed by one sample (the delay crosses block edges). */
 struct LinearUnit : public ATKMonoUnit
 {
-    LinearUnit (float g, float o, bool delayed = false) : gain (g), offset (o), delayOneSample (delayed) {}
+    LinearUnit (float g, float o, bool delayed = false)
+        : gain (g),
+          offset (o),
+          delayOneSample (delayed)
+    {
+    }
 
     void setup (int rate) override
     {
@@ -45,16 +50,20 @@ struct LinearUnit : public ATKMonoUnit
 class TestEffect : public ATKEffect
 {
 public:
-    explicit TestEffect (int numParameters = 3) : ATKEffect ("Test Effect", "Test Kind"), values ((size_t) numParameters, 0.0) {}
+    explicit TestEffect (int numParameters = 3)
+        : ATKEffect ("Test Effect", "Test Kind"),
+          values ((size_t) numParameters, 0.0)
+    {
+    }
 
-    int getNumPrograms() override                   { return 1; }
-    juce::String getProgramName (int) override      { return "default"; }
-    void setCurrentProgram (int) override           {}
-    int getNumParameters() override                 { return (int) values.size(); }
-    juce::String getParameterName (int) override    { return "p"; }
-    double getParameter (int i) override            { return values[(size_t) i]; }
-    void setParameter (int i, double v) override    { values[(size_t) i] = v; }
-    int getStateVersion() override                  { return 1; }
+    int getNumPrograms() override { return 1; }
+    juce::String getProgramName (int) override { return "default"; }
+    void setCurrentProgram (int) override {}
+    int getNumParameters() override { return (int) values.size(); }
+    juce::String getParameterName (int) override { return "p"; }
+    double getParameter (int i) override { return values[(size_t) i]; }
+    void setParameter (int i, double v) override { values[(size_t) i] = v; }
+    int getStateVersion() override { return 1; }
 
     void process (juce::AudioBuffer<float>& buffer, TarvexFrame*) override { processUnits (buffer, dry, wet); }
 
@@ -138,7 +147,13 @@ TEST (ATKEffectState, RoundTripsVersionAndParameters)
 TEST (ATKEffectState, RejectsEveryBlockItCannotRead)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { const char* what; juce::MemoryBlock block; int numParameters; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        int numParameters;
+        bool accepted;
+    };
     const Case cases[] = {
         { "version 1.4 counts as 1", floats ({ 1.4f, 0.1f, 0.2f, 0.3f }), 3, true },
         { "12 bytes for 3 parameters", floats ({ 1.0f, 0.1f, 0.2f }), 3, false },
@@ -192,7 +207,14 @@ TEST (ATKEffectUnits, PrepareBuildsTheUnitsForTheRate)
 // Left unit 2x, right unit 3x (or none: the left output serves both); input L = 1, R = 2.
 TEST (ATKEffectUnits, MixesDryAndWet)
 {
-    struct Case { const char* what; float dry, wet; bool rightUnit; int channels; std::vector<float> expected; };
+    struct Case
+    {
+        const char* what;
+        float dry, wet;
+        bool rightUnit;
+        int channels;
+        std::vector<float> expected;
+    };
     const Case cases[] = {
         { "dry 1, wet 0 leaves the block as it was", 1.0f, 0.0f, true, 2, { 1, 2 } },
         { "wet only", 0.0f, 1.0f, true, 2, { 2, 6 } },

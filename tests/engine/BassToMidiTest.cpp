@@ -26,7 +26,10 @@ public:
     static constexpr float gateRms = 0.02f;
     static constexpr float noteLevel = 100.0f;
 
-    explicit ZeroCrossingRecogniser (int rate) : sampleRate (rate) {}
+    explicit ZeroCrossingRecogniser (int rate)
+        : sampleRate (rate)
+    {
+    }
 
     bool process (const float* samples, int numSamples, int, TarvexFrame& out) override
     {
@@ -46,10 +49,10 @@ public:
         return frameDone;
     }
 
-    float getInputLevel() override     { return 0.0f; }
-    float getNoteLevel (int) override  { return 0.0f; }
+    float getInputLevel() override { return 0.0f; }
+    float getNoteLevel (int) override { return 0.0f; }
     void setNoiseGate (float) override {}
-    float getPeakSalience() override   { return 0.0f; }
+    float getPeakSalience() override { return 0.0f; }
 
 private:
     float sampleAt (int64_t position) const { return window[(size_t) (position % windowSamples)]; }
@@ -122,7 +125,8 @@ void addBassNote (std::vector<float>& signal, int rate, double startSeconds, dou
         const double t = (double) i / rate;
         const double phase = juce::MathConstants<double>::twoPi * frequency * t;
         const double envelope = 0.6 * std::exp (-1.5 * t);
-        signal[start + i] += (float) (envelope * (std::sin (phase) + 0.3 * std::sin (2 * phase) + 0.1 * std::sin (3 * phase)));
+        signal[start + i] +=
+            (float) (envelope * (std::sin (phase) + 0.3 * std::sin (2 * phase) + 0.1 * std::sin (3 * phase)));
     }
 }
 
@@ -146,7 +150,7 @@ std::vector<std::pair<int, int>> notesIn (const std::vector<juce::uint8>& bytes)
 
     return result;
 }
-}
+} // namespace
 
 TEST (BassToMidi, SyntheticBassNotesLeaveAsMidiThroughTheAudioSystemEngineAndPlayer)
 {
@@ -195,7 +199,8 @@ TEST (BassToMidi, SyntheticBassNotesLeaveAsMidiThroughTheAudioSystemEngineAndPla
     ASSERT_NE (device, nullptr);
     const auto sent = device->getBytes();
 
-    EXPECT_EQ (notesIn (sent), (std::vector<std::pair<int, int>> { { 0x90, 28 }, { 0x80, 28 }, { 0x90, 33 }, { 0x80, 33 } }));
+    EXPECT_EQ (notesIn (sent),
+               (std::vector<std::pair<int, int>> { { 0x90, 28 }, { 0x80, 28 }, { 0x90, 33 }, { 0x80, 33 } }));
     EXPECT_EQ (sent, hostBytes);
 
     for (size_t i = 0; i + 2 < sent.size(); ++i)

@@ -42,7 +42,7 @@ TEST (ControlChangeQueue, HandsChangesOutInTheOrderTheyWerePosted)
 
 TEST (ControlChangeQueue, RefusesChangesWhenFullAndKeepsWhatItHolds)
 {
-    ControlChangeQueue queue (5);                   // rounded up to 8
+    ControlChangeQueue queue (5); // rounded up to 8
     ASSERT_EQ (queue.getCapacity(), 8);
 
     for (int i = 0; i < 8; ++i)
@@ -53,7 +53,7 @@ TEST (ControlChangeQueue, RefusesChangesWhenFullAndKeepsWhatItHolds)
     Change out;
     ASSERT_TRUE (queue.read (out));
     EXPECT_EQ (out.id, 0);
-    EXPECT_TRUE (queue.write ({ 8, -1, 0.0f }));   // one cell free again
+    EXPECT_TRUE (queue.write ({ 8, -1, 0.0f })); // one cell free again
 
     for (int i = 1; i <= 8; ++i)
     {
@@ -77,8 +77,7 @@ TEST (ControlChangeQueue, KeepsEachWritersOrderWithSeveralWriters)
     std::vector<std::thread> threads;
 
     for (int w = 0; w < writers; ++w)
-        threads.emplace_back ([&queue, w]
-        {
+        threads.emplace_back ([&queue, w] {
             for (int i = 0; i < perWriter; ++i)
                 while (! queue.write ({ w, i, 0.0f }))
                     std::this_thread::yield();
@@ -106,4 +105,4 @@ TEST (ControlChangeQueue, KeepsEachWritersOrderWithSeveralWriters)
 
     EXPECT_FALSE (queue.read (out));
 }
-}
+} // namespace

@@ -36,8 +36,8 @@ void PrintTo (const ControlCall& c, std::ostream* os)
 class RecordingControlObserver : public CorvellaInterface::ControlObserver
 {
 public:
-    void controlApplied (int id, float value) override   { record ("applied", id, value); }
-    void controlChanged (int id, float value) override   { record ("changed", id, value); }
+    void controlApplied (int id, float value) override { record ("applied", id, value); }
+    void controlChanged (int id, float value) override { record ("changed", id, value); }
 
     std::vector<ControlCall> calls;
     bool allOnMessageThread = true;
@@ -53,11 +53,11 @@ private:
 class FakeRecogniser : public RecognitionProcessor
 {
 public:
-    bool process (const float*, int, int, TarvexFrame&) override  { return false; }
-    float getInputLevel() override                                { return 0.0f; }
-    float getNoteLevel (int) override                             { return 0.0f; }
-    void setNoiseGate (float gate) override                       { noiseGate = gate; }
-    float getPeakSalience() override                              { return 0.0f; }
+    bool process (const float*, int, int, TarvexFrame&) override { return false; }
+    float getInputLevel() override { return 0.0f; }
+    float getNoteLevel (int) override { return 0.0f; }
+    void setNoiseGate (float gate) override { noiseGate = gate; }
+    float getPeakSalience() override { return 0.0f; }
 
     float noiseGate = -1.0f;
 };
@@ -67,7 +67,8 @@ class CorvellaInterfaceControlsTest : public GuiTest
 protected:
     CorvellaInterfaceControlsTest()
     {
-        controller = std::make_unique<CorvellaInterface> (nullptr, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+        controller =
+            std::make_unique<CorvellaInterface> (nullptr, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
         controller->addControlObserver (&observer);
     }
 
@@ -77,7 +78,7 @@ protected:
         controller = nullptr;
     }
 
-    TarvexPlayer& player()      { return *controller->getPlayer(); }
+    TarvexPlayer& player() { return *controller->getPlayer(); }
 
     /** The stored "value" of a tree child, or void when missing. */
     juce::var stored (const juce::String& key) const
@@ -111,10 +112,10 @@ TEST_F (CorvellaInterfaceControlsTest, ReadsTheTableDefaultsFromAnEmptyPatch)
     EXPECT_EQ (c.getControlInt (99), 0);
     EXPECT_EQ (c.getNormalisedControlValue (99), 0.0f);
 
-    EXPECT_FLOAT_EQ (c.getControlValue (0), 0.4f);          // the bass edition's noise gate
+    EXPECT_FLOAT_EQ (c.getControlValue (0), 0.4f); // the bass edition's noise gate
     EXPECT_EQ (c.getControlInt (1), 6);
     EXPECT_EQ (c.getControlInt (6), 2);
-    EXPECT_EQ (c.getControlInt (3), 1);                      // 0.66 rounded
+    EXPECT_EQ (c.getControlInt (3), 1); // 0.66 rounded
     EXPECT_FLOAT_EQ (c.getNormalisedControlValue (6), 1.0f / 11.0f);
     EXPECT_FLOAT_EQ (c.getNormalisedControlValue (4), 0.5f);
     EXPECT_FLOAT_EQ (c.getNormalisedControlValue (0), 0.4f);
@@ -154,22 +155,30 @@ TEST_F (CorvellaInterfaceControlsTest, AppliesNormalisedValuesWithTheirRounding)
 {
     auto& c = *controller;
 
-    const struct { int id; float v; const char* key; double stored; bool asInt; float readBack; } cases[] = {
-        { 6, 0.5f, "pitch-bend-range", 7, true, 6.0f / 11.0f },     // rint(5.5) = 6, plus 1
+    const struct
+    {
+        int id;
+        float v;
+        const char* key;
+        double stored;
+        bool asInt;
+        float readBack;
+    } cases[] = {
+        { 6, 0.5f, "pitch-bend-range", 7, true, 6.0f / 11.0f }, // rint(5.5) = 6, plus 1
         { 6, 0.0f, "pitch-bend-range", 1, true, 0.0f },
         { 6, 1.0f, "pitch-bend-range", 12, true, 1.0f },
         { 4, 0.7f, "velocity-curve", 1, false, 0.75f },
         { 4, 0.0f, "velocity-curve", -2, false, 0.0f },
         { 4, 1.0f, "velocity-curve", 2, false, 1.0f },
         { 7, 0.51f, "after-touch", 1, true, 1.0f },
-        { 7, 0.5f, "after-touch", 0, true, 0.0f },                  // rint(0.5) = 0
-        { 1, 0.8f, "polyphony", 5, true, 0.0f },                     // the bass edition reads 0
+        { 7, 0.5f, "after-touch", 0, true, 0.0f }, // rint(0.5) = 0
+        { 1, 0.8f, "polyphony", 5, true, 0.0f },   // the bass edition reads 0
         { 1, 0.2f, "polyphony", 1, true, 0.0f },
-        { 0, -1.0f, "noise-gate", (double) 0.15f, false, 0.15f },   // also in the bass edition
+        { 0, -1.0f, "noise-gate", (double) 0.15f, false, 0.15f }, // also in the bass edition
         { 0, 0.25f, "noise-gate", 0.25, false, 0.25f },
         { 8, 0.25f, "legato", 250, true, 0.25f },
         { 9, 0.75f, "instrument-gain", 1.5, false, 0.75f },
-        { 13, 2.0f, "master-gain", 4.0, false, 2.0f },                // unclamped
+        { 13, 2.0f, "master-gain", 4.0, false, 2.0f }, // unclamped
         { 12, 0.5f, "master-sync", 10.0, false, 0.5f },
         { 11, 0.25f, "master-mix", 0.25, false, 0.25f },
         { 2, 0.125f, "velocity-gain", 0.125, false, 0.125f },
@@ -210,7 +219,7 @@ TEST_F (CorvellaInterfaceControlsTest, ApplyingAControlSetsThePlayer)
 
     c.setNormalisedControlValue (6, -1, 4.0f / 11.0f);
     EXPECT_EQ (p.bendRange.load(), 5);
-    EXPECT_EQ (p.bendsEnabled.load(), 0);                      // off in the bass edition
+    EXPECT_EQ (p.bendsEnabled.load(), 0); // off in the bass edition
     EXPECT_EQ (recogniser->pitchBendRange, 5);
 
     c.setNormalisedControlValue (7, -1, 1.0f);
@@ -269,7 +278,7 @@ TEST_F (CorvellaInterfaceControlsTest, TellsAppliedValuesAfterTheirStore)
 TEST_F (CorvellaInterfaceControlsTest, AValueWithinOneMillionthChangesNothingButItsController)
 {
     auto& c = *controller;
-    c.setNormalisedControlValue (11, -1, 0.5f);                    // the default: nothing stored
+    c.setNormalisedControlValue (11, -1, 0.5f); // the default: nothing stored
     EXPECT_TRUE (stored ("master-mix").isVoid());
 
     c.setNormalisedControlValue (11, -1, 0.25f);
@@ -363,7 +372,8 @@ TEST_F (CorvellaInterfaceControlsTest, APatchRoundTripsItsControlsAndMidiLearn)
     juce::String error;
     ASSERT_TRUE (c.restorePatchState (*document, error));
     for (const auto& child : juce::ValueTree::fromXml (*document))
-        EXPECT_TRUE (c.patchTree.getChildWithName (child.getType()).isEquivalentTo (child)) << child.getType().toString();
+        EXPECT_TRUE (c.patchTree.getChildWithName (child.getType()).isEquivalentTo (child))
+            << child.getType().toString();
 
     EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 22, 9 }, { 30, 6 } }));
 
@@ -373,7 +383,8 @@ TEST_F (CorvellaInterfaceControlsTest, APatchRoundTripsItsControlsAndMidiLearn)
     EXPECT_NE (player().getLegatoProcessor(), nullptr);
     EXPECT_FLOAT_EQ (player().syncDelayMs.load(), 4.0f);
     EXPECT_EQ (observer.calls.size(), 14u);
-    EXPECT_TRUE (std::find (observer.calls.begin(), observer.calls.end(), ControlCall { "changed", 9, 0.75f }) != observer.calls.end());
+    EXPECT_TRUE (std::find (observer.calls.begin(), observer.calls.end(), ControlCall { "changed", 9, 0.75f })
+                 != observer.calls.end());
 
     // Missing controls come back as their defaults, and a bad document changes nothing.
     juce::XmlElement empty ("patch");
@@ -396,10 +407,15 @@ TEST_F (CorvellaInterfaceControlsTest, APatchValueThatIsNoFiniteNumberReadsAsThe
     ASSERT_TRUE (c.restorePatchState (*document, error));
 
     // No NaN or infinity reaches the gains or the host: each reads, applies and stores its default.
-    const struct { int id; const char* key; float value; float normalised; } cases[] = {
-        { 13, "master-gain", 1.0f, 0.5f }, { 9, "instrument-gain", 1.0f, 0.5f },
-        { 10, "amp-gain", 1.0f, 0.5f },    { 11, "master-mix", 0.5f, 0.5f },
-        { 0, "noise-gate", 0.4f, 0.4f },   { 12, "master-sync", 5.0f, 0.25f },
+    const struct
+    {
+        int id;
+        const char* key;
+        float value;
+        float normalised;
+    } cases[] = {
+        { 13, "master-gain", 1.0f, 0.5f }, { 9, "instrument-gain", 1.0f, 0.5f }, { 10, "amp-gain", 1.0f, 0.5f },
+        { 11, "master-mix", 0.5f, 0.5f },  { 0, "noise-gate", 0.4f, 0.4f },      { 12, "master-sync", 5.0f, 0.25f },
     };
 
     for (const auto& k : cases)
@@ -446,19 +462,18 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
     long allocations = -1;
     float seenOffThread = -1.0f;
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         AllocationGuard guard;
         c.setNormalisedControlValue (0, -1, 0.3f);
         c.setNormalisedControlValue (9, -1, 0.25f);
-        c.setNormalisedControlValue (9, -1, 0.75f);     // a second change of the same control
+        c.setNormalisedControlValue (9, -1, 0.75f); // a second change of the same control
         c.setNormalisedControlValue (12, -1, 0.5f);
         c.setNormalisedControlValue (6, -1, 0.5f);
         c.setNormalisedControlValue (7, -1, 1.0f);
         c.setNormalisedControlValue (2, -1, 0.9f);
-        c.setNormalisedControlValue (1, -1, 0.8f);      // polyphony: rebuilt on the message thread
-        c.setNormalisedControlValue (8, -1, 0.1f);      // legato: built on the message thread
-        c.setNormalisedControlValue (14, 40, 0.5f);     // a learn record only
+        c.setNormalisedControlValue (1, -1, 0.8f);  // polyphony: rebuilt on the message thread
+        c.setNormalisedControlValue (8, -1, 0.1f);  // legato: built on the message thread
+        c.setNormalisedControlValue (14, 40, 0.5f); // a learn record only
         seenOffThread = c.getNormalisedControlValue (9);
         allocations = guard.allocations();
     });
@@ -486,15 +501,12 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
     EXPECT_TRUE (observer.allOnMessageThread);
 
     const std::vector<ControlCall> expected {
-        { "changed", 0, 0.3f }, { "applied", 0, 0.3f },
-        { "changed", 9, 0.25f }, { "applied", 9, 0.25f },
-        { "changed", 9, 0.75f }, { "applied", 9, 0.75f },
-        { "changed", 12, 0.5f }, { "applied", 12, 0.5f },
-        { "changed", 6, 6.0f / 11.0f }, { "applied", 6, 6.0f / 11.0f },
-        { "changed", 7, 1.0f }, { "applied", 7, 1.0f },
-        { "changed", 2, 0.9f }, { "applied", 2, 0.9f },
-        { "changed", 1, 0.0f }, { "applied", 1, 0.0f },
-        { "changed", 8, 0.1f }, { "applied", 8, 0.1f },
+        { "changed", 0, 0.3f },         { "applied", 0, 0.3f },  { "changed", 9, 0.25f },
+        { "applied", 9, 0.25f },        { "changed", 9, 0.75f }, { "applied", 9, 0.75f },
+        { "changed", 12, 0.5f },        { "applied", 12, 0.5f }, { "changed", 6, 6.0f / 11.0f },
+        { "applied", 6, 6.0f / 11.0f }, { "changed", 7, 1.0f },  { "applied", 7, 1.0f },
+        { "changed", 2, 0.9f },         { "applied", 2, 0.9f },  { "changed", 1, 0.0f },
+        { "applied", 1, 0.0f },         { "changed", 8, 0.1f },  { "applied", 8, 0.1f },
     };
     EXPECT_EQ (observer.calls, expected);
 
@@ -514,8 +526,7 @@ TEST_F (CorvellaInterfaceControlsTest, ChangesOffTheMessageThreadAreNeverLostWhe
     auto& c = *controller;
     constexpr int changes = CorvellaInterface::pendingControlCapacity * 3;
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 1; i <= changes; ++i)
         {
             c.setNormalisedControlValue (12, -1, (float) i / (float) changes);
@@ -563,4 +574,4 @@ TEST_F (CorvellaInterfaceControlsTest, ObserversJoinOnceAndLeave)
     EXPECT_EQ (second.calls.size(), 1u);
     EXPECT_EQ (observer.calls.size(), 2u);
 }
-}
+} // namespace

@@ -23,7 +23,7 @@ namespace
 class RecordingInterfaceObserver : public CorvellaInterfaceObserver
 {
 public:
-    void patchChanged() override    { ++changes; }
+    void patchChanged() override { ++changes; }
 
     int changes = 0;
 };
@@ -31,8 +31,14 @@ public:
 class RecordingControlObserver : public CorvellaInterface::ControlObserver
 {
 public:
-    void controlApplied (int id, float value) override  { calls.add ("applied " + juce::String (id) + " " + juce::String (value)); }
-    void controlChanged (int id, float value) override  { calls.add ("changed " + juce::String (id) + " " + juce::String (value)); }
+    void controlApplied (int id, float value) override
+    {
+        calls.add ("applied " + juce::String (id) + " " + juce::String (value));
+    }
+    void controlChanged (int id, float value) override
+    {
+        calls.add ("changed " + juce::String (id) + " " + juce::String (value));
+    }
 
     juce::StringArray calls;
 };
@@ -42,7 +48,8 @@ public:
 class ReadOnlyFolder
 {
 public:
-    explicit ReadOnlyFolder (const juce::File& f) : folder (f)
+    explicit ReadOnlyFolder (const juce::File& f)
+        : folder (f)
     {
         folder.setReadOnly (true, false);
 
@@ -95,7 +102,8 @@ class CorvellaInterfacePatchesTest : public GuiTest
 protected:
     CorvellaInterfacePatchesTest()
     {
-        controller = std::make_unique<CorvellaInterface> (nullptr, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+        controller =
+            std::make_unique<CorvellaInterface> (nullptr, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
         controller->addObserver (&observer);
     }
 
@@ -105,7 +113,7 @@ protected:
         controller = nullptr;
     }
 
-    juce::File patches() const                           { return home.getMakerFolder().getChildFile ("BassPatches"); }
+    juce::File patches() const { return home.getMakerFolder().getChildFile ("BassPatches"); }
     juce::File patchFile (const juce::String& name) const { return patches().getChildFile (name + ".opatch"); }
 
     void writePatch (const juce::String& name, const juce::String& text)
@@ -151,12 +159,31 @@ protected:
 //==============================================================================
 TEST (PatchNames, RefuseWhatCannotBeAFileName)
 {
-    const struct { const char* name; bool valid; } cases[] = {
-        { "My Patch", true }, { "004 _Fuzz", true }, { "Rhodes", true }, { "a.b", true },
-        { "Default", true }, { "trailing.", true }, { "\xc3\xa9t\xc3\xa9", true },
-        { "", false }, { "a/b", false }, { "/abs", false }, { "a\\b", false }, { "..", false },
-        { "a..b", false }, { "../up", false }, { ".hidden", false }, { ".", false },
-        { "line\nbreak", false }, { "tab\tstop", false }, { "bell\x07", false }, { "del\x7f", false },
+    const struct
+    {
+        const char* name;
+        bool valid;
+    } cases[] = {
+        { "My Patch", true },
+        { "004 _Fuzz", true },
+        { "Rhodes", true },
+        { "a.b", true },
+        { "Default", true },
+        { "trailing.", true },
+        { "\xc3\xa9t\xc3\xa9", true },
+        { "", false },
+        { "a/b", false },
+        { "/abs", false },
+        { "a\\b", false },
+        { "..", false },
+        { "a..b", false },
+        { "../up", false },
+        { ".hidden", false },
+        { ".", false },
+        { "line\nbreak", false },
+        { "tab\tstop", false },
+        { "bell\x07", false },
+        { "del\x7f", false },
     };
 
     for (const auto& c : cases)
@@ -167,9 +194,13 @@ TEST_F (CorvellaInterfacePatchesTest, TellsUserPatchesFromFactoryPatches)
 {
     auto& c = *controller;
 
-    const struct { const char* name; bool user; } cases[] = {
-        { "Rhodes", false }, { "rhodes", false }, { "DEFAULT", false }, { "Test Piano", false },
-        { "Test Piano 2", true }, { "test", true }, { "My Bass", true },
+    const struct
+    {
+        const char* name;
+        bool user;
+    } cases[] = {
+        { "Rhodes", false },      { "rhodes", false }, { "DEFAULT", false }, { "Test Piano", false },
+        { "Test Piano 2", true }, { "test", true },    { "My Bass", true },
     };
 
     for (const auto& k : cases)
@@ -218,7 +249,7 @@ TEST_F (CorvellaInterfacePatchesTest, CreatesAnEmptyPatchOnlyWhereNoneExists)
     EXPECT_EQ (document->getNumAttributes(), 0);
     EXPECT_TRUE (patchFile ("Fresh").loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_TRUE (c.getPatchFiles (false).contains ("Fresh"));
-    EXPECT_TRUE (c.currentPatchName.isEmpty());                 // not loaded
+    EXPECT_TRUE (c.currentPatchName.isEmpty()); // not loaded
 
     // A second create leaves the file as it is, with either kind of content.
     patchFile ("Fresh").replaceWithText ("<patch><mine/></patch>");
@@ -230,7 +261,10 @@ TEST_F (CorvellaInterfacePatchesTest, CreatesAnEmptyPatchOnlyWhereNoneExists)
     // name's applies to empty patches.
     c.setControlInt (8, 300);
     ASSERT_TRUE (c.createPatch ("Current", true));
-    EXPECT_EQ (juce::ValueTree::fromXml (*juce::parseXML (patchFile ("Current"))).getChildWithName ("legato").getProperty ("value"), juce::var (300));
+    EXPECT_EQ (juce::ValueTree::fromXml (*juce::parseXML (patchFile ("Current")))
+                   .getChildWithName ("legato")
+                   .getProperty ("value"),
+               juce::var (300));
     EXPECT_TRUE (c.createPatch ("Default", false));
     EXPECT_FALSE (c.createPatch ("Test Drive", true));
     EXPECT_FALSE (c.createPatch ("../Escape", false));
@@ -256,7 +290,9 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
         ASSERT_TRUE (c.savePatch (accepted)) << accepted;
         const auto tree = juce::ValueTree::fromXml (*juce::parseXML (patchFile (accepted)));
         EXPECT_EQ ((double) tree.getChildWithName ("master-gain").getProperty ("value"), 1.5);
-        EXPECT_EQ ((int) tree.getChildWithName ("midilearn").getChildWithName ("instrument-gain-cc").getProperty ("value"), 21);
+        EXPECT_EQ (
+            (int) tree.getChildWithName ("midilearn").getChildWithName ("instrument-gain-cc").getProperty ("value"),
+            21);
     }
 
     EXPECT_EQ (c.getSettings()->getValue ("patch"), "Live Set");
@@ -279,7 +315,11 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveReplacesTheOldFileOnlyOnceTheNewOneIs
     c.setControlInt (8, 123);
 
     // A folder that takes no new file, and a write that stops after a few bytes.
-    const struct { const char* what; std::function<std::shared_ptr<void> (const juce::File&)> fail; } failures[] = {
+    const struct
+    {
+        const char* what;
+        std::function<std::shared_ptr<void> (const juce::File&)> fail;
+    } failures[] = {
         { "read-only folder", [] (const juce::File& f) { return std::make_shared<ReadOnlyFolder> (f); } },
         { "write cut short", [] (const juce::File&) { return std::make_shared<ShortWrites>(); } },
     };
@@ -447,12 +487,13 @@ TEST_F (CorvellaInterfacePatchesTest, SendsNotesThroughTheEnginesQueue)
     auto& c = *controller;
     takeQueuedMidi();
 
-    const struct { int note, velocity; std::vector<int> bytes; } cases[] = {
-        { 60, 0, { 0x80, 0x3c, 0x00 } },
-        { 60, 100, { 0x90, 0x3c, 0x64 } },
-        { 60, 200, { 0x90, 0x3c, 0x7f } },
-        { 188, 100, { 0x90, 0x3c, 0x64 } },
-        { 0, 1, { 0x90, 0x00, 0x01 } },
+    const struct
+    {
+        int note, velocity;
+        std::vector<int> bytes;
+    } cases[] = {
+        { 60, 0, { 0x80, 0x3c, 0x00 } },    { 60, 100, { 0x90, 0x3c, 0x64 } }, { 60, 200, { 0x90, 0x3c, 0x7f } },
+        { 188, 100, { 0x90, 0x3c, 0x64 } }, { 0, 1, { 0x90, 0x00, 0x01 } },
     };
 
     for (const auto& k : cases)
@@ -482,7 +523,7 @@ TEST_F (CorvellaInterfacePatchesTest, AFullQueueLosesItsOldestMessage)
     c.sendNote (60, 100);
     const auto messages = takeQueuedMidi();
     ASSERT_EQ ((int) messages.size(), room);
-    EXPECT_EQ (bytesOf (messages.front()), (std::vector<int> { 0xb0, 1, 0 }));   // the first is gone
+    EXPECT_EQ (bytesOf (messages.front()), (std::vector<int> { 0xb0, 1, 0 })); // the first is gone
     EXPECT_EQ (bytesOf (messages.back()), (std::vector<int> { 0x90, 0x3c, 0x64 }));
 }
-}
+} // namespace

@@ -54,8 +54,8 @@ public:
 class RecordingInterfaceObserver : public CorvellaInterfaceObserver
 {
 public:
-    void patchChanged() override                                   { calls.add ("changed"); }
-    void patchRequested (const juce::String& name) override        { calls.add ("requested " + name); }
+    void patchChanged() override { calls.add ("changed"); }
+    void patchRequested (const juce::String& name) override { calls.add ("requested " + name); }
     void logMessage (int level, const juce::String& text) override { calls.add (juce::String (level) + " " + text); }
 
     juce::StringArray calls;
@@ -64,10 +64,7 @@ public:
 class CorvellaInterfaceTest : public GuiTest
 {
 protected:
-    ~CorvellaInterfaceTest() override
-    {
-        controller = nullptr;
-    }
+    ~CorvellaInterfaceTest() override { controller = nullptr; }
 
     RecordingController& make (int instance = 1)
     {
@@ -75,9 +72,9 @@ protected:
         return *controller;
     }
 
-    juce::File folder() const        { return home.getMakerFolder(); }
-    juce::File settingsFile() const  { return folder().getChildFile ("Dunmerro.settings"); }
-    juce::File logFile() const       { return folder().getChildFile ("Dunmerro Log VST3.txt"); }
+    juce::File folder() const { return home.getMakerFolder(); }
+    juce::File settingsFile() const { return folder().getChildFile ("Dunmerro.settings"); }
+    juce::File logFile() const { return folder().getChildFile ("Dunmerro Log VST3.txt"); }
 
     /** A settings value as the file on disk holds it. */
     juce::String onDisk (const juce::String& key) const
@@ -119,7 +116,7 @@ protected:
     fixtures::TemporaryHome home;
     std::unique_ptr<RecordingController> controller;
 };
-}
+} // namespace
 
 //==============================================================================
 TEST_F (CorvellaInterfaceTest, BuildsAndTearsDownInOrderWithItsLogLines)
@@ -319,8 +316,9 @@ TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
     controller = nullptr;
 
     const std::pair<const char*, const char*> expected[] = {
-        { "instruments", "Bass;Guitar" }, { "sfzs", "/sfz" }, { "cabinets", "/cabinets" }, { "reverbs", "/reverbs" },
-        { "midiinput", "Keyboard" }, { "midiinputchannel", "3" }, { "inputgain", "0.75" }, { "midioutput", "" },
+        { "instruments", "Bass;Guitar" }, { "sfzs", "/sfz" },          { "cabinets", "/cabinets" },
+        { "reverbs", "/reverbs" },        { "midiinput", "Keyboard" }, { "midiinputchannel", "3" },
+        { "inputgain", "0.75" },          { "midioutput", "" },
     };
 
     for (const auto& [key, value] : expected)
@@ -367,8 +365,10 @@ TEST_F (CorvellaInterfaceTest, KeepsUserFoldersBesideTheSettingsFile)
     const Case cases[] = {
         { "no setting", {}, folder().getChildFile ("BassPatches") },
         { "an existing folder", own.getFullPathName(), own },
-        { "a missing path", home.getHome().getChildFile ("gone").getFullPathName(), folder().getChildFile ("BassPatches") },
-        { "a plain file", home.getHome().getChildFile ("a file").getFullPathName(), folder().getChildFile ("BassPatches") },
+        { "a missing path", home.getHome().getChildFile ("gone").getFullPathName(),
+          folder().getChildFile ("BassPatches") },
+        { "a plain file", home.getHome().getChildFile ("a file").getFullPathName(),
+          folder().getChildFile ("BassPatches") },
         { "a relative path", "My Patches", folder().getChildFile ("BassPatches") },
     };
 
@@ -391,11 +391,8 @@ TEST (MakeVersionText, ShowsBetaVersionsSplitAtTheirLastDot)
     };
 
     const Case cases[] = {
-        { "1.2.1", false, "1.2.1" },
-        { "1.2.1", true, "1.2  BETA 1" },
-        { "2.0beta", false, "2  BETA 0" },
-        { "1.3BETA", false, "1  BETA 3" },
-        { "7", true, "7  BETA 7" },
+        { "1.2.1", false, "1.2.1" },       { "1.2.1", true, "1.2  BETA 1" }, { "2.0beta", false, "2  BETA 0" },
+        { "1.3BETA", false, "1  BETA 3" }, { "7", true, "7  BETA 7" },
     };
 
     for (const auto& c : cases)
@@ -410,9 +407,8 @@ TEST_F (CorvellaInterfaceTest, WritesEngineLinesWithTheirLevelAndPassesThemOn)
     c.addObserver (&observer);
 
     const std::tuple<int, const char*, const char*> cases[] = {
-        { 0, "Info: ", "0 " },          { 1, "Warning: ", "1 " },  { 2, "Error: ", "2 " },
-        { 3, "Notification: ", "3 " },  { 4, "Comment: ", "4 " },  { 7, "Info: ", "0 " },
-        { -1, "Info: ", "0 " },
+        { 0, "Info: ", "0 " },    { 1, "Warning: ", "1 " }, { 2, "Error: ", "2 " }, { 3, "Notification: ", "3 " },
+        { 4, "Comment: ", "4 " }, { 7, "Info: ", "0 " },    { -1, "Info: ", "0 " },
     };
 
     for (const auto& [level, written, passed] : cases)
@@ -440,8 +436,7 @@ TEST_F (CorvellaInterfaceTest, PassesEngineLinesFromTheHostsPrepareThreadWhileOb
     constexpr int minimumLines = 200;
 
     // The engine's prepare line arrives on the thread the host prepares the plug-in on.
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         while (running)
         {
             c.logMessage (0, "TarvexEngine processing 48000 256");
@@ -474,7 +469,9 @@ TEST_F (CorvellaInterfaceTest, LearnsTheNextControllerForTheWaitingControl)
     auto& c = make();
     auto& player = *c.getPlayer();
     using Applied = RecordingController::Applied;
-    const auto cc = [] (int number, int value, int channel = 1) { return juce::MidiMessage::controllerEvent (channel, number, value); };
+    const auto cc = [] (int number, int value, int channel = 1) {
+        return juce::MidiMessage::controllerEvent (channel, number, value);
+    };
 
     // Nothing waits and nothing is mapped: nothing happens.
     c.midiFromEngine (player, cc (20, 64));
@@ -565,16 +562,15 @@ TEST_F (CorvellaInterfaceTest, PicksAPatchForEveryProgram)
     };
 
     const Case cases[] = {
-        { 4, "004 _Fuzz" },
-        { 7, "007 _Slap" },       // the first of two names carrying 7
-        { 12, "Sub/012 _Lead" },
-        { 0, "003 _Clean" },      // no name carries 0: index 0 mod 7
-        { 9, "007 _Slap" },       // no name carries 9: index 9 mod 7
-        { 127, "004 _Fuzz" },     // index 127 mod 7
+        { 4, "004 _Fuzz" },      { 7, "007 _Slap" },  // the first of two names carrying 7
+        { 12, "Sub/012 _Lead" }, { 0, "003 _Clean" }, // no name carries 0: index 0 mod 7
+        { 9, "007 _Slap" },                           // no name carries 9: index 9 mod 7
+        { 127, "004 _Fuzz" },                         // index 127 mod 7
     };
 
     const auto& list = c.getPatchFiles (true);
-    ASSERT_EQ (list, juce::StringArray ({ "003 _Clean", "004 _Fuzz", "007 _Slap", "7", "Default", "Rhodes", "Sub/012 _Lead" }));
+    ASSERT_EQ (list, juce::StringArray (
+                         { "003 _Clean", "004 _Fuzz", "007 _Slap", "7", "Default", "Rhodes", "Sub/012 _Lead" }));
 
     for (const auto& cs : cases)
     {
@@ -617,15 +613,16 @@ TEST_F (CorvellaInterfaceTest, SkipsThePatchAlreadyLoadedAndLogsOneThatFails)
     juce::String error;
     ASSERT_TRUE (c.loadPatch ("001 _One", error));
 
-    const auto runProgramChange = [&] (int program)
-    {
+    const auto runProgramChange = [&] (int program) {
         playerSends (juce::MidiMessage::programChange (1, program));
         for (int update = 0; update < 10; ++update)
             c.update();
     };
 
-    const auto countLoads = [this] { const auto lines = logLines();
-                                     return (int) std::count (lines.begin(), lines.end(), "Load Patch: 001 _One"); };
+    const auto countLoads = [this] {
+        const auto lines = logLines();
+        return (int) std::count (lines.begin(), lines.end(), "Load Patch: 001 _One");
+    };
     const int loadsBefore = countLoads();
     runProgramChange (1);
     EXPECT_EQ (countLoads(), loadsBefore);
@@ -679,7 +676,8 @@ std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn)
         envp.push_back (entry.data());
     envp.push_back (nullptr);
 
-    std::string program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::string program =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     std::string filter = "--gtest_filter=CorvellaInterfaceCrashChild.*";
     char* argv[] = { program.data(), filter.data(), nullptr };
 
@@ -704,7 +702,7 @@ std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn)
     return { WIFSIGNALED (status) ? WTERMSIG (status) : -WEXITSTATUS (status),
              home.getMakerFolder().getChildFile ("Dunmerro Log VST3.txt").loadFileAsString() };
 }
-}
+} // namespace
 
 TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
 {

@@ -24,8 +24,10 @@ TEST (CpuLoadMeter, AveragesTheBlocksOfAboutTheLastSecond)
     };
 
     // 48000 Hz in blocks of 64 samples gives 750 blocks per second; the window stops at 650.
-    const Case cases[] = { { "750 blocks per second", 750, 650 }, { "172 blocks per second", 172, 172 },
-                           { "650 blocks per second", 650, 650 }, { "1 block per second", 1, 1 } };
+    const Case cases[] = { { "750 blocks per second", 750, 650 },
+                           { "172 blocks per second", 172, 172 },
+                           { "650 blocks per second", 650, 650 },
+                           { "1 block per second", 1, 1 } };
 
     for (const auto& c : cases)
     {
@@ -43,7 +45,8 @@ TEST (CpuLoadMeter, AveragesTheBlocksOfAboutTheLastSecond)
         EXPECT_FLOAT_EQ (meter.get (c.blocksPerSecond, true), 0.25f);
 
         meter.add (0.5f);
-        EXPECT_FLOAT_EQ (meter.get (c.blocksPerSecond, false), (0.25f * (float) (c.window - 1) + 0.5f) / (float) c.window);
+        EXPECT_FLOAT_EQ (meter.get (c.blocksPerSecond, false),
+                         (0.25f * (float) (c.window - 1) + 0.5f) / (float) c.window);
     }
 }
 
@@ -145,7 +148,7 @@ std::vector<std::vector<int>> noteMessagesOf (const juce::MidiBuffer& buffer)
             result.push_back ({ event.data[0], event.data[1] });
     return result;
 }
-}
+} // namespace
 
 TEST_F (ExternalAudioSystemTest, MeasuresBlocksAndDescribesItsState)
 {
@@ -267,8 +270,7 @@ TEST_F (ExternalAudioSystemTest, ProcessesSteadyStateBlocksWithoutAllocating)
     audio->midiOutputOff = false;
     ASSERT_TRUE (audio->selectMidiOutput ("virtualmidi"));
 
-    const auto addNotes = [this] (int k)
-    {
+    const auto addNotes = [this] (int k) {
         hostMidi.clear();
         hostMidi.addEvent (juce::MidiMessage::noteOn (1, 40 + k % 12, (juce::uint8) 100), 5);
         hostMidi.addEvent (juce::MidiMessage::noteOff (1, 40 + (k + 11) % 12), 9);

@@ -16,7 +16,10 @@ namespace
     sample index, and records where impulses appeared. */
 struct ProbeRun
 {
-    explicit ProbeRun (int length) : blockLength (length), input (2, length), output (2, length)
+    explicit ProbeRun (int length)
+        : blockLength (length),
+          input (2, length),
+          output (2, length)
     {
         impulses.reserve (64);
     }

@@ -31,10 +31,11 @@ protected:
         logFile().replaceWithData (block.getData(), block.getSize());
     }
 
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("pelvanore-log-", "", false) };
+    juce::File folder {
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pelvanore-log-", "", false)
+    };
 };
-}
+} // namespace
 
 TEST_F (LogFileTest, OpensWithAHeaderOf58AsterisksTheWelcomeLineAndTheStartTime)
 {

@@ -146,8 +146,7 @@ TEST (MidiMessageFifo, TwoThreadsLoseNoOrder)
     std::vector<int> received;
     received.reserve (total);
 
-    std::thread consumer ([&]
-    {
+    std::thread consumer ([&] {
         juce::MidiMessage m;
         for (;;)
         {

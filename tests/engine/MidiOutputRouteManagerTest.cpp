@@ -15,10 +15,7 @@ namespace
 class MidiOutputRouteManagerTest : public GuiTest
 {
 protected:
-    MidiOutputRouteManagerTest()
-    {
-        devices.destinations = { { "Synth A", "seq:20:0" }, { "Synth B", "seq:24:0" } };
-    }
+    MidiOutputRouteManagerTest() { devices.destinations = { { "Synth A", "seq:20:0" }, { "Synth B", "seq:24:0" } }; }
 
     MidiOutputRouteManager& routes()
     {
@@ -30,7 +27,7 @@ protected:
     fixtures::FakeMidiDevices devices;
     std::unique_ptr<MidiOutputRouteManager> manager;
 };
-}
+} // namespace
 
 TEST_F (MidiOutputRouteManagerTest, MakesTheVirtualSourceOnceAndReusesIt)
 {
@@ -123,8 +120,11 @@ TEST_F (MidiOutputRouteManagerTest, ScansAtOnceThenEvery5000Ms)
 
 TEST_F (MidiOutputRouteManagerTest, ListsTheVirtualSourceFirstAndFiltersSystemNames)
 {
-    devices.destinations = { { "Synth A", "a" }, { "Microsoft GS Wavetable", "b" }, { "my MICROSOFT port", "c" },
-                             { "<error>", "d" }, { "Synth B", "e" } };
+    devices.destinations = { { "Synth A", "a" },
+                             { "Microsoft GS Wavetable", "b" },
+                             { "my MICROSOFT port", "c" },
+                             { "<error>", "d" },
+                             { "Synth B", "e" } };
 
     routes().refreshDestinations();
 
@@ -160,8 +160,7 @@ TEST_F (MidiOutputRouteManagerTest, ReplacingTheDeviceWhileAnotherThreadSendsIsS
     std::atomic<int> blocks { 0 };
     const auto message = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
 
-    std::thread render ([&]
-    {
+    std::thread render ([&] {
         while (running)
         {
             if (auto device = manager->getCurrentDevice())

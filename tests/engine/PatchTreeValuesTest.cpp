@@ -30,7 +30,7 @@ TEST (PatchTreeValues, ReadersFallBackAndNeverCreateChildren)
     EXPECT_EQ (readTreeValueByKey (tree, "description"), "");
 
     EXPECT_EQ (readTreeInt (tree, "legato", 7), 250);
-    EXPECT_EQ (readTreeInt (tree, "velocity-curve", 7), -1);     // truncated towards zero
+    EXPECT_EQ (readTreeInt (tree, "velocity-curve", 7), -1); // truncated towards zero
     EXPECT_EQ (readTreeInt (tree, "missing", 7), 7);
     EXPECT_EQ (readTreeInt (tree, "empty", 7), 7);
 
@@ -70,4 +70,4 @@ TEST (PatchTreeValues, TheValueItselfIsFoundAndWrittenInItsOwnKind)
     EXPECT_TRUE (findTreeValue (tree, "legato")->isInt());
     EXPECT_EQ (tree.getNumChildren(), 6);
 }
-}
+} // namespace

@@ -51,10 +51,7 @@ struct PluginManagerTest : public ::testing::Test
                     << what << ", channel " << c << ", sample " << i;
     }
 
-    juce::ReferenceCountedObjectPtr<ConstantModule> module (float value)
-    {
-        return new ConstantModule (value, &live);
-    }
+    juce::ReferenceCountedObjectPtr<ConstantModule> module (float value) { return new ConstantModule (value, &live); }
 
     std::atomic<int> live { 0 };
     PluginManager holder;
@@ -193,7 +190,11 @@ namespace
 struct GuardedModule : public ConstantModule
 {
     GuardedModule (float v, std::atomic<int>* liveCounter, std::atomic<int>* diedElsewhere, std::thread::id owner)
-        : ConstantModule (v, liveCounter), wrongThread (diedElsewhere), ownerThread (owner) {}
+        : ConstantModule (v, liveCounter),
+          wrongThread (diedElsewhere),
+          ownerThread (owner)
+    {
+    }
 
     ~GuardedModule() override
     {
@@ -227,8 +228,7 @@ TEST (PluginManagerStress, SwappingModulesWhileAnotherThreadProcesses)
         std::atomic<bool> running { true };
         std::atomic<long> blocks { 0 }, badSamples { 0 };
 
-        std::thread renderThread ([&]
-        {
+        std::thread renderThread ([&] {
             juce::AudioBuffer<float> input (2, 64), output (2, 64);
             TarvexFrame frame;
             input.clear();
@@ -249,7 +249,8 @@ TEST (PluginManagerStress, SwappingModulesWhileAnotherThreadProcesses)
             if (i % 5 == 4)
                 holder.releaseInstance();
             else
-                holder.setInstance (new GuardedModule ((float) (i % 3) * 0.25f, &live, &diedElsewhere, messageThread), 2);
+                holder.setInstance (new GuardedModule ((float) (i % 3) * 0.25f, &live, &diedElsewhere, messageThread),
+                                    2);
 
             if (i % 8 == 0)
                 holder.releasePending();

@@ -23,7 +23,12 @@ struct Tracked : public juce::ReferenceCountedObject
         std::thread::id ownerThread = std::this_thread::get_id();
     };
 
-    Tracked (Counters& c, int v) : counters (c), value (v) { ++counters.live; }
+    Tracked (Counters& c, int v)
+        : counters (c),
+          value (v)
+    {
+        ++counters.live;
+    }
 
     ~Tracked() override
     {
@@ -172,8 +177,7 @@ TEST (RealtimeSwap, SwappingWhileAnotherThreadTakesReferences)
     std::atomic<int> corrupted { 0 };
     std::atomic<long> taken { 0 };
 
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         while (running.load())
         {
             if (auto object = swap.get())

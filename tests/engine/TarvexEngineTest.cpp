@@ -33,8 +33,8 @@ public:
         int samplePosition;
     };
 
-    int processActorBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
-                           juce::MidiBuffer& midi, juce::MidiBuffer* midiOut, int position, int rate) override
+    int processActorBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi,
+                           juce::MidiBuffer* midiOut, int position, int rate) override
     {
         ++blocks;
         events.clear();
@@ -48,8 +48,8 @@ public:
         return 1;
     }
 
-    void prepareActor (int rate, int size) override   { prepared = { rate, size }; }
-    void releaseActor() override                      { ++releases; }
+    void prepareActor (int rate, int size) override { prepared = { rate, size }; }
+    void releaseActor() override { ++releases; }
 
     std::vector<Bytes> messages() const
     {
@@ -92,10 +92,7 @@ public:
 class TarvexEngineTest : public GuiTest
 {
 protected:
-    TarvexEngineTest()
-    {
-        folder.createDirectory();
-    }
+    TarvexEngineTest() { folder.createDirectory(); }
 
     ~TarvexEngineTest() override
     {
@@ -147,7 +144,7 @@ protected:
     juce::AudioBuffer<float> input { 2, 4096 }, output { 2, 4096 };
     juce::MidiBuffer midiIn;
 };
-}
+} // namespace
 
 //==============================================================================
 TEST_F (TarvexEngineTest, BuildsThePlatformThePlayerAndTheFormatRegistries)
@@ -238,7 +235,9 @@ TEST_F (TarvexEngineTest, FollowsTheSustainPedal)
 {
     makeEngine();
     replacePlayer();
-    const auto pedal = [] (int channel, int value) { return std::make_pair (juce::MidiMessage::controllerEvent (channel, 64, value), 0); };
+    const auto pedal = [] (int channel, int value) {
+        return std::make_pair (juce::MidiMessage::controllerEvent (channel, 64, value), 0);
+    };
 
     struct Case
     {
@@ -483,8 +482,7 @@ TEST_F (TarvexEngineTest, ThePrepareLineReachesObserversWhileTheMessageThreadCha
     std::atomic<bool> running { true };
     std::atomic<int> prepares { 0 };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         while (running)
         {
             engine->prepare (48000, 256);

@@ -25,7 +25,13 @@ TEST (TarvexFrame, RemoveNoteMatchesKeys)
 {
     const std::vector<TrackedNote> list { note (2, 40), note (1, 40), note (1, 45) };
 
-    struct Case { const char* what; int channel, pitch; bool found; std::vector<int> remainingChannels; };
+    struct Case
+    {
+        const char* what;
+        int channel, pitch;
+        bool found;
+        std::vector<int> remainingChannels;
+    };
     const Case cases[] = {
         { "channel 0 takes the first of that pitch", 0, 40, true, { 1, 1 } },
         { "a channel takes only its own note", 1, 40, true, { 2, 1 } },

@@ -56,9 +56,14 @@ struct AudioChain : public ::testing::Test
 //==============================================================================
 TEST_F (AudioChain, TheMixBlendsTheGuitarChainWithTheInstrumentChain)
 {
-    const struct { bool instrument; float mix; float expected; } cases[] = {
-        { false, 0.0f, 0.4f },  { false, 0.25f, 0.3f },  { false, 1.0f, 0.0f },
-        { true, 0.0f, 0.4f },   { true, 0.25f, 0.35f },  { true, 1.0f, 0.2f },
+    const struct
+    {
+        bool instrument;
+        float mix;
+        float expected;
+    } cases[] = {
+        { false, 0.0f, 0.4f }, { false, 0.25f, 0.3f }, { false, 1.0f, 0.0f },
+        { true, 0.0f, 0.4f },  { true, 0.25f, 0.35f }, { true, 1.0f, 0.2f },
     };
 
     for (const auto& c : cases)
@@ -73,16 +78,23 @@ TEST_F (AudioChain, TheMixBlendsTheGuitarChainWithTheInstrumentChain)
         r.block (256, 0.4f);
 
         for (int channel = 0; channel < 2; ++channel)
-            EXPECT_NEAR (r.output.getSample (channel, 100), c.expected, 1.0e-6f) << "instrument " << c.instrument << ", mix " << c.mix;
+            EXPECT_NEAR (r.output.getSample (channel, 100), c.expected, 1.0e-6f)
+                << "instrument " << c.instrument << ", mix " << c.mix;
     }
 }
 
 TEST_F (AudioChain, TheDryGuitarWaitsForTheInstrumentByTheSyncTime)
 {
-    const struct { int rate; float syncMs; bool instrument; int delay; } cases[] = {
+    const struct
+    {
+        int rate;
+        float syncMs;
+        bool instrument;
+        int delay;
+    } cases[] = {
         { 48000, 20.0f, true, 960 },
         { 44100, 10.0f, true, 441 },
-        { 48000, 20.0f, false, 0 },   // no instrument: no delay
+        { 48000, 20.0f, false, 0 }, // no instrument: no delay
         { 48000, 0.0f, true, 0 },
     };
 
@@ -131,11 +143,16 @@ TEST_F (AudioChain, TheInstrumentHearsTheSourceItAsksFor)
 {
     // Input 0.25; the amp adds 0.1 on the left and 0.2 on the right; the instrument adds 1.0 to
     // whatever it hears and plays at half gain; the mix takes half of each chain.
-    const struct { int source; float left; float right; } cases[] = {
-        { Synth::silenceInput,         0.5f * 0.35f + 0.5f * 0.5f,   0.5f * 0.45f + 0.5f * 0.5f },
-        { Synth::instrumentInput,      0.5f * 0.35f + 0.5f * 0.625f, 0.5f * 0.45f + 0.5f * 0.625f },
-        { Synth::instrumentChainInput, 0.675f,                       0.725f },  // no mix: the instrument chain alone
-        { 7,                           0.5f * 0.35f + 0.5f * 0.5f,   0.5f * 0.45f + 0.5f * 0.5f },
+    const struct
+    {
+        int source;
+        float left;
+        float right;
+    } cases[] = {
+        { Synth::silenceInput, 0.5f * 0.35f + 0.5f * 0.5f, 0.5f * 0.45f + 0.5f * 0.5f },
+        { Synth::instrumentInput, 0.5f * 0.35f + 0.5f * 0.625f, 0.5f * 0.45f + 0.5f * 0.625f },
+        { Synth::instrumentChainInput, 0.675f, 0.725f }, // no mix: the instrument chain alone
+        { 7, 0.5f * 0.35f + 0.5f * 0.5f, 0.5f * 0.45f + 0.5f * 0.5f },
     };
 
     for (const auto& c : cases)
@@ -159,8 +176,14 @@ TEST_F (AudioChain, AnInstrumentThatRendersNothingLeavesSilenceNotTheLastBlock)
     /** An instrument that processes nothing (its wrapper answers false). */
     struct MuteModule : ConstantModule
     {
-        MuteModule() : ConstantModule (0.0f) {}
-        bool processWrapper (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, int, int, TarvexFrame*) override { return false; }
+        MuteModule()
+            : ConstantModule (0.0f)
+        {
+        }
+        bool processWrapper (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, int, int, TarvexFrame*) override
+        {
+            return false;
+        }
     };
 
     player().masterMix.setTarget (0.5f);
@@ -219,7 +242,8 @@ TEST_F (AudioChain, AGainChangeRampsSampleBySampleAcrossTheChannels)
         for (int i = 0; i < 256; ++i)
         {
             factor *= SmoothedGain::rampRetention;
-            ASSERT_NEAR (rig.output.getSample (channel, i), 0.4f * factor, 1.0e-5f) << "channel " << channel << ", sample " << i;
+            ASSERT_NEAR (rig.output.getSample (channel, i), 0.4f * factor, 1.0e-5f)
+                << "channel " << channel << ", sample " << i;
         }
     }
 }
@@ -255,7 +279,8 @@ TEST_F (AudioChain, TheRecorderGetsTheDryInputOrTheOutputWithPositionsSinceThePr
         r.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new ConstantModule (0.3f), 0);
         r.settle();
 
-        juce::ReferenceCountedObjectPtr<fixtures::KeepingRecorder> recorder (new fixtures::KeepingRecorder (recordsInput));
+        juce::ReferenceCountedObjectPtr<fixtures::KeepingRecorder> recorder (
+            new fixtures::KeepingRecorder (recordsInput));
         r.player->setRecorder (recorder);
         r.player->prepareActor (r.sampleRate, 100);
         r.block (100, 0.8f);
@@ -294,8 +319,16 @@ TEST_F (AudioChain, ABlockTheChainCannotTakeLeavesTheOutputAlone)
 //==============================================================================
 TEST_F (AudioChain, TheProbeMeasuresTheRackForAnyBlockLengthWhileTheHostHearsSilence)
 {
-    const struct { int blockLength; int blocks; int measurements; } cases[] = {
-        { 512, 16, 2 }, { 1000, 9, 2 }, { 2047, 5, 2 }, { 4096, 3, 3 },
+    const struct
+    {
+        int blockLength;
+        int blocks;
+        int measurements;
+    } cases[] = {
+        { 512, 16, 2 },
+        { 1000, 9, 2 },
+        { 2047, 5, 2 },
+        { 4096, 3, 3 },
     };
 
     for (const auto& c : cases)
@@ -303,7 +336,8 @@ TEST_F (AudioChain, TheProbeMeasuresTheRackForAnyBlockLengthWhileTheHostHearsSil
         PlayerRig r;
         unityChains (*r.player);
         r.player->masterMix.setTarget (1.0f);
-        r.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new EchoSynth (Synth::instrumentInput, 0.0f), 0);
+        r.player->getRackSlot (TarvexPlayer::instrumentSlot)
+            .setInstance (new EchoSynth (Synth::instrumentInput, 0.0f), 0);
         r.settle();
 
         ImpulseProbe::Ptr probe (new ImpulseProbe());
@@ -321,7 +355,8 @@ TEST_F (AudioChain, TheProbeMeasuresTheRackForAnyBlockLengthWhileTheHostHearsSil
 
         // The rack passes the impulse through: a flat response, 2 |X_k| = 2.
         for (int bin = 1; bin < ImpulseProbe::measuredBins; bin += 97)
-            EXPECT_NEAR (probe->getSpectrum()[bin], 2.0f, 1.0e-4f) << "bin " << bin << ", " << c.blockLength << "-sample blocks";
+            EXPECT_NEAR (probe->getSpectrum()[bin], 2.0f, 1.0e-4f)
+                << "bin " << bin << ", " << c.blockLength << "-sample blocks";
     }
 }
 
@@ -343,12 +378,12 @@ TEST_F (AudioChain, SteadyStateBlocksWithEveryModuleLoadedDoNotAllocate)
     {
         const int pitch = 40 + (k / 10) % 12;
         script.push_back (k % 3 == 2 ? fixtures::ScriptedRecogniser::Step {}
-                                     : std::vector<TrackedNote> { fixtures::note (1, pitch, k % 10 == 0 ? 1 : 2, 90.0f, (float) pitch + 0.3f) });
+                                     : std::vector<TrackedNote> {
+                                         fixtures::note (1, pitch, k % 10 == 0 ? 1 : 2, 90.0f, (float) pitch + 0.3f) });
     }
     rig.installRecogniser (std::move (script));
 
-    const auto run = [this] (int count)
-    {
+    const auto run = [this] (int count) {
         for (int k = 0; k < count; ++k)
         {
             const int length = k % 25 == 24 ? 4096 : 256;
@@ -394,8 +429,7 @@ TEST_F (AudioChain, AProbeMeasuresWithoutAllocating)
     player().setImpulseProbe (probe);
     rig.block (512);
 
-    const auto run = [this]
-    {
+    const auto run = [this] {
         for (int k = 0; k < 16; ++k)
         {
             rig.setBlock (512);

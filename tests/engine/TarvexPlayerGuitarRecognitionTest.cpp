@@ -127,7 +127,8 @@ TEST (TarvexPlayerGuitarRecognition, GuitarFramesAreOneHopLongAtEveryHostBlockSi
 
             TarvexFrame frame;
             ASSERT_TRUE (rig.player->copyRecognitionFrame (frame));
-            EXPECT_NEAR (frame.frameDuration, 256.0f / 48.0f, 0.01f) << "polyphony " << polyphony << ", block " << block;
+            EXPECT_NEAR (frame.frameDuration, 256.0f / 48.0f, 0.01f)
+                << "polyphony " << polyphony << ", block " << block;
         }
     }
 }

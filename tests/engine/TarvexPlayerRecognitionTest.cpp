@@ -25,7 +25,11 @@ BassRecognitionProcessor7* asBass (const RecognitionProcessor::Ptr& recogniser)
 class HopRecogniser : public RecognitionProcessor
 {
 public:
-    explicit HopRecogniser (int hopSamples) : hop (hopSamples) { calls.reserve (256); }
+    explicit HopRecogniser (int hopSamples)
+        : hop (hopSamples)
+    {
+        calls.reserve (256);
+    }
 
     int getSamplesUntilFrame() override { return hop - pending; }
 
@@ -42,10 +46,10 @@ public:
         return true;
     }
 
-    float getInputLevel() override          { return 0.0f; }
-    float getNoteLevel (int) override       { return 0.0f; }
-    void setNoiseGate (float) override      {}
-    float getPeakSalience() override        { return 0.0f; }
+    float getInputLevel() override { return 0.0f; }
+    float getNoteLevel (int) override { return 0.0f; }
+    void setNoiseGate (float) override {}
+    float getPeakSalience() override { return 0.0f; }
 
     const int hop;
     int pending = 0;
@@ -121,7 +125,8 @@ TEST (TarvexPlayerRecognition, TheReplacedRecogniserIsDestroyedOnTheMessageThrea
     // What the render thread holds for a block in progress, and a witness of the recogniser's
     // life: its analyser, which it holds until it is destroyed.
     auto blockReference = rig.player->getRecognitionProcessor();
-    GuitarSpectrumProcessor::Ptr analyser (const_cast<GuitarSpectrumProcessor*> (asBass (blockReference)->getShortSpectrumProcessor()));
+    GuitarSpectrumProcessor::Ptr analyser (
+        const_cast<GuitarSpectrumProcessor*> (asBass (blockReference)->getShortSpectrumProcessor()));
     ASSERT_EQ (analyser->getReferenceCount(), 2);
 
     rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);

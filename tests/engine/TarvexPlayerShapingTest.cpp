@@ -35,16 +35,22 @@ struct GripNote
 TEST_F (Shaping, ComputeVelocityFollowsTheToneGainAndCurve)
 {
     // The default tuning's lowest open string is 40; a note 36 semitones above is pitch 76.
-    const struct { float tone, gain, curve; int pitch; float level; double expected; } cases[] = {
+    const struct
+    {
+        float tone, gain, curve;
+        int pitch;
+        float level;
+        double expected;
+    } cases[] = {
         { 0.5f, 0.5f, 0.0f, 40, 100.0f, 50.0 },
         { 0.5f, 1.0f, 0.0f, 58, 64.0f, 64.0 },
-        { 1.0f, 1.0f, 0.0f, 40, 100.0f, 0.0 },                          // tone 1: the lowest string is muted
-        { 1.0f, 1.0f, 0.0f, 58, 100.0f, 50.0 },                         // halfway up
-        { 1.0f, 1.0f, 0.0f, 90, 100.0f, 100.0 },                        // 36 or more above: full
-        { 0.0f, 1.0f, 0.0f, 76, 100.0f, 0.0 },                          // tone 0: the top is muted
-        { 0.0f, 1.0f, 0.0f, 30, 100.0f, 100.0 },                        // below the lowest string: clamped to 1
-        { 0.5f, 1.0f, 2.0f, 50, 25.0f, 100.0 * std::sqrt (0.25) },      // curve 2: square root
-        { 0.5f, 1.0f, -2.0f, 50, 25.0f, 100.0 * 0.25 * 0.25 },          // curve -2: square
+        { 1.0f, 1.0f, 0.0f, 40, 100.0f, 0.0 },                     // tone 1: the lowest string is muted
+        { 1.0f, 1.0f, 0.0f, 58, 100.0f, 50.0 },                    // halfway up
+        { 1.0f, 1.0f, 0.0f, 90, 100.0f, 100.0 },                   // 36 or more above: full
+        { 0.0f, 1.0f, 0.0f, 76, 100.0f, 0.0 },                     // tone 0: the top is muted
+        { 0.0f, 1.0f, 0.0f, 30, 100.0f, 100.0 },                   // below the lowest string: clamped to 1
+        { 0.5f, 1.0f, 2.0f, 50, 25.0f, 100.0 * std::sqrt (0.25) }, // curve 2: square root
+        { 0.5f, 1.0f, -2.0f, 50, 25.0f, 100.0 * 0.25 * 0.25 },     // curve -2: square
         { 0.5f, 1.0f, 1.0f, 50, 25.0f, 100.0 * std::pow (0.25, 1.0 / 1.5) },
     };
 
@@ -58,17 +64,21 @@ TEST_F (Shaping, ComputeVelocityFollowsTheToneGainAndCurve)
 
 TEST_F (Shaping, TheToneFactorTiltsFromTheLowestOpenStringUnclamped)
 {
-    const struct { float tone; int pitch; float expected; } cases[] = {
-        { 0.5f, 30, 1.0f }, { 0.5f, 76, 1.0f },
-        { 1.0f, 40, 0.0f }, { 1.0f, 58, 0.5f }, { 1.0f, 76, 1.0f }, { 1.0f, 100, 1.0f },
-        { 0.0f, 40, 1.0f }, { 0.0f, 76, 0.0f },
-        { 1.0f, 22, -0.5f }, // below the lowest string the factor is not clamped
+    const struct
+    {
+        float tone;
+        int pitch;
+        float expected;
+    } cases[] = {
+        { 0.5f, 30, 1.0f },  { 0.5f, 76, 1.0f }, { 1.0f, 40, 0.0f }, { 1.0f, 58, 0.5f },  { 1.0f, 76, 1.0f },
+        { 1.0f, 100, 1.0f }, { 0.0f, 40, 1.0f }, { 0.0f, 76, 0.0f }, { 1.0f, 22, -0.5f }, // below the lowest string the factor is not clamped
     };
 
     for (const auto& c : cases)
     {
         setVelocity (c.tone, 0.5f, 0.0f);
-        EXPECT_FLOAT_EQ (player->getVelocityToneFactor (c.pitch), c.expected) << "tone " << c.tone << ", pitch " << c.pitch;
+        EXPECT_FLOAT_EQ (player->getVelocityToneFactor (c.pitch), c.expected)
+            << "tone " << c.tone << ", pitch " << c.pitch;
     }
 }
 
@@ -86,7 +96,11 @@ TEST_F (Shaping, TheToneFactorMeasuresFromTheTuning)
 //==============================================================================
 TEST_F (Shaping, LegatoTimesInstallOrRemoveTheStage)
 {
-    const struct { int control; int installedMs; } cases[] = { { 1000, 30000 }, { 999, 999 }, { 1, 1 } };
+    const struct
+    {
+        int control;
+        int installedMs;
+    } cases[] = { { 1000, 30000 }, { 999, 999 }, { 1, 1 } };
 
     for (const auto& c : cases)
     {

@@ -21,8 +21,14 @@ namespace
 // The velocity stage's defaults (gain 0.5, tone 0.5, curve 0) halve every level.
 const std::vector<int> centreBend { 0xe0, 0x00, 0x40 };
 
-std::vector<int> on (int pitch, int velocity) { return { 0x90, pitch, velocity }; }
-std::vector<int> off (int pitch)              { return { 0x80, pitch, 0x00 }; }
+std::vector<int> on (int pitch, int velocity)
+{
+    return { 0x90, pitch, velocity };
+}
+std::vector<int> off (int pitch)
+{
+    return { 0x80, pitch, 0x00 };
+}
 } // namespace
 
 //==============================================================================
@@ -30,14 +36,19 @@ TEST (TarvexPlayerNotes, HostNotesBecomeMidiNotes)
 {
     PlayerRig rig;
 
-    struct Step { const char* what; std::function<void (PlayerRig&)> events; Bytes expected; };
+    struct Step
+    {
+        const char* what;
+        std::function<void (PlayerRig&)> events;
+        Bytes expected;
+    };
     const Step steps[] = {
-        { "note-on",                   [] (PlayerRig& r) { r.noteOn (1, 40, 100); }, { centreBend, on (40, 50) } },
-        { "held",                      [] (PlayerRig&) {},                           {} },
-        { "struck again",              [] (PlayerRig& r) { r.noteOn (1, 40, 90); },  { off (40), centreBend, on (40, 45) } },
-        { "note-off on channel 2",     [] (PlayerRig& r) { r.noteOff (2, 40); },     {} },
-        { "note-on velocity 0",        [] (PlayerRig& r) { r.noteOn (1, 40, 0); },   { off (40) } },
-        { "note-off of no held note",  [] (PlayerRig& r) { r.noteOff (1, 41); },     {} },
+        { "note-on", [] (PlayerRig& r) { r.noteOn (1, 40, 100); }, { centreBend, on (40, 50) } },
+        { "held", [] (PlayerRig&) {}, {} },
+        { "struck again", [] (PlayerRig& r) { r.noteOn (1, 40, 90); }, { off (40), centreBend, on (40, 45) } },
+        { "note-off on channel 2", [] (PlayerRig& r) { r.noteOff (2, 40); }, {} },
+        { "note-on velocity 0", [] (PlayerRig& r) { r.noteOn (1, 40, 0); }, { off (40) } },
+        { "note-off of no held note", [] (PlayerRig& r) { r.noteOff (1, 41); }, {} },
     };
 
     for (const auto& step : steps)
@@ -58,7 +69,11 @@ TEST (TarvexPlayerNotes, RecognisedNotesBecomeMidiNotes)
         std::vector<TrackedNote> {},
     });
 
-    const struct { const char* what; Bytes expected; } blocks[] = {
+    const struct
+    {
+        const char* what;
+        Bytes expected;
+    } blocks[] = {
         { "recognised", { centreBend, on (45, 50) } },
         { "held", {} },
         { "no new analysis frame", {} },
@@ -120,7 +135,11 @@ TEST (TarvexPlayerNotes, NotesAMachineMovesOutsideTheMidiRangeNeverReachTheOutpu
     /** A machine that passes its input notes on, every key moved by `shift`. */
     struct ShiftingMachine : public MidiProcessor
     {
-        explicit ShiftingMachine (int semitones) : MidiProcessor (genericEditor), shift (semitones) {}
+        explicit ShiftingMachine (int semitones)
+            : MidiProcessor (genericEditor),
+              shift (semitones)
+        {
+        }
 
         void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) override
         {
@@ -135,10 +154,15 @@ TEST (TarvexPlayerNotes, NotesAMachineMovesOutsideTheMidiRangeNeverReachTheOutpu
         const int shift;
     };
 
-    const struct { int shift; Bytes started; Bytes ended; } cases[] = {
-        { 100, {}, {} },                                  // 140
-        { -50, {}, {} },                                  // -10
-        { 88, {}, {} },                                   // 128
+    const struct
+    {
+        int shift;
+        Bytes started;
+        Bytes ended;
+    } cases[] = {
+        { 100, {}, {} }, // 140
+        { -50, {}, {} }, // -10
+        { 88, {}, {} },  // 128
         { 87, { centreBend, on (127, 50) }, { off (127) } },
         { -40, { centreBend, on (0, 50) }, { off (0) } },
     };
@@ -212,8 +236,7 @@ TEST (TarvexPlayerNotes, DisplayReadersOnAnotherThreadNeverStallTheRenderThread)
     std::atomic<bool> stop { false };
     std::atomic<int> copies { 0 };
 
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         TarvexFrame display;
         while (! stop)
         {
@@ -245,8 +268,7 @@ TEST (TarvexPlayerNotes, CopyingTheRecognitionFrameDuringRecognitionGivesUp)
     copy.frameDuration = 123.0f;
     bool copied = true;
 
-    recogniser->whileProcessing = [&]
-    {
+    recogniser->whileProcessing = [&] {
         std::thread ui ([&] { copied = rig.player->copyRecognitionFrame (copy); });
         ui.join();
     };
@@ -264,7 +286,11 @@ TEST (TarvexPlayerNotes, CopyingTheRecognitionFrameDuringRecognitionGivesUp)
 //==============================================================================
 TEST (TarvexPlayerBlocks, TheRecognitionHearsTheMonoMixOfTheFirstTwoChannels)
 {
-    const struct { int channels; float expected; } cases[] = {
+    const struct
+    {
+        int channels;
+        float expected;
+    } cases[] = {
         { 1, 0.5f },
         { 2, (0.5f + 0.25f) * 0.5f },
         { 3, (0.5f + 0.25f) * 0.5f },
@@ -298,7 +324,11 @@ TEST (TarvexPlayerBlocks, AnInputWithoutChannelsSkipsRecognitionButNotTheNotes)
 
 TEST (TarvexPlayerBlocks, TheInputGainScalesWhatTheRecognitionAndTheMeterSee)
 {
-    const struct { float gain; float expected; } cases[] = { { 1.0f, 0.5f }, { 0.0f, 0.0f }, { 0.5f, 0.25f } };
+    const struct
+    {
+        float gain;
+        float expected;
+    } cases[] = { { 1.0f, 0.5f }, { 0.0f, 0.0f }, { 0.5f, 0.25f } };
 
     for (const auto& c : cases)
     {
@@ -342,9 +372,11 @@ TEST (TarvexPlayerBlocks, LongHostBlocksAreRecognisedAndProcessedInSubBlocks)
         EXPECT_EQ (recogniser->samplesSeen[(size_t) length - 1], (float) (length - 1) / (float) length);
 
         for (const int i : { 0, length / 2, length - 1 })
-            EXPECT_NEAR (rig.output.getSample (1, i), 0.25f, 1.0e-6f) << "the audio chain ran at sample " << i << " of " << length;
+            EXPECT_NEAR (rig.output.getSample (1, i), 0.25f, 1.0e-6f)
+                << "the audio chain ran at sample " << i << " of " << length;
 
-        const int lastSubBlockStart = (int) ((int64_t) length * (recogniser->blockLengths.size() - 1) / recogniser->blockLengths.size());
+        const int lastSubBlockStart =
+            (int) ((int64_t) length * (recogniser->blockLengths.size() - 1) / recogniser->blockLengths.size());
         std::vector<int> positions;
         for (const auto event : rig.midiOut)
             positions.push_back (event.samplePosition);
@@ -441,7 +473,8 @@ TEST (TarvexPlayerLifecycle, DestructionLogsAndReleasesEveryModule)
     std::vector<std::pair<int, juce::String>> lines;
 
     {
-        TarvexPlayer::Ptr player (new TarvexPlayer ([&lines] (int level, const juce::String& text) { lines.emplace_back (level, text); }));
+        TarvexPlayer::Ptr player (
+            new TarvexPlayer ([&lines] (int level, const juce::String& text) { lines.emplace_back (level, text); }));
         for (int slot = 0; slot < TarvexPlayer::numRackSlots; ++slot)
             player->getRackSlot (slot).setInstance (new fixtures::ConstantModule (0.0f, &live), 0);
         EXPECT_EQ (live.load(), TarvexPlayer::numRackSlots);

@@ -51,10 +51,13 @@ TEST (TrackedNote, TwentyPushesOverwriteEveryEntryAndReturnToTheSameIndex)
 
 TEST (TrackedNote, VelocityRoundsAndClamps)
 {
-    const struct { float level; int velocity; } cases[] = {
-        { 0.4f, 1 }, { 0.0f, 1 }, { -5.0f, 1 }, { 63.49f, 63 }, { 63.5f, 64 },
-        { 126.5f, 127 }, { 126.49f, 126 }, { 127.6f, 127 }, { 200.0f, 127 },
-        { std::nanf (""), 1 }, { INFINITY, 127 }, { -INFINITY, 1 },
+    const struct
+    {
+        float level;
+        int velocity;
+    } cases[] = {
+        { 0.4f, 1 },      { 0.0f, 1 },     { -5.0f, 1 },    { 63.49f, 63 },        { 63.5f, 64 },     { 126.5f, 127 },
+        { 126.49f, 126 }, { 127.6f, 127 }, { 200.0f, 127 }, { std::nanf (""), 1 }, { INFINITY, 127 }, { -INFINITY, 1 },
     };
 
     for (const auto& c : cases)

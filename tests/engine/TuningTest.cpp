@@ -15,8 +15,7 @@ TEST (Tuning, DefaultIsSixStringGuitar)
 
 TEST (Tuning, LowestOpenPitch)
 {
-    auto make = [] (int count, std::initializer_list<int> pitches, int capo)
-    {
+    auto make = [] (int count, std::initializer_list<int> pitches, int capo) {
         Tuning t;
         t.stringCount = (uint8_t) count;
         int i = 0;
@@ -26,7 +25,12 @@ TEST (Tuning, LowestOpenPitch)
         return t;
     };
 
-    const struct { const char* what; Tuning tuning; int lowest; } cases[] = {
+    const struct
+    {
+        const char* what;
+        Tuning tuning;
+        int lowest;
+    } cases[] = {
         { "default guitar", Tuning(), 40 },
         { "bass", make (4, { 28, 33, 38, 43, 47, 52, 57 }, 0), 28 },
         { "strings need not be sorted", make (3, { 50, 38, 45 }, 0), 38 },

@@ -1,8 +1,8 @@
 // The rack-module base: the process wrapper's channel adaptation and lazy preparation, and the
 // defaults every module inherits.
 
-#include "engine/TarvexFrame.h"
 #include "engine/VSTHostProcessor.h"
+#include "engine/TarvexFrame.h"
 #include "support/AllocationGuard.h"
 #include "support/TestModules.h"
 
@@ -171,9 +171,8 @@ TEST (VSTHostProcessorWrapper, ShorterBlocksReuseTheScratchBuffer)
 
     module->processWrapper (inputs[0], outputs[0], 0, sampleRate, &frame);
 
-    EXPECT_NO_ALLOCATION (
-        for (size_t k = 1; k < inputs.size(); ++k)
-            module->processWrapper (inputs[k], outputs[k], 0, sampleRate, &frame));
+    EXPECT_NO_ALLOCATION (for (size_t k = 1; k < inputs.size(); ++k)
+                              module->processWrapper (inputs[k], outputs[k], 0, sampleRate, &frame));
 
     for (size_t k = 0; k < outputs.size(); ++k)
         EXPECT_EQ (channelValues (outputs[k]), std::vector<float> { 11.0f }) << lengths[k] << "-sample block";
@@ -182,7 +181,11 @@ TEST (VSTHostProcessorWrapper, ShorterBlocksReuseTheScratchBuffer)
 //==============================================================================
 TEST (VSTHostProcessorDefaults, ParameterLayoutSeparatesEveryParameter)
 {
-    struct Case { int parameters, slots; std::vector<int> expected; };
+    struct Case
+    {
+        int parameters, slots;
+        std::vector<int> expected;
+    };
     const Case cases[] = {
         { 3, 5, { 0, -2, 1, -2, 2, -2, -2 } },
         { 2, 4, { 0, -2, 1, -2, -2 } },

@@ -36,7 +36,10 @@ TEST (Synth, AsksForSilenceUnlessItOverridesTheSource)
 {
     struct PlainSynth : fixtures::EchoSynth
     {
-        PlainSynth() : EchoSynth (Synth::instrumentInput) {}
+        PlainSynth()
+            : EchoSynth (Synth::instrumentInput)
+        {
+        }
         int getInputSource() override { return Synth::getInputSource(); }
     };
 

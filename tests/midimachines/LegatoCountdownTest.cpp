@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-using fixtures::note;
 using fixtures::keysOf;
+using fixtures::note;
 
 namespace
 {
@@ -18,7 +18,13 @@ constexpr int foreverBlocks = std::numeric_limits<int>::max();
 
 TEST (LegatoCountdown, HoldBlocksFromLegatoTimeAndFrameDuration)
 {
-    const struct { const char* what; int legatoMs; float durationMs; int blocks; } cases[] = {
+    const struct
+    {
+        const char* what;
+        int legatoMs;
+        float durationMs;
+        int blocks;
+    } cases[] = {
         { "100 ms at 5.8 ms", 100, 5.8f, 17 },
         { "1 ms still holds two blocks", 1, 5.8f, 2 },
         { "0 ms still holds two blocks", 0, 5.8f, 2 },
@@ -58,7 +64,11 @@ TEST (LegatoCountdown, RemovesTheNoteWhenItsCountReachesZero)
 
 TEST (LegatoCountdown, RemovesOnTheReleasedChannelOrAnyForChannelZero)
 {
-    const struct { int channel; std::vector<NoteKey> left; } cases[] = {
+    const struct
+    {
+        int channel;
+        std::vector<NoteKey> left;
+    } cases[] = {
         { 2, { { 1, 40 }, { 3, 40 } } },
         { 0, { { 2, 40 }, { 3, 40 } } },
         { 5, { { 1, 40 }, { 2, 40 }, { 3, 40 } } },

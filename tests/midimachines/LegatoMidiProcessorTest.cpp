@@ -35,7 +35,10 @@ using Pitches = std::vector<int>;
 
 TEST (LegatoMidiProcessor, TakesItsTimeFromTheLegatoControl)
 {
-    const struct { int controlMs, legatoMs; } cases[] = { { 1000, 30000 }, { 999, 999 }, { 250, 250 }, { 1, 1 } };
+    const struct
+    {
+        int controlMs, legatoMs;
+    } cases[] = { { 1000, 30000 }, { 999, 999 }, { 250, 250 }, { 1, 1 } };
 
     for (const auto& c : cases)
         EXPECT_EQ (LegatoMidiProcessor (c.controlMs).legatoMs, c.legatoMs) << c.controlMs;
@@ -47,7 +50,13 @@ TEST (LegatoMidiProcessor, TakesItsTimeFromTheLegatoControl)
 
 TEST (LegatoMidiProcessor, HoldsAReleasedNoteForTheLegatoTime)
 {
-    const struct { const char* what; int controlMs; float frameMs; int heldBlocks; } cases[] = {
+    const struct
+    {
+        const char* what;
+        int controlMs;
+        float frameMs;
+        int heldBlocks;
+    } cases[] = {
         { "100 ms at 5.8 ms", 100, 5.8f, 17 },
         { "1 ms still two blocks", 1, 5.8f, 2 },
         { "46 ms at 2 ms", 46, 2.0f, 23 },
@@ -85,15 +94,22 @@ TEST (LegatoMidiProcessor, HoldsUntilTheNextNoteStartsWhateverTheFrameDuration)
         ASSERT_EQ (stage.pitches(), Pitches { 40 }) << durationMs;
         EXPECT_GT (stage.legato().blocksLeft (40), 0) << durationMs;
 
-        EXPECT_EQ (stage.block ({ note (1, 45, 1) }), (Pitches { 40, 45 })) << durationMs << ": both sound in this block";
-        EXPECT_EQ (stage.block ({ note (1, 45, 2) }), (Pitches { 45 })) << durationMs << ": the held note ends at the next block";
+        EXPECT_EQ (stage.block ({ note (1, 45, 1) }), (Pitches { 40, 45 }))
+            << durationMs << ": both sound in this block";
+        EXPECT_EQ (stage.block ({ note (1, 45, 2) }), (Pitches { 45 }))
+            << durationMs << ": the held note ends at the next block";
         EXPECT_EQ (stage.legato().blocksLeft (40), 0) << durationMs;
     }
 }
 
 TEST (LegatoMidiProcessor, AHeldKeyStruckAgainContinuesUnlessLouder)
 {
-    const struct { const char* what; float heldLevel, newLevel; bool restarts; } cases[] = {
+    const struct
+    {
+        const char* what;
+        float heldLevel, newLevel;
+        bool restarts;
+    } cases[] = {
         { "softer: the held note continues", 80.0f, 60.0f, false },
         { "as loud: the held note continues", 80.0f, 80.0f, false },
         { "louder: the note starts again", 80.0f, 100.0f, true },
@@ -103,7 +119,7 @@ TEST (LegatoMidiProcessor, AHeldKeyStruckAgainContinuesUnlessLouder)
     {
         LegatoStage stage (100);
         stage.block ({ note (1, 40, 1, c.heldLevel) });
-        stage.block ({});                       // released, held by legato
+        stage.block ({}); // released, held by legato
         ASSERT_GT (stage.legato().blocksLeft (40), 0);
 
         stage.block ({ note (1, 40, 1, c.newLevel) });
@@ -141,7 +157,7 @@ TEST (LegatoMidiProcessor, ReleasesOnlyTheReleasedChannel)
 {
     LegatoStage stage (1); // held for two blocks
     stage.block ({ note (1, 40, 1), note (2, 40, 1) });
-    stage.block ({ note (1, 40, 2) });  // channel 2 released
+    stage.block ({ note (1, 40, 2) }); // channel 2 released
     stage.block ({ note (1, 40, 3) });
     ASSERT_EQ (stage.output().size(), 2u);
     stage.block ({ note (1, 40, 4) });
@@ -192,8 +208,7 @@ TEST (LegatoMidiProcessor, SteadyStateBlocksDoNotAllocate)
         frame->midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 10), 0);
     }
 
-    auto cycle = [&]
-    {
+    auto cycle = [&] {
         for (auto* frame : { &a, &empty, &b, &empty, &empty, &empty, &empty, &empty })
             stage.legato().process (stage.audio, frame);
     };

@@ -1,8 +1,8 @@
 // The MIDI machine base: what it passes on, how it tells ended notes across blocks, its catalogue
 // description, empty state, clears handed to the render thread, and allocation-free blocks.
 
-#include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/MidiProcessor.h"
+#include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/VelocityMidiProcessor.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
@@ -19,7 +19,10 @@ namespace
 /** A machine that keeps every note it is told to start and logs the starts and ends. */
 struct EchoMachine : MidiProcessor
 {
-    EchoMachine() : MidiProcessor (genericEditor) {}
+    EchoMachine()
+        : MidiProcessor (genericEditor)
+    {
+    }
 
     juce::String getName() override { return "Echo"; }
 
@@ -73,7 +76,12 @@ TEST (MidiProcessor, AFreshMachineHasAnEmptyOutputFrame)
 
 TEST (MidiProcessor, NotesEndWhenTheyLeaveTheInputOrStartAgain)
 {
-    const struct { const char* what; std::vector<TrackedNote> input; std::vector<std::string> events; } blocks[] = {
+    const struct
+    {
+        const char* what;
+        std::vector<TrackedNote> input;
+        std::vector<std::string> events;
+    } blocks[] = {
         { "40 starts", { note (1, 40, 1) }, { "on 1 40" } },
         { "40 held, 45 starts", { note (1, 40, 2), note (1, 45, 1) }, { "on 1 45" } },
         { "40 left the input", { note (1, 45, 2) }, { "off 1 40" } },

@@ -71,36 +71,65 @@ TEST (MidiTransformer, FrameProducesTheseEventsInOrder)
     const FrameEventsCase cases[] = {
         { "an empty frame", {}, {}, {}, {} },
         { "a new note: start, pressure, bend",
-          { note (1, 40, 1, 100.0f) }, {}, {},
+          { note (1, 40, 1, 100.0f) },
+          {},
+          {},
           { "on 1 40 100", "pressure 1 40 100", "bend 1 40 0" } },
         { "a held note: pressure and bend only",
-          { note (2, 45, 7, 63.9f, 45.5f) }, {}, {},
+          { note (2, 45, 7, 63.9f, 45.5f) },
+          {},
+          {},
           { "pressure 2 45 63", "bend 2 45 0.5" } },
         { "ended keys first, in order, then notes in list order",
-          { note (1, 50, 3, 80.0f, 49.75f), note (1, 43, 1, 90.0f) }, { { 1, 40 }, { 3, 41 } }, {},
-          { "on 1 40 0", "on 3 41 0", "pressure 1 50 80", "bend 1 50 -0.25",
-            "on 1 43 90", "pressure 1 43 90", "bend 1 43 0" } },
+          { note (1, 50, 3, 80.0f, 49.75f), note (1, 43, 1, 90.0f) },
+          { { 1, 40 }, { 3, 41 } },
+          {},
+          { "on 1 40 0", "on 3 41 0", "pressure 1 50 80", "bend 1 50 -0.25", "on 1 43 90", "pressure 1 43 90",
+            "bend 1 43 0" } },
         { "a key struck again ends before it starts",
-          { note (1, 40, 1, 70.0f) }, { { 1, 40 } }, {},
+          { note (1, 40, 1, 70.0f) },
+          { { 1, 40 } },
+          {},
           { "on 1 40 0", "on 1 40 70", "pressure 1 40 70", "bend 1 40 0" } },
         { "raw MIDI comes last, in buffer order, stamped with its sample position",
-          { note (1, 40, 4, 50.0f) }, {}, { { 0xB0, 7, 100 }, { 0xC1, 5 } },
+          { note (1, 40, 4, 50.0f) },
+          {},
+          { { 0xB0, 7, 100 }, { 0xC1, 5 } },
           { "pressure 1 40 50", "bend 1 40 0", "midi 176 7 100 @0", "midi 193 5 @10" } },
-        { "velocity rounds up from 0.4 to 1", { note (1, 40, 1, 0.4f) }, {}, {},
+        { "velocity rounds up from 0.4 to 1",
+          { note (1, 40, 1, 0.4f) },
+          {},
+          {},
           { "on 1 40 1", "pressure 1 40 0", "bend 1 40 0" } },
-        { "velocity caps at 127, pressure does not", { note (1, 40, 1, 200.0f) }, {}, {},
+        { "velocity caps at 127, pressure does not",
+          { note (1, 40, 1, 200.0f) },
+          {},
+          {},
           { "on 1 40 127", "pressure 1 40 200", "bend 1 40 0" } },
-        { "126.5 rounds to 127", { note (1, 40, 1, 126.5f) }, {}, {},
+        { "126.5 rounds to 127",
+          { note (1, 40, 1, 126.5f) },
+          {},
+          {},
           { "on 1 40 127", "pressure 1 40 126", "bend 1 40 0" } },
-        { "just below 126.5 rounds to 126", { note (1, 40, 1, 126.49f) }, {}, {},
+        { "just below 126.5 rounds to 126",
+          { note (1, 40, 1, 126.49f) },
+          {},
+          {},
           { "on 1 40 126", "pressure 1 40 126", "bend 1 40 0" } },
-        { "a NaN level starts softly with pressure 0", { note (1, 40, 1, std::nanf ("")) }, {}, {},
+        { "a NaN level starts softly with pressure 0",
+          { note (1, 40, 1, std::nanf ("")) },
+          {},
+          {},
           { "on 1 40 1", "pressure 1 40 0", "bend 1 40 0" } },
-        { "a huge level saturates the pressure", { note (1, 40, 3, 1.0e30f) }, {}, {},
+        { "a huge level saturates the pressure",
+          { note (1, 40, 3, 1.0e30f) },
+          {},
+          {},
           { "pressure 1 40 2147483647", "bend 1 40 0" } },
         { "notes and keys outside 0..127 produce nothing",
           { note (1, 128, 1), note (1, -1, 1), note (1, 127, 2, 10.0f), note (1, 0, 2, 10.0f) },
-          { { 1, 200 }, { 1, -5 }, { 1, 0 } }, {},
+          { { 1, 200 }, { 1, -5 }, { 1, 0 } },
+          {},
           { "on 1 0 0", "pressure 1 127 10", "bend 1 127 0", "pressure 1 0 10", "bend 1 0 0" } },
     };
 
@@ -119,7 +148,12 @@ TEST (MidiTransformer, FrameProducesTheseEventsInOrder)
 
 TEST (MidiTransformer, EndedNotesAreKeysGoneOrStruckAgain)
 {
-    struct Case { const char* what; std::vector<TrackedNote> notes; std::vector<NoteKey> previous, expected; };
+    struct Case
+    {
+        const char* what;
+        std::vector<TrackedNote> notes;
+        std::vector<NoteKey> previous, expected;
+    };
     const Case cases[] = {
         { "nothing before", { note (1, 40, 1) }, {}, {} },
         { "a held key has not ended", { note (1, 40, 5) }, { { 1, 40 } }, {} },
@@ -127,7 +161,9 @@ TEST (MidiTransformer, EndedNotesAreKeysGoneOrStruckAgain)
         { "a key struck again has ended", { note (1, 40, 1) }, { { 1, 40 } }, { { 1, 40 } } },
         { "another channel is another key", { note (2, 40, 5) }, { { 1, 40 } }, { { 1, 40 } } },
         { "a channel-0 key matches any channel", { note (9, 40, 5) }, { { 0, 40 } }, {} },
-        { "order of the previous keys is kept", {}, { { 1, 50 }, { 1, 40 }, { 2, 45 } },
+        { "order of the previous keys is kept",
+          {},
+          { { 1, 50 }, { 1, 40 }, { 2, 45 } },
           { { 1, 50 }, { 1, 40 }, { 2, 45 } } },
     };
 
@@ -169,7 +205,13 @@ TEST (MidiTransformer, AddsAPrimedNewNote)
 
 TEST (MidiTransformer, RefusesWhatItMustNotAdd)
 {
-    struct Case { const char* what; std::vector<TrackedNote> notes; int channel, pitch; float level; };
+    struct Case
+    {
+        const char* what;
+        std::vector<TrackedNote> notes;
+        int channel, pitch;
+        float level;
+    };
     const Case cases[] = {
         { "level 0", {}, 1, 40, 0.0f },
         { "negative level", {}, 1, 40, -1.0f },
@@ -213,7 +255,7 @@ TEST (MidiTransformer, FullListGivesUpTheSmallestVelocityToAgeRatio)
 TEST (MidiTransformer, FullListGivesUpANoteOfTheSamePitchFirst)
 {
     auto notes = fullList();
-    notes[0].frames = 50; // the smallest ratio, but a note of the added pitch exists
+    notes[0].frames = 50;  // the smallest ratio, but a note of the added pitch exists
     notes[20].channel = 2; // pitch 50 on channel 2
 
     ASSERT_TRUE (MidiTransformer::addNoteWithStealing (notes, 1, 50, true, 90.0f));

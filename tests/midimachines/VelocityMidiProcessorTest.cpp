@@ -130,8 +130,7 @@ TEST (VelocityMidiProcessor, SteadyStateBlocksDoNotAllocate)
     for (auto* frame : { &starts, &holds, &empty })
         frame->midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 10), 0);
 
-    auto cycle = [&]
-    {
+    auto cycle = [&] {
         for (auto* frame : { &starts, &holds, &holds, &empty })
             stage.velocity().process (stage.run.audio, frame);
     };

@@ -24,7 +24,7 @@ juce::StringArray readEthernetAddressesFromSysfs()
 
     return addresses;
 }
-}
+} // namespace
 
 TEST (EthernetAddresses, AreExactlyTheEthernetInterfacesOfTheSystem)
 {

@@ -34,7 +34,7 @@
 namespace
 {
 constexpr std::size_t atomCapacity = 65536;
-constexpr int blockSize = 512;   // samples per run call, the most the options announce
+constexpr int blockSize = 512; // samples per run call, the most the options announce
 
 struct UridMap
 {
@@ -59,14 +59,23 @@ struct UridMap
     }
 };
 
-enum class PortKind { audioIn, audioOut, controlIn, controlOut, atomIn, atomOut, other };
+enum class PortKind
+{
+    audioIn,
+    audioOut,
+    controlIn,
+    controlOut,
+    atomIn,
+    atomOut,
+    other
+};
 
 struct Port
 {
     PortKind kind = PortKind::other;
     float value = 0.0f;
     std::vector<float> audio;
-    std::vector<std::uint64_t> atom;   // 8-byte aligned storage for an atom sequence
+    std::vector<std::uint64_t> atom; // 8-byte aligned storage for an atom sequence
 };
 
 int fail (const char* what, const char* detail = "")
@@ -74,7 +83,7 @@ int fail (const char* what, const char* detail = "")
     std::fprintf (stderr, "pelvanore_lv2_apply: %s%s\n", what, detail);
     return 1;
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -121,10 +130,14 @@ int main (int argc, char** argv)
     const std::int32_t minBlock = 1, maxBlock = blockSize, nominalBlock = blockSize;
     const float sampleRate = (float) inputInfo.samplerate;
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t), atomInt, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t), atomInt, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__nominalBlockLength), sizeof (std::int32_t), atomInt, &nominalBlock },
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, "http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof (float), atomFloat, &sampleRate },
+        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t),
+          atomInt, &minBlock },
+        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
+          atomInt, &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__nominalBlockLength), sizeof (std::int32_t),
+          atomInt, &nominalBlock },
+        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
+          sizeof (float), atomFloat, &sampleRate },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
 
@@ -231,7 +244,8 @@ int main (int argc, char** argv)
 
                 if (inputIndex < inputInfo.channels)
                     for (int i = 0; i < read; ++i)
-                        port.audio[(std::size_t) i] = interleavedIn[(std::size_t) (i * inputInfo.channels + inputIndex)];
+                        port.audio[(std::size_t) i] =
+                            interleavedIn[(std::size_t) (i * inputInfo.channels + inputIndex)];
 
                 for (int i = 0; i < read; ++i)
                     inputPeak = std::max (inputPeak, std::abs (port.audio[(std::size_t) i]));
@@ -304,7 +318,7 @@ int main (int argc, char** argv)
     sf_close (input);
     lilv_world_free (world);
 
-    std::printf ("frames=%lld inputs=%d outputs=%d inputPeak=%g outputPeak=%g midiEvents=%lld noteOns=%lld\n",
-                 frames, numAudioIn, numAudioOut, (double) inputPeak, (double) outputPeak, midiEvents, noteOns);
+    std::printf ("frames=%lld inputs=%d outputs=%d inputPeak=%g outputPeak=%g midiEvents=%lld noteOns=%lld\n", frames,
+                 numAudioIn, numAudioOut, (double) inputPeak, (double) outputPeak, midiEvents, noteOns);
     return 0;
 }

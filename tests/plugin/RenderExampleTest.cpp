@@ -28,10 +28,10 @@ const juce::File exampleRecording (PELVANORE_SOURCE_DIR "/examples/bass-line.fla
 const juce::File exampleScore (PELVANORE_SOURCE_DIR "/examples/bass-line.mid");
 
 constexpr int renderTimeoutMs = 120000;
-constexpr double shortNoteMs = 30.0;        // shorter notes are flickers of the tracking
-constexpr double latestOnsetMs = 150.0;     // a note may start this long after its written onset
-constexpr double earliestOnsetMs = -20.0;   // ... or this much before it
-constexpr int mostFlickers = 0;             // the example's line comes out without a flicker
+constexpr double shortNoteMs = 30.0;      // shorter notes are flickers of the tracking
+constexpr double latestOnsetMs = 150.0;   // a note may start this long after its written onset
+constexpr double earliestOnsetMs = -20.0; // ... or this much before it
+constexpr int mostFlickers = 0;           // the example's line comes out without a flicker
 
 struct Render
 {
@@ -59,9 +59,14 @@ Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true)
     const auto outFile = work.getChildFile ("out.txt");
     const auto errFile = work.getChildFile ("err.txt");
 
-    juce::StringArray command { "/bin/sh", "-c", R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")", "sh",
-                                outFile.getFullPathName(), errFile.getFullPathName(),
-                                "/usr/bin/env", "HOME=" + render.home.getFullPathName(),
+    juce::StringArray command { "/bin/sh",
+                                "-c",
+                                R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")",
+                                "sh",
+                                outFile.getFullPathName(),
+                                errFile.getFullPathName(),
+                                "/usr/bin/env",
+                                "HOME=" + render.home.getFullPathName(),
                                 "XDG_CONFIG_HOME=" + render.home.getChildFile (".config").getFullPathName(),
                                 renderer.getFullPathName() };
 
@@ -120,8 +125,9 @@ juce::StringArray channelMessages (const juce::MidiFile& midi)
     for (int t = 0; t < midi.getNumTracks(); ++t)
         for (const auto* holder : *midi.getTrack (t))
             if (! holder->message.isMetaEvent())
-                lines.add (juce::String (holder->message.getTimeStamp() * 1000.0, 1) + " "
-                           + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize()));
+                lines.add (
+                    juce::String (holder->message.getTimeStamp() * 1000.0, 1) + " "
+                    + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize()));
 
     return lines;
 }
@@ -168,12 +174,12 @@ juce::String describeLine (const std::vector<Note>& notes)
     juce::StringArray words;
 
     for (const auto& note : notes)
-        words.add (juce::String (note.pitch) + "@" + juce::String (juce::roundToInt (note.startMs))
-                   + "+" + juce::String (juce::roundToInt (note.lengthMs())));
+        words.add (juce::String (note.pitch) + "@" + juce::String (juce::roundToInt (note.startMs)) + "+"
+                   + juce::String (juce::roundToInt (note.lengthMs())));
 
     return words.joinIntoString (" ");
 }
-}
+} // namespace
 
 //==============================================================================
 class RenderExample : public ::testing::Test
@@ -183,7 +189,8 @@ protected:
     {
         renders = new std::map<juce::String, Render>();
         (*renders)["linked in"] = runRenderer ({ exampleRecording.getFullPathName() });
-        (*renders)["VST3"] = runRenderer ({ "--vst3", vst3Bundle.getFullPathName(), exampleRecording.getFullPathName() });
+        (*renders)["VST3"] =
+            runRenderer ({ "--vst3", vst3Bundle.getFullPathName(), exampleRecording.getFullPathName() });
         (*renders)["LV2"] = runRenderer ({ "--lv2", lv2Bundle.getFullPathName(), exampleRecording.getFullPathName() });
         (*renders)["48 kHz"] = runRenderer ({ "--rate", "48000", exampleRecording.getFullPathName() });
     }
@@ -194,7 +201,7 @@ protected:
         renders = nullptr;
     }
 
-    static const Render& render (const juce::String& name)  { return renders->at (name); }
+    static const Render& render (const juce::String& name) { return renders->at (name); }
 
     static std::vector<Note> expectedLine()
     {
@@ -239,7 +246,8 @@ protected:
                               << note.lengthMs() << " ms is not the next note of the line ("
                               << (next < expected.size() ? juce::String (expected[next].pitch) + " at "
                                                                + juce::String (expected[next].startMs) + " ms"
-                                                         : juce::String ("none left")) << ")";
+                                                         : juce::String ("none left"))
+                              << ")";
         }
 
         EXPECT_EQ (next, expected.size()) << name << ": only " << next << " notes of the line were recognised";
@@ -358,7 +366,8 @@ juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& sam
 {
     file.deleteFile();
     auto out = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), rate, 1, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (out.get(), rate, 1, 16, {}, 0));
 
     // The writer owns the stream once it is made.
     if (writer != nullptr)
@@ -408,7 +417,8 @@ juce::File writeGuitarWav (const juce::File& file, std::initializer_list<GuitarN
         {
             const double t = i / rate - note.startSeconds;
             const double sinceEnd = i / rate - note.endSeconds;
-            double envelope = std::exp (-t / decaySeconds) * (sinceEnd > 0.0 ? std::exp (-sinceEnd / dampSeconds) : 1.0);
+            double envelope =
+                std::exp (-t / decaySeconds) * (sinceEnd > 0.0 ? std::exp (-sinceEnd / dampSeconds) : 1.0);
             double value = 0.0;
 
             for (int k = 1; k <= numPartials; ++k)
@@ -432,7 +442,7 @@ std::vector<int> noteOnPitches (const Render& render)
 
     return pitches;
 }
-}
+} // namespace
 
 TEST (RenderGuitar, TheEditionOptionRunsTheGuitarRecognisersOnAFile)
 {
@@ -474,7 +484,9 @@ TEST (RenderErrors, BadInputFailsWithAMessageAndWritesNothing)
         { { folder.getChildFile ("missing.flac").getFullPathName() }, 1, "missing.flac does not exist" },
         { { folder.getFullPathName() }, 1, "is a folder, not a recording" },
         { { text.getFullPathName() }, 1, "words.wav is not a WAV or FLAC recording" },
-        { { lowRate.getFullPathName() }, 1, "22050 Hz is none of them (the rate of low-rate.wav; --rate resamples it)" },
+        { { lowRate.getFullPathName() },
+          1,
+          "22050 Hz is none of them (the rate of low-rate.wav; --rate resamples it)" },
         { { "--rate", "30000", example }, 2, "30000 Hz is none of them" },
         { { "--block", "0", example }, 2, "--block must be from 1 to 16384, not 0" },
         { { "--block", "many", example }, 2, "--block needs a whole number" },
@@ -485,7 +497,8 @@ TEST (RenderErrors, BadInputFailsWithAMessageAndWritesNothing)
         { { "--edition", "banjo", example }, 2, "--edition is \"bass\" or \"guitar\", not \"banjo\"" },
         { { "--mode", "chords", example }, 2, "--mode is \"poly\" or \"mono\", not \"chords\"" },
         { { "--edition", "bass", "--mode", "poly", example }, 2, "--mode poly needs --edition guitar" },
-        { { "--edition", "guitar", "--lv2", folder.getFullPathName(), example }, 2,
+        { { "--edition", "guitar", "--lv2", folder.getFullPathName(), example },
+          2,
           "--edition and --mode choose the recogniser of the plug-in linked into the tool" },
     };
 

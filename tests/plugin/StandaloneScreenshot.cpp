@@ -21,290 +21,295 @@
 
 namespace
 {
-    constexpr int resizerCornerSize = 24;         // the editor's corner resizer, left out of the checks
-    constexpr int gridStep = 17;                  // sample spacing while looking for the editor
-    constexpr float lightBrightness = 0.8f;
-    constexpr int minimumTitlePixels = 1000;
-    constexpr double titleTolerance = 0.01;       // mean brightness difference over the title area
-    constexpr double otherFaceFactor = 5.0;       // how much worse the system face must match
+constexpr int resizerCornerSize = 24; // the editor's corner resizer, left out of the checks
+constexpr int gridStep = 17;          // sample spacing while looking for the editor
+constexpr float lightBrightness = 0.8f;
+constexpr int minimumTitlePixels = 1000;
+constexpr double titleTolerance = 0.01; // mean brightness difference over the title area
+constexpr double otherFaceFactor = 5.0; // how much worse the system face must match
 
-    /** The window's pixels as the X server holds them; nothing when it cannot be read. */
-    std::optional<juce::Image> captureWindow (unsigned long windowId)
+/** The window's pixels as the X server holds them; nothing when it cannot be read. */
+std::optional<juce::Image> captureWindow (unsigned long windowId)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    std::optional<juce::Image> result;
+    XWindowAttributes attributes {};
+
+    if (XGetWindowAttributes (display, (Window) windowId, &attributes) != 0 && attributes.width > 0
+        && attributes.height > 0)
     {
-        auto* display = XOpenDisplay (nullptr);
-
-        if (display == nullptr)
-            return std::nullopt;
-
-        std::optional<juce::Image> result;
-        XWindowAttributes attributes {};
-
-        if (XGetWindowAttributes (display, (Window) windowId, &attributes) != 0
-             && attributes.width > 0 && attributes.height > 0)
+        if (auto* xImage = XGetImage (display, (Window) windowId, 0, 0, (unsigned) attributes.width,
+                                      (unsigned) attributes.height, AllPlanes, ZPixmap))
         {
-            if (auto* xImage = XGetImage (display, (Window) windowId, 0, 0, (unsigned) attributes.width,
-                                          (unsigned) attributes.height, AllPlanes, ZPixmap))
+            const auto channel = [] (unsigned long pixel, unsigned long mask) -> juce::uint8 {
+                if (mask == 0)
+                    return 0;
+
+                int shift = 0;
+                while (((mask >> shift) & 1) == 0)
+                    ++shift;
+
+                const auto maximum = mask >> shift;
+                return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
+            };
+
+            juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+
+            for (int y = 0; y < attributes.height; ++y)
             {
-                const auto channel = [] (unsigned long pixel, unsigned long mask) -> juce::uint8
+                for (int x = 0; x < attributes.width; ++x)
                 {
-                    if (mask == 0)
-                        return 0;
-
-                    int shift = 0;
-                    while (((mask >> shift) & 1) == 0)
-                        ++shift;
-
-                    const auto maximum = mask >> shift;
-                    return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
-                };
-
-                juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
-
-                for (int y = 0; y < attributes.height; ++y)
-                {
-                    for (int x = 0; x < attributes.width; ++x)
-                    {
-                        const auto pixel = XGetPixel (xImage, x, y);
-                        image.setPixelAt (x, y, juce::Colour (channel (pixel, xImage->red_mask),
-                                                              channel (pixel, xImage->green_mask),
-                                                              channel (pixel, xImage->blue_mask)));
-                    }
+                    const auto pixel = XGetPixel (xImage, x, y);
+                    image.setPixelAt (x, y,
+                                      juce::Colour (channel (pixel, xImage->red_mask),
+                                                    channel (pixel, xImage->green_mask),
+                                                    channel (pixel, xImage->blue_mask)));
                 }
-
-                XDestroyImage (xImage);
-                result = image;
             }
+
+            XDestroyImage (xImage);
+            result = image;
         }
-
-        XCloseDisplay (display);
-        return result;
     }
 
-    bool writePng (const juce::Image& image, const juce::File& file)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    XCloseDisplay (display);
+    return result;
+}
 
-    bool isResizerCorner (int x, int y, int width, int height)
-    {
-        return x >= width - resizerCornerSize && y >= height - resizerCornerSize;
-    }
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
 
-    bool sameColour (juce::Colour a, juce::Colour b)
-    {
-        return (a.getARGB() & 0xffffff) == (b.getARGB() & 0xffffff);
-    }
+bool isResizerCorner (int x, int y, int width, int height)
+{
+    return x >= width - resizerCornerSize && y >= height - resizerCornerSize;
+}
 
-    /** The offset of the editor in the screenshot: where a grid of the expected picture's pixels
+bool sameColour (juce::Colour a, juce::Colour b)
+{
+    return (a.getARGB() & 0xffffff) == (b.getARGB() & 0xffffff);
+}
+
+/** The offset of the editor in the screenshot: where a grid of the expected picture's pixels
         matches best. */
-    juce::Point<int> findEditor (const juce::Image& screenshot, const juce::Image& expected)
+juce::Point<int> findEditor (const juce::Image& screenshot, const juce::Image& expected)
+{
+    // A grid that takes in the last row and column too, so that a picture one pixel off
+    // reaches into the frame somewhere.
+    const auto gridOf = [] (int size) {
+        juce::Array<int> positions;
+
+        for (int i = 0; i < size - 1; i += gridStep)
+            positions.add (i);
+
+        positions.add (size - 1);
+        return positions;
+    };
+
+    const auto xs = gridOf (expected.getWidth());
+    const auto ys = gridOf (expected.getHeight());
+
+    juce::Point<int> best;
+    int bestMatches = -1;
+
+    for (int dy = 0; dy + expected.getHeight() <= screenshot.getHeight(); ++dy)
     {
-        // A grid that takes in the last row and column too, so that a picture one pixel off
-        // reaches into the frame somewhere.
-        const auto gridOf = [] (int size)
+        for (int dx = 0; dx + expected.getWidth() <= screenshot.getWidth(); ++dx)
         {
-            juce::Array<int> positions;
+            int matches = 0;
 
-            for (int i = 0; i < size - 1; i += gridStep)
-                positions.add (i);
+            for (auto y : ys)
+                for (auto x : xs)
+                    if (sameColour (screenshot.getPixelAt (dx + x, dy + y), expected.getPixelAt (x, y)))
+                        ++matches;
 
-            positions.add (size - 1);
-            return positions;
-        };
-
-        const auto xs = gridOf (expected.getWidth());
-        const auto ys = gridOf (expected.getHeight());
-
-        juce::Point<int> best;
-        int bestMatches = -1;
-
-        for (int dy = 0; dy + expected.getHeight() <= screenshot.getHeight(); ++dy)
-        {
-            for (int dx = 0; dx + expected.getWidth() <= screenshot.getWidth(); ++dx)
+            if (matches > bestMatches)
             {
-                int matches = 0;
-
-                for (auto y : ys)
-                    for (auto x : xs)
-                        if (sameColour (screenshot.getPixelAt (dx + x, dy + y), expected.getPixelAt (x, y)))
-                            ++matches;
-
-                if (matches > bestMatches)
-                {
-                    bestMatches = matches;
-                    best = { dx, dy };
-                }
+                bestMatches = matches;
+                best = { dx, dy };
             }
         }
-
-        return best;
     }
 
-    /** Mean absolute brightness difference over an area of the editor, 0 to 1. */
-    double meanDifference (const juce::Image& screenshot, juce::Point<int> offset, const juce::Image& picture,
-                           juce::Rectangle<int> area)
-    {
-        double sum = 0.0;
+    return best;
+}
 
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                sum += std::abs (screenshot.getPixelAt (offset.x + x, offset.y + y).getBrightness()
-                                 - picture.getPixelAt (x, y).getBrightness());
+/** Mean absolute brightness difference over an area of the editor, 0 to 1. */
+double meanDifference (const juce::Image& screenshot, juce::Point<int> offset, const juce::Image& picture,
+                       juce::Rectangle<int> area)
+{
+    double sum = 0.0;
 
-        return sum / (double) area.getWidth() / (double) area.getHeight();
-    }
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += std::abs (screenshot.getPixelAt (offset.x + x, offset.y + y).getBrightness()
+                             - picture.getPixelAt (x, y).getBrightness());
 
-    /** The placeholder's title drawn as outlines of another typeface, over the window ground. */
-    juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const EditorPlaceholder& placeholder)
-    {
-        juce::Image image (juce::Image::RGB, placeholder.getWidth(), placeholder.getHeight(), true);
-        juce::Graphics g (image);
-        g.fillAll (windowColour);
+    return sum / (double) area.getWidth() / (double) area.getHeight();
+}
 
-        const auto area = placeholder.getTitleArea().toFloat();
-        juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
-                              EditorPlaceholder::getTitle(), area.getX(), area.getY(), area.getWidth(),
-                              area.getHeight(), juce::Justification::centred, 1, 1.0f);
+/** The placeholder's title drawn as outlines of another typeface, over the window ground. */
+juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const EditorPlaceholder& placeholder)
+{
+    juce::Image image (juce::Image::RGB, placeholder.getWidth(), placeholder.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (windowColour);
 
-        juce::Path outlines;
-        glyphs.createPath (outlines);
-        g.setColour (lightTextColour);
-        g.fillPath (outlines);
-        return image;
-    }
+    const auto area = placeholder.getTitleArea().toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
+                          EditorPlaceholder::getTitle(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          juce::Justification::centred, 1, 1.0f);
 
-    /** The share of a line of screenshot pixels in the ground colour; -1 when the line lies
+    juce::Path outlines;
+    glyphs.createPath (outlines);
+    g.setColour (lightTextColour);
+    g.fillPath (outlines);
+    return image;
+}
+
+/** The share of a line of screenshot pixels in the ground colour; -1 when the line lies
         outside the screenshot. */
-    double groundShare (const juce::Image& screenshot, juce::Point<int> start, juce::Point<int> step, int count)
+double groundShare (const juce::Image& screenshot, juce::Point<int> start, juce::Point<int> step, int count)
+{
+    const auto end = start + step * (count - 1);
+
+    if (! screenshot.getBounds().contains (start) || ! screenshot.getBounds().contains (end))
+        return -1.0;
+
+    int ground = 0;
+
+    for (int i = 0; i < count; ++i)
     {
-        const auto end = start + step * (count - 1);
-
-        if (! screenshot.getBounds().contains (start) || ! screenshot.getBounds().contains (end))
-            return -1.0;
-
-        int ground = 0;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto p = start + step * i;
-            ground += sameColour (screenshot.getPixelAt (p.x, p.y), windowColour) ? 1 : 0;
-        }
-
-        return (double) ground / count;
+        const auto p = start + step * i;
+        ground += sameColour (screenshot.getPixelAt (p.x, p.y), windowColour) ? 1 : 0;
     }
 
-    int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
+    return (double) ground / count;
+}
+
+int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
+{
+    int failures = 0;
+    const auto expect = [&failures] (bool condition, const juce::String& what) {
+        std::cout << (condition ? "ok: " : "FAILED: ") << what << "\n";
+        failures += condition ? 0 : 1;
+    };
+
+    if (screenshot.getWidth() < editorWidth || screenshot.getHeight() < editorHeight)
     {
-        int failures = 0;
-        const auto expect = [&failures] (bool condition, const juce::String& what)
-        {
-            std::cout << (condition ? "ok: " : "FAILED: ") << what << "\n";
-            failures += condition ? 0 : 1;
-        };
-
-        if (screenshot.getWidth() < editorWidth || screenshot.getHeight() < editorHeight)
-        {
-            expect (false, "the window is at least the editor's size");
-            return failures;
-        }
-
-        // The plug-in's style, with its look and feel installed before any text is measured.
-        UiStyle style;
-        style.fillPalette();
-        CorvLookAndFeel lookAndFeel (style);
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        juce::Typeface::clearTypefaceCache();
-
-        juce::Image expected;
-        juce::Image inSystemFace;
-        juce::Rectangle<int> titleArea;
-        juce::String archiveFaceName;
-
-        {
-            EditorPlaceholder placeholder (style);
-            placeholder.setSize (editorWidth, editorHeight);
-            expected = placeholder.createComponentSnapshot (placeholder.getLocalBounds());
-            titleArea = placeholder.getTitleArea();
-            archiveFaceName = placeholder.getTitleFont().getTypefacePtr()->getName();
-            inSystemFace = titleInTypeface (juce::Font::getDefaultTypefaceForFont (juce::Font (10.0f)), placeholder);
-        }
-
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        expect (archiveFaceName == "bebas", "the expected title is set in the archive's bebas face");
-
-        const auto offset = findEditor (screenshot, expected);
-        std::cout << "editor found at " << offset.toString() << " in a " << screenshot.getWidth() << "x"
-                  << screenshot.getHeight() << " window\n";
-
-        // Ground: every pixel outside the title (and the corner resizer) in the window colour.
-        long wrongGround = 0;
-
-        for (int y = 0; y < editorHeight; ++y)
-            for (int x = 0; x < editorWidth; ++x)
-                if (! titleArea.contains (x, y) && ! isResizerCorner (x, y, editorWidth, editorHeight)
-                     && ! sameColour (screenshot.getPixelAt (offset.x + x, offset.y + y), windowColour))
-                    ++wrongGround;
-
-        expect (wrongGround == 0, "the editor's ground is the window colour "
-                                  + windowColour.toDisplayString (false) + " (" + juce::String (wrongGround)
-                                  + " other pixels)");
-
-        // Size: the ground ends at the editor's edges, where the wrapper's frame begins.
-        const int span = editorHeight - resizerCornerSize - 1;
-        const int row = editorWidth - resizerCornerSize - 1;
-        const struct { const char* edge; juce::Point<int> start, step; int count; } edges[] = {
-            { "left",   offset + juce::Point<int> (-1, 0),           { 0, 1 }, span },
-            { "right",  offset + juce::Point<int> (editorWidth, 0),  { 0, 1 }, span },
-            { "top",    offset + juce::Point<int> (0, -1),           { 1, 0 }, row },
-            { "bottom", offset + juce::Point<int> (0, editorHeight), { 1, 0 }, row },
-        };
-
-        for (auto& e : edges)
-        {
-            const auto share = groundShare (screenshot, e.start, e.step, e.count);
-            std::cout << "beyond the " << e.edge << " edge: "
-                      << (share < 0.0 ? juce::String ("the window ends")
-                                      : juce::String (juce::roundToInt (share * 100.0)) + "% ground colour") << "\n";
-            expect (share < 0.5, juce::String ("the editor ends at its ") + e.edge + " edge");
-        }
-
-        // Title: light text in the archive's face, not in the system's.
-        int lightPixels = 0;
-
-        for (int y = titleArea.getY(); y < titleArea.getBottom(); ++y)
-            for (int x = titleArea.getX(); x < titleArea.getRight(); ++x)
-                if (screenshot.getPixelAt (offset.x + x, offset.y + y).getBrightness() > lightBrightness)
-                    ++lightPixels;
-
-        expect (lightPixels > minimumTitlePixels, "the title is drawn (" + juce::String (lightPixels) + " light pixels)");
-
-        const auto differenceToArchiveFace = meanDifference (screenshot, offset, expected, titleArea);
-        const auto differenceToSystemFace = meanDifference (screenshot, offset, inSystemFace, titleArea);
-        std::cout << "title differs from the bebas rendering by " << differenceToArchiveFace
-                  << ", from the system face by " << differenceToSystemFace << "\n";
-
-        expect (differenceToArchiveFace < titleTolerance, "the title matches the archive's bebas face");
-        expect (differenceToSystemFace > otherFaceFactor * differenceToArchiveFace,
-                "the title does not match the system's sans-serif face");
-
+        expect (false, "the window is at least the editor's size");
         return failures;
     }
+
+    // The plug-in's style, with its look and feel installed before any text is measured.
+    UiStyle style;
+    style.fillPalette();
+    CorvLookAndFeel lookAndFeel (style);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::Typeface::clearTypefaceCache();
+
+    juce::Image expected;
+    juce::Image inSystemFace;
+    juce::Rectangle<int> titleArea;
+    juce::String archiveFaceName;
+
+    {
+        EditorPlaceholder placeholder (style);
+        placeholder.setSize (editorWidth, editorHeight);
+        expected = placeholder.createComponentSnapshot (placeholder.getLocalBounds());
+        titleArea = placeholder.getTitleArea();
+        archiveFaceName = placeholder.getTitleFont().getTypefacePtr()->getName();
+        inSystemFace = titleInTypeface (juce::Font::getDefaultTypefaceForFont (juce::Font (10.0f)), placeholder);
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    expect (archiveFaceName == "bebas", "the expected title is set in the archive's bebas face");
+
+    const auto offset = findEditor (screenshot, expected);
+    std::cout << "editor found at " << offset.toString() << " in a " << screenshot.getWidth() << "x"
+              << screenshot.getHeight() << " window\n";
+
+    // Ground: every pixel outside the title (and the corner resizer) in the window colour.
+    long wrongGround = 0;
+
+    for (int y = 0; y < editorHeight; ++y)
+        for (int x = 0; x < editorWidth; ++x)
+            if (! titleArea.contains (x, y) && ! isResizerCorner (x, y, editorWidth, editorHeight)
+                && ! sameColour (screenshot.getPixelAt (offset.x + x, offset.y + y), windowColour))
+                ++wrongGround;
+
+    expect (wrongGround == 0, "the editor's ground is the window colour " + windowColour.toDisplayString (false) + " ("
+                                  + juce::String (wrongGround) + " other pixels)");
+
+    // Size: the ground ends at the editor's edges, where the wrapper's frame begins.
+    const int span = editorHeight - resizerCornerSize - 1;
+    const int row = editorWidth - resizerCornerSize - 1;
+    const struct
+    {
+        const char* edge;
+        juce::Point<int> start, step;
+        int count;
+    } edges[] = {
+        { "left", offset + juce::Point<int> (-1, 0), { 0, 1 }, span },
+        { "right", offset + juce::Point<int> (editorWidth, 0), { 0, 1 }, span },
+        { "top", offset + juce::Point<int> (0, -1), { 1, 0 }, row },
+        { "bottom", offset + juce::Point<int> (0, editorHeight), { 1, 0 }, row },
+    };
+
+    for (auto& e : edges)
+    {
+        const auto share = groundShare (screenshot, e.start, e.step, e.count);
+        std::cout << "beyond the " << e.edge << " edge: "
+                  << (share < 0.0 ? juce::String ("the window ends")
+                                  : juce::String (juce::roundToInt (share * 100.0)) + "% ground colour")
+                  << "\n";
+        expect (share < 0.5, juce::String ("the editor ends at its ") + e.edge + " edge");
+    }
+
+    // Title: light text in the archive's face, not in the system's.
+    int lightPixels = 0;
+
+    for (int y = titleArea.getY(); y < titleArea.getBottom(); ++y)
+        for (int x = titleArea.getX(); x < titleArea.getRight(); ++x)
+            if (screenshot.getPixelAt (offset.x + x, offset.y + y).getBrightness() > lightBrightness)
+                ++lightPixels;
+
+    expect (lightPixels > minimumTitlePixels, "the title is drawn (" + juce::String (lightPixels) + " light pixels)");
+
+    const auto differenceToArchiveFace = meanDifference (screenshot, offset, expected, titleArea);
+    const auto differenceToSystemFace = meanDifference (screenshot, offset, inSystemFace, titleArea);
+    std::cout << "title differs from the bebas rendering by " << differenceToArchiveFace << ", from the system face by "
+              << differenceToSystemFace << "\n";
+
+    expect (differenceToArchiveFace < titleTolerance, "the title matches the archive's bebas face");
+    expect (differenceToSystemFace > otherFaceFactor * differenceToArchiveFace,
+            "the title does not match the system's sans-serif face");
+
+    return failures;
 }
+} // namespace
 
 int main (int argc, char** argv)
 {
     if (argc != 5)
     {
-        std::cerr << "usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>\n";
+        std::cerr
+            << "usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>\n";
         return 2;
     }
 
     const auto windowId = juce::String (argv[1]).getLargeIntValue();
-    const juce::File screenshotFile (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[2])));
+    const juce::File screenshotFile (
+        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[2])));
     const int editorWidth = juce::String (argv[3]).getIntValue();
     const int editorHeight = juce::String (argv[4]).getIntValue();
 

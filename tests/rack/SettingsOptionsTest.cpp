@@ -23,7 +23,8 @@ TEST (SettingsOptions, LiveInTheMakersFolderOfTheUserConfigFolder)
         { "XDG_CONFIG_HOME set", custom.getFullPathName(), custom.getChildFile ("Pelvanore") },
         { "XDG_CONFIG_HOME unset", std::nullopt, home.getHome().getChildFile (".config/Pelvanore") },
         { "XDG_CONFIG_HOME empty", juce::String(), home.getHome().getChildFile (".config/Pelvanore") },
-        { "XDG_CONFIG_HOME relative", juce::String ("relative/config"), home.getHome().getChildFile (".config/Pelvanore") },
+        { "XDG_CONFIG_HOME relative", juce::String ("relative/config"),
+          home.getHome().getChildFile (".config/Pelvanore") },
     };
 
     for (const auto& c : cases)

@@ -53,10 +53,10 @@ using fixtures::samplesOf;
 // sets the lowest octave's latency. A change of note is sent only once the analysis backs the
 // new pitch, which costs it up to one hop (5.8 ms at 44.1 kHz, 5.3 ms at 48 and 96 kHz); on the
 // lines and re-plucks below it still comes within 57.3 ms.
-constexpr double noteOnBoundLowestOctaveMs = 56.0;   // pitches 28..39, out of silence
-constexpr double noteOnBoundMs = 38.0;               // pitches 40 and up, out of silence
-constexpr double noteChangeBoundMs = 62.0;           // any pitch, after another note
-constexpr double releaseBoundMs = 53.0;              // from the damp to the note-off
+constexpr double noteOnBoundLowestOctaveMs = 56.0; // pitches 28..39, out of silence
+constexpr double noteOnBoundMs = 38.0;             // pitches 40 and up, out of silence
+constexpr double noteChangeBoundMs = 62.0;         // any pitch, after another note
+constexpr double releaseBoundMs = 53.0;            // from the damp to the note-off
 constexpr int lowestOctaveEnd = 40;
 
 double noteOnBoundFor (int pitch)
@@ -148,7 +148,7 @@ std::string noteSetName (const testing::TestParamInfo<NoteSet>& info)
 {
     const auto& c = info.param;
     return "r" + std::to_string (c.sampleRate) + "_b" + std::to_string (c.blockSize) + "_p"
-         + std::to_string (c.pitches.front()) + "to" + std::to_string (c.pitches.back());
+           + std::to_string (c.pitches.front()) + "to" + std::to_string (c.pitches.back());
 }
 
 void PrintTo (const NoteSet& set, std::ostream* out)
@@ -156,7 +156,9 @@ void PrintTo (const NoteSet& set, std::ostream* out)
     *out << set.sampleRate << " Hz, blocks of " << set.blockSize << ", " << set.pitches.size() << " pitches";
 }
 
-class PluckedNotes : public testing::TestWithParam<NoteSet> {};
+class PluckedNotes : public testing::TestWithParam<NoteSet>
+{
+};
 } // namespace
 
 //==============================================================================
@@ -239,10 +241,13 @@ struct PlayedLine
 
 void PrintTo (const LineCase& c, std::ostream* out)
 {
-    *out << c.sampleRate << " Hz, blocks of " << c.blockSize << ", " << c.pitches.size() << " notes of " << c.noteSeconds << " s";
+    *out << c.sampleRate << " Hz, blocks of " << c.blockSize << ", " << c.pitches.size() << " notes of "
+         << c.noteSeconds << " s";
 }
 
-class LegatoLine : public testing::TestWithParam<LineCase> {};
+class LegatoLine : public testing::TestWithParam<LineCase>
+{
+};
 } // namespace
 
 TEST_P (LegatoLine, GivesSuccessiveSingleNotes)
@@ -261,7 +266,8 @@ TEST_P (LegatoLine, GivesSuccessiveSingleNotes)
         const auto onset = played.onsets[i];
         EXPECT_GT (noteOn.sentAt, onset) << "note " << i << ": " << text;
         const double bound = i == 0 ? noteOnBoundFor (c.pitches[i]) : noteChangeBoundMs;
-        EXPECT_LE (noteOn.sentAt - onset, hostBound (bound, c.sampleRate, c.blockSize, onset)) << "note " << i << ": " << text;
+        EXPECT_LE (noteOn.sentAt - onset, hostBound (bound, c.sampleRate, c.blockSize, onset))
+            << "note " << i << ": " << text;
     }
 
     const auto lastOff = events.back().sentAt - played.lastDamp;
@@ -269,15 +275,14 @@ TEST_P (LegatoLine, GivesSuccessiveSingleNotes)
     EXPECT_LE (lastOff, hostBound (releaseBoundMs, c.sampleRate, c.blockSize, played.lastDamp)) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Lines, LegatoLine,
-    testing::Values (LineCase { 44100, 128, { 33, 37, 40, 42, 45, 42, 40, 37 }, 0.3 },
-                     LineCase { 48000, 1024, { 40, 43, 45, 47, 50, 47, 45, 43 }, 0.3 },
-                     LineCase { 96000, 256, { 36, 40, 43, 48, 43, 40, 36, 38 }, 0.3 },
-                     LineCase { 44100, 512, { 52, 53, 55, 57, 59, 60, 62, 64, 65, 67 }, 0.25 },
-                     LineCase { 48000, 256, { 28, 35, 40, 35, 28 }, 0.3 },
-                     LineCase { 96000, 1024, { 28, 29, 30, 31 }, 0.3 }),
-    lineName);
+INSTANTIATE_TEST_SUITE_P (Lines, LegatoLine,
+                          testing::Values (LineCase { 44100, 128, { 33, 37, 40, 42, 45, 42, 40, 37 }, 0.3 },
+                                           LineCase { 48000, 1024, { 40, 43, 45, 47, 50, 47, 45, 43 }, 0.3 },
+                                           LineCase { 96000, 256, { 36, 40, 43, 48, 43, 40, 36, 38 }, 0.3 },
+                                           LineCase { 44100, 512, { 52, 53, 55, 57, 59, 60, 62, 64, 65, 67 }, 0.25 },
+                                           LineCase { 48000, 256, { 28, 35, 40, 35, 28 }, 0.3 },
+                                           LineCase { 96000, 1024, { 28, 29, 30, 31 }, 0.3 }),
+                          lineName);
 
 // Note changes that gave a stray note before the one-note selection waited for the short window
 // or the beam to back a new pitch: the old note back for a frame at the next pluck or the last
@@ -286,30 +291,23 @@ INSTANTIATE_TEST_SUITE_P (
 // pitch under the lowest string cutting the old note short so that it came back (28 35 40 35).
 INSTANTIATE_TEST_SUITE_P (
     FormerStrays, LegatoLine,
-    testing::Values (LineCase { 44100, 256, { 28, 35, 40, 35 }, 0.3 },
-                     LineCase { 44100, 256, { 45, 57 }, 0.3 },
-                     LineCase { 48000, 256, { 45, 34 }, 0.3 },
-                     LineCase { 96000, 256, { 40, 41 }, 0.3 },
-                     LineCase { 44100, 256, { 33, 30 }, 0.3 },
-                     LineCase { 44100, 256, { 45, 57, 62 }, 0.2 },
-                     LineCase { 48000, 512, { 33, 31, 33 }, 0.25 },
-                     LineCase { 96000, 128, { 45, 33, 45 }, 0.25 },
-                     LineCase { 44100, 256, { 33, 31, 30 }, 0.2 },
-                     LineCase { 96000, 256, { 40, 33, 32 }, 0.2 },
-                     LineCase { 44100, 1024, { 52, 59, 54 }, 0.2 },
-                     LineCase { 48000, 128, { 28, 30, 35 }, 0.2 }),
+    testing::Values (LineCase { 44100, 256, { 28, 35, 40, 35 }, 0.3 }, LineCase { 44100, 256, { 45, 57 }, 0.3 },
+                     LineCase { 48000, 256, { 45, 34 }, 0.3 }, LineCase { 96000, 256, { 40, 41 }, 0.3 },
+                     LineCase { 44100, 256, { 33, 30 }, 0.3 }, LineCase { 44100, 256, { 45, 57, 62 }, 0.2 },
+                     LineCase { 48000, 512, { 33, 31, 33 }, 0.25 }, LineCase { 96000, 128, { 45, 33, 45 }, 0.25 },
+                     LineCase { 44100, 256, { 33, 31, 30 }, 0.2 }, LineCase { 96000, 256, { 40, 33, 32 }, 0.2 },
+                     LineCase { 44100, 1024, { 52, 59, 54 }, 0.2 }, LineCase { 48000, 128, { 28, 30, 35 }, 0.2 }),
     lineName);
 
 // Measured at 44.1 kHz: in the chromatic line a 29 sounds for one frame between 30 and 31, and
 // as 33 follows 28 a 29 sounds for four frames (at 48 and 96 kHz as well); in both the short
 // window itself names the 29 over those frames. 40 to 51 now gives the right two notes, but the
 // first note, out of silence at this onset, comes 39.3 ms after its pluck, over the 38 ms bound.
-INSTANTIATE_TEST_SUITE_P (
-    DISABLED_KnownTransitionArtefacts, LegatoLine,
-    testing::Values (LineCase { 44100, 256, { 28, 29, 30, 31 }, 0.3 },
-                     LineCase { 44100, 256, { 28, 33 }, 0.3 },
-                     LineCase { 44100, 256, { 40, 51 }, 0.3 }),
-    lineName);
+INSTANTIATE_TEST_SUITE_P (DISABLED_KnownTransitionArtefacts, LegatoLine,
+                          testing::Values (LineCase { 44100, 256, { 28, 29, 30, 31 }, 0.3 },
+                                           LineCase { 44100, 256, { 28, 33 }, 0.3 },
+                                           LineCase { 44100, 256, { 40, 51 }, 0.3 }),
+                          lineName);
 
 //==============================================================================
 // Pitch bends are off in the bass edition, but the bend range control still has a value. It must
@@ -317,8 +315,10 @@ INSTANTIATE_TEST_SUITE_P (
 // next note was started again at its own pitch for a frame as the next note began.
 namespace
 {
-class BendRange : public testing::TestWithParam<LineCase> {};
-}
+class BendRange : public testing::TestWithParam<LineCase>
+{
+};
+} // namespace
 
 TEST_P (BendRange, WithBendsOffChangesNothing)
 {
@@ -334,12 +334,11 @@ TEST_P (BendRange, WithBendsOffChangesNothing)
         EXPECT_EQ (withRange.rig.events[i].sentAt, withoutRange.rig.events[i].sentAt) << "event " << i << ": " << text;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Lines, BendRange,
-    testing::Values (LineCase { 48000, 256, { 40, 39, 40 }, 0.25 },
-                     LineCase { 44100, 256, { 33, 31, 30 }, 0.2 },
-                     LineCase { 96000, 256, { 40, 33, 32 }, 0.2 }),
-    lineName);
+INSTANTIATE_TEST_SUITE_P (Lines, BendRange,
+                          testing::Values (LineCase { 48000, 256, { 40, 39, 40 }, 0.25 },
+                                           LineCase { 44100, 256, { 33, 31, 30 }, 0.2 },
+                                           LineCase { 96000, 256, { 40, 33, 32 }, 0.2 }),
+                          lineName);
 
 //==============================================================================
 namespace
@@ -347,15 +346,16 @@ namespace
 struct RepluckCase
 {
     int sampleRate, blockSize, pitch;
-    double ringSeconds;    // from the first pluck to the second
-    double decaySeconds;   // time constant of the string's fundamental
+    double ringSeconds;  // from the first pluck to the second
+    double decaySeconds; // time constant of the string's fundamental
 };
 
 std::string repluckName (const testing::TestParamInfo<RepluckCase>& info)
 {
     const auto& c = info.param;
     return "r" + std::to_string (c.sampleRate) + "_b" + std::to_string (c.blockSize) + "_p" + std::to_string (c.pitch)
-         + "_after" + std::to_string ((int) (c.ringSeconds * 1000.0)) + "ms_decay" + std::to_string ((int) (c.decaySeconds * 1000.0)) + "ms";
+           + "_after" + std::to_string ((int) (c.ringSeconds * 1000.0)) + "ms_decay"
+           + std::to_string ((int) (c.decaySeconds * 1000.0)) + "ms";
 }
 
 void PrintTo (const RepluckCase& c, std::ostream* out)
@@ -363,7 +363,9 @@ void PrintTo (const RepluckCase& c, std::ostream* out)
     *out << c.sampleRate << " Hz, blocks of " << c.blockSize << ", pitch " << c.pitch;
 }
 
-class Repluck : public testing::TestWithParam<RepluckCase> {};
+class Repluck : public testing::TestWithParam<RepluckCase>
+{
+};
 } // namespace
 
 TEST_P (Repluck, ThePitchPluckedAgainAfterItDecayedGivesANewNote)
@@ -395,24 +397,18 @@ TEST_P (Repluck, ThePitchPluckedAgainAfterItDecayedGivesANewNote)
 
 INSTANTIATE_TEST_SUITE_P (
     StillRinging, Repluck,
-    testing::Values (RepluckCase { 44100, 256, 28, 1.0, 1.2 },
-                     RepluckCase { 44100, 1024, 40, 2.0, 0.6 },
-                     RepluckCase { 48000, 128, 45, 1.0, 0.3 },
-                     RepluckCase { 48000, 512, 60, 2.0, 1.2 },
-                     RepluckCase { 96000, 256, 33, 2.0, 0.3 },
-                     RepluckCase { 96000, 1024, 67, 1.0, 0.6 }),
+    testing::Values (RepluckCase { 44100, 256, 28, 1.0, 1.2 }, RepluckCase { 44100, 1024, 40, 2.0, 0.6 },
+                     RepluckCase { 48000, 128, 45, 1.0, 0.3 }, RepluckCase { 48000, 512, 60, 2.0, 1.2 },
+                     RepluckCase { 96000, 256, 33, 2.0, 0.3 }, RepluckCase { 96000, 1024, 67, 1.0, 0.6 }),
     repluckName);
 
 // Re-plucks that gave a stray neighbour of one to a few frames, or a second note-on, between the
 // two notes.
 INSTANTIATE_TEST_SUITE_P (
     FormerStrays, Repluck,
-    testing::Values (RepluckCase { 44100, 256, 34, 1.0, 0.6 },
-                     RepluckCase { 96000, 256, 40, 1.0, 0.6 },
-                     RepluckCase { 44100, 256, 28, 1.0, 0.3 },
-                     RepluckCase { 48000, 256, 37, 1.0, 1.2 },
-                     RepluckCase { 96000, 256, 34, 1.0, 1.2 },
-                     RepluckCase { 44100, 1024, 40, 1.0, 1.2 }),
+    testing::Values (RepluckCase { 44100, 256, 34, 1.0, 0.6 }, RepluckCase { 96000, 256, 40, 1.0, 0.6 },
+                     RepluckCase { 44100, 256, 28, 1.0, 0.3 }, RepluckCase { 48000, 256, 37, 1.0, 1.2 },
+                     RepluckCase { 96000, 256, 34, 1.0, 1.2 }, RepluckCase { 44100, 1024, 40, 1.0, 1.2 }),
     repluckName);
 
 // Measured: out of silence a note is sent at once, so a neighbour that the analysis names for a
@@ -420,11 +416,10 @@ INSTANTIATE_TEST_SUITE_P (
 // before the second pluck, or after the last damp (4 cases in 252 of a sweep over pitches 28 to
 // 67 in steps of 3, rings of 1 and 2 s and decays of 0.3 to 1.2 s at the three rates, in blocks of
 // 256).
-INSTANTIATE_TEST_SUITE_P (
-    DISABLED_KnownRepluckArtefacts, Repluck,
-    testing::Values (RepluckCase { 48000, 256, 28, 2.0, 0.3 },
-                     RepluckCase { 96000, 256, 52, 2.0, 0.3 }),
-    repluckName);
+INSTANTIATE_TEST_SUITE_P (DISABLED_KnownRepluckArtefacts, Repluck,
+                          testing::Values (RepluckCase { 48000, 256, 28, 2.0, 0.3 },
+                                           RepluckCase { 96000, 256, 52, 2.0, 0.3 }),
+                          repluckName);
 
 //==============================================================================
 namespace
@@ -433,22 +428,25 @@ struct QuietCase
 {
     int sampleRate, blockSize;
     float noiseGate;
-    double noiseDb;   // RMS of white noise that the gate must reject
+    double noiseDb; // RMS of white noise that the gate must reject
 };
 
 std::string quietName (const testing::TestParamInfo<QuietCase>& info)
 {
     const auto& c = info.param;
     return "r" + std::to_string (c.sampleRate) + "_b" + std::to_string (c.blockSize) + "_gate"
-         + std::to_string ((int) (c.noiseGate * 100.0f)) + "_noise" + std::to_string ((int) -c.noiseDb) + "dB";
+           + std::to_string ((int) (c.noiseGate * 100.0f)) + "_noise" + std::to_string ((int) -c.noiseDb) + "dB";
 }
 
 void PrintTo (const QuietCase& c, std::ostream* out)
 {
-    *out << c.sampleRate << " Hz, blocks of " << c.blockSize << ", gate " << c.noiseGate << ", noise " << c.noiseDb << " dBFS";
+    *out << c.sampleRate << " Hz, blocks of " << c.blockSize << ", gate " << c.noiseGate << ", noise " << c.noiseDb
+         << " dBFS";
 }
 
-class UnderTheGate : public testing::TestWithParam<QuietCase> {};
+class UnderTheGate : public testing::TestWithParam<QuietCase>
+{
+};
 
 std::vector<NoteEvent> runWithGate (const QuietCase& c, const std::vector<float>& signal)
 {
@@ -472,17 +470,17 @@ TEST_P (UnderTheGate, SilenceAndNoiseGiveNothingWhileANoteAboveTheNoiseIsHeard)
     // The same gate hears a note 10 dB above the noise: the gate, not deafness, kept the noise out.
     constexpr int pitch = 45;
     PluckedLine line (c.sampleRate);
-    line.add ({ (double) pitch, samplesOf (leadSeconds, c.sampleRate), samplesOf (0.5, c.sampleRate), c.noiseDb + 10.0 });
+    line.add (
+        { (double) pitch, samplesOf (leadSeconds, c.sampleRate), samplesOf (0.5, c.sampleRate), c.noiseDb + 10.0 });
     const auto note = runWithGate (c, line.render (length));
     EXPECT_EQ (kindsAndPitches (note), alternating ({ pitch })) << describe (note, 0, c.sampleRate);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    GateSettings, UnderTheGate,
-    testing::Values (QuietCase { 44100, 256, 0.15f, -70.0 },    // the default gate
-                     QuietCase { 48000, 512, 0.5f, -50.0 },
-                     QuietCase { 96000, 128, 1.0f, -40.0 }),
-    quietName);
+INSTANTIATE_TEST_SUITE_P (GateSettings, UnderTheGate,
+                          testing::Values (QuietCase { 44100, 256, 0.15f, -70.0 }, // the default gate
+                                           QuietCase { 48000, 512, 0.5f, -50.0 },
+                                           QuietCase { 96000, 128, 1.0f, -40.0 }),
+                          quietName);
 
 //==============================================================================
 // When nothing sounds any more the held pitch is let go in that frame: the note-off follows the
@@ -493,8 +491,10 @@ INSTANTIATE_TEST_SUITE_P (
 // those frames.
 namespace
 {
-class LastDamp : public testing::TestWithParam<LineCase> {};
-}
+class LastDamp : public testing::TestWithParam<LineCase>
+{
+};
+} // namespace
 
 TEST_P (LastDamp, EndsTheOutputAtOnceAndForGood)
 {
@@ -505,7 +505,8 @@ TEST_P (LastDamp, EndsTheOutputAtOnceAndForGood)
 
     ASSERT_FALSE (events.empty());
     EXPECT_FALSE (events.back().on) << text;
-    EXPECT_LE (events.back().sentAt - played.lastDamp, hostBound (releaseBoundMs, c.sampleRate, c.blockSize, played.lastDamp))
+    EXPECT_LE (events.back().sentAt - played.lastDamp,
+               hostBound (releaseBoundMs, c.sampleRate, c.blockSize, played.lastDamp))
         << "nothing after the release bound: " << text;
 
     int noteOnsAfterDamp = 0;
@@ -514,9 +515,8 @@ TEST_P (LastDamp, EndsTheOutputAtOnceAndForGood)
     EXPECT_LE (noteOnsAfterDamp, 1) << "no note restarted frame after frame: " << text;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Lines, LastDamp,
-    testing::Values (LineCase { 44100, 256, { 40 }, 0.5 },
-                     LineCase { 48000, 256, { 40, 47 }, 0.5 },
-                     LineCase { 48000, 256, { 45, 38 }, 0.5 }),
-    lineName);
+INSTANTIATE_TEST_SUITE_P (Lines, LastDamp,
+                          testing::Values (LineCase { 44100, 256, { 40 }, 0.5 },
+                                           LineCase { 48000, 256, { 40, 47 }, 0.5 },
+                                           LineCase { 48000, 256, { 45, 38 }, 0.5 }),
+                          lineName);

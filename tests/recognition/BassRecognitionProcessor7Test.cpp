@@ -30,7 +30,15 @@ BassRecognitionProcessor7::Ptr makeRecogniser (int rate)
 //==============================================================================
 TEST (BassRecognitionProcessor7, BuildsTwoAnalysersForTheRatesFamily)
 {
-    struct Case { int rate; int baseRate; int shortWindow; int longWindow; int transform; int hop; };
+    struct Case
+    {
+        int rate;
+        int baseRate;
+        int shortWindow;
+        int longWindow;
+        int transform;
+        int hop;
+    };
     const Case cases[] = {
         { 44100, 44100, 2304, 4096, 16384, 256 },
         { 48000, 48000, 2507, 4458, 16384, 256 },
@@ -117,7 +125,7 @@ TEST (BassRecognitionProcessor7, InitialSettingsAndWeights)
 
     recogniser->setNoteWeight (60, 0.25f);
     EXPECT_FLOAT_EQ (recogniser->getNoteWeight (60), 0.25f);
-    recogniser->setNoteWeight (-1, 0.5f);   // out of range: ignored
+    recogniser->setNoteWeight (-1, 0.5f); // out of range: ignored
     recogniser->setNoteWeight (128, 0.5f);
     EXPECT_EQ (recogniser->getNoteLevel (-1), 0.0f);
     EXPECT_EQ (recogniser->getNoteLevel (128), 0.0f);

@@ -32,7 +32,10 @@ GuitarMonoRecognitionProcessor::Ptr makeRecogniser (int rate)
 //==============================================================================
 TEST (GuitarMonoRecognitionProcessor, BuildsItsAnalyserForTheRatesFamily)
 {
-    struct Case { int rate, baseRate, window, transform, hop; };
+    struct Case
+    {
+        int rate, baseRate, window, transform, hop;
+    };
     const Case cases[] = {
         { 44100, 44100, 1152, 8192, 256 },
         { 48000, 48000, 1253, 8192, 256 },
@@ -110,7 +113,7 @@ TEST (GuitarMonoRecognitionProcessor, SettingsWeightsAndStringPitches)
     EXPECT_FLOAT_EQ (recogniser->getNoteWeight (100), 1.0f);
     recogniser->setNoteWeight (60, 0.25f);
     EXPECT_FLOAT_EQ (recogniser->getNoteWeight (60), 0.25f);
-    recogniser->setNoteWeight (128, 0.5f);   // out of range: ignored
+    recogniser->setNoteWeight (128, 0.5f); // out of range: ignored
     EXPECT_EQ (recogniser->getNoteLevel (-1), 0.0f);
     EXPECT_EQ (recogniser->getNoteLevel (128), 0.0f);
 

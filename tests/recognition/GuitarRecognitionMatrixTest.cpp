@@ -34,7 +34,7 @@ using fixtures::PluckedLine;
 using fixtures::RecognitionRig;
 using fixtures::samplesOf;
 
-constexpr int polyphonic = 6;      // the player's polyphony setting for each recogniser
+constexpr int polyphonic = 6; // the player's polyphony setting for each recogniser
 constexpr int monophonic = 1;
 
 constexpr int rates[] { 44100, 48000 };
@@ -48,7 +48,7 @@ constexpr int64_t polyphonicNoteLatency = 1856;
 constexpr int64_t monophonicNoteLatency = 2368;
 constexpr int64_t chordLatency = 2624;
 
-constexpr double noteOffWithinSeconds = 0.15;   // after the damp
+constexpr double noteOffWithinSeconds = 0.15; // after the damp
 
 /** A player in guitar mode with the given polyphony, fed the signal in host blocks. */
 std::unique_ptr<RecognitionRig> runGuitar (int rate, int block, int polyphony, const std::vector<float>& signal)
@@ -122,8 +122,8 @@ void checkSingleNote (const SingleNoteCase& c, int polyphony, int64_t recogniser
     line.add ({ (double) c.pitch, onset, damp, -12.0 });
     const auto rig = runGuitar (c.rate, c.block, polyphony, line.render (samplesOf (0.65, c.rate)));
 
-    const auto what = ::testing::Message() << c.rate << " Hz, block " << c.block << ", pitch " << c.pitch
-                                           << ":" << describe (rig->events);
+    const auto what = ::testing::Message()
+                      << c.rate << " Hz, block " << c.block << ", pitch " << c.pitch << ":" << describe (rig->events);
     const auto ons = rig->noteOns();
     ASSERT_EQ (ons.size(), 1u) << what;
     EXPECT_EQ (ons.front().pitch, c.pitch) << what;
@@ -154,7 +154,11 @@ TEST (GuitarRecognitionMatrix, MonophonicSingleNotesComeOutOnceAtThePlayedPitch)
 
 TEST (GuitarRecognitionMatrix, PolyphonicChordsComeOutAsTheirPitchSets)
 {
-    struct Chord { const char* name; std::vector<double> pitches; };
+    struct Chord
+    {
+        const char* name;
+        std::vector<double> pitches;
+    };
     const Chord chords[] = {
         { "A5 power chord", { 45, 52 } },
         { "E5 power chord", { 40, 47, 52 } },
@@ -175,8 +179,8 @@ TEST (GuitarRecognitionMatrix, PolyphonicChordsComeOutAsTheirPitchSets)
                 line.add ({ pitch, onset, damp, -14.0 });
 
             const auto rig = runGuitar (rate, block, polyphonic, line.render (samplesOf (0.7, rate)));
-            const auto what = ::testing::Message() << chord.name << ", " << rate << " Hz, block " << block << ":"
-                                                   << describe (rig->events);
+            const auto what = ::testing::Message()
+                              << chord.name << ", " << rate << " Hz, block " << block << ":" << describe (rig->events);
 
             const std::set<int> expected (chord.pitches.begin(), chord.pitches.end());
             for (const auto& on : rig->noteOns())
@@ -198,7 +202,12 @@ TEST (GuitarRecognitionMatrix, PolyphonicChordsComeOutAsTheirPitchSets)
 
 TEST (GuitarRecognitionMatrix, MonophonicLegatoLinesComeOutOneNoteAtATime)
 {
-    struct Line { const char* name; std::vector<double> pitches; double noteSeconds; };
+    struct Line
+    {
+        const char* name;
+        std::vector<double> pitches;
+        double noteSeconds;
+    };
     const Line lines[] = {
         { "pentatonic up and down", { 57, 60, 62, 64, 67, 64, 62, 60 }, 0.15 },
         { "descending scale", { 76, 74, 72, 71, 69, 67, 65, 64 }, 0.25 },
@@ -217,8 +226,8 @@ TEST (GuitarRecognitionMatrix, MonophonicLegatoLinesComeOutOneNoteAtATime)
             const int64_t lastDamp = first + (int64_t) l.pitches.size() * noteSamples;
 
             const auto rig = runGuitar (rate, block, monophonic, line.render (lastDamp + samplesOf (0.2, rate)));
-            const auto what = ::testing::Message() << l.name << ", " << rate << " Hz, block " << block << ":"
-                                                   << describe (rig->events);
+            const auto what = ::testing::Message()
+                              << l.name << ", " << rate << " Hz, block " << block << ":" << describe (rig->events);
 
             std::set<int> sounding;
             for (const auto& event : rig->events)
@@ -236,7 +245,8 @@ TEST (GuitarRecognitionMatrix, MonophonicLegatoLinesComeOutOneNoteAtATime)
             {
                 const auto& note = line.getNotes()[k];
                 EXPECT_EQ (ons[k].pitch, (int) note.pitch) << "note " << k << ", " << what;
-                EXPECT_LE (ons[k].sentAt - note.onset, boundFor (monophonicNoteLatency, block)) << "note " << k << ", " << what;
+                EXPECT_LE (ons[k].sentAt - note.onset, boundFor (monophonicNoteLatency, block))
+                    << "note " << k << ", " << what;
             }
 
             EXPECT_TRUE (soundingAt (rig->events, lastDamp + samplesOf (noteOffWithinSeconds, rate)).empty()) << what;

@@ -40,13 +40,15 @@ std::set<int> pitchesOf (const TarvexFrame& frame)
 //==============================================================================
 TEST (GuitarRecognitionProcessor7, BuildsItsAnalyserForTheRatesFamily)
 {
-    struct Case { int rate, polyphony; int baseRate, window, transform, hop; };
+    struct Case
+    {
+        int rate, polyphony;
+        int baseRate, window, transform, hop;
+    };
     const Case cases[] = {
-        { 44100, 6, 44100, 2048, 8192, 256 },
-        { 48000, 6, 48000, 2229, 8192, 256 },
-        { 88200, 6, 44100, 4096, 16384, 512 },
-        { 96000, 6, 48000, 4458, 16384, 512 },
-        { 44100, 1, 44100, 1024, 8192, 256 },   // one voice: half the window
+        { 44100, 6, 44100, 2048, 8192, 256 },  { 48000, 6, 48000, 2229, 8192, 256 },
+        { 88200, 6, 44100, 4096, 16384, 512 }, { 96000, 6, 48000, 4458, 16384, 512 },
+        { 44100, 1, 44100, 1024, 8192, 256 }, // one voice: half the window
         { 48000, 1, 48000, 1114, 8192, 256 },
     };
 
@@ -202,9 +204,8 @@ TEST (GuitarRecognitionProcessor7, PitchesBelowTheLowestStringAreNeverReported)
         const auto recogniser = makeRecogniser (rate, 6, tuning);
         TarvexFrame frame;
         bool reported = false;
-        feed (*recogniser, signal, 256, frame, [&] (int64_t) {
-            reported = reported || PitchSet::contains (frame.analysis.pitchSet, 40);
-        });
+        feed (*recogniser, signal, 256, frame,
+              [&] (int64_t) { reported = reported || PitchSet::contains (frame.analysis.pitchSet, 40); });
         EXPECT_EQ (reported, tuning == Tuning::guitar());
     }
 }
@@ -348,9 +349,8 @@ TEST (GuitarRecognitionProcessor7, ACaptureThatFillsItsReservedRoomEnds)
     TarvexFrame frame;
     bool noteRangUntilTheEnd = false;
     AllocationGuard guard;
-    feed (*recogniser, signal, 256, frame, [&] (int64_t) {
-        noteRangUntilTheEnd = frame.notes.size() == 1 && frame.notes.front().pitch == 52;
-    });
+    feed (*recogniser, signal, 256, frame,
+          [&] (int64_t) { noteRangUntilTheEnd = frame.notes.size() == 1 && frame.notes.front().pitch == 52; });
     EXPECT_EQ (guard.allocations(), 0);
 
     ASSERT_TRUE (noteRangUntilTheEnd);

@@ -106,7 +106,11 @@ TEST (MonophonicFilter, AtMostSixRecordsAFrame)
 
 TEST (MonophonicFilter, APitchFarWeakerThanTheOthersIsDropped)
 {
-    struct Case { float level52; uint64_t kept; };
+    struct Case
+    {
+        float level52;
+        uint64_t kept;
+    };
     const Case cases[] = { { 1.0f, setOf ({ 45, 52 }) }, { 0.05f, setOf ({ 45 }) } };
 
     for (const auto& c : cases)

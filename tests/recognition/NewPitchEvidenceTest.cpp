@@ -37,7 +37,12 @@ TEST (HarmonicDips, CleanHarmonicsAgainstTheirNeighbours)
     fixtures::setHarmonicSeries (*ws, 40, 20.0f);
 
     constexpr float noDip = std::numeric_limits<float>::infinity();
-    struct Case { const char* what; std::initializer_list<std::pair<int, float>> levels; float dips; };
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<std::pair<int, float>> levels;
+        float dips;
+    };
     const Case cases[] = {
         { "every harmonic alike", {}, noDip },
         { "harmonic 1 under both of 2 and 3", { { 20, 0.4f } }, 10.0f / 2.0f },
@@ -62,11 +67,15 @@ TEST (HarmonicDips, ADipBesideAnotherPitchsHarmonicIsExplained)
     fixtures::setHarmonicBins (*ws, 40, { 20, 40, 60 });
     setSharpened (*ws, { { 20, 1.0f }, { 40, 0.2f }, { 60, 1.0f } });
 
-    struct Case { int otherBin; float dips; };
+    struct Case
+    {
+        int otherBin;
+        float dips;
+    };
     const Case cases[] = {
-        { 50, std::numeric_limits<float>::infinity() },   // 10 bins away: explained
+        { 50, std::numeric_limits<float>::infinity() }, // 10 bins away: explained
         { 30, std::numeric_limits<float>::infinity() },
-        { 51, 2.0f / 2.0f },                              // 11 bins away: a dip that counts
+        { 51, 2.0f / 2.0f }, // 11 bins away: a dip that counts
     };
 
     for (const auto& c : cases)
@@ -85,7 +94,7 @@ TEST (HarmonicPeaks, ShareOfHarmonicsThatArePeaks)
 
     // 100: a peak; 200: on a rising slope; 300: on a falling slope, which is not held against
     // it; 400: a peak, but masked.
-    setSharpened (*ws, { { 98, 0.1f }, { 99, 0.5f }, { 100, 1.0f }, { 101, 0.5f }, { 102, 0.1f },
+    setSharpened (*ws, { { 98, 0.1f },  { 99, 0.5f },  { 100, 1.0f }, { 101, 0.5f }, { 102, 0.1f },
                          { 198, 0.1f }, { 199, 0.2f }, { 200, 0.4f }, { 201, 0.8f }, { 202, 1.0f },
                          { 298, 1.0f }, { 299, 0.8f }, { 300, 0.4f }, { 301, 0.2f }, { 302, 0.1f },
                          { 398, 0.1f }, { 399, 0.5f }, { 400, 1.0f }, { 401, 0.5f }, { 402, 0.1f } });
@@ -106,13 +115,18 @@ TEST (HarmonicPeaks, TheEndsOfTheSpectrumReadAsZeroBeyondThem)
     // never past the table: a top bin above its lower neighbour is a peak, and so on.
     auto ws = fixtures::workspaceWithRegions ({});
 
-    struct Case { int bin; std::initializer_list<std::pair<int, float>> levels; float share; };
+    struct Case
+    {
+        int bin;
+        std::initializer_list<std::pair<int, float>> levels;
+        float share;
+    };
     const Case cases[] = {
         { 1023, { { 1021, 0.2f }, { 1022, 0.5f }, { 1023, 1.0f } }, 1.0f },
         { 1022, { { 1020, 0.2f }, { 1021, 0.5f }, { 1022, 1.0f }, { 1023, 0.5f } }, 1.0f },
         { 1022, { { 1020, 0.2f }, { 1021, 0.5f }, { 1022, 0.6f }, { 1023, 1.0f } }, 0.0f },
         { 1, { { 0, 0.5f }, { 1, 1.0f }, { 2, 0.5f }, { 3, 0.1f } }, 1.0f },
-        { 1, { { 0, 1.0f }, { 1, 0.5f }, { 2, 0.8f } }, 0.0f },   // rising after, and above the 0 below bin 0
+        { 1, { { 0, 1.0f }, { 1, 0.5f }, { 2, 0.8f } }, 0.0f }, // rising after, and above the 0 below bin 0
     };
 
     for (const auto& c : cases)
@@ -130,13 +144,22 @@ TEST (HarmonicEvidence, ANewPitchWaitsForTooManyDipsOrTooFewPeaks)
     auto ws = fixtures::workspaceWithRegions ({});
     fixtures::setHarmonicSeries (*ws, 40, 20.0f);
 
-    struct Case { const char* what; std::initializer_list<std::pair<int, float>> levels; bool lacks; };
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<std::pair<int, float>> levels;
+        bool lacks;
+    };
     const Case cases[] = {
         { "clean peaks", {}, false },
         { "two dips: 9 clean against 2 x 2", { { 100, 0.3f }, { 220, 0.4f } }, false },
         { "three dips: 8 clean against 2 x 3", { { 60, 0.3f }, { 100, 0.3f }, { 140, 0.3f } }, true },
-        { "five harmonics on rising slopes", { { 21, 2.0f }, { 41, 2.0f }, { 61, 2.0f }, { 81, 2.0f }, { 101, 2.0f } }, false },
-        { "six harmonics on rising slopes", { { 21, 2.0f }, { 41, 2.0f }, { 61, 2.0f }, { 81, 2.0f }, { 101, 2.0f }, { 121, 2.0f } }, true },
+        { "five harmonics on rising slopes",
+          { { 21, 2.0f }, { 41, 2.0f }, { 61, 2.0f }, { 81, 2.0f }, { 101, 2.0f } },
+          false },
+        { "six harmonics on rising slopes",
+          { { 21, 2.0f }, { 41, 2.0f }, { 61, 2.0f }, { 81, 2.0f }, { 101, 2.0f }, { 121, 2.0f } },
+          true },
     };
 
     for (const auto& c : cases)
@@ -157,12 +180,17 @@ TEST (ModelCoverage, TheSetsModelMustCoverThePeaksItTouches)
     ws->sharpenedSpectrum[20] = 1.0f;
     ws->sharpenedSpectrum[40] = 1.0f;
 
-    struct Case { float model; bool masked; bool shortOfPeaks; };
+    struct Case
+    {
+        float model;
+        bool masked;
+        bool shortOfPeaks;
+    };
     const Case cases[] = {
-        { 1.0f, false, false },   // model 2 against peaks 2
-        { 0.76f, false, false },  // 1.52 against 2
-        { 0.74f, false, true },   // 1.48 against 2
-        { 0.76f, true, false },   // a masked region counts neither in the model nor in the peaks
+        { 1.0f, false, false },  // model 2 against peaks 2
+        { 0.76f, false, false }, // 1.52 against 2
+        { 0.74f, false, true },  // 1.48 against 2
+        { 0.76f, true, false },  // a masked region counts neither in the model nor in the peaks
         { 0.74f, true, true },
     };
 
@@ -171,7 +199,8 @@ TEST (ModelCoverage, TheSetsModelMustCoverThePeaksItTouches)
         ws->regionLevels[40][1] = c.model;
         ws->regionLevels[40][2] = c.model;
         ws->maskedBins[40] = c.masked ? 1.0f : 0.0f;
-        EXPECT_EQ (isModelCoverageShort (*ws, setOf ({ 40 })), c.shortOfPeaks) << c.model << (c.masked ? " masked" : "");
+        EXPECT_EQ (isModelCoverageShort (*ws, setOf ({ 40 })), c.shortOfPeaks)
+            << c.model << (c.masked ? " masked" : "");
     }
 
     // With no model at all the set is short.

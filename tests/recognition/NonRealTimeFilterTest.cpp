@@ -6,8 +6,8 @@
 #include "recognition/NonRealTimeFilter.h"
 
 #include "analysis/PitchSet.h"
-#include "support/PitchSetFixtures.h"
 #include "support/AllocationGuard.h"
+#include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"
 #include "support/WorkspaceFixtures.h"
 
@@ -47,14 +47,11 @@ protected:
 
     void search (float attackStrength = 1.0f, int maxPolyphony = 6)
     {
-        filter.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates,
-                                 prior, gate, attackStrength, maxPolyphony);
+        filter.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates, prior, gate,
+                                 attackStrength, maxPolyphony);
     }
 
-    uint64_t best()
-    {
-        return filter.takeBestHypothesis (ages, pitchTable);
-    }
+    uint64_t best() { return filter.takeBestHypothesis (ages, pitchTable); }
 
     /** Makes the list hold exactly these records. */
     void seedWith (std::initializer_list<PitchSetHypothesis> records)
@@ -64,10 +61,7 @@ protected:
             filter.hypotheses.records[(size_t) filter.hypotheses.count++] = record;
     }
 
-    const PitchSetHypothesis* recordWith (uint64_t set)
-    {
-        return filter.hypotheses.findSet (set);
-    }
+    const PitchSetHypothesis* recordWith (uint64_t set) { return filter.hypotheses.findSet (set); }
 
     TemporalTracking tracking;
     NonRealTimeFilter filter;
@@ -120,7 +114,12 @@ TEST_F (SearchTest, TheFirstSearchGrowsFromTheEmptySetAtHalfItsScore)
 
 TEST_F (SearchTest, SettlesOnTheTonesOfSyntheticSpectra)
 {
-    struct Case { std::initializer_list<double> tones; uint64_t set; unsigned int rate; };
+    struct Case
+    {
+        std::initializer_list<double> tones;
+        uint64_t set;
+        unsigned int rate;
+    };
     const Case cases[] = {
         { { 45.0 }, setOf ({ 45 }), 44100 },
         { { 57.0 }, setOf ({ 57 }), 48000 },
@@ -134,8 +133,8 @@ TEST_F (SearchTest, SettlesOnTheTonesOfSyntheticSpectra)
         for (int frame = 0; frame < 6; ++frame)
         {
             analyse (c.tones, c.rate);
-            fresh.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates,
-                                    prior, gate, 1.0f, 6);
+            fresh.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates, prior, gate,
+                                    1.0f, 6);
         }
         EXPECT_EQ (fresh.takeBestHypothesis (ages, pitchTable), c.set) << "first tone " << *c.tones.begin();
     }
@@ -183,8 +182,7 @@ TEST_F (SearchTest, ASingleNoteGlidingOneSemitoneKeepsItsAge)
 TEST_F (SearchTest, OnlyANeighbourOfASingleNoteIsTriedWithoutAttackStrength)
 {
     // A tone at 46 that is neither the frame's best pitch nor its first candidate.
-    auto prepare = [this] (int seedPitch)
-    {
+    auto prepare = [this] (int seedPitch) {
         seedWith ({ seedRecord (setOf ({ seedPitch }), 30, 2.0) });
         analyse ({ 46.0 });
         workspace->firstPlausiblePitch = 0;
@@ -212,11 +210,14 @@ TEST_F (SearchTest, ASetTheTuningCannotPlayIsNeverGrown)
 {
     // Six strings 40 45 50 55 59 64: two pitches below 45 cannot both sound, and fretted pitches
     // may span at most 28 semitones.
-    struct Case { int held; int added; bool playable; };
+    struct Case
+    {
+        int held;
+        int added;
+        bool playable;
+    };
     const Case cases[] = {
-        { 48, 57, true },  { 41, 44, false },
-        { 46, 72, true },  { 46, 75, false },
-        { 72, 46, true },  { 75, 46, false },
+        { 48, 57, true }, { 41, 44, false }, { 46, 72, true }, { 46, 75, false }, { 72, 46, true }, { 75, 46, false },
     };
 
     for (const auto& c : cases)
@@ -253,8 +254,8 @@ TEST (SearchOfTheBass, ASeedYoungerThanTwentyOneFramesGetsNoSecondPitch)
         resetSalienceWorkspace (*workspace);
         computeHarmonicSalience (*workspace, 10, spectrum.data(), 44100, 8, 1.0f);
         std::copy (std::begin (prior), std::end (prior), workspace->pitchFactor);
-        filter.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates,
-                                 prior, gate, 1.0f, 2);
+        filter.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates, prior, gate,
+                                 1.0f, 2);
 
         for (const auto& record : filter.hypotheses)
             if (PitchSet::size (record.pitchSet) >= 2)
@@ -269,7 +270,8 @@ TEST (SearchOfTheBass, ASeedYoungerThanTwentyOneFramesGetsNoSecondPitch)
 class BalanceTest : public ::testing::Test
 {
 protected:
-    BalanceTest() : filter (tracking, Settings::forBass())
+    BalanceTest()
+        : filter (tracking, Settings::forBass())
     {
         workspace = fixtures::workspaceWithEvenRegions (8);
         fixtures::setHarmonicBins (*workspace, 40, { 100, 200, 300 });
@@ -332,7 +334,7 @@ TEST_F (BalanceTest, PitchesThatAreNoPeaksAreDropped)
     EXPECT_EQ (filter.hypotheses.findSet (setOf ({ 40, 47 })), nullptr);
 
     gate[47] = 1.0f;
-    workspace->rawHarmonicSum[46] = 1.3f;   // 47 is more than 1.2 times weaker than its neighbour
+    workspace->rawHarmonicSum[46] = 1.3f; // 47 is more than 1.2 times weaker than its neighbour
     searchWithSecondVoiceAt (5.0f);
     EXPECT_NE (filter.hypotheses.findSet (setOf ({ 40 })), nullptr);
     EXPECT_EQ (filter.hypotheses.findSet (setOf ({ 40, 47 })), nullptr);
@@ -354,7 +356,11 @@ void writeHistory (TemporalTracking& tracking, int pitch, std::initializer_list<
 
 TEST (OnsetTest, ARiseOfTheLastFourteenFramesCounts)
 {
-    struct Case { int flatFramesAfterRise; bool onset; };
+    struct Case
+    {
+        int flatFramesAfterRise;
+        bool onset;
+    };
     for (const auto c : { Case { 0, true }, Case { 5, true }, Case { 13, true }, Case { 14, false } })
     {
         TemporalTracking tracking;
@@ -379,7 +385,7 @@ TEST (OnsetTest, EveryStepMustRiseInBothRings)
     frame[50 - 28] = 1.2f;
     tracking.rings[1].push (frame);
     frame[50 - 28] = 1.157625f;
-    tracking.rings[0].push (frame);   // ring 0 holds still
+    tracking.rings[0].push (frame); // ring 0 holds still
     EXPECT_FALSE (isRisingAtLag (tracking, 50, 0));
     EXPECT_FALSE (isRisingAtLag (tracking, 27, 0));
     EXPECT_FALSE (hasRecentOnset (tracking, 92));
@@ -388,8 +394,7 @@ TEST (OnsetTest, EveryStepMustRiseInBothRings)
 //==============================================================================
 TEST_F (SearchTest, ARingingPitchWithAFreshOnsetCompetesAsStruckAgain)
 {
-    auto restrikeAge = [this] (bool onset)
-    {
+    auto restrikeAge = [this] (bool onset) {
         tracking = {};
         writeHistory (tracking, 48, { 1.0f, 1.0f, 1.0f, 1.0f });
         if (onset)

@@ -6,9 +6,9 @@
 #include "recognition/NoteTracking.h"
 
 #include "analysis/PitchSet.h"
-#include "support/PitchSetFixtures.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
+#include "support/PitchSetFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +52,18 @@ TEST (PitchConversion, MatchesTheMidiScale)
 //==============================================================================
 TEST (PeriodSearch, RefinesThePitchOfAPeriodicSignalToWithinAHundredthOfAToneStep)
 {
-    struct Case { double pitch; float guess; int rate; int length; };
+    struct Case
+    {
+        double pitch;
+        float guess;
+        int rate;
+        int length;
+    };
     const Case cases[] = {
-        { 33.37, 33.2f, 44100, 4096 },    // bass low E region, long window
-        { 45.30, 45.0f, 48000, 4458 },
-        { 40.00, 40.25f, 88200, 8192 },
-        { 64.66, 64.9f, 44100, 2304 },    // guitar, doubled short window
-        { 69.10, 69.0f, 96000, 8916 },
-        { 85.45, 85.6f, 44100, 2304 },
+        { 33.37, 33.2f, 44100, 4096 }, // bass low E region, long window
+        { 45.30, 45.0f, 48000, 4458 }, { 40.00, 40.25f, 88200, 8192 },
+        { 64.66, 64.9f, 44100, 2304 }, // guitar, doubled short window
+        { 69.10, 69.0f, 96000, 8916 }, { 85.45, 85.6f, 44100, 2304 },
     };
 
     for (const auto& c : cases)
@@ -74,7 +78,8 @@ TEST (PeriodSearch, KeepsTheGivenPitchWhenItCannotSearch)
 {
     const auto samples = periodicTone (40.0, 44100, 2304);
 
-    EXPECT_EQ (findPeriodPitch (samples.data(), 2304, 20.0f, 44100), 20.0f) << "no whole period fits into half the buffer";
+    EXPECT_EQ (findPeriodPitch (samples.data(), 2304, 20.0f, 44100), 20.0f)
+        << "no whole period fits into half the buffer";
     EXPECT_EQ (findPeriodPitch (samples.data(), 511, 40.0f, 44100), 40.0f) << "fewer samples than compared";
     EXPECT_EQ (findPeriodPitch (nullptr, 2304, 40.0f, 44100), 40.0f);
     EXPECT_EQ (findPeriodPitch (samples.data(), 2304, 40.0f, 0), 40.0f);
@@ -134,7 +139,8 @@ protected:
 
     void track (uint64_t set, int bendsOn = 0, int bendRange = 0)
     {
-        trackNotes (frame, set, ages, bendsOn, bendRange, binHz, *workspace, profile, pitchOffset, sampleRate, analyser);
+        trackNotes (frame, set, ages, bendsOn, bendRange, binHz, *workspace, profile, pitchOffset, sampleRate,
+                    analyser);
     }
 
     /** The frame holds one note, started in this frame on channel 1: one frame old, its pitch
@@ -170,21 +176,22 @@ TEST_F (NoteTrackerTest, HarmonicPeakIsTheRoundedBandUnlessANeighbourQualifiesSt
     EXPECT_NEAR (findHarmonicPeak (*workspace, 0, 45.0f, 0.04f).pitch, 45.1f, 1.0e-4f);
     EXPECT_EQ (findHarmonicPeak (*workspace, 0, 45.0f, 0.04f).level, 10.0f);
 
-    showBand (45.6, 20.0f);   // band 46, within 4 % of pitch 45
+    showBand (45.6, 20.0f); // band 46, within 4 % of pitch 45
     EXPECT_NEAR (findHarmonicPeak (*workspace, 0, 45.0f, 0.04f).pitch, 45.6f, 1.0e-4f);
 
-    showBand (44.45, 30.0f);  // band 44, stronger still
+    showBand (44.45, 30.0f); // band 44, stronger still
     EXPECT_NEAR (findHarmonicPeak (*workspace, 0, 45.0f, 0.04f).pitch, 44.45f, 1.0e-4f);
 
-    showBand (43.9, 40.0f);   // band 44 again, but 6 % away
+    showBand (43.9, 40.0f); // band 44 again, but 6 % away
     EXPECT_NEAR (findHarmonicPeak (*workspace, 0, 45.0f, 0.04f).pitch, 45.6f, 1.0e-4f);
 
     clearBands();
-    showBand (46.0, 10.0f);   // a semitone is 6 % away
+    showBand (46.0, 10.0f); // a semitone is 6 % away
     const auto none = findHarmonicPeak (*workspace, 0, 45.0f, 0.04f);
     EXPECT_EQ (none.pitch, 0.0f);
     EXPECT_EQ (none.level, 0.0f);
-    EXPECT_NEAR (findHarmonicPeak (*workspace, 0, 45.0f, 5000.0f).pitch, 46.0f, 1.0e-4f) << "a wide tolerance takes any band";
+    EXPECT_NEAR (findHarmonicPeak (*workspace, 0, 45.0f, 5000.0f).pitch, 46.0f, 1.0e-4f)
+        << "a wide tolerance takes any band";
 }
 
 TEST_F (NoteTrackerTest, HarmonicPeakAnswersInPlayedPitchesAndStaysInsideTheTables)
@@ -298,8 +305,7 @@ TEST_F (NoteTrackerTest, AHeldNoteWhosePeakIsLostCarriesPitchZero)
 TEST_F (NoteTrackerTest, WithABendRangeAReattackIsJudgedAtTheSoundingPitch)
 {
     // A note on 45 bent up to 46.2 while the recogniser restarts 46.
-    auto framesAfterRestartOf46 = [this] (int bendsOn, int bendRange)
-    {
+    auto framesAfterRestartOf46 = [this] (int bendsOn, int bendRange) {
         frame.notes.clear();
         clearBands();
         showBand (45.0);
@@ -370,7 +376,7 @@ TEST_F (BendModeTest, AFastSlideBeyondTheLimitStartsANewNote)
     ASSERT_EQ (frame.notes.size(), 1u);
     EXPECT_EQ (frame.notes[0].pitch, 45) << "1.2 semitones: still a glide";
 
-    glide (46.8);   // 1.8 semitones above the note two frames ago
+    glide (46.8); // 1.8 semitones above the note two frames ago
     expectOnlyNewNoteAt (47);
 }
 
@@ -397,7 +403,7 @@ TEST_F (NoteTrackerTest, HarmonicsFollowTheStrongestNeighbouringBandOnTheCallers
 {
     pitchOffset = 12;
     binHz = 44100.0 / 16384.0;
-    showTone (40.2);   // analysis band 52
+    showTone (40.2); // analysis band 52
     showBand (51.0, 2.0f);
     ages[40] = 1;
     track (setOf ({ 40 }));
@@ -418,8 +424,7 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
     clearBands();
     showBand (50.0);
 
-    auto setProfile = [this] (float first, float rest)
-    {
+    auto setProfile = [this] (float first, float rest) {
         profile[50][1] = first;
         for (int h = 2; h <= 11; ++h)
             profile[50][h] = rest;
@@ -438,7 +443,7 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
         weighted += (float) (h * h) / 121.0f;
     EXPECT_FLOAT_EQ (note->brightness, std::max (0.0f, weighted / 5.0f - 0.2f));
 
-    setProfile (2.0f, 3.0f);   // frames 2..5 keep the peak of each harmonic
+    setProfile (2.0f, 3.0f); // frames 2..5 keep the peak of each harmonic
     for (int f = 2; f <= 5; ++f)
     {
         ages[50] = (uint8_t) f;
@@ -448,7 +453,7 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
     EXPECT_EQ (note->harmonics[0].amplitude, 4.0f);
     EXPECT_EQ (note->harmonics[5].amplitude, 3.0f);
 
-    setProfile (0.0f, 5.0f);   // afterwards: fall by at most 10 %, never rise
+    setProfile (0.0f, 5.0f); // afterwards: fall by at most 10 %, never rise
     ages[50] = 6;
     track (setOf ({ 50 }));
     note = noteAt (50);
@@ -487,7 +492,7 @@ TEST_F (NoteTrackerTest, PitchTableIndicesStayInsideTheTablesAtBothEdges)
     frame.notes.clear();
     clearBands();
     pitchOffset = 12;
-    showBand (91.6, 10.0f, 91);   // played 79.6, rounds to analysis 92
+    showBand (91.6, 10.0f, 91); // played 79.6, rounds to analysis 92
     showBand (60.0);
     for (int h = 1; h <= 11; ++h)
         profile[91][h] = 7.0f;
@@ -517,7 +522,7 @@ TEST_F (NoteTrackerTest, PitchHistoriesFarOutsideTheTablesAreReadSafely)
         note.frames = 20;
 
     ages[40] = ages[50] = ages[60] = 30;
-    track (setOf ({ 40, 50, 60 }), 1, 2);   // reattack keys come from the histories
+    track (setOf ({ 40, 50, 60 }), 1, 2); // reattack keys come from the histories
     ASSERT_EQ (frame.notes.size(), 3u);
     for (const auto& note : frame.notes)
         EXPECT_EQ (note.currentPitch(), (float) note.pitch);
@@ -533,14 +538,10 @@ struct StringCase
 TEST (StringAssignment, PlacesPitchesAtTheLeastCostLowestStringsFirstOnTies)
 {
     const StringCase cases[] = {
-        { { 40 }, { 0 } },
-        { { 39 }, { 0 } },                   // 49 on string 0 beats 144 on string 1
-        { { 64 }, { 5 } },
-        { { 62 }, { 4 } },                   // 9 on string 4 beats 64 on string 5
-        { { 45, 40 }, { 1, 0 } },
-        { { 55, 59, 64 }, { 3, 4, 5 } },
-        { { 52, 57 }, { 2, 3 } },
-        { { 40, 45, 50, 55, 59, 64 }, { 0, 1, 2, 3, 4, 5 } },
+        { { 40 }, { 0 } },        { { 39 }, { 0 } }, // 49 on string 0 beats 144 on string 1
+        { { 64 }, { 5 } },        { { 62 }, { 4 } }, // 9 on string 4 beats 64 on string 5
+        { { 45, 40 }, { 1, 0 } }, { { 55, 59, 64 }, { 3, 4, 5 } },
+        { { 52, 57 }, { 2, 3 } }, { { 40, 45, 50, 55, 59, 64 }, { 0, 1, 2, 3, 4, 5 } },
     };
 
     for (const auto& c : cases)
@@ -553,7 +554,8 @@ TEST (StringAssignment, PlacesPitchesAtTheLeastCostLowestStringsFirstOnTies)
 
         assignStrings (notes);
         for (size_t i = 0; i < notes.size(); ++i)
-            EXPECT_EQ (notes[i].stringIndex, c.strings[i]) << "pitch " << c.pitches[i] << " of case starting " << c.pitches[0];
+            EXPECT_EQ (notes[i].stringIndex, c.strings[i])
+                << "pitch " << c.pitches[i] << " of case starting " << c.pitches[0];
     }
 }
 
@@ -567,7 +569,7 @@ TEST (StringAssignment, SharedPitchesShareAStringAndASeventhPitchKeepsItsOwn)
 
     assignStrings (notes);
 
-    const int expected[] = { 3, 0, 1, 2, 0, 3, 4, 5 };   // 41 44 52 58 61 66 on 0..5; 70 keeps 3
+    const int expected[] = { 3, 0, 1, 2, 0, 3, 4, 5 }; // 41 44 52 58 61 66 on 0..5; 70 keeps 3
     for (size_t i = 0; i < notes.size(); ++i)
         EXPECT_EQ (notes[i].stringIndex, expected[i]) << notes[i].pitch;
 }
@@ -590,17 +592,17 @@ TEST_F (NoteTrackerTest, TrackingAllocatesNothingOnTheRenderThread)
     showBand (52.0);
     showBand (57.0);
     ages[45] = 1;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45 })));                       // a note starts
+    EXPECT_NO_ALLOCATION (track (setOf ({ 45 }))); // a note starts
     ages[45] = 2;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45 })));                       // period search
+    EXPECT_NO_ALLOCATION (track (setOf ({ 45 }))); // period search
     ages[52] = ages[57] = 1;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 })));               // chords and strings
+    EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 }))); // chords and strings
     ages[52] = ages[57] = 2;
     EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 })));
     ages[52] = 1;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 })));               // re-attack
+    EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 }))); // re-attack
     EXPECT_EQ (noteAt (52)->frames, 1);
-    EXPECT_NO_ALLOCATION (track (setOf ({ 52 }), 1, 2));                 // bend mode
+    EXPECT_NO_ALLOCATION (track (setOf ({ 52 }), 1, 2)); // bend mode
     EXPECT_NO_ALLOCATION (track (0));
     EXPECT_TRUE (frame.notes.empty());
 }

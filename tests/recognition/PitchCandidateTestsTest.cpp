@@ -1,9 +1,9 @@
 // Behaviour of the per-pitch evidence tests and pitch-set measures the recognisers share.
 
-#include "analysis/PitchSet.h"
-#include "support/PitchSetFixtures.h"
 #include "recognition/PitchCandidateTests.h"
+#include "analysis/PitchSet.h"
 #include "support/AllocationGuard.h"
+#include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"
 #include "support/WorkspaceFixtures.h"
 
@@ -38,7 +38,12 @@ void clearPlausibilityCache (SalienceWorkspace& ws)
 //==============================================================================
 TEST (PitchEstimates, FundamentalFromTheHighestHarmonicWithABin)
 {
-    struct Case { const char* what; std::vector<int> bins; float f0; };
+    struct Case
+    {
+        const char* what;
+        std::vector<int> bins;
+        float f0;
+    };
     const Case cases[] = {
         { "harmonics 1 and 2 only", { 50, 101 }, 50.5f },
         { "a bin for harmonic 9 as well", { 50, 101, 0, 0, 0, 0, 0, 0, 452 }, 452.0f / 9.0f },
@@ -61,7 +66,12 @@ TEST (PitchEstimates, FundamentalFromTheHighestHarmonicWithABin)
 
 TEST (PitchEstimates, MedianOfUpToTwentyNineValues)
 {
-    struct Case { const char* what; std::vector<float> values; float median; };
+    struct Case
+    {
+        const char* what;
+        std::vector<float> values;
+        float median;
+    };
     std::vector<float> thirty (30, 1.0f), twentyNine;
     for (int i = 0; i < 29; ++i)
         twentyNine.push_back ((float) ((i * 7) % 29));
@@ -84,10 +94,18 @@ TEST (PitchEstimates, MedianOfUpToTwentyNineValues)
 TEST (PitchEstimates, OctaveCheck)
 {
     // Harmonic k of pitch 60 on bin 100 k.
-    struct Case { const char* what; std::vector<float> root, sharpened; float result; };
+    struct Case
+    {
+        const char* what;
+        std::vector<float> root, sharpened;
+        float result;
+    };
     const std::vector<float> flat (11, 1.0f);
     const Case cases[] = {
-        { "second harmonic dominates the sharpened odd ones", flat, { 0, 0.1f, 4.0f, 0.5f, 0, 0.1f, 0, 0.1f, 0, 0, 0 }, 0.0f },
+        { "second harmonic dominates the sharpened odd ones",
+          flat,
+          { 0, 0.1f, 4.0f, 0.5f, 0, 0.1f, 0, 0.1f, 0, 0, 0 },
+          0.0f },
         { "no doubling of the second and third over the first", { 1, 2, 2, 1, 1, 1, 1, 1, 1, 1 }, flat, 1.0f },
         { "doubled, and 6, 8 and 10 stand out over 7 and 9", { 1, 3, 3, 1, 1, 2, 1, 2, 1, 2 }, flat, 0.0f },
         { "doubled, but 7 is as strong as 6", { 1, 3, 3, 1, 1, 2, 2, 2, 1, 2 }, flat, 1.0f },
@@ -147,8 +165,8 @@ TEST (PitchCandidate, NeedsAHarmonicWellAboveTheEnvelope)
 TEST (PitchCandidate, ThresholdOnTheSubharmonicRatios)
 {
     auto ws = computed ({ 57.0 });
-    const float lowest = std::min ({ subharmonicRatioTwoThirds (*ws, 57), subharmonicRatioHalf (*ws, 57),
-                                     subharmonicRatioThird (*ws, 57) });
+    const float lowest = std::min (
+        { subharmonicRatioTwoThirds (*ws, 57), subharmonicRatioHalf (*ws, 57), subharmonicRatioThird (*ws, 57) });
     EXPECT_TRUE (isPitchCandidate (*ws, 57, std::nextafter (lowest, 0.0f)));
     EXPECT_FALSE (isPitchCandidate (*ws, 57, lowest));
 }
@@ -165,7 +183,8 @@ class HarmonicAttribution : public ::testing::Test
 {
 protected:
     // Region 5 spans bins 95..109; pitch 52's first harmonic and pitch 40's third lie in it.
-    HarmonicAttribution() : ws (fixtures::workspaceWithRegions ({ { 0, 50, 95 }, { 95, 100, 110 }, { 110, 200, 1024 } }))
+    HarmonicAttribution()
+        : ws (fixtures::workspaceWithRegions ({ { 0, 50, 95 }, { 95, 100, 110 }, { 110, 200, 1024 } }))
     {
         fixtures::setHarmonicBins (*ws, 52, { 100 });
         fixtures::setHarmonicBins (*ws, 40, { 34, 67, 102 });
@@ -183,7 +202,11 @@ protected:
 
 TEST_F (HarmonicAttribution, HigherPitchKeepsASharedBandUnlessTheLowerIsFarStronger)
 {
-    struct Case { float lowerLevel; bool lowerTakesIt; };
+    struct Case
+    {
+        float lowerLevel;
+        bool lowerTakesIt;
+    };
     const Case cases[] = { { 1.0f, false }, { 1.4f, false }, { 1.43f, true }, { 3.0f, true } };
 
     for (const auto& c : cases)
@@ -372,7 +395,10 @@ TEST (PitchSetPlausibility, DominantFirstCandidatePassesAlone)
 
 TEST (PitchSetPlausibility, PairOfTonesAgainstOctaveAndFifthConfusions)
 {
-    struct Case { int low, high; };
+    struct Case
+    {
+        int low, high;
+    };
     const Case cases[] = { { 48, 57 }, { 40, 59 }, { 45, 52 }, { 57, 64 } };
 
     for (const auto rate : { 44100u, 48000u })
@@ -405,7 +431,13 @@ TEST (PitchSetPlausibility, OwnEvidenceIsCachedPerPositionForTheFrame)
     for (int p = 28; p <= 91; ++p)
         ws->pitchFactor[p] = 1.0f;
 
-    struct Case { const char* what; int pitch; uint64_t others; int row; };
+    struct Case
+    {
+        const char* what;
+        int pitch;
+        uint64_t others;
+        int row;
+    };
     const Case cases[] = {
         { "above every other pitch", 57, setOf ({ 48 }), 1 },
         { "enclosed", 57, setOf ({ 52, 62 }), 2 },
@@ -477,7 +509,11 @@ TEST (PitchSetPlausibility, EdgePitchesReadNoNeighbourOutsideTheTables)
 TEST (Fingering, CostOfAStringAssignment)
 {
     using Strings = std::array<int32_t, 6>;
-    struct Case { Strings strings; float cost; };
+    struct Case
+    {
+        Strings strings;
+        float cost;
+    };
     const Case cases[] = {
         { { 40, 45, -1, -1, -1, -1 }, 0.0f },
         { { 38, -1, -1, -1, -1, -1 }, 64.0f },
@@ -498,10 +534,10 @@ TEST (Fingering, CostOfAStringAssignment)
 TEST (Fingering, OnlyAStrictlyCheaperAssignmentBecomesTheBest)
 {
     FingeringChoice best;
-    const std::array<int32_t, 6> first { 43, -1, -1, -1, -1, -1 };  // 9
-    const std::array<int32_t, 6> equal { -1, 48, -1, -1, -1, -1 };  // 9
+    const std::array<int32_t, 6> first { 43, -1, -1, -1, -1, -1 };   // 9
+    const std::array<int32_t, 6> equal { -1, 48, -1, -1, -1, -1 };   // 9
     const std::array<int32_t, 6> cheaper { -1, -1, 51, -1, -1, -1 }; // 1
-    const std::array<int32_t, 6> dearer { -1, -1, -1, -1, -1, 70 }; // 36
+    const std::array<int32_t, 6> dearer { -1, -1, -1, -1, -1, 70 };  // 36
 
     fingeringCost (best, first);
     EXPECT_EQ (fingeringCost (best, equal), 9.0f);

@@ -5,9 +5,9 @@
 #include "recognition/PitchSetHypothesis.h"
 
 #include "analysis/PitchSet.h"
-#include "support/PitchSetFixtures.h"
 #include "analysis/PitchSetScoring.h"
 #include "support/AllocationGuard.h"
+#include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,12 @@ PitchSetHypothesis* offer (HypothesisArray<Capacity>& list, const PitchSetHypoth
 TEST (PitchSetPlayable, EdgeCasesOnTheGuitar)
 {
     const auto guitar = Tuning::guitar();
-    struct Case { std::initializer_list<int> pitches; bool playable; const char* why; };
+    struct Case
+    {
+        std::initializer_list<int> pitches;
+        bool playable;
+        const char* why;
+    };
     const Case cases[] = {
         { {}, true, "the empty set" },
         { { 28 }, false, "below the lowest string" },
@@ -64,14 +69,18 @@ TEST (PitchSetPlayable, EdgeCasesOnTheGuitar)
 
 TEST (PitchSetPlayable, OnlyTheBassFilterStringsCountAsOpen)
 {
-    const auto bass = Tuning::bassAnalysis();   // four strings 40 45 50 55, then 59 64 69 unused
-    struct Case { std::initializer_list<int> pitches; bool playable; };
+    const auto bass = Tuning::bassAnalysis(); // four strings 40 45 50 55, then 59 64 69 unused
+    struct Case
+    {
+        std::initializer_list<int> pitches;
+        bool playable;
+    };
     const Case cases[] = {
-        { { 41, 60 }, true },        // span 19
-        { { 41, 61 }, false },       // span 20
-        { { 40, 64 }, true },        // 40 is open
-        { { 41, 59, 64 }, false },   // 59 and 64 are fretted here: span 23
-        { { 46, 59, 64 }, true },    // span 18
+        { { 41, 60 }, true },      // span 19
+        { { 41, 61 }, false },     // span 20
+        { { 40, 64 }, true },      // 40 is open
+        { { 41, 59, 64 }, false }, // 59 and 64 are fretted here: span 23
+        { { 46, 59, 64 }, true },  // span 18
     };
 
     for (const auto& c : cases)
@@ -83,8 +92,8 @@ TEST (PitchSetPlayable, AStringCountBeyondTheRecordReadsOnlyItsSevenPitches)
     Tuning tuning = Tuning::guitar();
     tuning.stringCount = 200;
     EXPECT_EQ (tuning.numStrings(), 7);
-    EXPECT_TRUE (isPitchSetPlayable (tuning, setOf ({ 41, 69 })));    // 69 is the seventh open string
-    EXPECT_TRUE (isPitchSetPlayable (tuning, setOf ({ 41, 74 })));    // span 33: range 29 + 4
+    EXPECT_TRUE (isPitchSetPlayable (tuning, setOf ({ 41, 69 }))); // 69 is the seventh open string
+    EXPECT_TRUE (isPitchSetPlayable (tuning, setOf ({ 41, 74 }))); // span 33: range 29 + 4
     EXPECT_FALSE (isPitchSetPlayable (tuning, setOf ({ 41, 75 })));
 }
 
@@ -113,7 +122,11 @@ TEST (HypothesisAges, CarriedFromTheSeed)
 TEST (HypothesisAges, ASingleNoteMovingOneSemitoneKeepsItsAge)
 {
     const auto seed = recordOf (setOf ({ 45 }), 1.0, { { 45, 7 } });
-    struct Case { int to; int age; };
+    struct Case
+    {
+        int to;
+        int age;
+    };
     for (const auto c : { Case { 46, 8 }, Case { 44, 8 }, Case { 47, 1 }, Case { 45, 8 } })
     {
         PitchSetHypothesis record;
@@ -143,8 +156,7 @@ TEST (HypothesisArray, TheRecordAfterTheCapacityIsLostEvenWhenItScoresBest)
 TEST (HypothesisArray, ASameSetReplacesTheKeptRecordOnlyWithAStrictlyHigherScore)
 {
     HypothesisArray<25> list;
-    auto keep = [&list] (uint64_t set, double score, int frame)
-    {
+    auto keep = [&list] (uint64_t set, double score, int frame) {
         auto record = recordOf (set, score);
         record.frame = frame;
         return offer (list, record);
@@ -251,7 +263,7 @@ TEST (VoiceModels, AttackRaisesAndDecayLowersTowardsTheSeedsVoiceOfThePitch)
     for (int h = 0; h < 11; ++h)
     {
         seed.voices[0][(size_t) h] = 1.0f;
-        seed.voices[1][(size_t) h] = 5.0f;   // pitch 52 is the second voice
+        seed.voices[1][(size_t) h] = 5.0f; // pitch 52 is the second voice
     }
 
     HarmonicRow row { 9.0f, 3.0f, 7.0f, 3.0f, 7.0f, 3.0f, 7.0f, 3.0f, 7.0f, 3.0f, 7.0f, 3.0f };

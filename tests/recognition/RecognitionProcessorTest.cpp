@@ -2,10 +2,10 @@
 // spectrum holders built from them, the tuning records, the per-pitch weight ramp and the base
 // behaviour of the recogniser interface.
 
-#include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/RecognitionProcessor.h"
-#include "recognition/SampleRateFamily.h"
 #include "engine/Tuning.h"
+#include "recognition/GuitarSpectrumProcessor.h"
+#include "recognition/SampleRateFamily.h"
 
 #include "analysis/WindowFunctions.h"
 
@@ -18,11 +18,16 @@ using Family = SampleRateFamily;
 //==============================================================================
 TEST (SampleRateFamily, RatesNearTheBaseRatesAndTheirMultiplesBelongToAFamily)
 {
-    struct Case { int rate; int baseRate; int multiple; };
+    struct Case
+    {
+        int rate;
+        int baseRate;
+        int multiple;
+    };
     const Case cases[] = {
-        { 44100, 44100, 1 }, { 88200, 44100, 2 }, { 176400, 44100, 4 },
-        { 44300, 44100, 1 }, { 43900, 44100, 1 },                 // 200 Hz away: still in
-        { 48000, 48000, 1 }, { 47900, 48000, 1 }, { 96000, 48000, 2 }, { 192000, 48000, 4 },
+        { 44100, 44100, 1 }, { 88200, 44100, 2 }, { 176400, 44100, 4 }, { 44300, 44100, 1 },
+        { 43900, 44100, 1 }, // 200 Hz away: still in
+        { 48000, 48000, 1 }, { 47900, 48000, 1 }, { 96000, 48000, 2 },  { 192000, 48000, 4 },
         { 48200, 48000, 1 }, { 88400, 44100, 2 }, { 191800, 48000, 4 },
     };
 
@@ -43,7 +48,15 @@ TEST (SampleRateFamily, OtherRatesBelongToNone)
 
 TEST (SampleRateFamily, WindowsStretchInThe48kFamilyWhileHopsAndTransformsOnlyScale)
 {
-    struct Case { int rate; int window; int windowAtBase; int transformAtBase; int transform; int hop; };
+    struct Case
+    {
+        int rate;
+        int window;
+        int windowAtBase;
+        int transformAtBase;
+        int transform;
+        int hop;
+    };
     const Case cases[] = {
         { 44100, Family::bassShortWindow, 2304, Family::bassTransform, 16384, 256 },
         { 88200, Family::bassLongWindow, 8192, Family::bassTransform, 32768, 512 },
@@ -67,7 +80,15 @@ TEST (SampleRateFamily, WindowsStretchInThe48kFamilyWhileHopsAndTransformsOnlySc
 //==============================================================================
 TEST (GuitarSpectrumProcessor, IsBuiltForTheFamilyOfTheRate)
 {
-    struct Case { int rate; int window; int transform; int expectedWindow; int expectedTransform; int expectedHop; };
+    struct Case
+    {
+        int rate;
+        int window;
+        int transform;
+        int expectedWindow;
+        int expectedTransform;
+        int expectedHop;
+    };
     const Case cases[] = {
         { 44100, Family::bassShortWindow, Family::bassTransform, 2304, 16384, 256 },
         { 96000, Family::bassShortWindow, Family::bassTransform, 5015, 32768, 512 },
@@ -94,7 +115,9 @@ TEST (GuitarSpectrumProcessor, IsBuiltForTheFamilyOfTheRate)
 TEST (GuitarSpectrumProcessor, ARateOutsideBothFamiliesGivesNoHolderAndSoNoFrames)
 {
     for (const int rate : { 32000, 44301, 0 })
-        EXPECT_EQ (GuitarSpectrumProcessor::forSampleRate (rate, Family::bassShortWindow, Family::bassTransform), nullptr) << rate;
+        EXPECT_EQ (GuitarSpectrumProcessor::forSampleRate (rate, Family::bassShortWindow, Family::bassTransform),
+                   nullptr)
+            << rate;
 }
 
 TEST (GuitarSpectrumProcessor, BinWidthFollowsTheTransformLength)
@@ -115,8 +138,7 @@ TEST (GuitarSpectrumProcessor, RejectsSizesItCannotAnalyse)
 TEST (GuitarSpectrumProcessor, EnvelopeChangeComparesTheShapeOfSuccessiveSpectra)
 {
     using Spectrum = std::array<float, GuitarSpectrumProcessor::numBins>;
-    const auto peaksAt = [] (std::initializer_list<int> bins, float level)
-    {
+    const auto peaksAt = [] (std::initializer_list<int> bins, float level) {
         Spectrum s {};
         for (const int b : bins)
             s[(size_t) b] = level;
@@ -127,7 +149,12 @@ TEST (GuitarSpectrumProcessor, EnvelopeChangeComparesTheShapeOfSuccessiveSpectra
     const auto first = peaksAt ({ 100, 300 }, 1.0f);
     EXPECT_EQ (holder.measureEnvelopeChange (first.data()), 0.0f) << "nothing to compare with yet";
 
-    struct Case { const char* what; Spectrum spectrum; bool changed; };
+    struct Case
+    {
+        const char* what;
+        Spectrum spectrum;
+        bool changed;
+    };
     const Case cases[] = {
         { "the same peaks", first, false },
         { "the same peaks, louder", peaksAt ({ 100, 300 }, 4.0f), false },
@@ -172,9 +199,14 @@ TEST (Tuning, RecordsOfTheFactory)
 //==============================================================================
 TEST (NoteWeights, RampFromPoint7AtPitch40ToOneAtPitch87)
 {
-    struct Case { int pitch; float weight; };
-    for (const auto c : { Case { 0, 0.7f }, Case { 39, 0.7f }, Case { 40, 0.7f }, Case { 57, 0.7f + 0.3f * 17.0f / 47.0f },
-                          Case { 86, 0.7f + 0.3f * 46.0f / 47.0f }, Case { 87, 1.0f }, Case { 91, 1.0f }, Case { 127, 1.0f } })
+    struct Case
+    {
+        int pitch;
+        float weight;
+    };
+    for (const auto c :
+         { Case { 0, 0.7f }, Case { 39, 0.7f }, Case { 40, 0.7f }, Case { 57, 0.7f + 0.3f * 17.0f / 47.0f },
+           Case { 86, 0.7f + 0.3f * 46.0f / 47.0f }, Case { 87, 1.0f }, Case { 91, 1.0f }, Case { 127, 1.0f } })
         EXPECT_FLOAT_EQ (RecognitionProcessor::defaultNoteWeight (c.pitch), c.weight) << c.pitch;
 
     const auto table = RecognitionProcessor::makeDefaultNoteWeights();

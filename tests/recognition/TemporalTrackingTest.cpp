@@ -68,8 +68,8 @@ TEST (TemporalTracking, LevelSumsAddEachSpectrumAtThePitchsHarmonicBins)
 
     auto ws = fixtures::workspaceWithRegions ({});
     fixtures::setHarmonicBins (*ws, 40, { 10, 20, 30, 40 });
-    fixtures::setHarmonicBins (*ws, 91, { 100, 0, 300 });       // its second harmonic has no bin
-    fixtures::setHarmonicSeries (*ws, 60, 50.0f);               // all eleven: bins 50 .. 550
+    fixtures::setHarmonicBins (*ws, 91, { 100, 0, 300 }); // its second harmonic has no bin
+    fixtures::setHarmonicSeries (*ws, 60, 50.0f);         // all eleven: bins 50 .. 550
 
     std::array<float, numBins> magnitudes {}, roots {}, logs {};
     for (int b = 0; b < numBins; ++b)
@@ -84,13 +84,17 @@ TEST (TemporalTracking, LevelSumsAddEachSpectrumAtThePitchsHarmonicBins)
     roots[30] = 7.0f;
     roots[40] = 3.0f;
 
-    struct Case { int summedHarmonics; float magnitudes40, valleys40, magnitudes60, valleys60; };
+    struct Case
+    {
+        int summedHarmonics;
+        float magnitudes40, valleys40, magnitudes60, valleys60;
+    };
     const Case cases[] = {
         // Harmonic 1 has no harmonic below it: no valley. Pitch 40, harmonic 2: min (5, 2, 7);
         // harmonic 3: min (2, 7, 3); harmonic 4 has no bin above it.
         { 3, 60.0f, 4.0f, 300.0f, 2.0f },
         { 4, 100.0f, 4.0f, 500.0f, 3.0f },
-        { 11, 100.0f, 4.0f, 3300.0f, 9.0f },   // harmonic 11 of pitch 60 has no harmonic above it
+        { 11, 100.0f, 4.0f, 3300.0f, 9.0f }, // harmonic 11 of pitch 60 has no harmonic above it
     };
 
     for (const auto& c : cases)

@@ -13,50 +13,50 @@
 
 namespace
 {
-    /** Mean absolute difference of the brightness of two images over an area, 0 to 1. */
-    double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0.0;
+/** Mean absolute difference of the brightness of two images over an area, 0 to 1. */
+double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
 
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                sum += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness());
 
-        return sum / (double) (area.getWidth() * area.getHeight());
-    }
-
-    /** The placeholder's title drawn as outlines of the given typeface, over the window ground. */
-    juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const EditorPlaceholder& placeholder)
-    {
-        juce::Image image (juce::Image::ARGB, placeholder.getWidth(), placeholder.getHeight(), true);
-        juce::Graphics g (image);
-        g.fillAll (windowColour);
-
-        juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
-                              EditorPlaceholder::getTitle(), placeholder.getTitleArea().toFloat().getX(),
-                              placeholder.getTitleArea().toFloat().getY(), (float) placeholder.getTitleArea().getWidth(),
-                              (float) placeholder.getTitleArea().getHeight(), juce::Justification::centred, 1, 1.0f);
-
-        juce::Path outlines;
-        glyphs.createPath (outlines);
-        g.setColour (lightTextColour);
-        g.fillPath (outlines);
-        return image;
-    }
-
-    void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = juce::File (PELVANORE_BINARY_DIR).getChildFile ("screenshots").getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        juce::FileOutputStream out (file);
-
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    return sum / (double) (area.getWidth() * area.getHeight());
 }
+
+/** The placeholder's title drawn as outlines of the given typeface, over the window ground. */
+juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const EditorPlaceholder& placeholder)
+{
+    juce::Image image (juce::Image::ARGB, placeholder.getWidth(), placeholder.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (windowColour);
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
+                          EditorPlaceholder::getTitle(), placeholder.getTitleArea().toFloat().getX(),
+                          placeholder.getTitleArea().toFloat().getY(), (float) placeholder.getTitleArea().getWidth(),
+                          (float) placeholder.getTitleArea().getHeight(), juce::Justification::centred, 1, 1.0f);
+
+    juce::Path outlines;
+    glyphs.createPath (outlines);
+    g.setColour (lightTextColour);
+    g.fillPath (outlines);
+    return image;
+}
+
+void saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (PELVANORE_BINARY_DIR).getChildFile ("screenshots").getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
 
 class EditorShell : public DisplayTest
 {
@@ -82,7 +82,7 @@ protected:
         return std::unique_ptr<CorvellaPluginAudioProcessorEditor> (editor);
     }
 
-    fixtures::TemporaryHome home;   // the processor's controller keeps its settings here
+    fixtures::TemporaryHome home; // the processor's controller keeps its settings here
     std::unique_ptr<MCPlugin> processor;
 };
 
@@ -104,14 +104,18 @@ TEST_F (EditorShell, HoldsTheAspectRatioWhenDraggedToAnotherSize)
 {
     auto editor = openEditor();
 
-    struct Drag { juce::Rectangle<int> target; bool top, left, bottom, right; };
-
-    for (auto drag : { Drag { { 0, 0, 1200, 667 }, false, false, true, true },     // corner, wider
-                       Drag { { 0, 0, 1000, 500 }, false, false, true, false },    // bottom edge, lower
-                       Drag { { 0, 0, 600, 667 }, false, false, false, true } })   // right edge, narrower
+    struct Drag
     {
-        editor->getConstrainer()->setBoundsForComponent (editor.get(), drag.target,
-                                                         drag.top, drag.left, drag.bottom, drag.right);
+        juce::Rectangle<int> target;
+        bool top, left, bottom, right;
+    };
+
+    for (auto drag : { Drag { { 0, 0, 1200, 667 }, false, false, true, true },   // corner, wider
+                       Drag { { 0, 0, 1000, 500 }, false, false, true, false },  // bottom edge, lower
+                       Drag { { 0, 0, 600, 667 }, false, false, false, true } }) // right edge, narrower
+    {
+        editor->getConstrainer()->setBoundsForComponent (editor.get(), drag.target, drag.top, drag.left, drag.bottom,
+                                                         drag.right);
 
         EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1.5, 0.01) << editor->getBounds().toString();
         EXPECT_EQ (editor->getMainComponent()->getBounds(), editor->getLocalBounds());
@@ -180,11 +184,11 @@ TEST_F (EditorShell, EveryEditorSetsTheSameWidgetColours)
         { juce::ListBox::backgroundColourId, 0x00000000 },
         { juce::TextEditor::outlineColourId, 0xe6666666 },
         { juce::TextEditor::focusedOutlineColourId, 0xe6666666 },
-        { juce::TextEditor::highlightColourId, 0xff868686 },   // palette entry 1
+        { juce::TextEditor::highlightColourId, 0xff868686 }, // palette entry 1
     };
 
     auto first = openEditor();
-    auto second = openEditor();   // a second view of the same instance, as a host may open
+    auto second = openEditor(); // a second view of the same instance, as a host may open
 
     for (auto* editor : { first.get(), second.get() })
         for (auto& [colourId, argb] : expected)

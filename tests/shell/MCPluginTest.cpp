@@ -5,11 +5,11 @@
 // arrive before and after tick 1, from the message thread and from another thread; the
 // silent-channel repair; and audio blocks through the audio system.
 
+#include "shell/MCPlugin.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
 #include "online/UpdateCheckerThread.h"
 #include "shell/ControlParameter.h"
-#include "shell/MCPlugin.h"
 #include "shell/WrapperNames.h"
 
 #include "support/AllocationGuard.h"
@@ -72,15 +72,12 @@ juce::MemoryBlock handMadeBlob (juce::uint32 magic, juce::int32 lengthField, con
     out.write (text.data(), text.size());
     return out.getMemoryBlock();
 }
-}
+} // namespace
 
 class MCPluginTest : public GuiTest
 {
 protected:
-    ~MCPluginTest() override
-    {
-        plugin.reset();
-    }
+    ~MCPluginTest() override { plugin.reset(); }
 
     MCPlugin& make (Processor::WrapperType wrapper = Processor::wrapperType_Undefined)
     {
@@ -88,9 +85,9 @@ protected:
         return *plugin;
     }
 
-    CorvellaInterface& controller() const     { return *plugin->getController(); }
-    TarvexPlayer& player() const              { return *controller().getPlayer(); }
-    juce::PropertiesFile& settings() const    { return *controller().getSettings(); }
+    CorvellaInterface& controller() const { return *plugin->getController(); }
+    TarvexPlayer& player() const { return *controller().getPlayer(); }
+    juce::PropertiesFile& settings() const { return *controller().getSettings(); }
 
     void runTicks (int count)
     {
@@ -185,13 +182,13 @@ TEST_F (MCPluginTest, ParameterDefaultsAreTheTablesDefaultsNormalised)
     make();
 
     const std::vector<std::pair<int, float>> defaults {
-        { 0, 0.4f },              // noise gate: the bass edition's default
-        { 1, 1.0f },              // polyphony 6 in 1 to 6
-        { 4, 0.5f },              // velocity curve 0 in -2 to 2
-        { 6, 1.0f / 11.0f },      // pitch bend range 2 in 1 to 12
-        { 8, 0.0f },              // legato
-        { 12, 0.0f },             // master sync
-        { 13, 0.5f },             // master gain 1 in 0 to 2
+        { 0, 0.4f },         // noise gate: the bass edition's default
+        { 1, 1.0f },         // polyphony 6 in 1 to 6
+        { 4, 0.5f },         // velocity curve 0 in -2 to 2
+        { 6, 1.0f / 11.0f }, // pitch bend range 2 in 1 to 12
+        { 8, 0.0f },         // legato
+        { 12, 0.0f },        // master sync
+        { 13, 0.5f },        // master gain 1 in 0 to 2
     };
 
     for (auto [id, expected] : defaults)
@@ -202,18 +199,17 @@ TEST_F (MCPluginTest, ParameterTextIsTheValuesTextInTheControlsUnits)
 {
     make();
 
-    struct Case { int id; float normalised; const char* text; };
+    struct Case
+    {
+        int id;
+        float normalised;
+        const char* text;
+    };
 
-    for (auto c : { Case { 6, 0.5f, "7" },      // rint (5.5) + 1
-                    Case { 6, 0.0f, "1" },
-                    Case { 6, 1.0f, "12" },
-                    Case { 4, 1.0f, "2" },
-                    Case { 4, 0.0f, "-2" },
-                    Case { 8, 0.25f, "250" },
-                    Case { 13, 0.5f, "1.00" },
-                    Case { 12, 1.0f, "20.00" },
-                    Case { 0, 0.4f, "0.40" },
-                    Case { 7, 0.51f, "1" } })
+    for (auto c : { Case { 6, 0.5f, "7" }, // rint (5.5) + 1
+                    Case { 6, 0.0f, "1" }, Case { 6, 1.0f, "12" }, Case { 4, 1.0f, "2" }, Case { 4, 0.0f, "-2" },
+                    Case { 8, 0.25f, "250" }, Case { 13, 0.5f, "1.00" }, Case { 12, 1.0f, "20.00" },
+                    Case { 0, 0.4f, "0.40" }, Case { 7, 0.51f, "1" } })
     {
         EXPECT_EQ (parameter (c.id).getText (c.normalised, 100), c.text) << c.id << " at " << c.normalised;
     }
@@ -233,7 +229,7 @@ TEST_F (MCPluginTest, AHostChangeReachesTheControllerAndIsNotToldBack)
     HostListener host;
     plugin->addListener (&host);
 
-    parameter (13).setValue (0.25f);                       // master gain 0.5
+    parameter (13).setValue (0.25f); // master gain 0.5
     EXPECT_FLOAT_EQ (controller().getControlValue (13), 0.5f);
     EXPECT_FLOAT_EQ (parameter (13).getValue(), 0.25f);
     EXPECT_TRUE (host.changes.isEmpty()) << host.changes.joinIntoString (", ");
@@ -262,9 +258,8 @@ TEST_F (MCPluginTest, AHostChangeFromAnotherThreadIsStoredOnTheMessageThreadWith
     plugin->addListener (&host);
 
     float readOnHostThread = 0.0f;
-    std::thread hostThread ([&]
-    {
-        parameter (10).setValue (0.75f);     // amp gain 1.5
+    std::thread hostThread ([&] {
+        parameter (10).setValue (0.75f); // amp gain 1.5
         readOnHostThread = parameter (10).getValue();
     });
     hostThread.join();
@@ -340,7 +335,7 @@ TEST (WrapperNames, NameTheKnownHostsAndTheOthersByTheirExecutable)
         { Host::StudioOne, "Studio One" },
         { Host::TracktionGeneric, "Tracktion" },
         { Host::WaveBurner, "WaveBurner" },
-        { Host::AbletonLive11, "my-daw.bin" },      // not in the table
+        { Host::AbletonLive11, "my-daw.bin" }, // not in the table
         { Host::Ardour, "my-daw.bin" },
         { Host::BitwigStudio, "my-daw.bin" },
         { Host::SteinbergCubase10, "my-daw.bin" },
@@ -416,11 +411,12 @@ TEST_F (MCPluginTest, TwoInstancesInAFreshProcessAreNumberedOneAndTwo)
 //==============================================================================
 TEST_F (MCPluginTest, TheStateBlobIsMagicLengthOneLineOfXmlAndAZero)
 {
-    const auto xml = juce::parseXML ("<patch>\n  <noise-gate value=\"0.5\"/>\n  <description value=\"a &amp; b\"/>\n</patch>");
+    const auto xml =
+        juce::parseXML ("<patch>\n  <noise-gate value=\"0.5\"/>\n  <description value=\"a &amp; b\"/>\n</patch>");
     const std::string text = "<patch><noise-gate value=\"0.5\"/><description value=\"a &amp; b\"/></patch>";
 
     juce::MemoryBlock blob;
-    blob.setSize (1000, true);                // the old content goes
+    blob.setSize (1000, true); // the old content goes
     MCPlugin::writeStateBlob (*xml, blob);
 
     std::string expected = "VC2!";
@@ -438,7 +434,12 @@ TEST_F (MCPluginTest, ReadingAStateBlobTakesWhatIsThereAndRefusesTheRest)
     const std::string patch = "<patch><legato value=\"40\"/></patch>";
     const auto magic = (juce::uint32) MCPlugin::stateMagic;
 
-    struct Case { const char* what; juce::MemoryBlock blob; bool readable; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+        bool readable;
+    };
 
     auto truncated = handMadeBlob (magic, (int) patch.size(), patch);
     truncated.setSize (8);
@@ -470,11 +471,11 @@ TEST_F (MCPluginTest, ReadingAStateBlobTakesWhatIsThereAndRefusesTheRest)
 TEST_F (MCPluginTest, TheStateRoundTripsByteForByte)
 {
     make();
-    settings().setValue ("patch", "Default");     // tick 1 restores the empty patch
+    settings().setValue ("patch", "Default"); // tick 1 restores the empty patch
     runTicks (2);
     controller().setControlValue (Controls::masterMix, 0.25f);
     controller().setControlInt (Controls::legato, 120);
-    controller().setNormalisedControlValue (Controls::ampGain, 21, 0.75f);   // learns controller 21
+    controller().setNormalisedControlValue (Controls::ampGain, 21, 0.75f); // learns controller 21
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
@@ -536,8 +537,8 @@ TEST_F (MCPluginTest, AnUnreadableStateLeavesTickOneToTheSettingsPatch)
     setState (good);
 
     // A later state replaces the earlier one, also when it cannot be read.
-    for (const auto& bad : { handMadeBlob (MCPlugin::stateMagic, 12, "not a patch"),
-                             blobOf ("<preset><legato value=\"40\"/></preset>") })
+    for (const auto& bad :
+         { handMadeBlob (MCPlugin::stateMagic, 12, "not a patch"), blobOf ("<preset><legato value=\"40\"/></preset>") })
     {
         setState (bad);
         EXPECT_FALSE (plugin->isStateWaiting());
@@ -547,7 +548,8 @@ TEST_F (MCPluginTest, AnUnreadableStateLeavesTickOneToTheSettingsPatch)
 
     EXPECT_EQ (controller().currentPatchName, "Settings Patch");
     EXPECT_EQ (controller().getControlInt (Controls::legato), 300);
-    expectLoggedInOrder ({ "Error: Could not load patch", "Error: Could not load patch", "Load Patch: Settings Patch" });
+    expectLoggedInOrder (
+        { "Error: Could not load patch", "Error: Could not load patch", "Load Patch: Settings Patch" });
 }
 
 TEST_F (MCPluginTest, AStateArrivingAfterTickOneIsApplied)
@@ -604,8 +606,14 @@ TEST_F (MCPluginTest, StatesFromSeveralThreadsLeaveTheLastOneApplied)
     for (int legato = 1; legato <= 50; ++legato)
         states.push_back (blobOf ("<patch><legato value=\"" + juce::String (legato) + "\"/></patch>"));
 
-    std::thread first ([&] { for (int i = 0; i < 25; ++i) setState (states[(size_t) i]); });
-    std::thread second ([&] { for (int i = 25; i < 49; ++i) setState (states[(size_t) i]); });
+    std::thread first ([&] {
+        for (int i = 0; i < 25; ++i)
+            setState (states[(size_t) i]);
+    });
+    std::thread second ([&] {
+        for (int i = 25; i < 49; ++i)
+            setState (states[(size_t) i]);
+    });
 
     // Meanwhile the message thread takes whatever arrives.
     fixtures::pumpMessagesFor (50);
@@ -632,7 +640,7 @@ TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
     runTicks (1);
     EXPECT_FLOAT_EQ (player().inputGain, 0.5f);
     EXPECT_FALSE (controller().getAudioSystem()->midiOutputOff);
-    EXPECT_FALSE (settings().containsKey ("midioutput"));    // a host that takes MIDI opens no port
+    EXPECT_FALSE (settings().containsKey ("midioutput")); // a host that takes MIDI opens no port
     EXPECT_EQ (controller().currentPatchName, juce::String());
 
     runTicks (1);
@@ -641,19 +649,16 @@ TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
     EXPECT_EQ (player().recognitionMode, TarvexPlayer::noRecognition);
 
     runTicks (1);
-    EXPECT_EQ (player().recognitionMode, ProcessValues::bassEdition ? TarvexPlayer::bassRecognition
-                                                                     : TarvexPlayer::guitarRecognition);
+    EXPECT_EQ (player().recognitionMode,
+               ProcessValues::bassEdition ? TarvexPlayer::bassRecognition : TarvexPlayer::guitarRecognition);
     EXPECT_TRUE (plugin->isTimerRunning());
 
     runTicks (1);
     EXPECT_FALSE (plugin->isTimerRunning());
     EXPECT_EQ (plugin->getStartupTick(), 4);
 
-    expectLoggedInOrder ({ "initializing midi output",
-                           "Discover available MIDI Machines",
-                           "Rebuild known plugins",
-                           "Load Patch: Bass Patch",
-                           "<<" });
+    expectLoggedInOrder ({ "initializing midi output", "Discover available MIDI Machines", "Rebuild known plugins",
+                           "Load Patch: Bass Patch", "<<" });
 }
 
 TEST_F (MCPluginTest, TickOneFallsBackToTheDefaultPatchName)
@@ -675,7 +680,8 @@ TEST_F (MCPluginTest, WhenNoPatchCanBeReadThePlayerRunsWithTheControlsValues)
 
     runTicks (2);
 
-    expectLoggedInOrder ({ "Load Patch: " + controller().defaultPatchName, "Load Patch: " + controller().defaultPatchName });
+    expectLoggedInOrder (
+        { "Load Patch: " + controller().defaultPatchName, "Load Patch: " + controller().defaultPatchName });
     EXPECT_FLOAT_EQ (velocity.tone.load(), controlTone);
     EXPECT_FLOAT_EQ (velocity.gain.load(), controller().getControlValue (Controls::velocityGain));
     EXPECT_EQ (controller().currentPatchName, juce::String());
@@ -737,12 +743,15 @@ TEST (MCPluginChannelRepair, CopiesASignalOnOneOfTheFirstTwoChannelsIntoTheOther
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-    struct Case { const char* what; float left, right; float expectedLeft, expectedRight; };
+    struct Case
+    {
+        const char* what;
+        float left, right;
+        float expectedLeft, expectedRight;
+    };
 
-    for (auto c : { Case { "left only", 0.5f, 0.0f, 0.5f, 0.5f },
-                    Case { "right only", 0.0f, -0.25f, -0.25f, -0.25f },
-                    Case { "neither", 0.0f, 0.0f, 0.0f, 0.0f },
-                    Case { "both", 0.5f, 0.25f, 0.5f, 0.25f },
+    for (auto c : { Case { "left only", 0.5f, 0.0f, 0.5f, 0.5f }, Case { "right only", 0.0f, -0.25f, -0.25f, -0.25f },
+                    Case { "neither", 0.0f, 0.0f, 0.0f, 0.0f }, Case { "both", 0.5f, 0.25f, 0.5f, 0.25f },
                     Case { "NaN on the left", nan, 0.0f, nan, nan } })
     {
         juce::AudioBuffer<float> buffer (2, 64);
@@ -789,7 +798,7 @@ TEST_F (MCPluginTest, ABlockRunsThroughTheAudioSystemWithTheRepairedInput)
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();
     for (int i = 0; i < 512; ++i)
-        buffer.setSample (1, i, 0.5f * std::sin ((float) i * 0.1f));   // a signal on the right only
+        buffer.setSample (1, i, 0.5f * std::sin ((float) i * 0.1f)); // a signal on the right only
 
     juce::MidiBuffer midi;
     plugin->processBlock (buffer, midi);

@@ -1,9 +1,9 @@
 #include "support/AllocationGuard.h"
 
-#include <dlfcn.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <new>
 
 // The replacements below forward to the next definition in the link order (the C library's, or
@@ -76,65 +76,65 @@ inline void count (std::size_t size)
 
 extern "C"
 {
-void* malloc (std::size_t size)
-{
-    resolve();
-    if (nextMalloc == nullptr)
-        return bootstrapAllocate (size);
-    count (size);
-    return nextMalloc (size);
-}
-
-void* calloc (std::size_t n, std::size_t size)
-{
-    resolve();
-    if (nextCalloc == nullptr)
-        return bootstrapAllocate (n * size);
-    count (n * size);
-    return nextCalloc (n, size);
-}
-
-void* realloc (void* p, std::size_t size)
-{
-    resolve();
-    if (isBootstrapPointer (p))
+    void* malloc (std::size_t size)
     {
-        void* fresh = malloc (size);
-        std::memcpy (fresh, p, size);
-        return fresh;
+        resolve();
+        if (nextMalloc == nullptr)
+            return bootstrapAllocate (size);
+        count (size);
+        return nextMalloc (size);
     }
-    count (size);
-    return nextRealloc (p, size);
-}
 
-void free (void* p)
-{
-    if (p == nullptr || isBootstrapPointer (p))
-        return;
-    resolve();
-    nextFree (p);
-}
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        resolve();
+        if (nextCalloc == nullptr)
+            return bootstrapAllocate (n * size);
+        count (n * size);
+        return nextCalloc (n, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    resolve();
-    count (size);
-    return nextAlignedAlloc (alignment, size);
-}
+    void* realloc (void* p, std::size_t size)
+    {
+        resolve();
+        if (isBootstrapPointer (p))
+        {
+            void* fresh = malloc (size);
+            std::memcpy (fresh, p, size);
+            return fresh;
+        }
+        count (size);
+        return nextRealloc (p, size);
+    }
 
-void* memalign (std::size_t alignment, std::size_t size)
-{
-    resolve();
-    count (size);
-    return nextMemalign (alignment, size);
-}
+    void free (void* p)
+    {
+        if (p == nullptr || isBootstrapPointer (p))
+            return;
+        resolve();
+        nextFree (p);
+    }
 
-int posix_memalign (void** out, std::size_t alignment, std::size_t size)
-{
-    resolve();
-    count (size);
-    return nextPosixMemalign (out, alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        resolve();
+        count (size);
+        return nextAlignedAlloc (alignment, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        resolve();
+        count (size);
+        return nextMemalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        resolve();
+        count (size);
+        return nextPosixMemalign (out, alignment, size);
+    }
 }
 
 // The global operator new goes through the counted malloc (a sanitizer runtime would otherwise
@@ -146,9 +146,18 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc (size == 0 ? 1 : size);
+}
 
 void* operator new (std::size_t size, std::align_val_t alignment)
 {
@@ -158,26 +167,66 @@ void* operator new (std::size_t size, std::align_val_t alignment)
     return p;
 }
 
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return operator new (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    return operator new (size, alignment);
+}
 
-void operator delete (void* p) noexcept { free (p); }
-void operator delete[] (void* p) noexcept { free (p); }
-void operator delete (void* p, std::size_t) noexcept { free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { free (p); }
+void operator delete (void* p) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    free (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    free (p);
+}
 
 AllocationGuard::AllocationGuard()
-    : startCount (threadAllocationCount), startBytes (threadAllocatedBytes)
+    : startCount (threadAllocationCount),
+      startBytes (threadAllocatedBytes)
 {
 }
 
 AllocationGuard::~AllocationGuard() = default;
 
-long AllocationGuard::allocations() const { return threadAllocationCount - startCount; }
+long AllocationGuard::allocations() const
+{
+    return threadAllocationCount - startCount;
+}
 
-std::size_t AllocationGuard::bytesAllocated() const { return threadAllocatedBytes - startBytes; }
+std::size_t AllocationGuard::bytesAllocated() const
+{
+    return threadAllocatedBytes - startBytes;
+}

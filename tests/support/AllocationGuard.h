@@ -35,11 +35,11 @@ private:
     std::size_t startBytes;
 };
 
-#define EXPECT_NO_ALLOCATION(statement)                                                   \
-    do                                                                                    \
-    {                                                                                     \
-        AllocationGuard allocationGuard_;                                                 \
-        statement;                                                                        \
-        EXPECT_EQ (allocationGuard_.allocations(), 0)                                     \
-            << "allocated " << allocationGuard_.bytesAllocated() << " bytes in: " #statement; \
-    } while (false)
+#define EXPECT_NO_ALLOCATION(statement)                                                                                \
+ do                                                                                                                    \
+ {                                                                                                                     \
+  AllocationGuard allocationGuard_;                                                                                    \
+  statement;                                                                                                           \
+  EXPECT_EQ (allocationGuard_.allocations(), 0)                                                                        \
+      << "allocated " << allocationGuard_.bytesAllocated() << " bytes in: " #statement;                                \
+ } while (false)

@@ -3,8 +3,8 @@
 
 #include "support/AllocationGuard.h"
 
-#include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cstdlib>
 #include <memory>
@@ -30,7 +30,7 @@ TEST (AllocationGuard, SeesEveryAllocationPath)
     {
         AllocationGuard guard;
         juce::HeapBlock<float> block (1000);
-        float* volatile data = block.get();   // volatile: the block must not be optimised away
+        float* volatile data = block.get(); // volatile: the block must not be optimised away
         data[0] = 1.0f;
         EXPECT_GE (guard.allocations(), 1);
     }

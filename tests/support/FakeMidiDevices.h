@@ -19,7 +19,8 @@ public:
     static constexpr int capacity = 4096;
 
     explicit RecordingMidiDevice (const juce::String& deviceName, std::atomic<int>* liveCounter = nullptr)
-        : MidiOutputDevice (deviceName), live (liveCounter)
+        : MidiOutputDevice (deviceName),
+          live (liveCounter)
     {
         bytes.resize (capacity);
         if (live != nullptr)
@@ -41,10 +42,7 @@ public:
     }
 
     /** Every byte sent so far, in order. Read while no block runs. */
-    std::vector<juce::uint8> getBytes() const
-    {
-        return { bytes.begin(), bytes.begin() + numBytes.load() };
-    }
+    std::vector<juce::uint8> getBytes() const { return { bytes.begin(), bytes.begin() + numBytes.load() }; }
 
     std::atomic<int> messagesSent { 0 };
 
@@ -95,4 +93,4 @@ public:
     int portsOpened = 0;
     std::atomic<int> liveDevices { 0 };
 };
-}
+} // namespace fixtures

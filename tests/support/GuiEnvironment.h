@@ -31,10 +31,7 @@ protected:
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 
-    void TearDown() override
-    {
-        juce.reset();
-    }
+    void TearDown() override { juce.reset(); }
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };

@@ -11,7 +11,7 @@ namespace juce
 {
 // The message loop's single step (juce_events).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace fixtures
 {
@@ -37,4 +37,4 @@ inline void pumpMessagesFor (int milliseconds)
 {
     pumpMessagesUntil ([] { return false; }, milliseconds);
 }
-}
+} // namespace fixtures

@@ -20,7 +20,10 @@ inline TrackedNote note (int channel, int pitch, int frames = 1, float level = 1
     return n;
 }
 
-inline std::vector<NoteKey> keys (std::initializer_list<NoteKey> list) { return list; }
+inline std::vector<NoteKey> keys (std::initializer_list<NoteKey> list)
+{
+    return list;
+}
 
 /** The pitches of a note list, in list order. */
 inline std::vector<int> pitchesOf (const std::vector<TrackedNote>& notes)

@@ -59,10 +59,10 @@ public:
         return true;
     }
 
-    float getInputLevel() override          { return 0.0f; }
-    float getNoteLevel (int) override       { return 0.0f; }
-    void setNoiseGate (float) override      {}
-    float getPeakSalience() override        { return 0.0f; }
+    float getInputLevel() override { return 0.0f; }
+    float getNoteLevel (int) override { return 0.0f; }
+    void setNoiseGate (float) override {}
+    float getPeakSalience() override { return 0.0f; }
 
     std::vector<Step> script;
     size_t next = 0;
@@ -77,18 +77,22 @@ class EchoSynth : public Synth
 {
 public:
     explicit EchoSynth (int source, float markValue = 1.0f)
-        : Synth ("Echo Synth", "Test Synth"), inputSource (source), mark (markValue) {}
+        : Synth ("Echo Synth", "Test Synth"),
+          inputSource (source),
+          mark (markValue)
+    {
+    }
 
-    int getNumPrograms() override                  { return 1; }
-    juce::String getProgramName (int) override     { return "only"; }
-    void setCurrentProgram (int) override          {}
-    int getNumParameters() override                { return 0; }
-    juce::String getParameterName (int) override   { return {}; }
-    double getParameter (int) override             { return 0.0; }
-    void setParameter (int, double) override       {}
-    void getState (juce::MemoryBlock&) override    {}
-    void setState (const void*, int) override      {}
-    int getInputSource() override                  { return inputSource; }
+    int getNumPrograms() override { return 1; }
+    juce::String getProgramName (int) override { return "only"; }
+    void setCurrentProgram (int) override {}
+    int getNumParameters() override { return 0; }
+    juce::String getParameterName (int) override { return {}; }
+    double getParameter (int) override { return 0.0; }
+    void setParameter (int, double) override {}
+    void getState (juce::MemoryBlock&) override {}
+    void setState (const void*, int) override {}
+    int getInputSource() override { return inputSource; }
 
     void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) override
     {
@@ -106,7 +110,11 @@ public:
 class PassingMachine : public MidiProcessor
 {
 public:
-    explicit PassingMachine (uint8_t highest) : MidiProcessor (genericEditor), highestPitch (highest) {}
+    explicit PassingMachine (uint8_t highest)
+        : MidiProcessor (genericEditor),
+          highestPitch (highest)
+    {
+    }
 
     juce::String getName() override { return "Passing"; }
 
@@ -126,7 +134,11 @@ public:
 class KeepingRecorder : public TarvexPlayer::RecordingTarget
 {
 public:
-    explicit KeepingRecorder (bool input) : recordsDryInput (input) { blocks.reserve (1024); }
+    explicit KeepingRecorder (bool input)
+        : recordsDryInput (input)
+    {
+        blocks.reserve (1024);
+    }
 
     struct Block
     {
@@ -136,12 +148,12 @@ public:
 
     bool recordsInput() override { return recordsDryInput; }
 
-    void writeAudio (const float* const* channels, int numChannels, int numSamples,
-                     int start, int end, const TarvexFrame&) override
+    void writeAudio (const float* const* channels, int numChannels, int numSamples, int start, int end,
+                     const TarvexFrame&) override
     {
         if (blocks.size() < blocks.capacity())
-            blocks.push_back ({ numChannels, numSamples, start, end, channels[0][0],
-                                numChannels > 1 ? channels[1][0] : 0.0f });
+            blocks.push_back (
+                { numChannels, numSamples, start, end, channels[0][0], numChannels > 1 ? channels[1][0] : 0.0f });
     }
 
     const bool recordsDryInput;
@@ -155,7 +167,9 @@ struct PlayerRig
     static constexpr int longestBlock = 8192;
 
     explicit PlayerRig (int rate = 48000, int inputChannels = 1)
-        : sampleRate (rate), input (inputChannels, longestBlock), output (2, longestBlock)
+        : sampleRate (rate),
+          input (inputChannels, longestBlock),
+          output (2, longestBlock)
     {
         midiIn.ensureSize (4096);
         midiOut.ensureSize (4096);

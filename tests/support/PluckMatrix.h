@@ -34,11 +34,11 @@ struct PluckCase
 /** Timing of every matrix note. */
 struct PluckTiming
 {
-    static constexpr double leadSeconds = 0.05;      // silence before the earliest pluck
-    static constexpr int onsetStepSamples = 53;      // onset shift per semitone ...
-    static constexpr int onsetSpanSamples = 512;     // ... modulo this (the longest hop)
-    static constexpr double ringSeconds = 0.35;      // from the pluck to the damp
-    static constexpr double tailSeconds = 0.15;      // after the damp
+    static constexpr double leadSeconds = 0.05;  // silence before the earliest pluck
+    static constexpr int onsetStepSamples = 53;  // onset shift per semitone ...
+    static constexpr int onsetSpanSamples = 512; // ... modulo this (the longest hop)
+    static constexpr double ringSeconds = 0.35;  // from the pluck to the damp
+    static constexpr double tailSeconds = 0.15;  // after the damp
 };
 
 /** What the player sent for one case. */
@@ -78,7 +78,7 @@ struct PluckOutcome
 inline int64_t pluckOnsetOf (const PluckCase& c)
 {
     return samplesOf (PluckTiming::leadSeconds, c.sampleRate)
-         + (int64_t) ((c.pitch * PluckTiming::onsetStepSamples) % PluckTiming::onsetSpanSamples);
+           + (int64_t) ((c.pitch * PluckTiming::onsetStepSamples) % PluckTiming::onsetSpanSamples);
 }
 
 /** Plucks the case's note, damps it after ringSeconds, and runs it through a fresh player. */
@@ -91,8 +91,8 @@ inline PluckOutcome runPluck (const PluckCase& c, const PluckShape& shape = {})
 
     PluckedLine line ((double) c.sampleRate, shape);
     line.add ({ (double) c.pitch, outcome.onset, outcome.damp, c.levelDb });
-    const auto signal = line.render (outcome.damp + samplesOf (PluckTiming::tailSeconds, c.sampleRate),
-                                     (unsigned) c.pitch);
+    const auto signal =
+        line.render (outcome.damp + samplesOf (PluckTiming::tailSeconds, c.sampleRate), (unsigned) c.pitch);
 
     RecognitionRig rig (c.sampleRate, c.blockSize);
     rig.run (signal);

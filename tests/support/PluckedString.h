@@ -25,26 +25,26 @@ namespace fixtures
 /** How a string sounds. */
 struct PluckShape
 {
-    int numPartials = 12;               // partials above the Nyquist frequency are left out
-    double decaySeconds = 1.2;          // time constant of the fundamental's amplitude
-    double partialDecayGrowth = 0.3;    // partial k decays (1 + growth (k - 1)) times faster
-    double pluckPosition = 0.17;        // fraction of the string's length from the bridge
-    double rolloff = 1.0;               // partial k at |sin (k pi position)| / k^rolloff
-    double inharmonicity = 1.0e-4;      // partial k at k f0 sqrt (1 + B k^2)
-    double attackMs = 1.0;              // raised-cosine fade-in of the partials
-    double noiseMs = 6.0;               // time constant of the pluck's noise burst
-    double noiseLevel = 0.25;           // burst peak relative to the note's level
-    double dampMs = 6.0;                // time constant of an abrupt damp
+    int numPartials = 12;            // partials above the Nyquist frequency are left out
+    double decaySeconds = 1.2;       // time constant of the fundamental's amplitude
+    double partialDecayGrowth = 0.3; // partial k decays (1 + growth (k - 1)) times faster
+    double pluckPosition = 0.17;     // fraction of the string's length from the bridge
+    double rolloff = 1.0;            // partial k at |sin (k pi position)| / k^rolloff
+    double inharmonicity = 1.0e-4;   // partial k at k f0 sqrt (1 + B k^2)
+    double attackMs = 1.0;           // raised-cosine fade-in of the partials
+    double noiseMs = 6.0;            // time constant of the pluck's noise burst
+    double noiseLevel = 0.25;        // burst peak relative to the note's level
+    double dampMs = 6.0;             // time constant of an abrupt damp
 };
 
 /** One plucked note. The level is the sum of the partials' starting amplitudes, so the note
     never peaks above it. */
 struct PluckedNote
 {
-    double pitch = 40.0;                // MIDI pitch, fractional allowed
-    int64_t onset = 0;                  // sample of the pluck
-    int64_t damp = -1;                  // sample where the string is damped; -1 rings on
-    double levelDb = -12.0;             // dBFS
+    double pitch = 40.0;    // MIDI pitch, fractional allowed
+    int64_t onset = 0;      // sample of the pluck
+    int64_t damp = -1;      // sample where the string is damped; -1 rings on
+    double levelDb = -12.0; // dBFS
 };
 
 /** Adds one note to a signal (which it does not grow). */
@@ -76,7 +76,8 @@ inline void addPluckedNote (std::vector<float>& signal, double sampleRate, const
         if (frequency >= nyquist * 0.95)
             break;
 
-        const double amplitude = std::abs (std::sin (k * pi * shape.pluckPosition)) / std::pow ((double) k, shape.rolloff);
+        const double amplitude =
+            std::abs (std::sin (k * pi * shape.pluckPosition)) / std::pow ((double) k, shape.rolloff);
         const double tau = shape.decaySeconds / (1.0 + shape.partialDecayGrowth * (k - 1));
         partials.push_back ({ 2.0 * pi * frequency / sampleRate, pi * uniform (random), amplitude,
                               std::exp (-1.0 / (tau * sampleRate)) });
@@ -131,7 +132,10 @@ class PluckedLine
 {
 public:
     explicit PluckedLine (double rate, PluckShape stringShape = {})
-        : sampleRate (rate), shape (stringShape) {}
+        : sampleRate (rate),
+          shape (stringShape)
+    {
+    }
 
     PluckedLine& add (const PluckedNote& note)
     {

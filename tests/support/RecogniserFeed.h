@@ -49,8 +49,7 @@ inline void expectTracksWithoutAllocating (RecognitionProcessor& recogniser, std
     int frames = 0, framesWithNotes = 0;
 
     AllocationGuard guard;
-    feed (recogniser, signal, oddBlock, frame, [&] (int64_t)
-    {
+    feed (recogniser, signal, oddBlock, frame, [&] (int64_t) {
         ++frames;
         framesWithNotes += frame.notes.empty() ? 0 : 1;
     });

@@ -24,13 +24,16 @@ struct NoteEvent
     bool on = false;
     int pitch = 0;
     int velocity = 0;
-    int64_t sentAt = 0;  // input samples received when the message left (end of its block)
+    int64_t sentAt = 0; // input samples received when the message left (end of its block)
 };
 
 struct RecognitionRig
 {
     RecognitionRig (int rate, int hostBlock, int mode = TarvexPlayer::bassRecognition)
-        : sampleRate (rate), blockSize (hostBlock), input (1, hostBlock), output (2, hostBlock)
+        : sampleRate (rate),
+          blockSize (hostBlock),
+          input (1, hostBlock),
+          output (2, hostBlock)
     {
         midiIn.ensureSize (1024);
         midiOut.ensureSize (4096);

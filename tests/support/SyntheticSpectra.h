@@ -17,12 +17,15 @@ using Spectrum = std::array<float, 1024>;
 struct ToneShape
 {
     int numPartials = 11;
-    float level = 1000.0f;           // magnitude of the fundamental's peak
-    float inharmonicity = 1.0e-4f;   // partial k sits at k * f0 * sqrt (1 + B k^2)
-    float lobeWidthBins = 2.5f;      // standard deviation of a partial's lobe
+    float level = 1000.0f;         // magnitude of the fundamental's peak
+    float inharmonicity = 1.0e-4f; // partial k sits at k * f0 * sqrt (1 + B k^2)
+    float lobeWidthBins = 2.5f;    // standard deviation of a partial's lobe
 };
 
-inline double binWidthHz (double rateHz) { return rateHz / 8192.0; }
+inline double binWidthHz (double rateHz)
+{
+    return rateHz / 8192.0;
+}
 
 /** Adds a harmonic tone of MIDI pitch `pitch` (fractional allowed), partial k at level / k. */
 inline void addTone (Spectrum& spectrum, double pitch, double rateHz, const ToneShape& shape = {})

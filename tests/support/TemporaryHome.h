@@ -33,11 +33,11 @@ public:
         home.deleteRecursively();
     }
 
-    const juce::File& getHome() const noexcept   { return home; }
-    juce::File getConfigFolder() const           { return home.getChildFile (".config"); }
+    const juce::File& getHome() const noexcept { return home; }
+    juce::File getConfigFolder() const { return home.getChildFile (".config"); }
 
     /** Where the program keeps its settings, log and user folders. */
-    juce::File getMakerFolder() const            { return getConfigFolder().getChildFile ("Pelvanore"); }
+    juce::File getMakerFolder() const { return getConfigFolder().getChildFile ("Pelvanore"); }
 
     TemporaryHome (const TemporaryHome&) = delete;
     TemporaryHome& operator= (const TemporaryHome&) = delete;
@@ -61,4 +61,4 @@ private:
     juce::File home;
     std::optional<std::string> savedHome, savedConfig;
 };
-}
+} // namespace fixtures

@@ -17,7 +17,10 @@ class MarkingModule : public VSTHostProcessor
 {
 public:
     MarkingModule (int inputs, int outputs, float markValue = 10.0f, std::atomic<int>* liveCounter = nullptr)
-        : numInputs (inputs), numOutputs (outputs), mark (markValue), live (liveCounter)
+        : numInputs (inputs),
+          numOutputs (outputs),
+          mark (markValue),
+          live (liveCounter)
     {
         if (live != nullptr)
             ++*live;
@@ -29,18 +32,18 @@ public:
             --*live;
     }
 
-    juce::String getName() override                     { return "Marking Module"; }
-    int getNumPrograms() override                       { return 1; }
-    juce::String getProgramName (int) override          { return "only"; }
-    void setCurrentProgram (int) override               {}
-    int getNumParameters() override                     { return (int) parameters.size(); }
-    juce::String getParameterName (int i) override      { return names[(size_t) i]; }
-    double getParameter (int i) override                { return parameters[(size_t) i]; }
-    void setParameter (int i, double v) override        { parameters[(size_t) i] = v; }
-    void getState (juce::MemoryBlock&) override         {}
-    void setState (const void*, int) override           {}
-    int getNumInputChannels() override                  { return numInputs; }
-    int getNumOutputChannels() override                 { return numOutputs; }
+    juce::String getName() override { return "Marking Module"; }
+    int getNumPrograms() override { return 1; }
+    juce::String getProgramName (int) override { return "only"; }
+    void setCurrentProgram (int) override {}
+    int getNumParameters() override { return (int) parameters.size(); }
+    juce::String getParameterName (int i) override { return names[(size_t) i]; }
+    double getParameter (int i) override { return parameters[(size_t) i]; }
+    void setParameter (int i, double v) override { parameters[(size_t) i] = v; }
+    void getState (juce::MemoryBlock&) override {}
+    void setState (const void*, int) override {}
+    int getNumInputChannels() override { return numInputs; }
+    int getNumOutputChannels() override { return numOutputs; }
     void fillPluginDescription (juce::PluginDescription& d) override { d.name = getName(); }
 
     void prepare (int sampleRate, int blockSize) override
@@ -80,7 +83,10 @@ class ConstantModule : public MarkingModule
 {
 public:
     explicit ConstantModule (float valueToWrite, std::atomic<int>* liveCounter = nullptr)
-        : MarkingModule (2, 2, 0.0f, liveCounter), value (valueToWrite) {}
+        : MarkingModule (2, 2, 0.0f, liveCounter),
+          value (valueToWrite)
+    {
+    }
 
     void process (juce::AudioBuffer<float>& buffer, TarvexFrame*) override
     {

@@ -9,32 +9,34 @@
 
 namespace
 {
-    /** A drawable that deletes its children with itself. */
-    struct OwningComposite : juce::DrawableComposite
+/** A drawable that deletes its children with itself. */
+struct OwningComposite : juce::DrawableComposite
+{
+    ~OwningComposite() override { deleteAllChildren(); }
+};
+
+/** A drawable covering (0, 0, width, height): red on its left half, blue on its right. */
+std::unique_ptr<juce::Drawable> rectangles (float width, float height)
+{
+    auto drawable = std::make_unique<OwningComposite>();
+
+    for (auto [x, colour] : { std::pair { 0.0f, juce::Colours::red }, std::pair { width / 2.0f, juce::Colours::blue } })
     {
-        ~OwningComposite() override { deleteAllChildren(); }
-    };
-
-    /** A drawable covering (0, 0, width, height): red on its left half, blue on its right. */
-    std::unique_ptr<juce::Drawable> rectangles (float width, float height)
-    {
-        auto drawable = std::make_unique<OwningComposite>();
-
-        for (auto [x, colour] : { std::pair { 0.0f, juce::Colours::red }, std::pair { width / 2.0f, juce::Colours::blue } })
-        {
-            auto* half = new juce::DrawableRectangle();
-            half->setRectangle (juce::Parallelogram<float> ({ x, 0.0f, width / 2.0f, height }));
-            half->setFill (colour);
-            half->setStrokeThickness (0.0f);
-            drawable->addAndMakeVisible (half);
-        }
-
-        drawable->resetBoundingBoxToContentArea();
-        return drawable;
+        auto* half = new juce::DrawableRectangle();
+        half->setRectangle (juce::Parallelogram<float> ({ x, 0.0f, width / 2.0f, height }));
+        half->setFill (colour);
+        half->setStrokeThickness (0.0f);
+        drawable->addAndMakeVisible (half);
     }
-}
 
-class ScalableSVGTest : public GuiTest {};
+    drawable->resetBoundingBoxToContentArea();
+    return drawable;
+}
+} // namespace
+
+class ScalableSVGTest : public GuiTest
+{
+};
 
 TEST_F (ScalableSVGTest, TakesTheSizeOfItsDrawable)
 {
@@ -48,9 +50,13 @@ TEST_F (ScalableSVGTest, TakesTheSizeOfItsDrawable)
 
 TEST_F (ScalableSVGTest, ScalesToAWidthKeepingTheAspectRatio)
 {
-    struct Case { float width; int expectedHeight; };
+    struct Case
+    {
+        float width;
+        int expectedHeight;
+    };
 
-    for (auto c : { Case { 400.0f, 100 }, Case { 100.0f, 25 }, Case { 30.0f, 8 } })   // 7.5 rounds to 8
+    for (auto c : { Case { 400.0f, 100 }, Case { 100.0f, 25 }, Case { 30.0f, 8 } }) // 7.5 rounds to 8
     {
         ScalableSVG svg (rectangles (200.0f, 50.0f));
         svg.setTopLeftPosition (12, 34);

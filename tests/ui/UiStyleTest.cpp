@@ -1,8 +1,8 @@
 // The style object: lookups in the embedded resource archive, drawable recolouring, the fonts
 // and their archive typefaces, the palette and the shade.
 
-#include "ui/toolkit/CorvLookAndFeel.h"
 #include "ui/toolkit/UiStyle.h"
+#include "ui/toolkit/CorvLookAndFeel.h"
 
 #include "support/GuiEnvironment.h"
 
@@ -15,42 +15,42 @@
 
 namespace
 {
-    /** A ZIP archive of text entries, in the given order. */
-    juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::String>>& entries)
-    {
-        juce::ZipFile::Builder builder;
+/** A ZIP archive of text entries, in the given order. */
+juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::String>>& entries)
+{
+    juce::ZipFile::Builder builder;
 
-        for (auto& [name, text] : entries)
-            builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true),
-                              9, name, juce::Time::getCurrentTime());
+    for (auto& [name, text] : entries)
+        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 9, name,
+                          juce::Time::getCurrentTime());
 
-        juce::MemoryOutputStream out;
-        builder.writeToStream (out, nullptr);
-        return out.getMemoryBlock();
-    }
-
-    /** Every fill colour of the drawable's shapes, however deeply nested. */
-    void collectFillColours (const juce::Component& component, std::set<juce::uint32>& colours)
-    {
-        if (auto* shape = dynamic_cast<const juce::DrawableShape*> (&component))
-            if (shape->getFill().isColour())
-                colours.insert (shape->getFill().colour.getARGB());
-
-        for (auto* child : component.getChildren())
-            collectFillColours (*child, colours);
-    }
-
-    std::set<juce::uint32> fillColoursOf (const juce::Drawable& drawable)
-    {
-        std::set<juce::uint32> colours;
-        collectFillColours (drawable, colours);
-        return colours;
-    }
-
-    constexpr juce::uint32 markerGrey = 0xff555555;
-    constexpr juce::uint32 yellowMarker = 0xffffff00;
-    constexpr juce::uint32 magentaMarker = 0xffff00ff;
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
 }
+
+/** Every fill colour of the drawable's shapes, however deeply nested. */
+void collectFillColours (const juce::Component& component, std::set<juce::uint32>& colours)
+{
+    if (auto* shape = dynamic_cast<const juce::DrawableShape*> (&component))
+        if (shape->getFill().isColour())
+            colours.insert (shape->getFill().colour.getARGB());
+
+    for (auto* child : component.getChildren())
+        collectFillColours (*child, colours);
+}
+
+std::set<juce::uint32> fillColoursOf (const juce::Drawable& drawable)
+{
+    std::set<juce::uint32> colours;
+    collectFillColours (drawable, colours);
+    return colours;
+}
+
+constexpr juce::uint32 markerGrey = 0xff555555;
+constexpr juce::uint32 yellowMarker = 0xffffff00;
+constexpr juce::uint32 magentaMarker = 0xffff00ff;
+} // namespace
 
 //==============================================================================
 class EmbeddedArchive : public GuiTest
@@ -61,9 +61,9 @@ protected:
 
 TEST_F (EmbeddedArchive, HoldsEveryDrawableTheProgramLoads)
 {
-    for (auto name : { "slider_thumb_normal", "slider_thumb_disabled", "leftarrow_normal", "leftarrow_down",
-                       "rightarrow_normal", "rightarrow_down", "helpleft", "helpleft_over", "helpright",
-                       "helpright_over", "vnlogo", "setup" })
+    for (auto name :
+         { "slider_thumb_normal", "slider_thumb_disabled", "leftarrow_normal", "leftarrow_down", "rightarrow_normal",
+           "rightarrow_down", "helpleft", "helpleft_over", "helpright", "helpright_over", "vnlogo", "setup" })
     {
         auto drawable = style.loadDrawable (name);
         ASSERT_NE (drawable, nullptr) << name;
@@ -95,8 +95,8 @@ TEST_F (EmbeddedArchive, DecodesTheWarningImage)
     ASSERT_TRUE (warning.isValid());
     EXPECT_EQ (warning.getWidth(), 64);
     EXPECT_EQ (warning.getHeight(), 64);
-    EXPECT_EQ (warning.getPixelAt (0, 0).getAlpha(), 0);                 // outside the triangle
-    EXPECT_EQ (warning.getPixelAt (32, 32).getAlpha(), 255);             // inside it
+    EXPECT_EQ (warning.getPixelAt (0, 0).getAlpha(), 0);     // outside the triangle
+    EXPECT_EQ (warning.getPixelAt (32, 32).getAlpha(), 255); // inside it
 
     EXPECT_FALSE (style.loadImage ("Missing").isValid());
 }
@@ -130,11 +130,11 @@ TEST_F (EmbeddedArchive, HoldsTheTypefacesAndTheMetronomeClicks)
 TEST (DrawableRecolouring, ReplacesBothMarkersInAnyCaseByDarkGrey)
 {
     const std::map<juce::String, juce::String> cases {
-        { "fill=\"#FFFF00\"",                  "fill=\"#555555\"" },
-        { "fill=\"#ffff00\"",                  "fill=\"#555555\"" },
-        { "fill=\"#FF00FF\"",                  "fill=\"#555555\"" },
-        { "fill=\"#fF00Ff\"",                  "fill=\"#555555\"" },
-        { "a=\"#FFFF00\" b=\"#ff00ff\"",       "a=\"#555555\" b=\"#555555\"" },
+        { "fill=\"#FFFF00\"", "fill=\"#555555\"" },
+        { "fill=\"#ffff00\"", "fill=\"#555555\"" },
+        { "fill=\"#FF00FF\"", "fill=\"#555555\"" },
+        { "fill=\"#fF00Ff\"", "fill=\"#555555\"" },
+        { "a=\"#FFFF00\" b=\"#ff00ff\"", "a=\"#555555\" b=\"#555555\"" },
         { "fill=\"#FFFF01\" stroke=\"#00FFFF\"", "fill=\"#FFFF01\" stroke=\"#00FFFF\"" },
     };
 
@@ -160,16 +160,16 @@ class ArchiveOfOurOwn : public GuiTest
 {
 protected:
     const juce::MemoryBlock zip = zipOf ({
-        { "lower.svg",   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                         "<rect width=\"10\" height=\"10\" fill=\"#ffff00\"/></svg>" },
+        { "lower.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                       "<rect width=\"10\" height=\"10\" fill=\"#ffff00\"/></svg>" },
         { "magenta.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                          "<rect width=\"10\" height=\"10\" fill=\"#FF00FF\"/></svg>" },
-        { "notxml.svg",  "this is not XML" },
-        { "notsvg.svg",  "<html><body/></html>" },
-        { "twice.svg",   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                         "<rect width=\"10\" height=\"10\" fill=\"#0000ff\"/></svg>" },
-        { "twice.svg",   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                         "<rect width=\"10\" height=\"10\" fill=\"#00ff00\"/></svg>" },
+        { "notxml.svg", "this is not XML" },
+        { "notsvg.svg", "<html><body/></html>" },
+        { "twice.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                       "<rect width=\"10\" height=\"10\" fill=\"#0000ff\"/></svg>" },
+        { "twice.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                       "<rect width=\"10\" height=\"10\" fill=\"#00ff00\"/></svg>" },
     });
 
     UiStyle style { zip.getData(), zip.getSize() };
@@ -206,7 +206,9 @@ TEST_F (ArchiveOfOurOwn, ReadsTheBytesWhereTheyLie)
     EXPECT_EQ (style.resourceStream.getDataSize(), zip.getSize());
 }
 
-class UiStyleArchive : public GuiTest {};
+class UiStyleArchive : public GuiTest
+{
+};
 
 TEST_F (UiStyleArchive, OverBytesThatAreNoZipHasNoEntries)
 {
@@ -220,7 +222,9 @@ TEST_F (UiStyleArchive, OverBytesThatAreNoZipHasNoEntries)
 
 //==============================================================================
 // Fonts and palettes are plain values, but JUCE keeps its typeface cache in the GUI environment.
-class UiStyleFonts : public GuiTest {};
+class UiStyleFonts : public GuiTest
+{
+};
 
 TEST_F (UiStyleFonts, StartAtTheDefaultUnit)
 {
@@ -236,11 +240,14 @@ TEST_F (UiStyleFonts, StartAtTheDefaultUnit)
 
 TEST_F (UiStyleFonts, FollowTheUnitSize)
 {
-    struct Case { int unit; float optima; float bebas; };
+    struct Case
+    {
+        int unit;
+        float optima;
+        float bebas;
+    };
 
-    for (auto c : { Case { 25, 15.0f, 18.0f },
-                    Case { 32, 19.2f, 19.2f * 1.2f },
-                    Case { 50, 30.0f, 36.0f },
+    for (auto c : { Case { 25, 15.0f, 18.0f }, Case { 32, 19.2f, 19.2f * 1.2f }, Case { 50, 30.0f, 36.0f },
                     Case { 1, 0.6f, 0.6f * 1.2f } })
     {
         UiStyle style;
@@ -257,10 +264,7 @@ TEST_F (UiStyleFonts, FollowTheUnitSize)
 class ArchiveTypefaces : public GuiTest
 {
 protected:
-    void SetUp() override
-    {
-        style.fillPalette();
-    }
+    void SetUp() override { style.fillPalette(); }
 
     juce::String typefaceNameFor (const juce::String& fontName)
     {
@@ -275,11 +279,10 @@ protected:
 TEST_F (ArchiveTypefaces, ResolveTheProgramsFontNamesInAnyCase)
 {
     const std::map<juce::String, juce::String> cases {
-        { "bebas", "bebas" },   { "BEBAS", "bebas" },
-        { "optima", "optima" }, { "Optima", "optima" }, { "oPTIMA", "optima" },
-        { juce::Font::getDefaultSansSerifFontName(), "optima" },
-        { "prosto", "prosto" }, { "Prosto", "prosto" },
-        { "logo", "logo" },     { "LOGO", "logo" },
+        { "bebas", "bebas" },   { "BEBAS", "bebas" },   { "optima", "optima" },
+        { "Optima", "optima" }, { "oPTIMA", "optima" }, { juce::Font::getDefaultSansSerifFontName(), "optima" },
+        { "prosto", "prosto" }, { "Prosto", "prosto" }, { "logo", "logo" },
+        { "LOGO", "logo" },
     };
 
     for (auto& [fontName, typeface] : cases)
@@ -308,7 +311,7 @@ TEST_F (ArchiveTypefaces, HoldTheGlyphsOfLatinText)
         auto typeface = lookAndFeel->getTypefaceForFont (font);
         ASSERT_NE (typeface, nullptr);
 
-        for (auto c : juce::String (juce::CharPointer_UTF8 ("AZaz09?!\xc3\xa9\xc3\x9c")))   // with e-acute and U-umlaut
+        for (auto c : juce::String (juce::CharPointer_UTF8 ("AZaz09?!\xc3\xa9\xc3\x9c"))) // with e-acute and U-umlaut
         {
             juce::Path outline;
             juce::Array<int> glyphs;
@@ -335,7 +338,9 @@ TEST_F (ArchiveTypefaces, MeasureTextInProportionToTheUnit)
 }
 
 //==============================================================================
-class UiStylePalette : public GuiTest {};
+class UiStylePalette : public GuiTest
+{
+};
 
 TEST_F (UiStylePalette, IsTransparentUntilFilled)
 {
@@ -363,7 +368,7 @@ TEST_F (UiStylePalette, PanelsDarkenByTheShade)
     style.fillPalette();
     EXPECT_EQ (style.shade, 0.3f);
 
-    const double contrast = 0.8;   // the setting's default
+    const double contrast = 0.8; // the setting's default
     style.shade = (float) (1.0 - contrast);
     EXPECT_EQ (style.shaded (style.palette[4]).getARGB(), 0xff1f5aafu);
 

@@ -44,7 +44,10 @@ struct TestEditor : public juce::Component
 struct EditorModule : public fixtures::MarkingModule
 {
     EditorModule (bool withEditor, std::atomic<int>* liveCounter)
-        : MarkingModule (2, 2, 0.0f, liveCounter), givesEditor (withEditor) {}
+        : MarkingModule (2, 2, 0.0f, liveCounter),
+          givesEditor (withEditor)
+    {
+    }
 
     juce::String getName() override { return "Test Module"; }
     bool hasEditor() override { return givesEditor; }
@@ -132,7 +135,8 @@ TEST_F (VSTPluginWindowTest, OpensTheModulesEditorInADocumentWindow)
     EXPECT_TRUE (window->isUsingNativeTitleBar());
     const int flags = window->getDesktopWindowStyleFlags();
     EXPECT_NE (flags & juce::ComponentPeer::windowHasCloseButton, 0);
-    EXPECT_EQ (flags & (juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton), 0);
+    EXPECT_EQ (flags & (juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton),
+               0);
     EXPECT_EQ (window->getDesktopScaleFactor(), 1.0f);
 
     auto* editor = window->getContentComponent();

@@ -17,56 +17,56 @@
 
 namespace
 {
-    constexpr const char* turtleExtensionUri = "https://lv2-extensions.juce.com/turtle_recall";
+constexpr const char* turtleExtensionUri = "https://lv2-extensions.juce.com/turtle_recall";
 
-    /** The head of an LV2 descriptor: six entries, then the extension-data lookup. */
-    struct Lv2Descriptor
+/** The head of an LV2 descriptor: six entries, then the extension-data lookup. */
+struct Lv2Descriptor
+{
+    const void* entries[7];
+    const void* (*extensionData) (const char* uri);
+};
+
+struct TurtleExtension
+{
+    int (*writeTurtle) (const char* libraryPath);
+};
+
+int writeTurtleFiles (const char* libraryPath)
+{
+    void* library = dlopen (libraryPath, RTLD_LAZY);
+
+    if (library == nullptr)
     {
-        const void* entries[7];
-        const void* (*extensionData) (const char* uri);
-    };
-
-    struct TurtleExtension
-    {
-        int (*writeTurtle) (const char* libraryPath);
-    };
-
-    int writeTurtleFiles (const char* libraryPath)
-    {
-        void* library = dlopen (libraryPath, RTLD_LAZY);
-
-        if (library == nullptr)
-        {
-            std::fprintf (stderr, "juce_lv2_helper: %s\n", dlerror());
-            return 1;
-        }
-
-        using GetDescriptor = const Lv2Descriptor* (*) (std::uint32_t);
-        const auto getDescriptor = reinterpret_cast<GetDescriptor> (dlsym (library, "lv2_descriptor"));
-        const auto* descriptor = getDescriptor != nullptr ? getDescriptor (0) : nullptr;
-
-        if (descriptor == nullptr || descriptor->extensionData == nullptr)
-        {
-            std::fprintf (stderr, "juce_lv2_helper: %s has no LV2 descriptor\n", libraryPath);
-            return 1;
-        }
-
-        const auto* extension = static_cast<const TurtleExtension*> (descriptor->extensionData (turtleExtensionUri));
-
-        if (extension == nullptr || extension->writeTurtle == nullptr)
-        {
-            std::fprintf (stderr, "juce_lv2_helper: %s cannot describe itself\n", libraryPath);
-            return 1;
-        }
-
-        return extension->writeTurtle (libraryPath);
+        std::fprintf (stderr, "juce_lv2_helper: %s\n", dlerror());
+        return 1;
     }
 
-    int removeEntry (const char* path, const struct stat*, int, struct FTW*)
+    using GetDescriptor = const Lv2Descriptor* (*) (std::uint32_t);
+    const auto getDescriptor = reinterpret_cast<GetDescriptor> (dlsym (library, "lv2_descriptor"));
+    const auto* descriptor = getDescriptor != nullptr ? getDescriptor (0) : nullptr;
+
+    if (descriptor == nullptr || descriptor->extensionData == nullptr)
     {
-        return ::remove (path);
+        std::fprintf (stderr, "juce_lv2_helper: %s has no LV2 descriptor\n", libraryPath);
+        return 1;
     }
+
+    const auto* extension = static_cast<const TurtleExtension*> (descriptor->extensionData (turtleExtensionUri));
+
+    if (extension == nullptr || extension->writeTurtle == nullptr)
+    {
+        std::fprintf (stderr, "juce_lv2_helper: %s cannot describe itself\n", libraryPath);
+        return 1;
+    }
+
+    return extension->writeTurtle (libraryPath);
 }
+
+int removeEntry (const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove (path);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -77,8 +77,8 @@ int main (int argc, char** argv)
     }
 
     const char* temporary = std::getenv ("TMPDIR");
-    std::string home = std::string (temporary != nullptr && *temporary != '\0' ? temporary : "/tmp")
-                     + "/pelvanore-lv2-home-XXXXXX";
+    std::string home =
+        std::string (temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/pelvanore-lv2-home-XXXXXX";
 
     if (mkdtemp (home.data()) == nullptr)
     {

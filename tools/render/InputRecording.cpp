@@ -8,10 +8,10 @@
 
 namespace
 {
-    /** Longest recording read, in samples per channel after resampling: a buffer's length is an
+/** Longest recording read, in samples per channel after resampling: a buffer's length is an
         int, and an hour at 192 kHz stays well inside it. */
-    constexpr juce::int64 maxSamples = (juce::int64) std::numeric_limits<int>::max() / 2;
-}
+constexpr juce::int64 maxSamples = (juce::int64) std::numeric_limits<int>::max() / 2;
+} // namespace
 
 juce::Result InputRecording::load (const juce::File& file, double requestedRate)
 {

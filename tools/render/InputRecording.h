@@ -19,11 +19,11 @@ public:
         when it is missing, is not a WAV or FLAC file, holds no samples or is too long. */
     juce::Result load (const juce::File& file, double hostRate);
 
-    const juce::AudioBuffer<float>& getSamples() const noexcept  { return samples; }
-    double getFileRate() const noexcept                          { return fileRate; }
-    double getHostRate() const noexcept                          { return hostRate; }
-    int getFileChannels() const noexcept                         { return fileChannels; }
-    juce::String getFormatName() const                           { return formatName; }
+    const juce::AudioBuffer<float>& getSamples() const noexcept { return samples; }
+    double getFileRate() const noexcept { return fileRate; }
+    double getHostRate() const noexcept { return hostRate; }
+    int getFileChannels() const noexcept { return fileChannels; }
+    juce::String getFormatName() const { return formatName; }
 
     /** Seconds of audio at the host rate. */
     double getLengthSeconds() const noexcept;

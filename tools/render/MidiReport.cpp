@@ -5,67 +5,67 @@
 
 namespace
 {
-    constexpr int middleCOctave = 4;      // MIDI note 60 is C4, so 28 is E1
-    constexpr int bendCentre = 8192;
+constexpr int middleCOctave = 4; // MIDI note 60 is C4, so 28 is E1
+constexpr int bendCentre = 8192;
 
-    juce::String formatTime (double ms)
-    {
-        return juce::String (ms, 1).paddedLeft (' ', 9) + " ms";
-    }
-
-    juce::String channelText (const juce::MidiMessage& message)
-    {
-        return "ch " + juce::String (message.getChannel());
-    }
-
-    /** "E1 (28)". */
-    juce::String describePitch (int pitch)
-    {
-        return juce::MidiMessage::getMidiNoteName (pitch, true, true, middleCOctave) + " (" + juce::String (pitch) + ")";
-    }
-
-    /** One listing line for a message at timeMs. */
-    juce::String describeMessage (const juce::MidiMessage& message, double timeMs)
-    {
-        // Time, kind, what it says, channel: "   46.4 ms  note-on   E1 (28)  velocity 127    ch 1".
-        const auto line = [&message, timeMs] (const juce::String& kind, const juce::String& detail)
-        {
-            return formatTime (timeMs) + "  " + kind.paddedRight (' ', 10) + detail.paddedRight (' ', 26)
-                   + channelText (message);
-        };
-
-        if (message.isNoteOn() || message.isNoteOff())
-            return line (message.isNoteOn() ? "note-on" : "note-off",
-                         describePitch (message.getNoteNumber()).paddedRight (' ', 9) + "velocity "
-                             + juce::String (message.getVelocity()));
-
-        if (message.isPitchWheel())
-        {
-            const int offset = message.getPitchWheelValue() - bendCentre;
-            return line ("bend", (offset > 0 ? "+" : "") + juce::String (offset) + " (-8192 to +8191)");
-        }
-
-        if (message.isController())
-            return line ("control", juce::String (message.getControllerNumber()) + " = "
-                                        + juce::String (message.getControllerValue()));
-
-        if (message.isChannelPressure())
-            return line ("pressure", juce::String (message.getChannelPressureValue()));
-
-        if (message.isAftertouch())
-            return line ("key press", describePitch (message.getNoteNumber()).paddedRight (' ', 9)
-                                          + juce::String (message.getAfterTouchValue()));
-
-        if (message.isProgramChange())
-            return line ("program", juce::String (message.getProgramChangeNumber()));
-
-        return formatTime (timeMs) + "  " + juce::String ("bytes").paddedRight (' ', 10)
-               + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
-    }
+juce::String formatTime (double ms)
+{
+    return juce::String (ms, 1).paddedLeft (' ', 9) + " ms";
 }
 
+juce::String channelText (const juce::MidiMessage& message)
+{
+    return "ch " + juce::String (message.getChannel());
+}
+
+/** "E1 (28)". */
+juce::String describePitch (int pitch)
+{
+    return juce::MidiMessage::getMidiNoteName (pitch, true, true, middleCOctave) + " (" + juce::String (pitch) + ")";
+}
+
+/** One listing line for a message at timeMs. */
+juce::String describeMessage (const juce::MidiMessage& message, double timeMs)
+{
+    // Time, kind, what it says, channel: "   46.4 ms  note-on   E1 (28)  velocity 127    ch 1".
+    const auto line = [&message, timeMs] (const juce::String& kind, const juce::String& detail) {
+        return formatTime (timeMs) + "  " + kind.paddedRight (' ', 10) + detail.paddedRight (' ', 26)
+               + channelText (message);
+    };
+
+    if (message.isNoteOn() || message.isNoteOff())
+        return line (message.isNoteOn() ? "note-on" : "note-off",
+                     describePitch (message.getNoteNumber()).paddedRight (' ', 9) + "velocity "
+                         + juce::String (message.getVelocity()));
+
+    if (message.isPitchWheel())
+    {
+        const int offset = message.getPitchWheelValue() - bendCentre;
+        return line ("bend", (offset > 0 ? "+" : "") + juce::String (offset) + " (-8192 to +8191)");
+    }
+
+    if (message.isController())
+        return line ("control", juce::String (message.getControllerNumber()) + " = "
+                                    + juce::String (message.getControllerValue()));
+
+    if (message.isChannelPressure())
+        return line ("pressure", juce::String (message.getChannelPressureValue()));
+
+    if (message.isAftertouch())
+        return line ("key press", describePitch (message.getNoteNumber()).paddedRight (' ', 9)
+                                      + juce::String (message.getAfterTouchValue()));
+
+    if (message.isProgramChange())
+        return line ("program", juce::String (message.getProgramChangeNumber()));
+
+    return formatTime (timeMs) + "  " + juce::String ("bytes").paddedRight (' ', 10)
+           + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
+}
+} // namespace
+
 MidiReport::MidiReport (const juce::MidiMessageSequence& midiToReport, double rate)
-    : midi (midiToReport), sampleRate (rate)
+    : midi (midiToReport),
+      sampleRate (rate)
 {
 }
 
@@ -81,7 +81,7 @@ juce::String MidiReport::getListing() const
 
 juce::String MidiReport::getNoteSummary() const
 {
-    std::multiset<std::pair<int, int>> sounding;   // (channel, pitch)
+    std::multiset<std::pair<int, int>> sounding; // (channel, pitch)
     juce::StringArray names;
 
     for (const auto* holder : midi)
@@ -152,7 +152,8 @@ juce::Result MidiReport::writeMidiFile (const juce::File& file, const juce::Stri
         juce::FileOutputStream out (temporary.getFile());
 
         if (! out.openedOk())
-            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
+            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": "
+                                       + out.getStatus().getErrorMessage());
 
         if (! smf.writeTo (out, 1))
             return juce::Result::fail ("cannot write the MIDI file " + file.getFullPathName());
@@ -160,7 +161,8 @@ juce::Result MidiReport::writeMidiFile (const juce::File& file, const juce::Stri
         out.flush();
 
         if (out.getStatus().failed())
-            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
+            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": "
+                                       + out.getStatus().getErrorMessage());
     }
 
     if (! temporary.overwriteTargetFileWithTemporary())

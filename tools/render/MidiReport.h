@@ -15,7 +15,7 @@ class MidiReport
 {
 public:
     static constexpr int ticksPerQuarterNote = 960;
-    static constexpr int microsecondsPerQuarterNote = 500000;   // 120 beats per minute
+    static constexpr int microsecondsPerQuarterNote = 500000; // 120 beats per minute
     static constexpr double ticksPerSecond = ticksPerQuarterNote * 1.0e6 / microsecondsPerQuarterNote;
 
     /** midi: timestamps in samples at sampleRate. */
@@ -32,7 +32,7 @@ public:
     juce::Result writeMidiFile (const juce::File& file, const juce::String& trackName) const;
 
 private:
-    double toMs (double samples) const noexcept  { return samples * 1000.0 / sampleRate; }
+    double toMs (double samples) const noexcept { return samples * 1000.0 / sampleRate; }
 
     juce::MidiMessageSequence midi;
     double sampleRate;

@@ -4,16 +4,18 @@ namespace juce
 {
 // The message loop's single step (juce_events).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace
 {
-    constexpr int hostChannels = 2;
-    constexpr int maxMessagesPerPump = 1000;
-}
+constexpr int hostChannels = 2;
+constexpr int maxMessagesPerPump = 1000;
+} // namespace
 
 OfflineHost::OfflineHost (juce::AudioProcessor& processorToPlay, double rate, int block)
-    : processor (processorToPlay), sampleRate (rate), blockSize (block)
+    : processor (processorToPlay),
+      sampleRate (rate),
+      blockSize (block)
 {
 }
 
@@ -32,8 +34,8 @@ juce::Result OfflineHost::prepare()
     processor.prepareToPlay (sampleRate, blockSize);
     prepared = true;
 
-    const int channels = juce::jmax (hostChannels, processor.getTotalNumInputChannels(),
-                                     processor.getTotalNumOutputChannels());
+    const int channels =
+        juce::jmax (hostChannels, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     buffer.setSize (channels, blockSize);
     blockMidi.ensureSize (8192);
     return juce::Result::ok();
@@ -49,7 +51,8 @@ void OfflineHost::pumpMessages()
 void OfflineHost::play (const juce::AudioBuffer<float>& recording)
 {
     const int length = recording.getNumSamples();
-    const int inputs = juce::jmin (processor.getTotalNumInputChannels(), recording.getNumChannels(), buffer.getNumChannels());
+    const int inputs =
+        juce::jmin (processor.getTotalNumInputChannels(), recording.getNumChannels(), buffer.getNumChannels());
 
     for (int position = 0; position < length; position += blockSize)
     {

@@ -27,7 +27,7 @@ public:
 
     /** The MIDI the plug-in sent while the recording played; timestamps in samples from the
         recording's start (the start of the block the message came in, plus its offset). */
-    const juce::MidiMessageSequence& getMidi() const noexcept  { return midi; }
+    const juce::MidiMessageSequence& getMidi() const noexcept { return midi; }
 
     /** Delivers the messages waiting in JUCE's message loop (timers, async updates). */
     static void pumpMessages();

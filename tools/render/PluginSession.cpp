@@ -16,39 +16,40 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-    /** The URIs that an LV2 bundle's manifest declares as plug-ins ("<uri> a lv2:Plugin"). */
-    juce::StringArray readLv2PluginUris (const juce::File& bundle)
-    {
-        const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString().toStdString();
-        const std::regex declaration (R"(<([^>]+)>\s+a\s+lv2:Plugin\b)");
+/** The URIs that an LV2 bundle's manifest declares as plug-ins ("<uri> a lv2:Plugin"). */
+juce::StringArray readLv2PluginUris (const juce::File& bundle)
+{
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString().toStdString();
+    const std::regex declaration (R"(<([^>]+)>\s+a\s+lv2:Plugin\b)");
 
-        juce::StringArray uris;
+    juce::StringArray uris;
 
-        for (std::sregex_iterator it (manifest.begin(), manifest.end(), declaration), end; it != end; ++it)
-            uris.add (juce::String ((*it)[1].str()));
+    for (std::sregex_iterator it (manifest.begin(), manifest.end(), declaration), end; it != end; ++it)
+        uris.add (juce::String ((*it)[1].str()));
 
-        return uris;
-    }
-
-    bool isDefaultLocation (juce::AudioPluginFormat& format, const juce::File& folder)
-    {
-        const auto defaults = format.getDefaultLocationsToSearch();
-
-        for (int i = 0; i < defaults.getNumPaths(); ++i)
-            if (defaults[i] == folder)
-                return true;
-
-        return false;
-    }
+    return uris;
 }
+
+bool isDefaultLocation (juce::AudioPluginFormat& format, const juce::File& folder)
+{
+    const auto defaults = format.getDefaultLocationsToSearch();
+
+    for (int i = 0; i < defaults.getNumPaths(); ++i)
+        if (defaults[i] == folder)
+            return true;
+
+    return false;
+}
+} // namespace
 
 std::unique_ptr<PluginSession> PluginSession::open (const RenderOptions& options, double sampleRate, int blockSize,
                                                     juce::String& error)
 {
     std::unique_ptr<PluginSession> session (new PluginSession());
 
-    error = options.build == RenderOptions::PluginBuild::linkedIn ? session->openLinkedIn()
-                                                                   : session->openHosted (options, sampleRate, blockSize);
+    error = options.build == RenderOptions::PluginBuild::linkedIn
+                ? session->openLinkedIn()
+                : session->openHosted (options, sampleRate, blockSize);
 
     if (error.isNotEmpty())
         return nullptr;
@@ -223,8 +224,7 @@ juce::Result PluginSession::awaitHostedStartup()
     // The instance has opened its log (the factory does) before the hosting returned it: the
     // log's last header is this instance's, and "<<" after it is recognition's start.
     const auto log = getHostedLogFile();
-    const auto started = [&log]
-    {
+    const auto started = [&log] {
         const auto text = log.loadFileAsString();
         const int header = text.lastIndexOf ("Log started: ");
 
@@ -242,8 +242,8 @@ juce::Result PluginSession::awaitHostedStartup()
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
             return juce::Result::fail ("the plug-in did not switch recognition on within "
-                                       + juce::String (startupTimeoutMs / 1000) + " s: its log "
-                                       + log.getFullPathName() + " does not record it");
+                                       + juce::String (startupTimeoutMs / 1000) + " s: its log " + log.getFullPathName()
+                                       + " does not record it");
 
         OfflineHost::pumpMessages();
         juce::Thread::sleep (pollMs);

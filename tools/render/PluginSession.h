@@ -27,12 +27,12 @@ public:
     static std::unique_ptr<PluginSession> open (const RenderOptions& options, double sampleRate, int blockSize,
                                                 juce::String& error);
 
-    static constexpr int maxDrivenTicks = 16;         // bound on the ticks before the timer stops
-    static constexpr int settleMs = 1000;             // one tick period after recognition started
-    static constexpr int startupTimeoutMs = 30000;    // real time a hosted start-up may take
+    static constexpr int maxDrivenTicks = 16;      // bound on the ticks before the timer stops
+    static constexpr int settleMs = 1000;          // one tick period after recognition started
+    static constexpr int startupTimeoutMs = 30000; // real time a hosted start-up may take
     static constexpr int pollMs = 20;
 
-    juce::AudioProcessor& getProcessor() const noexcept  { return *processor; }
+    juce::AudioProcessor& getProcessor() const noexcept { return *processor; }
 
     /** Completes the plug-in's start-up (call it once the processor is prepared). Fails when the
         timer does not stop or recognition is not on after it, or when a hosted bundle's log does
@@ -44,11 +44,11 @@ public:
     juce::Result chooseRecogniser (RenderOptions::Recogniser recogniser);
 
     /** Something the user should know about the start-up that did not stop it; empty if none. */
-    const juce::String& getStartupNote() const noexcept   { return startupNote; }
+    const juce::String& getStartupNote() const noexcept { return startupNote; }
 
     /** Ticks driven (linked-in build) and the real time the start-up took. */
-    int getStartupTicks() const noexcept                  { return startupTicks; }
-    double getStartupSeconds() const noexcept             { return startupSeconds; }
+    int getStartupTicks() const noexcept { return startupTicks; }
+    double getStartupSeconds() const noexcept { return startupSeconds; }
 
     /** The name the processor gives, with the format it was reached through. */
     juce::String describe() const;

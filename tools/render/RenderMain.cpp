@@ -45,11 +45,15 @@ const char* describeRecogniser (RenderOptions::Recogniser recogniser)
 {
     switch (recogniser)
     {
-        case RenderOptions::Recogniser::bass:       return "bass, one note at a time";
-        case RenderOptions::Recogniser::guitar:     return "guitar, up to six pitches at once";
-        case RenderOptions::Recogniser::guitarMono: return "guitar, one note at a time";
+        case RenderOptions::Recogniser::bass:
+            return "bass, one note at a time";
+        case RenderOptions::Recogniser::guitar:
+            return "guitar, up to six pitches at once";
+        case RenderOptions::Recogniser::guitarMono:
+            return "guitar, one note at a time";
         case RenderOptions::Recogniser::editionDefault:
-        default:                                    return "the edition's own";
+        default:
+            return "the edition's own";
     }
 }
 
@@ -67,10 +71,10 @@ int render (const RenderOptions& options)
         return fail ("the MIDI file's name is a folder: " + midiFile.getFullPathName());
 
     // A rate given on the command line is checked before the recording is read and resampled.
-    const auto unsupported = [] (double rate)
-    {
+    const auto unsupported = [] (double rate) {
         return "the plug-in recognises notes at 44100, 48000, 88200, 96000, 176400 and 192000 Hz "
-               "(within 200 Hz); " + describeRate (rate) + " is none of them";
+               "(within 200 Hz); "
+               + describeRate (rate) + " is none of them";
     };
 
     if (options.sampleRate > 0.0 && ! SampleRateFamily::forRate ((int) options.sampleRate).isValid())
@@ -96,8 +100,8 @@ int render (const RenderOptions& options)
     std::cout << "plug-in: " << session->describe() << ", " << options.describeBuild() << "\n"
               << "input:   " << options.input.getFullPathName() << " (" << recording.getFormatName() << ", "
               << recording.getFileChannels() << (recording.getFileChannels() == 1 ? " channel, " : " channels, ")
-              << describeRate (recording.getFileRate()) << ", "
-              << juce::String (recording.getLengthSeconds(), 2) << " s)\n"
+              << describeRate (recording.getFileRate()) << ", " << juce::String (recording.getLengthSeconds(), 2)
+              << " s)\n"
               << "host:    " << describeRate (rate) << ", blocks of " << options.blockSize << " samples"
               << (rate != recording.getFileRate() ? ", recording resampled" : "") << "\n";
 
@@ -118,9 +122,11 @@ int render (const RenderOptions& options)
             return fail (started.getErrorMessage());
 
         std::cout << "start-up: recognition on after "
-                  << (session->getStartupTicks() > 0 ? juce::String (session->getStartupTicks()) + " timer ticks driven, "
-                                                     : juce::String())
-                  << juce::String (session->getStartupSeconds(), 1) << " s\n\n" << std::flush;
+                  << (session->getStartupTicks() > 0
+                          ? juce::String (session->getStartupTicks()) + " timer ticks driven, "
+                          : juce::String())
+                  << juce::String (session->getStartupSeconds(), 1) << " s\n\n"
+                  << std::flush;
 
         if (const auto chosen = session->chooseRecogniser (options.getRecogniser()); chosen.failed())
             return fail (chosen.getErrorMessage());
@@ -139,10 +145,11 @@ int render (const RenderOptions& options)
     const auto listing = report.getListing();
 
     std::cout << (listing.isEmpty() ? juce::String ("(the plug-in sent no MIDI)\n") : listing) << "\n"
-              << "recognised " << report.getNoteSummary() << "\n" << std::flush;
+              << "recognised " << report.getNoteSummary() << "\n"
+              << std::flush;
 
-    const auto written = report.writeMidiFile (midiFile, session->getProcessor().getName() + ": "
-                                                             + options.input.getFileName());
+    const auto written =
+        report.writeMidiFile (midiFile, session->getProcessor().getName() + ": " + options.input.getFileName());
 
     if (written.failed())
         return fail (written.getErrorMessage());
@@ -153,7 +160,7 @@ int render (const RenderOptions& options)
     session.reset();
     return 0;
 }
-}
+} // namespace
 
 int main (int argc, char* argv[])
 {

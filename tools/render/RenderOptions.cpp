@@ -26,8 +26,8 @@ juce::Result readWholeNumber (const juce::String& option, const juce::String& te
     const auto value = trimmed.getLargeIntValue();
 
     if (trimmed.length() > 9 || value < lowest || value > highest)
-        return juce::Result::fail (option + " must be from " + juce::String (lowest) + " to "
-                                   + juce::String (highest) + ", not " + trimmed);
+        return juce::Result::fail (option + " must be from " + juce::String (lowest) + " to " + juce::String (highest)
+                                   + ", not " + trimmed);
 
     out = (int) value;
     return juce::Result::ok();
@@ -61,15 +61,13 @@ const std::vector<OptionRow>& getOptionTable()
 {
     static const std::vector<OptionRow> table {
         { "--block", "SAMPLES", "host block size (default 512)",
-          [] (RenderOptions& options, const juce::String& value)
-          {
+          [] (RenderOptions& options, const juce::String& value) {
               return readWholeNumber ("--block", value, RenderOptions::minBlockSize, RenderOptions::maxBlockSize,
                                       options.blockSize);
           } },
 
         { "--rate", "HZ", "host sample rate (default: the recording's; the recording is resampled to it)",
-          [] (RenderOptions& options, const juce::String& value)
-          {
+          [] (RenderOptions& options, const juce::String& value) {
               int rate = 0;
               const auto result = readWholeNumber ("--rate", value, 1, 1000000, rate);
               options.sampleRate = rate;
@@ -77,8 +75,7 @@ const std::vector<OptionRow>& getOptionTable()
           } },
 
         { "--midi", "FILE", "the standard MIDI file to write (default: INPUT's name + \"-notes.mid\" here)",
-          [] (RenderOptions& options, const juce::String& value)
-          {
+          [] (RenderOptions& options, const juce::String& value) {
               if (value.isEmpty())
                   return juce::Result::fail ("--midi needs a file name");
 
@@ -87,32 +84,27 @@ const std::vector<OptionRow>& getOptionTable()
           } },
 
         { "--vst3", "BUNDLE", "run a built .vst3 bundle through JUCE's VST3 hosting",
-          [] (RenderOptions& options, const juce::String& value)
-          {
+          [] (RenderOptions& options, const juce::String& value) {
               return readBundle ("--vst3", value, options, RenderOptions::PluginBuild::vst3);
           } },
 
         { "--lv2", "BUNDLE", "run a built .lv2 bundle through JUCE's LV2 hosting",
-          [] (RenderOptions& options, const juce::String& value)
-          {
+          [] (RenderOptions& options, const juce::String& value) {
               return readBundle ("--lv2", value, options, RenderOptions::PluginBuild::lv2);
           } },
 
         { "--edition", "NAME", "\"bass\" or \"guitar\": the edition whose recogniser runs (default: the build's)",
-          [] (RenderOptions& options, const juce::String& value)
-          {
+          [] (RenderOptions& options, const juce::String& value) {
               return readEitherWord ("--edition", value, "bass", "guitar", options.edition);
           } },
 
         { "--mode", "MODE", "\"poly\" (up to six pitches, guitar only) or \"mono\" (one note at a time)",
-          [] (RenderOptions& options, const juce::String& value)
-          {
+          [] (RenderOptions& options, const juce::String& value) {
               return readEitherWord ("--mode", value, "poly", "mono", options.mode);
           } },
 
         { "--help", "", "show this text",
-          [] (RenderOptions& options, const juce::String&)
-          {
+          [] (RenderOptions& options, const juce::String&) {
               options.showHelp = true;
               return juce::Result::ok();
           } },
@@ -129,7 +121,7 @@ const OptionRow* findOption (const juce::String& name)
 
     return nullptr;
 }
-}
+} // namespace
 
 //==============================================================================
 juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& options)
@@ -193,7 +185,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
                                    "a VST3 or LV2 bundle runs its own edition's");
 
     if (options.mode == "poly" && options.getRecogniser() == Recogniser::bass)
-        return juce::Result::fail ("the bass recogniser follows one note at a time: --mode poly needs --edition guitar");
+        return juce::Result::fail (
+            "the bass recogniser follows one note at a time: --mode poly needs --edition guitar");
 
     return juce::Result::ok();
 }
@@ -245,10 +238,13 @@ juce::String RenderOptions::describeBuild() const
 {
     switch (build)
     {
-        case PluginBuild::vst3: return "the VST3 bundle " + bundle.getFullPathName();
-        case PluginBuild::lv2:  return "the LV2 bundle " + bundle.getFullPathName();
+        case PluginBuild::vst3:
+            return "the VST3 bundle " + bundle.getFullPathName();
+        case PluginBuild::lv2:
+            return "the LV2 bundle " + bundle.getFullPathName();
         case PluginBuild::linkedIn:
-        default:                break;
+        default:
+            break;
     }
 
     return "the plug-in linked into the tool (createPluginFilter)";

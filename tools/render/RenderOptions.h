@@ -18,18 +18,18 @@ struct RenderOptions
     /** Which build of the plug-in the recording runs through. */
     enum class PluginBuild
     {
-        linkedIn,   // the plug-in's own factory, createPluginFilter, linked into the tool
-        vst3,       // a built .vst3 bundle, through JUCE's VST3 hosting
-        lv2         // a built .lv2 bundle, through JUCE's LV2 hosting
+        linkedIn, // the plug-in's own factory, createPluginFilter, linked into the tool
+        vst3,     // a built .vst3 bundle, through JUCE's VST3 hosting
+        lv2       // a built .lv2 bundle, through JUCE's LV2 hosting
     };
 
     /** Which recogniser the linked-in plug-in runs once its start-up is complete. */
     enum class Recogniser
     {
-        editionDefault,   // the one the plug-in's start-up builds for its edition
-        bass,             // the bass recogniser, one note at a time
-        guitar,           // the guitar recogniser, up to six pitches at once
-        guitarMono        // the guitar recogniser, one note at a time
+        editionDefault, // the one the plug-in's start-up builds for its edition
+        bass,           // the bass recogniser, one note at a time
+        guitar,         // the guitar recogniser, up to six pitches at once
+        guitarMono      // the guitar recogniser, one note at a time
     };
 
     static constexpr int defaultBlockSize = 512;
@@ -37,13 +37,13 @@ struct RenderOptions
     static constexpr int maxBlockSize = 16384;
 
     juce::File input;
-    juce::File midiFile;            // empty: the default, see getMidiFile()
+    juce::File midiFile; // empty: the default, see getMidiFile()
     int blockSize = defaultBlockSize;
-    double sampleRate = 0.0;        // 0: the recording's own rate
+    double sampleRate = 0.0; // 0: the recording's own rate
     PluginBuild build = PluginBuild::linkedIn;
-    juce::File bundle;              // the VST3 or LV2 bundle
-    juce::String edition;           // --edition: "bass" or "guitar"; empty: the build's own
-    juce::String mode;              // --mode: "poly" or "mono"; empty: the edition's default
+    juce::File bundle;    // the VST3 or LV2 bundle
+    juce::String edition; // --edition: "bass" or "guitar"; empty: the build's own
+    juce::String mode;    // --mode: "poly" or "mono"; empty: the edition's default
     bool showHelp = false;
 
     /** Reads the arguments (without the program's name) into options. Fails with a message that

@@ -7,6 +7,6 @@
 
 namespace ResourceArchive
 {
-    extern const unsigned char data[];
-    extern const std::size_t size;
-}
+extern const unsigned char data[];
+extern const std::size_t size;
+} // namespace ResourceArchive

@@ -14,9 +14,8 @@ ScalableSVG::ScalableSVG (std::unique_ptr<juce::Drawable> drawableToShow)
 void ScalableSVG::setDisplayWidth (float width)
 {
     const auto bounds = drawable->getDrawableBounds();
-    const auto height = bounds.getWidth() > 0.0f
-                      ? (float) juce::roundToInt (width * (bounds.getHeight() / bounds.getWidth()))
-                      : 0.0f;
+    const auto height =
+        bounds.getWidth() > 0.0f ? (float) juce::roundToInt (width * (bounds.getHeight() / bounds.getWidth())) : 0.0f;
 
     area = { 0.0f, 0.0f, width, height };
     setSize ((int) width, (int) height);

@@ -4,16 +4,16 @@
 
 namespace
 {
-    constexpr double fontHeightPerUnit = 0.6;
-    constexpr float bebasHeightFactor = 1.2f;
+constexpr double fontHeightPerUnit = 0.6;
+constexpr float bebasHeightFactor = 1.2f;
 
-    /** The colour highlighted parts of drawables are drawn in, as SVG text: "#555555". */
-    const juce::String& markerReplacement()
-    {
-        static const juce::String replacement = "#" + juce::Colours::darkgrey.toDisplayString (false).toLowerCase();
-        return replacement;
-    }
+/** The colour highlighted parts of drawables are drawn in, as SVG text: "#555555". */
+const juce::String& markerReplacement()
+{
+    static const juce::String replacement = "#" + juce::Colours::darkgrey.toDisplayString (false).toLowerCase();
+    return replacement;
 }
+} // namespace
 
 UiStyle::UiStyle()
     : UiStyle (ResourceArchive::data, ResourceArchive::size)
@@ -29,15 +29,9 @@ UiStyle::UiStyle (const void* archiveData, size_t archiveSize)
 
 void UiStyle::fillPalette()
 {
-    palette = { juce::Colour (0xff242424),
-                juce::Colour (0xff868686),
-                juce::Colour (0xffea8c55),
-                juce::Colour (0xffc95d63),
-                juce::Colour (0xff266dd3),
-                juce::Colour (0xff8963ba),
-                juce::Colour (0xff868686),
-                juce::Colour (0xffd9f0ff),
-                juce::Colour (0xffee8434),
+    palette = { juce::Colour (0xff242424),           juce::Colour (0xff868686), juce::Colour (0xffea8c55),
+                juce::Colour (0xffc95d63),           juce::Colour (0xff266dd3), juce::Colour (0xff8963ba),
+                juce::Colour (0xff868686),           juce::Colour (0xffd9f0ff), juce::Colour (0xffee8434),
                 juce::Colours::green.brighter (0.4f) };
 }
 
@@ -62,14 +56,12 @@ std::unique_ptr<juce::InputStream> UiStyle::openEntry (const juce::String& entry
 
 juce::String UiStyle::recolourMarkers (const juce::String& svgText)
 {
-    return svgText.replace ("#FFFF00", markerReplacement(), true)
-                  .replace ("#FF00FF", markerReplacement(), true);
+    return svgText.replace ("#FFFF00", markerReplacement(), true).replace ("#FF00FF", markerReplacement(), true);
 }
 
 std::unique_ptr<juce::Drawable> UiStyle::loadDrawable (const juce::String& name)
 {
-    auto text = [&]() -> juce::String
-    {
+    auto text = [&]() -> juce::String {
         if (auto stream = openEntry (name + ".svg"))
             return stream->readEntireStreamAsString();
 
