@@ -20,7 +20,7 @@
 // message thread.
 
 #include "engine/RealtimeSwap.h"
-#include "engine/VSTHostProcessor.h"
+#include "model/VSTHostProcessor.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "engine/TarvexEngine.h"
 
-#include "engine/TarvexFrame.h"
 #include "engine/TarvexPlayer.h"
+#include "model/TarvexFrame.h"
 
 namespace
 {

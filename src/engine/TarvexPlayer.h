@@ -35,12 +35,12 @@
 #include "engine/RealtimeSwap.h"
 #include "engine/SmoothedGain.h"
 #include "engine/TarvexActor.h"
-#include "engine/TarvexFrame.h"
-#include "engine/Tuning.h"
 #include "midimachines/DeferredMidiMatcher.h"
 #include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/MidiTransformer.h"
 #include "midimachines/VelocityMidiProcessor.h"
+#include "model/TarvexFrame.h"
+#include "model/Tuning.h"
 #include "recognition/RecognitionProcessor.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 // Behaviour of the note record: creation, history rings, level updates, velocity rounding.
 
-#include "engine/TrackedNote.h"
+#include "model/TrackedNote.h"
 
 #include <gtest/gtest.h>
 

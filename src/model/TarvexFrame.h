@@ -5,7 +5,7 @@
 // refilled every block by assignment; copies reuse their storage, so steady-state copies and
 // conversions do not allocate. Not thread-safe: a frame belongs to one thread at a time.
 
-#include "engine/TrackedNote.h"
+#include "model/TrackedNote.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "engine/TrackedNote.h"
+#include "model/TrackedNote.h"
 
 #include <cmath>
 

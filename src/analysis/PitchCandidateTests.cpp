@@ -1,6 +1,6 @@
-#include "recognition/PitchCandidateTests.h"
+#include "analysis/PitchCandidateTests.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,4 +1,4 @@
-#include "engine/Processor2.h"
+#include "model/Processor2.h"
 
 void Processor2::prepareActor (int, int)
 {

@@ -8,7 +8,7 @@
 // (and prepare() when the wrapper prepares a module lazily); state, picture and the actors'
 // prepareActor()/releaseActor() come from the message thread.
 
-#include "engine/Parameterized.h"
+#include "model/Parameterized.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>

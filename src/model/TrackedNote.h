@@ -5,7 +5,7 @@
 // synthesizer may attach. A plain value type: copied between stages, never shared. Not
 // thread-safe; a note belongs to the frame (and so the thread) that holds it.
 
-#include "engine/VoiceRenderer.h"
+#include "model/VoiceRenderer.h"
 
 #include <array>
 #include <cstdint>

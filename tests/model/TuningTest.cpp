@@ -1,6 +1,6 @@
 // The tuning record's lowest open string, as the velocity curve reads it.
 
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Behaviour of the frame record: note lookup and removal, key collection, copying.
 
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 

@@ -1,6 +1,6 @@
 // The frame-to-MIDI conversion: exact bytes and their order for each situation.
 
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 
 #include <cmath>
 

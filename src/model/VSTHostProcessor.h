@@ -10,7 +10,7 @@
 // Threads: processWrapper(), process() and a lazily called prepare() run on the render thread;
 // parameter, program, state and editor calls on the message thread. The base adds no locks.
 
-#include "engine/Processor2.h"
+#include "model/Processor2.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

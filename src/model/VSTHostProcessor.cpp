@@ -1,4 +1,4 @@
-#include "engine/VSTHostProcessor.h"
+#include "model/VSTHostProcessor.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The rack-module base: the process wrapper's channel adaptation and lazy preparation, and the
 // defaults every module inherits.
 
-#include "engine/VSTHostProcessor.h"
-#include "engine/TarvexFrame.h"
+#include "model/VSTHostProcessor.h"
+#include "model/TarvexFrame.h"
 #include "support/AllocationGuard.h"
 #include "support/TestModules.h"
 

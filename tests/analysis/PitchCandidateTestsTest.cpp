@@ -1,7 +1,7 @@
 // Behaviour of the per-pitch evidence tests and pitch-set measures the recognisers share.
 
-#include "recognition/PitchCandidateTests.h"
-#include "analysis/PitchSet.h"
+#include "analysis/PitchCandidateTests.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"

@@ -1,4 +1,4 @@
-#include "engine/Parameterized.h"
+#include "model/Parameterized.h"
 
 #include <locale>
 #include <sstream>
