@@ -2,7 +2,7 @@
 // or its "value" is missing, the "-64" variant, int conversions of any stored kind, and writers
 // that create what is missing.
 
-#include "engine/PatchTreeValues.h"
+#include "rack/PatchTreeValues.h"
 
 #include <gtest/gtest.h>
 

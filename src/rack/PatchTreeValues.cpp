@@ -1,4 +1,4 @@
-#include "engine/PatchTreeValues.h"
+#include "rack/PatchTreeValues.h"
 
 namespace
 {
