@@ -3,8 +3,11 @@
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
 #include "platform/CrashHandler.h"
+#include "rack/BuiltInModules.h"
 #include "rack/PatchKeys.h"
 #include "rack/PatchTreeValues.h"
+#include "rack/PluginDisplayName.h"
+#include "rack/RackSlots.h"
 #include "rack/SettingsKeys.h"
 
 namespace
@@ -482,6 +485,70 @@ bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& error
 
 //==============================================================================
 // The module catalogue and first-run content.
+
+void CorvellaInterface::rebuildModuleLists()
+{
+    auto context = engine->makeModuleContext();
+    context.log = [this] (const juce::String& text) { writeLog (text); };
+    catalogue.rebuild (getModuleRegistry(), context);
+}
+
+void CorvellaInterface::rebuildMidiMachineList (ModuleList& list)
+{
+    ModuleCatalogue::rebuildMidiMachineList (list, getModuleRegistry(), engine->makeModuleContext());
+}
+
+juce::String CorvellaInterface::loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText)
+{
+    auto* player = getPlayer();
+
+    if (player == nullptr || slot < 0 || slot >= RackSlots::numProcessedSlots)
+        return "There is no rack slot " + juce::String (slot);
+
+    auto& manager = player->getRackSlot (slot);
+
+    if (name.isEmpty())
+    {
+        if (manager.hasInstance())
+            manager.releaseInstance();
+
+        return {};
+    }
+
+    const int bendRange = player->bendRange.load();
+    const auto list = RackSlots::listOfSlot (slot);
+
+    // A built-in impulse response is named with its kind and id: "Cabinet 1 (1_1801053456648607582)".
+    if ((list == ModuleCatalogue::List::cabinets || list == ModuleCatalogue::List::reverbs) && name.endsWith (")"))
+    {
+        const auto inner = name.fromFirstOccurrenceOf ("(", false, false).dropLastCharacters (1);
+
+        if (inner.containsOnly ("0123456789_"))
+        {
+            const int kind = inner.upToFirstOccurrenceOf ("_", false, false).getIntValue();
+            const auto id = inner.contains ("_") ? inner.fromFirstOccurrenceOf ("_", false, false).getLargeIntValue()
+                                                 : (juce::int64) 0;
+
+            if (kind != 0 && id != 0)
+            {
+                juce::PluginDescription description;
+                description.name = name.upToFirstOccurrenceOf (" (", false, false);
+                description.pluginFormatName = "Built-in";
+                description.fileOrIdentifier = juce::String (kind) + "_" + juce::String (id);
+                return manager.loadModule (*engine, description, stateText, bendRange);
+            }
+        }
+    }
+
+    for (const auto& description : catalogue.getList (list).getTypes())
+        if (pluginDisplayName (description) == name)
+            return manager.loadModule (*engine, description, stateText, bendRange);
+
+    // The factory knows the built-in modules by name, listed or not.
+    juce::PluginDescription description;
+    description.fileOrIdentifier = name;
+    return manager.loadModule (*engine, description, stateText, bendRange);
+}
 
 void CorvellaInterface::createPresetPatches()
 {

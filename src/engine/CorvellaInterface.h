@@ -278,12 +278,20 @@ public:
     // The module catalogue and first-run content.
 
     /** Refills the module catalogue lists. */
-    void rebuildModuleLists() { catalogue.rebuild(); }
+    void rebuildModuleLists();
 
     /** Enters into the list the built-in MIDI machines and the user's scripts. */
-    void rebuildMidiMachineList (juce::KnownPluginList& list) { catalogue.rebuildMidiMachineList (list); }
+    void rebuildMidiMachineList (ModuleList& list);
 
     ModuleCatalogue& getCatalogue() noexcept { return catalogue; }
+
+    /** Loads the module a display name stands for, with its saved state (base-64 text; empty for
+        none), into a rack slot (0 to 13): the empty name empties the slot; a cabinet or reverb
+        slot's name ending in "(kind_id)" loads that built-in impulse response; any other name is
+        the first entry of the slot's catalogue list with that display name, or else a module the
+        factory makes by that name. The empty text on success, else the loader's reason (the slot
+        then keeps its module). Message thread. */
+    juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText);
 
     /** First-run content: the edition's preset patches and default MIDI machine scripts. */
     void createPresetPatches();

@@ -1,14 +1,23 @@
 #pragma once
 
 // The module catalogue: every module the rack can load, as six lists of plug-in descriptions by
-// category (instruments, effects, cabinets, reverbs, MIDI machines, tools). The module lists of
-// the user interface and the factory that makes a module by name read them.
+// category (instruments, effects, cabinets, reverbs, MIDI machines, tools). The rack's module
+// selectors list the entries, the module factory makes a module from a chosen entry, and the
+// patch restore finds a patch's modules among them.
 //
-// Message thread.
+// A rebuild runs the catalogue's steps in their fixed order; each step adds the built-in modules
+// registered for it (each constructed once to read its description, then destroyed) and the
+// entries of the sources registered for it (scripts, folders, the plug-in scanner's cache), as the
+// module registry holds them.
+//
+// Message thread (the lists may be read on any thread).
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "rack/ModuleContext.h"
+#include "rack/ModuleList.h"
 
 #include <array>
+
+class ModuleRegistry;
 
 class ModuleCatalogue
 {
@@ -26,16 +35,24 @@ public:
 
     static constexpr int numLists = 6;
 
-    juce::KnownPluginList& getList (List list) noexcept { return lists[(size_t) list]; }
-    const juce::KnownPluginList& getList (List list) const noexcept { return lists[(size_t) list]; }
+    /** The lists a catalogue step adds to, by category. */
+    class Target
+    {
+    public:
+        virtual ~Target() = default;
+        virtual ModuleList& getList (List list) = 0;
+    };
 
-    /** Refills every list. */
-    void rebuild();
+    ModuleList& getList (List list) noexcept { return lists[(size_t) list]; }
+    const ModuleList& getList (List list) const noexcept { return lists[(size_t) list]; }
 
-    /** Enters into the list one description per built-in MIDI machine and one per script of
-        the user's MIDI machines folder. */
-    void rebuildMidiMachineList (juce::KnownPluginList& list);
+    /** Clears every list and fills it again from the registry's modules and sources. */
+    void rebuild (const ModuleRegistry& registry, const ModuleContext& context);
+
+    /** Appends the MIDI machines (the built-in machines, then the user's scripts) to the list,
+        which is not cleared first. */
+    static void rebuildMidiMachineList (ModuleList& list, const ModuleRegistry& registry, const ModuleContext& context);
 
 private:
-    std::array<juce::KnownPluginList, numLists> lists;
+    std::array<ModuleList, numLists> lists;
 };
