@@ -18,10 +18,10 @@
 //
 // The block call takes no lock, waits for nothing and allocates nothing in the steady state.
 
-#include "engine/MidiMessageFifo.h"
 #include "engine/Platform.h"
 #include "engine/TarvexActor.h"
 #include "engine/TarvexEngineObserver.h"
+#include "model/MidiMessageFifo.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
