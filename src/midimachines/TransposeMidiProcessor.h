@@ -6,8 +6,8 @@
 // settings changed while it sounded. With a pedal controller and "Retrigger", switching the pedal
 // restarts the sounding notes at their new pitches. Controller messages of the pedal's number are
 // consumed (with the default number 0 that is Bank Select); every other message passes at sample
-// position 0. Output pitches are not limited to MIDI; input notes outside MIDI pass untouched by
-// the shift table.
+// position 0. Output pitches are not limited to MIDI. Input notes outside MIDI make no note events
+// and so no output; keys the shift table cannot hold (channels beyond 16) pass unshifted.
 //
 // Threads: process() and the handlers run on the render thread. Parameters and state come from
 // the message thread: the settings are atomics read once at the start of a block, and a setter's
