@@ -18,10 +18,10 @@
 //
 // The block call takes no lock, waits for nothing and allocates nothing in the steady state.
 
-#include "engine/MidiMessageFifo.h"
 #include "engine/Platform.h"
 #include "engine/TarvexActor.h"
 #include "engine/TarvexEngineObserver.h"
+#include "model/MidiMessageFifo.h"
 #include "model/VSTHostProcessor.h"
 #include "rack/ModuleContext.h"
 
@@ -32,7 +32,7 @@
 #include <memory>
 #include <vector>
 
-class TarvexPlayer;
+    class TarvexPlayer;
 
 class TarvexEngine : public TarvexActor,
                      public PlatformObserver

@@ -30,7 +30,6 @@
 // handed to the constructor.
 
 #include "engine/ImpulseProbe.h"
-#include "engine/MidiMessageFifo.h"
 #include "engine/PluginManager.h"
 #include "engine/RealtimeSwap.h"
 #include "engine/SmoothedGain.h"
@@ -39,6 +38,7 @@
 #include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/MidiTransformer.h"
 #include "midimachines/VelocityMidiProcessor.h"
+#include "model/MidiMessageFifo.h"
 #include "model/TarvexFrame.h"
 #include "model/Tuning.h"
 #include "recognition/RecognitionProcessor.h"

@@ -102,6 +102,19 @@ protected:
         Machines with a process() of their own call it first. */
     void applyRequestedOutputClear();
 
+    /** Adds a note to the output (addNoteWithStealing) at age 0, for machines that refresh their
+        output notes later in the same block: the refresh brings it to age 1, so the next stage
+        sees it as new. True when the note was added. */
+    bool addOutputNoteBeforeRefresh (int channel, int pitch, bool replace, float level);
+
+    /** Copies the string index, brightness and loudness of an input note to its output note. */
+    static void copyTimbre (TrackedNote& note, const TrackedNote& source) noexcept
+    {
+        note.stringIndex = source.stringIndex;
+        note.brightness = source.brightness;
+        note.loudness = source.loudness;
+    }
+
     /** Storage of findEndedNotes(). */
     std::vector<NoteKey> endedNoteKeys;
 

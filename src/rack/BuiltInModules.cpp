@@ -1,10 +1,13 @@
 #include "rack/BuiltInModules.h"
 
+#include "rack/MidiMachineModules.h"
+
 namespace
 {
 ModuleRegistry makeRegistry()
 {
     ModuleRegistry registry;
+    registerMidiMachines (registry);
     return registry;
 }
 } // namespace

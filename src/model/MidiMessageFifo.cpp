@@ -1,4 +1,4 @@
-#include "engine/MidiMessageFifo.h"
+#include "model/MidiMessageFifo.h"
 
 // Each slot carries a sequence number: a slot whose sequence equals the write position is free
 // for that write; one whose sequence equals position + 1 holds the element at that position.

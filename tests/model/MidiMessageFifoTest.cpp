@@ -1,7 +1,7 @@
 // The lock-free MIDI queue: capacity, drop-oldest order, wrap-around, long messages, and two
 // threads at once.
 
-#include "engine/MidiMessageFifo.h"
+#include "model/MidiMessageFifo.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
