@@ -32,7 +32,7 @@
 #include <memory>
 #include <vector>
 
-    class TarvexPlayer;
+class TarvexPlayer;
 
 class TarvexEngine : public TarvexActor,
                      public PlatformObserver
