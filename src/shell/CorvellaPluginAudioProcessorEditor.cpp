@@ -43,6 +43,7 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
 CorvellaPluginAudioProcessorEditor::~CorvellaPluginAudioProcessorEditor()
 {
     mainComponent.reset();
+    releaseWrapperWindow();
     setLookAndFeel (nullptr);
 
     // The default must never point at a destroyed look and feel. While another editor is open,
@@ -59,4 +60,28 @@ void CorvellaPluginAudioProcessorEditor::resized()
 {
     if (mainComponent != nullptr)
         mainComponent->setBounds (0, 0, getWidth(), getHeight());
+}
+
+void CorvellaPluginAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    auto* window = getTopLevelComponent();
+
+    if (window == this || window == wrapperWindow.getComponent())
+        return;
+
+    releaseWrapperWindow();
+    wrapperWindow = window;
+    window->setLookAndFeel (&wrapperLookAndFeel);
+}
+
+void CorvellaPluginAudioProcessorEditor::releaseWrapperWindow()
+{
+    if (auto* window = wrapperWindow.getComponent())
+        if (&window->getLookAndFeel() == &wrapperLookAndFeel)
+            window->setLookAndFeel (nullptr);
+
+    wrapperWindow = nullptr;
 }
