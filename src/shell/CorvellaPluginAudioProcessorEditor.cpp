@@ -32,6 +32,9 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     // instance's editor is the default.
     setLookAndFeel (&lookAndFeel);
 
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);
+
     mainComponent = std::make_unique<EditorPlaceholder> (style);
     addAndMakeVisible (*mainComponent);
 
@@ -43,7 +46,7 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
 CorvellaPluginAudioProcessorEditor::~CorvellaPluginAudioProcessorEditor()
 {
     mainComponent.reset();
-    releaseWrapperWindow();
+    standaloneWindowLook.reset();
     setLookAndFeel (nullptr);
 
     // The default must never point at a destroyed look and feel. While another editor is open,
@@ -64,24 +67,6 @@ void CorvellaPluginAudioProcessorEditor::resized()
 
 void CorvellaPluginAudioProcessorEditor::parentHierarchyChanged()
 {
-    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
-        return;
-
-    auto* window = getTopLevelComponent();
-
-    if (window == this || window == wrapperWindow.getComponent())
-        return;
-
-    releaseWrapperWindow();
-    wrapperWindow = window;
-    window->setLookAndFeel (&wrapperLookAndFeel);
-}
-
-void CorvellaPluginAudioProcessorEditor::releaseWrapperWindow()
-{
-    if (auto* window = wrapperWindow.getComponent())
-        if (&window->getLookAndFeel() == &wrapperLookAndFeel)
-            window->setLookAndFeel (nullptr);
-
-    wrapperWindow = nullptr;
+    if (standaloneWindowLook != nullptr)
+        standaloneWindowLook->editorHierarchyChanged();
 }

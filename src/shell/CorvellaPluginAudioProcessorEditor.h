@@ -2,12 +2,10 @@
 
 // The plug-in's editor window: installs the program's look and feel as JUCE's default and hosts
 // the window's one component, 1000 x 667 pixels, resizable with its aspect ratio held at 1.5.
-// In the Standalone the wrapper's own window around the editor (its title bar with the "Options"
-// button, the muted-input bar with "Settings...") keeps JUCE's standard look: the program's
-// colours are made for the program's widgets, and JUCE's widgets in them would draw black text on
-// black buttons. Built by the processor's createEditor and owned by the host's wrapper. Message
-// thread only.
+// In the Standalone the wrapper's own windows keep JUCE's standard look (StandaloneWindowLook).
+// Built by the processor's createEditor and owned by the host's wrapper. Message thread only.
 
+#include "shell/StandaloneWindowLook.h"
 #include "ui/toolkit/CorvLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,15 +27,12 @@ public:
     CorvLookAndFeel& getCorvLookAndFeel() noexcept { return lookAndFeel; }
     juce::Component* getMainComponent() const noexcept { return mainComponent.get(); }
 
-    /** The look given to the Standalone's window around the editor. */
-    juce::LookAndFeel& getWrapperLookAndFeel() noexcept { return wrapperLookAndFeel; }
+    /** The Standalone's own windows' look; null in the other formats. */
+    StandaloneWindowLook* getStandaloneWindowLook() const noexcept { return standaloneWindowLook.get(); }
 
 private:
-    void releaseWrapperWindow();
-
     CorvLookAndFeel lookAndFeel;
-    juce::LookAndFeel_V4 wrapperLookAndFeel;
-    juce::Component::SafePointer<juce::Component> wrapperWindow;
+    std::unique_ptr<StandaloneWindowLook> standaloneWindowLook;
     std::unique_ptr<juce::Component> mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvellaPluginAudioProcessorEditor)

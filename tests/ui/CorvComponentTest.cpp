@@ -190,7 +190,7 @@ TEST_F (CorvComponentTest, HyperlinksReachOnlyTheirListenerUntilTheyHaveAnAddres
     EXPECT_EQ (link->getJustificationType().getOnlyHorizontalFlags(), juce::Justification::left);
 
     link->triggerClick();
-    fixtures::pumpMessagesUntil ([&counter] { return counter.clicks == 1; }, 1000);
+    fixtures::pumpMessagesUntil ([&counter, &link] { return counter.clicks == 1 && ! link->isDown(); }, 1000);
     EXPECT_EQ (counter.clicks, 1);
     EXPECT_TRUE (launches.webPages.isEmpty());
 
