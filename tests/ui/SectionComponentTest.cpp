@@ -185,12 +185,13 @@ TEST_F (SectionComponentTest, PlacesItsHeaderAlongTheLeftEdgeOrTheTop)
 {
     style.setUnitSize (30);
     auto section = makeSection (juce::Colours::black, "Velocity", style.palette[1], 0.75f);
+    section->header->setComponentID ("header");
     section->setSize (300, 200);
-    EXPECT_EQ (section->header->getBounds(), juce::Rectangle<int> (0, -1, 22, 202)); // (int) (30 * 0.75)
+    EXPECT_TRUE (fixtures::boundsAre (*section, "header", { 0, -1, 22, 202 })); // (int) (30 * 0.75)
 
     section->header->vertical = false;
     section->resized();
-    EXPECT_EQ (section->header->getBounds(), juce::Rectangle<int> (0, -1, 300, 22));
+    EXPECT_TRUE (fixtures::boundsAre (*section, "header", { 0, -1, 300, 22 }));
 }
 
 TEST_F (SectionComponentTest, HeaderTitleColourFollowsTheBarColourFactorAndShade)
