@@ -34,12 +34,12 @@ class StandaloneWindowLookTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        fixtures::prepareTestDisplay();
         const auto* display = std::getenv ("DISPLAY");
 
         if (display == nullptr || *display == '\0')
-            GTEST_SKIP() << "needs an X display (DISPLAY is unset)";
+            GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
 
-        fixtures::prepareTestDisplay();
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         home = std::make_unique<fixtures::TemporaryHome>();
     }

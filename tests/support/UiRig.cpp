@@ -139,11 +139,13 @@ juce::Component* findById (juce::Component& parent, const juce::String& componen
 }
 
 //==============================================================================
-StyledTest::StyledTest()
+StyledTest::StyledTest (bool withWindows)
 {
-    // Before JUCE's desktop reads the display's atoms (installing the default look and feel
-    // makes the desktop).
-    prepareTestDisplay();
+    // Before JUCE's desktop connects to the display (installing the default look and feel makes
+    // the desktop).
+    if (withWindows)
+        prepareTestDisplay();
+
     style.fillPalette();
     lookAndFeel = std::make_unique<CorvLookAndFeel> (style);
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -172,16 +174,13 @@ void StyledDisplayTest::SetUp()
     const auto* display = std::getenv ("DISPLAY");
 
     if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "needs an X display (DISPLAY is unset)";
-
-    prepareTestDisplay();
+        GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
 }
 
 //==============================================================================
 TestWindow::TestWindow (juce::Component& contentToShow, juce::Point<int> screenPosition)
     : content (contentToShow)
 {
-    prepareTestDisplay();
     content.setTopLeftPosition (screenPosition);
     content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     content.setVisible (true);

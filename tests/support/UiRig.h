@@ -7,9 +7,10 @@
 // bounds of children found by component ID. Expected colours are computed with JUCE's colour
 // operations; whole pictures are never compared, since anti-aliasing varies.
 //
-// Windows (under the test display of scripts/test.sh): a component on the desktop, driven by
-// mouse events synthesised at its peer (the X pointer moved along, so hover states follow) and by
-// key presses, with the message loop pumped in between.
+// Windows: a component on the desktop, driven by mouse events synthesised at its peer (the X
+// pointer moved along, so hover states follow) and by key presses, with the message loop pumped
+// in between. Each test process that opens windows has an X server of its own (see
+// prepareTestDisplay), so tests running in parallel cannot move each other's pointer.
 //
 // The style: a filled UiStyle, the program's look and feel installed as the default, and a
 // controller for the components that take one, its settings in a home of its own.
@@ -68,7 +69,9 @@ juce::Component* findById (juce::Component& parent, const juce::String& componen
                                       juce::Rectangle<int> expected);
 
 //==============================================================================
-/** Makes the test display ready for windows (once per process); nothing without a display. */
+/** Makes a display ready for test windows, once per process and before JUCE first connects: an X
+    server of the process's own when Xvfb is installed (DISPLAY then points at it), else the
+    display given. */
 void prepareTestDisplay();
 
 /** A test with the program's style and look and feel installed as JUCE's default (no display
@@ -76,7 +79,8 @@ void prepareTestDisplay();
 class StyledTest : public GuiTest
 {
 protected:
-    StyledTest();
+    /** withWindows: the test opens windows (see prepareTestDisplay). */
+    explicit StyledTest (bool withWindows = false);
     ~StyledTest() override;
 
     /** A controller whose style is this test's style; its settings live in the test's home. */
@@ -90,16 +94,21 @@ private:
     std::unique_ptr<CorvellaInterface> controllerInstance;
 };
 
-/** The same with an X display: skipped without one. */
+/** The same with windows on an X display: skipped without one. */
 class StyledDisplayTest : public StyledTest
 {
 protected:
+    StyledDisplayTest()
+        : StyledTest (true)
+    {
+    }
+
     void SetUp() override;
 };
 
 //==============================================================================
-/** A component shown in a window of its own at a free spot of the test display; the window goes
-    with the object. */
+/** A component shown in a window of its own on the test display; the window goes with the
+    object. For tests whose display was prepared before JUCE connected (StyledDisplayTest). */
 class TestWindow
 {
 public:
