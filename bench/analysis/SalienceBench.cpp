@@ -3,12 +3,12 @@
 // of one pitch set.
 
 #include "analysis/HarmonicSumKernels.h"
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
 #include "analysis/STFT.h"
 #include "analysis/SalienceWorkspace.h"
 #include "analysis/WindowFunctions.h"
-#include "engine/TrackedNote.h"
+#include "model/PitchSet.h"
+#include "model/TrackedNote.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "analysis/SalienceWorkspace.h"
 
 #include "analysis/HarmonicSumKernels.h"
-#include "recognition/PitchCandidateTests.h"
+#include "analysis/PitchCandidateTests.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,8 @@
 #include "engine/TarvexEngine.h"
 
-#include "engine/TarvexFrame.h"
 #include "engine/TarvexPlayer.h"
+#include "model/TarvexFrame.h"
+#include "rack/BuiltInModules.h"
 
 namespace
 {
@@ -198,6 +199,30 @@ void TarvexEngine::removeObserver (TarvexEngineObserver* observer)
 {
     const juce::ScopedLock sl (observerLock);
     observers.removeAllInstancesOf (observer);
+}
+
+VSTHostProcessor::Ptr TarvexEngine::createProcessor (const juce::PluginDescription& description, bool restoringState,
+                                                     juce::String& errorMessage)
+{
+    return getModuleRegistry().create (description, makeModuleContext(), restoringState, errorMessage);
+}
+
+ModuleContext TarvexEngine::makeModuleContext()
+{
+    ModuleContext context;
+    context.sampleRate = sampleRate.load();
+    context.blockSize = TarvexPlayer::maxBlockSamples;
+    context.audioFormats = &audioFormats;
+    context.pluginFormats = &pluginFormats;
+    context.userFolder = [this] (const juce::String& name) { return makeUserDirectory (name); };
+    context.log = [this] (const juce::String& text) { logToObservers (TarvexEngineObserver::info, text); };
+    return context;
+}
+
+void TarvexEngine::prepareModule (VSTHostProcessor& module)
+{
+    if (const int rate = sampleRate.load(); rate > 0)
+        module.prepare (rate, TarvexPlayer::maxBlockSamples);
 }
 
 TarvexPlayer* TarvexEngine::getPlayer() const noexcept

@@ -22,6 +22,8 @@
 #include "engine/Platform.h"
 #include "engine/TarvexActor.h"
 #include "engine/TarvexEngineObserver.h"
+#include "model/VSTHostProcessor.h"
+#include "rack/ModuleContext.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -93,6 +95,22 @@ public:
 
     /** The player: the first (and only) actor. */
     TarvexPlayer* getPlayer() const noexcept;
+
+    //==============================================================================
+    /** The module factory: a new module for a catalogue entry or a stored name (the program's
+        module registry, with this engine's rate, formats and user folders), or null with the
+        reason in errorMessage when there is one. restoringState tells that a saved state follows
+        at once. Message thread: it allocates, may read files and may start threads. */
+    VSTHostProcessor::Ptr createProcessor (const juce::PluginDescription& description, bool restoringState,
+                                           juce::String& errorMessage);
+
+    /** What the module factory and the catalogue read of this engine now. Message thread. */
+    ModuleContext makeModuleContext();
+
+    /** Prepares a module for the engine's current rate and the longest block the player hands a
+        module, before it reaches a slot; nothing while the engine has no rate yet (the player
+        prepares its modules when the host prepares it). Message thread. */
+    void prepareModule (VSTHostProcessor& module);
 
     //==============================================================================
     // The actor table: the engine is prepared, released and run through it.

@@ -124,6 +124,13 @@ void TarvexPlayer::prepareActor (int sampleRate, int)
         lastPreparedSampleRate = sampleRate;
         createRecognitionProcessor (recognitionMode);
     }
+
+    // The modules are prepared here, while the host processes nothing, for the longest block the
+    // player hands them, so that no block prepares (and allocates) on the render thread.
+    if (sampleRate > 0)
+        for (int slot = 0; slot < numProcessedSlots; ++slot)
+            if (auto module = rackSlots[(size_t) slot].getInstance())
+                module->prepare (sampleRate, maxBlockSamples);
 }
 
 void TarvexPlayer::releaseActor()

@@ -35,12 +35,12 @@
 #include "engine/RealtimeSwap.h"
 #include "engine/SmoothedGain.h"
 #include "engine/TarvexActor.h"
-#include "engine/TarvexFrame.h"
-#include "engine/Tuning.h"
 #include "midimachines/DeferredMidiMatcher.h"
 #include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/MidiTransformer.h"
 #include "midimachines/VelocityMidiProcessor.h"
+#include "model/TarvexFrame.h"
+#include "model/Tuning.h"
 #include "recognition/RecognitionProcessor.h"
 
 #include <array>
@@ -127,7 +127,7 @@ public:
 
     /** Restarts the sample position, recomputes the envelope coefficients for the rate (44100 Hz
         for a rate outside 1..192999) and, when the rate changed, rebuilds the recogniser for the
-        current mode. The rack modules prepare themselves on their next block. */
+        current mode, and prepares the rack modules for the rate and maxBlockSamples. */
     void prepareActor (int sampleRate, int blockSize) override;
 
     /** Marks the modules of slots 0 to 13 unprepared. */

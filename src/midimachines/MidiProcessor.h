@@ -11,9 +11,9 @@
 // notes calls requestOutputNotesClear(), and the render thread empties them at the start of its
 // next block. Nothing here locks, and steady-state processing does not allocate.
 
-#include "engine/TarvexFrame.h"
-#include "engine/VSTHostProcessor.h"
 #include "midimachines/MidiTransformer.h"
+#include "model/TarvexFrame.h"
+#include "model/VSTHostProcessor.h"
 
 #include <atomic>
 #include <vector>

@@ -10,8 +10,8 @@
 // curve from the message thread at any time; they are atomics, so a block may use values from
 // before or after a change. The tuning record is the player's and outlives the stage.
 
-#include "engine/Tuning.h"
 #include "midimachines/MidiProcessor.h"
+#include "model/Tuning.h"
 
 #include <atomic>
 

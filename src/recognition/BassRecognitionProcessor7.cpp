@@ -1,7 +1,7 @@
 #include "recognition/BassRecognitionProcessor7.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "model/PitchSet.h"
 #include "recognition/FrameRing.h"
 #include "recognition/NoteTracking.h"
 #include "recognition/SpectrumCompression.h"

@@ -22,11 +22,11 @@
 // atomic stores from the message thread; a frame sees the old or the new value. reset() rebuilds
 // the analysers and must not run while the recogniser is installed in a player.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/NonRealTimeFilter.h"
-#include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/RecognitionMeters.h"
 #include "recognition/RecognitionProcessor.h"

@@ -1,6 +1,6 @@
 #include "recognition/GuitarMonoRecognitionProcessor.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "recognition/FrameRing.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"

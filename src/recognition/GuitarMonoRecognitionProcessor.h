@@ -14,10 +14,10 @@
 // player's recognition mutex and allocate nothing. The setters are plain atomic stores from the
 // message thread; a frame sees the old or the new value.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/MonophonicFilter.h"
-#include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/RecognitionMeters.h"
 #include "recognition/RecognitionProcessor.h"

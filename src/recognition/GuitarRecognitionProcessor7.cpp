@@ -1,7 +1,7 @@
 #include "recognition/GuitarRecognitionProcessor7.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "model/PitchSet.h"
 #include "recognition/FrameRing.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"

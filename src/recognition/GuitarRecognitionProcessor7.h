@@ -15,11 +15,11 @@
 // reserves the capture's storage: call it with the player's recognition mutex held (or before
 // the recogniser is installed).
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/NonRealTimeFilter.h"
-#include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/RecognitionProcessor.h"
 #include "recognition/TemporalTracking.h"

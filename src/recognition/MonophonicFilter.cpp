@@ -1,6 +1,6 @@
 #include "recognition/MonophonicFilter.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 
 #include <algorithm>
 #include <limits>

@@ -11,8 +11,8 @@
 // A member of its recogniser, built with it; runs on the render thread inside the recognition
 // only. Every list is a fixed array inside the object: nothing here allocates.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 
 #include <array>

@@ -12,9 +12,9 @@
 // A member of its recogniser, built with it; runs on the render thread inside the recognition
 // only. Its lists are fixed arrays inside the object: a search never allocates.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "engine/Tuning.h"
-#include "recognition/PitchCandidateTests.h"
+#include "model/Tuning.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/TemporalTracking.h"
 

@@ -1,8 +1,8 @@
 #include "recognition/NoteTracking.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
 #include "midimachines/MidiTransformer.h"
+#include "model/PitchSet.h"
 
 #include <algorithm>
 #include <array>

@@ -17,10 +17,10 @@
 // analysis pitches, the played pitch plus the caller's pitch offset (12 for the bass, 0 for the
 // guitar). Every index into the workspace's pitch tables or the profile is kept within 0..91.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 #include "recognition/GuitarSpectrumProcessor.h"
-#include "recognition/PitchCandidateTests.h"
 
 #include <cstdint>
 #include <vector>

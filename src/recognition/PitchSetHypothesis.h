@@ -12,7 +12,7 @@
 // the recognition and never allocates or locks.
 
 #include "analysis/SalienceWorkspace.h"
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 
 #include <array>
 #include <cstddef>

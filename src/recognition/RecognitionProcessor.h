@@ -9,7 +9,7 @@
 // Recognisers are shared by reference count and swapped by the player's factory. The weight
 // ramp helpers are pure functions, safe on any thread.
 
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 // Behaviour of the harmonic profile of a pitch and of the pitch-set score.
 
 #include "analysis/PitchSetScoring.h"
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"

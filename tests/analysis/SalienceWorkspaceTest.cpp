@@ -3,9 +3,9 @@
 // workspace without allocation.
 
 #include "analysis/SalienceWorkspace.h"
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/STFT.h"
 #include "analysis/WindowFunctions.h"
-#include "recognition/PitchCandidateTests.h"
 #include "support/AllocationGuard.h"
 #include "support/SyntheticSpectra.h"
 

@@ -3,8 +3,8 @@
 // player's MIDI and display frame, the observer list, user folders and the shutdown lines.
 
 #include "engine/TarvexEngine.h"
-#include "engine/TarvexFrame.h"
 #include "engine/TarvexPlayer.h"
+#include "model/TarvexFrame.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
 

@@ -5,7 +5,7 @@
 
 #include "recognition/GuitarRecognitionProcessor7.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PluckedString.h"
 #include "support/RecogniserFeed.h"

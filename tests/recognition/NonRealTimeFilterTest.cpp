@@ -5,7 +5,7 @@
 
 #include "recognition/NonRealTimeFilter.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"

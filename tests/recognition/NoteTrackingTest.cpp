@@ -5,7 +5,7 @@
 
 #include "recognition/NoteTracking.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 #include "support/PitchSetFixtures.h"

@@ -4,8 +4,8 @@
 
 #include "recognition/PitchSetHypothesis.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"

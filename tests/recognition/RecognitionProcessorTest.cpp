@@ -3,7 +3,7 @@
 // behaviour of the recogniser interface.
 
 #include "recognition/RecognitionProcessor.h"
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/SampleRateFamily.h"
 
