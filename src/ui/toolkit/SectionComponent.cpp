@@ -42,7 +42,7 @@ constexpr int cornerDivisor = 16;
 
 SectionComponent::SectionComponent (CorvellaInterface* controller, juce::Colour headerColour, const juce::String& title,
                                     juce::Colour backgroundColour, float headerFactor)
-    : CorvComponent (controller->style),
+    : CorvComponent (controller->getStyle()),
       interface (controller),
       background (backgroundColour),
       brightBackground (backgroundColour != juce::Colours::transparentWhite
