@@ -336,6 +336,27 @@ TEST_F (CorvLookAndFeelTest, ThumbRadiusIsHalfTheThicknessForTheOwnStyles)
     }
 }
 
+TEST_F (CorvLookAndFeelTest, RotaryTicksMarkTheRangesStepsUpToTwenty)
+{
+    const struct
+    {
+        double minimum, maximum, interval;
+        int intervals;
+    } cases[] = {
+        { 0.0, 1.0, 0.01, 20 }, // 100 steps: capped
+        { 0.0, 5.0, 1.0, 5 },     { 0.0, 0.3, 0.1, 3 },
+        { -12.0, 12.0, 1.0, 20 }, { 0.0, 1.0, 0.0, 20 }, // a continuous range: as many as allowed, not infinitely many
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        slider.setRange (c.minimum, c.maximum, c.interval);
+        EXPECT_EQ (CorvLookAndFeel::rotaryTickIntervals (slider), c.intervals)
+            << c.minimum << " to " << c.maximum << " in steps of " << c.interval;
+    }
+}
+
 TEST_F (CorvLookAndFeelTest, RotaryTicksStepAQuarterRadianOrOneRadianAndChangeColourPastTheValue)
 {
     const auto fill = juce::Colour (0xffe04040);
