@@ -66,8 +66,8 @@ public:
     /** A MIDI program change selected this patch; the controller loads it a few updates later. */
     virtual void patchRequested (const juce::String& name) {}
 
-    /** An engine log line and its level (0 to 4). May arrive off the message thread. */
-    virtual void logMessage (int level, const juce::String& text) {}
+    /** An engine log line and its level. May arrive off the message thread. */
+    virtual void logMessage (LogLevel level, const juce::String& text) {}
 };
 
 /** The values the most recently built controller publishes to the whole program. Written by the
@@ -192,9 +192,9 @@ public:
     //==============================================================================
     // Engine and platform notifications.
 
-    /** Writes "<level name>: <text>" (levels outside 0 to 4 as "Info") and passes the line to the
-        interface observers. */
-    void logMessage (int level, const juce::String& text) override;
+    /** Writes "<level name>: <text>" (a value that is no LogLevel as LogLevel::info) and passes
+        the line to the interface observers. */
+    void logMessage (LogLevel level, const juce::String& text) override;
 
     /** Controller messages learn and drive controls; program changes request a patch. */
     void midiFromEngine (TarvexPlayer& player, const juce::MidiMessage& message) override;
@@ -264,8 +264,8 @@ public:
     /** The pitch-bend range in semitones: applied (bends off in the bass edition), then stored. */
     void setPitchBendRange (int semitones);
 
-    /** Pitch bends on (1) or off (0); the bass edition changes nothing. */
-    void setPitchBends (int on);
+    /** Pitch bends on or off; the bass edition changes nothing. */
+    void setPitchBends (bool on);
 
     /** A note-on (velocity 1 to 127, higher sent as 127) or note-off (velocity 0) on channel 1
         into the engine's queue for the next block; a full queue loses its oldest message. Called
@@ -385,8 +385,6 @@ public:
     std::array<juce::KnownPluginList, numModuleLists> knownPluginLists;
 
 private:
-    static const juce::String& getLogLevelName (int level);
-
     /** Takes the posted control changes on the message thread. */
     class PendingControlTimer : public juce::Timer
     {
