@@ -123,8 +123,8 @@ public:
 
     /** Restarts the sample position, recomputes the envelope coefficients for the rate
         (fallbackSampleRate for a rate outside lowestSampleRate..highestSampleRate) and, when the
-        rate changed, rebuilds the recogniser for the
-        current mode. The rack modules prepare themselves on their next block. */
+        rate changed, rebuilds the recogniser for the current mode. The rack modules prepare
+        themselves on their next block. */
     void prepareActor (int sampleRate, int blockSize) override;
 
     /** Marks the modules of the first numProcessedSlots slots unprepared. */

@@ -36,9 +36,9 @@ public:
     RecognitionProcessor() = default;
     ~RecognitionProcessor() override = default;
 
-    /** Stores the rate, refills the history rings the recogniser uses with empty frames and
-        builds its analysers for the rate's family (none for a rate outside both families).
-        Allocates: message thread, before the recogniser is installed. */
+    /** Stores the rate and lets the kind build what it runs on at that rate: its analysers for
+        the rate's family (none for a rate outside both families) and history rings refilled
+        with empty frames. Allocates: message thread, before the recogniser is installed. */
     void prepare (int newSampleRate)
     {
         sampleRate = newSampleRate;
