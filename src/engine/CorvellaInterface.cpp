@@ -221,15 +221,9 @@ void CorvellaInterface::writeLog (const juce::String& text)
 }
 
 //==============================================================================
-const juce::String& CorvellaInterface::getLogLevelName (int level)
+void CorvellaInterface::logMessage (LogLevel level, const juce::String& text)
 {
-    static const juce::String names[] = { "Info", "Warning", "Error", "Notification", "Comment" };
-    return names[level];
-}
-
-void CorvellaInterface::logMessage (int level, const juce::String& text)
-{
-    const int known = level >= info && level <= comment ? level : info;
+    const auto known = knownLogLevel (level);
     writeLog (getLogLevelName (known) + ": " + text);
 
     // This may run on the host's prepare thread while the message thread changes the set.
@@ -326,8 +320,8 @@ void CorvellaInterface::startRecognition()
     engine->allNotesOff();
 
     if (auto* player = getPlayer())
-        player->createRecognitionProcessor (ProcessValues::bassEdition ? TarvexPlayer::bassRecognition
-                                                                       : TarvexPlayer::guitarRecognition);
+        player->createRecognitionProcessor (ProcessValues::bassEdition ? RecognitionMode::bass
+                                                                       : RecognitionMode::guitar);
 }
 
 void CorvellaInterface::stopRecognition()
@@ -335,7 +329,7 @@ void CorvellaInterface::stopRecognition()
     writeLog (">>");
 
     if (auto* player = getPlayer())
-        player->createRecognitionProcessor (TarvexPlayer::noRecognition);
+        player->createRecognitionProcessor (RecognitionMode::none);
 
     engine->allNotesOff();
 }
@@ -353,12 +347,12 @@ void CorvellaInterface::setNoiseGate (float level)
 void CorvellaInterface::setPitchBendRange (int semitones)
 {
     if (auto* player = getPlayer())
-        player->setPitchBendMode (ProcessValues::bassEdition ? 0 : getControlInt (Controls::pitchBends), semitones);
+        player->setPitchBendMode (! ProcessValues::bassEdition && getControlInt (Controls::pitchBends) != 0, semitones);
 
     setControlInt (Controls::pitchBendRange, semitones);
 }
 
-void CorvellaInterface::setPitchBends (int on)
+void CorvellaInterface::setPitchBends (bool on)
 {
     if (ProcessValues::bassEdition)
         return;
@@ -366,7 +360,7 @@ void CorvellaInterface::setPitchBends (int on)
     if (auto* player = getPlayer())
         player->setPitchBendMode (on, (int) (int8_t) getControlInt (Controls::pitchBendRange));
 
-    setControlInt (Controls::pitchBends, on);
+    setControlInt (Controls::pitchBends, on ? 1 : 0);
 }
 
 void CorvellaInterface::sendNote (int note, juce::uint8 velocity)

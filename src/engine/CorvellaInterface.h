@@ -60,7 +60,7 @@ public:
     virtual void patchRequested (const juce::String& name) {}
 
     /** An engine log line and its level. May arrive off the message thread. */
-    virtual void logMessage (int level, const juce::String& text) {}
+    virtual void logMessage (LogLevel level, const juce::String& text) {}
 };
 
 class CorvellaInterface : public TarvexEngineObserver,
@@ -143,9 +143,9 @@ public:
     //==============================================================================
     // Engine and platform notifications.
 
-    /** Writes "<level name>: <text>" (unknown levels as "Info") and passes the line to the
-        interface observers. */
-    void logMessage (int level, const juce::String& text) override;
+    /** Writes "<level name>: <text>" (a value that is no LogLevel as LogLevel::info) and passes
+        the line to the interface observers. */
+    void logMessage (LogLevel level, const juce::String& text) override;
 
     /** Controller messages learn and drive controls; program changes request a patch. */
     void midiFromEngine (TarvexPlayer& player, const juce::MidiMessage& message) override;
@@ -198,8 +198,8 @@ public:
     /** The pitch-bend range in semitones: applied (bends off in the bass edition), then stored. */
     void setPitchBendRange (int semitones);
 
-    /** Pitch bends on (1) or off (0); the bass edition changes nothing. */
-    void setPitchBends (int on);
+    /** Pitch bends on or off; the bass edition changes nothing. */
+    void setPitchBends (bool on);
 
     /** A note-on (velocity 1 to 127, higher sent as 127) or note-off (velocity 0) on channel 1
         into the engine's queue for the next block; a full queue loses its oldest message. Called
@@ -309,8 +309,6 @@ public:
     static void handleCrash (void* signal);
 
 private:
-    static const juce::String& getLogLevelName (int level);
-
     UiStyle* const style;
     const juce::String productName;
     const juce::String version;

@@ -146,7 +146,7 @@ public:
     std::atomic<bool> sustain { false };
 
 private:
-    void logToObservers (int level, const juce::String& text);
+    void logToObservers (LogLevel level, const juce::String& text);
 
     static bool passesChannelFilter (const juce::MidiMessageMetadata& event, int channel) noexcept;
 

@@ -314,8 +314,8 @@ std::unique_ptr<juce::XmlElement> MCPlugin::createPatchKeepingTheStartupPatch()
     }
 
     // Making the patch records the current patch's name as the one to start with next time.
-    // Before tick 1 the rack holds no patch yet (hosts ask for the state as soon as they have
-    // made the instance): the name tick 1 is about to load stays as it is.
+    // Before the restoreRack step the rack holds no patch yet (hosts ask for the state as soon as
+    // they have made the instance): the name that step is about to load stays as it is.
     auto* settings = controller->getSettings();
     const bool named = settings->containsKey (SettingsKeys::patch);
     const auto startupPatch = settings->getValue (SettingsKeys::patch);
@@ -355,7 +355,8 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
     if (! readable)
         controller->writeLog ("Error: Could not load patch");
 
-    // Before tick 1 the state waits for it; afterwards it is applied on the message thread.
+    // Before the restoreRack step the state waits for it; afterwards it is applied on the message
+    // thread.
     if (applyNow)
     {
         if (isMessageThread())
@@ -395,12 +396,12 @@ void MCPlugin::applyWaitingState()
 //==============================================================================
 void MCPlugin::timerCallback()
 {
-    const int tick = startupTick++;
+    const auto step = getStartupStep (startupTick++);
     auto* settings = controller->getSettings();
 
-    switch (tick)
+    switch (step)
     {
-        case 0:
+        case StartupStep::openMidiAndModuleLists:
         {
             controller->setInputGain ((float) settings->getDoubleValue (SettingsKeys::inputGain, 1.0));
 
@@ -422,7 +423,7 @@ void MCPlugin::timerCallback()
             break;
         }
 
-        case 1:
+        case StartupStep::restoreRack:
         {
             std::unique_ptr<juce::XmlElement> tree;
 
@@ -445,14 +446,19 @@ void MCPlugin::timerCallback()
             break;
         }
 
-        case 2:
+        case StartupStep::startRecognition:
             controller->startRecognition();
             break;
 
-        default:
+        case StartupStep::stopTimer:
             stopTimer();
             break;
     }
+}
+
+MCPlugin::StartupStep MCPlugin::getStartupStep (int tick) noexcept
+{
+    return tick >= 0 && tick < (int) StartupStep::stopTimer ? (StartupStep) tick : StartupStep::stopTimer;
 }
 
 void MCPlugin::restoreFromSettings()

@@ -23,7 +23,7 @@ std::unique_ptr<SalienceWorkspace> computed (std::initializer_list<double> pitch
     auto ws = std::make_unique<SalienceWorkspace>();
     resetSalienceWorkspace (*ws);
     const auto spectrum = fixtures::toneSpectrum (pitches, rate);
-    computeHarmonicSalience (*ws, 10, spectrum.data(), rate, 8, 1.0f);
+    computeHarmonicSalience (*ws, RecognitionMode::guitar, spectrum.data(), rate, 8, 1.0f);
     return ws;
 }
 
@@ -462,7 +462,7 @@ TEST (PitchSetPlausibility, OwnEvidenceIsCachedPerPositionForTheFrame)
 
     // A new frame clears the cache.
     const auto spectrum = fixtures::toneSpectrum ({ 48.0, 57.0 }, 44100);
-    computeHarmonicSalience (*ws, 10, spectrum.data(), 44100, 8, 1.0f);
+    computeHarmonicSalience (*ws, RecognitionMode::guitar, spectrum.data(), 44100, 8, 1.0f);
     for (const auto& row : ws->plausibilityCache)
         EXPECT_EQ (std::count (std::begin (row), std::end (row), 0), 92);
 }

@@ -224,7 +224,7 @@ TEST_F (CorvellaInterfaceControlsTest, ApplyingAControlSetsThePlayer)
 
     c.setNormalisedControlValue (6, -1, 4.0f / 11.0f);
     EXPECT_EQ (p.bendRange.load(), 5);
-    EXPECT_EQ (p.bendsEnabled.load(), 0); // off in the bass edition
+    EXPECT_FALSE (p.bendsEnabled.load()); // off in the bass edition
     EXPECT_EQ (recogniser->pitchBendRange, 5);
 
     c.setNormalisedControlValue (7, -1, 1.0f);
@@ -246,7 +246,7 @@ TEST_F (CorvellaInterfaceControlsTest, ApplyingAControlSetsThePlayer)
     EXPECT_FLOAT_EQ (p.syncDelayMs.load(), 5.0f);
 
     // Polyphony sets the player and rebuilds the recogniser in the player's mode.
-    p.recognitionMode = TarvexPlayer::noRecognition;
+    p.recognitionMode = RecognitionMode::none;
     c.setNormalisedControlValue (1, -1, 0.2f);
     EXPECT_EQ (p.polyphony, 1);
     c.setNormalisedControlValue (1, -1, 0.8f);
@@ -265,7 +265,7 @@ TEST_F (CorvellaInterfaceControlsTest, TellsAppliedValuesAfterTheirStore)
     observer.calls.clear();
     c.setNormalisedControlValue (5, -1, 1.0f);
     EXPECT_TRUE (stored ("pitch-bends").isVoid());
-    EXPECT_EQ (player().bendsEnabled.load(), 0);
+    EXPECT_FALSE (player().bendsEnabled.load());
     EXPECT_EQ (observer.calls, (std::vector<ControlCall> { { "applied", 5, 0.0f } }));
 
     // "tuning" records its controller and does nothing else.
@@ -461,7 +461,7 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
 {
     auto& c = *controller;
     auto& p = player();
-    p.recognitionMode = TarvexPlayer::noRecognition;
+    p.recognitionMode = RecognitionMode::none;
 
     long allocations = -1;
     float seenOffThread = -1.0f;

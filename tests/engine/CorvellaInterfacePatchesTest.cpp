@@ -445,7 +445,7 @@ TEST_F (CorvellaInterfacePatchesTest, SwitchesRecognitionOnAndOffWithAllNotesOff
     EXPECT_EQ (getInstrumentName(), "Bass");
 
     c.startRecognition();
-    EXPECT_EQ (player.recognitionMode, TarvexPlayer::bassRecognition);
+    EXPECT_EQ (player.recognitionMode, RecognitionMode::bass);
     auto messages = takeQueuedMidi();
     ASSERT_EQ (messages.size(), 127u);
     EXPECT_TRUE (messages.front().isNoteOff());
@@ -453,7 +453,7 @@ TEST_F (CorvellaInterfacePatchesTest, SwitchesRecognitionOnAndOffWithAllNotesOff
     EXPECT_EQ (messages.back().getNoteNumber(), 127);
 
     c.stopRecognition();
-    EXPECT_EQ (player.recognitionMode, TarvexPlayer::noRecognition);
+    EXPECT_EQ (player.recognitionMode, RecognitionMode::none);
     EXPECT_EQ (player.getRecognitionProcessor(), nullptr);
     EXPECT_EQ (takeQueuedMidi().size(), 127u);
 
@@ -478,15 +478,15 @@ TEST_F (CorvellaInterfacePatchesTest, TheControlPanelSettersApplyAndStore)
 
     // The bass edition keeps pitch bends off.
     controls.calls.clear();
-    c.setPitchBends (1);
+    c.setPitchBends (true);
     EXPECT_TRUE (controls.calls.isEmpty());
     EXPECT_EQ (c.getControlInt (5), 0);
-    EXPECT_EQ (player.bendsEnabled.load(), 0);
+    EXPECT_FALSE (player.bendsEnabled.load());
 
     c.setPitchBendRange (5);
     EXPECT_EQ (c.getControlInt (6), 5);
     EXPECT_EQ (player.bendRange.load(), 5);
-    EXPECT_EQ (player.bendsEnabled.load(), 0);
+    EXPECT_FALSE (player.bendsEnabled.load());
     EXPECT_EQ (controls.calls, juce::StringArray ({ "changed 6 " + juce::String (4.0f / 11.0f) }));
 
     c.removeControlObserver (&controls);

@@ -53,7 +53,10 @@ class RecordingInterfaceObserver : public CorvellaInterfaceObserver
 public:
     void patchChanged() override { calls.add ("changed"); }
     void patchRequested (const juce::String& name) override { calls.add ("requested " + name); }
-    void logMessage (int level, const juce::String& text) override { calls.add (juce::String (level) + " " + text); }
+    void logMessage (LogLevel level, const juce::String& text) override
+    {
+        calls.add (juce::String ((int) level) + " " + text);
+    }
 
     juce::StringArray calls;
 };
@@ -412,7 +415,7 @@ TEST_F (CorvellaInterfaceTest, WritesEngineLinesWithTheirLevelAndPassesThemOn)
     {
         observer.calls.clear();
         const auto text = "line of level " + juce::String (level);
-        c.logMessage (level, text);
+        c.logMessage (LogLevel (level), text);
         EXPECT_EQ (logLines()[logLines().size() - 1], written + text);
         EXPECT_EQ (observer.calls, juce::StringArray ({ passed + text }));
     }
@@ -436,7 +439,7 @@ TEST_F (CorvellaInterfaceTest, PassesEngineLinesFromTheHostsPrepareThreadWhileOb
     std::thread host ([&] {
         while (running)
         {
-            c.logMessage (0, "TarvexEngine processing 48000 256");
+            c.logMessage (LogLevel::info, "TarvexEngine processing 48000 256");
             ++lines;
         }
     });

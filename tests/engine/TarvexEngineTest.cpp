@@ -71,9 +71,9 @@ public:
 class RecordingObserver : public TarvexEngineObserver
 {
 public:
-    void logMessage (int level, const juce::String& text) override
+    void logMessage (LogLevel level, const juce::String& text) override
     {
-        calls.add ("log " + juce::String (level) + " " + text);
+        calls.add ("log " + juce::String ((int) level) + " " + text);
     }
 
     void frameReady (TarvexPlayer&, const TarvexFrame& frame) override

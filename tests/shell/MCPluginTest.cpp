@@ -635,7 +635,7 @@ TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
     EXPECT_TRUE (plugin->isTimerRunning());
     EXPECT_EQ (plugin->getTimerInterval(), 1000);
     EXPECT_TRUE (controller().getAudioSystem()->midiOutputOff);
-    EXPECT_EQ (player().recognitionMode, TarvexPlayer::noRecognition);
+    EXPECT_EQ (player().recognitionMode, RecognitionMode::none);
 
     runTicks (1);
     EXPECT_FLOAT_EQ (player().inputGain, 0.5f);
@@ -646,11 +646,10 @@ TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
     runTicks (1);
     EXPECT_EQ (controller().getCurrentPatchName(), "Bass Patch");
     EXPECT_EQ (controller().getControlInt (Controls::legato), 250);
-    EXPECT_EQ (player().recognitionMode, TarvexPlayer::noRecognition);
+    EXPECT_EQ (player().recognitionMode, RecognitionMode::none);
 
     runTicks (1);
-    EXPECT_EQ (player().recognitionMode,
-               ProcessValues::bassEdition ? TarvexPlayer::bassRecognition : TarvexPlayer::guitarRecognition);
+    EXPECT_EQ (player().recognitionMode, ProcessValues::bassEdition ? RecognitionMode::bass : RecognitionMode::guitar);
     EXPECT_TRUE (plugin->isTimerRunning());
 
     runTicks (1);
