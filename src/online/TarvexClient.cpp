@@ -307,6 +307,13 @@ void TarvexClient::dispatch (TarvexRequest& request)
 
 void TarvexClient::decryptResponse (juce::MemoryBlock& response) const
 {
+    // Without cipher material there is nothing to decrypt with: the reply is no reply.
+    if (! keysMade)
+    {
+        response.reset();
+        return;
+    }
+
     const auto size = response.getSize();
     const auto padded = (size + crypto::aesBlockBytes - 1) / crypto::aesBlockBytes * crypto::aesBlockBytes;
 
@@ -319,6 +326,8 @@ void TarvexClient::decryptResponse (juce::MemoryBlock& response) const
                                      static_cast<const uint8_t*> (input.getData()), padded, key,
                                      key + crypto::aesKeyBytes))
         response.copyFrom (output.getData(), 0, size);
+    else
+        response.reset();
 }
 
 void TarvexClient::log (const juce::String& line) const

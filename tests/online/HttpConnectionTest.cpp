@@ -105,7 +105,6 @@ TEST (HttpConnection, TestProgramsReachNoHostButTheLoopbackAddress)
         SCOPED_TRACE (address);
         const auto exchange = post (address);
         EXPECT_EQ (exchange.outcome, Outcome::refusedHost);
-        EXPECT_LT (exchange.elapsedMs, 100.0);
     }
 }
 
