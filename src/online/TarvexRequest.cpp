@@ -18,7 +18,9 @@ bool TarvexRequest::start()
 {
     const Ptr self (this);
 
-    const auto launched = juce::Thread::launch (juce::Thread::Priority::background, [self] {
+    // The lowest priority that still runs on a busy machine: JUCE's background priority is
+    // SCHED_IDLE on Linux, which a host that keeps every core busy would starve.
+    const auto launched = juce::Thread::launch (juce::Thread::Priority::low, [self] {
         juce::Thread::setCurrentThreadName (threadName);
         self->run();
     });

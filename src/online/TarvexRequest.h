@@ -7,7 +7,7 @@
 // its own reference: the thread keeps the request alive until it has finished with it, and it
 // never touches the client.
 //
-// The request thread is named "TarvexClient", runs at the lowest priority and deletes itself
+// The request thread is named "TarvexClient", runs at JUCE's low priority and deletes itself
 // when the request has ended.
 //
 // Threads: construction, start(), the reply and getStatus() on the message thread, the reply
