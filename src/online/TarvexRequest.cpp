@@ -1,5 +1,8 @@
 #include "online/TarvexRequest.h"
 
+#include <system_error>
+#include <thread>
+
 namespace
 {
 constexpr const char* threadName = "TarvexClient";
@@ -16,19 +19,27 @@ TarvexRequest::~TarvexRequest() = default;
 
 bool TarvexRequest::start()
 {
+    // A detached thread that owns a reference: it keeps the request alive until it has finished
+    // with it, and nothing of it outlives the request. (JUCE's self-deleting thread can delete
+    // itself while the thread that started it still holds the start lock inside it.) It runs at
+    // the default, non-real-time priority, the lowest that a host keeping every core busy does
+    // not starve.
     const Ptr self (this);
 
-    // The lowest priority that still runs on a busy machine: JUCE's background priority is
-    // SCHED_IDLE on Linux, which a host that keeps every core busy would starve.
-    const auto launched = juce::Thread::launch (juce::Thread::Priority::low, [self] {
-        juce::Thread::setCurrentThreadName (threadName);
-        self->run();
-    });
-
-    if (! launched)
+    try
+    {
+        std::thread ([self] {
+            juce::Thread::setCurrentThreadName (threadName);
+            self->run();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
         finish (HttpConnection::Outcome::cancelled);
+        return false;
+    }
 
-    return launched;
+    return true;
 }
 
 void TarvexRequest::cancel() noexcept

@@ -7,8 +7,8 @@
 // its own reference: the thread keeps the request alive until it has finished with it, and it
 // never touches the client.
 //
-// The request thread is named "TarvexClient", runs at JUCE's low priority and deletes itself
-// when the request has ended.
+// The request thread is named "TarvexClient", runs at the default (non-real-time) priority and
+// ends when the request has ended; it holds its own reference to the request until then.
 //
 // Threads: construction, start(), the reply and getStatus() on the message thread, the reply
 // only once hasEnded() is true; run on the request thread; cancel(), hasEnded(),
