@@ -12,6 +12,8 @@ packages=(
     libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev
+    libsodium-dev libssl-dev
+    clang-14 libfuzzer-14-dev
     lv2-dev lilv-utils liblilv-dev libsndfile1-dev
     xvfb xauth x11-utils xdotool
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
