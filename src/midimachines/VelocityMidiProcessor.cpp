@@ -3,9 +3,9 @@
 #include "midimachines/VelocityCurve.h"
 
 VelocityMidiProcessor::VelocityMidiProcessor (const Tuning* playerTuning)
-    : MidiProcessor (noEditorType),
-      tuning (playerTuning)
+    : MidiProcessor (noEditorType)
 {
+    setTuning (playerTuning);
 }
 
 VelocityMidiProcessor::~VelocityMidiProcessor() = default;
@@ -15,8 +15,13 @@ float VelocityMidiProcessor::velocityFor (int pitch, float level) const noexcept
     const VelocityCurve velocityCurve { tone.load (std::memory_order_relaxed), gain.load (std::memory_order_relaxed),
                                         curve.load (std::memory_order_relaxed) };
 
-    const int lowest = tuning != nullptr ? tuning->lowestOpenPitch() : Tuning::noStringPitch;
-    return velocityCurve.apply (lowest, pitch, level);
+    return velocityCurve.apply (lowestOpenPitch.load (std::memory_order_relaxed), pitch, level);
+}
+
+void VelocityMidiProcessor::setTuning (const Tuning* playerTuning) noexcept
+{
+    lowestOpenPitch.store (playerTuning != nullptr ? playerTuning->lowestOpenPitch() : Tuning::noStringPitch,
+                           std::memory_order_relaxed);
 }
 
 void VelocityMidiProcessor::noteOn (int channel, int pitch, uint8_t velocity)
