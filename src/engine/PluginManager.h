@@ -19,7 +19,7 @@
 // being processed; hasInstance() and getInstance() on any thread; everything else on the
 // message thread.
 
-#include "engine/RealtimeSwap.h"
+#include "model/RealtimeSwap.h"
 #include "model/VSTHostProcessor.h"
 
 #include <atomic>
