@@ -3,12 +3,16 @@
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
 #include "platform/CrashHandler.h"
+#include "platform/CrashReport.h"
 #include "rack/BuiltInModules.h"
 #include "rack/PatchKeys.h"
 #include "rack/PatchTreeValues.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 #include "rack/SettingsKeys.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -47,10 +51,12 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     ProcessValues::releaseBuild = true;
     ProcessValues::hostName = host;
 
+    CrashReport::prepare();
     installCrashHandler (&CorvellaInterface::handleCrash);
 
     settings = std::make_unique<UserSettings> (productName);
     log = openLogFile (settings->getBaseFolder(), productName, version, wrapperTypeName, instanceNumber);
+    crashLogFile = ::open (log->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
     writeLog ("Log file: " + log->getLogFile().getFullPathName());
     writeLog ("Settings file: " + settings->getProperties().getFile().getFullPathName());
 
@@ -102,6 +108,9 @@ CorvellaInterface::~CorvellaInterface()
     writeLog ("Destroying interface");
     ProcessValues::currentController = nullptr;
     writeLog ("Exit Ended");
+
+    if (crashLogFile >= 0)
+        ::close (crashLogFile);
 }
 
 //==============================================================================
@@ -300,15 +309,28 @@ juce::File CorvellaInterface::getLogFile() const
 
 void CorvellaInterface::handleCrash (void*)
 {
+    // Signal context: nothing here allocates, locks or builds a string.
     auto* controller = ProcessValues::currentController.load();
 
     if (controller == nullptr)
         return;
 
-    controller->writeLog ("Crash:");
-    controller->writeLog (juce::SystemStats::getStackBacktrace());
-    controller->writeLog (controller->audioSystem != nullptr ? controller->audioSystem->getStatusText()
-                                                             : juce::String ("No audio system"));
+    const int fd = controller->crashLogFile;
+    CrashReport::writeText (fd, "Crash:\r\n");
+    CrashReport::writeBacktrace (fd);
+
+    if (const auto* audio = controller->audioSystem.get())
+    {
+        CrashReport::writeText (fd, "\r\ne ");
+        CrashReport::writeNumber (fd, audio->sampleRate.load());
+        CrashReport::writeText (fd, " ");
+        CrashReport::writeNumber (fd, audio->blocksPerSecond.load());
+        CrashReport::writeText (fd, "\r\n");
+    }
+    else
+    {
+        CrashReport::writeText (fd, "\r\nNo audio system\r\n");
+    }
 }
 
 //==============================================================================

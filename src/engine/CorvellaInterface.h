@@ -304,8 +304,9 @@ public:
     juce::PropertiesFile* getSettings() const;
     juce::File getLogFile() const;
 
-    /** The crash handler: logs "Crash:", a backtrace and the audio system's status through the
-        current controller. Signal context. */
+    /** The crash handler: writes "Crash:", a backtrace and the audio system's status ("e <rate>
+        <blocks per second>") into the current controller's log, with signal-safe calls only.
+        Signal context. */
     static void handleCrash (void* signal);
 
 private:
@@ -324,6 +325,7 @@ private:
 
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<juce::FileLogger> log;
+    int crashLogFile = -1; // the log, open for the crash handler's writes (which cannot open it)
 
     // Changed on the message thread only; held while it changes and while logMessage() reads it,
     // which may happen on the host's prepare thread. Never taken on the render thread.
