@@ -1,9 +1,8 @@
 #pragma once
 
-// Measures the fundamental of a stretch of sound near an expected pitch: the lag within a
-// semitone of the expected period at which the stretch repeats best (normalised
-// autocorrelation), refined between samples by a parabola. Searching only near the expected pitch
-// keeps a strong second harmonic from being taken for the fundamental. Pure functions.
+// Measures the fundamental of a stretch of sound near an expected pitch, from its spectrum.
+// Searching only near the expected pitch keeps a strong second partial from being taken for the
+// fundamental. Pure functions.
 
 #include <cmath>
 #include <vector>
@@ -13,7 +12,7 @@ namespace fixtures
 struct Fundamental
 {
     double hz = 0.0;
-    double similarity = 0.0; // the normalised autocorrelation at the period, up to 1
+    double magnitude = 0.0; // the windowed spectrum's magnitude at the peak
 };
 
 inline double midiToHz (double pitch)
@@ -26,52 +25,57 @@ inline double centsBetween (double hz, double referenceHz)
     return 1200.0 * std::log2 (hz / referenceHz);
 }
 
-/** The fundamental of samples[0 .. count) taken at `rate`, searched within a semitone of
-    expectedHz. A zero result when the stretch is shorter than two periods or silent. */
+/** The frequency of the strongest partial within a semitone of expectedHz in samples[0 .. count)
+    taken at `rate`: a Hann-windowed spectrum evaluated every cent across the semitone either
+    side, refined by a parabola through the peak. For an instrument's note searched near its
+    pitch this is the fundamental, its first partial, even where the higher partials of a piano
+    string lie sharp of its multiples. A zero result when the stretch holds fewer than four
+    periods, is silent, or has no peak inside the search range. */
 inline Fundamental measureFundamental (const float* samples, int count, double rate, double expectedHz)
 {
-    const double period = rate / expectedHz;
-    const int shortest = (int) std::floor (period / 1.06);
-    const int longest = (int) std::ceil (period * 1.06) + 1;
+    constexpr int reachCents = 100;
+    constexpr double twoPi = 6.283185307179586;
 
-    if (count < 2 * longest + 2 || shortest < 2)
+    if (count < 4.0 * rate / expectedHz)
         return {};
 
-    const int window = count - longest - 1;
-
-    const auto similarity = [&] (int lag) {
-        double product = 0.0, a2 = 0.0, b2 = 0.0;
-        for (int i = 0; i < window; ++i)
+    const auto magnitudeAt = [&] (double hz) {
+        // A rotating phasor instead of a sine and a cosine per sample.
+        const double step = twoPi * hz / rate;
+        const double stepCos = std::cos (step), stepSin = std::sin (step);
+        double c = 1.0, s = 0.0, re = 0.0, im = 0.0;
+        for (int i = 0; i < count; ++i)
         {
-            const double a = samples[i], b = samples[i + lag];
-            product += a * b;
-            a2 += a * a;
-            b2 += b * b;
+            const double w = 0.5 - 0.5 * std::cos (twoPi * (i + 0.5) / count);
+            re += w * samples[i] * c;
+            im -= w * samples[i] * s;
+            const double nextC = c * stepCos - s * stepSin;
+            s = s * stepCos + c * stepSin;
+            c = nextC;
         }
-        return a2 > 0.0 && b2 > 0.0 ? product / std::sqrt (a2 * b2) : 0.0;
+        return std::sqrt (re * re + im * im);
     };
 
-    int best = shortest;
-    double bestValue = -2.0;
-    for (int lag = shortest; lag <= longest; ++lag)
-    {
-        const double value = similarity (lag);
-        if (value > bestValue)
-        {
-            bestValue = value;
-            best = lag;
-        }
-    }
+    std::vector<double> magnitudes;
+    for (int cents = -reachCents; cents <= reachCents; ++cents)
+        magnitudes.push_back (magnitudeAt (expectedHz * std::pow (2.0, cents / 1200.0)));
 
-    if (bestValue <= 0.0)
+    int best = 0;
+    for (int i = 1; i < (int) magnitudes.size(); ++i)
+        if (magnitudes[(size_t) i] > magnitudes[(size_t) best])
+            best = i;
+
+    if (best == 0 || best == (int) magnitudes.size() - 1 || magnitudes[(size_t) best] <= 0.0)
         return {};
 
-    const double before = similarity (best - 1), after = similarity (best + 1);
-    const double curvature = before - 2.0 * bestValue + after;
-    double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
-    offset = offset < -0.5 ? -0.5 : (offset > 0.5 ? 0.5 : offset);
+    const double before = std::log (magnitudes[(size_t) best - 1] + 1.0e-30);
+    const double at = std::log (magnitudes[(size_t) best]);
+    const double after = std::log (magnitudes[(size_t) best + 1] + 1.0e-30);
+    const double curvature = before - 2.0 * at + after;
+    const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
 
-    return { rate / (best + offset), bestValue };
+    const double cents = best - reachCents + offset;
+    return { expectedHz * std::pow (2.0, cents / 1200.0), magnitudes[(size_t) best] };
 }
 
 /** The root mean square of samples[0 .. count). */

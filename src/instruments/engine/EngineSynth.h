@@ -72,6 +72,9 @@ public:
     /** The keys sent to the engine in the last block (channel, pitch). */
     const std::vector<NoteKey>& getSentKeys() const noexcept { return sentKeys; }
 
+    /** The MIDI the engine played in the last block. */
+    const juce::MidiBuffer& getBlockMidi() const noexcept { return blockMidi; }
+
 private:
     std::unique_ptr<SynthEngine> engine;
     std::vector<NoteKey> sentKeys;      // render thread
