@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-EngineProgramTable::EngineProgramTable (int parameterCount, std::initializer_list<Definition> definitions)
+EngineProgramTable::EngineProgramTable (int parameterCount, const std::vector<Definition>& definitions)
     : numParameters (juce::jmax (0, parameterCount)),
       numPrograms ((int) definitions.size()),
       values (new std::atomic<float>[(size_t) (numParameters * numPrograms)]),

@@ -18,7 +18,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -37,7 +36,7 @@ public:
 
     /** A table of one program per definition, each with numParameters values (missing values 0);
         program 0 is current. Message thread. */
-    EngineProgramTable (int numParameters, std::initializer_list<Definition> definitions);
+    EngineProgramTable (int numParameters, const std::vector<Definition>& definitions);
 
     int getNumPrograms() const noexcept { return numPrograms; }
     int getNumParameters() const noexcept { return numParameters; }

@@ -26,7 +26,7 @@
 class SynthEngine
 {
 public:
-    SynthEngine (int numParameters, std::initializer_list<EngineProgramTable::Definition> programs)
+    SynthEngine (int numParameters, const std::vector<EngineProgramTable::Definition>& programs)
         : programTable (numParameters, programs)
     {
     }
