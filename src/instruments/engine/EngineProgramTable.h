@@ -8,10 +8,11 @@
 // values outside their ranges, are refused or clamped so that the table always holds a usable
 // program.
 //
-// Threads: names, program and parameter changes and state come from the message thread; the
-// render thread reads the current program's values through pullChanges() at block start. Values
-// and the index are atomics and every change is counted, so a block renders with values from
-// before or after a change, never a torn float.
+// Threads: names, parameter changes and state come from the message thread; program changes too,
+// or from the render thread when an engine follows a program-change message; the render thread
+// reads the current program's values through pullChanges() at block start. Values and the index
+// are atomics and every change is counted, so a block renders with values from before or after a
+// change, never a torn float.
 
 #include <juce_core/juce_core.h>
 
@@ -54,7 +55,8 @@ public:
 
     int getCurrentProgram() const noexcept { return currentProgram.load (std::memory_order_relaxed); }
 
-    /** Makes a program current; an index outside the table changes nothing. Message thread. */
+    /** Makes a program current; an index outside the table changes nothing. Lock-free: message
+        thread, or the render thread for an engine's program-change message. */
     void setCurrentProgram (int index);
 
     /** A value of the current program; 0 for an index outside the record. Any thread. */

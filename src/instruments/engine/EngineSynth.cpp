@@ -73,9 +73,9 @@ juce::String EngineSynth::getParameterText (int index)
            + engine->getParameterLabel (index);
 }
 
-void EngineSynth::getParameterLayout (int, std::vector<int>& layout)
+void EngineSynth::getParameterLayout (int slots, std::vector<int>& layout)
 {
-    const auto order = engine->getParameterLayout();
+    const auto order = engine->getParameterLayout (slots);
     layout.insert (layout.end(), order.begin(), order.end());
 }
 

@@ -51,7 +51,8 @@ public:
     /** The engine's display text, one blank, the engine's unit text. */
     juce::String getParameterText (int index) override;
 
-    /** The engine's layout, whatever the room. */
+    /** The engine's layout for the room (the electric piano's and the piano's are the same
+        whatever the room). */
     void getParameterLayout (int slots, std::vector<int>& layout) override;
 
     //==============================================================================

@@ -99,7 +99,7 @@ juce::String PianoEngine::getParameterLabel (int index) const
     }
 }
 
-std::vector<int> PianoEngine::getParameterLayout() const
+std::vector<int> PianoEngine::getParameterLayout (int) const
 {
     return { 0, 1, -1, 2, 3, -2, 4, 5, -1, 6, 7, -2, 8, -1, 9, 10, 11 };
 }

@@ -12,6 +12,9 @@
 //    display texts are computed from a value, so the message thread never reads render state;
 //  - prepare(): the host's rate; update(): its working values derived from the current program's
 //    values; process(): one block.
+// An engine that changes programs from its own MIDI (a program-change message) does so on the render
+// thread with getPrograms().setCurrentProgram() and derives again from getPrograms().pullChanges();
+// both are lock-free and allocate nothing.
 //
 // Threads: the description calls are pure and may come from any thread; prepare() runs on the
 // message thread (or lazily on the render thread) while no block renders; update() and process()
@@ -45,9 +48,9 @@ public:
     /** The engine's unit text for parameter index. */
     virtual juce::String getParameterLabel (int index) const = 0;
 
-    /** The generic editor's order of parameter indices, with layoutGroupBreak and
-        layoutSeparator entries (Parameterized). */
-    virtual std::vector<int> getParameterLayout() const = 0;
+    /** The generic editor's order of parameter indices for an editor with room for `rows` widget
+        rows, with layoutGroupBreak and layoutSeparator entries (Parameterized). */
+    virtual std::vector<int> getParameterLayout (int rows) const = 0;
 
     //==============================================================================
     /** Takes the host's sample rate (a rate of 0 or below keeps the present one) and clears what

@@ -101,7 +101,7 @@ juce::String mdaEPiano::getParameterLabel (int index) const
     }
 }
 
-std::vector<int> mdaEPiano::getParameterLayout() const
+std::vector<int> mdaEPiano::getParameterLayout (int) const
 {
     return { 0, 1, -1, 6, 7, -2, 2, 3, -1, 4, 5, -2, 9, 10, -1, 11, -1, 8 };
 }

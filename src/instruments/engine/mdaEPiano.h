@@ -57,7 +57,7 @@ public:
     juce::String getParameterName (int index) const override;
     juce::String getParameterDisplay (int index, float value) const override;
     juce::String getParameterLabel (int index) const override;
-    std::vector<int> getParameterLayout() const override;
+    std::vector<int> getParameterLayout (int rows) const override;
 
     void prepare (double sampleRate) override;
     void update (const float* parameters) noexcept override;
