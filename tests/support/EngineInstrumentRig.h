@@ -8,6 +8,8 @@
 #include "instruments/engine/EngineSynth.h"
 #include "support/NoteFixtures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace fixtures
