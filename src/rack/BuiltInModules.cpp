@@ -1,5 +1,6 @@
 #include "rack/BuiltInModules.h"
 
+#include "rack/EffectModules.h"
 #include "rack/MidiMachineModules.h"
 
 namespace
@@ -8,6 +9,7 @@ ModuleRegistry makeRegistry()
 {
     ModuleRegistry registry;
     registerMidiMachines (registry);
+    registerEffects (registry);
     return registry;
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -30,6 +31,12 @@ struct LinearUnit : public ATKMonoUnit
         previous = 0.0f;
     }
 
+    ~LinearUnit() override
+    {
+        if (destroyed != nullptr)
+            ++*destroyed;
+    }
+
     void process (const float* in, float* out, int n) override
     {
         largestBlock = juce::jmax (largestBlock, n);
@@ -45,6 +52,7 @@ struct LinearUnit : public ATKMonoUnit
     const bool delayOneSample;
     float previous = 0.0f;
     int setupRate = 0, largestBlock = 0;
+    std::shared_ptr<int> destroyed; // counts the destroyed units of one effect
 };
 
 class TestEffect : public ATKEffect
@@ -67,14 +75,41 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer, TarvexFrame*) override { processUnits (buffer, dry, wet); }
 
+    /** Publishes a set of these two units (either may be null), as a build would. */
     LinearUnit* setUnits (LinearUnit* left, LinearUnit* right)
     {
-        leftUnit.reset (left);
-        rightUnit.reset (right);
+        UnitSet::Ptr set (new UnitSet());
+        set->units.emplace_back (left);
+        set->units.emplace_back (right);
+        publishUnits (set);
         return left;
     }
 
+    /** The units a build makes: identity units, the right one only when asked for. */
+    std::unique_ptr<ATKMonoUnit> makeUnit (int index) override
+    {
+        if (index == UnitSet::rightUnit && ! buildsRightUnit)
+            return nullptr;
+
+        auto unit = std::make_unique<LinearUnit> (1, 0);
+        unit->destroyed = destroyedUnits;
+        made.push_back (unit.get());
+        return unit;
+    }
+
+    LinearUnit* unitAt (int index) const
+    {
+        const auto set = getUnits();
+        return set != nullptr ? dynamic_cast<LinearUnit*> (set->getUnit (index)) : nullptr;
+    }
+
+    UnitSet::Ptr currentUnits() const { return getUnits(); }
     int getSampleRate() const { return sampleRate; }
+    int retiredSets() const { return getNumRetiredUnitSets(); }
+
+    bool buildsRightUnit = false;
+    std::vector<LinearUnit*> made;
+    std::shared_ptr<int> destroyedUnits = std::make_shared<int> (0);
 
     std::vector<double> values;
     float dry = 1.0f, wet = 0.0f;
@@ -190,18 +225,41 @@ TEST (ATKEffectState, RejectsEveryBlockItCannotRead)
 TEST (ATKEffectUnits, PrepareBuildsTheUnitsForTheRate)
 {
     TestEffect effect;
-    auto* left = effect.setUnits (new LinearUnit (1, 0), nullptr);
-    auto right = std::make_unique<LinearUnit> (1, 0);
-
     effect.prepare (44100, 512);
     EXPECT_TRUE (effect.prepared);
     EXPECT_EQ (effect.getSampleRate(), 44100);
-    EXPECT_EQ (left->setupRate, 44100);
+    ASSERT_EQ (effect.made.size(), 1u) << "no right unit was asked for";
+    EXPECT_EQ (effect.unitAt (0), effect.made[0]);
+    EXPECT_EQ (effect.made[0]->setupRate, 44100);
+    EXPECT_EQ (effect.unitAt (1), nullptr);
 
-    auto* rightUnit = right.get();
-    effect.setUnits (new LinearUnit (1, 0), right.release());
+    effect.buildsRightUnit = true;
     effect.buildUnits (96000);
-    EXPECT_EQ (rightUnit->setupRate, 96000);
+    ASSERT_EQ (effect.made.size(), 3u);
+    EXPECT_EQ (effect.unitAt (0), effect.made[1]);
+    EXPECT_EQ (effect.unitAt (1), effect.made[2]);
+    EXPECT_EQ (effect.made[1]->setupRate, 96000);
+    EXPECT_EQ (effect.made[2]->setupRate, 96000);
+    EXPECT_EQ (*effect.destroyedUnits, 1) << "the first set goes when nothing holds it";
+}
+
+TEST (ATKEffectUnits, ASetABlockHoldsIsReleasedOnTheMessageThreadAfterTheBlock)
+{
+    TestEffect effect;
+    effect.prepare (48000, 512);
+
+    // A block in progress holds the current set while the message thread rebuilds.
+    auto held = effect.currentUnits();
+    effect.prepare (44100, 512);
+    EXPECT_EQ (*effect.destroyedUnits, 0);
+    EXPECT_EQ (effect.retiredSets(), 1);
+
+    held = nullptr; // the block ends: its reference is never the last one
+    EXPECT_EQ (*effect.destroyedUnits, 0);
+
+    effect.releaseRetired();
+    EXPECT_EQ (*effect.destroyedUnits, 1);
+    EXPECT_EQ (effect.retiredSets(), 0);
 }
 
 // Left unit 2x, right unit 3x (or none: the left output serves both); input L = 1, R = 2.

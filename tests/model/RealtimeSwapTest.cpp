@@ -1,7 +1,7 @@
 // The real-time swap of a counted reference: publishing, the release queue, destruction on the
 // message thread only, and one thread swapping while another takes references.
 
-#include "engine/RealtimeSwap.h"
+#include "model/RealtimeSwap.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
