@@ -6,6 +6,7 @@
 #include "effects/dsp/ButterworthCoefficients.h"
 #include "effects/dsp/FilterChain.h"
 #include "effects/dsp/SecondOrderCoefficients.h"
+#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -377,4 +378,38 @@ TEST (LinearDesigns, DenormalTailsAreFlushedToZero)
     for (const float y : signal)
         ASSERT_NE (std::fpclassify (y), FP_SUBNORMAL);
     EXPECT_EQ (signal.back(), 0.0f);
+}
+
+TEST (LinearDesigns, AHighPassAndLowPassGraphRunsSteadyAndShrinkingBlocksWithoutAllocating)
+{
+    TwoFilterChain<HighPass, LowPass> chain (48000, [] (HighPass& hp, LowPass& lp) {
+        hp.setCutFrequency (60.0f);
+        hp.setOrder (2);
+        lp.setCutFrequency (17000.0f);
+        lp.setOrder (3);
+    });
+
+    std::vector<float> samples (4096, 0.25f);
+    for (const int n : { 512, 512, 4096, 1024, 256, 1, 2047, 13 })
+    {
+        SCOPED_TRACE (n);
+        EXPECT_NO_ALLOCATION (chain.process (samples.data(), samples.data(), n));
+    }
+}
+
+TEST (LinearDesigns, ChangingACutFrequencyOnARunningFilterKeepsItsHistory)
+{
+    OneFilterChain<LowPass> chain (48000, [] (LowPass& lp) {
+        lp.setCutFrequency (1000.0f);
+        lp.setOrder (2);
+    });
+
+    std::vector<float> settled (4800, 1.0f);
+    chain.process (settled.data(), settled.data(), 4800);
+
+    // Applied between blocks, as the render thread applies a parameter: no reset, no allocation.
+    EXPECT_NO_ALLOCATION (chain.filter.setCutFrequency (2000.0f));
+    std::vector<float> next (64, 1.0f);
+    chain.process (next.data(), next.data(), 64);
+    EXPECT_NEAR (next[0], 1.0f, 1e-4f) << "a unit-gain low-pass on a constant stays on it";
 }
