@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -35,6 +37,8 @@ struct LinearUnit : public ATKMonoUnit
     {
         if (destroyed != nullptr)
             ++*destroyed;
+        if (destroyedElsewhere != nullptr && std::this_thread::get_id() != madeOn)
+            ++*destroyedElsewhere;
     }
 
     void process (const float* in, float* out, int n) override
@@ -52,7 +56,9 @@ struct LinearUnit : public ATKMonoUnit
     const bool delayOneSample;
     float previous = 0.0f;
     int setupRate = 0, largestBlock = 0;
-    std::shared_ptr<int> destroyed; // counts the destroyed units of one effect
+    std::shared_ptr<std::atomic<int>> destroyed;          // counts the destroyed units of one effect
+    std::shared_ptr<std::atomic<int>> destroyedElsewhere; // ... destroyed on another thread than made
+    const std::thread::id madeOn = std::this_thread::get_id();
 };
 
 class TestEffect : public ATKEffect
@@ -93,6 +99,7 @@ public:
 
         auto unit = std::make_unique<LinearUnit> (1, 0);
         unit->destroyed = destroyedUnits;
+        unit->destroyedElsewhere = destroyedElsewhere;
         made.push_back (unit.get());
         return unit;
     }
@@ -109,7 +116,8 @@ public:
 
     bool buildsRightUnit = false;
     std::vector<LinearUnit*> made;
-    std::shared_ptr<int> destroyedUnits = std::make_shared<int> (0);
+    std::shared_ptr<std::atomic<int>> destroyedUnits = std::make_shared<std::atomic<int>> (0);
+    std::shared_ptr<std::atomic<int>> destroyedElsewhere = std::make_shared<std::atomic<int>> (0);
 
     std::vector<double> values;
     float dry = 1.0f, wet = 0.0f;
@@ -346,4 +354,44 @@ TEST (ATKEffectUnits, ProcessingDoesNotAllocate)
 
     effect.processWrapper (input, output, 0, 48000, &frame);
     EXPECT_NO_ALLOCATION (effect.processWrapper (input, output, 0, 48000, &frame));
+}
+
+TEST (ATKEffectUnitsStress, UnitsRebuiltWhileBlocksRunAreDestroyedOnlyOnTheMessageThread)
+{
+    TestEffect effect;
+    effect.buildsRightUnit = true;
+    effect.wet = 1.0f;
+    effect.dry = 0.0f;
+    effect.prepare (48000, 512);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread render ([&] {
+        juce::AudioBuffer<float> buffer (2, 300);
+        while (running.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, 300);
+            effect.processUnits (buffer, effect.dry, effect.wet);
+            if (buffer.getSample (0, 299) != 0.25f || buffer.getSample (1, 299) != 0.25f)
+                ADD_FAILURE() << "an identity unit changed the block";
+            ++blocks;
+        }
+    });
+
+    // The message thread rebuilds for one rate after another and keeps releasing.
+    for (int i = 0; i < 300 || blocks.load() < 100; ++i)
+    {
+        effect.buildUnits (i % 2 == 0 ? 44100 : 48000);
+        effect.releaseRetired();
+    }
+
+    running = false;
+    render.join();
+    effect.releaseRetired();
+
+    EXPECT_EQ (effect.destroyedElsewhere->load(), 0) << "a unit was destroyed on the render thread";
+    EXPECT_EQ (effect.destroyedUnits->load(), (int) effect.made.size() - 2) << "all but the current set";
+    EXPECT_EQ (effect.retiredSets(), 0);
 }

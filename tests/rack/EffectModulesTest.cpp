@@ -1,10 +1,16 @@
 // The built-in effects in the program's module registry: the factory makes them by their exact
-// names and the catalogue lists them in the effect list's order.
+// names, the catalogue lists them in the effect list's order, and every one of them runs at every
+// rate and block length without allocating and with finite output.
 
+#include "effects/Effect.h"
+#include "model/TarvexFrame.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleRegistry.h"
+#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -79,4 +85,43 @@ TEST (EffectModules, TheCatalogueListsTheEffectsInTheEffectListsOrder)
 
     for (const auto list : { List::instruments, List::cabinets, List::reverbs, List::midiMachines, List::tools })
         EXPECT_EQ (lists.getList (list).getNumTypes(), 0);
+}
+
+TEST (EffectModules, EveryBuiltInEffectRunsAtEveryRateAndBlockLengthWithoutAllocating)
+{
+    const auto& registry = getModuleRegistry();
+    int numEffects = 0;
+
+    for (const auto& builtIn : registry.getBuiltIns())
+    {
+        const auto module = builtIn.make (ModuleContext());
+        if (dynamic_cast<Effect*> (module.get()) == nullptr)
+            continue;
+
+        ++numEffects;
+        TarvexFrame frame;
+
+        for (const int rate : { 44100, 48000, 96000, 192000 })
+        {
+            module->prepare (rate, 2047); // as the slot loader and the player prepare a module
+
+            for (const int length : { 1, 7, 64, 512, 1024, 1025, 2047, 4096 })
+            {
+                SCOPED_TRACE (testing::Message() << builtIn.names[0] << " at " << rate << " Hz, " << length);
+                juce::AudioBuffer<float> buffer (2, length);
+                juce::Random random (length);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < length; ++i)
+                        buffer.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+                EXPECT_NO_ALLOCATION (module->processWrapper (buffer, buffer, 0, rate, &frame));
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "channel " << c << ", sample " << i;
+            }
+        }
+    }
+
+    EXPECT_GE (numEffects, 1);
 }
