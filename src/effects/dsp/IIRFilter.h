@@ -29,6 +29,7 @@
 
 #include "effects/dsp/Polynomial.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,16 @@ public:
         Coefficients::fullSetup();
     }
 
+    /** Input port c feeds output port c: the counts change together. */
+    void setInputPortCount (int count) override
+    {
+        Coefficients::setInputPortCount (count);
+        Coefficients::setOutputPortCount (count);
+        states.assign ((size_t) count, {});
+    }
+
+    void setOutputPortCount (int count) override { setInputPortCount (count); }
+
 protected:
     /** The coefficient class's setup(), then the history the recursion needs. */
     void setup() override
@@ -90,7 +101,9 @@ protected:
 
     void processImpl (int64_t size) override
     {
-        for (int port = 0; port < this->nbInputPorts && port < (int) states.size(); ++port)
+        const int numPorts = std::min ({ this->nbInputPorts, this->nbOutputPorts, (int) states.size() });
+
+        for (int port = 0; port < numPorts; ++port)
             runRecursion (this->coefficientsIn.data(), getInOrder(), this->coefficientsOut.data(), getOutOrder(),
                           this->convertedInputs[(size_t) port], this->outputs[(size_t) port], size,
                           states[(size_t) port]);

@@ -413,3 +413,31 @@ TEST (LinearDesigns, ChangingACutFrequencyOnARunningFilterKeepsItsHistory)
     chain.process (next.data(), next.data(), 64);
     EXPECT_NEAR (next[0], 1.0f, 1e-4f) << "a unit-gain low-pass on a constant stays on it";
 }
+
+TEST (LinearDesigns, EachPortOfAFilterRunsItsOwnRecursion)
+{
+    ATK::InPointerFilter<float> source (nullptr, 2, 0, false);
+    LowPass filter;
+    ATK::OutPointerFilter<float> sink (nullptr, 2, 0, false);
+    filter.setInputPortCount (2);
+    ASSERT_EQ (filter.getNbOutputPorts(), 2);
+    filter.setInputPort (0, &source, 0);
+    filter.setInputPort (1, &source, 1);
+    sink.setInputPort (0, &filter, 0);
+    sink.setInputPort (1, &filter, 1);
+    for (ATK::BaseFilter* f : std::initializer_list<ATK::BaseFilter*> { &source, &filter, &sink })
+        f->setInputSamplingRate (44100);
+    filter.setCutFrequency (500.0f);
+    filter.setOrder (2);
+
+    // A step on port 0, silence on port 1 (planar: channel 1 after channel 0).
+    std::vector<float> input (2 * 256, 0.0f), output (2 * 256);
+    std::fill (input.begin(), input.begin() + 256, 1.0f);
+    source.setPointer (input.data(), 256);
+    sink.setPointer (output.data(), 256);
+    sink.process (256);
+
+    EXPECT_GT (output[255], 0.9f);
+    for (int i = 256; i < 512; ++i)
+        ASSERT_EQ (output[(size_t) i], 0.0f) << i;
+}
