@@ -1,5 +1,6 @@
 #include "rack/BuiltInModules.h"
 
+#include "rack/EffectModules.h"
 #include "rack/InstrumentModules.h"
 #include "rack/MidiMachineModules.h"
 
@@ -10,6 +11,7 @@ ModuleRegistry makeRegistry()
     ModuleRegistry registry;
     registerMidiMachines (registry);
     registerInstruments (registry);
+    registerEffects (registry);
     return registry;
 }
 } // namespace
