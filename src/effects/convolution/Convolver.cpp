@@ -4,7 +4,12 @@
 Convolver::Convolver()
 {
     worker = std::make_unique<ConvolverBackgroundThread> (*this);
-    worker->startThread (workerPriority);
+    juce::Thread::RealtimeOptions realtime;
+    realtime.priority = workerRealtimePriority;
+
+    if (! worker->startRealtimeThread (realtime))
+        worker->startThread (workerFallbackPriority);
+
     farTailDone.signal(); // no job runs: the first wait returns at once
 }
 
