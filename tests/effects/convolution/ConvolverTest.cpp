@@ -132,17 +132,20 @@ TEST (Convolver, WithoutAFarTailTheWorkerNeverRuns)
 
 TEST (Convolver, EachConvolverRunsAWorkerNamedVThatEndsWithIt)
 {
+    // A worker names itself once it runs, and its task leaves the process's list just after the
+    // worker has finished: both are waited for (for at most 5 s).
+    const auto threadsNamedVBecome = [] (int expected) {
+        for (int i = 0; i < 5000 && countThreadsNamed (Convolver::workerName) != expected; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return countThreadsNamed (Convolver::workerName) == expected;
+    };
+
     const int before = countThreadsNamed (Convolver::workerName);
     {
         Convolver first, second;
-
-        // A worker names itself once it runs.
-        for (int i = 0; i < 5000 && countThreadsNamed (Convolver::workerName) < before + 2; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-        EXPECT_EQ (countThreadsNamed (Convolver::workerName), before + 2);
+        EXPECT_TRUE (threadsNamedVBecome (before + 2));
     }
-    EXPECT_EQ (countThreadsNamed (Convolver::workerName), before);
+    EXPECT_TRUE (threadsNamedVBecome (before));
 }
 
 TEST (Convolver, ALateJobCostsADropOutOfTheFarTailAndNeverAHang)
