@@ -53,8 +53,13 @@ public:
     ~ConvolverProcessor() override;
 
     //==============================================================================
+    /** Builds and publishes everything a block needs for this rate and block size. Message thread. */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+
+    /** Withdraws the preparation (blocks come out silent until the next one). Message thread. */
     void releaseResources() override;
+
+    /** Replaces the block with the wet signal. Render thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 

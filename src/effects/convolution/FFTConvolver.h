@@ -50,7 +50,7 @@ public:
     void init (std::size_t blockSize, const float* response, std::size_t length);
 
     /** Writes `length` output samples for `length` input samples (overwriting, not adding).
-        input and output may be the same array. */
+        input and output may be the same array. Render thread (or the far-tail worker). */
     void process (const float* input, float* output, std::size_t length) noexcept;
 
     /** Moves on by `count` whole blocks as if they had been silent, without computing them, and

@@ -39,7 +39,7 @@ public:
     bool init (std::size_t headBlockSize, std::size_t tailBlockSize, const float* response, std::size_t length);
 
     /** Writes `length` output samples for `length` input samples; input and output may be the
-        same array. */
+        same array. Render thread. */
     void process (const float* input, float* output, std::size_t length) noexcept;
 
     /** Back to the empty, silent state, freeing everything. */
