@@ -135,7 +135,15 @@ ConvolverProcessor::buildPreparation (double sampleRate, int blockSize)
     }
 
     for (auto& channel : channels)
+    {
         channel = resampleFloatBuffer (channel, (double) responseRate, sampleRate);
+
+        if (channel == nullptr)
+        {
+            responseChannels = 0;
+            return finish();
+        }
+    }
 
     const auto length = std::max (channels[0]->samples.size(), channels[1]->samples.size());
     for (auto& channel : channels)

@@ -9,7 +9,8 @@
 // The far tail runs once per tail period as a job: launchFarTail() starts it on a copy of the
 // period's input and awaitFarTail() is asked for it one period later. Here the job runs at once
 // in launchFarTail(); Convolver moves it to a thread of its own. When awaitFarTail() reports the
-// job late, the caller does not wait: the far tail plays silence for the coming period, the
+// job late, the caller does not wait: the far tail plays silence for the coming period and for
+// the one after it (the late job's output arrives after its time and is dropped), the late
 // period's input skips the far tail (its ring moves on as if that input were silent, so later
 // periods stay in time), and the count of missed periods goes up. A late job is heard as a short
 // drop-out of the far tail only.
