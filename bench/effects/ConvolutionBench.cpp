@@ -146,7 +146,10 @@ void runYardstick (benchmark::State& state, Yardstick kind, int blocks)
         benchmark::DoNotOptimize (output.data());
     });
 
-    yardsticks()[{ kind, taps }] = total;
+    // With repetitions the yardstick is its cheapest run: the ratios err against our engine.
+    const auto [entry, isNew] = yardsticks().emplace (std::pair { kind, taps }, total);
+    if (! isNew)
+        entry->second = std::min (entry->second, total);
 }
 
 void zitaConvolver (benchmark::State& state)
