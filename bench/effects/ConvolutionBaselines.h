@@ -16,13 +16,16 @@
 
 namespace convolution_baselines
 {
-/** zita-convolver, one input and one output, partitions from the block size to 8192. */
+/** zita-convolver, one input and one output, partitions from the block size to 8192, its FFTW
+    plans measured (its fastest set-up). */
 class Zita
 {
 public:
     Zita (const std::vector<float>& response, int blockSize)
         : block (blockSize)
     {
+        processor.set_options (Convproc::OPT_FFTW_MEASURE);
+
         if (processor.configure (1, 1, (uint32_t) response.size(), (uint32_t) blockSize, (uint32_t) blockSize,
                                  Convproc::MAXPART, 0.0f)
             != 0)
