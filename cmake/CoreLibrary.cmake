@@ -5,10 +5,14 @@ file(GLOB_RECURSE PELVANORE_CORE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/*.cpp")
 list(FILTER PELVANORE_CORE_SOURCES EXCLUDE REGEX "/src/shell/plugin/")
 
+# The download client's cryptography: libsodium for seeds, keys, the key exchange and SHA-512,
+# OpenSSL's libcrypto for AES.
+pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libsodium libcrypto)
+
 function(pelvanore_add_core target)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} PUBLIC pelvanore_juce pelvanore_resources PkgConfig::LUA)
+    target_link_libraries(${target} PUBLIC pelvanore_juce pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO)
     target_compile_definitions(${target}
         PUBLIC
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>

@@ -1,8 +1,19 @@
-// Fuzzes the impulse-response reader. The first byte chooses the file name the rest goes by, so
-// that every format's reader is reached; the rest is the file. Beyond the sanitizers' findings it
-// checks the reader's promises: a read response has one or two channels, at least one and at
-// most maxResponseSamples samples, a rate within the limits and only finite samples; a refused
-// one leaves the caller's buffer and rate as they were and says why.
+// libFuzzer target for the impulse-response reader (readImpulseResponseData). The first input
+// byte chooses the file name the rest goes by (WAV, AIFF, FLAC or Ogg Vorbis), so that every
+// format's reader is reached; the rest is the file.
+//
+// Checked on every input: no memory or undefined-behaviour fault in the reader or in JUCE's
+// readers beneath it; a read response has one or two channels, at least one and at most
+// maxResponseSamples samples, a rate within the limits and only finite samples; a refused one
+// leaves the caller's buffer and rate as they were and names the file.
+//
+// Build and run (clang 14 with libFuzzer; JUCE and the codecs of the program's build):
+//   fuzz/build-impulse-response-fuzz.sh build-fuzz
+//   mkdir -p build-fuzz/impulse-response-corpus && build-fuzz/impulse-response-fuzz \
+//       -max_total_time=600 -max_len=65536 -rss_limit_mb=4096 \
+//       build-fuzz/impulse-response-corpus fuzz/corpus/impulse-response
+// (new inputs go to the first folder, so the seed corpus stays as it is). The seed corpus is
+// written again by: build-fuzz/make-impulse-response-seeds fuzz/corpus/impulse-response
 
 #include "effects/convolution/ImpulseResponseFile.h"
 #include "effects/convolution/ImpulseResponseLimits.h"

@@ -2,7 +2,7 @@
 // reader takes, good and broken, each behind the byte that chooses its file name (0 WAV, 1 AIFF,
 // 2 FLAC, 3 Ogg Vorbis; see ImpulseResponseFuzz.cpp).
 //
-//   make_impulse_response_seeds <folder>
+//   make-impulse-response-seeds <folder>
 
 #include "effects/convolution/WavBytes.h"
 
@@ -68,7 +68,7 @@ int main (int argc, char** argv)
 {
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: make_impulse_response_seeds <folder>\n");
+        std::fprintf (stderr, "usage: make-impulse-response-seeds <folder>\n");
         return 2;
     }
 

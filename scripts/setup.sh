@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git binutils file
+    build-essential cmake ninja-build pkg-config git binutils file clang-format
     juce-modules-source juce-tools
     liblua5.2-dev
     libasound2-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
@@ -12,6 +12,7 @@ packages=(
     libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libzita-convolver-dev
+    libsodium-dev libssl-dev
     clang-14 libfuzzer-14-dev
     lv2-dev lilv-utils liblilv-dev libsndfile1-dev
     xvfb xauth x11-utils xdotool

@@ -3,12 +3,12 @@
 // of one pitch set.
 
 #include "analysis/HarmonicSumKernels.h"
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
 #include "analysis/STFT.h"
 #include "analysis/SalienceWorkspace.h"
 #include "analysis/WindowFunctions.h"
-#include "engine/TrackedNote.h"
+#include "model/PitchSet.h"
+#include "model/TrackedNote.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +19,8 @@
 
 namespace
 {
-constexpr int guitarMode = 10;
-constexpr int bassMode = 20;
+constexpr int guitarMode = (int) RecognitionMode::guitar; // benchmark arguments are numbers
+constexpr int bassMode = (int) RecognitionMode::bass;
 
 /** The recognition analyser's spectrum of a three-note chord (pitches 45, 52, 57) with a little
     noise: a Welch window of 1152 samples (scaled for 48 kHz) zero-padded to 8192 points. */
@@ -52,7 +52,7 @@ std::array<float, 1024> chordSpectrum (unsigned int rate)
 void salienceComputation (benchmark::State& state)
 {
     const auto rate = (unsigned int) state.range (0);
-    const int mode = (int) state.range (1);
+    const auto mode = (RecognitionMode) state.range (1);
     const auto spectrum = chordSpectrum (rate);
     auto ws = std::make_unique<SalienceWorkspace>();
 
@@ -60,7 +60,7 @@ void salienceComputation (benchmark::State& state)
     {
         resetSalienceWorkspace (*ws);
         benchmark::DoNotOptimize (
-            computeHarmonicSalience (*ws, mode, spectrum.data(), rate, mode == bassMode ? 10 : 8, 0.5f));
+            computeHarmonicSalience (*ws, mode, spectrum.data(), rate, mode == RecognitionMode::bass ? 10 : 8, 0.5f));
     }
 }
 
@@ -83,7 +83,7 @@ void pitchSetScore (benchmark::State& state)
     const auto spectrum = chordSpectrum (44100);
     auto ws = std::make_unique<SalienceWorkspace>();
     resetSalienceWorkspace (*ws);
-    computeHarmonicSalience (*ws, guitarMode, spectrum.data(), 44100, 8, 0.5f);
+    computeHarmonicSalience (*ws, RecognitionMode::guitar, spectrum.data(), 44100, 8, 0.5f);
     const auto set = PitchSet::with (PitchSet::with (PitchSet::bitOf (45), 52), 57);
 
     for (auto _ : state)

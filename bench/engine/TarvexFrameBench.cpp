@@ -1,6 +1,6 @@
 // Cost of the per-block frame work on the render thread: copies and the MIDI conversion.
 
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -45,8 +45,8 @@ void bassRecogniserProcess (benchmark::State& state)
     const int sampleRate = (int) state.range (0);
     const auto signal = loopedLine (sampleRate);
 
-    BassRecognitionProcessor7::Ptr recogniser (new BassRecognitionProcessor7 (sampleRate));
-    recogniser->prepareForSampleRate (sampleRate);
+    BassRecognitionProcessor7::Ptr recogniser (new BassRecognitionProcessor7());
+    recogniser->prepare (sampleRate);
     TarvexFrame frame;
 
     size_t position = 0;

@@ -36,13 +36,13 @@ RecognitionProcessor::Ptr makeRecogniser (int kind, int rate)
 {
     if (kind == polyphonic)
     {
-        GuitarRecognitionProcessor7::Ptr poly (new GuitarRecognitionProcessor7 (rate, Tuning::guitar()));
-        poly->prepareForSampleRate (rate);
+        GuitarRecognitionProcessor7::Ptr poly (new GuitarRecognitionProcessor7 (Tuning::guitar()));
+        poly->prepare (rate);
         return poly.get();
     }
 
-    GuitarMonoRecognitionProcessor::Ptr mono (new GuitarMonoRecognitionProcessor (rate));
-    mono->prepareForSampleRate (rate);
+    GuitarMonoRecognitionProcessor::Ptr mono (new GuitarMonoRecognitionProcessor());
+    mono->prepare (rate);
     return mono.get();
 }
 

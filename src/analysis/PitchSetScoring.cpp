@@ -1,6 +1,6 @@
 #include "analysis/PitchSetScoring.h"
 
-#include "recognition/PitchCandidateTests.h"
+#include "analysis/PitchCandidateTests.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "analysis/SalienceWorkspace.h"
 
 #include "analysis/HarmonicSumKernels.h"
-#include "recognition/PitchCandidateTests.h"
+#include "analysis/PitchCandidateTests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,14 +244,14 @@ void maskLeakage (WS& ws) noexcept
     }
 }
 
-int exponentOfBin (int mode, int exponent, int bin) noexcept
+int exponentOfBin (RecognitionMode mode, int exponent, int bin) noexcept
 {
-    if (mode == WS::bassMode && bin < bassLowExponentBins)
+    if (mode == RecognitionMode::bass && bin < bassLowExponentBins)
         return (int) std::floor (std::sqrt ((float) bin / (float) bassLowExponentBins) * (float) exponent + 0.5f);
     return exponent;
 }
 
-void whitenAndSharpen (WS& ws, int mode, int exponent) noexcept
+void whitenAndSharpen (WS& ws, RecognitionMode mode, int exponent) noexcept
 {
     float* s = ws.sharpenedSpectrum;
     const float* r = ws.rootSpectrum;
@@ -302,7 +302,7 @@ void computeBandSalience (WS& ws, unsigned int rateHz) noexcept
     }
 }
 
-void computeHarmonicTables (WS& ws, int mode) noexcept
+void computeHarmonicTables (WS& ws, RecognitionMode mode) noexcept
 {
     const float* s = ws.sharpenedSpectrum;
 
@@ -340,7 +340,7 @@ void computeHarmonicTables (WS& ws, int mode) noexcept
         {
             if (bins[k] == 0)
                 continue;
-            const bool keepsOwnLevel = mode == WS::bassMode && k <= 2;
+            const bool keepsOwnLevel = mode == RecognitionMode::bass && k <= 2;
             limited[k] = keepsOwnLevel ? levels[k] : std::min (limit, levels[k]);
         }
 
@@ -362,7 +362,7 @@ void computeHarmonicTables (WS& ws, int mode) noexcept
             if (bins[k] == 0)
                 continue;
             float level = lastLevels[ws.getRegionOfBin (bins[k])];
-            if (mode == WS::bassMode)
+            if (mode == RecognitionMode::bass)
                 level = std::min (level, s[bins[k]]);
             merged[k] = level;
         }
@@ -423,9 +423,9 @@ void sortCandidates (WS& ws) noexcept
     }
 }
 
-void acceptCandidates (WS& ws, int mode, float threshold) noexcept
+void acceptCandidates (WS& ws, RecognitionMode mode, float threshold) noexcept
 {
-    const float candidateThreshold = mode == WS::bassMode ? bassCandidateThreshold : guitarCandidateThreshold;
+    const float candidateThreshold = mode == RecognitionMode::bass ? bassCandidateThreshold : guitarCandidateThreshold;
     const int examined = std::min ((int) ws.sortedCandidates.size(), WS::maxCandidatesExamined);
 
     for (int i = 0; i < examined; ++i)
@@ -535,8 +535,8 @@ void resetSalienceWorkspace (SalienceWorkspace& ws)
     ws.peakEnergy = 0.0f;
 }
 
-const float* computeHarmonicSalience (SalienceWorkspace& ws, int mode, const float* spectrum, unsigned int rateHz,
-                                      int exponent, float threshold)
+const float* computeHarmonicSalience (SalienceWorkspace& ws, RecognitionMode mode, const float* spectrum,
+                                      unsigned int rateHz, int exponent, float threshold)
 {
     ws.firstPlausiblePitch = 0;
     std::fill (&ws.plausibilityCache[0][0], &ws.plausibilityCache[0][0] + WS::numPlausibilityRows * WS::numPitches, 0);

@@ -11,6 +11,8 @@
 // allocates. Runs on the render thread inside the recognition; a workspace is never shared
 // between threads.
 
+#include "model/RecognitionMode.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -39,7 +41,6 @@ struct SalienceWorkspace
     static constexpr int maxCandidatesExamined = 11;
     static constexpr int numPlausibilityRows = 3;
     static constexpr float noBandSalience = -10000.0f;
-    static constexpr int bassMode = 20; // selects the bass rules
 
     /** Zeroes every table and reserves every list; the only allocating step of the workspace's
         life. */
@@ -98,7 +99,7 @@ void resetSalienceWorkspace (SalienceWorkspace& workspace);
 /** Fills the workspace from one magnitude spectrum of 1024 bins and returns its
     sharpenedSpectrum.
 
-    mode       20 selects the bass rules, anything else the guitar rules
+    mode       RecognitionMode::bass selects the bass rules, any other mode the guitar rules
     spectrum   1024 magnitudes; a bin that is negative, infinite or not a number counts as 0
     rateHz     the sample-rate family's base rate; within 199 Hz of 48000 selects the 48 kHz
                kernel, anything else the 44.1 kHz kernel
@@ -107,5 +108,5 @@ void resetSalienceWorkspace (SalienceWorkspace& workspace);
 
     The candidate and peak lists are emptied first, so running it twice on one workspace gives
     the same result as running it once. Never allocates on a constructed workspace. */
-const float* computeHarmonicSalience (SalienceWorkspace& workspace, int mode, const float* spectrum,
+const float* computeHarmonicSalience (SalienceWorkspace& workspace, RecognitionMode mode, const float* spectrum,
                                       unsigned int rateHz, int exponent, float threshold);

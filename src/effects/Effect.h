@@ -6,7 +6,7 @@
 //
 // Threads: as VSTHostProcessor.
 
-#include "engine/VSTHostProcessor.h"
+#include "model/VSTHostProcessor.h"
 
 class Effect : public VSTHostProcessor
 {

@@ -13,7 +13,7 @@
 // Threads: everything on the message thread, except getCurrentDevice(), which the render thread
 // calls.
 
-#include "engine/RealtimeSwap.h"
+#include "model/RealtimeSwap.h"
 #include "platform/MidiDeviceInterface.h"
 
 #include <juce_events/juce_events.h>

@@ -1,5 +1,7 @@
 #include "engine/PluginManager.h"
 
+#include "engine/TarvexEngine.h"
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -18,6 +20,27 @@ PluginManager::~PluginManager()
 }
 
 //==============================================================================
+juce::String PluginManager::loadModule (TarvexEngine& engine, const juce::PluginDescription& description,
+                                        const juce::String& stateText, int pitchBendRange)
+{
+    juce::String errorMessage;
+    auto module = engine.createProcessor (description, stateText.isNotEmpty(), errorMessage);
+
+    if (errorMessage.isNotEmpty())
+        return errorMessage;
+
+    if (module == nullptr)
+        return "Plugin could not be loaded";
+
+    // A state that does not decode leaves the module as the factory made it.
+    if (juce::MemoryBlock state; stateText.isNotEmpty() && state.fromBase64Encoding (stateText))
+        module->setState (state.getData(), (int) state.getSize());
+
+    engine.prepareModule (*module);
+    setInstance (module, pitchBendRange);
+    return {};
+}
+
 VSTHostProcessor::Ptr PluginManager::setInstance (VSTHostProcessor::Ptr module, int pitchBendRange)
 {
     if (module == nullptr)

@@ -19,11 +19,13 @@
 // being processed; hasInstance() and getInstance() on any thread; everything else on the
 // message thread.
 
-#include "engine/RealtimeSwap.h"
-#include "engine/VSTHostProcessor.h"
+#include "model/RealtimeSwap.h"
+#include "model/VSTHostProcessor.h"
 
 #include <atomic>
 #include <memory>
+
+class TarvexEngine;
 
 class PluginManager
 {
@@ -62,6 +64,15 @@ public:
         cleared. Answers a reference to the module. A null module is a caller error: the slot is
         left as it was and the answer is null. */
     virtual VSTHostProcessor::Ptr setInstance (VSTHostProcessor::Ptr module, int pitchBendRange);
+
+    /** The slot loader: makes the described module through the engine's module factory, gives
+        it its saved state (base-64 text of the state block; empty for none), prepares it at the
+        engine's rate and puts it into the slot with the pitch-bend range. Everything happens on
+        the message thread before the render thread sees the module. The empty text on success;
+        otherwise the reason ("Plugin could not be loaded" when the factory gives none), and the
+        slot keeps the module it held. Message thread. */
+    juce::String loadModule (TarvexEngine& engine, const juce::PluginDescription& description,
+                             const juce::String& stateText, int pitchBendRange);
 
     /** Closes the editor and takes the module out of the slot; it fades out in the next
         processed block and stays referenced (not processed again) until the next release or

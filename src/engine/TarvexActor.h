@@ -7,7 +7,7 @@
 //
 // Threads: as Processor2; an actor's block operations run on the render thread.
 
-#include "engine/Processor2.h"
+#include "model/Processor2.h"
 
 class TarvexActor : public Processor2
 {

@@ -1,7 +1,8 @@
 #include "engine/TarvexEngine.h"
 
-#include "engine/TarvexFrame.h"
 #include "engine/TarvexPlayer.h"
+#include "model/TarvexFrame.h"
+#include "rack/BuiltInModules.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, juce::FileLog
     logger.logMessage ("Platform initialized");
 
     actors.push_back (
-        new TarvexPlayer ([this] (int level, const juce::String& text) { logToObservers (level, text); }));
+        new TarvexPlayer ([this] (LogLevel level, const juce::String& text) { logToObservers (level, text); }));
 
     logger.logMessage ("Initializing audio formats");
     audioFormats.registerFormat (new juce::OggVorbisAudioFormat(), true);
@@ -37,17 +38,17 @@ TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, juce::FileLog
 
 TarvexEngine::~TarvexEngine()
 {
-    logToObservers (TarvexEngineObserver::info, "Shutting down TARVEX Engine");
+    logToObservers (LogLevel::info, "Shutting down TARVEX Engine");
 
     // Whoever is still registered with the platform is dropped without being told.
     platform->removeAllObservers();
 
-    logToObservers (TarvexEngineObserver::info, "Stopping engine...");
+    logToObservers (LogLevel::info, "Stopping engine...");
 
     if (auto* player = getPlayer())
-        player->createRecognitionProcessor (TarvexPlayer::noRecognition);
+        player->createRecognitionProcessor (RecognitionMode::none);
 
-    logToObservers (TarvexEngineObserver::info, "Engine stopped");
+    logToObservers (LogLevel::info, "Engine stopped");
 
     // The player logs its last line through the observers, which are still registered.
     actors.clear();
@@ -63,8 +64,7 @@ TarvexEngine::~TarvexEngine()
 //==============================================================================
 void TarvexEngine::prepare (int rate, int size)
 {
-    logToObservers (TarvexEngineObserver::info,
-                    "TarvexEngine processing " + juce::String (rate) + " " + juce::String (size));
+    logToObservers (LogLevel::info, "TarvexEngine processing " + juce::String (rate) + " " + juce::String (size));
 
     sampleRate = rate;
     blockSize = size;
@@ -183,7 +183,7 @@ juce::File TarvexEngine::makeUserDirectory (const juce::String& name)
     if (folder.createDirectory().wasOk())
         return folder;
 
-    logToObservers (TarvexEngineObserver::error, "Could not create directory: " + folder.getFullPathName());
+    logToObservers (LogLevel::error, "Could not create directory: " + folder.getFullPathName());
     return {};
 }
 
@@ -200,12 +200,36 @@ void TarvexEngine::removeObserver (TarvexEngineObserver* observer)
     observers.removeAllInstancesOf (observer);
 }
 
+VSTHostProcessor::Ptr TarvexEngine::createProcessor (const juce::PluginDescription& description, bool restoringState,
+                                                     juce::String& errorMessage)
+{
+    return getModuleRegistry().create (description, makeModuleContext(), restoringState, errorMessage);
+}
+
+ModuleContext TarvexEngine::makeModuleContext()
+{
+    ModuleContext context;
+    context.sampleRate = sampleRate.load();
+    context.blockSize = TarvexPlayer::maxBlockSamples;
+    context.audioFormats = &audioFormats;
+    context.pluginFormats = &pluginFormats;
+    context.userFolder = [this] (const juce::String& name) { return makeUserDirectory (name); };
+    context.log = [this] (const juce::String& text) { logToObservers (LogLevel::info, text); };
+    return context;
+}
+
+void TarvexEngine::prepareModule (VSTHostProcessor& module)
+{
+    if (const int rate = sampleRate.load(); rate > 0)
+        module.prepare (rate, TarvexPlayer::maxBlockSamples);
+}
+
 TarvexPlayer* TarvexEngine::getPlayer() const noexcept
 {
     return actors.empty() ? nullptr : dynamic_cast<TarvexPlayer*> (actors.front().get());
 }
 
-void TarvexEngine::logToObservers (int level, const juce::String& text)
+void TarvexEngine::logToObservers (LogLevel level, const juce::String& text)
 {
     // The prepare line comes from the host's prepare thread: the list must not change under it,
     // and an observer that has left must not be called any more.

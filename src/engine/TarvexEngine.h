@@ -18,10 +18,12 @@
 //
 // The block call takes no lock, waits for nothing and allocates nothing in the steady state.
 
-#include "engine/MidiMessageFifo.h"
 #include "engine/Platform.h"
 #include "engine/TarvexActor.h"
 #include "engine/TarvexEngineObserver.h"
+#include "model/MidiMessageFifo.h"
+#include "model/VSTHostProcessor.h"
+#include "rack/ModuleContext.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -95,6 +97,22 @@ public:
     TarvexPlayer* getPlayer() const noexcept;
 
     //==============================================================================
+    /** The module factory: a new module for a catalogue entry or a stored name (the program's
+        module registry, with this engine's rate, formats and user folders), or null with the
+        reason in errorMessage when there is one. restoringState tells that a saved state follows
+        at once. Message thread: it allocates, may read files and may start threads. */
+    VSTHostProcessor::Ptr createProcessor (const juce::PluginDescription& description, bool restoringState,
+                                           juce::String& errorMessage);
+
+    /** What the module factory and the catalogue read of this engine now. Message thread. */
+    ModuleContext makeModuleContext();
+
+    /** Prepares a module for the engine's current rate and the longest block the player hands a
+        module, before it reaches a slot; nothing while the engine has no rate yet (the player
+        prepares its modules when the host prepares it). Message thread. */
+    void prepareModule (VSTHostProcessor& module);
+
+    //==============================================================================
     // The actor table: the engine is prepared, released and run through it.
     void prepareActor (int rate, int size) override { prepare (rate, size); }
     void releaseActor() override { release(); }
@@ -128,7 +146,7 @@ public:
     std::atomic<bool> sustain { false };
 
 private:
-    void logToObservers (int level, const juce::String& text);
+    void logToObservers (LogLevel level, const juce::String& text);
 
     static bool passesChannelFilter (const juce::MidiMessageMetadata& event, int channel) noexcept;
 

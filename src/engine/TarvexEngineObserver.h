@@ -13,6 +13,8 @@
 // message thread, except the line of TarvexEngine::prepare(), which arrives on the thread the
 // host prepares the plug-in on. Observers are called without any lock held.
 
+#include "engine/LogLevel.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 class TarvexEngine;
@@ -22,23 +24,13 @@ class TarvexPlayer;
 class TarvexEngineObserver
 {
 public:
-    /** Log levels of logMessage(). */
-    enum LogLevel
-    {
-        info = 0,
-        warning = 1,
-        error = 2,
-        notification = 3,
-        comment = 4
-    };
-
     TarvexEngineObserver() = default;
 
     /** Removes this observer from `engine` when it is set. */
     virtual ~TarvexEngineObserver();
 
     /** One log line of the engine or its player, without a line end. */
-    virtual void logMessage (int level, const juce::String& text) {}
+    virtual void logMessage (LogLevel level, const juce::String& text) {}
 
     /** The player's display frame of this tick; valid only during the call. */
     virtual void frameReady (TarvexPlayer& player, const TarvexFrame& frame) {}

@@ -14,7 +14,6 @@ namespace
 constexpr double ln100 = 4.605170185988091; // an envelope coefficient takes a step to 1 % in its time
 constexpr int maxInputChannels = 8;         // input copies up to this wide never allocate
 constexpr int rackChannels = 2;             // the audio chain runs in stereo only
-constexpr int velocityToneSpan = 36;        // semitones over which the tone tilt runs
 
 /** The sample rate the envelope uses: the block's rate when the audio chain accepts it. */
 float guardedRate (int sampleRate) noexcept
@@ -95,7 +94,7 @@ TarvexPlayer::TarvexPlayer (LogFunction logFunctionToUse)
 
 TarvexPlayer::~TarvexPlayer()
 {
-    log (logInfo, "Destroying Plugin Managers");
+    log (LogLevel::info, "Destroying Plugin Managers");
 
     for (int slot = 0; slot < numProcessedSlots; ++slot)
         rackSlots[(size_t) slot].releaseInstance();
@@ -103,7 +102,7 @@ TarvexPlayer::~TarvexPlayer()
     midiMatcher.reset();
 }
 
-void TarvexPlayer::log (int level, const juce::String& text) const
+void TarvexPlayer::log (LogLevel level, const juce::String& text) const
 {
     if (logFunction)
         logFunction (level, text);
@@ -124,6 +123,13 @@ void TarvexPlayer::prepareActor (int sampleRate, int)
         lastPreparedSampleRate = sampleRate;
         createRecognitionProcessor (recognitionMode);
     }
+
+    // The modules are prepared here, while the host processes nothing, for the longest block the
+    // player hands them, so that no block prepares (and allocates) on the render thread.
+    if (sampleRate > 0)
+        for (int slot = 0; slot < numProcessedSlots; ++slot)
+            if (auto module = rackSlots[(size_t) slot].getInstance())
+                module->prepare (sampleRate, maxBlockSamples);
 }
 
 void TarvexPlayer::releaseActor()
@@ -145,7 +151,7 @@ void TarvexPlayer::releasePending()
 }
 
 //==============================================================================
-void TarvexPlayer::createRecognitionProcessor (int mode)
+void TarvexPlayer::createRecognitionProcessor (RecognitionMode mode)
 {
     recognitionMode = mode;
 
@@ -153,31 +159,26 @@ void TarvexPlayer::createRecognitionProcessor (int mode)
     // is destroyed on the message thread, here or by releasePending() once that block is done.
     recognitionProcessor.clear();
 
-    const int rate = lastPreparedSampleRate;
-
-    // Each kind builds its analysers for the rate before the render thread can see it.
-    const auto prepared = [rate] (auto* made) {
-        RecognitionProcessor::Ptr recogniser (made);
-        made->prepareForSampleRate (rate);
-        return recogniser;
-    };
-
     RecognitionProcessor::Ptr recogniser;
 
-    if (mode == bassRecognition)
+    if (mode == RecognitionMode::bass)
     {
         tuning = Tuning::bassPlayed();
         polyphony = 1;
-        recogniser = prepared (new BassRecognitionProcessor7 (rate));
+        recogniser = new BassRecognitionProcessor7();
     }
-    else if (mode == guitarRecognition && polyphony == 1)
+    else if (mode == RecognitionMode::guitar && polyphony == 1)
     {
-        recogniser = prepared (new GuitarMonoRecognitionProcessor (rate));
+        recogniser = new GuitarMonoRecognitionProcessor();
     }
-    else if (mode == guitarRecognition)
+    else if (mode == RecognitionMode::guitar)
     {
-        recogniser = prepared (new GuitarRecognitionProcessor7 (rate, tuning));
+        recogniser = new GuitarRecognitionProcessor7 (tuning);
     }
+
+    // The recogniser builds its analysers for the rate before the render thread can see it.
+    if (recogniser != nullptr)
+        recogniser->prepare (lastPreparedSampleRate);
 
     setRecognitionProcessor (std::move (recogniser));
 }
@@ -207,14 +208,10 @@ float TarvexPlayer::computeVelocity (int pitch, float level) const
 
 float TarvexPlayer::getVelocityToneFactor (int pitch) const
 {
-    const int lowest = tuning.lowestOpenPitch();
-    const float height = juce::jmin (1.0f, (float) (pitch - lowest) / (float) ((lowest + velocityToneSpan) - lowest));
-    const float tilt = (velocityProcessor->tone.load() - 0.5f) * 2.0f;
-
-    return tilt >= 0.0f ? 1.0f - tilt * (1.0f - height) : tilt * height + 1.0f;
+    return velocityProcessor->toneFactorFor (pitch);
 }
 
-void TarvexPlayer::setPitchBendMode (int enabled, int range)
+void TarvexPlayer::setPitchBendMode (bool enabled, int range)
 {
     bendsEnabled = enabled;
     bendRange = range;
@@ -339,7 +336,7 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
     liveFrame.midi.clear();
     liveFrame.frameDuration = sampleRate > 0 ? (float) numSamples / (float) sampleRate * 1000.0f : 0.0f;
     liveFrame.legato = legato != nullptr;
-    liveFrame.pitchBendRange = bendsEnabled.load() != 0 ? bendRange.load() : 0;
+    liveFrame.pitchBendRange = bendsEnabled.load() ? bendRange.load() : 0;
     liveFrame.afterTouch = afterTouchEnabled.load();
 
     followInputEnvelope (numSamples);

@@ -30,17 +30,19 @@
 // handed to the constructor.
 
 #include "engine/ImpulseProbe.h"
-#include "engine/MidiMessageFifo.h"
+#include "engine/LogLevel.h"
 #include "engine/PluginManager.h"
-#include "engine/RealtimeSwap.h"
 #include "engine/SmoothedGain.h"
 #include "engine/TarvexActor.h"
-#include "engine/TarvexFrame.h"
-#include "engine/Tuning.h"
 #include "midimachines/DeferredMidiMatcher.h"
 #include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/MidiTransformer.h"
 #include "midimachines/VelocityMidiProcessor.h"
+#include "model/MidiMessageFifo.h"
+#include "model/RealtimeSwap.h"
+#include "model/RecognitionMode.h"
+#include "model/TarvexFrame.h"
+#include "model/Tuning.h"
 #include "recognition/RecognitionProcessor.h"
 
 #include <array>
@@ -57,8 +59,8 @@ class TarvexPlayer : public TarvexActor,
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<TarvexPlayer>;
 
-    /** Where the player's log lines go: a level (0 Info, 1 Warning, 2 Error) and the text. */
-    using LogFunction = std::function<void (int level, const juce::String& text)>;
+    /** Where the player's log lines go, with their level. */
+    using LogFunction = std::function<void (LogLevel level, const juce::String& text)>;
 
     /** The rack slots, by slot key. */
     enum RackSlot
@@ -84,11 +86,6 @@ public:
     static constexpr int numMidiMachineSlots = 4;
     static constexpr int numProcessedSlots = 14; // every slot but the description
 
-    /** Recognition modes. */
-    static constexpr int noRecognition = 0;
-    static constexpr int guitarRecognition = 10;
-    static constexpr int bassRecognition = 20;
-
     static constexpr int monoBufferSamples = 2048;
     static constexpr int maxBlockSamples = monoBufferSamples - 1; // longest block run in one piece
     static constexpr int dryDelaySamples = 4096;
@@ -99,7 +96,6 @@ public:
     static constexpr float meterDecayPerBlock = 0.98f;
     static constexpr float attackMs = 5.0f; // input envelope
     static constexpr float releaseMs = 200.0f;
-    static constexpr int logInfo = 0;
 
     /** The pitch limits the recognition frame starts every block with. */
     static constexpr uint8_t fullRangeLowestPitch = 20;
@@ -125,12 +121,13 @@ public:
     explicit TarvexPlayer (LogFunction logFunction = {});
     ~TarvexPlayer() override;
 
-    /** Restarts the sample position, recomputes the envelope coefficients for the rate (44100 Hz
-        for a rate outside 1..192999) and, when the rate changed, rebuilds the recogniser for the
-        current mode. The rack modules prepare themselves on their next block. */
+    /** Restarts the sample position, recomputes the envelope coefficients for the rate
+        (fallbackSampleRate for a rate outside lowestSampleRate..highestSampleRate) and, when the
+        rate changed, rebuilds the recogniser for the current mode; prepares the rack modules for
+        the rate and maxBlockSamples. */
     void prepareActor (int sampleRate, int blockSize) override;
 
-    /** Marks the modules of slots 0 to 13 unprepared. */
+    /** Marks the modules of the first numProcessedSlots slots unprepared. */
     void releaseActor() override;
 
     /** One host block (see the class comment). Always answers 1. Render thread. */
@@ -138,13 +135,13 @@ public:
                            juce::MidiBuffer* midiOut, int position, int sampleRate) override;
 
     //==============================================================================
-    /** Stores the mode and replaces the recogniser with one built for it at the last prepared
-        rate: 20 (bass) sets the bass tuning and polyphony 1 and builds the bass recogniser; 10
-        (guitar) builds the monophonic guitar recogniser when polyphony is 1 and the polyphonic
-        one on the player's tuning otherwise; any other mode leaves the player without a
-        recogniser. The replaced recogniser is destroyed on the
+    /** Stores the mode and replaces the recogniser with one built for it and prepared for the
+        last prepared rate: RecognitionMode::bass sets the bass tuning and polyphony 1 and builds
+        the bass recogniser; RecognitionMode::guitar builds the monophonic guitar recogniser when
+        polyphony is 1 and the polyphonic one on the player's tuning otherwise; any other mode
+        leaves the player without a recogniser. The replaced recogniser is destroyed on the
         message thread once the render thread has let it go. Message thread. */
-    void createRecognitionProcessor (int mode);
+    void createRecognitionProcessor (RecognitionMode mode);
 
     /** Installs a recogniser (or none) and gives it the pitch-bend mode. Message thread. */
     void setRecognitionProcessor (RecognitionProcessor::Ptr recogniser);
@@ -159,10 +156,11 @@ public:
 
     /** Pitch bends on or off and their range in semitones, for the next block, the recogniser
         and the instrument slot's module (whether or not bends are on). */
-    void setPitchBendMode (int enabled, int range);
+    void setPitchBendMode (bool enabled, int range);
 
-    /** Installs a new legato stage for this time (1000 stands for 30000 ms), or removes the stage
-        for 0 (or less). Each call builds a new stage, so no held note carries over. */
+    /** Installs a new legato stage for this time (LegatoMidiProcessor::controlMaximumMs stands
+        for LegatoMidiProcessor::longestLegatoMs), or removes the stage for 0 (or less). Each call
+        builds a new stage, so no held note carries over. */
     void setLegato (int milliseconds);
 
     /** Copies the recognition frame into out unless the render thread holds the mutex; false
@@ -249,7 +247,7 @@ public:
     //==============================================================================
     // Settings written by the controls and the recognition switching (message thread).
 
-    int recognitionMode = noRecognition;
+    RecognitionMode recognitionMode = RecognitionMode::none;
     int polyphony = 1;
     Tuning tuning; // read by the velocity stage; rewritten for the bass mode
 
@@ -274,7 +272,7 @@ public:
     std::atomic<float> instrumentPeak { 0.0f };
     std::atomic<float> outputPeak { 0.0f };
     std::atomic<int> recognisedNoteCount { 0 };
-    std::atomic<int> bendsEnabled { 0 };
+    std::atomic<bool> bendsEnabled { false };
     std::atomic<int> bendRange { 0 };
 
     /** Samples processed since the last prepare (render thread). */
@@ -312,7 +310,7 @@ private:
 
     void queueFrameMidi (int timeOffset);
 
-    void log (int level, const juce::String& text) const;
+    void log (LogLevel level, const juce::String& text) const;
 
     //==============================================================================
     LogFunction logFunction;

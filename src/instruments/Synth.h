@@ -7,7 +7,7 @@
 //
 // Threads: as VSTHostProcessor; getInputSource() is read by the player on the render thread.
 
-#include "engine/VSTHostProcessor.h"
+#include "model/VSTHostProcessor.h"
 
 class Synth : public VSTHostProcessor
 {

@@ -7,7 +7,7 @@
 //
 // Threads: created and destroyed on the message thread with the player; nothing else touches it.
 
-#include "engine/TrackedNote.h"
+#include "model/TrackedNote.h"
 
 #include <array>
 #include <cstdint>

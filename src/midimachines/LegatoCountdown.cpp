@@ -1,6 +1,6 @@
 #include "midimachines/LegatoCountdown.h"
 
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,7 @@
 // stage's output before it is removed. Owned by one legato stage and used on the render thread
 // only.
 
-#include "engine/TrackedNote.h"
+#include "model/TrackedNote.h"
 
 #include <array>
 #include <vector>

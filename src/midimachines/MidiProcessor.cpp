@@ -76,3 +76,14 @@ void MidiProcessor::applyRequestedOutputClear()
     if (outputClearRequested.exchange (false, std::memory_order_acquire))
         outputFrame.notes.clear();
 }
+
+bool MidiProcessor::addOutputNoteBeforeRefresh (int channel, int pitch, bool replace, float level)
+{
+    auto& notes = outputFrame.notes;
+
+    if (! addNoteWithStealing (notes, channel, pitch, replace, level))
+        return false;
+
+    --notes.back().frames;
+    return true;
+}

@@ -11,9 +11,9 @@
 // notes calls requestOutputNotesClear(), and the render thread empties them at the start of its
 // next block. Nothing here locks, and steady-state processing does not allocate.
 
-#include "engine/TarvexFrame.h"
-#include "engine/VSTHostProcessor.h"
 #include "midimachines/MidiTransformer.h"
+#include "model/TarvexFrame.h"
+#include "model/VSTHostProcessor.h"
 
 #include <atomic>
 #include <vector>
@@ -101,6 +101,19 @@ protected:
     /** Render thread: empties the output notes when a clear was requested since the last block.
         Machines with a process() of their own call it first. */
     void applyRequestedOutputClear();
+
+    /** Adds a note to the output (addNoteWithStealing) at age 0, for machines that refresh their
+        output notes later in the same block: the refresh brings it to age 1, so the next stage
+        sees it as new. True when the note was added. */
+    bool addOutputNoteBeforeRefresh (int channel, int pitch, bool replace, float level);
+
+    /** Copies the string index, brightness and loudness of an input note to its output note. */
+    static void copyTimbre (TrackedNote& note, const TrackedNote& source) noexcept
+    {
+        note.stringIndex = source.stringIndex;
+        note.brightness = source.brightness;
+        note.loudness = source.loudness;
+    }
 
     /** Storage of findEndedNotes(). */
     std::vector<NoteKey> endedNoteKeys;

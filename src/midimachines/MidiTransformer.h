@@ -9,7 +9,7 @@
 // overrides the ones it needs. Everything runs on whichever thread owns the frame and the list
 // (the render thread in the audio road); nothing here locks.
 
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-float VelocityCurve::apply (int lowestOpenPitch, int pitch, float level) const noexcept
+float VelocityCurve::toneFactor (int lowestOpenPitch, int pitch) const noexcept
 {
     const float tilt = (tone - 0.5f) * 2.0f;
     const float heightAboveLowest = std::min (1.0f, (float) (pitch - lowestOpenPitch) / toneSpanSemitones);
 
-    float toneFactor = tilt >= 0.0f ? 1.0f - tilt * (1.0f - heightAboveLowest) : 1.0f + tilt * heightAboveLowest;
-    toneFactor = std::clamp (toneFactor, 0.0f, 1.0f);
+    return tilt >= 0.0f ? 1.0f - tilt * (1.0f - heightAboveLowest) : 1.0f + tilt * heightAboveLowest;
+}
 
-    const float x = level * gain * toneFactor / 100.0f;
+float VelocityCurve::apply (int lowestOpenPitch, int pitch, float level) const noexcept
+{
+    const float factor = std::clamp (toneFactor (lowestOpenPitch, pitch), 0.0f, 1.0f);
+    const float x = level * gain * factor / 100.0f;
     const float shape = curve * 0.5f;
 
     if (shape < 0.0f)

@@ -15,6 +15,13 @@ struct VelocityCurve
     float curve = 0.0f; // -2..2; above 0 lifts soft notes, below 0 pushes them down
 
     /** The level (on the 0..100 velocity scale) a note of this pitch and level gets, with
-        `lowestOpenPitch` the lowest open string of the player's tuning. */
+        `lowestOpenPitch` the lowest open string of the player's tuning. The level is scaled by the
+        gain and by the tone factor kept within 0..1, then bent by the curve. */
     float apply (int lowestOpenPitch, int pitch, float level) const noexcept;
+
+    /** The tone's tilt for a pitch, before apply() keeps it within 0..1: 1 at every pitch for a
+        tone of 0.5; for a higher tone it rises from 1 - 2 (tone - 0.5) at the lowest open string
+        to 1 at toneSpanSemitones above it, for a lower tone it falls from 1 to 1 + 2 (tone - 0.5)
+        there; beyond the span it stays, below the lowest string it goes on. */
+    float toneFactor (int lowestOpenPitch, int pitch) const noexcept;
 };

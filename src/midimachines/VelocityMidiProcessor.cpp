@@ -1,7 +1,5 @@
 #include "midimachines/VelocityMidiProcessor.h"
 
-#include "midimachines/VelocityCurve.h"
-
 VelocityMidiProcessor::VelocityMidiProcessor (const Tuning* playerTuning)
     : MidiProcessor (noEditorType),
       tuning (playerTuning)
@@ -10,13 +8,25 @@ VelocityMidiProcessor::VelocityMidiProcessor (const Tuning* playerTuning)
 
 VelocityMidiProcessor::~VelocityMidiProcessor() = default;
 
+VelocityCurve VelocityMidiProcessor::currentCurve() const noexcept
+{
+    return { tone.load (std::memory_order_relaxed), gain.load (std::memory_order_relaxed),
+             curve.load (std::memory_order_relaxed) };
+}
+
+int VelocityMidiProcessor::lowestOpenPitch() const noexcept
+{
+    return tuning != nullptr ? tuning->lowestOpenPitch() : Tuning::noStringPitch;
+}
+
 float VelocityMidiProcessor::velocityFor (int pitch, float level) const noexcept
 {
-    const VelocityCurve velocityCurve { tone.load (std::memory_order_relaxed), gain.load (std::memory_order_relaxed),
-                                        curve.load (std::memory_order_relaxed) };
+    return currentCurve().apply (lowestOpenPitch(), pitch, level);
+}
 
-    const int lowest = tuning != nullptr ? tuning->lowestOpenPitch() : Tuning::noStringPitch;
-    return velocityCurve.apply (lowest, pitch, level);
+float VelocityMidiProcessor::toneFactorFor (int pitch) const noexcept
+{
+    return currentCurve().toneFactor (lowestOpenPitch(), pitch);
 }
 
 void VelocityMidiProcessor::noteOn (int channel, int pitch, uint8_t velocity)

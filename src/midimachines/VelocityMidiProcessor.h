@@ -10,8 +10,9 @@
 // curve from the message thread at any time; they are atomics, so a block may use values from
 // before or after a change. The tuning record is the player's and outlives the stage.
 
-#include "engine/Tuning.h"
 #include "midimachines/MidiProcessor.h"
+#include "midimachines/VelocityCurve.h"
+#include "model/Tuning.h"
 
 #include <atomic>
 
@@ -40,11 +41,18 @@ public:
     /** The level a note of this pitch and level leaves the stage with (0..100 scale). */
     float velocityFor (int pitch, float level) const noexcept;
 
+    /** The tone's tilt for a pitch as the stage's curve computes it, before it is kept within
+        0..1 (VelocityCurve::toneFactor). */
+    float toneFactorFor (int pitch) const noexcept;
+
     std::atomic<float> tone { 0.5f };
     std::atomic<float> gain { 0.5f };
     std::atomic<float> curve { 0.0f };
 
 private:
+    VelocityCurve currentCurve() const noexcept;
+    int lowestOpenPitch() const noexcept;
+
     const Tuning* tuning;
 
     JUCE_DECLARE_NON_COPYABLE (VelocityMidiProcessor)

@@ -1,6 +1,6 @@
 #include "online/UpdateCheckerThread.h"
 
-#include "engine/CorvellaInterface.h"
+#include "engine/ProcessValues.h"
 
 UpdateCheckerThread::UpdateCheckerThread()
     : juce::Thread ("UpdateChecker"),

@@ -1,7 +1,7 @@
 #include "recognition/BassRecognitionProcessor7.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "model/PitchSet.h"
 #include "recognition/FrameRing.h"
 #include "recognition/NoteTracking.h"
 #include "recognition/SpectrumCompression.h"
@@ -71,9 +71,8 @@ constexpr int lowestOutputPitch = SalienceWorkspace::lowestPitch + BassRecogniti
 } // namespace
 
 //==============================================================================
-BassRecognitionProcessor7::BassRecognitionProcessor7 (int rate)
-    : sampleRate (rate),
-      filter (*this, NonRealTimeFilter::Settings::forBass())
+BassRecognitionProcessor7::BassRecognitionProcessor7()
+    : filter (*this, NonRealTimeFilter::Settings::forBass())
 {
     for (int p = 0; p < numMidiPitches; ++p)
         noteWeights[(size_t) p].store (defaultNoteWeight (p));
@@ -91,13 +90,12 @@ BassRecognitionProcessor7::BassRecognitionProcessor7 (int rate)
 
 BassRecognitionProcessor7::~BassRecognitionProcessor7() = default;
 
-void BassRecognitionProcessor7::prepareForSampleRate (int rate)
+void BassRecognitionProcessor7::prepareForRate()
 {
-    sampleRate = rate;
     clearRings (usedRings);
     samplesSinceFrame = 0;
 
-    const auto family = SampleRateFamily::forRate (rate);
+    const auto family = SampleRateFamily::forRate (sampleRate);
     if (! family.isValid())
     {
         shortSpectrumProcessor = nullptr;
@@ -106,16 +104,16 @@ void BassRecognitionProcessor7::prepareForSampleRate (int rate)
     }
 
     baseRate = family.baseRate;
-    shortSpectrumProcessor = GuitarSpectrumProcessor::forSampleRate (rate, SampleRateFamily::bassShortWindow,
+    shortSpectrumProcessor = GuitarSpectrumProcessor::forSampleRate (sampleRate, SampleRateFamily::bassShortWindow,
                                                                      SampleRateFamily::bassTransform);
-    longSpectrumProcessor = GuitarSpectrumProcessor::forSampleRate (rate, SampleRateFamily::bassLongWindow,
+    longSpectrumProcessor = GuitarSpectrumProcessor::forSampleRate (sampleRate, SampleRateFamily::bassLongWindow,
                                                                     SampleRateFamily::bassTransform);
 }
 
 void BassRecognitionProcessor7::reset()
 {
-    monophonic = 1;
-    prepareForSampleRate (sampleRate);
+    monophonic = true;
+    RecognitionProcessor::reset();
 }
 
 //==============================================================================
@@ -239,8 +237,8 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
 
     // Salience of the short spectrum.
     resetSalienceWorkspace (workspace);
-    computeHarmonicSalience (workspace, WS::bassMode, shortSpectrum.data(), (unsigned int) baseRate, salienceExponent,
-                             threshold);
+    computeHarmonicSalience (workspace, RecognitionMode::bass, shortSpectrum.data(), (unsigned int) baseRate,
+                             salienceExponent, threshold);
     peakSalience.store (
         workspace.sortedCandidates.empty() ? 0.0f : workspace.sortedCandidates.front().salience * peakSalienceScale,
         std::memory_order_relaxed);
@@ -265,8 +263,8 @@ void BassRecognitionProcessor7::runFrame (TarvexFrame& out) noexcept
     for (int p = lowestPitch; p <= highestPitch; ++p)
         playedAges[p - pitchOffset] = noteAge[(size_t) p];
 
-    trackNotes (out, playedSet, playedAges, pitchBendsOn, pitchBendRange, longBinHz, longWorkspace, harmonicProfile,
-                pitchOffset, sampleRate, *longSpectrumProcessor);
+    trackNotes (out, { playedSet, playedAges, longWorkspace, harmonicProfile, longBinHz },
+                { pitchOffset, pitchBendsOn, pitchBendRange, sampleRate, *longSpectrumProcessor });
 
     // One note at a time: of two, the later one stays.
     if (out.notes.size() >= 2)
@@ -441,7 +439,7 @@ int BassRecognitionProcessor7::runBeam (float threshold) noexcept
 uint64_t BassRecognitionProcessor7::runSearch (float threshold) noexcept
 {
     resetSalienceWorkspace (longWorkspace);
-    computeHarmonicSalience (longWorkspace, WS::bassMode, longSpectrum.data(), (unsigned int) baseRate,
+    computeHarmonicSalience (longWorkspace, RecognitionMode::bass, longSpectrum.data(), (unsigned int) baseRate,
                              salienceExponent, threshold);
 
     // The strongest local peak of the spectral change five to nine frames back.
@@ -465,8 +463,8 @@ uint64_t BassRecognitionProcessor7::runSearch (float threshold) noexcept
     }
     std::copy (std::begin (marks), std::end (marks), std::begin (longWorkspace.pitchFactor));
 
-    filter.searchHypotheses (longWorkspace, longWorkspace.sortedCandidates, longWorkspace.acceptedCandidates, marks,
-                             growth, onsetPeak, searchPolyphony);
+    filter.searchHypotheses (longWorkspace, longWorkspace.sortedCandidates, longWorkspace.acceptedCandidates,
+                             { marks, growth, onsetPeak, searchPolyphony });
     return filter.takeBestHypothesis (searchAges, searchVoices);
 }
 
@@ -643,7 +641,7 @@ uint64_t BassRecognitionProcessor7::selectSoundingPitch (int chosen) noexcept
         if (noteAge[(size_t) p] > 0 && decaying[(size_t) p] == 0)
             sounding = PitchSet::with (sounding, p);
 
-    if (monophonic != 1)
+    if (! monophonic)
         return sounding;
 
     const int previousSelection = heldPitch;

@@ -22,11 +22,11 @@
 // atomic stores from the message thread; a frame sees the old or the new value. reset() rebuilds
 // the analysers and must not run while the recogniser is installed in a player.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/NonRealTimeFilter.h"
-#include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/RecognitionMeters.h"
 #include "recognition/RecognitionProcessor.h"
@@ -66,15 +66,14 @@ public:
         int32_t pitch = -1;
     };
 
-    /** A recogniser with its initial state for a player running at sampleRate. It has no
-        analysers until prepareForSampleRate() builds them. */
-    explicit BassRecognitionProcessor7 (int sampleRate);
+    /** A recogniser with its initial state. It has no analysers until prepare() builds the
+        short and the long window's for the rate's family. */
+    BassRecognitionProcessor7();
     ~BassRecognitionProcessor7() override;
 
-    /** Stores the rate, refills the history rings with empty frames and builds the two analysers
-        for the rate's family (none for a rate outside both families, which then recognises
-        nothing). Message thread, before the recogniser is installed. */
-    void prepareForSampleRate (int rate);
+    /** Turns the one-note selection back on and prepares again for the rate of the last
+        prepare(). The beam, the search, the note state and the histories carry on. */
+    void reset() override;
 
     //==============================================================================
     /** Feeds a block. When a hop completes, one analysis frame runs (the rest of a longer block
@@ -102,13 +101,9 @@ public:
     /** Stores a pitch's note weight (0..127). */
     virtual void setNoteWeight (int pitch, float weight);
 
-    /** Turns the one-note selection back on and prepares again for the stored rate. */
-    virtual void reset();
-
     //==============================================================================
     // Read by tests and displays on the thread that runs process().
 
-    int getSampleRate() const noexcept { return sampleRate; }
     int getBaseRate() const noexcept { return baseRate; }
     float getFrameDurationMs() const noexcept { return frameDurationMs; }
     float getNoteWeight (int pitch) const noexcept;
@@ -118,8 +113,11 @@ public:
     /** The played pitch the one-note selection holds, 0 for none. */
     int getHeldPlayedPitch() const noexcept { return heldPitch > 0 ? heldPitch - pitchOffset : 0; }
 
-    int monophonic = 1; // 1: one pitch per frame
+    bool monophonic = true; // one pitch per frame
     Tuning playedTuning = Tuning::bassPlayed();
+
+protected:
+    void prepareForRate() override;
 
 private:
     using PitchTable = float[numPitches];
@@ -144,7 +142,6 @@ private:
 
     //==============================================================================
     GuitarSpectrumProcessor::Ptr shortSpectrumProcessor, longSpectrumProcessor;
-    int sampleRate = 0;
     int baseRate = SampleRateFamily::rate44k;
 
     std::atomic<float> inputGain { defaultInputGain };

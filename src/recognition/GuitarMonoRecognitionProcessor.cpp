@@ -1,6 +1,6 @@
 #include "recognition/GuitarMonoRecognitionProcessor.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "recognition/FrameRing.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"
@@ -13,7 +13,6 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr int guitarMode = 10;           // the salience front end's guitar rules
 constexpr float inputGainFactor = 2.0f;  // samples enter the spectrum at twice the input gain
 constexpr float gateToThreshold = 10.0f; // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
@@ -47,8 +46,7 @@ constexpr uint8_t maxAge = 255;
 } // namespace
 
 //==============================================================================
-GuitarMonoRecognitionProcessor::GuitarMonoRecognitionProcessor (int rate)
-    : sampleRate (rate)
+GuitarMonoRecognitionProcessor::GuitarMonoRecognitionProcessor()
 {
     for (int p = 0; p < numMidiPitches; ++p)
         noteWeights[(size_t) p].store (defaultNoteWeight (p));
@@ -58,13 +56,12 @@ GuitarMonoRecognitionProcessor::GuitarMonoRecognitionProcessor (int rate)
 
 GuitarMonoRecognitionProcessor::~GuitarMonoRecognitionProcessor() = default;
 
-void GuitarMonoRecognitionProcessor::prepareForSampleRate (int rate)
+void GuitarMonoRecognitionProcessor::prepareForRate()
 {
-    sampleRate = rate;
     samplesSinceFrame = 0;
     clearRings (levelRings);
 
-    const auto family = SampleRateFamily::forRate (rate);
+    const auto family = SampleRateFamily::forRate (sampleRate);
     if (! family.isValid())
     {
         spectrumProcessor = nullptr;
@@ -72,7 +69,7 @@ void GuitarMonoRecognitionProcessor::prepareForSampleRate (int rate)
     }
 
     baseRate = family.baseRate;
-    spectrumProcessor = GuitarSpectrumProcessor::forSampleRate (rate, SampleRateFamily::guitarMonoWindow,
+    spectrumProcessor = GuitarSpectrumProcessor::forSampleRate (sampleRate, SampleRateFamily::guitarMonoWindow,
                                                                 SampleRateFamily::guitarMonoTransform);
 }
 
@@ -173,8 +170,8 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     prepareSpectra();
 
     resetSalienceWorkspace (workspace);
-    computeHarmonicSalience (workspace, guitarMode, spectrum.data(), (unsigned int) baseRate, salienceExponent,
-                             threshold);
+    computeHarmonicSalience (workspace, RecognitionMode::guitar, spectrum.data(), (unsigned int) baseRate,
+                             salienceExponent, threshold);
 
     const auto& candidates = workspace.sortedCandidates; // the strongest first
     peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale,
@@ -190,16 +187,16 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     const uint64_t previousSet = previousBest.pitchSet;
     const uint64_t allowed = findAllowedPitches();
 
-    auto& list = filter.advance();
-    filter.expand (list, frameCounter, previousSet, 0, previousBest, workspace, quiet, 0);
-    filter.expand (list, frameCounter, previousSet, previousSet & allowed, previousBest, workspace, quiet, 0);
+    const MonophonicFilter::Expansion expansion { filter.advance(), frameCounter, previousSet,
+                                                  previousBest,     workspace,    quiet };
+    filter.expand (expansion, 0, 0);
+    filter.expand (expansion, previousSet & allowed, 0);
 
     if (! quiet)
     {
         const int c = candidates.front().pitch;
         if (PitchSet::isSetPitch (c) && isPitchSetPlausible (workspace, c, 0, false))
-            filter.expand (list, frameCounter, previousSet, PitchSet::bitOf (c) & allowed, previousBest, workspace,
-                           quiet, 0);
+            filter.expand (expansion, PitchSet::bitOf (c) & allowed, 0);
     }
 
     ++frameCounter;
@@ -239,8 +236,8 @@ void GuitarMonoRecognitionProcessor::runFrame (TarvexFrame& out) noexcept
     for (int p = lowestPitch; p <= highestPitch; ++p)
         playedAges[p] = trackedAges[(size_t) (p - lowestPitch)];
 
-    trackNotes (out, output, playedAges, pitchBendsOn, pitchBendRange, binHz, workspace, attributedLevels, 0,
-                sampleRate, *spectrumProcessor);
+    trackNotes (out, { output, playedAges, workspace, attributedLevels, binHz },
+                { 0, pitchBendsOn, pitchBendRange, sampleRate, *spectrumProcessor });
 
     TarvexFrame::Analysis analysis;
     analysis.pitchSet = output;

@@ -14,10 +14,10 @@
 // player's recognition mutex and allocate nothing. The setters are plain atomic stores from the
 // message thread; a frame sees the old or the new value.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/MonophonicFilter.h"
-#include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/RecognitionMeters.h"
 #include "recognition/RecognitionProcessor.h"
@@ -48,15 +48,10 @@ public:
     static constexpr float initialFrameMs = 5.8f;
     static constexpr int outputHistoryLength = 20;
 
-    /** A recogniser for a player running at sampleRate. It has no analyser until
-        prepareForSampleRate() builds one. */
-    explicit GuitarMonoRecognitionProcessor (int sampleRate);
+    /** A recogniser with its initial settings. It has no analyser until prepare() builds one
+        for the rate's family; preparing refills every feature ring except the onset ring. */
+    GuitarMonoRecognitionProcessor();
     ~GuitarMonoRecognitionProcessor() override;
-
-    /** Stores the rate, refills the feature rings with empty frames and builds the analyser for
-        the rate's family (none for a rate outside both families, which then recognises
-        nothing). Message thread, before the recogniser is installed. */
-    void prepareForSampleRate (int rate);
 
     //==============================================================================
     /** Feeds a block. When a hop completes, one analysis frame runs (the rest of a longer block
@@ -91,7 +86,6 @@ public:
     //==============================================================================
     // Read by tests and displays on the thread that runs process().
 
-    int getSampleRate() const noexcept { return sampleRate; }
     int getBaseRate() const noexcept { return baseRate; }
     float getFrameDurationMs() const noexcept { return frameDurationMs; }
     float getNoiseGate() const noexcept { return noiseGate.load (std::memory_order_relaxed); }
@@ -103,6 +97,9 @@ public:
 
     /** The pitch set output in the latest frame. */
     uint64_t getLatestOutput() const noexcept { return previousFinalMask; }
+
+protected:
+    void prepareForRate() override;
 
 private:
     using SetPitchValues = std::array<float, numSetPitches>;
@@ -116,7 +113,6 @@ private:
 
     //==============================================================================
     GuitarSpectrumProcessor::Ptr spectrumProcessor;
-    int sampleRate = 0;
     int baseRate = SampleRateFamily::rate44k;
 
     std::atomic<float> inputGain { defaultInputGain };

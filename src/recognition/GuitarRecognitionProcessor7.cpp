@@ -1,7 +1,7 @@
 #include "recognition/GuitarRecognitionProcessor7.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "model/PitchSet.h"
 #include "recognition/FrameRing.h"
 #include "recognition/NewPitchEvidence.h"
 #include "recognition/NoteTracking.h"
@@ -15,7 +15,6 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr int guitarMode = 10;           // the salience front end's guitar rules
 constexpr float inputGain = 1.0f;        // samples enter the spectrum as they come
 constexpr float gateToThreshold = 10.0f; // salience threshold per unit of noise gate
 constexpr float peakSalienceScale = 0.1f;
@@ -85,9 +84,8 @@ void updateHighest (int pitch, int& highest, int& second) noexcept
 } // namespace
 
 //==============================================================================
-GuitarRecognitionProcessor7::GuitarRecognitionProcessor7 (int rate, const Tuning& playerTuning, int voices)
-    : sampleRate (rate),
-      polyphony (std::clamp (voices, 1, NonRealTimeFilter::maxSetSize)),
+GuitarRecognitionProcessor7::GuitarRecognitionProcessor7 (const Tuning& playerTuning, int voices)
+    : polyphony (std::clamp (voices, 1, NonRealTimeFilter::maxSetSize)),
       tuning (playerTuning),
       filter (*this, NonRealTimeFilter::Settings::forGuitar (playerTuning))
 {
@@ -96,13 +94,12 @@ GuitarRecognitionProcessor7::GuitarRecognitionProcessor7 (int rate, const Tuning
 
 GuitarRecognitionProcessor7::~GuitarRecognitionProcessor7() = default;
 
-void GuitarRecognitionProcessor7::prepareForSampleRate (int rate)
+void GuitarRecognitionProcessor7::prepareForRate()
 {
-    sampleRate = rate;
     clearRings (usedRings);
     pendingSamples = 0;
 
-    const auto family = SampleRateFamily::forRate (rate);
+    const auto family = SampleRateFamily::forRate (sampleRate);
     if (! family.isValid())
     {
         spectrumProcessor = nullptr;
@@ -111,7 +108,7 @@ void GuitarRecognitionProcessor7::prepareForSampleRate (int rate)
 
     baseRate = family.baseRate;
     const int window = polyphony == 1 ? SampleRateFamily::guitarSingleVoiceWindow : SampleRateFamily::guitarWindow;
-    spectrumProcessor = GuitarSpectrumProcessor::forSampleRate (rate, window, SampleRateFamily::guitarTransform);
+    spectrumProcessor = GuitarSpectrumProcessor::forSampleRate (sampleRate, window, SampleRateFamily::guitarTransform);
 }
 
 //==============================================================================
@@ -194,8 +191,8 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     prepareSpectra();
 
     resetSalienceWorkspace (workspace);
-    computeHarmonicSalience (workspace, guitarMode, magnitudeSpectrum.data(), (unsigned int) baseRate, salienceExponent,
-                             gateToThreshold * noiseGate.load (std::memory_order_relaxed));
+    computeHarmonicSalience (workspace, RecognitionMode::guitar, magnitudeSpectrum.data(), (unsigned int) baseRate,
+                             salienceExponent, gateToThreshold * noiseGate.load (std::memory_order_relaxed));
 
     const auto& candidates = workspace.sortedCandidates;
     peakSalience.store (candidates.empty() ? 0.0f : candidates.front().salience * peakSalienceScale,
@@ -247,8 +244,8 @@ void GuitarRecognitionProcessor7::runFrame (TarvexFrame& out, int consumedSample
     analysis.setScore = scorePitchSet (workspace, output);
     out.analysis = analysis;
 
-    trackNotes (out, output, trackedAges, pitchBendsOn, pitchBendRange, analyser.getBinWidthHz (sampleRate), workspace,
-                attributedLevels, 0, sampleRate, analyser);
+    trackNotes (out, { output, trackedAges, workspace, attributedLevels, analyser.getBinWidthHz (sampleRate) },
+                { 0, pitchBendsOn, pitchBendRange, sampleRate, analyser });
 
     frame_ring::push (outputRing, outputNewest, output);
     previousBest = best;
@@ -363,8 +360,8 @@ uint64_t GuitarRecognitionProcessor7::searchBestSet() noexcept
         attackStrength = std::max (attackStrength, frame_ring::before (changeRing, changeNewest, lag));
 
     // The search tries the first eight accepted candidates.
-    filter.searchHypotheses (workspace, workspace.sortedCandidates, workspace.acceptedCandidates, prior, gate,
-                             attackStrength, polyphony);
+    filter.searchHypotheses (workspace, workspace.sortedCandidates, workspace.acceptedCandidates,
+                             { prior, gate, attackStrength, polyphony });
     return filter.takeBestHypothesis (bestAges, bestVoices);
 }
 

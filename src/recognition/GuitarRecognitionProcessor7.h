@@ -15,11 +15,11 @@
 // reserves the capture's storage: call it with the player's recognition mutex held (or before
 // the recogniser is installed).
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/NonRealTimeFilter.h"
-#include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/RecognitionProcessor.h"
 #include "recognition/TemporalTracking.h"
@@ -52,16 +52,11 @@ public:
     static constexpr int outputRingLength = 20;
     static constexpr int captureReservedPairs = 10000;
 
-    /** A recogniser for a player running at sampleRate with the player's tuning; polyphony 1 to
-        6 bounds the pitch sets the search grows (1 also halves the analysis window). It has no
-        analyser until prepareForSampleRate() builds one. */
-    GuitarRecognitionProcessor7 (int sampleRate, const Tuning& tuning, int polyphony = defaultPolyphony);
+    /** A recogniser on the player's tuning; polyphony 1 to NonRealTimeFilter::maxSetSize bounds
+        the pitch sets the search grows (1 also halves the analysis window). It has no analyser
+        until prepare() builds one for the rate's family. */
+    explicit GuitarRecognitionProcessor7 (const Tuning& tuning, int polyphony = defaultPolyphony);
     ~GuitarRecognitionProcessor7() override;
-
-    /** Stores the rate, refills the level rings with empty frames and builds the analyser for
-        the rate's family (none for a rate outside both families, which then recognises
-        nothing). Message thread, before the recogniser is installed. */
-    void prepareForSampleRate (int rate);
 
     //==============================================================================
     /** Feeds a block. When a hop completes, one analysis frame runs (the rest of a longer block
@@ -91,7 +86,6 @@ public:
     //==============================================================================
     // Read by tests and displays on the thread that runs process().
 
-    int getSampleRate() const noexcept { return sampleRate; }
     int getBaseRate() const noexcept { return baseRate; }
     int getPolyphony() const noexcept { return polyphony; }
     float getFrameDurationMs() const noexcept { return frameDurationMs; }
@@ -102,6 +96,9 @@ public:
 
     /** The pitch set output in the latest frame. */
     uint64_t getLatestOutput() const noexcept { return outputRing[(size_t) outputNewest]; }
+
+protected:
+    void prepareForRate() override;
 
 private:
     using PitchTable = float[numPitches];
@@ -134,7 +131,6 @@ private:
 
     //==============================================================================
     GuitarSpectrumProcessor::Ptr spectrumProcessor;
-    int sampleRate = 0;
     int baseRate = SampleRateFamily::rate44k;
     int polyphony = defaultPolyphony;
     Tuning tuning;

@@ -1,6 +1,6 @@
 #include "recognition/MonophonicFilter.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,7 +9,6 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr uint8_t restruckAge = 3;
 constexpr int decayAfterAge = 9;
 constexpr float largestVoiceSpread = 5.0f; // strongest voice sum over weakest
 constexpr float fallbackExplainableEnergy = 0.01f;
@@ -57,18 +56,20 @@ MonophonicFilter::List& MonophonicFilter::advance() noexcept
     return list;
 }
 
-const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint64_t previousSet, uint64_t set,
-                                                    const PitchSetHypothesis& seed, SalienceWorkspace& workspace,
-                                                    bool quiet, int addedPitch) noexcept
+const PitchSetHypothesis* MonophonicFilter::expand (const Expansion& expansion, uint64_t set, int addedPitch) noexcept
 {
+    auto& list = expansion.list;
+    const auto& seed = expansion.seed;
+    auto& workspace = expansion.workspace;
+
     auto* slot = list.claimSlot();
     if (slot == nullptr)
         return nullptr;
 
     auto& record = *slot;
-    initHypothesis (record, frame, previousSet, set, &seed.age);
+    initHypothesis (record, expansion.frame, expansion.previousSet, set, &seed.age);
     if (PitchSet::isSetPitch (addedPitch))
-        record.age[(size_t) (addedPitch - PitchSet::lowestPitch)] = restruckAge;
+        record.age[(size_t) (addedPitch - PitchSet::lowestPitch)] = PitchSetHypothesis::restruckAge;
 
     int pitches[PitchSetHypothesis::maxVoices] {};
     const int numVoices = PitchSet::listLowestFirst (set, pitches, PitchSetHypothesis::maxVoices);
@@ -110,8 +111,7 @@ const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint6
         }
 
         if (largest > largestVoiceSpread * voiceSums[weakest])
-            return expand (list, frame, previousSet, PitchSet::without (set, pitches[weakest]), seed, workspace, quiet,
-                           0);
+            return expand (expansion, PitchSet::without (set, pitches[weakest]), 0);
     }
 
     // Score: per band the largest harmonic the models explain on unmasked bins, over the
@@ -144,7 +144,7 @@ const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint6
         + (explainable <= smallestExplainableEnergy ? 0.0 : (double) (sumOfRegions (bandMaxima) / explainable));
 
     const auto* kept = list.keepUnique (record);
-    if (kept == nullptr || addedPitch != 0 || quiet)
+    if (kept == nullptr || addedPitch != 0 || expansion.quiet)
         return kept;
 
     // Re-attack variants: once every pitch has rung a while, a pitch whose harmonics now hold
@@ -171,7 +171,7 @@ const PitchSetHypothesis* MonophonicFilter::expand (List& list, int frame, uint6
 
         if (observedSum > restrikeGrowth * seedVoiceSum (seed, p)
             && isPitchSetPlausible (workspace, p, PitchSet::without (set, p), true))
-            if (const auto* variant = expand (list, frame, previousSet, set, seed, workspace, quiet, p))
+            if (const auto* variant = expand (expansion, set, p))
                 result = variant;
     }
 

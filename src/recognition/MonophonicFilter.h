@@ -11,8 +11,8 @@
 // A member of its recogniser, built with it; runs on the render thread inside the recognition
 // only. Every list is a fixed array inside the object: nothing here allocates.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "recognition/PitchCandidateTests.h"
 #include "recognition/PitchSetHypothesis.h"
 
 #include <array>
@@ -26,6 +26,17 @@ public:
 
     using List = HypothesisArray<maxHypotheses>;
 
+    /** One frame's growth of a seed hypothesis into the frame's list. */
+    struct Expansion
+    {
+        List& list;                     // the frame's list, which keeps the grown hypotheses
+        int frame;                      // the frame number stored in the records
+        uint64_t previousSet;           // the previous frame's set, stored in the records
+        const PitchSetHypothesis& seed; // the hypothesis grown
+        SalienceWorkspace& workspace;   // the frame's salience workspace
+        bool quiet;                     // no strong candidate in this frame: no re-attack variants
+    };
+
     /** Every slot starts with one hypothesis: the empty set with score 1. */
     MonophonicFilter();
 
@@ -38,17 +49,10 @@ public:
     /** Moves the ring on by one frame and returns the emptied list of the new frame. */
     List& advance() noexcept;
 
-    /** Adds (or improves) in `list` the hypothesis that grows `seed` (whose set is previousSet)
-        into `set`, and returns the record that holds it, or nullptr when it was not kept.
-
-        frame       the frame number stored in the record
-        workspace   the frame's salience workspace
-        quiet       no strong candidate in this frame: no re-attack variants
-        addedPitch  a pitch counted as struck anew (its age set to 3), 0 for none
-    */
-    const PitchSetHypothesis* expand (List& list, int frame, uint64_t previousSet, uint64_t set,
-                                      const PitchSetHypothesis& seed, SalienceWorkspace& workspace, bool quiet,
-                                      int addedPitch) noexcept;
+    /** Adds (or improves) in the expansion's list the hypothesis that grows its seed into `set`,
+        and returns the record that holds it, or nullptr when it was not kept. `addedPitch` is a
+        pitch counted as struck anew (its age set to PitchSetHypothesis::restruckAge), 0 for none. */
+    const PitchSetHypothesis* expand (const Expansion& expansion, uint64_t set, int addedPitch) noexcept;
 
 private:
     std::array<List, numSlots> slots {};

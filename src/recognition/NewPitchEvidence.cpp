@@ -1,7 +1,7 @@
 #include "recognition/NewPitchEvidence.h"
 
-#include "analysis/PitchSet.h"
-#include "recognition/PitchCandidateTests.h"
+#include "analysis/PitchCandidateTests.h"
+#include "model/PitchSet.h"
 
 #include <algorithm>
 #include <cstdlib>

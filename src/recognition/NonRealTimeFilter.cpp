@@ -1,6 +1,6 @@
 #include "recognition/NonRealTimeFilter.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +12,6 @@ using WS = SalienceWorkspace;
 constexpr float goneGate = 0.3f;  // a pitch whose gate is below this is no peak
 constexpr int matureSeedAge = 21; // without a seed age limit, younger seeds do not grow
 constexpr float attackPerPitch = 0.002f;
-constexpr uint8_t restruckAge = 3;
 constexpr int decayAfterAge = 9;
 constexpr float largestVoiceSpread = 6.0f; // strongest voice peak over weakest
 constexpr float fallbackExplainableEnergy = 0.01f;
@@ -70,9 +69,12 @@ NonRealTimeFilter::NonRealTimeFilter (const TemporalTracking& owner, const Setti
 }
 
 void NonRealTimeFilter::searchHypotheses (SalienceWorkspace& ws, const std::vector<SalienceCandidate>& salienceList,
-                                          const std::vector<SalienceCandidate>& candidates, const PitchTable& priorIn,
-                                          const PitchTable& gateIn, float attackStrength, int maxPolyphony) noexcept
+                                          const std::vector<SalienceCandidate>& candidates,
+                                          const Steering& steering) noexcept
 {
+    const auto& priorIn = steering.prior;
+    const auto& gateIn = steering.gate;
+
     workspace = &ws;
 
     std::fill (std::begin (salienceOfPitch), std::end (salienceOfPitch), 0.0f);
@@ -95,7 +97,7 @@ void NonRealTimeFilter::searchHypotheses (SalienceWorkspace& ws, const std::vect
     const uint64_t nonPeaks = findNonPeaks();
 
     for (int i = 0; i < numSeeds; ++i)
-        growSeed (*seeds[(size_t) i], nonPeaks, candidates, attackStrength, maxPolyphony);
+        growSeed (*seeds[(size_t) i], nonPeaks, candidates, steering.attackStrength, steering.maxPolyphony);
 
     hypotheses = nextHypotheses;
     ++frameCounter;
@@ -250,7 +252,7 @@ void NonRealTimeFilter::expandHypotheses (const PitchSetHypothesis& seed, uint64
     auto& record = *slot;
     initHypothesis (record, frameCounter, previousSet, newSet, &seed.age);
     if (PitchSet::isSetPitch (restruckPitch))
-        record.age[(size_t) (restruckPitch - PitchSet::lowestPitch)] = restruckAge;
+        record.age[(size_t) (restruckPitch - PitchSet::lowestPitch)] = PitchSetHypothesis::restruckAge;
 
     attributeHarmonicEnergy (*workspace, newSet, ownedBinScratch, amplitudeScratch);
 

@@ -12,9 +12,9 @@
 // A member of its recogniser, built with it; runs on the render thread inside the recognition
 // only. Its lists are fixed arrays inside the object: a search never allocates.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "engine/Tuning.h"
-#include "recognition/PitchCandidateTests.h"
+#include "model/Tuning.h"
 #include "recognition/PitchSetHypothesis.h"
 #include "recognition/TemporalTracking.h"
 
@@ -57,6 +57,15 @@ public:
         static Settings forGuitar (const Tuning& playerTuning) noexcept { return { playerTuning, 1, 2.0f, true }; }
     };
 
+    /** How an owner steers one frame's search. */
+    struct Steering
+    {
+        const PitchTable& prior; // per MIDI pitch; entries 28..91 are copied into `prior`
+        const PitchTable& gate;  // per MIDI pitch; entries 28..91 are copied into `gate`
+        float attackStrength;    // how strongly the frame shows an attack
+        int maxPolyphony;        // only seeds of fewer pitches grow
+    };
+
     /** A filter whose onset test reads the owner's rings 0 and 1. The list starts with one
         hypothesis, the empty set with score 1. */
     NonRealTimeFilter (const TemporalTracking& owner, const Settings& settings);
@@ -64,18 +73,16 @@ public:
 
     /** Runs the search of one frame and replaces the list.
 
-        workspace       the frame's salience workspace; kept until the frame ends
-        salienceList    per-pitch saliences of the frame (entered into salienceOfPitch)
-        candidates      pitches to try adding, in order of preference; the first eight are tried
-        prior, gate     per MIDI pitch, entries 28..91 copied; a pitch whose gate is below 0.3
-                        is no peak
-        attackStrength  a pitch that does not neighbour a single-pitch seed is added only while
-                        this exceeds 0.002 / (seed pitches + 1)
-        maxPolyphony    only seeds of fewer pitches grow
+        workspace     the frame's salience workspace; kept until the frame ends
+        salienceList  per-pitch saliences of the frame (entered into salienceOfPitch)
+        candidates    pitches to try adding, in order of preference; the first
+                      maxCandidatesTried are tried
+        steering      a pitch whose gate is below 0.3 is no peak; a pitch that does not
+                      neighbour a single-pitch seed is added only while the attack strength
+                      exceeds 0.002 / (seed pitches + 1)
     */
     void searchHypotheses (SalienceWorkspace& workspace, const std::vector<SalienceCandidate>& salienceList,
-                           const std::vector<SalienceCandidate>& candidates, const PitchTable& prior,
-                           const PitchTable& gate, float attackStrength, int maxPolyphony) noexcept;
+                           const std::vector<SalienceCandidate>& candidates, const Steering& steering) noexcept;
 
     /** The set of the best hypothesis (the earliest among equal scores). Copies its ages and
         writes each of its pitches' voice into entries 1..11 of the pitch's row of pitchTable,

@@ -1,8 +1,8 @@
 #include "recognition/NoteTracking.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
 #include "midimachines/MidiTransformer.h"
+#include "model/PitchSet.h"
 
 #include <algorithm>
 #include <array>
@@ -288,9 +288,9 @@ void continueNote (TrackedNote& note, float pitch, float score, double binHz, co
         note.harmonics[(size_t) (h - 1)].frequency = h * f0;
 }
 
-void updateTimbre (TrackedNote& note, int bendsOn, const HarmonicLevelTable& profile, int pitchOffset) noexcept
+void updateTimbre (TrackedNote& note, bool bendsOn, const HarmonicLevelTable& profile, int pitchOffset) noexcept
 {
-    const double key = bendsOn != 0 ? roundedPitch (note.currentPitch()) : (double) note.pitch;
+    const double key = bendsOn ? roundedPitch (note.currentPitch()) : (double) note.pitch;
     const double analysisPitch = key + pitchOffset;
     if (analysisPitch > (double) (WS::numPitches - 1))
         return; // beyond the profile: the note keeps its amplitudes, level and brightness
@@ -472,27 +472,31 @@ void assignStrings (std::vector<TrackedNote>& notes) noexcept
                 note.stringIndex = s;
 }
 
-void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, int bendsOn, int bendRange, double binHz,
-                 const SalienceWorkspace& workspace, const HarmonicLevelTable& profile, int pitchOffset, int sampleRate,
-                 const GuitarSpectrumProcessor& spectrumProcessor)
+void trackNotes (TarvexFrame& frame, const NoteTrackingInput& input, const NoteTrackingSpec& spec)
 {
+    const uint64_t pitchSet = input.pitchSet;
+    const auto& ages = input.ages;
+    const auto& workspace = input.workspace;
+    const int pitchOffset = spec.pitchOffset;
+    const bool bendsOn = spec.bendsOn;
+
     auto& notes = frame.notes;
-    const PeriodSearch periodPitch { spectrumProcessor, sampleRate };
+    const PeriodSearch periodPitch { spec.periodSource, spec.sampleRate };
     FrameDecision decision;
 
     // 1-3: decide which notes go on and which pitches start.
     const int setSize = PitchSet::size (pitchSet);
-    if (bendsOn >= 1 && setSize == 1)
+    if (bendsOn && setSize == 1)
     {
         int p = 0;
         PitchSet::listLowestFirst (pitchSet, &p, 1);
         decideSingleNote (decision, notes, p, ages, workspace, pitchOffset, periodPitch);
     }
-    else if (! (bendsOn >= 1 && setSize == 0))
+    else if (! (bendsOn && setSize == 0))
     {
         // With bends off a note keeps its key: a re-attack keyed on the rounded tracked pitch
         // would restart a ringing note whose pitch drifted onto the next one, at its old pitch.
-        const int keyBendRange = bendsOn != 0 ? bendRange : 0;
+        const int keyBendRange = bendsOn ? spec.bendRange : 0;
         decideGeneralMode (decision, notes, pitchSet, ages, keyBendRange, workspace, pitchOffset, periodPitch);
     }
 
@@ -504,7 +508,7 @@ void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, i
 
     // 5: continue the others.
     for (auto& note : notes)
-        continueNote (note, decision.continuing.get (note.pitch), decision.score, binHz, workspace, pitchOffset);
+        continueNote (note, decision.continuing.get (note.pitch), decision.score, input.binHz, workspace, pitchOffset);
 
     // 6: start new and struck-again notes.
     bool added = false;
@@ -534,5 +538,5 @@ void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, i
 
     // 9: harmonics, level and brightness.
     for (auto& note : notes)
-        updateTimbre (note, bendsOn, profile, pitchOffset);
+        updateTimbre (note, bendsOn, input.profile, pitchOffset);
 }

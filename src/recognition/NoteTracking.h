@@ -17,10 +17,10 @@
 // analysis pitches, the played pitch plus the caller's pitch offset (12 for the bass, 0 for the
 // guitar). Every index into the workspace's pitch tables or the profile is kept within 0..91.
 
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 #include "recognition/GuitarSpectrumProcessor.h"
-#include "recognition/PitchCandidateTests.h"
 
 #include <cstdint>
 #include <vector>
@@ -62,19 +62,26 @@ float findPeriodPitch (const float* samples, int numSamples, float pitch, int sa
     six go on strings 0..5. Notes whose pitch is placed get the string's index. */
 void assignStrings (std::vector<TrackedNote>& notes) noexcept;
 
-/** Updates the frame's notes for one analysis frame.
+/** How a recogniser's notes are tracked: its pitch numbering, its pitch-bend settings and the
+    analyser whose newest samples the period search reads. */
+struct NoteTrackingSpec
+{
+    int pitchOffset;                             // analysis pitch minus played pitch
+    bool bendsOn;                                // pitch bends on: a lone note follows glides
+    int bendRange;                               // semitones; counts only while bends are on
+    int sampleRate;                              // Hz, for the period search
+    const GuitarSpectrumProcessor& periodSource; // its analyser's sample buffer feeds the period search
+};
 
-    pitchSet           sounding played pitches, bit i = pitch 28 + i
-    ages               per played pitch, the recogniser's frames since the pitch (re)started
-    bendsOn, bendRange the recogniser's pitch-bend settings (the range counts only while bends
-                       are on)
-    binHz              bin width in Hz of the spectrum the workspace was computed from
-    workspace          the frame's salience workspace (analysis pitches)
-    profile            per analysis pitch, modelled amplitudes of harmonics 1..11
-    pitchOffset        analysis pitch minus played pitch
-    sampleRate         Hz, for the period search
-    spectrumProcessor  its analyser's sample buffer feeds the period search
-*/
-void trackNotes (TarvexFrame& frame, uint64_t pitchSet, const PitchAges& ages, int bendsOn, int bendRange, double binHz,
-                 const SalienceWorkspace& workspace, const HarmonicLevelTable& profile, int pitchOffset, int sampleRate,
-                 const GuitarSpectrumProcessor& spectrumProcessor);
+/** One analysis frame as the tracker reads it. */
+struct NoteTrackingInput
+{
+    uint64_t pitchSet;                  // sounding played pitches, bit i = pitch 28 + i
+    const PitchAges& ages;              // per played pitch, the recogniser's frames since it (re)started
+    const SalienceWorkspace& workspace; // the frame's salience workspace (analysis pitches)
+    const HarmonicLevelTable& profile;  // per analysis pitch, modelled amplitudes of harmonics 1..11
+    double binHz;                       // bin width in Hz of the spectrum the workspace was computed from
+};
+
+/** Updates the frame's notes for one analysis frame. */
+void trackNotes (TarvexFrame& frame, const NoteTrackingInput& input, const NoteTrackingSpec& spec);

@@ -1,7 +1,7 @@
 #include "recognition/PitchSetHypothesis.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "model/PitchSet.h"
 
 #include <algorithm>
 

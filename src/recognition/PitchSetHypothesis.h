@@ -12,7 +12,7 @@
 // the recognition and never allocates or locks.
 
 #include "analysis/SalienceWorkspace.h"
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 
 #include <array>
 #include <cstddef>
@@ -24,6 +24,7 @@ struct PitchSetHypothesis
     static constexpr int maxVoices = 6; // pitches of a set, lowest first
     static constexpr int numHarmonics = 11;
     static constexpr uint8_t maxAge = 255;
+    static constexpr uint8_t restruckAge = 3; // the age of a ringing pitch counted as struck anew
 
     int32_t frame = 0;        // frame number when the record was made
     uint64_t previousSet = 0; // set of the hypothesis this one grew from

@@ -9,8 +9,8 @@
 // nothing; the getters may run on any thread (relaxed atomics: a reader sees an old or a new
 // value).
 
-#include "analysis/PitchSet.h"
-#include "engine/TarvexFrame.h"
+#include "model/PitchSet.h"
+#include "model/TarvexFrame.h"
 #include "recognition/RecognitionProcessor.h"
 
 #include <algorithm>

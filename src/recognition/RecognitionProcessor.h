@@ -4,12 +4,19 @@
 // block by block, runs at most one analysis frame per block when enough new samples have
 // arrived, and writes the notes it recognises into a TarvexFrame.
 //
-// Threads: process() and the meters run on the render thread, under the player's recognition
-// mutex; the setters are called from the message thread (plain stores read once per frame).
-// Recognisers are shared by reference count and swapped by the player's factory. The weight
-// ramp helpers are pure functions, safe on any thread.
+// Every kind has one lifecycle: it is built (with its own settings) and then prepare()d for a
+// sample rate, which allocates everything it will use; process() then runs any number of blocks
+// of any length without allocating; reset() prepares it again for the same rate. A recogniser
+// that was never prepared, or was prepared for a rate outside both sample-rate families, keeps
+// no analysers and recognises nothing.
+//
+// Threads: prepare() and reset() run on the message thread before the recogniser is installed in
+// a player (never while one is). process() and the meters run on the render thread, under the
+// player's recognition mutex; the setters are called from the message thread (plain stores read
+// once per frame). Recognisers are shared by reference count and swapped by the player's factory.
+// The weight ramp helpers are pure functions, safe on any thread.
 
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,6 +35,23 @@ public:
 
     RecognitionProcessor() = default;
     ~RecognitionProcessor() override = default;
+
+    /** Stores the rate and lets the kind build what it runs on at that rate: its analysers for
+        the rate's family (none for a rate outside both families) and history rings refilled
+        with empty frames. Allocates: message thread, before the recogniser is installed. */
+    void prepare (int newSampleRate)
+    {
+        sampleRate = newSampleRate;
+        prepareForRate();
+    }
+
+    /** Prepares again for the rate of the last prepare() (the rate 0 before the first, which
+        builds no analysers); a kind may also restore settings of its own first. Message thread,
+        before the recogniser is installed. */
+    virtual void reset() { prepare (sampleRate); }
+
+    /** The rate of the last prepare(), 0 before the first. */
+    int getSampleRate() const noexcept { return sampleRate; }
 
     /** Feeds one block; true when a new analysis frame was written into `out`. */
     virtual bool process (const float* samples, int numSamples, int reserved, TarvexFrame& out) = 0;
@@ -50,7 +74,7 @@ public:
     virtual float getPeakSalience() = 0;
 
     /** Whether recognised notes carry pitch bends, and their range in semitones. */
-    virtual void setPitchBendMode (int on, int range)
+    virtual void setPitchBendMode (bool on, int range)
     {
         pitchBendsOn = on;
         pitchBendRange = range;
@@ -69,21 +93,21 @@ public:
     static constexpr int numMidiPitches = 128;
     using NoteWeights = std::array<float, numMidiPitches>;
 
-    /** The per-pitch salience weight: 0.7 at pitch 40, rising by 0.3 over the next 47
-        semitones and on beyond them without a cap (1.03 at pitch 91). */
+    /** The per-pitch salience weight: weightAtPitch40 at pitch 40, rising by weightRise over the
+        next weightRiseSemitones semitones and on beyond them without a cap. */
     static float salienceWeight (int pitch) noexcept
     {
         return weightAtPitch40 + weightRise * (float) (pitch - 40) / weightRiseSemitones;
     }
 
-    /** The initial entry of a recogniser's note-weight table: 0.7 below pitch 40, then the
-        salience weight capped at 1 (reached at pitch 87). */
+    /** The initial entry of a recogniser's note-weight table: weightAtPitch40 below pitch 40,
+        then the salience weight capped at 1. */
     static float defaultNoteWeight (int pitch) noexcept
     {
         return pitch < 40 ? weightAtPitch40 : std::min (1.0f, salienceWeight (pitch));
     }
 
-    /** A table of defaultNoteWeight for MIDI pitches 0..127. */
+    /** A table of defaultNoteWeight for every MIDI pitch (numMidiPitches). */
     static NoteWeights makeDefaultNoteWeights() noexcept
     {
         NoteWeights weights {};
@@ -92,12 +116,19 @@ public:
         return weights;
     }
 
-    int pitchBendsOn = 0;
+    bool pitchBendsOn = false;
     int pitchBendRange = 0;
 
     static constexpr float weightAtPitch40 = 0.7f;
     static constexpr float weightRise = 0.3f;
     static constexpr float weightRiseSemitones = 47.0f;
+
+protected:
+    /** What prepare() does for this kind at getSampleRate(), which prepare() has just stored;
+        nothing for a kind that builds nothing per rate. */
+    virtual void prepareForRate() {}
+
+    int sampleRate = 0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (RecognitionProcessor)

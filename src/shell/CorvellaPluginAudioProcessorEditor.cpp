@@ -32,6 +32,9 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     // instance's editor is the default.
     setLookAndFeel (&lookAndFeel);
 
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);
+
     mainComponent = std::make_unique<EditorPlaceholder> (style);
     addAndMakeVisible (*mainComponent);
 
@@ -43,6 +46,7 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
 CorvellaPluginAudioProcessorEditor::~CorvellaPluginAudioProcessorEditor()
 {
     mainComponent.reset();
+    standaloneWindowLook.reset();
     setLookAndFeel (nullptr);
 
     // The default must never point at a destroyed look and feel. While another editor is open,
@@ -59,4 +63,10 @@ void CorvellaPluginAudioProcessorEditor::resized()
 {
     if (mainComponent != nullptr)
         mainComponent->setBounds (0, 0, getWidth(), getHeight());
+}
+
+void CorvellaPluginAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (standaloneWindowLook != nullptr)
+        standaloneWindowLook->editorHierarchyChanged();
 }

@@ -2,8 +2,10 @@
 
 // The plug-in's editor window: installs the program's look and feel as JUCE's default and hosts
 // the window's one component, 1000 x 667 pixels, resizable with its aspect ratio held at 1.5.
+// In the Standalone the wrapper's own windows keep JUCE's standard look (StandaloneWindowLook).
 // Built by the processor's createEditor and owned by the host's wrapper. Message thread only.
 
+#include "shell/StandaloneWindowLook.h"
 #include "ui/toolkit/CorvLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,12 +22,17 @@ public:
     ~CorvellaPluginAudioProcessorEditor() override;
 
     void resized() override;
+    void parentHierarchyChanged() override;
 
     CorvLookAndFeel& getCorvLookAndFeel() noexcept { return lookAndFeel; }
     juce::Component* getMainComponent() const noexcept { return mainComponent.get(); }
 
+    /** The Standalone's own windows' look; null in the other formats. */
+    StandaloneWindowLook* getStandaloneWindowLook() const noexcept { return standaloneWindowLook.get(); }
+
 private:
     CorvLookAndFeel lookAndFeel;
+    std::unique_ptr<StandaloneWindowLook> standaloneWindowLook;
     std::unique_ptr<juce::Component> mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvellaPluginAudioProcessorEditor)

@@ -2,6 +2,9 @@
 
 #include "engine/TarvexPlayer.h"
 #include "online/UpdateCheckerThread.h"
+#include "platform/MessageThread.h"
+#include "rack/PatchKeys.h"
+#include "rack/SettingsKeys.h"
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/WrapperNames.h"
@@ -16,18 +19,12 @@ constexpr int recordingTempo = 120;
 /** Processors made in this process; never counts down, so instance numbers are not reused. */
 int instanceCounter = 0;
 
-bool isMessageThread()
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-
 /** Holds JUCE's message thread while code that belongs on it runs on a host's thread (the
         LV2 and VST3 wrappers call in on threads of their own while JUCE's message thread runs
         this instance's timers); on the message thread, or without one, it holds nothing. */
 std::unique_ptr<juce::MessageManagerLock> holdMessageThread()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || isMessageThread())
+    if (isMessageThread())
         return nullptr;
 
     return std::make_unique<juce::MessageManagerLock>();
@@ -185,7 +182,7 @@ void MCPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     controller->getAudioSystem()->processBlock (buffer, outputBuffer, midi);
 
-    if (controller->sendsMidiOnlyToDevice)
+    if (controller->sendsMidiOnlyToDevice())
         midi.clear();
 
     if (numSamples < 1)
@@ -317,20 +314,20 @@ std::unique_ptr<juce::XmlElement> MCPlugin::createPatchKeepingTheStartupPatch()
     }
 
     // Making the patch records the current patch's name as the one to start with next time.
-    // Before tick 1 the rack holds no patch yet (hosts ask for the state as soon as they have
-    // made the instance): the name tick 1 is about to load stays as it is.
+    // Before the restoreRack step the rack holds no patch yet (hosts ask for the state as soon as
+    // they have made the instance): the name that step is about to load stays as it is.
     auto* settings = controller->getSettings();
-    const bool named = settings->containsKey ("patch");
-    const auto startupPatch = settings->getValue ("patch");
+    const bool named = settings->containsKey (SettingsKeys::patch);
+    const auto startupPatch = settings->getValue (SettingsKeys::patch);
 
     auto tree = controller->createPatchXml();
 
     if (beforeRestore)
     {
         if (named)
-            settings->setValue ("patch", startupPatch);
+            settings->setValue (SettingsKeys::patch, startupPatch);
         else
-            settings->removeValue ("patch");
+            settings->removeValue (SettingsKeys::patch);
     }
 
     return tree;
@@ -343,7 +340,7 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
     auto tree = readStateBlob (data, sizeInBytes);
 
     // Another document than a patch is as unreadable as broken text: the rack is left alone.
-    if (tree != nullptr && ! tree->hasTagName ("patch"))
+    if (tree != nullptr && ! tree->hasTagName (PatchKeys::documentTag))
         tree = nullptr;
 
     const bool readable = tree != nullptr;
@@ -358,7 +355,8 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
     if (! readable)
         controller->writeLog ("Error: Could not load patch");
 
-    // Before tick 1 the state waits for it; afterwards it is applied on the message thread.
+    // Before the restoreRack step the state waits for it; afterwards it is applied on the message
+    // thread.
     if (applyNow)
     {
         if (isMessageThread())
@@ -398,33 +396,34 @@ void MCPlugin::applyWaitingState()
 //==============================================================================
 void MCPlugin::timerCallback()
 {
-    const int tick = startupTick++;
+    const auto step = getStartupStep (startupTick++);
     auto* settings = controller->getSettings();
 
-    switch (tick)
+    switch (step)
     {
-        case 0:
+        case StartupStep::openMidiAndModuleLists:
         {
-            controller->setInputGain ((float) settings->getDoubleValue ("inputgain", 1.0));
+            controller->setInputGain ((float) settings->getDoubleValue (SettingsKeys::inputGain, 1.0));
 
             controller->writeLog ("initializing midi output");
 
             // Where the host takes no MIDI from the plug-in, it leaves through the plug-in's own
             // virtual MIDI source. A source that cannot be made changes nothing here.
-            if (controller->sendsMidiOnlyToDevice)
+            if (controller->sendsMidiOnlyToDevice())
                 controller->selectMidiOutput (MidiOutputRouteManager::defaultOutputName);
 
             controller->getAudioSystem()->midiOutputOff = false;
 
             controller->writeLog ("Discover available MIDI Machines");
-            controller->rebuildMidiMachineList (controller->knownPluginLists[CorvellaInterface::midiMachineList]);
+            controller->rebuildMidiMachineList (
+                controller->getCatalogue().getList (ModuleCatalogue::List::midiMachines));
 
             controller->writeLog ("Rebuild known plugins");
             controller->rebuildModuleLists();
             break;
         }
 
-        case 1:
+        case StartupStep::restoreRack:
         {
             std::unique_ptr<juce::XmlElement> tree;
 
@@ -447,20 +446,25 @@ void MCPlugin::timerCallback()
             break;
         }
 
-        case 2:
+        case StartupStep::startRecognition:
             controller->startRecognition();
             break;
 
-        default:
+        case StartupStep::stopTimer:
             stopTimer();
             break;
     }
 }
 
+MCPlugin::StartupStep MCPlugin::getStartupStep (int tick) noexcept
+{
+    return tick >= 0 && tick < (int) StartupStep::stopTimer ? (StartupStep) tick : StartupStep::stopTimer;
+}
+
 void MCPlugin::restoreFromSettings()
 {
     auto* settings = controller->getSettings();
-    const auto name = settings->getValue ("patch", controller->defaultPatchName);
+    const auto name = settings->getValue (SettingsKeys::patch, controller->getDefaultPatchName());
 
     juce::String errorText;
 
@@ -468,10 +472,11 @@ void MCPlugin::restoreFromSettings()
     // set-up writes them), the empty patch is restored, so that the player runs with the values
     // of the controls the host sees rather than with its own initial settings. The rack stays
     // empty and no patch name is recorded.
-    if (! controller->loadPatch (name, errorText) && ! controller->loadPatch (controller->defaultPatchName, errorText))
-        controller->restorePatchState (juce::XmlElement ("patch"), errorText);
+    if (! controller->loadPatch (name, errorText)
+        && ! controller->loadPatch (controller->getDefaultPatchName(), errorText))
+        controller->restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText);
 
-    if (settings->getIntValue ("record", 0) > 0)
+    if (settings->getIntValue (SettingsKeys::record, 0) > 0)
         if (auto* player = controller->getPlayer())
             player->startRecording (0, false, recordingTempo, 0, 0, false);
 }

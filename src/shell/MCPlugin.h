@@ -4,14 +4,14 @@
 // the instance's style object, its controller (and through it the engine and the audio system)
 // and the update checker thread. It answers the host's questions, forwards prepare, release and
 // every audio block to the controller's audio system, saves and restores the patch with the
-// host's project, and exposes controls 0 to 13 as host parameters.
+// host's project, and exposes the first Controls::numHostParameters controls as host parameters.
 //
-// Construction does only what must exist at once; the rest of the start-up runs on a 1000 ms
-// timer, one step a tick: tick 0 applies the input gain, opens the MIDI output where the host
-// takes no MIDI from the plug-in and rebuilds the module lists; tick 1 restores the rack from the
-// host's saved state or from the last patch (the empty patch when no patch can be read, so the
-// player always runs with the controls' values); tick 2 switches recognition on; the fourth
-// callback stops the timer.
+// Construction does only what must exist at once; the rest of the start-up runs on a timer of
+// startupTickMs, one StartupStep a tick: openMidiAndModuleLists applies the input gain, opens the
+// MIDI output where the host takes no MIDI from the plug-in and rebuilds the module lists;
+// restoreRack restores the rack from the host's saved state or from the last patch (the empty
+// patch when no patch can be read, so the player always runs with the controls' values);
+// startRecognition switches recognition on; the next callback, stopTimer, stops the timer.
 //
 // Threads: the host builds and deletes the processor, and calls the state operations, on its own
 // threads, which in LV2 and VST3 need not be JUCE's message thread: the state is handed to the
@@ -39,9 +39,20 @@ class MCPlugin : public juce::AudioProcessor,
 {
 public:
     static constexpr int startupTickMs = 1000;
-    static constexpr int lastStartupTick = 3;              // the callback that stops the timer
     static constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" read as little-endian
     static constexpr int stateHeaderBytes = 8;             // magic and text length
+
+    /** The steps of the staged start-up, one a timer tick, in the order they run. */
+    enum class StartupStep
+    {
+        openMidiAndModuleLists, // input gain, MIDI output, the MIDI machine list and module lists
+        restoreRack,            // the host's saved state, or the last patch
+        startRecognition,
+        stopTimer // the callback after the last step, and any later one
+    };
+
+    /** The step the timer callback with this index (0 for the first) runs. */
+    static StartupStep getStartupStep (int tick) noexcept;
 
     /** The factory's work: fills the process-wide page table when it is empty and builds a
         processor for the wrapper type JUCE's wrapper announced (AudioProcessor's
@@ -78,8 +89,8 @@ public:
         controller's current patch. */
     void getStateInformation (juce::MemoryBlock& dest) override;
 
-    /** Reads a state blob and keeps its patch for tick 1; after tick 1 the patch is applied on
-        the message thread (at once when this is the message thread). Any thread. */
+    /** Reads a state blob and keeps its patch for the restoreRack step; after that step the patch
+        is applied on the message thread (at once when this is the message thread). Any thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     const juce::String getInputChannelName (int index) const override;
@@ -115,9 +126,10 @@ public:
     const std::vector<PageRecord>& getPages() const noexcept { return pages; }
     int getInstanceNumber() const noexcept { return instanceNumber; }
     const juce::String& getWrapperDescription() const noexcept { return wrapperDescription; }
+    /** The number of start-up timer callbacks so far. */
     int getStartupTick() const noexcept { return startupTick; }
 
-    /** The host parameter of a control (0 to 13), or null. */
+    /** The host parameter of a control (below Controls::numHostParameters), or null. */
     ControlParameter* getControlParameter (int id) const noexcept;
 
     /** True while a state from the host waits to be applied. Any thread. */
@@ -132,11 +144,11 @@ private:
     void handleAsyncUpdate() override;
     void restoreFromSettings();
 
-    /** The controller's patch for the host; before tick 1 it leaves the name of the patch that
-        tick 1 loads alone. Message thread. */
+    /** The controller's patch for the host; before the restoreRack step it leaves the name of the
+        patch that step loads alone. Message thread. */
     std::unique_ptr<juce::XmlElement> createPatchKeepingTheStartupPatch();
 
-    /** Applies a state that arrived after tick 1. Message thread. */
+    /** Applies a state that arrived after the restoreRack step. Message thread. */
     void applyWaitingState();
 
     UiStyle style;
@@ -147,7 +159,7 @@ private:
     // lock. Null when no state waits to be applied.
     juce::CriticalSection stateLock;
     std::unique_ptr<juce::XmlElement> pendingState;
-    bool startupRestoreDone = false; // tick 1 has run: a new state is applied when it arrives
+    bool startupRestoreDone = false; // restoreRack has run: a new state is applied when it arrives
 
     int startupTick = 0;
     int instanceNumber = 0;

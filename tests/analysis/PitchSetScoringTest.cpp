@@ -1,7 +1,7 @@
 // Behaviour of the harmonic profile of a pitch and of the pitch-set score.
 
 #include "analysis/PitchSetScoring.h"
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"
@@ -180,7 +180,7 @@ TEST (PitchSetScoreOnSpectra, TruePairScoresAboveItsOctaveAndFifthConfusions)
             auto ws = std::make_unique<SalienceWorkspace>();
             resetSalienceWorkspace (*ws);
             const auto spectrum = fixtures::toneSpectrum ({ (double) pair.low, (double) pair.high }, rate);
-            computeHarmonicSalience (*ws, 10, spectrum.data(), rate, 8, 1.0f);
+            computeHarmonicSalience (*ws, RecognitionMode::guitar, spectrum.data(), rate, 8, 1.0f);
 
             const int a = pair.low, b = pair.high;
             const float truth = scorePitchSet (*ws, setOf ({ a, b }));
@@ -207,7 +207,7 @@ TEST (PitchSetScoreOnSpectra, ScoringAndProfilesDoNotAllocate)
     auto ws = std::make_unique<SalienceWorkspace>();
     resetSalienceWorkspace (*ws);
     const auto spectrum = fixtures::toneSpectrum ({ 45.0, 52.0, 57.0 }, 44100.0);
-    computeHarmonicSalience (*ws, 10, spectrum.data(), 44100, 8, 1.0f);
+    computeHarmonicSalience (*ws, RecognitionMode::guitar, spectrum.data(), 44100, 8, 1.0f);
 
     float levels[12], profile[12];
     float score = 0.0f;

@@ -3,9 +3,9 @@
 // workspace without allocation.
 
 #include "analysis/SalienceWorkspace.h"
+#include "analysis/PitchCandidateTests.h"
 #include "analysis/STFT.h"
 #include "analysis/WindowFunctions.h"
-#include "recognition/PitchCandidateTests.h"
 #include "support/AllocationGuard.h"
 #include "support/SyntheticSpectra.h"
 
@@ -21,12 +21,12 @@ using fixtures::Spectrum;
 
 namespace
 {
-constexpr int bassMode = 20;
-constexpr int guitarMode = 10;
+constexpr auto bassMode = RecognitionMode::bass;
+constexpr auto guitarMode = RecognitionMode::guitar;
 
 struct Run
 {
-    int mode = guitarMode;
+    RecognitionMode mode = guitarMode;
     unsigned int rateHz = 44100;
     int exponent = 8;
     float threshold = 1.0f;
@@ -290,7 +290,8 @@ TEST (SalienceWorkspace, SharpeningExponentPerBin)
     struct Case
     {
         const char* what;
-        int mode, exponent;
+        RecognitionMode mode;
+        int exponent;
         std::vector<std::pair<int, int>> powerOfBin;
     };
     const Case cases[] = {
@@ -429,7 +430,7 @@ TEST (SalienceWorkspace, LowHarmonicsLimitTheOthersAndTheBassKeepsItsFirstTwo)
     weakFundamental.level = -0.8f * shape.level;
     fixtures::addTone (spectrum, 52.0, 44100.0, weakFundamental);
 
-    for (const int mode : { guitarMode, bassMode })
+    for (const auto mode : { guitarMode, bassMode })
     {
         const auto ws = compute (spectrum, { mode, 44100, 8, 1.0f });
         const int p = 52;
@@ -441,10 +442,10 @@ TEST (SalienceWorkspace, LowHarmonicsLimitTheOthersAndTheBassKeepsItsFirstTwo)
         const float middle = std::max (std::min (L[1], L[2]), std::min (std::max (L[1], L[2]), L[3]));
         const float limit = std::min (std::max (L[1], L[2]), middle);
         for (int k = 3; k <= 11; ++k)
-            EXPECT_EQ (limited[k], std::min (limit, L[k])) << "mode " << mode << " harmonic " << k;
+            EXPECT_EQ (limited[k], std::min (limit, L[k])) << "mode " << (int) mode << " harmonic " << k;
 
-        EXPECT_EQ (limited[1], mode == bassMode ? L[1] : std::min (limit, L[1])) << "mode " << mode;
-        EXPECT_EQ (limited[2], mode == bassMode ? L[2] : std::min (limit, L[2])) << "mode " << mode;
+        EXPECT_EQ (limited[1], mode == bassMode ? L[1] : std::min (limit, L[1])) << "mode " << (int) mode;
+        EXPECT_EQ (limited[2], mode == bassMode ? L[2] : std::min (limit, L[2])) << "mode " << (int) mode;
     }
 }
 
@@ -504,7 +505,8 @@ TEST (SalienceWorkspace, SyntheticToneWinsTheSalienceAndItsOctavesAreNoCandidate
 {
     struct Case
     {
-        int mode, exponent;
+        RecognitionMode mode;
+        int exponent;
         std::vector<int> pitches;
     };
     const Case cases[] = {
@@ -522,7 +524,8 @@ TEST (SalienceWorkspace, SyntheticToneWinsTheSalienceAndItsOctavesAreNoCandidate
             {
                 const auto ws =
                     compute (fixtures::toneSpectrum ({ (double) p }, rate), { c.mode, rate, c.exponent, 1.0f });
-                const auto where = ::testing::Message() << "rate " << rate << " mode " << c.mode << " pitch " << p;
+                const auto where = ::testing::Message()
+                                   << "rate " << rate << " mode " << (int) c.mode << " pitch " << p;
 
                 EXPECT_EQ (ws->sortedCandidates.front().pitch, p) << where;
                 EXPECT_EQ (ws->firstPlausiblePitch, p) << where;
@@ -544,7 +547,8 @@ TEST (SalienceWorkspace, ToneThroughTheAnalyserWinsTheSalience)
     // zero-padded to 8192 points.
     struct Case
     {
-        int mode, exponent, pitch;
+        RecognitionMode mode;
+        int exponent, pitch;
     };
     const Case cases[] = {
         { bassMode, 10, 40 },  { bassMode, 10, 45 },  { bassMode, 10, 52 },  { guitarMode, 8, 52 },

@@ -2,7 +2,7 @@
 // and its unit mix, including host blocks longer than a unit takes at once.
 
 #include "effects/ATKEffect.h"
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

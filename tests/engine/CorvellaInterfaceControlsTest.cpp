@@ -5,8 +5,8 @@
 // once without allocating; tree and observers afterwards on the message thread, in order).
 
 #include "engine/CorvellaInterface.h"
-#include "engine/PatchTreeValues.h"
 #include "engine/TarvexPlayer.h"
+#include "rack/PatchTreeValues.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
 #include "support/MessagePump.h"
@@ -83,12 +83,15 @@ protected:
     /** The stored "value" of a tree child, or void when missing. */
     juce::var stored (const juce::String& key) const
     {
-        return controller->patchTree.getChildWithName (key).getProperty ("value");
+        return controller->getPatchTree().getChildWithName (key).getProperty ("value");
     }
 
     juce::var learned (const juce::String& learnKey) const
     {
-        return controller->patchTree.getChildWithName ("midilearn").getChildWithName (learnKey).getProperty ("value");
+        return controller->getPatchTree()
+            .getChildWithName ("midilearn")
+            .getChildWithName (learnKey)
+            .getProperty ("value");
     }
 
     void controllerMessage (int number, int value, int channel = 1)
@@ -135,7 +138,8 @@ TEST_F (CorvellaInterfaceControlsTest, StoresControlsUnderTheirKeysAndTellsTheOb
     EXPECT_EQ (observer.calls, (std::vector<ControlCall> { { "changed", 12, 0.25f }, { "changed", 6, 2.0f / 11.0f } }));
 
     // The readers convert either kind: a curve of 1.25 reads as 1.25 and as 1.
-    setPatchValue (c.patchTree, "velocity-curve", "1.25");
+    juce::String error;
+    ASSERT_TRUE (c.restorePatchState (*juce::parseXML ("<patch><velocity-curve value=\"1.25\"/></patch>"), error));
     EXPECT_FLOAT_EQ (c.getControlValue (4), 1.25f);
     EXPECT_EQ (c.getControlInt (4), 1);
     EXPECT_FLOAT_EQ (c.getNormalisedControlValue (4), 0.75f);
@@ -188,14 +192,15 @@ TEST_F (CorvellaInterfaceControlsTest, AppliesNormalisedValuesWithTheirRounding)
     for (const auto& k : cases)
     {
         SCOPED_TRACE (juce::String (k.key) + " " + juce::String (k.v));
-        c.patchTree = juce::ValueTree ("patch");
+        juce::String error;
+        ASSERT_TRUE (c.restorePatchState (juce::XmlElement ("patch"), error));
         c.setNormalisedControlValue (k.id, -1, k.v);
 
         const auto value = stored (k.key);
         EXPECT_EQ (value.isInt(), k.asInt);
         EXPECT_EQ ((double) value, k.stored);
         EXPECT_FLOAT_EQ (c.getNormalisedControlValue (k.id), k.readBack);
-        EXPECT_TRUE (c.patchTree.getChildWithName ("midilearn").isValid());
+        EXPECT_TRUE (c.getPatchTree().getChildWithName ("midilearn").isValid());
     }
 }
 
@@ -219,7 +224,7 @@ TEST_F (CorvellaInterfaceControlsTest, ApplyingAControlSetsThePlayer)
 
     c.setNormalisedControlValue (6, -1, 4.0f / 11.0f);
     EXPECT_EQ (p.bendRange.load(), 5);
-    EXPECT_EQ (p.bendsEnabled.load(), 0); // off in the bass edition
+    EXPECT_FALSE (p.bendsEnabled.load()); // off in the bass edition
     EXPECT_EQ (recogniser->pitchBendRange, 5);
 
     c.setNormalisedControlValue (7, -1, 1.0f);
@@ -241,7 +246,7 @@ TEST_F (CorvellaInterfaceControlsTest, ApplyingAControlSetsThePlayer)
     EXPECT_FLOAT_EQ (p.syncDelayMs.load(), 5.0f);
 
     // Polyphony sets the player and rebuilds the recogniser in the player's mode.
-    p.recognitionMode = TarvexPlayer::noRecognition;
+    p.recognitionMode = RecognitionMode::none;
     c.setNormalisedControlValue (1, -1, 0.2f);
     EXPECT_EQ (p.polyphony, 1);
     c.setNormalisedControlValue (1, -1, 0.8f);
@@ -260,7 +265,7 @@ TEST_F (CorvellaInterfaceControlsTest, TellsAppliedValuesAfterTheirStore)
     observer.calls.clear();
     c.setNormalisedControlValue (5, -1, 1.0f);
     EXPECT_TRUE (stored ("pitch-bends").isVoid());
-    EXPECT_EQ (player().bendsEnabled.load(), 0);
+    EXPECT_FALSE (player().bendsEnabled.load());
     EXPECT_EQ (observer.calls, (std::vector<ControlCall> { { "applied", 5, 0.0f } }));
 
     // "tuning" records its controller and does nothing else.
@@ -272,7 +277,7 @@ TEST_F (CorvellaInterfaceControlsTest, TellsAppliedValuesAfterTheirStore)
 
     // An id outside the table records nothing.
     c.setNormalisedControlValue (99, 21, 0.3f);
-    EXPECT_EQ (c.patchTree.getChildWithName ("midilearn").getNumChildren(), 1);
+    EXPECT_EQ (c.getPatchTree().getChildWithName ("midilearn").getNumChildren(), 1);
 }
 
 TEST_F (CorvellaInterfaceControlsTest, AValueWithinOneMillionthChangesNothingButItsController)
@@ -323,23 +328,23 @@ TEST_F (CorvellaInterfaceControlsTest, LearnsAControllerAndDrivesTheControlWithI
     EXPECT_EQ (CorvellaInterface::makeMidiLearnKey ("instrument gain"), "instrument-gain-cc");
     EXPECT_EQ (CorvellaInterface::makeMidiLearnKey ("Master Gain"), "master-gain-cc");
 
-    c.midiLearnControl = 9;
+    c.getMidiLearn().setLearningControl (9);
     controllerMessage (22, 127);
-    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 22, 9 } }));
+    EXPECT_EQ (c.getMidiLearn().getMap(), (std::map<int, int> { { 22, 9 } }));
     EXPECT_EQ ((int) learned ("instrument-gain-cc"), 22);
     EXPECT_FLOAT_EQ (player().instrumentGain.getTarget(), 2.0f);
-    EXPECT_EQ (c.midiLearnControl, 16);
+    EXPECT_EQ (c.getMidiLearn().getLearningControl(), 16);
 
     // Afterwards the controller drives the control without learning again.
     controllerMessage (22, 0, 3);
     EXPECT_FLOAT_EQ (player().instrumentGain.getTarget(), 0.0f);
-    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 22, 9 } }));
+    EXPECT_EQ (c.getMidiLearn().getMap(), (std::map<int, int> { { 22, 9 } }));
 
     // Relearning controller 22 for another control moves it; the first control's stored
     // assignment stays as it was.
-    c.midiLearnControl = 13;
+    c.getMidiLearn().setLearningControl (13);
     controllerMessage (22, 127);
-    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 22, 13 } }));
+    EXPECT_EQ (c.getMidiLearn().getMap(), (std::map<int, int> { { 22, 13 } }));
     EXPECT_EQ ((int) learned ("master-gain-cc"), 22);
     EXPECT_EQ ((int) learned ("instrument-gain-cc"), 22);
     EXPECT_FLOAT_EQ (player().masterGain.getTarget(), 2.0f);
@@ -347,7 +352,7 @@ TEST_F (CorvellaInterfaceControlsTest, LearnsAControllerAndDrivesTheControlWithI
     // Removing the assignment leaves the stored child too.
     c.removeMidiLearn (22);
     c.removeMidiLearn (-1);
-    EXPECT_TRUE (c.midiLearnMap.empty());
+    EXPECT_TRUE (c.getMidiLearn().getMap().empty());
     EXPECT_EQ ((int) learned ("master-gain-cc"), 22);
 }
 
@@ -362,20 +367,19 @@ TEST_F (CorvellaInterfaceControlsTest, APatchRoundTripsItsControlsAndMidiLearn)
     const auto document = c.createPatchXml();
 
     // Another patch changes everything.
-    c.patchTree = juce::ValueTree ("patch");
-    c.midiLearnMap.clear();
+    juce::String error;
+    ASSERT_TRUE (c.restorePatchState (juce::XmlElement ("patch"), error));
     c.setNormalisedControlValue (9, -1, 0.1f);
     c.setNormalisedControlValue (6, -1, 0.0f);
     player().setLegato (0);
     observer.calls.clear();
 
-    juce::String error;
     ASSERT_TRUE (c.restorePatchState (*document, error));
     for (const auto& child : juce::ValueTree::fromXml (*document))
-        EXPECT_TRUE (c.patchTree.getChildWithName (child.getType()).isEquivalentTo (child))
+        EXPECT_TRUE (c.getPatchTree().getChildWithName (child.getType()).isEquivalentTo (child))
             << child.getType().toString();
 
-    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 22, 9 }, { 30, 6 } }));
+    EXPECT_EQ (c.getMidiLearn().getMap(), (std::map<int, int> { { 22, 9 }, { 30, 6 } }));
 
     // The stored controls reach the player, and the host hears about each of them.
     EXPECT_FLOAT_EQ (player().instrumentGain.getTarget(), 1.5f);
@@ -391,7 +395,7 @@ TEST_F (CorvellaInterfaceControlsTest, APatchRoundTripsItsControlsAndMidiLearn)
     ASSERT_TRUE (c.restorePatchState (empty, error));
     EXPECT_FLOAT_EQ (player().instrumentGain.getTarget(), 1.0f);
     EXPECT_EQ (player().bendRange.load(), 2);
-    EXPECT_TRUE (c.midiLearnMap.empty());
+    EXPECT_TRUE (c.getMidiLearn().getMap().empty());
 
     EXPECT_FALSE (c.restorePatchState (juce::XmlElement ("song"), error));
     EXPECT_TRUE (error.isNotEmpty());
@@ -447,7 +451,7 @@ TEST_F (CorvellaInterfaceControlsTest, ALaterControlTakesAControllerNumberFromAn
     ASSERT_TRUE (c.restorePatchState (*document, error));
 
     // Table order: noise gate (0) first, master gain (13) last; a missing value is controller 0.
-    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 5, 13 }, { 0, 8 } }));
+    EXPECT_EQ (c.getMidiLearn().getMap(), (std::map<int, int> { { 5, 13 }, { 0, 8 } }));
 }
 
 //==============================================================================
@@ -457,7 +461,7 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
 {
     auto& c = *controller;
     auto& p = player();
-    p.recognitionMode = TarvexPlayer::noRecognition;
+    p.recognitionMode = RecognitionMode::none;
 
     long allocations = -1;
     float seenOffThread = -1.0f;
@@ -491,7 +495,7 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
     EXPECT_FLOAT_EQ (p.getVelocityProcessor().gain.load(), 0.9f);
 
     // Nothing else has happened yet.
-    EXPECT_EQ (c.patchTree.getNumChildren(), 0);
+    EXPECT_EQ (c.getPatchTree().getNumChildren(), 0);
     EXPECT_TRUE (observer.calls.empty());
     EXPECT_EQ (p.polyphony, 1);
     EXPECT_EQ (p.getLegatoProcessor(), nullptr);
@@ -524,7 +528,7 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
 TEST_F (CorvellaInterfaceControlsTest, ChangesOffTheMessageThreadAreNeverLostWhenTheQueueIsFull)
 {
     auto& c = *controller;
-    constexpr int changes = CorvellaInterface::pendingControlCapacity * 3;
+    constexpr int changes = ControlStore::pendingCapacity * 3;
 
     std::thread host ([&] {
         for (int i = 1; i <= changes; ++i)

@@ -122,6 +122,16 @@ protected:
         ASSERT_TRUE (patchFile (name).replaceWithText (text));
     }
 
+    /** Loads the named patch, writing it as an empty patch first when it has no file. */
+    void makeCurrent (const juce::String& name)
+    {
+        if (! patchFile (name).existsAsFile())
+            writePatch (name, "<patch/>");
+
+        juce::String error;
+        ASSERT_TRUE (controller->loadPatch (name, error)) << error;
+    }
+
     /** The file names in the patches folder, hidden ones included. */
     juce::StringArray filesInFolder() const
     {
@@ -207,9 +217,9 @@ TEST_F (CorvellaInterfacePatchesTest, TellsUserPatchesFromFactoryPatches)
         EXPECT_EQ (c.isUserPatch (k.name), k.user) << k.name;
 
     // The empty name asks about the current patch.
-    c.currentPatchName = "Rhodes";
+    makeCurrent ("Rhodes");
     EXPECT_FALSE (c.isUserPatch ({}));
-    c.currentPatchName = "Mine";
+    makeCurrent ("Mine");
     EXPECT_TRUE (c.isUserPatch ({}));
 }
 
@@ -249,7 +259,7 @@ TEST_F (CorvellaInterfacePatchesTest, CreatesAnEmptyPatchOnlyWhereNoneExists)
     EXPECT_EQ (document->getNumAttributes(), 0);
     EXPECT_TRUE (patchFile ("Fresh").loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_TRUE (c.getPatchFiles (false).contains ("Fresh"));
-    EXPECT_TRUE (c.currentPatchName.isEmpty()); // not loaded
+    EXPECT_TRUE (c.getCurrentPatchName().isEmpty()); // not loaded
 
     // A second create leaves the file as it is, with either kind of content.
     patchFile ("Fresh").replaceWithText ("<patch><mine/></patch>");
@@ -274,7 +284,7 @@ TEST_F (CorvellaInterfacePatchesTest, CreatesAnEmptyPatchOnlyWhereNoneExists)
 TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProtectedOnes)
 {
     auto& c = *controller;
-    c.currentPatchName = "Live Set";
+    makeCurrent ("Live Set");
     c.setControlValue (13, 1.5f);
     c.setNormalisedControlValue (9, 21, 0.75f);
     patches().createDirectory();
@@ -300,11 +310,11 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
 
     // Loading the saved patch brings the controls and the learned controllers back.
     c.setControlValue (13, 0.2f);
-    c.midiLearnMap.clear();
+    c.removeMidiLearn (21);
     juce::String error;
     ASSERT_TRUE (c.loadPatch ("Live Set", error));
     EXPECT_FLOAT_EQ (c.getControlValue (13), 1.5f);
-    EXPECT_EQ (c.midiLearnMap, (std::map<int, int> { { 21, 9 } }));
+    EXPECT_EQ (c.getMidiLearn().getMap(), (std::map<int, int> { { 21, 9 } }));
     EXPECT_FLOAT_EQ (c.getPlayer()->masterGain.getTarget(), 1.5f);
 }
 
@@ -361,7 +371,7 @@ TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
     auto& c = *controller;
     writePatch ("a", "<patch><a/></patch>");
     writePatch ("b", "<patch><b/></patch>");
-    c.currentPatchName = "a";
+    makeCurrent ("a");
 
     EXPECT_FALSE (c.renamePatch ("a", "b"));
     EXPECT_EQ (patchFile ("b").loadFileAsString(), "<patch><b/></patch>");
@@ -377,7 +387,7 @@ TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
     ASSERT_TRUE (c.renamePatch ("a", "c"));
     EXPECT_FALSE (patchFile ("a").exists());
     EXPECT_EQ (patchFile ("c").loadFileAsString(), "<patch><a/></patch>");
-    EXPECT_EQ (c.currentPatchName, "a");
+    EXPECT_EQ (c.getCurrentPatchName(), "a");
 
     const auto& names = c.getPatchFiles (false);
     EXPECT_TRUE (names.contains ("c"));
@@ -399,7 +409,7 @@ TEST_F (CorvellaInterfacePatchesTest, DeletingTheCurrentPatchFallsBackToDefault)
     observer.changes = 0;
     EXPECT_TRUE (c.deletePatch ("Other"));
     EXPECT_FALSE (patchFile ("Other").exists());
-    EXPECT_EQ (c.currentPatchName, "Mine");
+    EXPECT_EQ (c.getCurrentPatchName(), "Mine");
     EXPECT_EQ (observer.changes, 0);
 
     EXPECT_FALSE (c.deletePatch ("Other"));
@@ -408,7 +418,7 @@ TEST_F (CorvellaInterfacePatchesTest, DeletingTheCurrentPatchFallsBackToDefault)
 
     EXPECT_TRUE (c.deletePatch ("Mine"));
     EXPECT_FALSE (patchFile ("Mine").exists());
-    EXPECT_EQ (c.currentPatchName, "Default");
+    EXPECT_EQ (c.getCurrentPatchName(), "Default");
     EXPECT_EQ (c.getControlInt (8), 0);
     EXPECT_EQ (observer.changes, 1);
     EXPECT_FALSE (c.getPatchFiles (false).contains ("Mine"));
@@ -417,13 +427,13 @@ TEST_F (CorvellaInterfacePatchesTest, DeletingTheCurrentPatchFallsBackToDefault)
 TEST_F (CorvellaInterfacePatchesTest, ThePatchXmlIsThePatchTreeAndNamesTheCurrentPatch)
 {
     auto& c = *controller;
-    c.currentPatchName = "Stage";
+    makeCurrent ("Stage");
     c.setPatchDescription ("for the gig");
     c.setControlInt (6, 4);
 
     const auto document = c.createPatchXml();
     ASSERT_NE (document, nullptr);
-    EXPECT_TRUE (juce::ValueTree::fromXml (*document).isEquivalentTo (c.patchTree));
+    EXPECT_TRUE (juce::ValueTree::fromXml (*document).isEquivalentTo (c.getPatchTree()));
     EXPECT_EQ (c.getSettings()->getValue ("patch"), "Stage");
 }
 
@@ -435,7 +445,7 @@ TEST_F (CorvellaInterfacePatchesTest, SwitchesRecognitionOnAndOffWithAllNotesOff
     EXPECT_EQ (getInstrumentName(), "Bass");
 
     c.startRecognition();
-    EXPECT_EQ (player.recognitionMode, TarvexPlayer::bassRecognition);
+    EXPECT_EQ (player.recognitionMode, RecognitionMode::bass);
     auto messages = takeQueuedMidi();
     ASSERT_EQ (messages.size(), 127u);
     EXPECT_TRUE (messages.front().isNoteOff());
@@ -443,7 +453,7 @@ TEST_F (CorvellaInterfacePatchesTest, SwitchesRecognitionOnAndOffWithAllNotesOff
     EXPECT_EQ (messages.back().getNoteNumber(), 127);
 
     c.stopRecognition();
-    EXPECT_EQ (player.recognitionMode, TarvexPlayer::noRecognition);
+    EXPECT_EQ (player.recognitionMode, RecognitionMode::none);
     EXPECT_EQ (player.getRecognitionProcessor(), nullptr);
     EXPECT_EQ (takeQueuedMidi().size(), 127u);
 
@@ -468,15 +478,15 @@ TEST_F (CorvellaInterfacePatchesTest, TheControlPanelSettersApplyAndStore)
 
     // The bass edition keeps pitch bends off.
     controls.calls.clear();
-    c.setPitchBends (1);
+    c.setPitchBends (true);
     EXPECT_TRUE (controls.calls.isEmpty());
     EXPECT_EQ (c.getControlInt (5), 0);
-    EXPECT_EQ (player.bendsEnabled.load(), 0);
+    EXPECT_FALSE (player.bendsEnabled.load());
 
     c.setPitchBendRange (5);
     EXPECT_EQ (c.getControlInt (6), 5);
     EXPECT_EQ (player.bendRange.load(), 5);
-    EXPECT_EQ (player.bendsEnabled.load(), 0);
+    EXPECT_FALSE (player.bendsEnabled.load());
     EXPECT_EQ (controls.calls, juce::StringArray ({ "changed 6 " + juce::String (4.0f / 11.0f) }));
 
     c.removeControlObserver (&controls);

@@ -3,7 +3,7 @@
 // processes the slot.
 
 #include "engine/PluginManager.h"
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 #include "support/AllocationGuard.h"
 #include "support/TestModules.h"
 

@@ -3,8 +3,8 @@
 // player's MIDI and display frame, the observer list, user folders and the shutdown lines.
 
 #include "engine/TarvexEngine.h"
-#include "engine/TarvexFrame.h"
 #include "engine/TarvexPlayer.h"
+#include "model/TarvexFrame.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
 
@@ -71,9 +71,9 @@ public:
 class RecordingObserver : public TarvexEngineObserver
 {
 public:
-    void logMessage (int level, const juce::String& text) override
+    void logMessage (LogLevel level, const juce::String& text) override
     {
-        calls.add ("log " + juce::String (level) + " " + text);
+        calls.add ("log " + juce::String ((int) level) + " " + text);
     }
 
     void frameReady (TarvexPlayer&, const TarvexFrame& frame) override

@@ -369,7 +369,7 @@ TEST_F (AudioChain, SteadyStateBlocksWithEveryModuleLoadedDoNotAllocate)
         load (slot, passThrough (0.01f));
     load (TarvexPlayer::instrumentSlot, new EchoSynth (Synth::instrumentChainInput));
     player().setLegato (50);
-    player().setPitchBendMode (1, 2);
+    player().setPitchBendMode (true, 2);
     player().afterTouchEnabled = true;
     player().setRecorder (new fixtures::KeepingRecorder (false));
 

@@ -35,11 +35,11 @@ TEST (TarvexPlayerGuitarRecognition, PolyphonyOneBuildsTheMonophonicRecogniser)
     dropD.pitches[0] = 38;
     rig.player->tuning = dropD;
     rig.player->polyphony = 1;
-    rig.player->setPitchBendMode (1, 12);
+    rig.player->setPitchBendMode (true, 12);
 
-    rig.player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::guitar);
 
-    EXPECT_EQ (rig.player->recognitionMode, TarvexPlayer::guitarRecognition);
+    EXPECT_EQ (rig.player->recognitionMode, RecognitionMode::guitar);
     EXPECT_EQ (rig.player->tuning, dropD) << "guitar mode leaves the tuning alone";
     EXPECT_EQ (rig.player->polyphony, 1);
 
@@ -51,7 +51,7 @@ TEST (TarvexPlayerGuitarRecognition, PolyphonyOneBuildsTheMonophonicRecogniser)
     EXPECT_EQ (mono->getSpectrumProcessor()->hopSize, 512);
     EXPECT_FLOAT_EQ (mono->getInputGain(), 0.33f);
     EXPECT_FLOAT_EQ (mono->getNoiseGate(), 0.15f);
-    EXPECT_EQ (mono->pitchBendsOn, 1) << "the player's bend mode";
+    EXPECT_TRUE (mono->pitchBendsOn) << "the player's bend mode";
     EXPECT_EQ (mono->pitchBendRange, 12);
 }
 
@@ -64,9 +64,9 @@ TEST (TarvexPlayerGuitarRecognition, OtherPolyphoniesBuildThePolyphonicRecognise
         dropD.pitches[0] = 38;
         rig.player->tuning = dropD;
         rig.player->polyphony = polyphony;
-        rig.player->setPitchBendMode (1, 2);
+        rig.player->setPitchBendMode (true, 2);
 
-        rig.player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
+        rig.player->createRecognitionProcessor (RecognitionMode::guitar);
 
         const auto recogniser = rig.player->getRecognitionProcessor();
         auto* poly = asPoly (recogniser);
@@ -78,7 +78,7 @@ TEST (TarvexPlayerGuitarRecognition, OtherPolyphoniesBuildThePolyphonicRecognise
         ASSERT_NE (poly->getSpectrumProcessor(), nullptr);
         EXPECT_EQ (poly->getSpectrumProcessor()->stft->getWindowLength(), 2048);
         EXPECT_FLOAT_EQ (poly->getNoiseGate(), 0.15f);
-        EXPECT_EQ (poly->pitchBendsOn, 1);
+        EXPECT_TRUE (poly->pitchBendsOn);
         EXPECT_EQ (poly->pitchBendRange, 2);
         EXPECT_EQ (rig.player->polyphony, polyphony);
     }
@@ -88,7 +88,7 @@ TEST (TarvexPlayerGuitarRecognition, ANewRateOrPolyphonyRebuildsTheGuitarRecogni
 {
     PlayerRig rig (44100);
     rig.player->polyphony = 6;
-    rig.player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::guitar);
     const auto first = rig.player->getRecognitionProcessor();
     ASSERT_NE (asPoly (first), nullptr);
 
@@ -108,9 +108,9 @@ TEST (TarvexPlayerGuitarRecognition, ANewRateOrPolyphonyRebuildsTheGuitarRecogni
     EXPECT_EQ (asMono (third)->getSampleRate(), 48000);
 
     // The bass mode sets polyphony 1, so guitar mode after it is monophonic until it changes.
-    rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::bass);
     rig.player->tuning = Tuning::guitar();
-    rig.player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::guitar);
     EXPECT_NE (asMono (rig.player->getRecognitionProcessor()), nullptr);
 }
 
@@ -120,9 +120,9 @@ TEST (TarvexPlayerGuitarRecognition, GuitarFramesAreOneHopLongAtEveryHostBlockSi
     {
         for (const int block : { 64, 256, 1000, 2000 })
         {
-            fixtures::RecognitionRig rig (48000, block, TarvexPlayer::noRecognition);
+            fixtures::RecognitionRig rig (48000, block, RecognitionMode::none);
             rig.player->polyphony = polyphony;
-            rig.player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
+            rig.player->createRecognitionProcessor (RecognitionMode::guitar);
             rig.run (std::vector<float> ((size_t) block * 4, 0.0f));
 
             TarvexFrame frame;

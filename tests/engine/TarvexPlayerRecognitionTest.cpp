@@ -64,11 +64,11 @@ TEST (TarvexPlayerRecognition, BassModeInstallsTheBassRecogniserAtThePreparedRat
     PlayerRig rig (96000);
     rig.player->tuning = Tuning::guitar();
     rig.player->polyphony = 5;
-    rig.player->setPitchBendMode (1, 7);
+    rig.player->setPitchBendMode (true, 7);
 
-    rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::bass);
 
-    EXPECT_EQ (rig.player->recognitionMode, TarvexPlayer::bassRecognition);
+    EXPECT_EQ (rig.player->recognitionMode, RecognitionMode::bass);
     EXPECT_EQ (rig.player->tuning, Tuning::bassPlayed()) << "the bass tuning, whatever it was";
     EXPECT_EQ (rig.player->polyphony, 1);
 
@@ -78,23 +78,24 @@ TEST (TarvexPlayerRecognition, BassModeInstallsTheBassRecogniserAtThePreparedRat
     EXPECT_EQ (bass->getSampleRate(), 96000);
     ASSERT_NE (bass->getShortSpectrumProcessor(), nullptr) << "prepared for the rate";
     EXPECT_EQ (bass->getShortSpectrumProcessor()->hopSize, 512);
-    EXPECT_EQ (bass->pitchBendsOn, 1) << "the player's bend mode";
+    EXPECT_TRUE (bass->pitchBendsOn) << "the player's bend mode";
     EXPECT_EQ (bass->pitchBendRange, 7);
 }
 
 TEST (TarvexPlayerRecognition, OtherModesLeaveThePlayerWithoutARecogniser)
 {
-    for (const int mode : { TarvexPlayer::noRecognition, 7, -1 })
+    // A value of the type that names no mode counts as none.
+    for (const auto mode : { RecognitionMode::none, RecognitionMode (7), RecognitionMode (-1) })
     {
         PlayerRig rig;
-        rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+        rig.player->createRecognitionProcessor (RecognitionMode::bass);
         ASSERT_NE (rig.player->getRecognitionProcessor(), nullptr);
 
         rig.player->tuning = Tuning::guitar();
         rig.player->createRecognitionProcessor (mode);
 
         EXPECT_EQ (rig.player->recognitionMode, mode);
-        EXPECT_EQ (rig.player->getRecognitionProcessor(), nullptr) << mode;
+        EXPECT_EQ (rig.player->getRecognitionProcessor(), nullptr) << (int) mode;
         EXPECT_EQ (rig.player->tuning, Tuning::guitar()) << "only the bass mode changes the tuning";
         rig.block (512); // and the player runs on without one
     }
@@ -103,7 +104,7 @@ TEST (TarvexPlayerRecognition, OtherModesLeaveThePlayerWithoutARecogniser)
 TEST (TarvexPlayerRecognition, APrepareAtANewRateRebuildsTheBassRecogniserForThatRate)
 {
     PlayerRig rig (44100);
-    rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::bass);
     const auto first = rig.player->getRecognitionProcessor();
 
     rig.player->prepareActor (44100, 1024);
@@ -120,7 +121,7 @@ TEST (TarvexPlayerRecognition, APrepareAtANewRateRebuildsTheBassRecogniserForTha
 TEST (TarvexPlayerRecognition, TheReplacedRecogniserIsDestroyedOnTheMessageThreadAfterTheBlock)
 {
     PlayerRig rig;
-    rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::bass);
 
     // What the render thread holds for a block in progress, and a witness of the recogniser's
     // life: its analyser, which it holds until it is destroyed.
@@ -129,7 +130,7 @@ TEST (TarvexPlayerRecognition, TheReplacedRecogniserIsDestroyedOnTheMessageThrea
         const_cast<GuitarSpectrumProcessor*> (asBass (blockReference)->getShortSpectrumProcessor()));
     ASSERT_EQ (analyser->getReferenceCount(), 2);
 
-    rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::bass);
     EXPECT_NE (rig.player->getRecognitionProcessor(), blockReference) << "a new one is installed";
 
     blockReference = nullptr; // the block ends: the render thread's reference is not the last
@@ -178,7 +179,7 @@ TEST (TarvexPlayerRecognition, TheBassRecogniserRunsThroughThePlayerWithoutAlloc
     constexpr int rate = 48000;
     constexpr int block = 300;
     PlayerRig rig (rate);
-    rig.player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+    rig.player->createRecognitionProcessor (RecognitionMode::bass);
 
     fixtures::PluckedLine line (rate);
     line.addLegato ({ 33.0, 37.0, 40.0, 42.0 }, fixtures::samplesOf (0.05, rate), fixtures::samplesOf (0.25, rate));

@@ -143,8 +143,8 @@ TEST_F (Shaping, ThePitchBendModeReachesTheFrameTheRecogniserAndTheInstrument)
     rig.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (instrument, 12);
     instrument->pitchBendRangeFlag = true;
 
-    rig.player->setPitchBendMode (0, 7);
-    EXPECT_EQ (recogniser->pitchBendsOn, 0);
+    rig.player->setPitchBendMode (false, 7);
+    EXPECT_FALSE (recogniser->pitchBendsOn);
     EXPECT_EQ (recogniser->pitchBendRange, 7);
     EXPECT_EQ (instrument->pitchBendRange, 7) << "the instrument's range follows even while bends are off";
     EXPECT_FALSE (instrument->pitchBendRangeFlag);
@@ -154,20 +154,20 @@ TEST_F (Shaping, ThePitchBendModeReachesTheFrameTheRecogniserAndTheInstrument)
     rig.player->copyDisplayFrame (display);
     EXPECT_EQ (display.pitchBendRange, 0) << "bends off: the frame carries no range";
 
-    rig.player->setPitchBendMode (1, 5);
+    rig.player->setPitchBendMode (true, 5);
     rig.block();
     rig.player->copyDisplayFrame (display);
     EXPECT_EQ (display.pitchBendRange, 5);
 
     auto next = rig.installRecogniser ({});
-    EXPECT_EQ (next->pitchBendsOn, 1) << "a new recogniser gets the current mode";
+    EXPECT_TRUE (next->pitchBendsOn) << "a new recogniser gets the current mode";
     EXPECT_EQ (next->pitchBendRange, 5);
 }
 
 TEST_F (Shaping, ABentSingleNoteSendsItsBend)
 {
     fixtures::PlayerRig rig;
-    rig.player->setPitchBendMode (1, 2);
+    rig.player->setPitchBendMode (true, 2);
     rig.installRecogniser ({
         std::vector<TrackedNote> { fixtures::note (1, 45, 1) },
         std::vector<TrackedNote> { fixtures::note (1, 45, 2, 100.0f, 46.0f) },

@@ -470,11 +470,11 @@ TEST (TarvexPlayerLifecycle, ReleaseUnpreparesTheProcessedSlotsOnly)
 TEST (TarvexPlayerLifecycle, DestructionLogsAndReleasesEveryModule)
 {
     std::atomic<int> live { 0 };
-    std::vector<std::pair<int, juce::String>> lines;
+    std::vector<std::pair<LogLevel, juce::String>> lines;
 
     {
-        TarvexPlayer::Ptr player (
-            new TarvexPlayer ([&lines] (int level, const juce::String& text) { lines.emplace_back (level, text); }));
+        TarvexPlayer::Ptr player (new TarvexPlayer (
+            [&lines] (LogLevel level, const juce::String& text) { lines.emplace_back (level, text); }));
         for (int slot = 0; slot < TarvexPlayer::numRackSlots; ++slot)
             player->getRackSlot (slot).setInstance (new fixtures::ConstantModule (0.0f, &live), 0);
         EXPECT_EQ (live.load(), TarvexPlayer::numRackSlots);
@@ -482,5 +482,5 @@ TEST (TarvexPlayerLifecycle, DestructionLogsAndReleasesEveryModule)
 
     EXPECT_EQ (live.load(), 0);
     ASSERT_EQ (lines.size(), 1u);
-    EXPECT_EQ (lines[0], std::make_pair (0, juce::String ("Destroying Plugin Managers")));
+    EXPECT_EQ (lines[0], std::make_pair (LogLevel::info, juce::String ("Destroying Plugin Managers")));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST (VelocityCurve, MapsLevelsLikeThis)
 {
     constexpr int lowest = 40;
@@ -49,4 +51,30 @@ TEST (VelocityCurve, WithoutStringsTheLowestPitchIs255)
     // keeps everything.
     EXPECT_EQ ((VelocityCurve { 1.0f, 1.0f, 0.0f }.apply (255, 60, 80.0f)), 0.0f);
     EXPECT_FLOAT_EQ ((VelocityCurve { 0.0f, 1.0f, 0.0f }.apply (255, 60, 80.0f)), 80.0f);
+}
+
+TEST (VelocityCurve, TheToneFactorIsTheTiltApplyKeepsWithinZeroToOne)
+{
+    constexpr int lowest = 40;
+
+    const struct
+    {
+        const char* what;
+        float tone;
+        int pitch;
+        float expected;
+    } cases[] = {
+        { "tone 1: below the lowest string the tilt goes on below 0", 1.0f, 22, -0.5f },
+        { "tone 0: below the lowest string it goes on above 1", 0.0f, 22, 1.5f },
+        { "tone 0.75: a quarter of the way up the span", 0.75f, 49, 0.625f },
+        { "tone 0.25: beyond the span it stays at its end", 0.25f, 100, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const VelocityCurve velocity { c.tone, 1.0f, 0.0f };
+        EXPECT_FLOAT_EQ (velocity.toneFactor (lowest, c.pitch), c.expected) << c.what;
+        EXPECT_FLOAT_EQ (velocity.apply (lowest, c.pitch, 100.0f), 100.0f * std::clamp (c.expected, 0.0f, 1.0f))
+            << c.what;
+    }
 }

@@ -14,6 +14,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include "RenderRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,153 +23,16 @@
 
 namespace
 {
-const juce::File renderer (PELVANORE_RENDERER);
+using namespace render;
+
 const juce::File vst3Bundle (PELVANORE_VST3_BUNDLE);
 const juce::File lv2Bundle (PELVANORE_LV2_BUNDLE);
-const juce::File exampleRecording (PELVANORE_SOURCE_DIR "/examples/bass-line.flac");
 const juce::File exampleScore (PELVANORE_SOURCE_DIR "/examples/bass-line.mid");
 
-constexpr int renderTimeoutMs = 120000;
 constexpr double shortNoteMs = 30.0;      // shorter notes are flickers of the tracking
 constexpr double latestOnsetMs = 150.0;   // a note may start this long after its written onset
 constexpr double earliestOnsetMs = -20.0; // ... or this much before it
 constexpr int mostFlickers = 0;           // the example's line comes out without a flicker
-
-struct Render
-{
-    int exitCode = -1;
-    juce::String out, err;
-    juce::File home, midiFile;
-};
-
-/** A folder removed at the end of the test program. */
-juce::File makeTemporaryFolder (const juce::String& prefix)
-{
-    static juce::OwnedArray<juce::TemporaryFile> folders;
-    auto* folder = folders.add (new juce::TemporaryFile (prefix));
-    folder->getFile().createDirectory();
-    return folder->getFile();
-}
-
-/** Runs the renderer in a fresh home with these arguments; standard output and error apart. */
-Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true)
-{
-    Render render;
-    render.home = makeTemporaryFolder ("render-home");
-    const auto work = makeTemporaryFolder ("render-work");
-    render.midiFile = work.getChildFile ("notes.mid");
-    const auto outFile = work.getChildFile ("out.txt");
-    const auto errFile = work.getChildFile ("err.txt");
-
-    juce::StringArray command { "/bin/sh",
-                                "-c",
-                                R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")",
-                                "sh",
-                                outFile.getFullPathName(),
-                                errFile.getFullPathName(),
-                                "/usr/bin/env",
-                                "HOME=" + render.home.getFullPathName(),
-                                "XDG_CONFIG_HOME=" + render.home.getChildFile (".config").getFullPathName(),
-                                renderer.getFullPathName() };
-
-    if (addMidiFile)
-        command.addArray ({ "--midi", render.midiFile.getFullPathName() });
-
-    command.addArray (arguments);
-
-    juce::ChildProcess child;
-
-    if (! child.start (command, 0))
-        return render;
-
-    if (! child.waitForProcessToFinish (renderTimeoutMs))
-    {
-        child.kill();
-        render.err = "the renderer did not finish within " + juce::String (renderTimeoutMs / 1000) + " s";
-        return render;
-    }
-
-    render.exitCode = (int) child.getExitCode();
-    render.out = outFile.loadFileAsString();
-    render.err = errFile.loadFileAsString();
-    return render;
-}
-
-/** Every file below folder, relative to it. */
-juce::StringArray filesBelow (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        names.add (entry.getFile().getRelativePathFrom (folder));
-
-    names.sort (false);
-    return names;
-}
-
-std::unique_ptr<juce::MidiFile> readMidiFile (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-    auto midi = std::make_unique<juce::MidiFile>();
-
-    if (! in.openedOk() || ! midi->readFrom (in))
-        return nullptr;
-
-    midi->convertTimestampTicksToSeconds();
-    return midi;
-}
-
-/** A MIDI file's channel messages (metas left out), one line each: time in ms and bytes. */
-juce::StringArray channelMessages (const juce::MidiFile& midi)
-{
-    juce::StringArray lines;
-
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        for (const auto* holder : *midi.getTrack (t))
-            if (! holder->message.isMetaEvent())
-                lines.add (
-                    juce::String (holder->message.getTimeStamp() * 1000.0, 1) + " "
-                    + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize()));
-
-    return lines;
-}
-
-struct Note
-{
-    int pitch;
-    double startMs, endMs;
-
-    double lengthMs() const { return endMs - startMs; }
-};
-
-/** The notes of a MIDI file's tracks, in order of their start. */
-std::vector<Note> notesOf (const juce::MidiFile& midi)
-{
-    std::vector<Note> notes;
-
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-    {
-        juce::MidiMessageSequence track (*midi.getTrack (t));
-        track.updateMatchedPairs();
-
-        for (int i = 0; i < track.getNumEvents(); ++i)
-        {
-            const auto& message = track.getEventPointer (i)->message;
-
-            if (! message.isNoteOn())
-                continue;
-
-            const double start = message.getTimeStamp() * 1000.0;
-            const double end = track.getEventPointer (i)->noteOffObject != nullptr
-                                   ? track.getEventPointer (i)->noteOffObject->message.getTimeStamp() * 1000.0
-                                   : 1.0e9;
-            notes.push_back ({ message.getNoteNumber(), start, end });
-        }
-    }
-
-    std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.startMs < b.startMs; });
-    return notes;
-}
 
 juce::String describeLine (const std::vector<Note>& notes)
 {
@@ -431,17 +296,6 @@ juce::File writeGuitarWav (const juce::File& file, std::initializer_list<GuitarN
     return writeWav (file, take, rate);
 }
 
-/** The pitches of a render's note-ons, in the order they were sent. */
-std::vector<int> noteOnPitches (const Render& render)
-{
-    std::vector<int> pitches;
-
-    if (auto midi = readMidiFile (render.midiFile))
-        for (const auto& note : notesOf (*midi))
-            pitches.push_back (note.pitch);
-
-    return pitches;
-}
 } // namespace
 
 TEST (RenderGuitar, TheEditionOptionRunsTheGuitarRecognisersOnAFile)
@@ -455,14 +309,14 @@ TEST (RenderGuitar, TheEditionOptionRunsTheGuitarRecognisersOnAFile)
     const auto poly = runRenderer ({ "--edition", "guitar", chord.getFullPathName() });
     ASSERT_EQ (poly.exitCode, 0) << poly.err;
     EXPECT_TRUE (poly.out.contains ("recogniser: guitar, up to six pitches at once")) << poly.out;
-    auto chordPitches = noteOnPitches (poly);
+    auto chordPitches = pitchesOf (poly);
     std::sort (chordPitches.begin(), chordPitches.end());
     EXPECT_EQ (chordPitches, (std::vector<int> { 52, 56, 59 })) << poly.out;
 
     const auto mono = runRenderer ({ "--edition", "guitar", "--mode", "mono", line.getFullPathName() });
     ASSERT_EQ (mono.exitCode, 0) << mono.err;
     EXPECT_TRUE (mono.out.contains ("recogniser: guitar, one note at a time")) << mono.out;
-    EXPECT_EQ (noteOnPitches (mono), (std::vector<int> { 57, 60, 64 })) << mono.out;
+    EXPECT_EQ (pitchesOf (mono), (std::vector<int> { 57, 60, 64 })) << mono.out;
 }
 
 TEST (RenderErrors, BadInputFailsWithAMessageAndWritesNothing)

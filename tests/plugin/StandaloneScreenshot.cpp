@@ -8,16 +8,12 @@
 // Usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>
 // Exit status 0 when the screenshot shows the styled editor, 1 when it does not, 2 on bad usage.
 
+#include "WindowCapture.h"
 #include "shell/EditorPlaceholder.h"
 #include "ui/toolkit/CorvLookAndFeel.h"
 #include "ui/toolkit/UiStyle.h"
 
 #include <iostream>
-#include <optional>
-
-// After JUCE: Xlib defines macros (None, Bool, Status) that JUCE's headers must not see.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace
 {
@@ -27,66 +23,6 @@ constexpr float lightBrightness = 0.8f;
 constexpr int minimumTitlePixels = 1000;
 constexpr double titleTolerance = 0.01; // mean brightness difference over the title area
 constexpr double otherFaceFactor = 5.0; // how much worse the system face must match
-
-/** The window's pixels as the X server holds them; nothing when it cannot be read. */
-std::optional<juce::Image> captureWindow (unsigned long windowId)
-{
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return std::nullopt;
-
-    std::optional<juce::Image> result;
-    XWindowAttributes attributes {};
-
-    if (XGetWindowAttributes (display, (Window) windowId, &attributes) != 0 && attributes.width > 0
-        && attributes.height > 0)
-    {
-        if (auto* xImage = XGetImage (display, (Window) windowId, 0, 0, (unsigned) attributes.width,
-                                      (unsigned) attributes.height, AllPlanes, ZPixmap))
-        {
-            const auto channel = [] (unsigned long pixel, unsigned long mask) -> juce::uint8 {
-                if (mask == 0)
-                    return 0;
-
-                int shift = 0;
-                while (((mask >> shift) & 1) == 0)
-                    ++shift;
-
-                const auto maximum = mask >> shift;
-                return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
-            };
-
-            juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
-
-            for (int y = 0; y < attributes.height; ++y)
-            {
-                for (int x = 0; x < attributes.width; ++x)
-                {
-                    const auto pixel = XGetPixel (xImage, x, y);
-                    image.setPixelAt (x, y,
-                                      juce::Colour (channel (pixel, xImage->red_mask),
-                                                    channel (pixel, xImage->green_mask),
-                                                    channel (pixel, xImage->blue_mask)));
-                }
-            }
-
-            XDestroyImage (xImage);
-            result = image;
-        }
-    }
-
-    XCloseDisplay (display);
-    return result;
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
 bool isResizerCorner (int x, int y, int width, int height)
 {

@@ -3,17 +3,25 @@
 # inside the wrapper's frame, and dragging the frame's corner resizes the editor with its aspect
 # ratio held at 1.5. A screenshot of the window before and after the drag (kept in the screenshot
 # folder) must show the editor styled from the resource archive: the window colour as its ground
-# and its title in the archive's "bebas" face. Skipped (exit 77) without a display.
+# and its title in the archive's "bebas" face. The wrapper's own widgets stay usable beside the
+# program's look and feel: "Options" and "Settings..." are readable, a click on "Options" opens
+# the wrapper's menu in the program's look with its items and separators at the look's fixed
+# heights, a click on "Settings..." opens the settings dialog in JUCE's standard look, and Escape
+# closes both. Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
 title="$2"
 screenshotTool="$3"
 screenshots="$4"
+windowCheck="$5"
 editorWidth=1000
 editorHeight=667
+notificationHeight=30        # the wrapper's muted-input bar above the editor
+standardDialogGround=323e44  # JUCE's standard (dark) look: window ground
 
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 [ -x "$screenshotTool" ] || { echo "no screenshot tool at $screenshotTool"; exit 1; }
+[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
 
 # The Standalone keeps its settings in a home of its own.
 home="$(mktemp -d)"
@@ -84,6 +92,57 @@ checkScreenshot() {
 
 checkScreenshot "$screenshots/standalone-editor.png" "$editorWidth" "$editorHeight" ||
     { echo "the editor does not show the program's style"; exit 1; }
+
+# The first visible window whose name matches, or nothing after a few seconds.
+waitForWindow() {
+    local found=""
+    for _ in $(seq 50); do
+        found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
+waitUntilGone() {
+    for _ in $(seq 50); do
+        [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null || true)" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The wrapper's buttons, where JUCE's Standalone window puts them: "Options" at (8, 6) in the
+# title bar, 60 x 18; "Settings..." 70 x 20 at the right of the muted-input bar, 5 pixels in.
+border=$(( (width - editorWidth) / 2 ))
+notificationTop=$(( height - border - editorHeight - notificationHeight ))
+settingsX=$(( border + editorWidth - 5 - 70 ))
+settingsY=$(( notificationTop + 5 ))
+"$windowCheck" readable "$window" "$screenshots/standalone-options-button.png" 8 6 60 18 ||
+    { echo "the Options button cannot be read"; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-settings-button.png" "$settingsX" "$settingsY" 70 20 ||
+    { echo "the Settings... button cannot be read"; exit 1; }
+
+xdotool mousemove "$((x + 38))" "$((y + 15))" click 1
+menu="$(waitForWindow '^menu$')"
+[ -n "$menu" ] || { echo "a click on Options opened no menu"; exit 1; }
+sleep 0.3
+# Audio/MIDI Settings..., a separator, Save and Load, a separator, Reset.
+"$windowCheck" menu "$menu" "$screenshots/standalone-options-menu.png" i-ii-i ||
+    { echo "the Options menu is not drawn in the program's look"; exit 1; }
+xdotool key Escape
+waitUntilGone '^menu$' || { echo "Escape did not close the Options menu"; exit 1; }
+
+xdotool mousemove "$((x + settingsX + 35))" "$((y + settingsY + 10))" click 1
+dialog="$(waitForWindow '^Audio/MIDI Settings$')"
+[ -n "$dialog" ] || { echo "a click on Settings... opened no dialog"; exit 1; }
+sleep 0.5
+"$windowCheck" ground "$dialog" "$screenshots/standalone-settings-dialog.png" "$standardDialogGround" ||
+    { echo "the settings dialog is not drawn in JUCE's standard look"; exit 1; }
+xdotool key Escape
+waitUntilGone '^Audio/MIDI Settings$' || { echo "Escape did not close the settings dialog"; exit 1; }
+xdotool mousemove 0 0
+sleep 0.3
 
 # Drag the frame's bottom-right corner 100 pixels to the right, staying on the screen.
 cornerX=$((x + width - 2))

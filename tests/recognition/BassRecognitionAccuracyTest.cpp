@@ -221,7 +221,7 @@ struct PlayedLine
     explicit PlayedLine (const LineCase& c, int bendRange = 0)
         : rig (c.sampleRate, c.blockSize)
     {
-        rig.player->setPitchBendMode (0, bendRange);
+        rig.player->setPitchBendMode (false, bendRange);
 
         PluckedLine line (c.sampleRate);
         std::vector<double> pitches (c.pitches.begin(), c.pitches.end());

@@ -20,8 +20,8 @@ using fixtures::samplesOf;
 
 BassRecognitionProcessor7::Ptr makeRecogniser (int rate)
 {
-    BassRecognitionProcessor7::Ptr recogniser (new BassRecognitionProcessor7 (rate));
-    recogniser->prepareForSampleRate (rate);
+    BassRecognitionProcessor7::Ptr recogniser (new BassRecognitionProcessor7());
+    recogniser->prepare (rate);
     return recogniser;
 }
 
@@ -114,9 +114,9 @@ TEST (BassRecognitionProcessor7, InitialSettingsAndWeights)
 
     EXPECT_EQ (recogniser->getSampleRate(), 44100);
     EXPECT_FLOAT_EQ (recogniser->getFrameDurationMs(), 5.8f);
-    EXPECT_EQ (recogniser->monophonic, 1);
+    EXPECT_TRUE (recogniser->monophonic);
     EXPECT_EQ (recogniser->playedTuning, Tuning::bassPlayed());
-    EXPECT_EQ (recogniser->pitchBendsOn, 0);
+    EXPECT_FALSE (recogniser->pitchBendsOn);
     EXPECT_EQ (recogniser->pitchBendRange, 0);
 
     EXPECT_FLOAT_EQ (recogniser->getNoteWeight (28), 0.7f);

@@ -5,7 +5,7 @@
 
 #include "recognition/GuitarMonoRecognitionProcessor.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PluckedString.h"
 #include "support/RecogniserFeed.h"
@@ -22,8 +22,8 @@ using fixtures::samplesOf;
 
 GuitarMonoRecognitionProcessor::Ptr makeRecogniser (int rate)
 {
-    GuitarMonoRecognitionProcessor::Ptr recogniser (new GuitarMonoRecognitionProcessor (rate));
-    recogniser->prepareForSampleRate (rate);
+    GuitarMonoRecognitionProcessor::Ptr recogniser (new GuitarMonoRecognitionProcessor());
+    recogniser->prepare (rate);
     return recogniser;
 }
 
@@ -196,7 +196,7 @@ TEST (GuitarMonoRecognitionProcessor, ProcessAllocatesNothing)
     for (const int rate : { 44100, 96000 })
     {
         const auto recogniser = makeRecogniser (rate);
-        recogniser->setPitchBendMode (1, 2);
+        recogniser->setPitchBendMode (true, 2);
 
         PluckedLine line (rate);
         line.addLegato ({ 52.0, 55.0, 57.0, 59.0, 62.0 }, samplesOf (0.05, rate), samplesOf (0.2, rate));

@@ -53,9 +53,9 @@ constexpr double noteOffWithinSeconds = 0.15; // after the damp
 /** A player in guitar mode with the given polyphony, fed the signal in host blocks. */
 std::unique_ptr<RecognitionRig> runGuitar (int rate, int block, int polyphony, const std::vector<float>& signal)
 {
-    auto rig = std::make_unique<RecognitionRig> (rate, block, TarvexPlayer::noRecognition);
+    auto rig = std::make_unique<RecognitionRig> (rate, block, RecognitionMode::none);
     rig->player->polyphony = polyphony;
-    rig->player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
+    rig->player->createRecognitionProcessor (RecognitionMode::guitar);
     rig->run (signal);
     return rig;
 }

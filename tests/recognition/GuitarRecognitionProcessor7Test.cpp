@@ -5,7 +5,7 @@
 
 #include "recognition/GuitarRecognitionProcessor7.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PluckedString.h"
 #include "support/RecogniserFeed.h"
@@ -23,8 +23,8 @@ using fixtures::samplesOf;
 
 GuitarRecognitionProcessor7::Ptr makeRecogniser (int rate, int polyphony = 6, const Tuning& tuning = Tuning::guitar())
 {
-    GuitarRecognitionProcessor7::Ptr recogniser (new GuitarRecognitionProcessor7 (rate, tuning, polyphony));
-    recogniser->prepareForSampleRate (rate);
+    GuitarRecognitionProcessor7::Ptr recogniser (new GuitarRecognitionProcessor7 (tuning, polyphony));
+    recogniser->prepare (rate);
     return recogniser;
 }
 
@@ -303,7 +303,7 @@ TEST (GuitarRecognitionProcessor7, ProcessAllocatesNothing)
     for (const int rate : { 44100, 96000 })
     {
         const auto recogniser = makeRecogniser (rate);
-        recogniser->setPitchBendMode (1, 2);
+        recogniser->setPitchBendMode (true, 2);
 
         PluckedLine line (rate);
         for (const double pitch : { 40.0, 47.0, 52.0, 56.0, 59.0, 64.0 })

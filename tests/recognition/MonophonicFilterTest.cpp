@@ -63,7 +63,7 @@ TEST (MonophonicFilter, AnExpansionMakesOneRecordThatScoresWhatItExplains)
     const auto seed = emptySeed();
 
     MonophonicFilter::List list;
-    const auto* record = filter->expand (list, 7, 0, setOf ({ 45 }), seed, *ws, true, 0);
+    const auto* record = filter->expand ({ list, 7, 0, seed, *ws, true }, setOf ({ 45 }), 0);
     ASSERT_NE (record, nullptr);
     EXPECT_EQ (list.count, 1);
     EXPECT_EQ (record->frame, 7);
@@ -81,12 +81,12 @@ TEST (MonophonicFilter, AnExpansionMakesOneRecordThatScoresWhatItExplains)
     EXPECT_NEAR (record->score, 1.0 + modelSum / 10.0, 1.0e-5);
 
     // The same set again scores the same: the first record stays.
-    EXPECT_EQ (filter->expand (list, 8, 0, setOf ({ 45 }), seed, *ws, true, 0), nullptr);
+    EXPECT_EQ (filter->expand ({ list, 8, 0, seed, *ws, true }, setOf ({ 45 }), 0), nullptr);
     EXPECT_EQ (list.count, 1);
     EXPECT_EQ (list.records[0].frame, 7);
 
     // Struck anew, a pitch's age is 3.
-    const auto* restruck = filter->expand (list, 9, 0, setOf ({ 52 }), seed, *ws, true, 52);
+    const auto* restruck = filter->expand ({ list, 9, 0, seed, *ws, true }, setOf ({ 52 }), 52);
     ASSERT_NE (restruck, nullptr);
     EXPECT_EQ (restruck->ageOf (52), 3);
 }
@@ -99,7 +99,7 @@ TEST (MonophonicFilter, AtMostSixRecordsAFrame)
 
     MonophonicFilter::List list;
     for (int pitch = 40; pitch < 47; ++pitch)
-        filter->expand (list, 1, 0, setOf ({ pitch }), seed, *ws, true, 0);
+        filter->expand ({ list, 1, 0, seed, *ws, true }, setOf ({ pitch }), 0);
     EXPECT_EQ (list.count, MonophonicFilter::maxHypotheses);
     EXPECT_EQ (list.findSet (setOf ({ 46 })), nullptr) << "the seventh is lost";
 }
@@ -118,7 +118,7 @@ TEST (MonophonicFilter, APitchFarWeakerThanTheOthersIsDropped)
         auto filter = std::make_unique<MonophonicFilter>();
         const auto ws = twoSeries (c.level52);
         MonophonicFilter::List list;
-        const auto* record = filter->expand (list, 1, 0, setOf ({ 45, 52 }), emptySeed(), *ws, true, 0);
+        const auto* record = filter->expand ({ list, 1, 0, emptySeed(), *ws, true }, setOf ({ 45, 52 }), 0);
         ASSERT_NE (record, nullptr) << c.level52;
         EXPECT_EQ (record->pitchSet, c.kept) << c.level52;
         EXPECT_EQ (list.count, 1) << c.level52;

@@ -5,7 +5,7 @@
 
 #include "recognition/NonRealTimeFilter.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"
@@ -41,14 +41,14 @@ protected:
     {
         resetSalienceWorkspace (*workspace);
         const auto spectrum = fixtures::toneSpectrum (pitches, rate);
-        computeHarmonicSalience (*workspace, 10, spectrum.data(), rate, 8, 1.0f);
+        computeHarmonicSalience (*workspace, RecognitionMode::guitar, spectrum.data(), rate, 8, 1.0f);
         std::copy (std::begin (prior), std::end (prior), workspace->pitchFactor);
     }
 
     void search (float attackStrength = 1.0f, int maxPolyphony = 6)
     {
-        filter.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates, prior, gate,
-                                 attackStrength, maxPolyphony);
+        filter.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates,
+                                 { prior, gate, attackStrength, maxPolyphony });
     }
 
     uint64_t best() { return filter.takeBestHypothesis (ages, pitchTable); }
@@ -133,8 +133,8 @@ TEST_F (SearchTest, SettlesOnTheTonesOfSyntheticSpectra)
         for (int frame = 0; frame < 6; ++frame)
         {
             analyse (c.tones, c.rate);
-            fresh.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates, prior, gate,
-                                    1.0f, 6);
+            fresh.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates,
+                                    { prior, gate, 1.0f, 6 });
         }
         EXPECT_EQ (fresh.takeBestHypothesis (ages, pitchTable), c.set) << "first tone " << *c.tones.begin();
     }
@@ -230,7 +230,7 @@ TEST_F (SearchTest, ASetTheTuningCannotPlayIsNeverGrown)
         analyse ({ (double) c.held, (double) c.added });
 
         const std::vector<SalienceCandidate> candidates { { 1.0f, c.added } };
-        filter.searchHypotheses (*workspace, workspace->sortedCandidates, candidates, prior, gate, 1.0f, 6);
+        filter.searchHypotheses (*workspace, workspace->sortedCandidates, candidates, { prior, gate, 1.0f, 6 });
 
         EXPECT_EQ (recordWith (setOf ({ c.held, c.added })) != nullptr, c.playable);
         ASSERT_NE (recordWith (setOf ({ c.added })), nullptr) << "the pitch alone is always tried";
@@ -252,10 +252,10 @@ TEST (SearchOfTheBass, ASeedYoungerThanTwentyOneFramesGetsNoSecondPitch)
     for (int frame = 1; frame <= 30 && firstPairFrame == 0; ++frame)
     {
         resetSalienceWorkspace (*workspace);
-        computeHarmonicSalience (*workspace, 10, spectrum.data(), 44100, 8, 1.0f);
+        computeHarmonicSalience (*workspace, RecognitionMode::guitar, spectrum.data(), 44100, 8, 1.0f);
         std::copy (std::begin (prior), std::end (prior), workspace->pitchFactor);
-        filter.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates, prior, gate,
-                                 1.0f, 2);
+        filter.searchHypotheses (*workspace, workspace->sortedCandidates, workspace->acceptedCandidates,
+                                 { prior, gate, 1.0f, 2 });
 
         for (const auto& record : filter.hypotheses)
             if (PitchSet::size (record.pitchSet) >= 2)
@@ -297,7 +297,7 @@ protected:
 
         filter.hypotheses.count = 1;
         filter.hypotheses.records[0] = seedRecord (setOf ({ 40, 47 }), 30, 1.0);
-        filter.searchHypotheses (*workspace, {}, {}, gate, gate, 1.0f, 2);
+        filter.searchHypotheses (*workspace, {}, {}, { gate, gate, 1.0f, 2 });
     }
 
     TemporalTracking tracking;

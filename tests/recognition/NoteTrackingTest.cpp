@@ -5,7 +5,7 @@
 
 #include "recognition/NoteTracking.h"
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 #include "support/PitchSetFixtures.h"
@@ -137,10 +137,10 @@ protected:
         analyser.stft->pushSamples (samples.data(), (uint32_t) length, 1.0f);
     }
 
-    void track (uint64_t set, int bendsOn = 0, int bendRange = 0)
+    void track (uint64_t set, bool bendsOn = false, int bendRange = 0)
     {
-        trackNotes (frame, set, ages, bendsOn, bendRange, binHz, *workspace, profile, pitchOffset, sampleRate,
-                    analyser);
+        trackNotes (frame, { set, ages, *workspace, profile, binHz },
+                    { pitchOffset, bendsOn, bendRange, sampleRate, analyser });
     }
 
     /** The frame holds one note, started in this frame on channel 1: one frame old, its pitch
@@ -305,7 +305,7 @@ TEST_F (NoteTrackerTest, AHeldNoteWhosePeakIsLostCarriesPitchZero)
 TEST_F (NoteTrackerTest, WithABendRangeAReattackIsJudgedAtTheSoundingPitch)
 {
     // A note on 45 bent up to 46.2 while the recogniser restarts 46.
-    auto framesAfterRestartOf46 = [this] (int bendsOn, int bendRange) {
+    auto framesAfterRestartOf46 = [this] (bool bendsOn, int bendRange) {
         frame.notes.clear();
         clearBands();
         showBand (45.0);
@@ -321,9 +321,9 @@ TEST_F (NoteTrackerTest, WithABendRangeAReattackIsJudgedAtTheSoundingPitch)
         return noteAt (45)->frames;
     };
 
-    EXPECT_EQ (framesAfterRestartOf46 (1, 2), 1) << "struck again at its sounding pitch";
-    EXPECT_EQ (framesAfterRestartOf46 (1, 0), 9) << "without a bend range only the key counts";
-    EXPECT_EQ (framesAfterRestartOf46 (0, 2), 9) << "with bends off the range counts for nothing";
+    EXPECT_EQ (framesAfterRestartOf46 (true, 2), 1) << "struck again at its sounding pitch";
+    EXPECT_EQ (framesAfterRestartOf46 (true, 0), 9) << "without a bend range only the key counts";
+    EXPECT_EQ (framesAfterRestartOf46 (false, 2), 9) << "with bends off the range counts for nothing";
 }
 
 //==============================================================================
@@ -339,7 +339,7 @@ protected:
     void glide (double playedPitch)
     {
         showTone (playedPitch);
-        track (setOf ({ (int) std::floor (playedPitch + 0.5) }), 1, 2);
+        track (setOf ({ (int) std::floor (playedPitch + 0.5) }), true, 2);
     }
 
     void hold (double playedPitch, int frames)
@@ -386,7 +386,7 @@ TEST_F (BendModeTest, AJumpOutOfReachStartsANewNoteAndSilenceEndsIt)
     glide (48.3);
     expectOnlyNewNoteAt (48);
 
-    track (0, 1, 2);
+    track (0, true, 2);
     EXPECT_TRUE (frame.notes.empty());
 }
 
@@ -497,9 +497,9 @@ TEST_F (NoteTrackerTest, PitchTableIndicesStayInsideTheTablesAtBothEdges)
     for (int h = 1; h <= 11; ++h)
         profile[91][h] = 7.0f;
     ages[79] = ages[48] = 1;
-    track (setOf ({ 48, 79 }), 1);
+    track (setOf ({ 48, 79 }), true);
     const float levelBefore = noteAt (79)->levelHistory.latest();
-    track (setOf ({ 48, 79 }), 1);
+    track (setOf ({ 48, 79 }), true);
     const auto* high = noteAt (79);
     ASSERT_NE (high, nullptr);
     EXPECT_NEAR (high->currentPitch(), 79.6f, 1.0e-3f);
@@ -522,7 +522,7 @@ TEST_F (NoteTrackerTest, PitchHistoriesFarOutsideTheTablesAreReadSafely)
         note.frames = 20;
 
     ages[40] = ages[50] = ages[60] = 30;
-    track (setOf ({ 40, 50, 60 }), 1, 2); // reattack keys come from the histories
+    track (setOf ({ 40, 50, 60 }), true, 2); // reattack keys come from the histories
     ASSERT_EQ (frame.notes.size(), 3u);
     for (const auto& note : frame.notes)
         EXPECT_EQ (note.currentPitch(), (float) note.pitch);
@@ -602,7 +602,7 @@ TEST_F (NoteTrackerTest, TrackingAllocatesNothingOnTheRenderThread)
     ages[52] = 1;
     EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 }))); // re-attack
     EXPECT_EQ (noteAt (52)->frames, 1);
-    EXPECT_NO_ALLOCATION (track (setOf ({ 52 }), 1, 2)); // bend mode
+    EXPECT_NO_ALLOCATION (track (setOf ({ 52 }), true, 2)); // bend mode
     EXPECT_NO_ALLOCATION (track (0));
     EXPECT_TRUE (frame.notes.empty());
 }

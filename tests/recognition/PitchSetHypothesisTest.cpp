@@ -4,8 +4,8 @@
 
 #include "recognition/PitchSetHypothesis.h"
 
-#include "analysis/PitchSet.h"
 #include "analysis/PitchSetScoring.h"
+#include "model/PitchSet.h"
 #include "support/AllocationGuard.h"
 #include "support/PitchSetFixtures.h"
 #include "support/SyntheticSpectra.h"
@@ -195,7 +195,7 @@ protected:
     {
         resetSalienceWorkspace (*workspace);
         const auto spectrum = fixtures::toneSpectrum ({ 45.0, 57.0 }, 44100);
-        computeHarmonicSalience (*workspace, 20, spectrum.data(), 44100, 10, 1.0f);
+        computeHarmonicSalience (*workspace, RecognitionMode::bass, spectrum.data(), 44100, 10, 1.0f);
     }
 
     std::unique_ptr<SalienceWorkspace> workspace = std::make_unique<SalienceWorkspace>();

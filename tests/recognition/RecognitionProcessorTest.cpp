@@ -3,7 +3,7 @@
 // behaviour of the recogniser interface.
 
 #include "recognition/RecognitionProcessor.h"
-#include "engine/Tuning.h"
+#include "model/Tuning.h"
 #include "recognition/GuitarSpectrumProcessor.h"
 #include "recognition/SampleRateFamily.h"
 
@@ -235,11 +235,11 @@ TEST (RecognitionProcessor, BaseStoresBendSettingsAndCapturesNothing)
 {
     RecognitionProcessor::Ptr recogniser (new SilentRecogniser);
     EXPECT_EQ (recogniser->getReferenceCount(), 1);
-    EXPECT_EQ (recogniser->pitchBendsOn, 0);
+    EXPECT_FALSE (recogniser->pitchBendsOn);
     EXPECT_EQ (recogniser->pitchBendRange, 0);
 
-    recogniser->setPitchBendMode (1, 12);
-    EXPECT_EQ (recogniser->pitchBendsOn, 1);
+    recogniser->setPitchBendMode (true, 12);
+    EXPECT_TRUE (recogniser->pitchBendsOn);
     EXPECT_EQ (recogniser->pitchBendRange, 12);
 
     EXPECT_FALSE (recogniser->startHarmonicCapture (40));

@@ -358,7 +358,7 @@ TEST_F (MCPluginTest, InstancesAreNumberedInTheOrderTheyAreMade)
     EXPECT_EQ (second->getWrapperDescription(), "LV2 (" + juce::String (second->getInstanceNumber()) + ")");
     EXPECT_EQ (second->getController()->makeInstanceName(),
                juce::String (PELVANORE_PRODUCT_NAME) + " #" + juce::String (second->getInstanceNumber()));
-    EXPECT_EQ (second->getController()->wrapperTypeName, "LV2");
+    EXPECT_EQ (second->getController()->getWrapperTypeName(), "LV2");
     EXPECT_EQ (second->getPages().size(), 9u);
 
     // Numbers are never reused.
@@ -494,7 +494,7 @@ TEST_F (MCPluginTest, TheStateRoundTripsByteForByte)
 
     EXPECT_FLOAT_EQ (controller().getControlValue (Controls::masterMix), 0.25f);
     EXPECT_EQ (controller().getControlInt (Controls::legato), 120);
-    EXPECT_EQ (controller().midiLearnMap.at (21), Controls::ampGain);
+    EXPECT_EQ (controller().getMidiLearn().getMap().at (21), Controls::ampGain);
 
     juce::MemoryBlock again;
     plugin->getStateInformation (again);
@@ -521,7 +521,7 @@ TEST_F (MCPluginTest, AStateBeforeTickOneDecidesWhatTickOneRestores)
     runTicks (1);
     EXPECT_FALSE (plugin->isStateWaiting());
     EXPECT_EQ (controller().getControlInt (Controls::legato), 40);
-    EXPECT_EQ (controller().currentPatchName, juce::String());
+    EXPECT_EQ (controller().getCurrentPatchName(), juce::String());
 
     const auto lines = logLines();
     EXPECT_TRUE (lines.contains ("Set Patch: " + juce::String ((int) state.getSize()) + " bytes"));
@@ -546,7 +546,7 @@ TEST_F (MCPluginTest, AnUnreadableStateLeavesTickOneToTheSettingsPatch)
 
     runTicks (2);
 
-    EXPECT_EQ (controller().currentPatchName, "Settings Patch");
+    EXPECT_EQ (controller().getCurrentPatchName(), "Settings Patch");
     EXPECT_EQ (controller().getControlInt (Controls::legato), 300);
     expectLoggedInOrder (
         { "Error: Could not load patch", "Error: Could not load patch", "Load Patch: Settings Patch" });
@@ -635,22 +635,21 @@ TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
     EXPECT_TRUE (plugin->isTimerRunning());
     EXPECT_EQ (plugin->getTimerInterval(), 1000);
     EXPECT_TRUE (controller().getAudioSystem()->midiOutputOff);
-    EXPECT_EQ (player().recognitionMode, TarvexPlayer::noRecognition);
+    EXPECT_EQ (player().recognitionMode, RecognitionMode::none);
 
     runTicks (1);
     EXPECT_FLOAT_EQ (player().inputGain, 0.5f);
     EXPECT_FALSE (controller().getAudioSystem()->midiOutputOff);
     EXPECT_FALSE (settings().containsKey ("midioutput")); // a host that takes MIDI opens no port
-    EXPECT_EQ (controller().currentPatchName, juce::String());
+    EXPECT_EQ (controller().getCurrentPatchName(), juce::String());
 
     runTicks (1);
-    EXPECT_EQ (controller().currentPatchName, "Bass Patch");
+    EXPECT_EQ (controller().getCurrentPatchName(), "Bass Patch");
     EXPECT_EQ (controller().getControlInt (Controls::legato), 250);
-    EXPECT_EQ (player().recognitionMode, TarvexPlayer::noRecognition);
+    EXPECT_EQ (player().recognitionMode, RecognitionMode::none);
 
     runTicks (1);
-    EXPECT_EQ (player().recognitionMode,
-               ProcessValues::bassEdition ? TarvexPlayer::bassRecognition : TarvexPlayer::guitarRecognition);
+    EXPECT_EQ (player().recognitionMode, ProcessValues::bassEdition ? RecognitionMode::bass : RecognitionMode::guitar);
     EXPECT_TRUE (plugin->isTimerRunning());
 
     runTicks (1);
@@ -667,7 +666,7 @@ TEST_F (MCPluginTest, TickOneFallsBackToTheDefaultPatchName)
     settings().setValue ("patch", "Gone Missing");
     runTicks (2);
 
-    expectLoggedInOrder ({ "Load Patch: Gone Missing", "Load Patch: " + controller().defaultPatchName });
+    expectLoggedInOrder ({ "Load Patch: Gone Missing", "Load Patch: " + controller().getDefaultPatchName() });
 }
 
 TEST_F (MCPluginTest, WhenNoPatchCanBeReadThePlayerRunsWithTheControlsValues)
@@ -681,10 +680,10 @@ TEST_F (MCPluginTest, WhenNoPatchCanBeReadThePlayerRunsWithTheControlsValues)
     runTicks (2);
 
     expectLoggedInOrder (
-        { "Load Patch: " + controller().defaultPatchName, "Load Patch: " + controller().defaultPatchName });
+        { "Load Patch: " + controller().getDefaultPatchName(), "Load Patch: " + controller().getDefaultPatchName() });
     EXPECT_FLOAT_EQ (velocity.tone.load(), controlTone);
     EXPECT_FLOAT_EQ (velocity.gain.load(), controller().getControlValue (Controls::velocityGain));
-    EXPECT_EQ (controller().currentPatchName, juce::String());
+    EXPECT_EQ (controller().getCurrentPatchName(), juce::String());
 }
 
 TEST_F (MCPluginTest, AStateAskedForBeforeTickOneLeavesTickOneThePatchOfTheSettings)
@@ -698,11 +697,13 @@ TEST_F (MCPluginTest, AStateAskedForBeforeTickOneLeavesTickOneThePatchOfTheSetti
     EXPECT_EQ (settings().getValue ("patch"), "Bass Patch");
 
     runTicks (2);
-    EXPECT_EQ (controller().currentPatchName, "Bass Patch");
+    EXPECT_EQ (controller().getCurrentPatchName(), "Bass Patch");
     EXPECT_EQ (controller().getControlInt (Controls::legato), 250);
 
     // Afterwards a save records the patch in place, as before.
-    controller().currentPatchName = "Renamed";
+    ASSERT_TRUE (controller().createPatch ("Renamed", true));
+    juce::String error;
+    ASSERT_TRUE (controller().loadPatch ("Renamed", error));
     juce::MemoryBlock later;
     plugin->getStateInformation (later);
     EXPECT_EQ (settings().getValue ("patch"), "Renamed");
@@ -718,7 +719,7 @@ TEST_F (MCPluginTest, AStateAskedForBeforeTickOneInAFreshInstallNamesNoPatch)
     EXPECT_FALSE (settings().containsKey ("patch"));
 
     runTicks (2);
-    expectLoggedInOrder ({ "Get Patch", "Load Patch: " + controller().defaultPatchName });
+    expectLoggedInOrder ({ "Get Patch", "Load Patch: " + controller().getDefaultPatchName() });
 }
 
 TEST_F (MCPluginTest, TheUpdateCheckerIsMadeButNotStarted)
@@ -733,7 +734,7 @@ TEST_F (MCPluginTest, TheUpdateCheckerIsMadeButNotStarted)
 TEST_F (MCPluginTest, TheStyleIsFilledAfterTheController)
 {
     make();
-    EXPECT_EQ (controller().style, &plugin->getStyle());
+    EXPECT_EQ (controller().getStyle(), &plugin->getStyle());
     EXPECT_NE (plugin->getStyle().palette[0], juce::Colour());
     EXPECT_EQ (plugin->getStyle().unitSize, 25);
 }

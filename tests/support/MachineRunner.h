@@ -5,6 +5,7 @@
 #include "midimachines/MidiProcessor.h"
 #include "support/NoteFixtures.h"
 
+#include <initializer_list>
 #include <utility>
 
 namespace fixtures
@@ -27,6 +28,19 @@ struct MachineRunner
         input.notes = std::move (notes);
         machine->process (audio, &input);
         return pitchesOf (output());
+    }
+
+    /** Runs one block with these input notes and, in place of the input's MIDI, these messages
+        (at their time stamps); they belong to this block only, so the input's MIDI is empty
+        afterwards. */
+    std::vector<int> block (std::vector<TrackedNote> notes, std::initializer_list<juce::MidiMessage> messages)
+    {
+        input.midi.clear();
+        for (const auto& message : messages)
+            input.midi.addEvent (message, (int) message.getTimeStamp());
+        auto pitches = block (std::move (notes));
+        input.midi.clear();
+        return pitches;
     }
 
     const std::vector<TrackedNote>& output() const { return machine->outputFrame.notes; }

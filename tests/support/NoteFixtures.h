@@ -2,7 +2,7 @@
 
 // Small builders for notes and frames used across the tests.
 
-#include "engine/TarvexFrame.h"
+#include "model/TarvexFrame.h"
 
 #include <initializer_list>
 #include <tuple>

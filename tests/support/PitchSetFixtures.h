@@ -2,7 +2,7 @@
 
 // Pitch sets written as lists of MIDI pitches in tests.
 
-#include "analysis/PitchSet.h"
+#include "model/PitchSet.h"
 
 #include <cstdint>
 #include <initializer_list>

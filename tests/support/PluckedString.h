@@ -12,7 +12,7 @@
 //
 // Deterministic for a seed. Plain test code: allocates freely.
 
-#include "engine/TrackedNote.h"
+#include "model/TrackedNote.h"
 
 #include <algorithm>
 #include <cmath>

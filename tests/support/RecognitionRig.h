@@ -29,7 +29,7 @@ struct NoteEvent
 
 struct RecognitionRig
 {
-    RecognitionRig (int rate, int hostBlock, int mode = TarvexPlayer::bassRecognition)
+    RecognitionRig (int rate, int hostBlock, RecognitionMode mode = RecognitionMode::bass)
         : sampleRate (rate),
           blockSize (hostBlock),
           input (1, hostBlock),

@@ -4,7 +4,7 @@
 // lobe at its (fractional) bin position over a faint, smooth noise floor, as a short window
 // zero-padded to an 8192-point transform shows a harmonic tone. 1024 bins of width rate / 8192.
 
-#include "engine/TrackedNote.h"
+#include "model/TrackedNote.h"
 
 #include <array>
 #include <cmath>

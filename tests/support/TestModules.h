@@ -2,7 +2,7 @@
 
 // Rack modules for the tests of the module base, the slot holder and its editor window.
 
-#include "engine/VSTHostProcessor.h"
+#include "model/VSTHostProcessor.h"
 
 #include <array>
 #include <atomic>

@@ -48,9 +48,16 @@ void OfflineHost::pumpMessages()
             break;
 }
 
-void OfflineHost::play (const juce::AudioBuffer<float>& recording)
+void OfflineHost::play (const juce::AudioBuffer<float>& recording, juce::AudioBuffer<float>* output)
 {
     const int length = recording.getNumSamples();
+    const int outputs = juce::jmin (hostChannels, processor.getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    if (output != nullptr)
+    {
+        output->setSize (hostChannels, length);
+        output->clear();
+    }
     const int inputs =
         juce::jmin (processor.getTotalNumInputChannels(), recording.getNumChannels(), buffer.getNumChannels());
 
@@ -66,6 +73,10 @@ void OfflineHost::play (const juce::AudioBuffer<float>& recording)
 
         blockMidi.clear();
         processor.processBlock (buffer, blockMidi);
+
+        if (output != nullptr)
+            for (int channel = 0; channel < outputs; ++channel)
+                output->copyFrom (channel, position, buffer, channel, 0, numSamples);
 
         // A message's own time is its offset in the block.
         for (const auto event : blockMidi)

@@ -22,8 +22,9 @@ public:
         no audio input or output. */
     juce::Result prepare();
 
-    /** Plays the recording (its first two channels) in host blocks. */
-    void play (const juce::AudioBuffer<float>& recording);
+    /** Plays the recording (its first two channels) in host blocks; the plug-in's output goes
+        into `output` when one is given (resized to the recording's length and two channels). */
+    void play (const juce::AudioBuffer<float>& recording, juce::AudioBuffer<float>* output = nullptr);
 
     /** The MIDI the plug-in sent while the recording played; timestamps in samples from the
         recording's start (the start of the block the message came in, plus its offset). */

@@ -172,7 +172,7 @@ juce::Result PluginSession::driveStartup()
 
     auto* player = plugin.getController()->getPlayer();
 
-    if (player == nullptr || player->recognitionMode == TarvexPlayer::noRecognition)
+    if (player == nullptr || player->recognitionMode == RecognitionMode::none)
         return juce::Result::fail ("the plug-in's start-up ended after " + juce::String (startupTicks)
                                    + " ticks without switching recognition on");
 
@@ -197,14 +197,14 @@ juce::Result PluginSession::chooseRecogniser (RenderOptions::Recogniser recognis
     // Nothing is rendering yet, so the player's settings can be written from here.
     if (recogniser == RenderOptions::Recogniser::bass)
     {
-        player->createRecognitionProcessor (TarvexPlayer::bassRecognition);
+        player->createRecognitionProcessor (RecognitionMode::bass);
     }
     else
     {
         player->tuning = Tuning::guitar();
         const bool mono = recogniser == RenderOptions::Recogniser::guitarMono;
         player->polyphony = mono ? 1 : GuitarRecognitionProcessor7::defaultPolyphony;
-        player->createRecognitionProcessor (TarvexPlayer::guitarRecognition);
+        player->createRecognitionProcessor (RecognitionMode::guitar);
     }
 
     if (player->getRecognitionProcessor() == nullptr)

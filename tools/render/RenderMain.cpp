@@ -1,12 +1,16 @@
 // pelvanore_render: runs a WAV or FLAC recording through the whole plug-in offline, block by
 // block as a host does, writes the MIDI the plug-in sends as a standard MIDI file and lists it.
 //
-//     pelvanore_render [--block SAMPLES] [--rate HZ] [--midi FILE] [--vst3 BUNDLE | --lv2 BUNDLE]
-//                      [--edition bass|guitar] [--mode poly|mono] INPUT
+//     pelvanore_render [--block SAMPLES] [--rate HZ] [--midi FILE] [--audio FILE]
+//                      [--vst3 BUNDLE | --lv2 BUNDLE] [--edition bass|guitar] [--mode poly|mono]
+//                      [--slot KEY=NAME]... [--set KEY:PARAMETER=VALUE]... INPUT
+//     pelvanore_render --list-modules
 //
 // By default the plug-in is the one linked into the tool, made by the same factory the format
 // wrappers call; --vst3 and --lv2 load a built bundle through JUCE's plug-in hosting instead.
-// --edition and --mode make the linked-in plug-in run another recogniser than its edition's. The
+// --edition and --mode make the linked-in plug-in run another recogniser than its edition's;
+// --slot and --set put modules into its rack and set their parameters, --audio keeps what the rack
+// plays, and --list-modules lists the modules its catalogue offers. The
 // plug-in keeps its settings and log where it always does (the user configuration folder,
 // $XDG_CONFIG_HOME/Pelvanore). Exit status: 0 done, 1 the render failed, 2 a bad command line.
 
@@ -14,7 +18,10 @@
 #include "MidiReport.h"
 #include "OfflineHost.h"
 #include "PluginSession.h"
+#include "RackSetup.h"
 #include "RenderOptions.h"
+
+#include "shell/MCPlugin.h"
 
 #include "platform/UserConfigFolder.h"
 #include "recognition/SampleRateFamily.h"
@@ -57,8 +64,58 @@ const char* describeRecogniser (RenderOptions::Recogniser recogniser)
     }
 }
 
+CorvellaInterface& controllerOf (PluginSession& session)
+{
+    return *dynamic_cast<MCPlugin&> (session.getProcessor()).getController();
+}
+
+/** Writes the audio as a 32-bit float WAV file, replacing what the file held. */
+juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (! stream->openedOk())
+        return juce::Result::fail ("cannot write the audio file " + file.getFullPathName() + ": "
+                                   + stream->getStatus().getErrorMessage());
+
+    stream->setPosition (0);
+    stream->truncate();
+
+    constexpr int floatBits = 32;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), floatBits, {}, 0));
+
+    if (writer == nullptr)
+        return juce::Result::fail ("cannot write a WAV file at " + describeRate (rate));
+
+    stream.release(); // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
+        return juce::Result::fail ("writing the audio file " + file.getFullPathName() + " failed");
+
+    return juce::Result::ok();
+}
+
+int listModules (const RenderOptions& options)
+{
+    juce::String error;
+    auto session = PluginSession::open (options, 0.0, options.blockSize, error);
+
+    if (session == nullptr)
+        return fail (error);
+
+    auto& controller = controllerOf (*session);
+    controller.rebuildModuleLists();
+    std::cout << RackSetup::listModules (controller) << std::flush;
+    return 0;
+}
+
 int render (const RenderOptions& options)
 {
+    if (options.listModules)
+        return listModules (options);
+
     const auto midiFile = options.getMidiFile();
 
     if (midiFile == options.input)
@@ -111,6 +168,7 @@ int render (const RenderOptions& options)
     std::cout << std::flush;
 
     juce::MidiMessageSequence midi;
+    juce::AudioBuffer<float> audio;
 
     {
         OfflineHost host (session->getProcessor(), rate, options.blockSize);
@@ -134,10 +192,20 @@ int render (const RenderOptions& options)
         if (options.getRecogniser() != RenderOptions::Recogniser::editionDefault)
             std::cout << "recogniser: " << describeRecogniser (options.getRecogniser()) << "\n\n" << std::flush;
 
+        if (options.needsLinkedIn())
+        {
+            juce::String rack;
+
+            if (const auto applied = RackSetup::apply (controllerOf (*session), options, rack); applied.failed())
+                return fail (applied.getErrorMessage(), exitUsage);
+
+            std::cout << rack << "\n" << std::flush;
+        }
+
         if (session->getStartupNote().isNotEmpty())
             std::cerr << programName << ": note: " << session->getStartupNote() << std::endl;
 
-        host.play (recording.getSamples());
+        host.play (recording.getSamples(), options.audioFile != juce::File() ? &audio : nullptr);
         midi = host.getMidi();
     }
 
@@ -155,6 +223,16 @@ int render (const RenderOptions& options)
         return fail (written.getErrorMessage());
 
     std::cout << "MIDI file: " << midiFile.getFullPathName() << std::endl;
+
+    if (options.audioFile != juce::File())
+    {
+        if (const auto written = writeAudioFile (options.audioFile, audio, rate); written.failed())
+            return fail (written.getErrorMessage());
+
+        std::cout << "audio file: " << options.audioFile.getFullPathName() << " (peak "
+                  << juce::String (juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples())), 1)
+                  << " dB)" << std::endl;
+    }
 
     // The plug-in goes while JUCE's message loop is still there.
     session.reset();

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "rack/RackSlots.h"
+
 #include <functional>
 #include <vector>
 
@@ -57,6 +59,61 @@ juce::Result readBundle (const juce::String& option, const juce::String& text, R
     return juce::Result::ok();
 }
 
+juce::String listSlotKeys()
+{
+    juce::StringArray keys;
+    for (const auto& info : RackSlots::table)
+        keys.add (info.key);
+    return keys.joinIntoString (", ");
+}
+
+juce::Result checkSlotKey (const juce::String& option, const juce::String& key)
+{
+    if (RackSlots::find (key) == nullptr)
+        return juce::Result::fail (option + ": there is no rack slot \"" + key + "\"; the slots are " + listSlotKeys());
+
+    return juce::Result::ok();
+}
+
+juce::Result readSlot (const juce::String& value, RenderOptions& options)
+{
+    if (! value.containsChar ('='))
+        return juce::Result::fail ("--slot needs KEY=NAME, not \"" + value + "\"");
+
+    const auto key = value.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto name = value.fromFirstOccurrenceOf ("=", false, false).trim();
+
+    if (const auto checked = checkSlotKey ("--slot", key); checked.failed())
+        return checked;
+
+    if (name.isEmpty())
+        return juce::Result::fail ("--slot " + key + " needs the name of a module (--list-modules lists them)");
+
+    options.slots.push_back ({ key, name });
+    return juce::Result::ok();
+}
+
+juce::Result readSetting (const juce::String& value, RenderOptions& options)
+{
+    const auto key = value.upToFirstOccurrenceOf (":", false, false).trim();
+    const auto rest = value.fromFirstOccurrenceOf (":", false, false);
+
+    if (! value.containsChar (':') || ! rest.containsChar ('='))
+        return juce::Result::fail ("--set needs KEY:PARAMETER=VALUE, not \"" + value + "\"");
+
+    if (const auto checked = checkSlotKey ("--set", key); checked.failed())
+        return checked;
+
+    const auto parameter = rest.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto parameterValue = rest.fromFirstOccurrenceOf ("=", false, false).trim();
+
+    if (parameter.isEmpty() || parameterValue.isEmpty())
+        return juce::Result::fail ("--set needs KEY:PARAMETER=VALUE, not \"" + value + "\"");
+
+    options.settings.push_back ({ key, parameter, parameterValue });
+    return juce::Result::ok();
+}
+
 const std::vector<OptionRow>& getOptionTable()
 {
     static const std::vector<OptionRow> table {
@@ -101,6 +158,28 @@ const std::vector<OptionRow>& getOptionTable()
         { "--mode", "MODE", "\"poly\" (up to six pitches, guitar only) or \"mono\" (one note at a time)",
           [] (RenderOptions& options, const juce::String& value) {
               return readEitherWord ("--mode", value, "poly", "mono", options.mode);
+          } },
+
+        { "--slot", "KEY=NAME", "put the module NAME into the rack slot KEY (repeatable; --list-modules lists them)",
+          [] (RenderOptions& options, const juce::String& value) { return readSlot (value, options); } },
+
+        { "--set", "KEY:PARAM=VALUE",
+          "set a module's parameter: a number in its range, or a text it shows (repeatable)",
+          [] (RenderOptions& options, const juce::String& value) { return readSetting (value, options); } },
+
+        { "--audio", "FILE", "write the plug-in's audio output as a 32-bit float WAV file",
+          [] (RenderOptions& options, const juce::String& value) {
+              if (value.isEmpty())
+                  return juce::Result::fail ("--audio needs a file name");
+
+              options.audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+              return juce::Result::ok();
+          } },
+
+        { "--list-modules", "", "list the modules of the six catalogue lists and stop (no INPUT needed)",
+          [] (RenderOptions& options, const juce::String&) {
+              options.listModules = true;
+              return juce::Result::ok();
           } },
 
         { "--help", "", "show this text",
@@ -177,8 +256,12 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             return stored;
     }
 
-    if (! inputSeen && ! options.showHelp)
+    if (! inputSeen && ! options.showHelp && ! options.listModules)
         return juce::Result::fail ("no input recording given (--help shows the usage)");
+
+    if (options.needsLinkedIn() && options.build != PluginBuild::linkedIn)
+        return juce::Result::fail ("--slot, --set and --list-modules reach the rack of the plug-in linked into the "
+                                   "tool: a VST3 or LV2 bundle keeps its own");
 
     if ((options.edition.isNotEmpty() || options.mode.isNotEmpty()) && options.build != PluginBuild::linkedIn)
         return juce::Result::fail ("--edition and --mode choose the recogniser of the plug-in linked into the tool: "
@@ -206,7 +289,7 @@ juce::String RenderOptions::getUsage (const juce::String& programName)
         if (*row.valueName != 0)
             left << " " << row.valueName;
 
-        text << "  " << left.paddedRight (' ', 18) << row.help << "\n";
+        text << "  " << left.paddedRight (' ', 22) << row.help << "\n";
     }
 
     return text;
@@ -224,6 +307,11 @@ RenderOptions::Recogniser RenderOptions::getRecogniser() const
         return Recogniser::bass;
 
     return mode == "mono" ? Recogniser::guitarMono : Recogniser::guitar;
+}
+
+bool RenderOptions::needsLinkedIn() const
+{
+    return ! slots.empty() || ! settings.empty() || listModules;
 }
 
 juce::File RenderOptions::getMidiFile() const

@@ -1,9 +1,10 @@
 #pragma once
 
 // The renderer's command line: the input recording, the host's block size and sample rate, where
-// the MIDI file goes, and which build of the plug-in runs (the processor linked into the tool, or
-// a built VST3 or LV2 bundle loaded through JUCE's plug-in hosting), and which recogniser the
-// linked-in plug-in runs (its own edition's, or the other edition's in either mode).
+// the MIDI file and the audio output go, and which build of the plug-in runs (the processor
+// linked into the tool, or a built VST3 or LV2 bundle loaded through JUCE's plug-in hosting),
+// which recogniser the linked-in plug-in runs (its own edition's, or the other edition's in either
+// mode), and which modules its rack slots hold, with which parameter values.
 //
 // Every option is one row of a table (name, value name, help text and the function that stores
 // its value), so an option is added by adding a field and a row; the usage text is made from the
@@ -12,6 +13,8 @@
 // Plain data and pure functions; any thread.
 
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 struct RenderOptions
 {
@@ -32,6 +35,18 @@ struct RenderOptions
         guitarMono      // the guitar recogniser, one note at a time
     };
 
+    /** --slot KEY=NAME: the module NAME (as the catalogue lists it) in the rack slot KEY. */
+    struct SlotChoice
+    {
+        juce::String key, name;
+    };
+
+    /** --set KEY:PARAMETER=VALUE: a parameter of the module in the slot KEY. */
+    struct ParameterSetting
+    {
+        juce::String key, parameter, value;
+    };
+
     static constexpr int defaultBlockSize = 512;
     static constexpr int minBlockSize = 1;
     static constexpr int maxBlockSize = 16384;
@@ -44,7 +59,14 @@ struct RenderOptions
     juce::File bundle;    // the VST3 or LV2 bundle
     juce::String edition; // --edition: "bass" or "guitar"; empty: the build's own
     juce::String mode;    // --mode: "poly" or "mono"; empty: the edition's default
+    std::vector<SlotChoice> slots;
+    std::vector<ParameterSetting> settings;
+    juce::File audioFile; // --audio: the plug-in's audio output as a WAV file; empty: none
+    bool listModules = false;
     bool showHelp = false;
+
+    /** True when an option needs the plug-in linked into the tool (its rack is reached directly). */
+    bool needsLinkedIn() const;
 
     /** Reads the arguments (without the program's name) into options. Fails with a message that
         names the offending argument; options then holds what was read before it. */

@@ -26,7 +26,7 @@
 // processBlock() while the processor is destroyed.
 
 #include "effects/convolution/Convolver.h"
-#include "engine/RealtimeSwap.h"
+#include "model/RealtimeSwap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,5 +1,8 @@
 #include "ui/toolkit/CorvLookAndFeel.h"
 
+#include "ui/toolkit/RaisedPanel.h"
+
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,46 @@ const ColourTable& widgetColours (const UiStyle& style)
     };
 
     return table;
+}
+
+constexpr int baseColourIndex = 1;
+constexpr int markColourIndex = 7;
+
+// Text buttons.
+const juce::Colour disabledPlateColour { 0x4c7f7f7f };
+constexpr float buttonMargin = 0.05f;        // of the height, around the bar
+constexpr float disabledPlateHeight = 0.87f; // of the height
+constexpr float buttonBarHeight = 0.9f;      // of the height
+constexpr int buttonCornerDivisor = 16;
+constexpr float pressedDarkening = 0.7f;
+constexpr float toggleDarkening = 0.4f;
+constexpr float buttonFontHeight = 0.6f; // of the height
+constexpr float bebasFactor = 1.2f;
+constexpr float optimaTextHeight = 0.95f; // of the height, the box the optima text is centred in
+
+// Tick boxes.
+constexpr float tickBoxDiameter = 0.7f; // of the width
+constexpr float disabledTickOutline = 0.3f;
+constexpr float activeTickOutline = 1.1f;
+constexpr float restingTickOutline = 0.5f;
+
+// Popup menus, combo boxes, labels, table headers.
+constexpr float popupMenuCornerSize = 4.0f;
+constexpr float popupMenuFontHeight = 20.0f;
+constexpr int separatorWidth = 50;
+constexpr int separatorHeightWithoutStandard = 10;
+constexpr int popupMenuItemHeight = 20;
+constexpr float comboBoxCornerSize = 4.0f;
+const juce::Colour comboBoxUnderlineColour { 0xff505050 };
+constexpr int comboBoxUnderlineInset = 3;
+const juce::Colour comboBoxTextColour { 0xff999999 };
+constexpr float labelFontHeight = 0.6f; // of the label's height
+constexpr int labelMaximumLines = 2;
+const juce::Colour tableHeaderLineColour { 0x33000000 };
+
+bool isBebas (const juce::String& typefaceName)
+{
+    return typefaceName.equalsIgnoreCase ("bebas");
 }
 } // namespace
 
@@ -84,4 +127,163 @@ juce::Typeface::Ptr CorvLookAndFeel::getTypefaceForFont (const juce::Font& font)
         return typeface;
 
     return juce::LookAndFeel_V2::getTypefaceForFont (font);
+}
+
+//==============================================================================
+void CorvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                            const juce::Colour& backgroundColour, bool, bool)
+{
+    const auto w = (float) button.getWidth();
+    const auto h = (float) button.getHeight();
+    const int corner = juce::jmin (button.getWidth(), button.getHeight()) / buttonCornerDivisor;
+
+    if (! button.isEnabled())
+    {
+        g.setColour (disabledPlateColour);
+        g.fillRoundedRectangle (buttonMargin * h, buttonMargin * h, w - 2.0f * buttonMargin * h,
+                                disabledPlateHeight * h, (float) corner);
+        return;
+    }
+
+    auto colour = backgroundColour;
+
+    if (button.isDown())
+        colour = backgroundColour.darker (pressedDarkening);
+    else if (button.getClickingTogglesState())
+        colour = style->palette[button.getToggleState() ? markColourIndex : baseColourIndex].darker (toggleDarkening);
+
+    const auto inset = (int) (buttonMargin * h);
+    drawRaisedPanel (g, inset, inset, (int) (w - buttonMargin * h), (int) (buttonBarHeight * h), corner, colour, true);
+}
+
+juce::Font CorvLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    if (style->useBebasForLabels)
+        return juce::Font ("bebas", (float) buttonHeight * buttonFontHeight * bebasFactor, juce::Font::plain);
+
+    return juce::Font ("optima", (float) buttonHeight * buttonFontHeight, juce::Font::plain);
+}
+
+void CorvLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const int w = button.getWidth();
+    const int h = button.getHeight();
+
+    g.setFont (getTextButtonFont (button, h));
+    g.setColour (button.findColour (juce::TextButton::textColourOnId));
+
+    const auto box = style->useBebasForLabels ? juce::Rectangle<int> (0, 0, w, h)
+                                              : juce::Rectangle<int> (0, 0, w, (int) (optimaTextHeight * (float) h));
+    g.drawText (button.getButtonText(), box, juce::Justification::centred, false);
+}
+
+void CorvLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
+                                   bool ticked, bool, bool isMouseOverButton, bool isButtonDown)
+{
+    const auto diameter = tickBoxDiameter * w;
+    const auto colour = ticked ? juce::Colours::grey : style->palette[markColourIndex];
+    const auto outline = ! component.isEnabled()               ? disabledTickOutline
+                         : (isMouseOverButton || isButtonDown) ? activeTickOutline
+                                                               : restingTickOutline;
+
+    drawGlassSphere (g, x, y + (h - diameter) / 2.0f, diameter, colour, outline);
+}
+
+void CorvLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                    juce::TextLayout& textLayout)
+{
+    g.fillAll (alert.findColour (juce::AlertWindow::backgroundColourId));
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, textArea.toFloat());
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (0, 0, alert.getWidth(), alert.getHeight(), 1);
+}
+
+void CorvLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.setColour (isColourSpecified (juce::PopupMenu::backgroundColourId)
+                     ? findColour (juce::PopupMenu::backgroundColourId)
+                     : juce::Colours::black);
+    g.fillRoundedRectangle (0.0f, 1.0f, (float) width, (float) (height - 2), popupMenuCornerSize);
+}
+
+juce::Font CorvLookAndFeel::getPopupMenuFont()
+{
+    return juce::Font (labelFontName, popupMenuFontHeight, juce::Font::plain);
+}
+
+void CorvLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                 int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        idealWidth = separatorWidth;
+        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : separatorHeightWithoutStandard;
+        return;
+    }
+
+    idealWidth = (int) std::ceil (getPopupMenuFont().getStringWidthFloat (text));
+    idealHeight = popupMenuItemHeight;
+}
+
+void CorvLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                    juce::ComboBox& box)
+{
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) (height - 1), comboBoxCornerSize);
+
+    if (width >= 2 * comboBoxUnderlineInset + 1)
+    {
+        g.setColour (comboBoxUnderlineColour);
+        g.fillRect (comboBoxUnderlineInset, height - 1, width - 2 * comboBoxUnderlineInset, 1);
+    }
+}
+
+juce::Label* CorvLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
+{
+    auto* label = new juce::Label (juce::String(), juce::String());
+    label->setJustificationType (juce::Justification::centred);
+    label->setFont (juce::Font (labelFontName, (float) box.getHeight(), juce::Font::plain));
+    label->setColour (juce::Label::textColourId, comboBoxTextColour);
+    return label;
+}
+
+void CorvLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (1, 0, box.getWidth() - box.getHeight() + 3, box.getHeight());
+}
+
+void CorvLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    const auto typefaceName = label.getFont().getTypefaceName();
+    auto height = labelFontHeight * (float) label.getHeight();
+
+    if (isBebas (typefaceName))
+        height *= bebasFactor;
+
+    g.setFont (juce::Font (typefaceName, height, juce::Font::plain));
+    g.setColour (label.findColour (juce::Label::textColourId));
+    g.drawFittedText (label.getText(), 0, 0, label.getWidth(), label.getHeight(), label.getJustificationType(),
+                      labelMaximumLines);
+}
+
+void CorvLookAndFeel::drawTableHeaderBackground (juce::Graphics& g, juce::TableHeaderComponent& header)
+{
+    const int w = header.getWidth();
+    const int h = header.getHeight();
+
+    g.fillAll (juce::Colours::white);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::lightgrey, 0.0f, 0.5f * (float) h, juce::Colours::white,
+                                             0.0f, (float) (h - 1), false));
+    g.fillRect (0, h / 2, w, h);
+
+    g.setColour (tableHeaderLineColour);
+    g.fillRect (0, h - 1, w, 1);
+
+    for (int i = header.getNumColumns (true); --i >= 0;)
+        g.fillRect (header.getColumnPosition (i).getRight() - 1, 0, 1, h - 1);
 }

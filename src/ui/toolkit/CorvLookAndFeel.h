@@ -1,9 +1,12 @@
 #pragma once
 
 // The look and feel of the plug-in's editor: resolves the program's font names to the typefaces
-// of the style's resource archive, holds the drawables the editor hands it and sets the standard
-// colours of the JUCE widgets. The editor owns it and installs it as JUCE's default.
-// Message thread only.
+// of the style's resource archive, holds the drawables the editor hands it, sets the standard
+// colours of the JUCE widgets and redraws the widgets the program uses: text buttons as raised
+// bars, tick boxes as glass spheres, flat alert boxes, translucent popup menus, arrowless combo
+// boxes, labels sized from their height, sliders with the value in a round thumb, rotary knobs
+// with a ring of ticks, and table headers. The editor owns it and installs it as JUCE's default.
+// The slider drawing lives in CorvLookAndFeelSliders.cpp. Message thread only.
 
 #include "ui/toolkit/UiStyle.h"
 
@@ -20,6 +23,50 @@ public:
         the archive's typefaces, read on first use; other names go to JUCE's lookup. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
+    //==============================================================================
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool isMouseOverButton, bool isButtonDown) override;
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isMouseOverButton,
+                         bool isButtonDown) override;
+    void drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
+                      bool isEnabled, bool isMouseOverButton, bool isButtonDown) override;
+
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override;
+
+    void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle sliderStyle, juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    int getSliderThumbRadius (juce::Slider& slider) override;
+
+    void drawTableHeaderBackground (juce::Graphics& g, juce::TableHeaderComponent& header) override;
+
+    //==============================================================================
+    /** The text a linear slider shows in its thumb: the value truncated towards zero. */
+    static juce::String sliderValueText (double value);
+
+    /** How many intervals the tick ring of a rotary slider marks (at most maxRotaryTicks); a tick
+        stands at each end of them. */
+    static int rotaryTickIntervals (const juce::Slider& slider);
+    static constexpr int maxRotaryTicks = 20;
+
+    /** Radians between the first and the last tick of the ring, whatever their number. */
+    static constexpr float rotaryTickSweep = 5.0f;
+
     UiStyle* style;
 
     std::unique_ptr<juce::Drawable> sliderThumbNormal;
@@ -29,6 +76,11 @@ public:
 
 private:
     juce::Typeface::Ptr loadTypeface (juce::Typeface::Ptr& cache, const char* entryName);
+
+    void drawHorizontalSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                               juce::Slider& slider);
+    void drawVerticalSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                             juce::Slider& slider);
 
     juce::Typeface::Ptr bebasTypeface, optimaTypeface, prostoTypeface, logoTypeface;
 

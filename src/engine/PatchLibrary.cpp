@@ -1,0 +1,195 @@
+#include "engine/PatchLibrary.h"
+
+#include "rack/PatchKeys.h"
+
+PatchLibrary::PatchLibrary (std::function<juce::File()> findFolderToUse, const juce::String& defaultName)
+    : findFolder (std::move (findFolderToUse)),
+      defaultPatchName (defaultName)
+{
+}
+
+bool PatchLibrary::isValidName (const juce::String& name)
+{
+    if (name.isEmpty() || name.startsWithChar ('.') || name.contains (".."))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+            return false;
+    }
+
+    return true;
+}
+
+bool PatchLibrary::isFactoryName (const juce::String& name)
+{
+    for (const auto* factoryName : factoryPatchNames)
+        if (name.equalsIgnoreCase (factoryName))
+            return true;
+
+    return false;
+}
+
+bool PatchLibrary::isProtectedName (const juce::String& name)
+{
+    const juce::String prefix (protectedPrefix);
+    return name.equalsIgnoreCase (factoryPatchNames[0]) || name.startsWithIgnoreCase (prefix);
+}
+
+juce::File PatchLibrary::getFile (const juce::String& name) const
+{
+    return findFolder().getChildFile (name + PatchKeys::fileExtension);
+}
+
+bool PatchLibrary::exists (const juce::String& name) const
+{
+    if (isProtectedName (name))
+        return true;
+
+    return isValidName (name) && getFile (name).existsAsFile();
+}
+
+const juce::StringArray& PatchLibrary::getNames (bool rescan)
+{
+    if (! rescan && ! names.isEmpty())
+        return names;
+
+    names.clear();
+
+    const juce::String extension (PatchKeys::fileExtension);
+    const auto folder = findFolder();
+    juce::Array<juce::File> candidates;
+    candidates.add (folder.getChildFile (factoryPatchNames[0] + extension));
+
+    if (! folder.getChildFile (defaultPatchName).existsAsFile())
+        candidates.add (folder.getChildFile (defaultPatchName + extension));
+
+    // Hidden files are no patches: a save in progress writes its new file under a hidden name.
+    candidates.addArray (
+        folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*" + extension));
+
+    for (const auto& file : candidates)
+    {
+        auto name = file.getRelativePathFrom (folder);
+
+        if (name.endsWith (extension))
+            name = name.upToLastOccurrenceOf (".", false, false);
+
+        names.add (name);
+    }
+
+    names.sort (true);
+    return names;
+}
+
+juce::String PatchLibrary::findNameForProgram (int program) const
+{
+    if (program < 0 || program > maxProgramNumber)
+        return {};
+
+    for (const auto& name : names)
+    {
+        auto numberPart = name.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+
+        if (numberPart.contains (" _"))
+            numberPart = numberPart.upToFirstOccurrenceOf (" _", false, false);
+
+        if (! numberPart.containsOnly ("0123456789"))
+            continue;
+
+        const auto digits = numberPart.trimCharactersAtStart ("0");
+
+        if (digits.isNotEmpty() && digits.getIntValue() == program)
+            return name;
+    }
+
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> PatchLibrary::read (const juce::String& name) const
+{
+    std::unique_ptr<juce::XmlElement> document;
+
+    if (name.isEmpty() || name == factoryPatchNames[0])
+        document = std::make_unique<juce::XmlElement> (PatchKeys::documentTag);
+    else
+        document = juce::parseXML (getFile (name));
+
+    if (document == nullptr || ! document->hasTagName (PatchKeys::documentTag))
+        return nullptr;
+
+    return document;
+}
+
+bool PatchLibrary::write (const juce::String& name, const juce::XmlElement& document)
+{
+    if (! isValidName (name))
+        return false;
+
+    const bool written = writeDocument (document, getFile (name));
+    getNames (true);
+    return written;
+}
+
+bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newName)
+{
+    if (! isValidName (oldName) || ! isValidName (newName))
+        return false;
+
+    const auto source = getFile (oldName);
+    const auto destination = getFile (newName);
+
+    // Whatever holds the new name (a patch, or a folder the move would remove) stays.
+    if (! source.existsAsFile() || destination.exists())
+        return false;
+
+    const bool moved = source.moveFileTo (destination);
+    getNames (true);
+    return moved;
+}
+
+bool PatchLibrary::remove (const juce::String& name)
+{
+    if (! isValidName (name))
+        return false;
+
+    const auto file = getFile (name);
+
+    if (! file.existsAsFile() || ! file.deleteFile())
+        return false;
+
+    getNames (true);
+    return true;
+}
+
+bool PatchLibrary::writeDocument (const juce::XmlElement& document, const juce::File& file)
+{
+    juce::MemoryOutputStream text;
+    document.writeTo (text, juce::XmlElement::TextFormat());
+
+    // The new document goes into a hidden file beside the old one, which it replaces only once
+    // it is complete: a failed write leaves the old patch as it was.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // A write cut short (a full disk, a file size limit) is not always reported as an error:
+    // the file's size tells.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+
+    return temporary.getFile().replaceFileIn (file);
+}

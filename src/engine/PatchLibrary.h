@@ -1,0 +1,82 @@
+#pragma once
+
+// The patch files of the patches folder: one "<name>.opatch" per patch, the patch document as
+// XML. The library names them (valid names, the factory patches that exist without files, the
+// protected names no file may take), lists them, finds the patch a MIDI program selects, and
+// reads and writes them; a write never leaves a half-written patch behind.
+//
+// Message thread.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class PatchLibrary
+{
+public:
+    /** The patches the program ships: they exist without files. The first one, "Default", is
+        the empty patch. */
+    static constexpr std::array<const char*, 3> factoryPatchNames { "Default", "Test Piano", "Rhodes" };
+
+    /** Names beginning with this (in any case) are kept for factory patches: no file takes them. */
+    static constexpr const char* protectedPrefix = "Test ";
+
+    /** The highest program number a patch name can carry. */
+    static constexpr int maxProgramNumber = 999;
+
+    /** findFolder answers the patches folder (it may change while the library lives);
+        defaultPatchName is always part of the list. */
+    PatchLibrary (std::function<juce::File()> findFolder, const juce::String& defaultPatchName);
+
+    /** Patch names become file names: false for the empty name and for names holding "/", "\",
+        "..", a leading "." or control characters. */
+    static bool isValidName (const juce::String& name);
+
+    /** True for the factory patches' names, in any case. */
+    static bool isFactoryName (const juce::String& name);
+
+    /** True for "Default" and the names beginning with protectedPrefix, in any case. */
+    static bool isProtectedName (const juce::String& name);
+
+    /** The file of a name (the name unchanged, followed by ".opatch"). */
+    juce::File getFile (const juce::String& name) const;
+
+    /** True for the protected names and when the patch file exists as a file; false for names
+        that cannot be patch names. */
+    bool exists (const juce::String& name) const;
+
+    /** The patch names of the folder ("Default" and the default patch always among them), sorted
+        ignoring case; rebuilt when rescan is set or the list is empty. Hidden files (a save in
+        progress) are no patches. */
+    const juce::StringArray& getNames (bool rescan);
+
+    /** The first listed name whose number part (the file name up to " _", digits only, leading
+        zeros allowed) equals program; empty when none does or program > maxProgramNumber. */
+    juce::String findNameForProgram (int program) const;
+
+    /** The document of a name: the empty patch for "Default" and the empty name, else the parsed
+        file; null when there is no file or it holds no patch. */
+    std::unique_ptr<juce::XmlElement> read (const juce::String& name) const;
+
+    /** Writes the document as the named patch, replacing its file. The new file is written beside
+        the old one and then takes its place, so a failed write keeps the old patch. Refuses
+        invalid names. The list is rescanned. */
+    bool write (const juce::String& name, const juce::XmlElement& document);
+
+    /** Moves a patch file to a new name that nothing holds yet. The list is rescanned. */
+    bool rename (const juce::String& oldName, const juce::String& newName);
+
+    /** Deletes a patch file. The list is rescanned. */
+    bool remove (const juce::String& name);
+
+    /** Writes the document to the file through a hidden file beside it that replaces it once
+        complete. */
+    static bool writeDocument (const juce::XmlElement& document, const juce::File& file);
+
+private:
+    std::function<juce::File()> findFolder;
+    const juce::String defaultPatchName;
+    juce::StringArray names;
+};

@@ -1,0 +1,8 @@
+#include "midimachines/FrequencyResponseProcessor.h"
+
+FrequencyResponseProcessor::FrequencyResponseProcessor()
+    : MidiProcessor (deepToneEditor)
+{
+}
+
+FrequencyResponseProcessor::~FrequencyResponseProcessor() = default;

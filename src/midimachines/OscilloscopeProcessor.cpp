@@ -1,0 +1,116 @@
+#include "midimachines/OscilloscopeProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+constexpr int displayReadAttempts = 64;
+
+/** Shifts the history left by n samples and appends them at its end. */
+void pushSamples (std::array<float, OscilloscopeProcessor::historyLength>& history, const float* samples, int n)
+{
+    const int kept = OscilloscopeProcessor::historyLength - n;
+    std::memmove (history.data(), history.data() + n, (size_t) kept * sizeof (float));
+    std::memcpy (history.data() + kept, samples, (size_t) n * sizeof (float));
+}
+} // namespace
+
+OscilloscopeProcessor::OscilloscopeProcessor()
+    : MidiProcessor (oscilloscopeView)
+{
+}
+
+OscilloscopeProcessor::~OscilloscopeProcessor() = default;
+
+void OscilloscopeProcessor::prepare (int rate, int blockSize)
+{
+    MidiProcessor::prepare (rate, blockSize);
+    sampleRate.store (rate, std::memory_order_relaxed);
+}
+
+double OscilloscopeProcessor::periodFor (float pitch, int rate) noexcept
+{
+    if (! std::isfinite (pitch) || rate <= 0)
+        return 0.0;
+
+    const auto midiPitch = juce::jlimit ((float) lowestMidiPitch, (float) highestMidiPitch, pitch);
+    return (double) rate / TrackedNote::pitchToFrequency ((double) midiPitch);
+}
+
+double OscilloscopeProcessor::advanceTrigger (double position, int numSamples, double periodSamples) noexcept
+{
+    position -= numSamples;
+
+    if (std::floor (position + 0.5) >= 0.0)
+        return position;
+
+    if (! (periodSamples > 0.0) || ! std::isfinite (periodSamples) || ! std::isfinite (position))
+        return 0.0;
+
+    // The fewest whole periods that bring the rounded position to 0 or above, in one step.
+    position += std::ceil ((-0.5 - position) / periodSamples) * periodSamples;
+
+    for (int fixUp = 0; fixUp < 2 && std::floor (position + 0.5) < 0.0; ++fixUp)
+        position += periodSamples;
+
+    return std::floor (position + 0.5) >= 0.0 ? position : 0.0;
+}
+
+void OscilloscopeProcessor::process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame)
+{
+    MidiProcessor::process (buffer, frame);
+
+    const int n = buffer.getNumSamples();
+
+    if (n > 0 && n < historyLength)
+    {
+        if (buffer.getNumChannels() >= 1)
+            pushSamples (histories[0], buffer.getReadPointer (0), n);
+        if (buffer.getNumChannels() >= 2)
+            pushSamples (histories[1], buffer.getReadPointer (1), n);
+    }
+
+    if (frame != nullptr && ! frame->notes.empty())
+        triggerPosition =
+            advanceTrigger (triggerPosition, n, periodFor (frame->notes.front().currentPitch(), getSampleRate()));
+
+    publishDisplayCopy();
+}
+
+void OscilloscopeProcessor::publishDisplayCopy() noexcept
+{
+    int expected = idle;
+    if (! displayCopyState.compare_exchange_strong (expected, renderWriting, std::memory_order_acquire))
+        return;
+
+    displayHistory = histories[1];
+    displayTrigger = triggerPosition;
+    displayCopyState.store (idle, std::memory_order_release);
+}
+
+bool OscilloscopeProcessor::readSamples (float* destination, int count)
+{
+    if (destination == nullptr || count <= 0)
+        return true;
+
+    for (int attempt = 0; attempt < displayReadAttempts; ++attempt)
+    {
+        int expected = idle;
+        if (displayCopyState.compare_exchange_strong (expected, displayReading, std::memory_order_acquire))
+        {
+            const double start = std::floor (displayTrigger + 0.5);
+            if (start >= 0.0 && start + count < historyLength)
+                std::copy_n (displayHistory.begin() + (int) start, count, destination);
+
+            displayCopyState.store (idle, std::memory_order_release);
+            return true;
+        }
+
+        std::this_thread::yield();
+    }
+
+    return true;
+}

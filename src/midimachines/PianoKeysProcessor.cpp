@@ -1,0 +1,8 @@
+#include "midimachines/PianoKeysProcessor.h"
+
+PianoKeysProcessor::PianoKeysProcessor()
+    : MidiProcessor (keyboardView)
+{
+}
+
+PianoKeysProcessor::~PianoKeysProcessor() = default;

@@ -1,0 +1,8 @@
+#include "midimachines/PolyTuneProcessor.h"
+
+PolyTuneProcessor::PolyTuneProcessor()
+    : MidiProcessor (polyTunerView)
+{
+}
+
+PolyTuneProcessor::~PolyTuneProcessor() = default;

@@ -1,0 +1,8 @@
+#include "midimachines/WaveformProcessor.h"
+
+WaveformProcessor::WaveformProcessor()
+    : MidiProcessor (waveformView)
+{
+}
+
+WaveformProcessor::~WaveformProcessor() = default;

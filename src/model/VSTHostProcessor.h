@@ -1,0 +1,134 @@
+#pragma once
+
+// The base of every module that can sit in a rack slot: MIDI machines, instruments, effects,
+// hosted plug-ins and the player's velocity stage. Adds to Processor2 the channel counts, the
+// in-place block process with a TarvexFrame alongside, the plug-in description for the module
+// catalogue, the module's own editor and the editor-type code that tells the editor factory which
+// editor to build. Its processWrapper() adapts any caller's buffers to the channel counts the
+// module declares, so the slot holders and the player call every module the same way.
+//
+// Threads: processWrapper(), process() and a lazily called prepare() run on the render thread;
+// parameter, program, state and editor calls on the message thread. The base adds no locks.
+
+#include "model/Processor2.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <memory>
+
+/** The record a module-drawn editor exchanges with its module: the module writes up to
+    `capacity` command bytes and their count. */
+struct CustomEditorCommands
+{
+    static constexpr int capacity = 1000;
+
+    int8_t bytes[capacity] {};
+    int32_t length = 0;
+};
+
+class VSTHostProcessor : public Processor2
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<VSTHostProcessor>;
+
+    /** Editor-type codes: the editor the editor factory builds for a module. */
+    enum EditorType
+    {
+        noEditorType = 0,
+        genericEditor = 1, // the module's own editor, else the generic parameter editor
+        externalProcessorEditor = 2,
+        sustainEditor = 3,
+        transposeEditor = 4,
+        basslineEditor = 5,
+        impulseEditor = 6, // cabinet
+        reverbEditor = 7,
+        padSynthEditor = 8,
+        withoutEditor = 9,
+        samplerEditor = 10,
+        waveformView = 11,     // "Waveform"
+        polyTunerView = 12,    // "Poly Tuner"
+        chordWheelView = 13,   // "Chord Wheel"
+        oscilloscopeView = 14, // "Oscilloscope"
+        keyboardView = 15,     // "Keyboard"
+        midiMonitorView = 16,  // "MIDI Monitor"
+        spectrogramView = 17,  // "Spectrogram"
+        deepToneEditor = 18,   // "Deep Tone Editor"
+        scriptedModuleEditor = 19
+    };
+
+    static constexpr int defaultPitchBendRange = 12; // semitones
+
+    /** 1 February 2015, 01:01:00 local time: the modification date every built-in module
+        reports in its plug-in description. */
+    static juce::Time builtInModuleTime() { return juce::Time (2015, 1, 1, 1, 1, 0, 0, true); }
+    static constexpr int defaultEditorWidth = 8; // half layout units
+
+    VSTHostProcessor() = default;
+    ~VSTHostProcessor() override;
+
+    //==============================================================================
+    /** Adapts the caller's buffers to the module's channel counts, prepares the module on its
+        first block (with the block's length), runs process() and fills every output channel:
+
+        - input and output of different lengths: nothing happens and the answer is false;
+        - an output with enough channels for the module is processed in place, after each of its
+          channels received the input channel of the same number (else input channel 0, else
+          silence); output channels beyond the module's outputs then repeat channel 0;
+        - a smaller output is processed in an owned scratch buffer whose channel 0 (or the channel
+          of the same number) is copied back.
+
+        Allocates only when the scratch buffer is first needed or must hold more channels or
+        samples than ever before; shorter blocks reuse its storage. Render thread. */
+    bool processWrapper (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int position,
+                         int sampleRate, TarvexFrame* frame) override;
+
+    //==============================================================================
+    virtual int getNumInputChannels() = 0;
+    virtual int getNumOutputChannels() = 0;
+
+    /** Processes one block in place: effects and instruments work on the buffer, MIDI machines
+        on the frame (which may be null). Render thread. */
+    virtual void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) = 0;
+
+    /** Copies `count` display samples into destination; false (nothing copied) by default. */
+    virtual bool readSamples (float* destination, int count);
+
+    //==============================================================================
+    /** True when the module brings its own editor (createEditor()). False by default. */
+    virtual bool hasEditor();
+
+    /** A new editor component owned by the caller, or null. Null by default. */
+    virtual std::unique_ptr<juce::Component> createEditor();
+
+    /** Module-drawn editors: fill the record with the editor's widgets or its drawing.
+        False (nothing written) by default. */
+    virtual bool createCustomEditor (int editorNumber, CustomEditorCommands* commands);
+    virtual bool paintCustomEditor (int editorNumber, CustomEditorCommands* commands);
+
+    /** Width of a module-drawn editor of the given height, in half layout units. */
+    virtual int getEditorWidth (int height);
+
+    /** Describes the module for the catalogue. */
+    virtual void fillPluginDescription (juce::PluginDescription& description) = 0;
+
+    //==============================================================================
+    /** Editor-type code (EditorType), fixed by each module class's constructor. */
+    int editorType = noEditorType;
+
+    /** A second layout hint for the module's editor; every effect and the sampler set 12. */
+    int layoutValue = 0;
+
+    /** Pitch-bend range in semitones offered to the module: written by the slot holder when it
+        takes the module and by the player's pitch-bend set-up. */
+    int pitchBendRange = defaultPitchBendRange;
+
+    /** Cleared whenever pitchBendRange is written. */
+    bool pitchBendRangeFlag = false;
+
+private:
+    /** Used by processWrapper() when the caller's output has fewer channels than the module. */
+    juce::AudioBuffer<float> scratch; // empty until a smaller output first needs it
+
+    JUCE_DECLARE_NON_COPYABLE (VSTHostProcessor)
+};

@@ -1,0 +1,19 @@
+#include "rack/BuiltInModules.h"
+
+#include "rack/MidiMachineModules.h"
+
+namespace
+{
+ModuleRegistry makeRegistry()
+{
+    ModuleRegistry registry;
+    registerMidiMachines (registry);
+    return registry;
+}
+} // namespace
+
+const ModuleRegistry& getModuleRegistry()
+{
+    static const ModuleRegistry registry = makeRegistry();
+    return registry;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the module factory and the catalogue's sources may need of the engine: its current rate
+// and largest block (both 0 until the host first prepares it), its audio-file and plug-in format
+// registries, the user folders, the edition and a log. The engine fills one for each call.
+//
+// Message thread.
+
+#include "model/Edition.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+struct ModuleContext
+{
+    int sampleRate = 0;
+    int blockSize = 0;
+    juce::AudioFormatManager* audioFormats = nullptr;
+    juce::AudioPluginFormatManager* pluginFormats = nullptr;
+
+    /** The named user folder, made when missing. */
+    std::function<juce::File (const juce::String& name)> userFolder;
+
+    /** Writes a line to the program's log. */
+    std::function<void (const juce::String& text)> log;
+
+    Edition edition = buildEdition;
+
+    juce::File getUserFolder (const juce::String& name) const { return userFolder ? userFolder (name) : juce::File(); }
+    void writeLog (const juce::String& text) const
+    {
+        if (log)
+            log (text);
+    }
+};

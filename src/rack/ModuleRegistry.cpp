@@ -1,0 +1,166 @@
+#include "rack/ModuleRegistry.h"
+
+#include <algorithm>
+
+namespace
+{
+bool matches (const ModuleRegistry::BuiltIn& module, const juce::String& identifier)
+{
+    for (const auto& name : module.names)
+        if (module.match == ModuleRegistry::NameMatch::exact ? identifier == name : identifier.equalsIgnoreCase (name))
+            return true;
+
+    return false;
+}
+} // namespace
+
+//==============================================================================
+void ModuleRegistry::addBuiltIn (BuiltIn module)
+{
+    const auto place = std::upper_bound (builtIns.begin(), builtIns.end(), module.factoryRow,
+                                         [] (int row, const BuiltIn& other) { return row < other.factoryRow; });
+    builtIns.insert (place, std::move (module));
+}
+
+void ModuleRegistry::addFormat (int row, juce::StringArray formatNames, FormatMaker make)
+{
+    const auto place = std::upper_bound (formats.begin(), formats.end(), row,
+                                         [] (int r, const Format& other) { return r < other.row; });
+    formats.insert (place, { row, std::move (formatNames), std::move (make) });
+}
+
+void ModuleRegistry::addSource (CatalogueStep step, Source source)
+{
+    sources.emplace_back (step, std::move (source));
+}
+
+void ModuleRegistry::setHostedMaker (HostedMaker make)
+{
+    hostedMaker = std::move (make);
+}
+
+//==============================================================================
+VSTHostProcessor::Ptr ModuleRegistry::create (const juce::PluginDescription& description, const ModuleContext& context,
+                                              bool restoringState, juce::String& errorMessage) const
+{
+    for (const auto& module : builtIns)
+        if (matches (module, description.fileOrIdentifier))
+            return module.make (context);
+
+    if (errorMessage.isNotEmpty())
+        return nullptr;
+
+    for (const auto& format : formats)
+    {
+        if (! format.formatNames.contains (description.pluginFormatName))
+            continue;
+
+        if (auto made = format.make (description, context, restoringState, errorMessage))
+            return *made;
+    }
+
+    return createHosted (description, context, errorMessage);
+}
+
+VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescription& description,
+                                                    const ModuleContext& context, juce::String& errorMessage) const
+{
+    errorMessage.clear();
+
+    juce::AudioPluginFormat* format = nullptr;
+
+    if (context.pluginFormats != nullptr)
+    {
+        for (auto* candidate : context.pluginFormats->getFormats())
+        {
+            if (candidate->getName() == description.pluginFormatName
+                && candidate->fileMightContainThisPluginType (description.fileOrIdentifier))
+            {
+                format = candidate;
+                break;
+            }
+        }
+    }
+
+    if (format == nullptr)
+    {
+        errorMessage = "No compatible plug-in format exists for this plug-in";
+        return nullptr;
+    }
+
+    if (! hostedMaker)
+    {
+        errorMessage = "Could not create plugin instance";
+        return nullptr;
+    }
+
+    auto instance = format->createInstanceFromDescription (description, (double) context.sampleRate, context.blockSize,
+                                                           errorMessage);
+
+    if (errorMessage.isNotEmpty())
+        return nullptr;
+
+    if (instance == nullptr)
+    {
+        errorMessage = "Could not create plugin instance";
+        return nullptr;
+    }
+
+    return hostedMaker (std::move (instance), context);
+}
+
+//==============================================================================
+ModuleCatalogue::List ModuleRegistry::listOfStep (CatalogueStep step)
+{
+    switch (step)
+    {
+        case CatalogueStep::midiMachines:
+        case CatalogueStep::midiMachineScripts:
+            return ModuleCatalogue::List::midiMachines;
+        case CatalogueStep::nativeModules:
+        case CatalogueStep::effects:
+            return ModuleCatalogue::List::effects;
+        case CatalogueStep::cabinets:
+        case CatalogueStep::cabinetFiles:
+            return ModuleCatalogue::List::cabinets;
+        case CatalogueStep::reverb:
+        case CatalogueStep::reverbFiles:
+            return ModuleCatalogue::List::reverbs;
+        case CatalogueStep::tools:
+            return ModuleCatalogue::List::tools;
+        case CatalogueStep::instruments:
+        case CatalogueStep::sfzBanks:
+        case CatalogueStep::hostedPlugins:
+        default:
+            return ModuleCatalogue::List::instruments;
+    }
+}
+
+void ModuleRegistry::runCatalogueStep (CatalogueStep step, ModuleCatalogue::Target& target,
+                                       const ModuleContext& context) const
+{
+    std::vector<const BuiltIn*> listed;
+
+    for (const auto& module : builtIns)
+        if (module.step == step)
+            listed.push_back (&module);
+
+    std::stable_sort (listed.begin(), listed.end(),
+                      [] (const BuiltIn* a, const BuiltIn* b) { return a->position < b->position; });
+
+    auto& list = target.getList (listOfStep (step));
+
+    for (const auto* module : listed)
+    {
+        if (auto made = module->make (context))
+        {
+            juce::PluginDescription description;
+            made->fillPluginDescription (description);
+            list.addType (description);
+        }
+    }
+
+    for (const auto& [sourceStep, source] : sources)
+        if (sourceStep == step)
+            source (target, context);
+}

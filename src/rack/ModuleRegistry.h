@@ -1,0 +1,114 @@
+#pragma once
+
+// The one place where module families make themselves known. A family registers
+//  - its built-in modules: the names the module factory makes them by (in the factory's row
+//    order, compared exactly or ignoring case), how to make one, and where the catalogue lists
+//    it (a catalogue step and the module's position in it; modules made by name only are not
+//    listed);
+//  - the formats it makes modules from (a description's format name: scripts, sound files,
+//    impulse responses), tried after the built-in names;
+//  - the sources of catalogue entries it reads from elsewhere (the user's scripts and folders,
+//    the plug-in scanner's cache).
+// The module factory (create()) and the catalogue's rebuild read nothing else, so a family that
+// is not built is simply absent.
+//
+// The program's registry is built once, on first use, by getModuleRegistry() (BuiltInModules.h).
+// Message thread.
+
+#include "model/VSTHostProcessor.h"
+#include "rack/ModuleCatalogue.h"
+#include "rack/ModuleContext.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ModuleRegistry
+{
+public:
+    /** The steps of a catalogue rebuild, in the order they run. */
+    enum class CatalogueStep
+    {
+        midiMachines,       // the built-in MIDI machines
+        midiMachineScripts, // the user's MIDI machine scripts
+        instruments,        // the built-in synthesizers
+        nativeModules,      // the user's native effect modules
+        effects,            // the built-in effects
+        cabinets,           // the built-in cabinets
+        reverb,             // the built-in reverb
+        tools,              // the built-in tools
+        hostedPlugins,      // the plug-in scanner's cache, by category
+        sfzBanks,           // the user's SFZ sample banks
+        cabinetFiles,       // the user's cabinet impulse responses
+        reverbFiles         // the user's reverb impulse responses
+    };
+
+    enum class NameMatch
+    {
+        exact,
+        anyCase
+    };
+
+    using Maker = std::function<VSTHostProcessor::Ptr (const ModuleContext&)>;
+
+    /** Makes a module from a description of its format: nullopt when the description is not
+        one this format makes (the factory then goes on), else the module or null with a text in
+        errorMessage (or none). */
+    using FormatMaker = std::function<std::optional<VSTHostProcessor::Ptr> (
+        const juce::PluginDescription&, const ModuleContext&, bool restoringState, juce::String& errorMessage)>;
+
+    /** Wraps a hosted plug-in instance as a rack module. */
+    using HostedMaker =
+        std::function<VSTHostProcessor::Ptr (std::unique_ptr<juce::AudioPluginInstance>, const ModuleContext&)>;
+
+    /** Appends the entries one catalogue step reads from elsewhere. */
+    using Source = std::function<void (ModuleCatalogue::Target&, const ModuleContext&)>;
+
+    struct BuiltIn
+    {
+        int factoryRow = 0;      // the factory tries names in this order
+        juce::StringArray names; // the names the factory makes the module by
+        NameMatch match = NameMatch::exact;
+        Maker make;
+        std::optional<CatalogueStep> step; // where the catalogue lists it; none: not listed
+        int position = 0;                  // its place within the step
+    };
+
+    void addBuiltIn (BuiltIn module);
+    void addFormat (int row, juce::StringArray formatNames, FormatMaker make);
+    void addSource (CatalogueStep step, Source source);
+    void setHostedMaker (HostedMaker make);
+
+    //==============================================================================
+    /** The module factory: the built-in names, then the formats, then the plug-in formats the
+        engine hosts; the first match makes the module. Null when nothing could be made, with
+        the reason in errorMessage when there is one. errorMessage is expected empty on entry:
+        when it is not, only a built-in name can still make a module. */
+    VSTHostProcessor::Ptr create (const juce::PluginDescription& description, const ModuleContext& context,
+                                  bool restoringState, juce::String& errorMessage) const;
+
+    /** Runs one catalogue step: its built-in modules in position order (each made, described and
+        destroyed), then its sources in registration order. */
+    void runCatalogueStep (CatalogueStep step, ModuleCatalogue::Target& target, const ModuleContext& context) const;
+
+    /** The list a built-in module of the step goes to. */
+    static ModuleCatalogue::List listOfStep (CatalogueStep step);
+
+    const std::vector<BuiltIn>& getBuiltIns() const noexcept { return builtIns; }
+
+private:
+    struct Format
+    {
+        int row;
+        juce::StringArray formatNames;
+        FormatMaker make;
+    };
+
+    VSTHostProcessor::Ptr createHosted (const juce::PluginDescription& description, const ModuleContext& context,
+                                        juce::String& errorMessage) const;
+
+    std::vector<BuiltIn> builtIns; // kept in factory row order
+    std::vector<Format> formats;   // kept in row order
+    std::vector<std::pair<CatalogueStep, Source>> sources;
+    HostedMaker hostedMaker;
+};

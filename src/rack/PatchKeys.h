@@ -1,0 +1,13 @@
+#pragma once
+
+// The names a patch document is made of, each named once: the document's root tag (also the type
+// of the controller's patch tree), the children that are not rack slots, and the patch file's
+// extension. The texts are what patch files and host states hold, so they never change.
+
+namespace PatchKeys
+{
+inline constexpr const char* documentTag = "patch";
+inline constexpr const char* midiLearn = "midilearn"; // the learned controllers, one child a control
+inline constexpr const char* description = "description";
+inline constexpr const char* fileExtension = ".opatch";
+} // namespace PatchKeys

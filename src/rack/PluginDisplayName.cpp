@@ -1,0 +1,24 @@
+#include "rack/PluginDisplayName.h"
+
+juce::String pluginDisplayName (const juce::PluginDescription& description)
+{
+    const auto& format = description.pluginFormatName;
+    const auto& name = description.name;
+
+    if (format == "VST")
+        return name + " (VST)";
+
+    if (format == "VST3")
+        return name + " (VST3)";
+
+    if (format == "AudioUnit")
+        return name + " (AU)";
+
+    if (format == "SFZ")
+        return name + " (SFZ)";
+
+    if (format == "Built-in" && description.fileOrIdentifier.containsOnly ("0123456789_"))
+        return name + " (" + description.fileOrIdentifier + ")";
+
+    return name;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// The keys of the settings file, each named once. Every reader and writer of a setting uses
+// these names; the texts are what the file holds, so they never change.
+
+namespace SettingsKeys
+{
+inline constexpr const char* patch = "patch"; // the name of the patch the next start loads
+inline constexpr const char* patchesFolder = "patchesFolder";
+inline constexpr const char* inputGain = "inputgain";
+inline constexpr const char* midiInput = "midiinput";
+inline constexpr const char* midiInputChannel = "midiinputchannel";
+inline constexpr const char* midiOutput = "midioutput";
+inline constexpr const char* record = "record";
+inline constexpr const char* eulaPlugin = "eula-plugin"; // the version whose terms were accepted
+inline constexpr const char* instruments = "instruments";
+inline constexpr const char* sfzFolder = "sfzs";
+inline constexpr const char* cabinetFolder = "cabinets";
+inline constexpr const char* reverbFolder = "reverbs";
+} // namespace SettingsKeys

@@ -1,0 +1,56 @@
+#include "ui/toolkit/CorvButton.h"
+
+namespace
+{
+constexpr int blinkColourIndex = 7;
+constexpr int baseColourIndex = 1;
+} // namespace
+
+CorvButton::CorvButton (UiStyle* styleToUse)
+    : style (styleToUse),
+      currentColour (getNormalColour())
+{
+    setColour (juce::TextButton::buttonColourId, currentColour);
+    setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+}
+
+CorvButton::~CorvButton()
+{
+    stopTimer();
+}
+
+juce::Colour CorvButton::getNormalColour() const
+{
+    return style->palette[baseColourIndex].darker (normalDarkening);
+}
+
+void CorvButton::setBlinking (bool shouldBlink)
+{
+    blinking = shouldBlink;
+
+    if (blinking)
+    {
+        startTimer (blinkIntervalMs);
+        return;
+    }
+
+    stopTimer();
+    setColour (juce::TextButton::buttonColourId, getNormalColour());
+    setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+}
+
+void CorvButton::timerCallback()
+{
+    if (currentColour == getNormalColour())
+    {
+        currentColour = style->palette[blinkColourIndex];
+        setColour (juce::TextButton::textColourOnId, juce::Colours::darkgrey);
+    }
+    else
+    {
+        currentColour = getNormalColour();
+        setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    }
+
+    setColour (juce::TextButton::buttonColourId, currentColour);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The program's standard text button: palette entry 1 darkened as its colour, white text, and a
+// blink (once a second between that colour and palette entry 7) with which the footer draws the
+// eye to a button. Made by CorvComponent::addButton. Message thread only.
+
+#include "ui/toolkit/UiStyle.h"
+
+class CorvButton : public juce::TextButton,
+                   private juce::Timer
+{
+public:
+    static constexpr int blinkIntervalMs = 1000;
+    static constexpr float normalDarkening = 0.4f;
+
+    /** The style is not owned and must outlive the button. */
+    explicit CorvButton (UiStyle* styleToUse);
+    ~CorvButton() override;
+
+    /** On: the button starts (or restarts) blinking. Off: it stops and shows its normal colours. */
+    void setBlinking (bool shouldBlink);
+    bool isBlinking() const noexcept { return blinking; }
+
+    /** Palette entry 1 darkened by normalDarkening. */
+    juce::Colour getNormalColour() const;
+
+    UiStyle* style;
+    bool blinking = false;
+    juce::Colour currentColour;
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvButton)
+};

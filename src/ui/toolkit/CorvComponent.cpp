@@ -1,0 +1,161 @@
+#include "ui/toolkit/CorvComponent.h"
+
+#include "ui/toolkit/CorvHyperlink.h"
+
+namespace
+{
+constexpr float hyperlinkFontHeightPerUnit = 0.6f;
+constexpr int closeButtonCircleInset = 3;
+constexpr float closeButtonCircleThickness = 1.0f;
+} // namespace
+
+CorvComponent::CorvComponent (UiStyle* styleToUse)
+    : style (styleToUse)
+{
+}
+
+CorvComponent::~CorvComponent() = default;
+
+void CorvComponent::paint (juce::Graphics& g)
+{
+    if (! paintsBackground)
+        return;
+
+    g.setColour (panelColour);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), backgroundCornerSize);
+}
+
+bool CorvComponent::hasHelp()
+{
+    return false;
+}
+
+HelpComponent* CorvComponent::showHelp (int)
+{
+    return nullptr;
+}
+
+void CorvComponent::addHelpAreas (CorvComponent*, juce::Array<int>&)
+{
+}
+
+void CorvComponent::update()
+{
+}
+
+int CorvComponent::getNumRows()
+{
+    return 0;
+}
+
+void CorvComponent::layoutContent()
+{
+}
+
+void CorvComponent::scrollToHelpArea (int)
+{
+}
+
+int CorvComponent::getHelpScrollOffset()
+{
+    return 0;
+}
+
+//==============================================================================
+std::unique_ptr<CorvButton> CorvComponent::addButton (juce::Button::Listener* listener, const juce::String& text,
+                                                      const juce::String& tooltip)
+{
+    auto button = std::make_unique<CorvButton> (style);
+
+    if (listener != nullptr)
+        button->addListener (listener);
+
+    button->setButtonText (text);
+    button->setTooltip (tooltip);
+    button->setRepaintsOnMouseActivity (false);
+    button->setWantsKeyboardFocus (false);
+    return attach (std::move (button));
+}
+
+std::unique_ptr<juce::TextEditor> CorvComponent::addTextEditor (const juce::String& text, float fontHeight,
+                                                                const juce::String& tooltip, bool editable,
+                                                                bool multiLine, juce::Colour background,
+                                                                juce::Colour textColour)
+{
+    auto editor = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
+    editor->setFont (style->optima.withHeight (fontHeight));
+    editor->setColour (juce::TextEditor::backgroundColourId, background);
+    editor->setColour (juce::TextEditor::textColourId, textColour);
+    editor->setMultiLine (multiLine, multiLine);
+    editor->setEnabled (editable);
+    editor->setReadOnly (! editable);
+    editor->setText (text, true);
+    editor->setTooltip (tooltip);
+    return attach (std::move (editor));
+}
+
+std::unique_ptr<juce::Label> CorvComponent::addLabel (const juce::String& text, const juce::String& tooltip,
+                                                      const juce::String& fontName)
+{
+    auto label = std::make_unique<juce::Label> (juce::String(), text);
+    label->setFont (juce::Font (fontName, labelFontHeight, juce::Font::plain));
+    label->setColour (juce::Label::textColourId, juce::Colour (labelTextColour));
+    label->setTooltip (tooltip);
+    label->setJustificationType (juce::Justification::centredLeft);
+    label->setInterceptsMouseClicks (false, true);
+    return attach (std::move (label));
+}
+
+std::unique_ptr<juce::ImageComponent> CorvComponent::addImage (const juce::Image& image, const juce::String& tooltip)
+{
+    auto component = std::make_unique<juce::ImageComponent>();
+    component->setImage (image);
+    component->setTooltip (tooltip);
+    return attach (std::move (component));
+}
+
+std::unique_ptr<juce::HyperlinkButton>
+CorvComponent::addHyperlink (juce::Button::Listener* listener, const juce::String& text, const juce::String& tooltip)
+{
+    std::unique_ptr<juce::HyperlinkButton> link = std::make_unique<CorvHyperlink>();
+
+    if (listener != nullptr)
+        link->addListener (listener);
+
+    link->setButtonText (text);
+    link->setTooltip (tooltip);
+    link->setColour (juce::HyperlinkButton::textColourId, juce::Colours::lightgrey);
+    link->setFont (style->optima.withHeight ((float) style->unitSize * hyperlinkFontHeightPerUnit), false,
+                   juce::Justification::left);
+    return attach (std::move (link));
+}
+
+//==============================================================================
+CorvComponent::CloseButton::CloseButton (juce::Colour hoverColour)
+    : juce::Button ("CloseButton"),
+      colour (hoverColour)
+{
+    setName ("Close");
+}
+
+void CorvComponent::CloseButton::paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown)
+{
+    if (isButtonDown)
+        g.setColour (juce::Colours::lightgrey);
+    else if (isMouseOverButton)
+        g.setColour (colour);
+    else
+        g.setColour (juce::Colours::grey);
+
+    const int w = getWidth();
+    const int h = getHeight();
+    const int q = w / 4;
+    const auto thickness = (float) (w / 12);
+
+    g.drawEllipse (juce::Rectangle<int> (closeButtonCircleInset, closeButtonCircleInset, w - 2 * closeButtonCircleInset,
+                                         h - 2 * closeButtonCircleInset)
+                       .toFloat(),
+                   closeButtonCircleThickness);
+    g.drawLine ((float) q, (float) q, (float) (w - q), (float) (h - q), thickness);
+    g.drawLine ((float) (w - q), (float) q, (float) q, (float) (h - q), thickness);
+}

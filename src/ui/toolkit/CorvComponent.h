@@ -1,0 +1,131 @@
+#pragma once
+
+// The base of every component of the program that is not a plain JUCE widget: pages, panels,
+// sections, list selectors, the help viewer and module editors. It carries the instance's style,
+// the help areas a page registers for its help tour, and the hooks through which the main window,
+// the control panel and the help viewer drive pages and sections (periodic update, rows, layout,
+// help). Its factories make the standard child widgets already styled, visible and attached; the
+// caller owns what they return. Also the circular close button of pages and dialogs.
+//
+// Message thread only.
+
+#include "ui/toolkit/CorvButton.h"
+#include "ui/toolkit/UiStyle.h"
+
+#include <map>
+#include <memory>
+
+class HelpComponent;
+
+class CorvComponent : public juce::Component
+{
+public:
+    /** Help page id -> the area that page explains, in the enclosing main window's coordinates. */
+    using HelpAreaMap = std::map<int, juce::Rectangle<int>>;
+
+    /** Corner size of the ground painted when paintsBackground is set. */
+    static constexpr float backgroundCornerSize = 10.0f;
+
+    /** Height of the fonts addLabel gives its labels before the owner lays them out. */
+    static constexpr float labelFontHeight = 30.0f;
+
+    /** Text colour of addLabel's labels. */
+    static constexpr juce::uint32 labelTextColour = 0xffaaaaaa;
+
+    /** The style is not owned and must outlive the component. */
+    explicit CorvComponent (UiStyle* styleToUse);
+    ~CorvComponent() override;
+
+    /** Paints nothing, unless paintsBackground is set: then a rounded panelColour ground. */
+    void paint (juce::Graphics& g) override;
+
+    //==============================================================================
+    /** Whether the page offers an interactive help tour. */
+    virtual bool hasHelp();
+
+    /** A new help viewer of the page, opened at the given help page index, for the caller to own
+        and show; null without help. */
+    virtual HelpComponent* showHelp (int pageIndex);
+
+    /** Registers, through the help owner, the help pages that explain this component's widgets;
+        each registered page id is appended to pageIds. */
+    virtual void addHelpAreas (CorvComponent* helpOwner, juce::Array<int>& pageIds);
+
+    /** Periodic refresh from the main window's timer; containers pass it on to their children. */
+    virtual void update();
+
+    /** The component's height in layout rows of the style's unit size. */
+    virtual int getNumRows();
+
+    /** Places the children in multiples of the unit size. */
+    virtual void layoutContent();
+
+    /** Scrolls the content so that a help area comes into view. */
+    virtual void scrollToHelpArea (int offset);
+
+    /** Vertical offset the help viewer adds to an area's position. */
+    virtual int getHelpScrollOffset();
+
+    //==============================================================================
+    /** A CorvButton, not blinking; it notifies the listener (when given), does not repaint on
+        mouse movement and does not take the keyboard focus. */
+    std::unique_ptr<CorvButton> addButton (juce::Button::Listener* listener, const juce::String& text,
+                                           const juce::String& tooltip);
+
+    /** A text editor in the style's optima face at fontHeight; not editable means disabled and
+        read-only. The text is set with a change notification. */
+    std::unique_ptr<juce::TextEditor> addTextEditor (const juce::String& text, float fontHeight,
+                                                     const juce::String& tooltip, bool editable, bool multiLine,
+                                                     juce::Colour background, juce::Colour textColour);
+
+    /** A left-aligned, vertically centred label in the named font that lets mouse clicks through
+        to what lies below it. */
+    std::unique_ptr<juce::Label> addLabel (const juce::String& text, const juce::String& tooltip,
+                                           const juce::String& fontName);
+
+    /** An image component showing the image (nothing for an empty image). */
+    std::unique_ptr<juce::ImageComponent> addImage (const juce::Image& image, const juce::String& tooltip);
+
+    /** A light grey hyperlink in the style's optima face, left-justified, without an address: a
+        click reaches only the listener until the owner gives it one with setURL (which then also
+        becomes its tooltip); addresses open through the desktop launcher. */
+    std::unique_ptr<juce::HyperlinkButton> addHyperlink (juce::Button::Listener* listener, const juce::String& text,
+                                                         const juce::String& tooltip);
+
+    //==============================================================================
+    /** The circular close button with a cross: grey at rest, its own colour under the mouse,
+        light grey while pressed. */
+    class CloseButton : public juce::Button
+    {
+    public:
+        explicit CloseButton (juce::Colour hoverColour);
+
+        void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
+
+        /** The colour under the mouse. */
+        juce::Colour colour;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CloseButton)
+    };
+
+    //==============================================================================
+    UiStyle* style;
+
+    /** Null until the first help area is added. */
+    std::unique_ptr<HelpAreaMap> helpAreas;
+
+    /** Off unless a subclass wants the rounded panel ground. */
+    bool paintsBackground = false;
+
+private:
+    /** Makes the widget visible and a child of this component, at the end of the z-order. */
+    template <typename WidgetType>
+    std::unique_ptr<WidgetType> attach (std::unique_ptr<WidgetType> widget)
+    {
+        addAndMakeVisible (*widget);
+        return widget;
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvComponent)
+};

@@ -1,0 +1,146 @@
+#include "RenderRunner.h"
+
+namespace render
+{
+juce::File makeTemporaryFolder (const juce::String& prefix)
+{
+    static juce::OwnedArray<juce::TemporaryFile> folders;
+    auto* folder = folders.add (new juce::TemporaryFile (prefix));
+    folder->getFile().createDirectory();
+    return folder->getFile();
+}
+
+Render runRenderer (const juce::StringArray& arguments, bool addMidiFile)
+{
+    Render render;
+    render.home = makeTemporaryFolder ("render-home");
+    const auto work = makeTemporaryFolder ("render-work");
+    render.midiFile = work.getChildFile ("notes.mid");
+    const auto outFile = work.getChildFile ("out.txt");
+    const auto errFile = work.getChildFile ("err.txt");
+
+    juce::StringArray command { "/bin/sh",
+                                "-c",
+                                R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")",
+                                "sh",
+                                outFile.getFullPathName(),
+                                errFile.getFullPathName(),
+                                "/usr/bin/env",
+                                "HOME=" + render.home.getFullPathName(),
+                                "XDG_CONFIG_HOME=" + render.home.getChildFile (".config").getFullPathName(),
+                                renderer.getFullPathName() };
+
+    if (addMidiFile)
+        command.addArray ({ "--midi", render.midiFile.getFullPathName() });
+
+    command.addArray (arguments);
+
+    juce::ChildProcess child;
+
+    if (! child.start (command, 0))
+        return render;
+
+    if (! child.waitForProcessToFinish (renderTimeoutMs))
+    {
+        child.kill();
+        render.err = "the renderer did not finish within " + juce::String (renderTimeoutMs / 1000) + " s";
+        return render;
+    }
+
+    render.exitCode = (int) child.getExitCode();
+    render.out = outFile.loadFileAsString();
+    render.err = errFile.loadFileAsString();
+    return render;
+}
+
+juce::StringArray filesBelow (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        names.add (entry.getFile().getRelativePathFrom (folder));
+
+    names.sort (false);
+    return names;
+}
+
+std::unique_ptr<juce::MidiFile> readMidiFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    auto midi = std::make_unique<juce::MidiFile>();
+
+    if (! in.openedOk() || ! midi->readFrom (in))
+        return nullptr;
+
+    midi->convertTimestampTicksToSeconds();
+    return midi;
+}
+
+juce::StringArray channelMessages (const juce::MidiFile& midi)
+{
+    juce::StringArray lines;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* holder : *midi.getTrack (t))
+            if (! holder->message.isMetaEvent())
+                lines.add (
+                    juce::String (holder->message.getTimeStamp() * 1000.0, 1) + " "
+                    + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize()));
+
+    return lines;
+}
+
+std::vector<Note> notesOf (const juce::MidiFile& midi)
+{
+    std::vector<Note> notes;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        juce::MidiMessageSequence track (*midi.getTrack (t));
+        track.updateMatchedPairs();
+
+        for (int i = 0; i < track.getNumEvents(); ++i)
+        {
+            const auto& message = track.getEventPointer (i)->message;
+
+            if (! message.isNoteOn())
+                continue;
+
+            const double start = message.getTimeStamp() * 1000.0;
+            const double end = track.getEventPointer (i)->noteOffObject != nullptr
+                                   ? track.getEventPointer (i)->noteOffObject->message.getTimeStamp() * 1000.0
+                                   : 1.0e9;
+            notes.push_back ({ message.getNoteNumber(), start, end });
+        }
+    }
+
+    std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.startMs < b.startMs; });
+    return notes;
+}
+
+std::vector<int> pitchesOf (const Render& render)
+{
+    std::vector<int> pitches;
+
+    if (const auto midi = readMidiFile (render.midiFile))
+        for (const auto& note : notesOf (*midi))
+            pitches.push_back (note.pitch);
+
+    return pitches;
+}
+
+juce::AudioBuffer<float> readAudioFile (const juce::File& file, double& sampleRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+    sampleRate = reader->sampleRate;
+    return samples;
+}
+} // namespace render

@@ -1,0 +1,159 @@
+// Checks on windows of the Standalone on the X display, for the end-to-end script: whether an
+// area of a window holds text that can be read against its ground (the wrapper's "Options" and
+// "Settings..." buttons), whether a popup menu measures its items and separators by the look and
+// feel's fixed heights, and which colour a window's ground is (the settings dialog in JUCE's
+// standard look). Each check writes the window's screenshot as a PNG file first. A command-line
+// program; everything runs on its one thread.
+//
+// Usage:
+//   pelvanore_window_check readable <window id> <screenshot.png> <x> <y> <width> <height>
+//   pelvanore_window_check menu <window id> <screenshot.png> <layout: "i" per item, "-" per separator>
+//   pelvanore_window_check ground <window id> <screenshot.png> <RRGGBB>
+// Exit status 0 when the check passes, 1 when it fails, 2 on bad usage.
+
+#include "WindowCapture.h"
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+constexpr float textContrast = 0.4f;  // brightness difference between text and its ground
+constexpr int minimumTextPixels = 12; // a few letters' worth
+constexpr int menuItemHeight = 20;    // the look and feel's fixed heights
+constexpr int menuSeparatorHeight = 10;
+constexpr int menuBorder = 2; // JUCE's popup menu border
+
+/** The commonest colour of an area: its ground. */
+juce::Colour groundOf (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[picture.getPixelAt (x, y).getARGB()];
+
+    auto best = counts.begin();
+
+    for (auto i = counts.begin(); i != counts.end(); ++i)
+        if (i->second > best->second)
+            best = i;
+
+    return juce::Colour (best->first);
+}
+
+/** Pixels of the area that stand out from its ground as text does. */
+int textPixels (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    const auto ground = groundOf (picture, area).getBrightness();
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += std::abs (picture.getPixelAt (x, y).getBrightness() - ground) >= textContrast ? 1 : 0;
+
+    return count;
+}
+
+int checkReadable (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    if (! picture.getBounds().contains (area))
+    {
+        std::cout << "FAILED: " << area.toString() << " lies outside the " << picture.getWidth() << "x"
+                  << picture.getHeight() << " window\n";
+        return 1;
+    }
+
+    // The inside of the area, away from a button's outline.
+    const auto inside = area.reduced (3);
+    const auto count = textPixels (picture, inside);
+    const bool ok = count >= minimumTextPixels;
+    std::cout << (ok ? "ok: " : "FAILED: ") << area.toString() << " holds " << count
+              << " pixels that stand out from its ground " << groundOf (picture, inside).toDisplayString (false)
+              << " (at least " << minimumTextPixels << " needed)\n";
+    return ok ? 0 : 1;
+}
+
+/** layout: one letter per row of the menu from the top, "i" an item, "-" a separator. */
+int checkMenu (const juce::Image& picture, const juce::String& layout)
+{
+    int failures = 0;
+    const auto expect = [&failures] (bool condition, const juce::String& what) {
+        std::cout << (condition ? "ok: " : "FAILED: ") << what << "\n";
+        failures += condition ? 0 : 1;
+    };
+
+    const auto items = layout.length() - layout.removeCharacters ("i").length();
+    const auto separators = layout.length() - items;
+    const auto expectedHeight = items * menuItemHeight + separators * menuSeparatorHeight + 2 * menuBorder;
+    expect (picture.getHeight() == expectedHeight,
+            "the menu is " + juce::String (picture.getHeight()) + " pixels high (" + juce::String (expectedHeight)
+                + ": " + juce::String (items) + " items of " + juce::String (menuItemHeight) + ", "
+                + juce::String (separators) + " separators of " + juce::String (menuSeparatorHeight)
+                + " and its border)");
+
+    // Every item's row holds readable text, no separator's row does.
+    int y = menuBorder;
+
+    for (auto row : layout)
+    {
+        const bool item = row == 'i';
+        const auto rowHeight = item ? menuItemHeight : menuSeparatorHeight;
+        const juce::Rectangle<int> area (menuBorder, y, picture.getWidth() - 2 * menuBorder, rowHeight);
+        const auto text = picture.getBounds().contains (area) ? textPixels (picture, area.reduced (0, 1)) : 0;
+
+        if (item)
+            expect (text >= minimumTextPixels, "an item with readable text at y = " + juce::String (y));
+        else
+            expect (text < minimumTextPixels, "a separator without text at y = " + juce::String (y));
+
+        y += rowHeight;
+    }
+
+    return failures;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+    const bool readable = args.size() == 7 && args[0] == "readable";
+    const bool menu = args.size() == 4 && args[0] == "menu";
+    const bool ground = args.size() == 4 && args[0] == "ground";
+
+    if (! readable && ! menu && ! ground)
+    {
+        std::cerr << "usage: pelvanore_window_check readable <window id> <screenshot.png> <x> <y> <width> <height>\n"
+                     "       pelvanore_window_check menu <window id> <screenshot.png> <layout, as i-ii-i>\n"
+                     "       pelvanore_window_check ground <window id> <screenshot.png> <RRGGBB>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceGui;
+    const auto windowId = (unsigned long) args[1].getLargeIntValue();
+    const auto screenshot = captureWindow (windowId);
+
+    if (! screenshot.has_value())
+    {
+        std::cout << "FAILED: cannot read window " << args[1] << " on the display\n";
+        return 1;
+    }
+
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
+    std::cout << (writePng (*screenshot, file) ? "screenshot written to " : "cannot write ") << file.getFullPathName()
+              << "\n";
+
+    if (readable)
+        return checkReadable (*screenshot, { args[3].getIntValue(), args[4].getIntValue(), args[5].getIntValue(),
+                                             args[6].getIntValue() });
+
+    if (menu)
+        return checkMenu (*screenshot, args[3]) == 0 ? 0 : 1;
+
+    const auto expected = juce::Colour (0xff000000 | (juce::uint32) args[3].getHexValue32());
+    const auto actual = groundOf (*screenshot, screenshot->getBounds());
+    const bool ok = actual == expected;
+    std::cout << (ok ? "ok: " : "FAILED: ") << "the window's ground is " << actual.toDisplayString (false)
+              << (ok ? "" : ", not " + expected.toDisplayString (false)) << "\n";
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,178 @@
+#include "RackSetup.h"
+
+#include "engine/CorvellaInterface.h"
+#include "engine/TarvexPlayer.h"
+#include "rack/PluginDisplayName.h"
+#include "rack/RackSlots.h"
+
+#include <cmath>
+
+namespace
+{
+using List = ModuleCatalogue::List;
+
+constexpr int maxSteppedValues = 10000; // parameter texts are searched over at most this many steps
+
+const char* describeList (List list)
+{
+    switch (list)
+    {
+        case List::instruments:
+            return "instruments";
+        case List::effects:
+            return "effects";
+        case List::cabinets:
+            return "cabinets";
+        case List::reverbs:
+            return "reverbs";
+        case List::midiMachines:
+            return "MIDI machines";
+        case List::tools:
+        default:
+            return "tools";
+    }
+}
+
+/** The slot keys that choose from a list. */
+juce::String slotsOf (List list)
+{
+    juce::StringArray keys;
+    for (const auto& info : RackSlots::table)
+        if (info.list == list)
+            keys.add (info.key);
+    return keys.joinIntoString (", ");
+}
+
+juce::StringArray displayNames (const ModuleList& list)
+{
+    juce::StringArray names;
+    for (const auto& description : list.getTypes())
+        names.add (pluginDisplayName (description));
+    return names;
+}
+
+int findParameter (VSTHostProcessor& module, const juce::String& name)
+{
+    for (int i = 0; i < module.getNumParameters(); ++i)
+        if (module.getParameterName (i) == name)
+            return i;
+
+    for (int i = 0; i < module.getNumParameters(); ++i)
+        if (module.getParameterName (i).equalsIgnoreCase (name))
+            return i;
+
+    return -1;
+}
+
+/** Sets a parameter to the value whose text it shows is the given text, or to the number given
+    within its range. */
+juce::Result setParameter (VSTHostProcessor& module, int index, const juce::String& text)
+{
+    double minimum = 0.0, maximum = 1.0, step = 0.01;
+    bool discrete = false;
+    module.getParameterRange (index, minimum, maximum, step, discrete);
+
+    juce::StringArray texts;
+
+    if (step > 0.0 && std::isfinite (step) && (maximum - minimum) / step < maxSteppedValues)
+    {
+        const int steps = (int) std::floor ((maximum - minimum) / step + 0.5);
+
+        for (int k = 0; k <= steps; ++k)
+        {
+            module.setParameter (index, juce::jmin (maximum, minimum + k * step));
+            const auto shown = module.getParameterText (index);
+            texts.addIfNotAlreadyThere (shown);
+
+            if (shown.isNotEmpty() && shown == text)
+                return juce::Result::ok();
+        }
+    }
+
+    const auto trimmed = text.trim();
+    const bool isNumber = trimmed.containsOnly ("0123456789.-+eE") && trimmed.containsAnyOf ("0123456789");
+    const double value = trimmed.getDoubleValue();
+
+    if (isNumber && std::isfinite (value) && value >= minimum && value <= maximum)
+    {
+        module.setParameter (index, value);
+        return juce::Result::ok();
+    }
+
+    texts.removeEmptyStrings();
+    return juce::Result::fail ("\"" + text + "\" is no value of " + module.getParameterName (index)
+                               + ": give a number from " + juce::String (minimum) + " to " + juce::String (maximum)
+                               + (texts.isEmpty() ? juce::String() : " or one of " + texts.joinIntoString (", ")));
+}
+} // namespace
+
+juce::String RackSetup::listModules (CorvellaInterface& controller)
+{
+    juce::String text;
+
+    for (auto list :
+         { List::instruments, List::effects, List::cabinets, List::reverbs, List::midiMachines, List::tools })
+    {
+        const auto& modules = controller.getCatalogue().getList (list);
+        text << describeList (list) << " (" << slotsOf (list) << "): " << modules.getNumTypes() << "\n";
+
+        for (const auto& description : modules.getTypes())
+            text << "  " << pluginDisplayName (description) << "\t" << description.pluginFormatName << "\t"
+                 << description.category << "\n";
+    }
+
+    return text;
+}
+
+juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOptions& options, juce::String& report)
+{
+    auto* player = controller.getPlayer();
+
+    if (player == nullptr)
+        return juce::Result::fail ("the plug-in has no player");
+
+    for (const auto& choice : options.slots)
+    {
+        const auto* info = RackSlots::find (choice.key);
+        const auto error = controller.loadModuleIntoSlot (info->slot, choice.name, {});
+
+        if (error.isNotEmpty())
+        {
+            const auto valid = displayNames (controller.getCatalogue().getList (info->list));
+            return juce::Result::fail (
+                "no module \"" + choice.name + "\" for the slot " + choice.key + " (" + error + "); the slot takes "
+                + (valid.isEmpty() ? juce::String ("no listed module") : valid.joinIntoString (", ")));
+        }
+
+        report << "rack: " << choice.key << " = " << choice.name << "\n";
+    }
+
+    for (const auto& setting : options.settings)
+    {
+        const auto* info = RackSlots::find (setting.key);
+        const auto module = player->getRackSlot (info->slot).getInstance();
+
+        if (module == nullptr)
+            return juce::Result::fail ("--set " + setting.key + ": the slot holds no module (give it one with --slot)");
+
+        const int index = findParameter (*module, setting.parameter);
+
+        if (index < 0)
+        {
+            juce::StringArray names;
+            module->getParameterNames (names);
+            return juce::Result::fail (module->getName() + " in " + setting.key + " has no parameter \""
+                                       + setting.parameter + "\""
+                                       + (names.isEmpty() ? juce::String (": it has none")
+                                                          : "; its parameters are " + names.joinIntoString (", ")));
+        }
+
+        if (const auto set = setParameter (*module, index, setting.value); set.failed())
+            return juce::Result::fail ("--set " + setting.key + ":" + setting.parameter + ": " + set.getErrorMessage());
+
+        report << "rack: " << setting.key << " " << module->getParameterName (index) << " = "
+               << module->getParameterText (index) << "\n";
+    }
+
+    return juce::Result::ok();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// The renderer's view of the plug-in's rack: it lists the module catalogue, puts the modules the
+// command line names into their slots and sets their parameters, each by the names a user sees
+// (the slot keys of patch documents, the catalogue's display names, the modules' parameter names
+// and texts). Wrong names fail with the names that would have been right.
+//
+// Message thread, before the recording plays.
+
+#include "RenderOptions.h"
+
+class CorvellaInterface;
+
+namespace RackSetup
+{
+/** The six catalogue lists, each a heading and one line per module: its display name, format and
+    category, separated by tabs. */
+juce::String listModules (CorvellaInterface& controller);
+
+/** Loads every --slot choice into its slot, then applies every --set; the lines that say what
+    the rack now holds go into report. */
+juce::Result apply (CorvellaInterface& controller, const RenderOptions& options, juce::String& report);
+} // namespace RackSetup
