@@ -9,10 +9,11 @@ list(FILTER PELVANORE_CORE_SOURCES EXCLUDE REGEX "/src/shell/plugin/")
 # OpenSSL's libcrypto for AES.
 pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libsodium libcrypto)
 
-function(pelvanore_add_core target)
+# pelvanore_add_core(target juceTarget): the core on one build of the JUCE modules.
+function(pelvanore_add_core target juceTarget)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} PUBLIC pelvanore_juce pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO)
+    target_link_libraries(${target} PUBLIC ${juceTarget} pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO)
     target_compile_definitions(${target}
         PUBLIC
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>
@@ -28,13 +29,23 @@ function(pelvanore_add_core target)
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-pelvanore_add_core(pelvanore_core)
+pelvanore_add_core(pelvanore_core pelvanore_juce)
 
 # -O1 keeps the sanitizers' reports exact and compiles the test build in half the time of -O3.
 set(PELVANORE_SANITIZER_FLAGS -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 if(PELVANORE_SANITIZE_TESTS)
-    pelvanore_add_core(pelvanore_core_sanitized)
+    pelvanore_add_core(pelvanore_core_sanitized pelvanore_juce)
     target_compile_options(pelvanore_core_sanitized PUBLIC ${PELVANORE_SANITIZER_FLAGS})
     target_link_options(pelvanore_core_sanitized PUBLIC ${PELVANORE_SANITIZER_FLAGS})
+endif()
+
+# ThreadSanitizer cannot share a build with AddressSanitizer, and it must see every atomic and lock,
+# so this build compiles the JUCE modules a second time with the same flags. -g1 gives its reports
+# file and line.
+set(PELVANORE_TSAN_FLAGS -O1 -g1 -fsanitize=thread -fno-omit-frame-pointer)
+
+if(PELVANORE_TSAN_TESTS)
+    pelvanore_add_juce(pelvanore_juce_tsan ${PELVANORE_TSAN_FLAGS})
+    pelvanore_add_core(pelvanore_core_tsan pelvanore_juce_tsan)
 endif()

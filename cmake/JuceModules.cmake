@@ -1,61 +1,79 @@
 # The JUCE modules are compiled once into one static library that the plug-in, the tests and
-# the tools all link. Its include paths and definitions travel with it.
+# the tools all link. Its include paths and definitions travel with it. The ThreadSanitizer test
+# build compiles them a second time with its own flags (pelvanore_add_juce), since the sanitizer
+# must see every atomic and lock of the code it checks.
+#
+# pelvanore_add_juce(target [flags...]): flags given are compiled into the modules and passed on to
+# everything that links them, and replace JUCE's recommended optimisation flags.
 
-add_library(pelvanore_juce STATIC)
+function(pelvanore_add_juce target)
+    add_library(${target} STATIC)
 
-target_link_libraries(pelvanore_juce
-    PRIVATE
-        juce::juce_analytics
-        juce::juce_audio_basics
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_audio_processors
-        juce::juce_audio_utils
-        juce::juce_core
-        juce::juce_cryptography
-        juce::juce_data_structures
-        juce::juce_dsp
-        juce::juce_events
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
+    target_link_libraries(${target}
+        PRIVATE
+            juce::juce_analytics
+            juce::juce_audio_basics
+            juce::juce_audio_devices
+            juce::juce_audio_formats
+            juce::juce_audio_processors
+            juce::juce_audio_utils
+            juce::juce_core
+            juce::juce_cryptography
+            juce::juce_data_structures
+            juce::juce_dsp
+            juce::juce_events
+            juce::juce_graphics
+            juce::juce_gui_basics
+            juce::juce_gui_extra
+            # Only the modules themselves: every other target takes its optimisation from the build
+            # type, so the sanitized test build can lower it.
+            juce::juce_recommended_config_flags
+        PUBLIC
+            PkgConfig::SYSCODECS
+            Threads::Threads
+            ${CMAKE_DL_LIBS})
+
+    target_compile_definitions(${target}
+        PUBLIC
+            JUCE_DISPLAY_SPLASH_SCREEN=0
+            JUCE_REPORT_APP_USAGE=0
+            JUCE_WEB_BROWSER=0
+            JUCE_USE_CURL=0
+            JUCE_USE_FLAC=1
+            JUCE_USE_OGGVORBIS=1
+            JUCE_INCLUDE_OGGVORBIS_CODE=0
+            JUCE_INCLUDE_FLAC_CODE=0
+            JUCE_INCLUDE_ZLIB_CODE=0
+            JUCE_INCLUDE_PNGLIB_CODE=0
+            JUCE_INCLUDE_JPEGLIB_CODE=0
+            JUCE_PLUGINHOST_VST3=1
+            JUCE_PLUGINHOST_LV2=1
+            JUCE_PLUGINHOST_VST=0
+            JUCE_PLUGINHOST_AU=0
+            JUCE_MODAL_LOOPS_PERMITTED=0
+            JUCE_STRICT_REFCOUNTEDPOINTER=1
+            JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+    # Consumers see the module headers and the same configuration the modules were built with.
+    target_include_directories(${target}
+        INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target}
+        INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        C_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+
+    if(ARGN)
+        target_compile_options(${target} PUBLIC ${ARGN})
+        target_link_options(${target} PUBLIC ${ARGN})
+    else()
         # Only the modules themselves: every other target takes its optimisation from the build
-        # type, so the sanitized test build can lower it.
-        juce::juce_recommended_config_flags
-    PUBLIC
-        PkgConfig::SYSCODECS
-        Threads::Threads
-        ${CMAKE_DL_LIBS})
+        # type, so the sanitized test builds can lower it.
+        target_link_libraries(${target} PRIVATE juce::juce_recommended_config_flags)
+    endif()
+endfunction()
 
-target_compile_definitions(pelvanore_juce
-    PUBLIC
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=1
-        JUCE_USE_OGGVORBIS=1
-        JUCE_INCLUDE_OGGVORBIS_CODE=0
-        JUCE_INCLUDE_FLAC_CODE=0
-        JUCE_INCLUDE_ZLIB_CODE=0
-        JUCE_INCLUDE_PNGLIB_CODE=0
-        JUCE_INCLUDE_JPEGLIB_CODE=0
-        JUCE_PLUGINHOST_VST3=1
-        JUCE_PLUGINHOST_LV2=1
-        JUCE_PLUGINHOST_VST=0
-        JUCE_PLUGINHOST_AU=0
-        JUCE_MODAL_LOOPS_PERMITTED=0
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
-
-# Consumers see the module headers and the same configuration the modules were built with.
-target_include_directories(pelvanore_juce
-    INTERFACE $<TARGET_PROPERTY:pelvanore_juce,INCLUDE_DIRECTORIES>)
-target_compile_definitions(pelvanore_juce
-    INTERFACE $<TARGET_PROPERTY:pelvanore_juce,COMPILE_DEFINITIONS>)
-
-set_target_properties(pelvanore_juce PROPERTIES
-    POSITION_INDEPENDENT_CODE ON
-    CXX_VISIBILITY_PRESET hidden
-    C_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+pelvanore_add_juce(pelvanore_juce)

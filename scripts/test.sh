@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds with the sanitized test core, and runs every test (GUI tests on a virtual
-# display).
+# Sets up, builds with the sanitized test cores, and runs every test (GUI tests on a virtual
+# display): the tests on the AddressSanitizer/UBSan core, and those that may start threads again
+# on the ThreadSanitizer core (tsan.*).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PELVANORE_BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" -DPELVANORE_SANITIZE_TESTS=ON
+"$root/scripts/build.sh" -DPELVANORE_SANITIZE_TESTS=ON -DPELVANORE_TSAN_TESTS=ON
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &

@@ -51,6 +51,13 @@ float decayedPeak (float level, const std::atomic<float>& peak) noexcept
     return juce::jmax (level, peak.load (std::memory_order_relaxed) * TarvexPlayer::meterDecayPerBlock);
 }
 
+/** Takes a hand-off's busy flag if the other thread does not hold it. Never waits. */
+bool tryHold (std::atomic<int>& busy) noexcept
+{
+    int expected = 0;
+    return busy.compare_exchange_strong (expected, 1);
+}
+
 /** The channel number a MIDI message names: 0 for system messages, 1 to 16 otherwise. */
 int channelOf (const juce::MidiMessage& message) noexcept
 {
@@ -163,7 +170,7 @@ void TarvexPlayer::createRecognitionProcessor (RecognitionMode mode)
 
     if (mode == RecognitionMode::bass)
     {
-        tuning = Tuning::bassPlayed();
+        setTuning (Tuning::bassPlayed());
         polyphony = 1;
         recogniser = new BassRecognitionProcessor7();
     }
@@ -211,6 +218,12 @@ float TarvexPlayer::getVelocityToneFactor (int pitch) const
     return velocityProcessor->toneFactorFor (pitch);
 }
 
+void TarvexPlayer::setTuning (const Tuning& newTuning)
+{
+    tuning = newTuning;
+    velocityProcessor->setTuning (&tuning);
+}
+
 void TarvexPlayer::setPitchBendMode (bool enabled, int range)
 {
     bendsEnabled = enabled;
@@ -236,25 +249,19 @@ void TarvexPlayer::setLegato (int milliseconds)
 
 bool TarvexPlayer::copyRecognitionFrame (TarvexFrame& out)
 {
-    const juce::ScopedTryLock lock (playerMutex);
+    if (! tryHold (recognitionBusy))
+        return false; // the render thread is handing a frame over
 
-    if (! lock.isLocked())
-        return false;
-
-    out.copyFrom (recognitionFrame);
+    out.copyFrom (handedOverRecognitionFrame);
+    recognitionBusy.exchange (0);
     return true;
 }
 
 TarvexPlayer::ScopedDisplayFrame::ScopedDisplayFrame (TarvexPlayer& player)
     : owner (player)
 {
-    for (;;)
-    {
-        int expected = 0;
-        if (owner.displayBusy.compare_exchange_weak (expected, 1))
-            return;
+    while (! tryHold (owner.displayBusy))
         std::this_thread::yield();
-    }
 }
 
 TarvexPlayer::ScopedDisplayFrame::~ScopedDisplayFrame()
@@ -352,6 +359,7 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
 
     machineFrame.copyFrom (liveFrame);
     runNoteStages (legato.get());
+    handOverRecognitionFrame();
     handOverDisplayFrame();
 
     if (probe != nullptr)
@@ -455,8 +463,6 @@ void TarvexPlayer::addHostMidi (const juce::MidiBuffer& midi, int midiFrom, int 
 
 void TarvexPlayer::setRecognitionPitchLimits (uint8_t lowest, uint8_t highest)
 {
-    // Under the mutex, so that copyRecognitionFrame() never sees a half-written frame.
-    const juce::ScopedLock lock (playerMutex);
     recognitionFrame.lowestPitch = lowest;
     recognitionFrame.highestPitch = highest;
 }
@@ -475,8 +481,6 @@ void TarvexPlayer::recognise (RecognitionProcessor& recogniser, int numSamples)
         for (int i = 0; i < numSamples; ++i)
             monoBuffer[(size_t) i] = (left[i] + right[i]) * 0.5f;
     }
-
-    const juce::ScopedLock lock (playerMutex);
 
     // A recogniser completes at most one analysis frame per call. Fed up to the end of each of
     // its hops in turn, it completes every frame its hops call for, and each reaches the merge.
@@ -573,11 +577,18 @@ void TarvexPlayer::runNoteStages (LegatoMidiProcessor* legato)
         setRecognitionPitchLimits (machineFrame.lowestPitch, machineFrame.highestPitch);
 }
 
+void TarvexPlayer::handOverRecognitionFrame()
+{
+    if (! tryHold (recognitionBusy))
+        return; // the message thread is copying: it keeps the previous frame
+
+    handedOverRecognitionFrame.copyFrom (recognitionFrame);
+    recognitionBusy.exchange (0);
+}
+
 void TarvexPlayer::handOverDisplayFrame()
 {
-    int expected = 0;
-
-    if (! displayBusy.compare_exchange_strong (expected, 1))
+    if (! tryHold (displayBusy))
         return; // the message thread is copying: it keeps the previous frame
 
     displayFrame.copyFrom (machineFrame);

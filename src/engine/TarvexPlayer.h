@@ -19,12 +19,15 @@
 //
 // Threads. processActorBlock() runs on the render thread. Construction, destruction,
 // prepareActor() and releaseActor() (while the host processes nothing), the recognition and
-// shaping operations, the rack slots and the readers of the display frame and the MIDI queue run
-// on the message thread. The only lock the render thread takes is playerMutex, around the
-// recognition and the merge and the two writes of the recognition frame's pitch limits; the
-// message thread only ever tries it. Every counted object the render thread uses (recogniser,
-// legato stage, slot modules, probe, recorder) is swapped through a RealtimeSwap, and the render
-// thread holds its own reference for the whole block. Control values are atomics read per block.
+// shaping operations, the rack slots and the readers of the display frame, the recognition frame
+// and the MIDI queue run on the message thread. The render thread takes no lock and never waits
+// for the message thread: the recognition frame and the display frame are its own, and each block
+// hands a copy of each over to the message thread unless the message thread is reading the
+// previous copy at that moment, in which case it skips that hand-off. Every counted object the
+// render thread uses (recogniser, legato stage, slot modules, probe, recorder) is swapped through
+// a RealtimeSwap, and the render thread holds its own reference for the whole block. Control
+// values are atomics read per block; the velocity stage keeps its own atomic copy of what it reads
+// of the tuning.
 //
 // The engine is the player's owner; the player needs it only to log, through the log function
 // handed to the constructor.
@@ -154,6 +157,12 @@ public:
     /** The velocity tone's tilt for a pitch, measured from the lowest open string, unclamped. */
     float getVelocityToneFactor (int pitch) const;
 
+    /** The player's tuning: the velocity stage measures its tone tilt from its lowest open string
+        (from the next block on) and the polyphonic guitar recogniser is built on it. Message
+        thread. */
+    void setTuning (const Tuning& newTuning);
+    const Tuning& getTuning() const noexcept { return tuning; }
+
     /** Pitch bends on or off and their range in semitones, for the next block, the recogniser
         and the instrument slot's module (whether or not bends are on). */
     void setPitchBendMode (bool enabled, int range);
@@ -163,8 +172,9 @@ public:
         builds a new stage, so no held note carries over. */
     void setLegato (int milliseconds);
 
-    /** Copies the recognition frame into out unless the render thread holds the mutex; false
-        (out untouched) when it does. Never blocks. Message thread. */
+    /** Copies the latest recognition frame a block handed over (with the pitch range the MIDI
+        machines left in it) into out; false (out untouched) while the render thread is handing a
+        frame over at this very moment. Never waits. Message thread. */
     bool copyRecognitionFrame (TarvexFrame& out);
 
     //==============================================================================
@@ -249,7 +259,6 @@ public:
 
     RecognitionMode recognitionMode = RecognitionMode::none;
     int polyphony = 1;
-    Tuning tuning; // read by the velocity stage; rewritten for the bass mode
 
     std::atomic<float> noiseGate { 0.1f };
     std::atomic<float> inputGain { 1.0f };
@@ -296,6 +305,7 @@ private:
     void mergeRecognisedNotes();
     void runNoteStages (LegatoMidiProcessor* legato);
     void setRecognitionPitchLimits (uint8_t lowest, uint8_t highest);
+    void handOverRecognitionFrame();
     void handOverDisplayFrame();
 
     void renderAudioChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
@@ -315,12 +325,18 @@ private:
     //==============================================================================
     LogFunction logFunction;
 
-    juce::AudioBuffer<float> inputCopy;
-    juce::CriticalSection playerMutex; // guards the recognition frame
+    Tuning tuning; // message thread; the velocity stage keeps its own copy of what it reads
 
-    TarvexFrame recognitionFrame;
+    juce::AudioBuffer<float> inputCopy;
+
+    TarvexFrame recognitionFrame; // [render thread]
     TarvexFrame liveFrame;
     TarvexFrame machineFrame;
+
+    // The frames handed over to the message thread; whichever thread holds a busy flag (1) owns
+    // its frame, and neither thread waits for the other to let go.
+    TarvexFrame handedOverRecognitionFrame;
+    std::atomic<int> recognitionBusy { 0 };
     TarvexFrame displayFrame;
     std::atomic<int> displayBusy { 0 };
 

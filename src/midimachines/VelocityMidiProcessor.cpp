@@ -1,9 +1,9 @@
 #include "midimachines/VelocityMidiProcessor.h"
 
 VelocityMidiProcessor::VelocityMidiProcessor (const Tuning* playerTuning)
-    : MidiProcessor (noEditorType),
-      tuning (playerTuning)
+    : MidiProcessor (noEditorType)
 {
+    setTuning (playerTuning);
 }
 
 VelocityMidiProcessor::~VelocityMidiProcessor() = default;
@@ -14,19 +14,20 @@ VelocityCurve VelocityMidiProcessor::currentCurve() const noexcept
              curve.load (std::memory_order_relaxed) };
 }
 
-int VelocityMidiProcessor::lowestOpenPitch() const noexcept
-{
-    return tuning != nullptr ? tuning->lowestOpenPitch() : Tuning::noStringPitch;
-}
-
 float VelocityMidiProcessor::velocityFor (int pitch, float level) const noexcept
 {
-    return currentCurve().apply (lowestOpenPitch(), pitch, level);
+    return currentCurve().apply (lowestOpenPitch.load (std::memory_order_relaxed), pitch, level);
 }
 
 float VelocityMidiProcessor::toneFactorFor (int pitch) const noexcept
 {
-    return currentCurve().toneFactor (lowestOpenPitch(), pitch);
+    return currentCurve().toneFactor (lowestOpenPitch.load (std::memory_order_relaxed), pitch);
+}
+
+void VelocityMidiProcessor::setTuning (const Tuning* playerTuning) noexcept
+{
+    lowestOpenPitch.store (playerTuning != nullptr ? playerTuning->lowestOpenPitch() : Tuning::noStringPitch,
+                           std::memory_order_relaxed);
 }
 
 void VelocityMidiProcessor::noteOn (int channel, int pitch, uint8_t velocity)

@@ -7,8 +7,9 @@
 // the player's own, never in a rack slot or the module catalogue.
 //
 // Threads: process() and noteOn() run on the render thread. The controller writes tone, gain and
-// curve from the message thread at any time; they are atomics, so a block may use values from
-// before or after a change. The tuning record is the player's and outlives the stage.
+// curve from the message thread at any time, and the player gives the stage its tuning with
+// setTuning(); the stage keeps what it reads of the tuning (the lowest open string) in an atomic,
+// so a block may use values from before or after a change and never reads the player's record.
 
 #include "midimachines/MidiProcessor.h"
 #include "midimachines/VelocityCurve.h"
@@ -21,7 +22,8 @@ class VelocityMidiProcessor : public MidiProcessor
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VelocityMidiProcessor>;
 
-    /** `playerTuning` may be null: the curve then sees a tuning without strings. */
+    /** `playerTuning` may be null: the curve then sees a tuning without strings. The stage reads
+        the tuning here and in setTuning() only. */
     explicit VelocityMidiProcessor (const Tuning* playerTuning);
     ~VelocityMidiProcessor() override;
 
@@ -45,15 +47,18 @@ public:
         0..1 (VelocityCurve::toneFactor). */
     float toneFactorFor (int pitch) const noexcept;
 
+    /** The player's tuning changed (null: a tuning without strings); the next block measures the
+        tone tilt from it. Message thread. */
+    void setTuning (const Tuning* playerTuning) noexcept;
+
     std::atomic<float> tone { 0.5f };
     std::atomic<float> gain { 0.5f };
     std::atomic<float> curve { 0.0f };
 
 private:
     VelocityCurve currentCurve() const noexcept;
-    int lowestOpenPitch() const noexcept;
 
-    const Tuning* tuning;
+    std::atomic<int> lowestOpenPitch { Tuning::noStringPitch }; // of the player's tuning [render thread reads]
 
     JUCE_DECLARE_NON_COPYABLE (VelocityMidiProcessor)
 };

@@ -16,11 +16,11 @@
 // the thresholds); only the tracker's input is converted back to played pitches.
 //
 // Threads. Build and prepare it on the message thread (the spectrum analysers and every list and
-// workspace are allocated there, once). process() and the meters run on the render thread under
-// the player's recognition mutex and allocate nothing: both salience workspaces, the hypothesis
-// lists and the per-frame spectra are members, reserved at construction. The setters are plain
-// atomic stores from the message thread; a frame sees the old or the new value. reset() rebuilds
-// the analysers and must not run while the recogniser is installed in a player.
+// workspace are allocated there, once). process() and the meters run on the render thread and
+// allocate nothing: both salience workspaces, the hypothesis lists and the per-frame spectra are
+// members, reserved at construction. The setters are plain atomic stores from the message thread;
+// a frame sees the old or the new value. reset() rebuilds the analysers and must not run while
+// the recogniser is installed in a player.
 
 #include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"

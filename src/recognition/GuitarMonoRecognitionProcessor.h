@@ -10,9 +10,9 @@
 // and the note tracker turns the result into the notes of the player's recognition frame.
 //
 // Threads. Build and prepare it on the message thread (the analyser, the workspace and every
-// list are allocated there, once). process() and the meters run on the render thread under the
-// player's recognition mutex and allocate nothing. The setters are plain atomic stores from the
-// message thread; a frame sees the old or the new value.
+// list are allocated there, once). process() and the meters run on the render thread and
+// allocate nothing. The setters are plain atomic stores from the message thread; a frame sees the
+// old or the new value.
 
 #include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"

@@ -9,11 +9,11 @@
 // harmonic amplitudes of one single note while it rings.
 //
 // Threads. Build and prepare it on the message thread (the analyser, the workspace and every
-// list are allocated there, once). process() and the getters run on the render thread under the
-// player's recognition mutex and allocate nothing. setNoiseGate() and setPitchBendMode() are plain
-// stores from the message thread; a frame sees the old or the new value. startHarmonicCapture()
-// reserves the capture's storage: call it with the player's recognition mutex held (or before
-// the recogniser is installed).
+// list are allocated there, once). process() and the getters run on the render thread and
+// allocate nothing. setNoiseGate() and setPitchBendMode() are atomic stores from the message
+// thread; a frame sees the old or the new value. startHarmonicCapture() reserves the capture's
+// storage on the message thread: the render thread writes the capture only from the moment the
+// capture pitch is set until it marks the capture done.
 
 #include "analysis/PitchCandidateTests.h"
 #include "analysis/SalienceWorkspace.h"

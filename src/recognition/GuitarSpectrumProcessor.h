@@ -6,7 +6,7 @@
 // for the note tracker its sample buffer) and replace a holder rather than resize it.
 //
 // Threads: build one off the audio thread (the analyser allocates); afterwards it belongs to the
-// recogniser that runs it on the render thread under the player's recognition mutex.
+// recogniser that runs it on the render thread.
 
 #include "analysis/STFT.h"
 #include "recognition/SampleRateFamily.h"

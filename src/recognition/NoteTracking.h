@@ -10,8 +10,8 @@
 // level and brightness from the recogniser's per-pitch harmonic profile.
 //
 // The tracker keeps no state between calls: all continuity lives in the frame and its notes.
-// Runs on the render thread inside the recogniser's process(), under the player's recognition
-// mutex; it never allocates as long as the frame's note list keeps its reserved room for 32 notes.
+// Runs on the render thread inside the recogniser's process(); it never allocates as long as the
+// frame's note list keeps its reserved room for 32 notes.
 //
 // Pitches: played pitches are MIDI pitches of the instrument; the workspace is indexed by
 // analysis pitches, the played pitch plus the caller's pitch offset (12 for the bass, 0 for the

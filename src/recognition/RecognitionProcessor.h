@@ -11,9 +11,10 @@
 // no analysers and recognises nothing.
 //
 // Threads: prepare() and reset() run on the message thread before the recogniser is installed in
-// a player (never while one is). process() and the meters run on the render thread, under the
-// player's recognition mutex; the setters are called from the message thread (plain stores read
-// once per frame). Recognisers are shared by reference count and swapped by the player's factory.
+// a player (never while one is). process() and the meters run on the render thread; the setters
+// are called from the message thread and store atomics that a frame reads once, so a frame sees
+// the old or the new value of each. Recognisers are shared by reference count and swapped by the
+// player's factory.
 // The weight ramp helpers are pure functions, safe on any thread.
 
 #include "model/TarvexFrame.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -73,7 +75,8 @@ public:
     /** Salience of the strongest candidate of the latest frame, divided by 10. */
     virtual float getPeakSalience() = 0;
 
-    /** Whether recognised notes carry pitch bends, and their range in semitones. */
+    /** Whether recognised notes carry pitch bends, and their range in semitones. Message thread;
+        the next frame uses them. */
     virtual void setPitchBendMode (bool on, int range)
     {
         pitchBendsOn = on;
@@ -116,8 +119,8 @@ public:
         return weights;
     }
 
-    bool pitchBendsOn = false;
-    int pitchBendRange = 0;
+    std::atomic<bool> pitchBendsOn { false }; // written on the message thread, read by process()
+    std::atomic<int> pitchBendRange { 0 };    // written on the message thread, read by process()
 
     static constexpr float weightAtPitch40 = 0.7f;
     static constexpr float weightRise = 0.3f;

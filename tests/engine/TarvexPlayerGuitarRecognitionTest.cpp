@@ -33,14 +33,14 @@ TEST (TarvexPlayerGuitarRecognition, PolyphonyOneBuildsTheMonophonicRecogniser)
     PlayerRig rig (96000);
     Tuning dropD = Tuning::guitar();
     dropD.pitches[0] = 38;
-    rig.player->tuning = dropD;
+    rig.player->setTuning (dropD);
     rig.player->polyphony = 1;
     rig.player->setPitchBendMode (true, 12);
 
     rig.player->createRecognitionProcessor (RecognitionMode::guitar);
 
     EXPECT_EQ (rig.player->recognitionMode, RecognitionMode::guitar);
-    EXPECT_EQ (rig.player->tuning, dropD) << "guitar mode leaves the tuning alone";
+    EXPECT_EQ (rig.player->getTuning(), dropD) << "guitar mode leaves the tuning alone";
     EXPECT_EQ (rig.player->polyphony, 1);
 
     const auto recogniser = rig.player->getRecognitionProcessor();
@@ -62,7 +62,7 @@ TEST (TarvexPlayerGuitarRecognition, OtherPolyphoniesBuildThePolyphonicRecognise
         PlayerRig rig (44100);
         Tuning dropD = Tuning::guitar();
         dropD.pitches[0] = 38;
-        rig.player->tuning = dropD;
+        rig.player->setTuning (dropD);
         rig.player->polyphony = polyphony;
         rig.player->setPitchBendMode (true, 2);
 
@@ -109,7 +109,7 @@ TEST (TarvexPlayerGuitarRecognition, ANewRateOrPolyphonyRebuildsTheGuitarRecogni
 
     // The bass mode sets polyphony 1, so guitar mode after it is monophonic until it changes.
     rig.player->createRecognitionProcessor (RecognitionMode::bass);
-    rig.player->tuning = Tuning::guitar();
+    rig.player->setTuning (Tuning::guitar());
     rig.player->createRecognitionProcessor (RecognitionMode::guitar);
     EXPECT_NE (asMono (rig.player->getRecognitionProcessor()), nullptr);
 }

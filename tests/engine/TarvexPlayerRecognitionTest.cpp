@@ -62,14 +62,14 @@ public:
 TEST (TarvexPlayerRecognition, BassModeInstallsTheBassRecogniserAtThePreparedRate)
 {
     PlayerRig rig (96000);
-    rig.player->tuning = Tuning::guitar();
+    rig.player->setTuning (Tuning::guitar());
     rig.player->polyphony = 5;
     rig.player->setPitchBendMode (true, 7);
 
     rig.player->createRecognitionProcessor (RecognitionMode::bass);
 
     EXPECT_EQ (rig.player->recognitionMode, RecognitionMode::bass);
-    EXPECT_EQ (rig.player->tuning, Tuning::bassPlayed()) << "the bass tuning, whatever it was";
+    EXPECT_EQ (rig.player->getTuning(), Tuning::bassPlayed()) << "the bass tuning, whatever it was";
     EXPECT_EQ (rig.player->polyphony, 1);
 
     const auto recogniser = rig.player->getRecognitionProcessor();
@@ -91,12 +91,12 @@ TEST (TarvexPlayerRecognition, OtherModesLeaveThePlayerWithoutARecogniser)
         rig.player->createRecognitionProcessor (RecognitionMode::bass);
         ASSERT_NE (rig.player->getRecognitionProcessor(), nullptr);
 
-        rig.player->tuning = Tuning::guitar();
+        rig.player->setTuning (Tuning::guitar());
         rig.player->createRecognitionProcessor (mode);
 
         EXPECT_EQ (rig.player->recognitionMode, mode);
         EXPECT_EQ (rig.player->getRecognitionProcessor(), nullptr) << (int) mode;
-        EXPECT_EQ (rig.player->tuning, Tuning::guitar()) << "only the bass mode changes the tuning";
+        EXPECT_EQ (rig.player->getTuning(), Tuning::guitar()) << "only the bass mode changes the tuning";
         rig.block (512); // and the player runs on without one
     }
 }

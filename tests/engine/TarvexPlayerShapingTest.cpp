@@ -84,11 +84,13 @@ TEST_F (Shaping, TheToneFactorTiltsFromTheLowestOpenStringUnclamped)
 
 TEST_F (Shaping, TheToneFactorMeasuresFromTheTuning)
 {
-    player->tuning = Tuning { 4, { 28, 33, 38, 43, 47, 52, 57 }, 0, 0 };
+    Tuning tuning { 4, { 28, 33, 38, 43, 47, 52, 57 }, 0, 0 };
+    player->setTuning (tuning);
     setVelocity (1.0f, 0.5f, 0.0f);
     EXPECT_FLOAT_EQ (player->getVelocityToneFactor (28), 0.0f);
 
-    player->tuning.stringCount = 0; // no strings: measured from 255
+    tuning.stringCount = 0; // no strings: measured from 255
+    player->setTuning (tuning);
     EXPECT_FLOAT_EQ (player->getVelocityToneFactor (255), 0.0f);
     EXPECT_FLOAT_EQ (player->getVelocityToneFactor (273), 0.5f);
 }

@@ -259,14 +259,17 @@ TEST (TarvexPlayerNotes, DisplayReadersOnAnotherThreadNeverStallTheRenderThread)
     EXPECT_GE (copies.load(), minimumCopies);
 }
 
-TEST (TarvexPlayerNotes, CopyingTheRecognitionFrameDuringRecognitionGivesUp)
+TEST (TarvexPlayerNotes, CopyingTheRecognitionFrameDuringRecognitionGivesTheLastWholeFrame)
 {
     PlayerRig rig;
-    auto recogniser = rig.installRecogniser ({ std::vector<TrackedNote> { note (1, 45, 1) } });
+    auto recogniser = rig.installRecogniser ({
+        std::vector<TrackedNote> { note (1, 45, 1) },
+        std::vector<TrackedNote> { note (1, 47, 1) },
+    });
 
     TarvexFrame copy;
     copy.frameDuration = 123.0f;
-    bool copied = true;
+    bool copied = false;
 
     recogniser->whileProcessing = [&] {
         std::thread ui ([&] { copied = rig.player->copyRecognitionFrame (copy); });
@@ -274,13 +277,18 @@ TEST (TarvexPlayerNotes, CopyingTheRecognitionFrameDuringRecognitionGivesUp)
     };
 
     rig.block();
-    EXPECT_FALSE (copied);
-    EXPECT_EQ (copy.frameDuration, 123.0f) << "the caller's frame is left as it was";
+    EXPECT_TRUE (copied) << "the copy does not wait for the recognition";
+    EXPECT_TRUE (copy.notes.empty()) << "no block has handed a frame over yet";
+    EXPECT_EQ (copy.frameDuration, 0.0f);
+
+    rig.block();
+    EXPECT_TRUE (copied);
+    EXPECT_EQ (fixtures::pitchesOf (copy.notes), std::vector<int> { 45 }) << "the previous block's frame, whole";
+    EXPECT_FLOAT_EQ (copy.frameDuration, (float) fixtures::ScriptedRecogniser::hopMs);
 
     recogniser->whileProcessing = nullptr;
     ASSERT_TRUE (rig.player->copyRecognitionFrame (copy));
-    EXPECT_EQ (fixtures::pitchesOf (copy.notes), std::vector<int> { 45 });
-    EXPECT_FLOAT_EQ (copy.frameDuration, (float) fixtures::ScriptedRecogniser::hopMs);
+    EXPECT_EQ (fixtures::pitchesOf (copy.notes), std::vector<int> { 47 });
 }
 
 //==============================================================================

@@ -89,12 +89,17 @@ TEST (VelocityMidiProcessor, TiltsFromTheLowestStringOfThePlayersTuning)
     stage.tuning.stringCount = 4;
     const uint8_t bass[] = { 28, 33, 38, 43 };
     std::copy (std::begin (bass), std::end (bass), stage.tuning.pitches.begin());
+    stage.velocity().setTuning (&stage.tuning);
 
     EXPECT_EQ (stage.block ({ note (1, 28, 1, 80.0f), note (1, 64, 1, 80.0f) }), Pitches { 64 })
         << "a silent note is not started";
     EXPECT_FLOAT_EQ (stage.output()[0].levelHistory.latest(), 80.0f);
 
-    stage.tuning.capo = 12; // the record is read, not copied: lowest string 40 now
+    const float fromTheBassTuning = stage.velocity().velocityFor (58, 80.0f);
+    stage.tuning.capo = 12; // lowest string 40 once the stage is given the new tuning
+    EXPECT_FLOAT_EQ (stage.velocity().velocityFor (58, 80.0f), fromTheBassTuning)
+        << "the stage keeps the tuning it was given";
+    stage.velocity().setTuning (&stage.tuning);
     EXPECT_FLOAT_EQ (stage.velocity().velocityFor (58, 80.0f), 40.0f);
 
     VelocityMidiProcessor withoutTuning (nullptr);

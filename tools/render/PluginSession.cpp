@@ -201,7 +201,7 @@ juce::Result PluginSession::chooseRecogniser (RenderOptions::Recogniser recognis
     }
     else
     {
-        player->tuning = Tuning::guitar();
+        player->setTuning (Tuning::guitar());
         const bool mono = recogniser == RenderOptions::Recogniser::guitarMono;
         player->polyphony = mono ? 1 : GuitarRecognitionProcessor7::defaultPolyphony;
         player->createRecognitionProcessor (RecognitionMode::guitar);
