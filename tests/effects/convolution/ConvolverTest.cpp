@@ -133,19 +133,20 @@ TEST (Convolver, WithoutAFarTailTheWorkerNeverRuns)
 TEST (Convolver, EachConvolverRunsAWorkerNamedVThatEndsWithIt)
 {
     // A worker names itself once it runs, and its task leaves the process's list just after the
-    // worker has finished: both are waited for (for at most 5 s).
+    // worker has finished (also the workers of convolvers that earlier tests destroyed): each
+    // count is waited for, for at most 5 s.
     const auto threadsNamedVBecome = [] (int expected) {
         for (int i = 0; i < 5000 && countThreadsNamed (Convolver::workerName) != expected; ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         return countThreadsNamed (Convolver::workerName) == expected;
     };
 
-    const int before = countThreadsNamed (Convolver::workerName);
+    ASSERT_TRUE (threadsNamedVBecome (0)) << "a worker outlived its convolver";
     {
         Convolver first, second;
-        EXPECT_TRUE (threadsNamedVBecome (before + 2));
+        EXPECT_TRUE (threadsNamedVBecome (2));
     }
-    EXPECT_TRUE (threadsNamedVBecome (before));
+    EXPECT_TRUE (threadsNamedVBecome (0));
 }
 
 TEST (Convolver, ALateJobCostsADropOutOfTheFarTailAndNeverAHang)
