@@ -1,5 +1,6 @@
 #include "rack/BuiltInModules.h"
 
+#include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
 
 namespace
@@ -8,6 +9,7 @@ ModuleRegistry makeRegistry()
 {
     ModuleRegistry registry;
     registerMidiMachines (registry);
+    registerLuaMachines (registry);
     return registry;
 }
 } // namespace
