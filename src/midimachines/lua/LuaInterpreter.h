@@ -31,7 +31,7 @@
 struct LuaLimits
 {
     std::size_t memoryBytes = LuaMemoryPool::defaultLimitBytes;
-    long blockInstructions = 200000;  // every callback of one audio block together
+    long blockInstructions = 100000;  // every callback of one audio block together (about 0.5 ms)
     long callInstructions = 20000000; // one call on the message thread
 };
 

@@ -86,16 +86,16 @@ void* LuaMemoryPool::allocate (void* ud, void* block, std::size_t oldSize, std::
 
     // Without a block Lua passes the kind of object in oldSize, not a size.
     if (block == nullptr)
-        return newSize <= maxPooledBytes ? pool.takeBlock (classOf (newSize), true)
-                                         : pool.allocateLarge (newSize, true);
+        return newSize <= maxPooledBytes ? pool.takeBlock (classOf (newSize)) : pool.allocateLarge (newSize);
 
     return pool.resize (block, oldSize, newSize);
 }
 
 void* LuaMemoryPool::resize (void* block, std::size_t oldSize, std::size_t newSize) noexcept
 {
-    // Lua expects a shrinking request never to fail. Where a smaller block cannot be had, the
-    // block stays where it is: it is larger than Lua will say when it frees it, which is safe.
+    // Lua expects a shrinking request never to fail. Where a smaller block cannot be had within
+    // the limit, the block stays where it is: it is larger than Lua will say when it frees it,
+    // which is safe (it then serves the smaller class).
     const bool oldPooled = oldSize <= maxPooledBytes;
     const bool newPooled = newSize <= maxPooledBytes;
     const bool growing = newSize > oldSize;
@@ -108,7 +108,7 @@ void* LuaMemoryPool::resize (void* block, std::size_t oldSize, std::size_t newSi
         if (oldClass == newClass)
             return block;
 
-        void* moved = takeBlock (newClass, growing);
+        void* moved = takeBlock (newClass);
 
         if (moved == nullptr)
             return growing ? nullptr : block;
@@ -141,7 +141,7 @@ void* LuaMemoryPool::resize (void* block, std::size_t oldSize, std::size_t newSi
 
     if (oldPooled) // growing out of the classes
     {
-        void* moved = allocateLarge (newSize, true);
+        void* moved = allocateLarge (newSize);
 
         if (moved == nullptr)
             return nullptr;
@@ -152,7 +152,7 @@ void* LuaMemoryPool::resize (void* block, std::size_t oldSize, std::size_t newSi
     }
 
     // Shrinking into the classes.
-    void* moved = takeBlock (classOf (newSize), false);
+    void* moved = takeBlock (classOf (newSize));
 
     if (moved == nullptr)
         return block;
@@ -169,9 +169,9 @@ bool LuaMemoryPool::fitsWithinLimit (std::size_t extraBytes) const noexcept
     return footprint <= limit && extraBytes <= limit - footprint;
 }
 
-bool LuaMemoryPool::addArena (bool respectLimit) noexcept
+bool LuaMemoryPool::addArena() noexcept
 {
-    if (respectLimit && ! fitsWithinLimit (arenaBytes))
+    if (! fitsWithinLimit (arenaBytes))
         return false;
 
     void* arena = std::malloc (arenaBytes);
@@ -198,7 +198,7 @@ bool LuaMemoryPool::addArena (bool respectLimit) noexcept
     return true;
 }
 
-void* LuaMemoryPool::takeBlock (int sizeClass, bool respectLimit) noexcept
+void* LuaMemoryPool::takeBlock (int sizeClass) noexcept
 {
     const std::size_t bytes = classBytes (sizeClass);
 
@@ -209,7 +209,7 @@ void* LuaMemoryPool::takeBlock (int sizeClass, bool respectLimit) noexcept
         return head;
     }
 
-    if (carveLeft < bytes && ! addArena (respectLimit))
+    if (carveLeft < bytes && ! addArena())
     {
         ++failures;
         return nullptr;
@@ -230,9 +230,9 @@ void LuaMemoryPool::giveBack (void* block, int sizeClass) noexcept
     inUse -= std::min (inUse, classBytes (sizeClass));
 }
 
-void* LuaMemoryPool::allocateLarge (std::size_t size, bool respectLimit) noexcept
+void* LuaMemoryPool::allocateLarge (std::size_t size) noexcept
 {
-    if (respectLimit && ! fitsWithinLimit (size))
+    if (! fitsWithinLimit (size))
     {
         ++failures;
         return nullptr;

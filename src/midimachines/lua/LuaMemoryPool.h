@@ -58,10 +58,10 @@ private:
     static int floorClassOf (std::size_t size) noexcept;
 
     bool fitsWithinLimit (std::size_t extraBytes) const noexcept;
-    bool addArena (bool respectLimit) noexcept;
-    void* takeBlock (int sizeClass, bool respectLimit) noexcept;
+    bool addArena() noexcept;
+    void* takeBlock (int sizeClass) noexcept;
     void giveBack (void* block, int sizeClass) noexcept;
-    void* allocateLarge (std::size_t size, bool respectLimit) noexcept;
+    void* allocateLarge (std::size_t size) noexcept;
     void freeLarge (void* block, std::size_t size) noexcept;
     void* resize (void* block, std::size_t oldSize, std::size_t newSize) noexcept;
 
