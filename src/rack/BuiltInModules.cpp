@@ -2,6 +2,7 @@
 
 #include "rack/EffectModules.h"
 #include "rack/InstrumentModules.h"
+#include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
 
 namespace
@@ -12,6 +13,7 @@ ModuleRegistry makeRegistry()
     registerMidiMachines (registry);
     registerInstruments (registry);
     registerEffects (registry);
+    registerLuaMachines (registry);
     return registry;
 }
 } // namespace

@@ -10,10 +10,15 @@ juce::File makeTemporaryFolder (const juce::String& prefix)
     return folder->getFile();
 }
 
-Render runRenderer (const juce::StringArray& arguments, bool addMidiFile)
+juce::File userFolderOf (const juce::File& home)
+{
+    return home.getChildFile (".config").getChildFile ("Pelvanore");
+}
+
+Render runRenderer (const juce::StringArray& arguments, bool addMidiFile, const juce::File& home)
 {
     Render render;
-    render.home = makeTemporaryFolder ("render-home");
+    render.home = home != juce::File() ? home : makeTemporaryFolder ("render-home");
     const auto work = makeTemporaryFolder ("render-work");
     render.midiFile = work.getChildFile ("notes.mid");
     const auto outFile = work.getChildFile ("out.txt");

@@ -28,8 +28,12 @@ struct Render
 /** A folder removed at the end of the test program. */
 juce::File makeTemporaryFolder (const juce::String& prefix);
 
-/** Runs the renderer in a fresh home with these arguments; standard output and error apart. */
-Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true);
+/** Runs the renderer with these arguments in a fresh home, or in the given one (a folder made by
+    makeTemporaryFolder); standard output and error apart. */
+Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true, const juce::File& home = {});
+
+/** Where the renderer run in that home keeps its user folders ($XDG_CONFIG_HOME/Pelvanore). */
+juce::File userFolderOf (const juce::File& home);
 
 /** Every file below folder, relative to it. */
 juce::StringArray filesBelow (const juce::File& folder);
