@@ -35,6 +35,7 @@
 #include "engine/ImpulseProbe.h"
 #include "engine/LogLevel.h"
 #include "engine/PluginManager.h"
+#include "engine/RecognitionResampler.h"
 #include "engine/SmoothedGain.h"
 #include "engine/TarvexActor.h"
 #include "midimachines/DeferredMidiMatcher.h"
@@ -126,8 +127,11 @@ public:
 
     /** Restarts the sample position, recomputes the envelope coefficients for the rate
         (fallbackSampleRate for a rate outside lowestSampleRate..highestSampleRate) and, when the
-        rate changed, rebuilds the recogniser for the current mode; prepares the rack modules for
-        the rate and maxBlockSamples. */
+        rate changed, chooses the recognition rate, rebuilds the input resampler and the
+        recogniser for the current mode; prepares the rack modules for the rate and
+        maxBlockSamples. At a host rate no recogniser supports, the recogniser hears the input
+        resampled to a supported rate (RecognitionResampler::chooseRecognitionRate(), logged once
+        per rate); the MIDI keeps the host's timing, block by block. */
     void prepareActor (int sampleRate, int blockSize) override;
 
     /** Marks the modules of the first numProcessedSlots slots unprepared. */
@@ -284,6 +288,10 @@ public:
     std::atomic<bool> bendsEnabled { false };
     std::atomic<int> bendRange { 0 };
 
+    /** The rate the recogniser runs at: the host's, or the rate the input is resampled to; 0
+        when no rate of the recognisers can be reached. Message thread. */
+    int getRecognitionRate() const noexcept { return recognitionRate; }
+
     /** Samples processed since the last prepare (render thread). */
     int getSamplePosition() const noexcept { return samplePosition; }
 
@@ -297,6 +305,9 @@ private:
     void processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
                        int midiFrom, int midiTo, juce::MidiBuffer* midiOut, int position, int sampleRate,
                        int timeOffset);
+
+    /** Chooses the recognition rate for a host rate and prepares the resampler. Message thread. */
+    void prepareRecognitionRate (int sampleRate);
 
     void copyInput (const juce::AudioBuffer<float>& input, int numSamples);
     void followInputEnvelope (int numSamples);
@@ -353,6 +364,9 @@ private:
     juce::AudioBuffer<float> emptyAudio; // the note stages work on frames only
 
     std::array<float, monoBufferSamples> monoBuffer {};
+    RecognitionResampler resampler;             // host rate to recognitionRate, when they differ
+    std::vector<float> resampledBuffer;         // its output for one block
+    int recognitionRate = 0;                    // message thread: written in prepareActor()
     std::array<float, dryDelaySamples> dryDelayLine {};
     int dryDelayWriteIndex = 0;
     juce::AudioBuffer<float> silentInput;
