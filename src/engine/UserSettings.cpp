@@ -31,7 +31,8 @@ UserSettings::UserSettings (const juce::String& productName)
 {
     getBaseFolder().createDirectory();
 
-    if (! getProperties().isValidFile())
+    // (A folder in the file's place is no file to keep: the saves fail and say so.)
+    if (! getProperties().isValidFile() && getProperties().getFile().existsAsFile())
         setAsideUnreadableFile();
 
     savedValues = getProperties().getAllProperties();

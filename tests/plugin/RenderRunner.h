@@ -31,6 +31,23 @@ juce::File makeTemporaryFolder (const juce::String& prefix);
 /** Runs the renderer in a fresh home with these arguments; standard output and error apart. */
 Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true);
 
+/** A render running in the background. */
+struct RunningRender
+{
+    juce::ChildProcess process; // the renderer's own process
+    bool started = false;
+    Render render;
+    juce::File outFile, errFile;
+};
+
+/** Starts the renderer in the given home (HOME, with XDG_CONFIG_HOME its .config), as
+    runRenderer() runs it, without waiting. */
+std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments, const juce::File& home,
+                                              bool addMidiFile = true);
+
+/** Waits for a started render (renderTimeoutMs at most) and reads what it wrote. */
+Render finishRender (RunningRender& running);
+
 /** Every file below folder, relative to it. */
 juce::StringArray filesBelow (const juce::File& folder);
 
