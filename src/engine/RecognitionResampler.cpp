@@ -128,10 +128,8 @@ int RecognitionResampler::process (const float* input, int numInput, float* outp
     // An output needs the input up to halfLength samples past its position.
     while (position + halfLength < historyLength && written < maxOutputSamples)
     {
-        const int phase = numPhases == upsampling ? fraction
-                                                  : (int) (((long long) fraction * numPhases) / upsampling);
-        output[written++] =
-            convolve (history.data() + position - halfLength + 1, taps.data() + phase * numTaps);
+        const int phase = numPhases == upsampling ? fraction : (int) (((long long) fraction * numPhases) / upsampling);
+        output[written++] = convolve (history.data() + position - halfLength + 1, taps.data() + phase * numTaps);
 
         fraction += step;
         position += fraction / upsampling;

@@ -64,7 +64,7 @@ private:
 
     bool active = false;
     int inputRate = 0, outputRate = 0;
-    int step = 0;     // input samples per output sample, times upsampling
+    int step = 0;       // input samples per output sample, times upsampling
     int upsampling = 0; // output positions per input sample (the reduced ratio's numerator)
     int numPhases = 0;
     int halfLength = 0; // taps each side of an output position, in input samples

@@ -364,9 +364,9 @@ private:
     juce::AudioBuffer<float> emptyAudio; // the note stages work on frames only
 
     std::array<float, monoBufferSamples> monoBuffer {};
-    RecognitionResampler resampler;             // host rate to recognitionRate, when they differ
-    std::vector<float> resampledBuffer;         // its output for one block
-    int recognitionRate = 0;                    // message thread: written in prepareActor()
+    RecognitionResampler resampler;     // host rate to recognitionRate, when they differ
+    std::vector<float> resampledBuffer; // its output for one block
+    int recognitionRate = 0;            // message thread: written in prepareActor()
     std::array<float, dryDelaySamples> dryDelayLine {};
     int dryDelayWriteIndex = 0;
     juce::AudioBuffer<float> silentInput;

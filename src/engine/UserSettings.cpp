@@ -59,9 +59,8 @@ void UserSettings::setAsideUnreadableFile()
         unreadableFile = aside;
         getProperties().reload();
 
-        logLines.add ("Warning: the settings file " + file.getFullPathName()
-                      + " could not be read: it is kept as " + aside.getFullPathName()
-                      + ", and the settings start from their defaults");
+        logLines.add ("Warning: the settings file " + file.getFullPathName() + " could not be read: it is kept as "
+                      + aside.getFullPathName() + ", and the settings start from their defaults");
         notices.add ("The settings file could not be read. It is kept as " + aside.getFullPathName()
                      + "; the settings start from their defaults.");
         return;

@@ -83,7 +83,7 @@ private:
     // The values as they are on disk, as far as this instance knows: what it read, and what it
     // wrote since. A save writes the keys whose value differs from these.
     juce::StringPairArray savedValues { false }; // keys with case, as the settings keep them
-    bool saveRefused = false; // an unreadable file could not be moved aside: never write over it
+    bool saveRefused = false;                    // an unreadable file could not be moved aside: never write over it
 
     juce::File unreadableFile;
     juce::StringArray logLines;

@@ -27,8 +27,8 @@ FileLock::~FileLock()
 bool FileLock::open()
 {
     if (handle < 0)
-        handle = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC | (createWhenMissing ? O_CREAT : 0),
-                         0644);
+        handle =
+            ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC | (createWhenMissing ? O_CREAT : 0), 0644);
 
     return handle >= 0;
 }

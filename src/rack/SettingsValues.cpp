@@ -91,7 +91,7 @@ juce::String describeRefusal (const NumberSetting& setting, const juce::String& 
     const auto shown = text.length() > longestNumberText ? text.substring (0, longestNumberText) + "..." : text;
 
     return juce::String (setting.key) + " is \"" + shown + "\", not a " + (setting.wholeNumber ? "whole " : "")
-           + "number from " + describeNumber (setting.minimum) + " to " + describeNumber (setting.maximum)
-           + ": using " + describeNumber (setting.defaultValue);
+           + "number from " + describeNumber (setting.minimum) + " to " + describeNumber (setting.maximum) + ": using "
+           + describeNumber (setting.defaultValue);
 }
 } // namespace SettingsValues

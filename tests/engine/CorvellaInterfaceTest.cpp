@@ -3,8 +3,8 @@
 // learn, program changes that load a patch ten updates later, and the crash handler (in a child
 // process).
 
-#include "engine/ControlDefinition.h"
 #include "engine/CorvellaInterface.h"
+#include "engine/ControlDefinition.h"
 #include "engine/TarvexPlayer.h"
 #include "platform/CrashHandler.h"
 #include "support/GuiEnvironment.h"
@@ -337,8 +337,8 @@ TEST_F (CorvellaInterfaceTest, RefusedSettingsAreLoggedAndNotSavedBack)
     const auto lines = logLines();
     EXPECT_TRUE (lines.contains ("Warning: setting inputgain is \"abc\", not a number from 0.01 to 100: using 1"));
     EXPECT_TRUE (lines.contains ("Warning: setting record is \"1e30\", not a whole number from 0 to 1: using 0"));
-    EXPECT_TRUE (lines.contains (
-        "Warning: setting patch is \"../../elsewhere\", not a patch name: using the default patch"));
+    EXPECT_TRUE (
+        lines.contains ("Warning: setting patch is \"../../elsewhere\", not a patch name: using the default patch"));
 
     controller = nullptr;
     EXPECT_EQ (onDisk ("inputgain"), "<missing>");

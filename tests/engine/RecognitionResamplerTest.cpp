@@ -66,10 +66,9 @@ double amplitudeAt (const std::vector<float>& signal, size_t from, double freque
 TEST (RecognitionResampler, ChoosesTheRateTheRecogniserRunsAt)
 {
     const std::pair<int, int> cases[] = {
-        { 44100, 44100 },  { 48000, 48000 },  { 96000, 96000 }, { 192000, 192000 }, { 88200, 88200 },
-        { 22050, 44100 },  { 11025, 44100 },  { 32000, 48000 }, { 16000, 48000 },   { 384000, 48000 },
-        { 352800, 44100 }, { 37123, 48000 },  { 8000, 48000 },  { 768000, 48000 },  { 7999, 0 },
-        { 768001, 0 },     { 0, 0 },          { -44100, 0 },
+        { 44100, 44100 }, { 48000, 48000 },  { 96000, 96000 }, { 192000, 192000 }, { 88200, 88200 },  { 22050, 44100 },
+        { 11025, 44100 }, { 32000, 48000 },  { 16000, 48000 }, { 384000, 48000 },  { 352800, 44100 }, { 37123, 48000 },
+        { 8000, 48000 },  { 768000, 48000 }, { 7999, 0 },      { 768001, 0 },      { 0, 0 },          { -44100, 0 },
     };
 
     for (const auto& [host, expected] : cases)
@@ -113,7 +112,8 @@ TEST (RecognitionResampler, DownsamplingKeepsWhatLiesAboveTheNewNyquistOut)
 
 TEST (RecognitionResampler, BlockLengthsNeverChangeTheOutputNorLetItDrift)
 {
-    for (const auto& [in, out] : { std::pair { 22050, 44100 }, std::pair { 384000, 48000 }, std::pair { 37123, 48000 } })
+    for (const auto& [in, out] :
+         { std::pair { 22050, 44100 }, std::pair { 384000, 48000 }, std::pair { 37123, 48000 } })
     {
         SCOPED_TRACE (in);
         const auto input = tone (82.4, in, in * 3);

@@ -27,9 +27,10 @@ protected:
 
 TEST_F (UserSettingsTest, AnUnreadableFileIsKeptBesideTheNewOneAndToldOnce)
 {
-    const juce::String readable = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                  "  <VALUE name=\"patch\" val=\"Bass Jazz\"/>\n  <VALUE name=\"midioutput\" val=\"Synth\"/>\n"
-                                  "</PROPERTIES>\n";
+    const juce::String readable =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+        "  <VALUE name=\"patch\" val=\"Bass Jazz\"/>\n  <VALUE name=\"midioutput\" val=\"Synth\"/>\n"
+        "</PROPERTIES>\n";
 
     struct Case
     {

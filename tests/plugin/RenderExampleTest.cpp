@@ -388,7 +388,7 @@ TEST (RenderErrors, HelpListsEveryOption)
 
     EXPECT_EQ (result.exitCode, 0);
 
-    for (const auto* option : { "--block SAMPLES", "--rate HZ", "--channel N", "--midi FILE", "--vst3 BUNDLE", "--lv2 BUNDLE",
-                                "--edition NAME", "--mode MODE", "--help" })
+    for (const auto* option : { "--block SAMPLES", "--rate HZ", "--channel N", "--midi FILE", "--vst3 BUNDLE",
+                                "--lv2 BUNDLE", "--edition NAME", "--mode MODE", "--help" })
         EXPECT_TRUE (result.out.contains (option)) << result.out;
 }

@@ -23,8 +23,8 @@ const std::vector<int> examplePitches { 28, 28, 31, 33, 38, 40, 45, 33, 36, 35, 
 juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate)
 {
     auto out = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        out.get(), rate, (unsigned int) samples.getNumChannels(), 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (out.get(), rate, (unsigned int) samples.getNumChannels(), 16, {}, 0));
 
     if (writer != nullptr)
     {
@@ -182,7 +182,8 @@ TEST (RenderHost, OverlappingRendersAndAKillNeverChangeTheStartupPatch)
     // A render killed once its patch is loaded, as a crash or a kill outside the load ends it.
     auto killed = startRenderer ({ "--block", "1", exampleRecording.getFullPathName() }, home);
 
-    for (int waited = 0; countOf (logFile.loadFileAsString(), "Load Patch: Stage") <= overlapping && waited < 600; ++waited)
+    for (int waited = 0; countOf (logFile.loadFileAsString(), "Load Patch: Stage") <= overlapping && waited < 600;
+         ++waited)
         juce::Thread::sleep (100);
 
     ASSERT_EQ (countOf (logFile.loadFileAsString(), "Load Patch: Stage"), overlapping + 1);

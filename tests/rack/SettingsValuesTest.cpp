@@ -18,29 +18,18 @@ TEST (SettingsValues, OnlyAPlainNumberInsideTheRangeCounts)
     };
 
     const Case cases[] = {
-        { SettingsValues::inputGain, "0.75", 0.75, false },
-        { SettingsValues::inputGain, " 2 ", 2.0, false },
-        { SettingsValues::inputGain, "1e-2", 0.01, false },
-        { SettingsValues::inputGain, "100", 100.0, false },
+        { SettingsValues::inputGain, "0.75", 0.75, false },    { SettingsValues::inputGain, " 2 ", 2.0, false },
+        { SettingsValues::inputGain, "1e-2", 0.01, false },    { SettingsValues::inputGain, "100", 100.0, false },
         { SettingsValues::inputGain, "0", 1.0, true }, // deaf
-        { SettingsValues::inputGain, "abc", 1.0, true },
-        { SettingsValues::inputGain, "nan", 1.0, true },
-        { SettingsValues::inputGain, "NaN", 1.0, true },
-        { SettingsValues::inputGain, "inf", 1.0, true },
-        { SettingsValues::inputGain, "-inf", 1.0, true },
-        { SettingsValues::inputGain, "1e30", 1.0, true },
-        { SettingsValues::inputGain, "1e400", 1.0, true },
-        { SettingsValues::inputGain, "-1", 1.0, true },
-        { SettingsValues::inputGain, "", 1.0, true },
-        { SettingsValues::inputGain, "0x10", 1.0, true },
-        { SettingsValues::inputGain, "2 dB", 1.0, true },
-        { SettingsValues::inputGain, "1e", 1.0, true },
-        { SettingsValues::inputGain, ".", 1.0, true },
-        { SettingsValues::midiInputChannel, "16", 16.0, false },
-        { SettingsValues::midiInputChannel, "17", 0.0, true },
-        { SettingsValues::midiInputChannel, "2.5", 0.0, true },
-        { SettingsValues::record, "1", 1.0, false },
-        { SettingsValues::record, "2", 0.0, true },
+        { SettingsValues::inputGain, "abc", 1.0, true },       { SettingsValues::inputGain, "nan", 1.0, true },
+        { SettingsValues::inputGain, "NaN", 1.0, true },       { SettingsValues::inputGain, "inf", 1.0, true },
+        { SettingsValues::inputGain, "-inf", 1.0, true },      { SettingsValues::inputGain, "1e30", 1.0, true },
+        { SettingsValues::inputGain, "1e400", 1.0, true },     { SettingsValues::inputGain, "-1", 1.0, true },
+        { SettingsValues::inputGain, "", 1.0, true },          { SettingsValues::inputGain, "0x10", 1.0, true },
+        { SettingsValues::inputGain, "2 dB", 1.0, true },      { SettingsValues::inputGain, "1e", 1.0, true },
+        { SettingsValues::inputGain, ".", 1.0, true },         { SettingsValues::midiInputChannel, "16", 16.0, false },
+        { SettingsValues::midiInputChannel, "17", 0.0, true }, { SettingsValues::midiInputChannel, "2.5", 0.0, true },
+        { SettingsValues::record, "1", 1.0, false },           { SettingsValues::record, "2", 0.0, true },
     };
 
     for (const auto& c : cases)
@@ -76,7 +65,8 @@ TEST (SettingsValues, TheReasonNamesTheKeyTheValueTheRangeAndTheDefault)
                "midiinputchannel is \"99\", not a whole number from 0 to 16: using 0");
 
     // A long value is cut in the log.
-    const auto reason = SettingsValues::describeRefusal (SettingsValues::inputGain, juce::String::repeatedString ("9", 500));
+    const auto reason =
+        SettingsValues::describeRefusal (SettingsValues::inputGain, juce::String::repeatedString ("9", 500));
     EXPECT_LT (reason.length(), 200);
 }
 

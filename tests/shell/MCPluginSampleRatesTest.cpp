@@ -191,7 +191,8 @@ TEST_F (MCPluginSampleRates, TheExamplesLineComesOutAtRatesNoRecogniserRunsAt)
                 ADD_FAILURE() << "a note of " << note.pitch << " at " << note.startMs << " ms is not the next note";
         }
 
-        EXPECT_EQ (next, written.size()) << "recognised: " << describe (notes) << "\nwritten:    " << describe (written);
+        EXPECT_EQ (next, written.size()) << "recognised: " << describe (notes)
+                                         << "\nwritten:    " << describe (written);
 
         const auto line = "Sample rate " + juce::String ((int) rate)
                           + " Hz: no recogniser runs at this rate; it hears the input resampled to "

@@ -161,9 +161,10 @@ TEST_F (MCPluginTest, TheFactoryGivesTheFourteenControlsAsHostParameters)
     ASSERT_EQ (parameters.size(), Controls::numHostParameters);
 
     // The IDs hosts keep in their projects: fixed, one per control, each a valid LV2 symbol.
-    const char* const stableIds[] { "noise_gate",      "polyphony",   "velocity_gain", "velocity_tone", "velocity_curve",
-                                    "pitch_bends",     "pitch_bend_range", "after_touch", "legato",
-                                    "instrument_gain", "amp_gain",    "master_mix",    "master_sync",   "master_gain" };
+    const char* const stableIds[] { "noise_gate",     "polyphony",       "velocity_gain",    "velocity_tone",
+                                    "velocity_curve", "pitch_bends",     "pitch_bend_range", "after_touch",
+                                    "legato",         "instrument_gain", "amp_gain",         "master_mix",
+                                    "master_sync",    "master_gain" };
     static_assert (std::size (stableIds) == (size_t) Controls::numHostParameters);
 
     for (int id = 0; id < Controls::numHostParameters; ++id)

@@ -117,8 +117,9 @@ void InputRecording::checkSilence (juce::AudioFormatReader& reader, int channel,
 
         if (sounds (c))
         {
-            const auto played = first == last ? "channel " + juce::String (first + 1)
-                                              : "channels " + juce::String (first + 1) + " and " + juce::String (last + 1);
+            const auto played = first == last
+                                    ? "channel " + juce::String (first + 1)
+                                    : "channels " + juce::String (first + 1) + " and " + juce::String (last + 1);
             silenceWarning = played + " of " + name + (first == last ? " is" : " are") + " silent, but channel "
                              + juce::String (c + 1) + " is not: --channel " + juce::String (c + 1) + " plays it";
             return;

@@ -23,8 +23,8 @@
 
 #include "shell/MCPlugin.h"
 
-#include "platform/UserConfigFolder.h"
 #include "engine/RecognitionResampler.h"
+#include "platform/UserConfigFolder.h"
 
 #include <juce_events/juce_events.h>
 
@@ -175,7 +175,8 @@ int render (const RenderOptions& options)
                                       : juce::String())
               << "\n";
 
-    if (const int recognitionRate = RecognitionResampler::chooseRecognitionRate ((int) rate); recognitionRate != (int) rate)
+    if (const int recognitionRate = RecognitionResampler::chooseRecognitionRate ((int) rate);
+        recognitionRate != (int) rate)
         std::cout << "         the recogniser hears the input resampled to " << describeRate (recognitionRate) << "\n";
 
     if (options.build == RenderOptions::PluginBuild::linkedIn)
