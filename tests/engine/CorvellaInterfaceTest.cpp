@@ -264,13 +264,12 @@ TEST_F (CorvellaInterfaceTest, TheFileKeepsNamingTheUsersPatchWhileItRuns)
     {
         const char* name;
         std::optional<juce::String> stored;
-        juce::String startupPatch;
     };
 
     const Case cases[] = {
-        { "first start", std::nullopt, "Rhodes" },
-        { "an empty patch", juce::String(), "Rhodes" },
-        { "a stored patch", juce::String ("Bass Jazz"), "Bass Jazz" },
+        { "first start", std::nullopt },
+        { "an empty patch", juce::String() },
+        { "a stored patch", juce::String ("Bass Jazz") },
     };
 
     for (const auto& c : cases)
@@ -281,7 +280,7 @@ TEST_F (CorvellaInterfaceTest, TheFileKeepsNamingTheUsersPatchWhileItRuns)
             writeSetting ("patch", *c.stored);
 
         make();
-        EXPECT_EQ (controller->getSettings()->getValue ("patch", "Rhodes"), c.startupPatch);
+        EXPECT_EQ (controller->getSettings()->getValue ("patch", "<missing>"), c.stored.value_or ("<missing>"));
 
         // A run that ends here in any way (killed, crashed, overlapped by another instance) leaves
         // the user's choice on disk.

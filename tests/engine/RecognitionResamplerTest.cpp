@@ -5,6 +5,8 @@
 #include "engine/RecognitionResampler.h"
 #include "support/AllocationGuard.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -97,14 +97,14 @@ TEST_F (StartupPatchGuardTest, AProcessKilledDuringItsLoadLeavesAMarkerTheNextSt
     unsetenv (loadingChildVariable);
     ASSERT_TRUE (started);
 
+    // Byte by byte: the child's pipe is read through a stream that waits for a whole request.
     juce::String output;
-    char buffer[256];
+    char byte = 0;
 
     while (! output.contains (loadingChildReady))
     {
-        const int n = child.readProcessOutput (buffer, (int) sizeof (buffer));
-        ASSERT_GT (n, 0) << "the child ended before it loaded:\n" << output;
-        output += juce::String::fromUTF8 (buffer, n);
+        ASSERT_EQ (child.readProcessOutput (&byte, 1), 1) << "the child ended before it loaded:\n" << output;
+        output += juce::String::charToString ((juce::juce_wchar) (unsigned char) byte);
     }
 
     StartupPatchGuard guard (folder(), "Dunmerro");

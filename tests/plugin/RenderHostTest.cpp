@@ -9,6 +9,8 @@
 
 #include "RenderRunner.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -109,7 +111,7 @@ TEST (RenderHost, AnUnreadableSettingsFileIsKeptBesideTheNewOneAndSaidOnce)
 {
     const auto home = makeTemporaryFolder ("render-home");
     const auto folder = settingsFolderOf (home);
-    folder.createDirectories();
+    folder.createDirectory();
     const auto settings = folder.getChildFile (PELVANORE_PRODUCT_NAME ".settings");
     settings.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"patch\" val=\"St");
 
@@ -148,7 +150,7 @@ TEST (RenderHost, OverlappingRendersAndAKillNeverChangeTheStartupPatch)
     const auto home = makeTemporaryFolder ("render-home");
     const auto folder = settingsFolderOf (home);
     const auto patches = folder.getChildFile ("BassPatches");
-    patches.createDirectories();
+    patches.createDirectory();
     patches.getChildFile ("Stage.opatch").replaceWithText ("<patch><master-gain value=\"1.25\"/></patch>\n");
 
     {
