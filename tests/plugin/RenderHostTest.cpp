@@ -172,24 +172,25 @@ TEST (RenderHost, OverlappingRendersAndAKillNeverChangeTheStartupPatch)
     for (int i = 0; i < overlapping; ++i)
         renders.push_back (startRenderer ({ shortTake.getFullPathName() }, home));
 
+    // (The renders' shared log file is no witness: the lines of processes writing at once may
+    // overwrite each other. Each render says which patch its start-up loaded.)
     for (auto& running : renders)
-        EXPECT_EQ (finishRender (*running).exitCode, 0);
+    {
+        const auto result = finishRender (*running);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_TRUE (result.out.contains ("patch:   Stage\n")) << result.out;
+    }
 
-    const auto logFile = folder.getChildFile (PELVANORE_PRODUCT_NAME " Log Undefined.txt");
-    auto log = logFile.loadFileAsString();
-    EXPECT_EQ (countOf (log, "Load Patch: Stage"), overlapping) << log;
-    EXPECT_EQ (countOf (log, "Load Patch: Rhodes"), 0);
     EXPECT_EQ (settingOf (home, "patch"), "Stage");
 
     // A render killed once its patch is loaded, as a crash or a kill outside the load ends it.
     auto killed = startRenderer ({ "--block", "1", exampleRecording.getFullPathName() }, home);
 
-    for (int waited = 0; countOf (logFile.loadFileAsString(), "Load Patch: Stage") <= overlapping && waited < 600;
-         ++waited)
+    for (int waited = 0; ! killed->outFile.loadFileAsString().contains ("patch:") && waited < 600; ++waited)
         juce::Thread::sleep (100);
 
-    ASSERT_EQ (countOf (logFile.loadFileAsString(), "Load Patch: Stage"), overlapping + 1);
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (killed->outFile.loadFileAsString().contains ("patch:   Stage\n"))
+        << killed->outFile.loadFileAsString();
     ASSERT_TRUE (killed->process.isRunning());
     ASSERT_TRUE (killed->process.kill()); // SIGKILL
     killed->process.waitForProcessToFinish (10000);
@@ -198,10 +199,7 @@ TEST (RenderHost, OverlappingRendersAndAKillNeverChangeTheStartupPatch)
     auto after = startRenderer ({ shortTake.getFullPathName() }, home);
     const auto result = finishRender (*after);
     EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.out.contains ("patch:   Stage\n")) << result.out;
     EXPECT_FALSE (result.err.contains ("note:")) << result.err;
-
-    log = logFile.loadFileAsString();
-    EXPECT_EQ (countOf (log, "Load Patch: Stage"), overlapping + 2) << log;
-    EXPECT_EQ (countOf (log, "Load Patch: Rhodes"), 0);
     EXPECT_EQ (settingOf (home, "patch"), "Stage");
 }

@@ -200,8 +200,16 @@ int render (const RenderOptions& options)
                   << (session->getStartupTicks() > 0
                           ? juce::String (session->getStartupTicks()) + " timer ticks driven, "
                           : juce::String())
-                  << juce::String (session->getStartupSeconds(), 1) << " s\n\n"
-                  << std::flush;
+                  << juce::String (session->getStartupSeconds(), 1) << " s\n";
+
+        // The patch the start-up loaded (the settings' "patch"), where the tool can see it.
+        if (options.build == RenderOptions::PluginBuild::linkedIn)
+        {
+            const auto& patch = controllerOf (*session).getCurrentPatchName();
+            std::cout << "patch:   " << (patch.isNotEmpty() ? patch : juce::String ("none (the empty patch)")) << "\n";
+        }
+
+        std::cout << "\n" << std::flush;
 
         if (const auto chosen = session->chooseRecogniser (options.getRecogniser()); chosen.failed())
             return fail (chosen.getErrorMessage());
