@@ -146,21 +146,22 @@ void TarvexPlayer::prepareActor (int sampleRate, int)
 
 void TarvexPlayer::prepareRecognitionRate (int sampleRate)
 {
-    recognitionRate = sampleRate > 0 ? RecognitionResampler::chooseRecognitionRate (sampleRate) : 0;
-    resampler.prepare (sampleRate, recognitionRate, maxBlockSamples);
+    const int rate = sampleRate > 0 ? RecognitionResampler::chooseRecognitionRate (sampleRate) : 0;
+    recognitionRate = rate;
+    resampler.prepare (sampleRate, rate, maxBlockSamples);
     resampledBuffer.assign ((size_t) juce::jmax (1, resampler.getMaxOutputSamples()), 0.0f);
 
     if (sampleRate <= 0)
         return;
 
-    if (recognitionRate == 0)
+    if (rate == 0)
         log (LogLevel::warning, "Sample rate " + juce::String (sampleRate) + " Hz: recognition needs a rate from "
                                     + juce::String (RecognitionResampler::lowestHostRate) + " to "
                                     + juce::String (RecognitionResampler::highestHostRate) + " Hz and is off");
     else if (resampler.isActive())
         log (LogLevel::info, "Sample rate " + juce::String (sampleRate)
                                  + " Hz: no recogniser runs at this rate; it hears the input resampled to "
-                                 + juce::String (recognitionRate) + " Hz");
+                                 + juce::String (rate) + " Hz");
 }
 
 void TarvexPlayer::releaseActor()
@@ -209,7 +210,7 @@ void TarvexPlayer::createRecognitionProcessor (RecognitionMode mode)
 
     // The recogniser builds its analysers for the rate before the render thread can see it.
     if (recogniser != nullptr)
-        recogniser->prepare (recognitionRate);
+        recogniser->prepare (recognitionRate.load());
 
     setRecognitionProcessor (std::move (recogniser));
 }

@@ -27,7 +27,8 @@
 // render thread uses (recogniser, legato stage, slot modules, probe, recorder) is swapped through
 // a RealtimeSwap, and the render thread holds its own reference for the whole block. Control
 // values are atomics read per block; the velocity stage keeps its own atomic copy of what it reads
-// of the tuning.
+// of the tuning. The input resampler (used at host rates no recogniser runs at) is the render
+// thread's own; prepareActor() builds it while the host processes nothing.
 //
 // The engine is the player's owner; the player needs it only to log, through the log function
 // handed to the constructor.
@@ -290,7 +291,7 @@ public:
 
     /** The rate the recogniser runs at: the host's, or the rate the input is resampled to; 0
         when no rate of the recognisers can be reached. Message thread. */
-    int getRecognitionRate() const noexcept { return recognitionRate; }
+    int getRecognitionRate() const noexcept { return recognitionRate.load(); }
 
     /** Samples processed since the last prepare (render thread). */
     int getSamplePosition() const noexcept { return samplePosition; }
@@ -364,9 +365,9 @@ private:
     juce::AudioBuffer<float> emptyAudio; // the note stages work on frames only
 
     std::array<float, monoBufferSamples> monoBuffer {};
-    RecognitionResampler resampler;     // host rate to recognitionRate, when they differ
-    std::vector<float> resampledBuffer; // its output for one block
-    int recognitionRate = 0;            // message thread: written in prepareActor()
+    RecognitionResampler resampler;         // host rate to recognitionRate, when they differ
+    std::vector<float> resampledBuffer;     // its output for one block
+    std::atomic<int> recognitionRate { 0 }; // written by prepareActor(), read when a recogniser is built
     std::array<float, dryDelaySamples> dryDelayLine {};
     int dryDelayWriteIndex = 0;
     juce::AudioBuffer<float> silentInput;
