@@ -45,8 +45,8 @@ std::optional<VSTHostProcessor::Ptr> makeFileCabinet (const juce::PluginDescript
                                                       const ModuleContext& context, bool, juce::String&)
 {
     return VSTHostProcessor::Ptr (new ConvolverEffect (ConvolverEffect::cabinetKind,
-                                                       fileOf (description.fileOrIdentifier), false,
-                                                       context.sampleRate, context.blockSize));
+                                                       fileOf (description.fileOrIdentifier), false, context.sampleRate,
+                                                       context.blockSize));
 }
 
 std::optional<VSTHostProcessor::Ptr> makeReverb (const juce::PluginDescription& description,
@@ -61,8 +61,7 @@ std::optional<VSTHostProcessor::Ptr> makeReverb (const juce::PluginDescription& 
     if (identifier.containsOnly ("0123456789_"))
         return VSTHostProcessor::Ptr (new ReverbEffect (true, context.sampleRate, context.blockSize));
 
-    return VSTHostProcessor::Ptr (
-        new ReverbEffect (fileOf (identifier), true, context.sampleRate, context.blockSize));
+    return VSTHostProcessor::Ptr (new ReverbEffect (fileOf (identifier), true, context.sampleRate, context.blockSize));
 }
 
 std::optional<VSTHostProcessor::Ptr> makeBuiltInResponse (const juce::PluginDescription& description,
@@ -74,7 +73,8 @@ std::optional<VSTHostProcessor::Ptr> makeBuiltInResponse (const juce::PluginDesc
         return std::nullopt;
 
     const auto kindText = identifier.upToFirstOccurrenceOf ("_", false, false);
-    const int kind = kindText.isNotEmpty() && juce::CharacterFunctions::isDigit (kindText[0]) ? kindText.getIntValue() : 0;
+    const int kind =
+        kindText.isNotEmpty() && juce::CharacterFunctions::isDigit (kindText[0]) ? kindText.getIntValue() : 0;
     const auto idText = identifier.fromFirstOccurrenceOf ("_", false, false);
     const int64_t id = idText.getLargeIntValue();
 

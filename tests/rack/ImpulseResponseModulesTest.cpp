@@ -70,8 +70,8 @@ TEST (ImpulseResponseModules, TheFactoryMakesCabinetsAndReverbsFromTheirDescript
 
     {
         juce::String error;
-        const auto made = registry.create (described ("Built-in", "1_1801053456648607582", "Cabinet 1"), context,
-                                           false, error);
+        const auto made =
+            registry.create (described ("Built-in", "1_1801053456648607582", "Cabinet 1"), context, false, error);
         auto* cabinet = dynamic_cast<ConvolverEffect*> (made.get());
         ASSERT_NE (cabinet, nullptr) << error;
         EXPECT_EQ (cabinet->getName(), "Cabinet 1");

@@ -46,7 +46,8 @@ public:
 
     /** A cabinet from its id, synthesised and prepared at once unless for its description only
         (a rate of 0 leaves it unprepared). */
-    ConvolverEffect (const juce::String& name, int kind, int64_t id, bool descriptionOnly, int sampleRate, int blockSize);
+    ConvolverEffect (const juce::String& name, int kind, int64_t id, bool descriptionOnly, int sampleRate,
+                     int blockSize);
 
     /** A cabinet read from an audio file (unless for its description only). A file that cannot
         be read leaves the response empty: the cabinet plays silence, and getLoadError() says why. */

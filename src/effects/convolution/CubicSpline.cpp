@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-CubicSpline::CubicSpline (std::vector<double> x, std::vector<double> y) : xs (std::move (x)), ys (std::move (y))
+CubicSpline::CubicSpline (std::vector<double> x, std::vector<double> y)
+    : xs (std::move (x)),
+      ys (std::move (y))
 {
     const size_t n = xs.size();
     const size_t segments = n - 1;

@@ -147,8 +147,7 @@ void writeEarlyReflectionEnvelope (ImpulseNoise& noise, int earlyByte, juce::Aud
     for (int i = 0; i < count; ++i)
     {
         positions[(size_t) i] = std::pow (noise.next(), 10.0) * (double) spread + (double) offset;
-        amplitudes[(size_t) i] =
-            i == 0 ? 1.0f : std::sqrt ((float) noise.next()) / std::log ((float) (i + 1));
+        amplitudes[(size_t) i] = i == 0 ? 1.0f : std::sqrt ((float) noise.next()) / std::log ((float) (i + 1));
     }
 
     // The positions are sorted; the amplitudes keep their order, so the earliest is the loudest.
@@ -204,7 +203,8 @@ void synthesiseReverbImpulse (uint64_t reverbId, int, juce::AudioBuffer<float>& 
         double x = 0.0;
         do
             x = noise.next() * (double) 0.9f;
-        while (std::any_of (xs.begin(), xs.end(), [&] (double earlier) { return std::abs (earlier - x) < minimumSpacing; }));
+        while (std::any_of (xs.begin(), xs.end(),
+                            [&] (double earlier) { return std::abs (earlier - x) < minimumSpacing; }));
 
         xs.push_back (x);
         const double h = (double) (float) (1.0 - (double) i / points);

@@ -25,7 +25,10 @@
 class ImpulseNoise
 {
 public:
-    explicit ImpulseNoise (uint64_t seed) noexcept : state (seed & mask) {}
+    explicit ImpulseNoise (uint64_t seed) noexcept
+        : state (seed & mask)
+    {
+    }
 
     double next() noexcept
     {

@@ -22,8 +22,8 @@ struct Preset
 };
 
 constexpr Preset presets[] = {
-    { "Studio", 0.1f, 0.75f, 0.1f },  { "Room", 0.3f, 0.5f, 0.33f }, { "Chamber", 0.5f, 0.5f, 0.33f },
-    { "Hall", 0.7f, 0.33f, 0.5f },    { "Stage", 1.0f, 0.1f, 1.0f },
+    { "Studio", 0.1f, 0.75f, 0.1f }, { "Room", 0.3f, 0.5f, 0.33f }, { "Chamber", 0.5f, 0.5f, 0.33f },
+    { "Hall", 0.7f, 0.33f, 0.5f },   { "Stage", 1.0f, 0.1f, 1.0f },
 };
 
 // Each column of the envelope picture covers this many samples (about 2 ms at 44.1 kHz).
@@ -150,11 +150,16 @@ juce::String ReverbEffect::getParameterName (int index)
 
     switch (index)
     {
-        case roomSize: return "Room Size";
-        case damping: return "Damping";
-        case reflections: return "Reflections";
-        case dryWet: return "Dry / Wet";
-        default: return {};
+        case roomSize:
+            return "Room Size";
+        case damping:
+            return "Damping";
+        case reflections:
+            return "Reflections";
+        case dryWet:
+            return "Dry / Wet";
+        default:
+            return {};
     }
 }
 

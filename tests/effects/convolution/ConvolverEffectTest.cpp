@@ -2,9 +2,9 @@
 // convolver, silence for a file that cannot be read, an empty state, and the search always
 // ending on a cabinet that can be made again.
 
+#include "effects/convolution/ConvolverEffect.h"
 #include "ImpulseResponseEffectsFixtures.h"
 #include "effects/convolution/CabinetSearch.h"
-#include "effects/convolution/ConvolverEffect.h"
 #include "effects/convolution/ImpulseSynthesis.h"
 #include "support/AllocationGuard.h"
 #include "support/TemporaryFolder.h"

@@ -2,8 +2,8 @@
 // lengths, counts and peaks their ids promise, the same id gives the same samples bit for bit,
 // and ids that differ only in their seed differ only in their noise.
 
-#include "effects/convolution/CubicSpline.h"
 #include "effects/convolution/ImpulseSynthesis.h"
+#include "effects/convolution/CubicSpline.h"
 
 #include <gtest/gtest.h>
 

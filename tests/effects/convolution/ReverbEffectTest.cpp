@@ -2,9 +2,9 @@
 // state's bytes and every kind of damaged state, the mix of dry and wet, file reverbs, and
 // blocks of any length without allocating.
 
+#include "effects/convolution/ReverbEffect.h"
 #include "ImpulseResponseEffectsFixtures.h"
 #include "effects/convolution/ImpulseSynthesis.h"
-#include "effects/convolution/ReverbEffect.h"
 #include "support/AllocationGuard.h"
 #include "support/TemporaryFolder.h"
 
@@ -93,9 +93,9 @@ TEST (ReverbEffect, SettingsWriteThePendingIdAndPresetsSetAllThree)
         int size, damping, reflections;
         const char* name;
     };
-    for (const auto c : { Case { 0, 10, 75, 10, "Studio" }, Case { 1, 30, 50, 33, "Room" },
-                          Case { 2, 50, 50, 33, "Chamber" }, Case { 3, 70, 33, 50, "Hall" },
-                          Case { 4, 100, 10, 100, "Stage" } })
+    for (const auto c :
+         { Case { 0, 10, 75, 10, "Studio" }, Case { 1, 30, 50, 33, "Room" }, Case { 2, 50, 50, 33, "Chamber" },
+           Case { 3, 70, 33, 50, "Hall" }, Case { 4, 100, 10, 100, "Stage" } })
     {
         reverb.setCurrentProgram (c.program);
         const auto id = reverb.getPendingId();
