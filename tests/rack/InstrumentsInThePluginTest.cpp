@@ -83,7 +83,7 @@ protected:
 
 TEST_F (InstrumentsInThePlugin, AHostNotePlaysTheInstrumentAtItsPitchAndItsNoteOffLetsItFade)
 {
-    for (const auto* name : { "MDA E-Piano", "MDA Piano" })
+    for (const auto* name : { "MDA E-Piano", "MDA Piano", "JX10 AM Synth", "DX10 FM Synth" })
     {
         SCOPED_TRACE (name);
         ASSERT_EQ (controller().loadModuleIntoSlot (instrumentSlot(), name, {}), "");
@@ -110,7 +110,7 @@ TEST_F (InstrumentsInThePlugin, AHostNotePlaysTheInstrumentAtItsPitchAndItsNoteO
 
 TEST_F (InstrumentsInThePlugin, AProgramAndItsEditsComeBackWithTheSlotsState)
 {
-    for (const auto* name : { "MDA E-Piano", "MDA Piano" })
+    for (const auto* name : { "MDA E-Piano", "MDA Piano", "JX10 AM Synth", "DX10 FM Synth" })
     {
         SCOPED_TRACE (name);
         ASSERT_EQ (controller().loadModuleIntoSlot (instrumentSlot(), name, {}), "");
