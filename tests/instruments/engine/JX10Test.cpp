@@ -1,8 +1,8 @@
-// The JX10 synthesizer's engine: its parameter texts and editor layouts, the glide of each voice
-// mode, the held-note stack of the monophonic modes, the sustain pedal in every mode, a block of
-// more note events than its list holds, velocity-independent filters, the second oscillator's
-// phase lock, pitch bend on sounding notes, program changes from the MIDI, each program's pitch at
-// every rate, and patches, rates and MIDI bytes that no valid source sends.
+// The JX10 synthesizer's engine: its factory programs, its parameter texts and editor layouts, the
+// glide of each voice mode, the held-note stack of the monophonic modes, the sustain pedal in every
+// mode, a block of more note events than its list holds, velocity-independent filters, the second
+// oscillator's phase lock, pitch bend on sounding notes, program changes from the MIDI, each
+// program's pitch at every rate, and patches, rates and MIDI bytes that no valid source sends.
 
 #include "instruments/engine/JX10Synth.h"
 #include "support/AllocationGuard.h"
@@ -124,6 +124,46 @@ TEST (JX10, ParameterTextsAreTheDisplayABlankAndTheUnit)
     {
         synth.setParameter (c.parameter, c.value);
         EXPECT_EQ (synth.getParameterText (c.parameter), c.text) << synth.getParameterName (c.parameter) << c.value;
+    }
+}
+
+TEST (JX10, TheFactoryProgramsHoldTheirTableValuesAndTuneEveryProgramToTheCentre)
+{
+    JX10Engine engine;
+    const auto& programs = engine.getPrograms();
+    ASSERT_EQ (programs.getNumPrograms(), 45);
+
+    for (int program = 0; program < programs.getNumPrograms(); ++program)
+    {
+        EXPECT_EQ (programs.getProgramValue (program, JX10Engine::tuning), 0.5f) << program;
+        for (int i = 0; i < JX10Engine::numParameters; ++i)
+        {
+            const auto value = programs.getProgramValue (program, i);
+            EXPECT_TRUE (value >= 0.0f && value <= 1.0f) << program << " " << i;
+        }
+    }
+
+    // Four programs as published, value for value.
+    const struct
+    {
+        int program;
+        const char* name;
+        float values[JX10Engine::numParameters];
+    } cases[] = {
+        { 0, "Solid Backing", { 1,     0.26f, 0.14f, 0, 0.35f, 0.5f, 0.3f, 0.25f, 0.7f, 0,    0.63f, 0,
+                                0.35f, 0,     0.25f, 0, 0.5f,  1,    0.3f, 0.81f, 0.5f, 0.5f, 0.5f,  0.5f } },
+        { 6, "Mono Glide", { 0,    0.25f, 0.5f,  1,     0.46f, 0.5f, 0.51f, 0,     0.5f,  0, 0,    0,
+                             0.3f, 0,     0.25f, 0.37f, 0.5f,  1,    0.38f, 0.81f, 0.62f, 0, 0.5f, 0.5f } },
+        { 13, "303 Saw Bass", { 0,     0.51f, 0.5f,  0.83f, 0.49f, 0.5f, 0.55f, 0.75f, 0.69f, 0.35f, 0.5f,  0,
+                                0.56f, 0,     0.56f, 0,     0.8f,  1,    0.24f, 0.26f, 0.49f, 0,     0.07f, 0.5f } },
+        { 23, "Fretless Bass", { 0.5f,  0.51f, 0.17f, 0.8f, 0.34f, 0.5f, 0.51f, 0,     0.58f, 0, 0.67f, 0,
+                                 0.09f, 0,     0.25f, 0.2f, 0.85f, 0,    0.3f,  0.81f, 0.7f,  0, 0,     0.5f } },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (programs.getProgramName (c.program), c.name);
+        for (int i = 0; i < JX10Engine::numParameters; ++i)
+            EXPECT_EQ (programs.getProgramValue (c.program, i), c.values[i]) << c.name << " " << i;
     }
 }
 
