@@ -61,6 +61,12 @@ int findParameter (VSTHostProcessor& module, const juce::String& name)
         if (module.getParameterName (i).equalsIgnoreCase (name))
             return i;
 
+    // Names padded with blanks to a width (the FM and JX10 synthesizers' "Attack  ") are found by
+    // their words.
+    for (int i = 0; i < module.getNumParameters(); ++i)
+        if (module.getParameterName (i).trim().equalsIgnoreCase (name.trim()))
+            return i;
+
     return -1;
 }
 
