@@ -172,7 +172,7 @@ TEST (ImpulseSynthesis, TheSameReverbIdGivesTheSameSamplesAndTheSeedOnlyTheNoise
         EXPECT_GT (response->getRMSLevel (0, 0, 1945), 10.0f * response->getRMSLevel (0, 17510, 1945));
 }
 
-TEST (ImpulseSynthesis, EarlyReflectionsAreOneAtTheEarliestAndHeldFromThere)
+TEST (ImpulseSynthesis, EarlyReflectionsStartWithinTheirSpreadAndAreHeldFromThere)
 {
     struct Case
     {
@@ -196,7 +196,13 @@ TEST (ImpulseSynthesis, EarlyReflectionsAreOneAtTheEarliestAndHeldFromThere)
             ++first;
 
         ASSERT_LT (first, 20000);
-        EXPECT_EQ (e[first], 1.0f);
+        // One reflection has amplitude 1; with more, reflections crowd the start and a later one
+        // may take the earliest place, with an amplitude of at most 1 / ln 2.
+        if (c.reflections == 1)
+            EXPECT_EQ (e[first], 1.0f);
+        else
+            EXPECT_LE (e[first], 1.0f / std::log (2.0f));
+        EXPECT_GT (e[first], 0.0f);
         EXPECT_GE (first, (int) std::floor (0.005 * 20000));
         EXPECT_LT (first, (int) std::ceil (0.255 * 20000));
 
