@@ -72,12 +72,15 @@ protected:
         fixtures::writeSineWav (bank.getChildFile ("Waves/E330.wav"), e330);
         bank.getChildFile ("Sines.sfz").replaceWithText (bankText (true));
         bank.getChildFile ("Sines Without Cut.sfz").replaceWithText (bankText (false));
+        bank.getChildFile ("Broken.sfz").replaceWithText ("<region> sample=gone.wav\n<region> sample=Waves/A440.wav\n");
 
         user.getChildFile ("MIDIMachines").createDirectory();
         user.getChildFile ("MIDIMachines/Alternate.lua").replaceWithText (alternatingScript);
 
         renders = new std::map<juce::String, Rendered>();
         list = new Render (runRenderer ({ "--list-modules" }, false, *home));
+        broken = new Render (
+            runRenderer ({ "--slot", "instrument=Broken (SFZ)", exampleRecording.getFullPathName() }, true, *home));
 
         for (const auto* name : { "Sines", "Sines Without Cut" })
         {
@@ -97,9 +100,11 @@ protected:
     {
         delete renders;
         delete list;
+        delete broken;
         delete home;
         renders = nullptr;
         list = nullptr;
+        broken = nullptr;
         home = nullptr;
     }
 
@@ -124,11 +129,13 @@ protected:
 
     static juce::File* home;
     static Render* list;
+    static Render* broken;
     static std::map<juce::String, Rendered>* renders;
 };
 
 juce::File* RenderSfzBank::home = nullptr;
 Render* RenderSfzBank::list = nullptr;
+Render* RenderSfzBank::broken = nullptr;
 std::map<juce::String, Rendered>* RenderSfzBank::renders = nullptr;
 } // namespace
 
@@ -151,6 +158,15 @@ TEST_F (RenderSfzBank, TheRenderPlaysTheBankInTheInstrumentSlot)
         EXPECT_EQ (r.notes[0].pitch, 69);
         EXPECT_EQ (r.notes[1].pitch, 71);
     }
+}
+
+TEST_F (RenderSfzBank, ABankWithAMissingSampleLoadsWithItsErrorAndPlaysTheRest)
+{
+    ASSERT_EQ (broken->exitCode, 0) << broken->err;
+    EXPECT_TRUE (
+        broken->out.contains ("rack: instrument = Broken (SFZ)\n"
+                              "rack: instrument: Couldn't load sample \"gone.wav\" (the file does not exist)\n"))
+        << broken->out;
 }
 
 TEST_F (RenderSfzBank, EveryA4SoundsAt440HzWithinTwoCentsAndLongNotesOutlastTheirSample)

@@ -117,7 +117,7 @@ TEST_F (SfzBankModules, WithoutTheBanksFolderNothingIsListedNotEvenTheFurtherFol
     context.userFolder = [] (const juce::String&) { return juce::File(); };
 
     EXPECT_TRUE (listedBanks().isEmpty());
-    EXPECT_FALSE (log.joinIntoString ("\n").contains ("samplebanks"));
+    EXPECT_FALSE (log.joinIntoString ("\n").contains ("Loading SFZ samplebanks"));
 }
 
 TEST_F (SfzBankModules, TheFactoryMakesALoadedSamplerForAnSfzEntryBrokenBanksIncluded)

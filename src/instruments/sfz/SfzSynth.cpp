@@ -22,6 +22,51 @@ void Synth::startRegion (Voice* voice, const Region& region, Sound* sound, int m
     startVoice (voice, sound, midiChannel, midiNoteNumber, velocity);
 }
 
+juce::SynthesiserVoice* Synth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
+{
+    // The held notes spared until last: the lowest and the highest (one note: only the lowest).
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay) || voice->isPlayingButReleased())
+            continue;
+
+        const auto note = voice->getCurrentlyPlayingNote();
+        if (low == nullptr || note < low->getCurrentlyPlayingNote())
+            low = voice;
+        if (top == nullptr || note > top->getCurrentlyPlayingNote())
+            top = voice;
+    }
+
+    if (top == low)
+        top = nullptr;
+
+    const auto oldest = [&] (auto&& qualifies) {
+        juce::SynthesiserVoice* found = nullptr;
+        for (auto* voice : voices)
+            if (voice->canPlaySound (soundToPlay) && qualifies (voice)
+                && (found == nullptr || voice->wasStartedBefore (*found)))
+                found = voice;
+        return found;
+    };
+
+    const auto unprotected = [&] (juce::SynthesiserVoice* v) { return v != low && v != top; };
+
+    if (auto* voice =
+            oldest ([&] (juce::SynthesiserVoice* v) { return v->getCurrentlyPlayingNote() == midiNoteNumber; }))
+        return voice;
+    if (auto* voice = oldest ([&] (juce::SynthesiserVoice* v) { return unprotected (v) && v->isPlayingButReleased(); }))
+        return voice;
+    if (auto* voice = oldest ([&] (juce::SynthesiserVoice* v) { return unprotected (v) && ! v->isKeyDown(); }))
+        return voice;
+    if (auto* voice = oldest (unprotected))
+        return voice;
+
+    return top != nullptr ? top : low;
+}
+
 void Synth::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 {
     const juce::ScopedLock sl (lock);

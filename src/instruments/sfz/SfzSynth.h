@@ -6,7 +6,8 @@
 // a voice for every region that matches the note, the velocity and the trigger (first, or legato
 // while other notes sound). A note-off releases the note's voices as JUCE does and then starts
 // the note's release region with the note-on's velocity. Everything else (voices, stealing,
-// pitch wheel, pedals, rendering between MIDI events) is JUCE's.
+// pitch wheel, pedals, rendering between MIDI events) is JUCE's, except that a voice is stolen
+// without the scratch list JUCE's stealing allocates: by the same rules, in the same order.
 //
 // Threads: the note handling and rendering run on the render thread under the synthesiser's lock
 // (JUCE's); sounds and voices are added on the message thread before it plays.
@@ -32,6 +33,14 @@ public:
 
     /** The last note-on velocity (0 to 127) of a note. */
     int getNoteVelocity (int note) const noexcept { return noteVelocities[note & 127]; }
+
+protected:
+    /** JUCE's choice of the voice to steal, without allocating: the oldest voice playing the
+        note; else the oldest released voice, then the oldest without a key down, then the oldest
+        at all, sparing the lowest and the highest held notes; else the highest, else the lowest.
+        Holds only sfzero::Voices. */
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
 
 private:
     Sound* getSfzSound() const;
