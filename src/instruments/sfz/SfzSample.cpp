@@ -26,8 +26,16 @@ Sample::Sample (const juce::File& sampleFile)
 
 Sample::~Sample() = default;
 
-juce::String Sample::load (juce::AudioFormatManager& formats)
+int64_t Sample::getNumValues() const noexcept
 {
+    return buffer != nullptr ? (int64_t) buffer->getNumChannels() * buffer->getNumSamples() : 0;
+}
+
+juce::String Sample::load (juce::AudioFormatManager& formats, int64_t maxValues)
+{
+    if (file.isDirectory())
+        return "it is a folder";
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
@@ -42,13 +50,13 @@ juce::String Sample::load (juce::AudioFormatManager& formats)
         // The format takes the stream over and deletes it when it makes no reader.
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
         if (reader != nullptr)
-            return loadFrom (*reader);
+            return loadFrom (*reader, maxValues);
     }
 
     return file.existsAsFile() ? "not an audio file that can be read" : "the file does not exist";
 }
 
-juce::String Sample::loadFrom (juce::AudioFormatReader& reader)
+juce::String Sample::loadFrom (juce::AudioFormatReader& reader, int64_t maxValues)
 {
     const int64_t length = reader.lengthInSamples;
 
@@ -75,6 +83,10 @@ juce::String Sample::loadFrom (juce::AudioFormatReader& reader)
 
     const int channels = std::min ((int) reader.numChannels, maxChannels);
     const int frames = (int) length + paddingFrames;
+
+    if ((int64_t) channels * frames > maxValues)
+        return "the bank's samples would take more than "
+               + juce::String ((juce::int64) (maxValues * (int64_t) sizeof (float) / (1024 * 1024))) + " MB left";
     auto samples = std::make_unique<juce::AudioBuffer<float>> (channels, frames);
     samples->clear();
 

@@ -33,9 +33,12 @@ public:
     explicit Sample (const juce::File& sampleFile);
     virtual ~Sample();
 
-    /** Decodes the file. Empty on success, else the reason it was refused (the buffer stays
-        null). */
-    juce::String load (juce::AudioFormatManager& formats);
+    /** Decodes the file, taking at most `maxValues` decoded values (frames times channels).
+        Empty on success, else the reason it was refused (the buffer stays null). */
+    juce::String load (juce::AudioFormatManager& formats, int64_t maxValues);
+
+    /** Decoded values held (frames times channels, padding included); 0 when not loaded. */
+    int64_t getNumValues() const noexcept;
 
     const juce::File& getFile() const noexcept { return file; }
     const juce::AudioBuffer<float>* getBuffer() const noexcept { return buffer.get(); }
@@ -45,7 +48,7 @@ public:
     int64_t getLoopEnd() const noexcept { return loopEnd; }
 
 private:
-    juce::String loadFrom (juce::AudioFormatReader& reader);
+    juce::String loadFrom (juce::AudioFormatReader& reader, int64_t maxValues);
 
     juce::File file;
     std::unique_ptr<juce::AudioBuffer<float>> buffer;

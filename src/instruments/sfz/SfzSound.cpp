@@ -56,10 +56,12 @@ void Sound::loadSampleFiles (juce::AudioFormatManager& formats, double* progress
         *progress = 0.0;
 
     int handled = 0;
+    int64_t valuesLeft = maxBankValues;
 
     for (auto& [path, sample] : samples)
     {
-        const auto reason = sample->load (formats);
+        const auto reason = sample->load (formats, valuesLeft);
+        valuesLeft -= sample->getNumValues();
 
         if (reason.isNotEmpty())
             addError ("Couldn't load sample \"" + sample->getFile().getFileName() + "\" (" + reason + ")");

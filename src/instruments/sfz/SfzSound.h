@@ -29,6 +29,9 @@ public:
     /** An SFZ file larger than this is not read. */
     static constexpr juce::int64 maxFileBytes = 32 * 1024 * 1024;
 
+    /** The decoded values all samples of a bank may take together (2 GB of floats). */
+    static constexpr int64_t maxBankValues = int64_t (1) << 29;
+
     explicit Sound (const juce::File& sfzFile);
     ~Sound() override;
 

@@ -124,3 +124,23 @@ TEST_F (SfzSample, FilesThatCannotBeTrustedAreRefusedWithTheirReason)
     EXPECT_EQ (errors[2], "Couldn't load sample \"missing.wav\" (the file does not exist)");
     EXPECT_EQ (errors[3], "Couldn't load sample \"text.wav\" (not an audio file that can be read)");
 }
+
+TEST_F (SfzSample, ASampleBeyondWhatTheBankMayStillTakeOrAFolderIsRefused)
+{
+    fixtures::SineWav sine;
+    ASSERT_TRUE (fixtures::writeSineWav (folder.getChildFile ("a.wav"), sine));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    sfzero::Sample tooBig (folder.getChildFile ("a.wav"));
+    EXPECT_TRUE (tooBig.load (formats, 4400).startsWith ("the bank's samples would take more than"));
+    EXPECT_EQ (tooBig.getBuffer(), nullptr);
+    EXPECT_EQ (tooBig.getNumValues(), 0);
+
+    sfzero::Sample fits (folder.getChildFile ("a.wav"));
+    EXPECT_EQ (fits.load (formats, 4404), "");
+    EXPECT_EQ (fits.getNumValues(), 4404);
+
+    sfzero::Sample aFolder (folder);
+    EXPECT_EQ (aFolder.load (formats, 1 << 20), "it is a folder");
+}
