@@ -3,7 +3,8 @@
 // notes, struck again every 64 blocks. Counters: "cpu_s_per_audio_s" (CPU seconds per second of
 // audio), "us_per_block" and "vsBaseline", the time per block as a ratio to a plain sample player
 // with as many voices (double-precision position, linear interpolation of the same float
-// sample, a loop, two gains; no envelope, MIDI or synthesiser), which runs first for each count.
+// sample, a loop, two gains; no envelope, MIDI or synthesiser: SfzBaselinePlayer), which runs
+// first for each count; keep it when filtering.
 //
 // Also the loading of a bank of about 100 MB of 16-bit WAV files (parse and decode, as the module
 // factory does on the message thread), as a ratio to reading the same files' bytes.
@@ -96,7 +97,7 @@ void writeSine (const juce::File& file, int frames, int channels, double hz, boo
 }
 
 /** The baseline: `voices` plain voices over the same sample. */
-void PlainSamplePlayer (benchmark::State& state)
+void SfzBaselinePlayer (benchmark::State& state)
 {
     const int voices = (int) state.range (0);
     std::vector<float> sample ((size_t) sampleFrames + 4);
@@ -260,7 +261,7 @@ void LoadHundredMegabyteBank (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (PlainSamplePlayer)->Arg (16)->Arg (128);
+BENCHMARK (SfzBaselinePlayer)->Arg (16)->Arg (128);
 BENCHMARK (SfzSampler)->Arg (16)->Arg (128);
 BENCHMARK (ReadBankBytes)->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (LoadHundredMegabyteBank)->Iterations (3)->Unit (benchmark::kMillisecond);
