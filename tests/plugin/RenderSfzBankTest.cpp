@@ -1,8 +1,8 @@
 // An SFZ bank of the user's own through the renderer, as a user meets it: the bank lies in a
 // sub-folder of "SampleBanks" with its sine samples (looped in their sampler chunk), the module
 // list shows it, --slot puts it into the instrument slot, and a script machine turns the
-// example's notes into A4 (69) and B4 (71) by turns. What comes out: every A4 at 440 Hz within
-// two cents, long notes sounding long after their 0.1 s sample ended, the release region's
+// example's notes into loud A4s (69) and soft B4s (71) by turns, each played by its velocity
+// layer. What comes out: every A4 at 440 Hz within two cents, long notes sounding long after their 0.1 s sample ended, the release region's
 // 330 Hz after each A4's note-off, and each B4 cutting the A4 before it (its exclusive group),
 // which a bank without off_by does not.
 
@@ -19,27 +19,32 @@ namespace
 {
 using namespace render;
 
-// Odd notes become A4, even ones B4; their ends follow.
+// Odd notes become loud A4s (69, velocity 100), even ones soft B4s (71, velocity 30); their ends
+// follow.
 const char* const alternatingScript = "local target = {}\n"
                                       "local count = 0\n"
                                       "function OnNote (c, p, v)\n"
                                       "  if v > 0 then\n"
                                       "    count = count + 1\n"
                                       "    target[p] = (count % 2 == 1) and 69 or 71\n"
-                                      "    Note (c, target[p], v)\n"
+                                      "    Note (c, target[p], target[p] == 69 and 100 or 30)\n"
                                       "  else\n"
                                       "    Note (c, target[p] or 69, 0)\n"
                                       "  end\n"
                                       "end\n";
 
+// A4 and B4 in exclusive groups, each with a soft and a loud layer of which the script plays
+// one (a wrong layer would sound an octave away), and a release sound for A4.
 juce::String bankText (bool exclusive)
 {
     juce::String text;
     text << "// A4 and B4 in exclusive groups, and a release sound for A4\n"
-         << "<group> group=1 " << (exclusive ? "off_by=2 " : "") << "ampeg_release=2\n"
-         << "<region> sample=Waves\\A440.wav key=69\n"
-         << "<group> group=2 " << (exclusive ? "off_by=1 " : "") << "ampeg_release=2\n"
-         << "<region> sample=waves/a440.WAV lokey=71 hikey=71 pitch_keycenter=64\n"
+         << "<group> group=1 " << (exclusive ? "off_by=2 " : "") << "ampeg_release=2 key=69\n"
+         << "<region> sample=Waves\\A440.wav lovel=64\n"
+         << "<region> sample=Waves\\A440.wav hivel=63 pitch_keycenter=57\n"
+         << "<group> group=2 " << (exclusive ? "off_by=1 " : "") << "ampeg_release=2 lokey=71 hikey=71\n"
+         << "<region> sample=waves/a440.WAV hivel=63 pitch_keycenter=64\n"
+         << "<region> sample=waves/a440.WAV lovel=64 pitch_keycenter=83\n"
          << "<group>\n"
          << "<region> sample=Waves/E330.wav key=69 trigger=release\n";
     return text;
