@@ -242,3 +242,27 @@ TEST_F (SfzInThePlugin, ABankOfTheUsersFolderPlaysAHostNoteInTuneAndReleasesIt)
         block();
     EXPECT_LT (levelOfLast (10 * blockSize), held / 1000.0);
 }
+
+TEST_F (SfzInThePlugin, ChoosingAFurtherSfzFolderListsItsBanks)
+{
+    auto& controller = *plugin->getController();
+    const auto further = fixtures::makeTemporaryFolder ("sfz-further-");
+    writeBank (further.getChildFile ("Deep/Strings.sfz"));
+
+    const auto listed = [&controller] {
+        juce::StringArray names;
+        for (const auto& entry : controller.getCatalogue().getList (ModuleCatalogue::List::instruments).getTypes())
+            if (entry.pluginFormatName == "SFZ")
+                names.add (pluginDisplayName (entry));
+        names.sort (false);
+        return names;
+    };
+
+    EXPECT_EQ (listed(), juce::StringArray ({ "Sines (SFZ)" }));
+    controller.setSfzFolder (further.getFullPathName());
+    EXPECT_EQ (listed(), juce::StringArray ({ "Sines (SFZ)", "Strings (SFZ)" }));
+    controller.setSfzFolder ({});
+    EXPECT_EQ (listed(), juce::StringArray ({ "Sines (SFZ)" }));
+
+    further.deleteRecursively();
+}
