@@ -621,6 +621,11 @@ juce::String CorvellaInterface::loadModuleIntoSlot (int slot, const juce::String
         if (pluginDisplayName (description) == name)
             return manager.loadModule (*engine, description, stateText, bendRange);
 
+    // A user may name a built-in cabinet as it is called, without its kind and id.
+    for (const auto& description : catalogue.getList (list).getTypes())
+        if (description.pluginFormatName == "Built-in" && description.name == name)
+            return manager.loadModule (*engine, description, stateText, bendRange);
+
     // The factory knows the built-in modules by name, listed or not.
     juce::PluginDescription description;
     description.fileOrIdentifier = name;

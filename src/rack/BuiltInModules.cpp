@@ -1,6 +1,7 @@
 #include "rack/BuiltInModules.h"
 
 #include "rack/EffectModules.h"
+#include "rack/ImpulseResponseModules.h"
 #include "rack/InstrumentModules.h"
 #include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
@@ -14,6 +15,7 @@ ModuleRegistry makeRegistry()
     registerMidiMachines (registry);
     registerInstruments (registry);
     registerEffects (registry);
+    registerImpulseResponses (registry);
     registerLuaMachines (registry);
     registerSfzBanks (registry);
     return registry;
