@@ -566,6 +566,7 @@ void CorvellaInterface::rebuildModuleLists()
 {
     auto context = engine->makeModuleContext();
     context.log = [this] (const juce::String& text) { writeLog (text); };
+    context.setting = [this] (const juce::String& key) { return getSettings()->getValue (key); };
     catalogue.rebuild (getModuleRegistry(), context);
 }
 

@@ -5,6 +5,7 @@
 #include "rack/InstrumentModules.h"
 #include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
+#include "rack/SfzBankModules.h"
 
 namespace
 {
@@ -16,6 +17,7 @@ ModuleRegistry makeRegistry()
     registerEffects (registry);
     registerImpulseResponses (registry);
     registerLuaMachines (registry);
+    registerSfzBanks (registry);
     return registry;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
+#include "instruments/sfz/SFZSamplerSynth.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 
@@ -151,6 +152,11 @@ juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOption
         }
 
         report << "rack: " << choice.key << " = " << choice.name << "\n";
+
+        // What went wrong loading an SFZ bank: the bank still plays what loaded.
+        if (auto* sampler = dynamic_cast<SFZSamplerSynth*> (player->getRackSlot (info->slot).getInstance().get()))
+            for (const auto& message : sampler->getErrors())
+                report << "rack: " << choice.key << ": " << message << "\n";
     }
 
     for (const auto& setting : options.settings)
