@@ -3,6 +3,7 @@
 #include "effects/convolution/ConvolverEffect.h"
 #include "effects/convolution/ReverbEffect.h"
 #include "rack/ModuleRegistry.h"
+#include "rack/SettingsKeys.h"
 
 namespace
 {
@@ -13,6 +14,9 @@ constexpr int builtInFormatRow = 6;
 
 // The kinds a "Built-in" identifier names.
 constexpr int reverbKind = 100;
+
+// A folder lists at most this many responses.
+constexpr int maxResponsesPerFolder = 1000;
 
 /** A file named by a description: only a full path names one. */
 juce::File fileOf (const juce::String& identifier)
@@ -39,6 +43,70 @@ void listBuiltInReverb (ModuleCatalogue::Target& target, const ModuleContext&)
     juce::PluginDescription description;
     module.fillPluginDescription (description);
     target.getList (ModuleCatalogue::List::reverbs).addType (description);
+}
+
+/** Lists the WAV files (sub-folders included) of the folder a setting names, each described by a
+    module made without reading its file. Nothing for an unset or missing folder. */
+template <typename ModuleType>
+void listResponseFolder (const juce::String& settingKey, const juce::String& logText, ModuleList& list,
+                         const ModuleContext& context)
+{
+    const auto path = context.getSetting (settingKey);
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
+        return;
+
+    const juce::File folder (path);
+    context.writeLog (logText + folder.getFullPathName());
+
+    int taken = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        const auto file = entry.getFile();
+
+        if (! file.hasFileExtension ("wav"))
+            continue;
+
+        if (++taken > maxResponsesPerFolder)
+            break;
+
+        ModuleType module (file);
+        juce::PluginDescription description;
+        module.fillPluginDescription (description);
+        list.addType (description);
+    }
+}
+
+/** A cabinet from a file, for its description only. */
+struct ListedCabinet : public ConvolverEffect
+{
+    explicit ListedCabinet (const juce::File& file)
+        : ConvolverEffect (cabinetKind, file, true, 0, 0)
+    {
+    }
+};
+
+/** A reverb from a file, for its description only. */
+struct ListedReverb : public ReverbEffect
+{
+    explicit ListedReverb (const juce::File& file)
+        : ReverbEffect (file, false, 0, 0)
+    {
+    }
+};
+
+void listCabinetFiles (ModuleCatalogue::Target& target, const ModuleContext& context)
+{
+    listResponseFolder<ListedCabinet> (SettingsKeys::cabinetFolder,
+                                       "Loading Cabinets from: ", target.getList (ModuleCatalogue::List::cabinets),
+                                       context);
+}
+
+void listReverbFiles (ModuleCatalogue::Target& target, const ModuleContext& context)
+{
+    listResponseFolder<ListedReverb> (
+        SettingsKeys::reverbFolder, "Loading Reverbs from: ", target.getList (ModuleCatalogue::List::reverbs), context);
 }
 
 std::optional<VSTHostProcessor::Ptr> makeFileCabinet (const juce::PluginDescription& description,
@@ -95,6 +163,8 @@ void registerImpulseResponses (ModuleRegistry& registry)
 
     registry.addSource (Step::cabinets, listBuiltInCabinets);
     registry.addSource (Step::reverb, listBuiltInReverb);
+    registry.addSource (Step::cabinetFiles, listCabinetFiles);
+    registry.addSource (Step::reverbFiles, listReverbFiles);
 
     registry.addFormat (cabinetFormatRow, { "Cabinet" }, makeFileCabinet);
     registry.addFormat (reverbFormatRow, { "Reverb" }, makeReverb);

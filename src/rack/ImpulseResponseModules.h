@@ -1,7 +1,8 @@
 #pragma once
 
-// The cabinets and the reverb as the module registry knows them: the six built-in cabinets and
-// the built-in reverb in the catalogue, and the three formats the factory makes them from
+// The cabinets and the reverb as the module registry knows them: the six built-in cabinets, the
+// built-in reverb and the WAV files of the cabinet and reverb folders (the settings "cabinets" and
+// "reverbs") in the catalogue, and the three formats the factory makes them from
 // ("Cabinet": a response file; "Reverb": the default reverb, one restored from its state, or a
 // response file; "Built-in": a cabinet named by kind and id, "1_" and the id).
 //

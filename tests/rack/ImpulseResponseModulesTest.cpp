@@ -6,6 +6,9 @@
 #include "effects/convolution/ReverbEffect.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleRegistry.h"
+#include "support/TemporaryFolder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -123,4 +126,74 @@ TEST (ImpulseResponseModules, IdentifiersThatNameNoResponseGoOnToTheHostedFormat
             << identifier;
         EXPECT_EQ (error, "No compatible plug-in format exists for this plug-in") << identifier;
     }
+}
+
+TEST (ImpulseResponseModules, TheResponseFoldersListTheirWavFilesWithoutReadingThem)
+{
+    const auto folder = fixtures::makeTemporaryFolder ("response-folders");
+    const auto cabinets = folder.getChildFile ("cabinets");
+    const auto reverbs = folder.getChildFile ("reverbs");
+    cabinets.getChildFile ("Deep/Inner").createDirectory();
+    reverbs.createDirectory();
+
+    // A real response, one in a sub-folder, one that holds no audio, and a file of another kind.
+    juce::AudioBuffer<float> response (1, 32);
+    response.clear();
+    response.setSample (0, 0, 1.0f);
+    juce::WavAudioFormat wav;
+    for (const auto& file : { cabinets.getChildFile ("Boxy.wav"), cabinets.getChildFile ("Deep/Inner/Open.WAV") })
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), 44100, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (response, 0, 32);
+    }
+    cabinets.getChildFile ("Broken.wav").replaceWithText ("no audio here");
+    cabinets.getChildFile ("readme.txt").replaceWithText ("not a response");
+
+    // 1001 reverbs: the folder lists 1000.
+    for (int i = 0; i < 1001; ++i)
+        reverbs.getChildFile ("Tail " + juce::String (i) + ".wav").create();
+
+    juce::StringArray logLines;
+    auto context = engineContext();
+    context.setting = [&] (const juce::String& key) {
+        return key == "cabinets" ? cabinets.getFullPathName() : key == "reverbs" ? reverbs.getFullPathName() : "";
+    };
+    context.log = [&] (const juce::String& text) { logLines.add (text); };
+
+    Lists lists;
+    getModuleRegistry().runCatalogueStep (Step::cabinetFiles, lists, context);
+    getModuleRegistry().runCatalogueStep (Step::reverbFiles, lists, context);
+
+    juce::StringArray names;
+    for (const auto& d : lists.getList (List::cabinets).getTypes())
+    {
+        names.add (d.name);
+        EXPECT_EQ (d.pluginFormatName, "Cabinet");
+        EXPECT_TRUE (juce::File (d.fileOrIdentifier).existsAsFile()) << d.fileOrIdentifier;
+    }
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Boxy", "Broken", "Open" }));
+
+    const auto& listedReverbs = lists.getList (List::reverbs).getTypes();
+    EXPECT_EQ (listedReverbs.size(), 1000);
+    EXPECT_EQ (listedReverbs[0].pluginFormatName, "Reverb");
+    ASSERT_EQ (logLines.size(), 2);
+    EXPECT_EQ (logLines[0], "Loading Cabinets from: " + cabinets.getFullPathName());
+    EXPECT_EQ (logLines[1], "Loading Reverbs from: " + reverbs.getFullPathName());
+
+    // An unset or missing folder lists nothing and logs nothing.
+    for (const juce::String setting : { "", "/no/such/folder", "relative/folder" })
+    {
+        Lists none;
+        logLines.clear();
+        context.setting = [&] (const juce::String&) { return setting; };
+        getModuleRegistry().runCatalogueStep (Step::cabinetFiles, none, context);
+        getModuleRegistry().runCatalogueStep (Step::reverbFiles, none, context);
+        EXPECT_EQ (none.getList (List::cabinets).getNumTypes(), 0);
+        EXPECT_EQ (none.getList (List::reverbs).getNumTypes(), 0);
+        EXPECT_TRUE (logLines.isEmpty());
+    }
+
+    folder.deleteRecursively();
 }
