@@ -7,5 +7,5 @@
 
 class ModuleRegistry;
 
-/** Registers "Direct". */
+/** Registers "Direct" and the amps ("Vorn Amp", "Tube Amp", "Solid State Amp"). */
 void registerEffects (ModuleRegistry& registry);
