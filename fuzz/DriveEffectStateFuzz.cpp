@@ -1,12 +1,13 @@
-// libFuzzer target for the state and parameter setters of the amps: the block a patch or a share
-// code stores for a "Vorn Amp", "Tube Amp" or "Solid State Amp", and the parameter values that
-// come with it. The first input byte chooses the effect, its sample rate and its oversampling;
+// libFuzzer target for the state and parameter setters of the amps and overdrive pedals: the block
+// a patch or a share code stores for a "Vorn Amp", "Tube Amp", "Solid State Amp", "VD1 Overdrive"
+// or "VS9 Screamer", and the parameter values that come with it. The first input byte chooses the
+// effect, its sample rate and its oversampling;
 // the rest is the state block, applied with setState(), and then read again as (index byte,
 // 32-bit float) pairs for setParameter().
 //
 // Checked on every input: no memory or undefined-behaviour fault and no exception; a block of
 // the wrong size changes nothing; every parameter read back is a finite value in [0, 1]; the
-// state written back is 16 bytes and loads into a new module to the same bytes; and a block of a
+// state written back keeps its size (16 bytes for an amp, 8 for a pedal) and loads into a new module to the same bytes; and a block of a
 // loud tone through the effect afterwards comes out finite.
 //
 // Build and run (clang 14 with libFuzzer; the JUCE modules the effects use compiled in and
@@ -17,6 +18,7 @@
 // (new inputs go to the first folder, so the seed corpus stays as it is).
 
 #include "effects/AmpEffect.h"
+#include "effects/SD1Effect.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,7 +28,8 @@
 namespace
 {
 constexpr int rates[] = { 44100, 48000, 96000, 22050 };
-constexpr int numKinds = 3;
+constexpr int numAmpKinds = 3;
+constexpr int numKinds = numAmpKinds + 2; // then the two pedals
 
 void require (bool condition)
 {
@@ -43,7 +46,14 @@ juce::MemoryBlock stateOf (VSTHostProcessor& effect)
 
 VSTHostProcessor::Ptr makeEffect (int kind)
 {
-    return VSTHostProcessor::Ptr (new AmpEffect ((AmpKind) kind));
+    if (kind < numAmpKinds)
+        return VSTHostProcessor::Ptr (new AmpEffect ((AmpKind) kind));
+    return VSTHostProcessor::Ptr (new SD1Effect ((OverdriveKind) (kind - numAmpKinds)));
+}
+
+int oversamplingParameterOf (int kind)
+{
+    return kind < numAmpKinds ? (int) AmpEffect::oversamplingParameter : (int) SD1Effect::oversamplingParameter;
 }
 
 void checkParameters (VSTHostProcessor& effect)
@@ -86,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)
 
     auto effect = makeEffect (kind);
     effect->prepare (rate, 512);
-    effect->setParameter (AmpEffect::oversamplingParameter, oversampling ? 1.0 : 0.0);
+    effect->setParameter (oversamplingParameterOf (kind), oversampling ? 1.0 : 0.0);
 
     const auto before = stateOf (*effect);
     effect->setState (block, blockSize);

@@ -1,20 +1,23 @@
-// Cost of the amps per 512-sample block at 48 kHz on the example recording (examples/
+// Cost of the amps and overdrive pedals per 512-sample block at 48 kHz on the example recording (examples/
 // bass-line.flac, resampled to 48 kHz, played round and round) through the effect as the rack
 // runs it (gains, chain, channel copy), stereo:
 //  - JuceShaper (the yardstick, runs first; keep it when filtering): the same frame around a plain
 //    waveshaper, from JUCE: a second-order 60 Hz high-pass, std::tanh through
 //    juce::dsp::WaveShaper and a third-order filter with the tone stack's coefficients;
 //  - VornAmp, TubeAmp, SolidStateAmp: the effects at their default program ("Clean"), without
-//    and (the ...X2 cases) with oversampling.
+//    and (the ...X2 cases) with oversampling;
+//  - VD1Overdrive, VS9Screamer: the pedals at their defaults (Drive and Tone 0.5, oversampling
+//    x2), and at full Drive (the ...FullDrive cases).
 // Counters: "cpu_s_per_audio_s" (CPU seconds per second of audio), "us_per_block", "vsJuce"
 // (time per block over the yardstick's fastest run) and, for the circuit stages,
 // "newton_per_sample" (mean Newton iterations per sample over everything the run processed).
 //
 // Targets: "Tube Amp" at most 0.030 CPU seconds per second of audio (0.060 with oversampling),
 // "Solid State Amp" at most 0.030, "Vorn Amp" at most 0.003; at most 3 Newton iterations per
-// sample on the recording.
+// sample on the recording; each pedal at most 0.020 with its default oversampling.
 
 #include "effects/AmpEffect.h"
+#include "effects/SD1Effect.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -153,6 +156,38 @@ void runAmp (benchmark::State& state, AmpKind kind, bool oversampling)
         state.counters["newton_per_sample"] = effect.getChain()->getStageStatistics().meanIterations();
 }
 
+void runPedal (benchmark::State& state, OverdriveKind kind, double drive)
+{
+    SD1Effect effect (kind);
+    effect.prepare (sampleRate, blockSize);
+    effect.setParameter (SD1Effect::driveParameter, drive);
+
+    timeBlocks (
+        state, [&] (juce::AudioBuffer<float>& buffer) { effect.process (buffer, nullptr); }, false);
+
+    state.counters["newton_per_sample"] = effect.getChain()->getStageStatistics().meanIterations();
+}
+
+void VD1Overdrive (benchmark::State& state)
+{
+    runPedal (state, OverdriveKind::sd1, 0.5);
+}
+
+void VD1OverdriveFullDrive (benchmark::State& state)
+{
+    runPedal (state, OverdriveKind::sd1, 1.0);
+}
+
+void VS9Screamer (benchmark::State& state)
+{
+    runPedal (state, OverdriveKind::ts9, 0.5);
+}
+
+void VS9ScreamerFullDrive (benchmark::State& state)
+{
+    runPedal (state, OverdriveKind::ts9, 1.0);
+}
+
 void VornAmp (benchmark::State& state)
 {
     runAmp (state, AmpKind::vorn, false);
@@ -185,3 +220,7 @@ BENCHMARK (TubeAmp);
 BENCHMARK (TubeAmpX2);
 BENCHMARK (SolidStateAmp);
 BENCHMARK (SolidStateAmpX2);
+BENCHMARK (VD1Overdrive);
+BENCHMARK (VD1OverdriveFullDrive);
+BENCHMARK (VS9Screamer);
+BENCHMARK (VS9ScreamerFullDrive);

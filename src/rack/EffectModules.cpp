@@ -2,6 +2,7 @@
 
 #include "effects/AmpEffect.h"
 #include "effects/DirectEffect.h"
+#include "effects/SD1Effect.h"
 #include "rack/ModuleRegistry.h"
 
 namespace
@@ -15,6 +16,11 @@ ModuleRegistry::Maker make()
 ModuleRegistry::Maker makeAmp (AmpKind kind)
 {
     return [kind] (const ModuleContext&) { return VSTHostProcessor::Ptr (new AmpEffect (kind)); };
+}
+
+ModuleRegistry::Maker makePedal (OverdriveKind kind)
+{
+    return [kind] (const ModuleContext&) { return VSTHostProcessor::Ptr (new SD1Effect (kind)); };
 }
 } // namespace
 
@@ -33,4 +39,8 @@ void registerEffects (ModuleRegistry& registry)
     registry.addBuiltIn ({ 19, { "Vorn Amp" }, exact, makeAmp (AmpKind::vorn), std::nullopt, 0 });
     registry.addBuiltIn ({ 20, { "Tube Amp", "Tube Amp (HQ)" }, exact, makeAmp (AmpKind::tube), Step::effects, 4 });
     registry.addBuiltIn ({ 21, { "Solid State Amp" }, exact, makeAmp (AmpKind::solidState), Step::effects, 5 });
+
+    // The overdrive pedals.
+    registry.addBuiltIn ({ 22, { "VD1 Overdrive" }, exact, makePedal (OverdriveKind::sd1), Step::effects, 6 });
+    registry.addBuiltIn ({ 23, { "VS9 Screamer" }, exact, makePedal (OverdriveKind::ts9), Step::effects, 7 });
 }

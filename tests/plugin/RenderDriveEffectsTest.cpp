@@ -1,6 +1,8 @@
-// The amps as a user renders them: a 110 Hz sine at -12 dBFS through the amp slot comes out
-// finite and tuned, distorts more as Drive rises, gains in its 5 kHz band as High turns up; and
-// after a burst at ten times full scale and then NaN, the output comes back to silence.
+// The amps and pedals as a user renders them: a 110 Hz sine at -12 dBFS through the amp slot comes
+// out finite and tuned, distorts more as Drive rises, gains in its 5 kHz band as High turns up;
+// after a burst at ten times full scale and then NaN, the output comes back to silence. A 220 Hz
+// sine at -20 dBFS through the stomp slot's "VS9 Screamer" loses crest factor and gains third harmonic as
+// Drive rises, and the "VD1 Overdrive" plays it too.
 
 #include "RenderRunner.h"
 
@@ -19,6 +21,8 @@ using namespace render;
 constexpr int rate = 48000;
 constexpr double toneHz = 110.0;
 constexpr double toneAmplitude = 0.2511886; // -12 dBFS
+constexpr double pedalToneHz = 220.0;
+constexpr double pedalToneAmplitude = 0.1; // -20 dBFS
 
 /** Writes mono 32-bit float samples as a WAV file. */
 juce::File writeWav (const juce::File& file, const std::vector<float>& samples)
@@ -66,6 +70,15 @@ protected:
                  { "--slot", "amp=Tube Amp", "--set", "amp:Drive=50", "--set", "amp:High=" + juce::String (high) });
         add ("solid state", tone, { "--slot", "amp=Solid State Amp" });
         add ("tube burst", burstFile, { "--slot", "amp=Tube Amp", "--set", "amp:Drive=75" });
+
+        const auto pedalTone =
+            writeWav (work->getChildFile ("pedal-tone.wav"),
+                      fixtures::sine (pedalToneHz, pedalToneAmplitude, (size_t) (5 * rate / 2), rate));
+        for (const char* drive : { "0", "50", "75", "100" })
+            add ("screamer drive " + juce::String (drive), pedalTone,
+                 { "--slot", "stomp-effect=VS9 Screamer", "--set", "stomp-effect:Drive=" + juce::String (drive) });
+        add ("overdrive", pedalTone, { "--slot", "stomp-effect=VD1 Overdrive", "--set", "stomp-effect:Tone=80" });
+        add ("screamer burst", burstFile, { "--slot", "stomp-effect=VS9 Screamer", "--set", "stomp-effect:Drive=100" });
     }
 
     static void TearDownTestSuite()
@@ -168,15 +181,44 @@ TEST_F (RenderDriveEffects, TurningHighUpRaisesTheFiveKilohertzBand)
 
 TEST_F (RenderDriveEffects, AfterTenTimesFullScaleAndNaNTheOutputComesBackToSilence)
 {
-    const auto& audio = get ("tube burst").audio;
-    ASSERT_GT (audio.getNumSamples(), rate);
+    for (const char* name : { "tube burst", "screamer burst" })
+    {
+        SCOPED_TRACE (name);
+        const auto& audio = get (name).audio;
+        ASSERT_GT (audio.getNumSamples(), rate);
 
-    const float* left = audio.getReadPointer (0);
-    const int tailStart = audio.getNumSamples() - rate / 2;
-    float loudest = 0.0f;
-    for (int i = tailStart; i < audio.getNumSamples(); ++i)
-        loudest = std::max (loudest, std::abs (left[i]));
+        const float* left = audio.getReadPointer (0);
+        const int tailStart = audio.getNumSamples() - rate / 2;
+        float loudest = 0.0f;
+        for (int i = tailStart; i < audio.getNumSamples(); ++i)
+            loudest = std::max (loudest, std::abs (left[i]));
 
-    EXPECT_LT (loudest, 1e-4f);
-    EXPECT_GT (audio.getMagnitude (0, 0, rate / 2), 0.1f) << "the burst itself was heard";
+        EXPECT_LT (loudest, 1e-4f);
+        EXPECT_GT (audio.getMagnitude (0, 0, rate / 2), 0.1f) << "the burst itself was heard";
+    }
+}
+
+TEST_F (RenderDriveEffects, TheScreamerClipsHarderAsDriveRises)
+{
+    EXPECT_TRUE (get ("screamer drive 50").render.out.contains ("rack: stomp-effect Drive = 50"));
+
+    double lastCrest = 10.0, lastThird = 0.0;
+    for (const char* drive : { "0", "50", "75", "100" })
+    {
+        const auto part = steadyPart ("screamer drive " + juce::String (drive));
+        ASSERT_FALSE (part.empty()) << drive;
+        const double crest = fixtures::crestFactor (part.data(), part.size());
+        const double third = fixtures::amplitudeAt (part.data(), part.size(), 3.0 * pedalToneHz, rate)
+                             / fixtures::amplitudeAt (part.data(), part.size(), pedalToneHz, rate);
+        std::cout << "VS9 Screamer at Drive " << drive << ": crest factor " << crest << ", third harmonic "
+                  << 20.0 * std::log10 (third) << " dB\n";
+
+        EXPECT_LT (crest, lastCrest) << drive;
+        EXPECT_GT (third, lastThird) << drive;
+        lastCrest = crest;
+        lastThird = third;
+    }
+
+    const auto overdrive = steadyPart ("overdrive");
+    EXPECT_GT (fixtures::amplitudeAt (overdrive.data(), overdrive.size(), pedalToneHz, rate), 0.01);
 }

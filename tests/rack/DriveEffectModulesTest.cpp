@@ -1,8 +1,10 @@
-// The amps in the program's module registry: the names the factory makes each kind by, exactly,
-// the module's own name whichever name made it, which of them the catalogue lists, and a state
-// that reaches the module through the slot loader's road (its base-64 text) intact.
+// The amps and overdrive pedals in the program's module registry: the names the factory makes each
+// kind by, exactly, the module's own name whichever name made it, which of them the catalogue
+// lists and in what order, and a state that reaches the module through the slot loader's road
+// (its base-64 text) intact.
 
 #include "effects/AmpEffect.h"
+#include "effects/SD1Effect.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleRegistry.h"
 
@@ -33,7 +35,7 @@ VSTHostProcessor::Ptr make (const juce::String& identifier)
 }
 } // namespace
 
-TEST (DriveEffectModules, TheFactoryMakesEachAmpByItsExactNames)
+TEST (DriveEffectModules, TheFactoryMakesEachAmpAndPedalByItsExactNames)
 {
     struct Case
     {
@@ -48,6 +50,10 @@ TEST (DriveEffectModules, TheFactoryMakesEachAmpByItsExactNames)
         { "tube amp", "" },
         { "Tube Amp ", "" },
         { "Solid state amp", "" },
+        { "VD1 Overdrive", "VD1 Overdrive" },
+        { "VS9 Screamer", "VS9 Screamer" },
+        { "vs9 screamer", "" },
+        { "Overdrive Pedal", "" },
     };
 
     for (const auto& c : cases)
@@ -59,12 +65,13 @@ TEST (DriveEffectModules, TheFactoryMakesEachAmpByItsExactNames)
             continue;
 
         EXPECT_EQ (module->getName(), c.madeName);
-        EXPECT_NE (dynamic_cast<AmpEffect*> (module.get()), nullptr);
+        EXPECT_TRUE (dynamic_cast<AmpEffect*> (module.get()) != nullptr
+                     || dynamic_cast<SD1Effect*> (module.get()) != nullptr);
         EXPECT_EQ (module->editorType, VSTHostProcessor::genericEditor);
     }
 }
 
-TEST (DriveEffectModules, TheCatalogueListsTheTubeAndSolidStateAmpsButNotTheVornAmp)
+TEST (DriveEffectModules, TheCatalogueListsTheAmpsThenThePedalsButNotTheVornAmp)
 {
     Lists lists;
     getModuleRegistry().runCatalogueStep (Step::effects, lists, ModuleContext());
@@ -75,25 +82,32 @@ TEST (DriveEffectModules, TheCatalogueListsTheTubeAndSolidStateAmpsButNotTheVorn
 
     EXPECT_LT (names.indexOf ("Direct"), names.indexOf ("Tube Amp"));
     EXPECT_EQ (names.indexOf ("Tube Amp") + 1, names.indexOf ("Solid State Amp"));
+    EXPECT_EQ (names.indexOf ("Solid State Amp") + 1, names.indexOf ("VD1 Overdrive"));
+    EXPECT_EQ (names.indexOf ("VD1 Overdrive") + 1, names.indexOf ("VS9 Screamer"));
     EXPECT_FALSE (names.contains ("Vorn Amp"));
     EXPECT_FALSE (names.contains ("Tube Amp (HQ)"));
 }
 
 TEST (DriveEffectModules, AStateSavedAsTextLoadsIntoANewModule)
 {
-    const auto original = make ("Solid State Amp");
-    original->setParameter (AmpEffect::driveParameter, 0.83);
-    original->setParameter (AmpEffect::highParameter, 0.07);
+    for (const char* name : { "Solid State Amp", "VS9 Screamer", "VD1 Overdrive" })
+    {
+        SCOPED_TRACE (name);
+        const auto original = make (name);
+        original->setParameter (0, 0.83);
+        original->setParameter (1, 0.07);
 
-    juce::MemoryBlock saved;
-    original->getState (saved);
-    const auto text = saved.toBase64Encoding(); // as the patch stores it
+        juce::MemoryBlock saved;
+        original->getState (saved);
+        EXPECT_EQ ((int) saved.getSize(), 4 * original->getNumParameters());
+        const auto text = saved.toBase64Encoding(); // as the patch stores it
 
-    juce::MemoryBlock decoded;
-    ASSERT_TRUE (decoded.fromBase64Encoding (text));
-    const auto restored = make ("Solid State Amp");
-    restored->setState (decoded.getData(), (int) decoded.getSize());
+        juce::MemoryBlock decoded;
+        ASSERT_TRUE (decoded.fromBase64Encoding (text));
+        const auto restored = make (name);
+        restored->setState (decoded.getData(), (int) decoded.getSize());
 
-    for (int i = 0; i < restored->getNumParameters(); ++i)
-        EXPECT_EQ (restored->getParameter (i), original->getParameter (i)) << i;
+        for (int i = 0; i < restored->getNumParameters(); ++i)
+            EXPECT_EQ (restored->getParameter (i), original->getParameter (i)) << i;
+    }
 }

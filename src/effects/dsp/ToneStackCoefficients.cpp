@@ -1,22 +1,12 @@
 #include "effects/dsp/ToneStackCoefficients.h"
 
+#include "effects/dsp/KnobPosition.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace ATK
 {
-namespace
-{
-/** A knob's new position: value moved into [0, 1], or the current one when value is not a number. */
-template <typename DataType>
-DataType knobPosition (DataType value, DataType current) noexcept
-{
-    if (std::isnan (value))
-        return current;
-    return std::clamp (value, DataType (0), DataType (1));
-}
-} // namespace
-
 template <typename DataType>
 ToneStackCoefficients<DataType>::ToneStackCoefficients()
     : TypedBaseFilter<DataType> (1, 1)
