@@ -104,6 +104,7 @@ void TransistorClassAFilter<DataType>::setup()
     hk = gCk * point.ve;
     hg = -gCg * point.vb; // the input is 0 V at rest
     ho = gCo * point.vc;
+    previousInput = 0;
     previous = { point.ve, -point.vc, point.vc, point.vb };
     statistics = {};
 }
@@ -168,6 +169,24 @@ bool TransistorClassAFilter<DataType>::solveSample (double x, Nodes& nodes) noex
 }
 
 template <typename DataType>
+bool TransistorClassAFilter<DataType>::solveByContinuation (double x, Nodes& nodes) noexcept
+{
+    // The input walks from the previous sample's value to x in equal parts, each part's solve
+    // starting from the last one's solution.
+    nodes = previous;
+
+    for (int part = 1; part <= continuationParts; ++part)
+    {
+        const double partial = previousInput + (x - previousInput) * part / continuationParts;
+
+        if (! solveSample (partial, nodes))
+            return false;
+    }
+
+    return true;
+}
+
+template <typename DataType>
 void TransistorClassAFilter<DataType>::processImpl (int64_t size)
 {
     const DataType* input = this->convertedInputs[0];
@@ -180,7 +199,7 @@ void TransistorClassAFilter<DataType>::processImpl (int64_t size)
         Nodes nodes = previous;
         ++statistics.samples;
 
-        if (! solveSample (x, nodes))
+        if (! solveSample (x, nodes) && ! solveByContinuation (x, nodes))
         {
             nodes = previous;
             ++statistics.fallbacks;
@@ -197,6 +216,7 @@ void TransistorClassAFilter<DataType>::processImpl (int64_t size)
         hg = 2.0 * gCg * (x - nodes.vb) - hg;
         ho = -2.0 * gCo * nodes.coupling - ho;
         previous = nodes;
+        previousInput = x;
     }
 }
 

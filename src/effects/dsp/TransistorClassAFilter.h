@@ -9,9 +9,12 @@
 // Every sample solves the four node equations (capacitors in trapezoidal companion form,
 // i = g v - h) for the emitter Ve, the negated output-capacitor voltage Vout - Vc, the collector
 // Vc and the base Vb by Newton's method with the exact Jacobian: one step from the previous
-// sample's solution with the new input is always taken, then at most maxIterations iterations;
-// a sample that does not converge (or whose step is not finite) repeats the previous sample's
-// voltages. The junction exponentials' arguments are kept within +-maxExponent, and an input that
+// sample's solution with the new input is always taken, then at most maxIterations iterations.
+// A sample that does not converge is solved again by continuation: the input walks from the
+// previous sample's value to the new one in continuationParts equal parts, each part's solve
+// starting from the last one's solution. Only when that fails too (or a step is not finite) does
+// the sample repeat the previous sample's voltages; a sample costs at most maxIterationsPerSample
+// iterations. The junction exponentials' arguments are kept within +-maxExponent, and an input that
 // is not a number is taken as 0 V.
 //
 // Output ports (volts): outputPort Vout (= couplingPort + collectorPort), emitterPort Ve,
@@ -41,6 +44,8 @@ public:
     /** Iteration caps of the per-sample solve (after its first step) and of the operating-point
         search. */
     static constexpr int maxIterations = 10;
+    static constexpr int continuationParts = 8;
+    static constexpr int maxIterationsPerSample = (maxIterations + 1) * (1 + continuationParts);
     static constexpr int maxOperatingPointIterations = 10;
 
     /** The operating point search moves no voltage by more than this per step (volts). */
@@ -113,6 +118,7 @@ private:
         component was below the tolerance. False (nodes unchanged) when the step is not finite. */
     bool step (double x, Nodes& nodes, bool& converged) noexcept;
     bool solveSample (double x, Nodes& nodes) noexcept;
+    bool solveByContinuation (double x, Nodes& nodes) noexcept;
 
     Components components;
     OperatingPoint operatingPoint;
@@ -121,6 +127,7 @@ private:
     double gCg = 0, gCo = 0, gCk = 0;
     double hk = 0, hg = 0, ho = 0;
     Nodes previous;
+    double previousInput = 0;
     SolverStatistics statistics;
 };
 } // namespace ATK

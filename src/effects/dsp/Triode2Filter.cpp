@@ -85,6 +85,7 @@ void Triode2Filter<DataType, TubeFunction>::setup()
     hk = gCk * point.vk;
     ho = gCo * point.vp;
     hpg = gCpg * (point.vp - point.vg);
+    previousInput = 0;
     previous = { point.vk, -point.vp, point.vp, point.vg };
     statistics = {};
 }
@@ -135,6 +136,24 @@ bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes)
 }
 
 template <typename DataType, typename TubeFunction>
+bool Triode2Filter<DataType, TubeFunction>::solveByContinuation (double x, Nodes& nodes) noexcept
+{
+    // The input walks from the previous sample's value to x in equal parts, each part's solve
+    // starting from the last one's solution.
+    nodes = previous;
+
+    for (int part = 1; part <= continuationParts; ++part)
+    {
+        const double partial = previousInput + (x - previousInput) * part / continuationParts;
+
+        if (! solveSample (partial, nodes))
+            return false;
+    }
+
+    return true;
+}
+
+template <typename DataType, typename TubeFunction>
 void Triode2Filter<DataType, TubeFunction>::processImpl (int64_t size)
 {
     const DataType* input = this->convertedInputs[0];
@@ -147,7 +166,7 @@ void Triode2Filter<DataType, TubeFunction>::processImpl (int64_t size)
         Nodes nodes = previous;
         ++statistics.samples;
 
-        if (! solveSample (x, nodes))
+        if (! solveSample (x, nodes) && ! solveByContinuation (x, nodes))
         {
             nodes = previous;
             ++statistics.fallbacks;
@@ -164,6 +183,7 @@ void Triode2Filter<DataType, TubeFunction>::processImpl (int64_t size)
         ho = -2.0 * gCo * nodes.coupling - ho;
         hpg = 2.0 * gCpg * (nodes.vp - nodes.vg) - hpg;
         previous = nodes;
+        previousInput = x;
     }
 }
 

@@ -9,9 +9,13 @@
 // Every sample solves the four node equations (capacitors in trapezoidal companion form,
 // i = g v - h) for the cathode Vk, the negated coupling-capacitor voltage Vout - Vp, the plate Vp
 // and the grid Vg, by Newton's method with the exact Jacobian, starting from the previous
-// sample's solution, at most maxIterations iterations; a sample that does not converge (or whose
-// step is not finite) repeats the previous sample's voltages. An input that is not a number is
-// taken as 0 V.
+// sample's solution, at most maxIterations iterations. A sample that does not converge (a jump
+// of the input too far for one solve: a square wave at high drive) is solved again by
+// continuation: the input walks from the previous sample's value to the new one in
+// continuationParts equal parts, each part's solve starting from the last one's solution. Only
+// when that fails too (or a step is not finite) does the sample repeat the previous sample's
+// voltages. So a sample costs at most maxIterationsPerSample iterations. An input that is not a
+// number is taken as 0 V.
 //
 // Output ports (volts): outputPort Vout (= couplingPort + platePort), cathodePort Vk, couplingPort
 // Vout - Vp, platePort Vp, gridPort Vg. fullSetup() (every rate change) finds the quiescent
@@ -40,6 +44,8 @@ public:
 
     /** Iteration caps of the per-sample solve and of the operating-point search. */
     static constexpr int maxIterations = 10;
+    static constexpr int continuationParts = 8;
+    static constexpr int maxIterationsPerSample = maxIterations * (1 + continuationParts);
     static constexpr int maxOperatingPointIterations = 20;
 
     /** The operating point search moves no voltage by more than this per step (volts). */
@@ -93,6 +99,7 @@ private:
 
     OperatingPoint findOperatingPoint() const noexcept;
     bool solveSample (double x, Nodes& nodes) noexcept;
+    bool solveByContinuation (double x, Nodes& nodes) noexcept;
 
     Components components;
     OperatingPoint operatingPoint;
@@ -101,6 +108,7 @@ private:
     double gCo = 0, gCk = 0, gCpg = 0;
     double hk = 0, ho = 0, hpg = 0;
     Nodes previous;
+    double previousInput = 0;
     SolverStatistics statistics;
 };
 } // namespace ATK

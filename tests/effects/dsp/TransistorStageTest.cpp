@@ -80,7 +80,7 @@ TEST (TransistorStage, HugeAndNaNInputStayBoundedAndTheStageReturnsToRest)
 
     const auto& statistics = rig.stage.getStatistics();
     EXPECT_EQ (statistics.samples, (int64_t) input.size());
-    EXPECT_LE (statistics.iterations, (Transistor::maxIterations + 1) * statistics.samples);
+    EXPECT_LE (statistics.iterations, Transistor::maxIterationsPerSample * statistics.samples);
 
     EXPECT_NEAR (ports[Transistor::outputPort].back(), 0.0, 1e-3);
     EXPECT_NEAR (ports[Transistor::collectorPort].back(), point.vc, 1e-3);

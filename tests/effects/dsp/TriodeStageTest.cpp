@@ -124,11 +124,30 @@ TEST (TriodeStage, HugeAndNaNInputStayBoundedAndTheStageReturnsToRest)
 
     const auto& statistics = rig.stage.getStatistics();
     EXPECT_EQ (statistics.samples, (int64_t) input.size());
-    EXPECT_LE (statistics.iterations, Triode::maxIterations * statistics.samples);
+    EXPECT_LE (statistics.iterations, Triode::maxIterationsPerSample * statistics.samples);
 
     EXPECT_NEAR (ports[Triode::outputPort].back(), 0.0, 1e-3);
     EXPECT_NEAR (ports[Triode::platePort].back(), point.vp, 1e-3);
     EXPECT_NEAR (ports[Triode::cathodePort].back(), point.vk, 1e-3);
+}
+
+TEST (TriodeStage, FollowsASquareWaveTooSteepForOneSolvePerEdge)
+{
+    // Edges of 400 V at the grid (a loud square wave at high drive): one solve per sample cannot
+    // reach the other side, and a stage that only repeated its last voltages would stick there
+    // for good; the continuation gets across, so the plate swings between cut-off and conduction.
+    constexpr int rate = 48000;
+    std::vector<float> input;
+    for (int i = 0; i < rate / 4; ++i)
+        input.push_back ((i / 100) % 2 == 0 ? 200.0f : -200.0f);
+
+    StageRig<Triode> rig (rate);
+    const auto ports = rig.run (input);
+    const auto& plate = ports[Triode::platePort];
+    const auto [lowest, highest] = std::minmax_element (plate.begin() + rate / 8, plate.end());
+
+    EXPECT_LT (rig.stage.getStatistics().fallbacks, (int64_t) input.size() / 100);
+    EXPECT_GT (*highest - *lowest, 100.0) << "the plate swings between cut-off and conduction";
 }
 
 TEST (TriodeStage, ARateChangeRestartsTheStageAtRest)
