@@ -1,6 +1,8 @@
 #include "rack/EffectModules.h"
 
+#include "effects/AmpEffect.h"
 #include "effects/DirectEffect.h"
+#include "effects/SD1Effect.h"
 #include "rack/ModuleRegistry.h"
 
 namespace
@@ -9,6 +11,16 @@ template <typename EffectType>
 ModuleRegistry::Maker make()
 {
     return [] (const ModuleContext&) { return VSTHostProcessor::Ptr (new EffectType()); };
+}
+
+ModuleRegistry::Maker makeAmp (AmpKind kind)
+{
+    return [kind] (const ModuleContext&) { return VSTHostProcessor::Ptr (new AmpEffect (kind)); };
+}
+
+ModuleRegistry::Maker makePedal (OverdriveKind kind)
+{
+    return [kind] (const ModuleContext&) { return VSTHostProcessor::Ptr (new SD1Effect (kind)); };
 }
 } // namespace
 
@@ -21,4 +33,14 @@ void registerEffects (ModuleRegistry& registry)
     // ZA", "Direct", "Tube Amp", "Solid State Amp", "VD1 Overdrive", "VS9 Screamer", "Chorus",
     // "Delay", "Flanger": each effect takes its position in that order.
     registry.addBuiltIn ({ 18, { "Direct" }, exact, make<DirectEffect>(), Step::effects, 3 });
+
+    // The amps: "Vorn Amp" is made by name only; "Tube Amp (HQ)" makes the same module as
+    // "Tube Amp", which names itself "Tube Amp" either way.
+    registry.addBuiltIn ({ 19, { "Vorn Amp" }, exact, makeAmp (AmpKind::vorn), std::nullopt, 0 });
+    registry.addBuiltIn ({ 20, { "Tube Amp", "Tube Amp (HQ)" }, exact, makeAmp (AmpKind::tube), Step::effects, 4 });
+    registry.addBuiltIn ({ 21, { "Solid State Amp" }, exact, makeAmp (AmpKind::solidState), Step::effects, 5 });
+
+    // The overdrive pedals.
+    registry.addBuiltIn ({ 22, { "VD1 Overdrive" }, exact, makePedal (OverdriveKind::sd1), Step::effects, 6 });
+    registry.addBuiltIn ({ 23, { "VS9 Screamer" }, exact, makePedal (OverdriveKind::ts9), Step::effects, 7 });
 }

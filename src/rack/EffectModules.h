@@ -7,5 +7,6 @@
 
 class ModuleRegistry;
 
-/** Registers "Direct". */
+/** Registers "Direct", the amps ("Vorn Amp", "Tube Amp", "Solid State Amp") and the overdrive
+    pedals ("VD1 Overdrive", "VS9 Screamer"). */
 void registerEffects (ModuleRegistry& registry);

@@ -1,0 +1,113 @@
+#pragma once
+
+// The clipping stage of an overdrive pedal: an operational amplifier whose feedback path holds a
+// resistance set by the drive knob in parallel with clipping diodes, and whose inverting input
+// goes to ground through a resistor R and a capacitor C in series. The amplifier holds its
+// inverting input at the input voltage x, so the input branch carries the current
+// i = (g x - s) / (1 + g R) (the capacitor in trapezoidal companion form, g = 2 C rate, s its
+// history), and the voltage V = y - x across the feedback network solves
+//
+//     F(V) = V / Rf + Id(V) - i = 0,      Rf = R1 + drive x P,
+//
+// with the diodes' current Id of the pedal: SD1OverdriveFilter (the "VD1 Overdrive") clips
+// asymmetrically, Id = Is (e - 2/e + 1), TS9OverdriveFilter (the "VS9 Screamer") symmetrically,
+// Id = Is (e - 1/e), with e = exp (V / Vt).
+//
+// Every sample is solved by a bounded Newton iteration: a first guess linearised at the previous
+// sample's solution (pulled into the interval the solution must lie in), then at most
+// maxIterations steps, each at most maxStep volts, with V / Vt
+// kept within +-maxExponent before the exponential. A sample that does not converge repeats the
+// previous output sample. An input that is not a number (or infinite) is taken as 0 V. So no
+// input, however large, can make the render thread spin or poison the stage's state.
+//
+// setDrive() keeps the knob in [0, 1] (a value that is not a number is ignored) and changes Rf
+// only, so the drive may turn while audio runs; setup() (every rate change) restarts the solver
+// from rest: s = 0, i = 0, e = 1.
+//
+// Threads: as BaseFilter. Built and set up on the message thread; setDrive() and processImpl()
+// allocate nothing (the effect applies the drive on the render thread between blocks).
+
+#include "effects/dsp/NewtonSolver.h"
+#include "effects/dsp/TypedBaseFilter.h"
+
+namespace ATK
+{
+/** The diodes of the "VD1 Overdrive": one way two in series, the other way one (asymmetric). */
+struct SD1Diodes
+{
+    static constexpr double fixedFeedback = 33e3;     // R1 (ohms)
+    static constexpr double drivePotentiometer = 1e6; // P (ohms)
+
+    /** Id / Is and dId/dV x Vt / Is for e = exp (V / Vt), inverse = 1 / e. */
+    static double current (double e, double inverse) noexcept { return e - 2.0 * inverse + 1.0; }
+    static double slope (double e, double inverse) noexcept { return e + 2.0 * inverse; }
+};
+
+/** The diodes of the "VS9 Screamer": an antiparallel pair (odd-symmetric). */
+struct TS9Diodes
+{
+    static constexpr double fixedFeedback = 51e3;
+    static constexpr double drivePotentiometer = 500e3;
+
+    static double current (double e, double inverse) noexcept { return e - inverse; }
+    static double slope (double e, double inverse) noexcept { return e + inverse; }
+};
+
+template <typename DataType, class Diodes>
+class DiodeClippingFilter : public TypedBaseFilter<DataType>
+{
+public:
+    static constexpr double inputResistance = 4.7e3; // R (ohms)
+    static constexpr double capacitance = 47e-9;     // C (farads)
+    static constexpr double saturationCurrent = 1e-12;
+    static constexpr double thermalVoltage = 0.026;
+    static constexpr int maxIterations = 30;
+    static constexpr double maxStep = 0.1;       // volts per Newton step
+    static constexpr double maxExponent = 600.0; // bound of V / Vt
+    static constexpr double smallestSlope = 2.220446049250313e-16;
+
+    DiodeClippingFilter();
+
+    /** Sets the knob (kept in [0, 1], see above) and the feedback resistance from it. */
+    void setDrive (double drive) noexcept;
+    double getDrive() const noexcept { return drive; }
+
+    /** Rf = R1 + drive x P (ohms). */
+    double getFeedbackResistance() const noexcept { return feedbackResistance; }
+
+    /** What the solver did since the last set-up. */
+    const SolverStatistics& getStatistics() const noexcept { return statistics; }
+
+protected:
+    /** Restarts the solver from rest for the current rate. */
+    void setup() override;
+
+    void processImpl (int64_t size) override;
+
+private:
+    /** The output for input x, the branch current i and the previous sample's solution. */
+    double solve (double x, double i) noexcept;
+
+    double drive = 0;
+    double feedbackResistance = Diodes::fixedFeedback;
+
+    // Per-rate constant and the solver's state.
+    double g = 0;                        // 2 C rate
+    double s = 0;                        // the capacitor's history
+    double ep = 1, em = 1;               // exp (+-V / Vt) of the last solution
+    double previousX = 0, previousY = 0; // the last sample's input and output
+    SolverStatistics statistics;
+};
+
+/** The asymmetric clipping stage of the "VD1 Overdrive". */
+template <typename DataType>
+class SD1OverdriveFilter : public DiodeClippingFilter<DataType, SD1Diodes>
+{
+};
+
+/** The symmetric clipping stage of the "VS9 Screamer". */
+template <typename DataType>
+class TS9OverdriveFilter : public DiodeClippingFilter<DataType, TS9Diodes>
+{
+};
+} // namespace ATK

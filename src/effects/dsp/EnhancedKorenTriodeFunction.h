@@ -1,0 +1,53 @@
+#pragma once
+
+// The plate and grid currents of a triode (an enhanced Koren model) and their partial
+// derivatives, for the Newton solve of Triode2Filter. With Vgk the grid-cathode and Vpk the
+// plate-cathode voltage:
+//
+//     grid current   Ig = L^Eg (1/Gg + 1 / (1 + Kig Vpk)),  L = ln (1 + exp (Kn (Vgk + Vgo)))
+//     plate current  Ip = (2 / Kg1) E1^Ex  for Vpk > 0, else 0,
+//                    E1 = (Vpk / Kp) ln (1 + exp (Kp (1/mu + (Vgk + Vct) / sqrt (Kvb + Kvb2 Vpk + Vpk^2))))
+//
+// Both exponentials are the table exponential (TableExponential.h). The soft-plus ln (1 + e^a) is
+// taken as a itself once a is so large that the two agree to the last bit, so that no argument
+// overflows it; and the grid term 1 / (1 + Kig Vpk) reads a negative Vpk as 0 (the plate never
+// sits below the cathode in the circuit, but a Newton iterate may pass there, where the term
+// would have a pole). Powers are taken through the logarithm, so each evaluation costs two table
+// exponentials, two logarithms, one square root and two more table exponentials for the powers.
+//
+// Threads: a value type; evaluate() keeps nothing between calls.
+
+namespace ATK
+{
+template <typename DataType>
+class EnhancedKorenTriodeFunction
+{
+public:
+    /** The currents and their partial derivatives at one operating point. */
+    struct Currents
+    {
+        DataType ig = 0, igByVgk = 0, igByVpk = 0;
+        DataType ip = 0, ipByVgk = 0, ipByVpk = 0;
+    };
+
+    Currents evaluate (DataType vgk, DataType vpk) const noexcept;
+
+    // The parameters, at the values of the amp's triode.
+
+    /** Grid current parameters. */
+    DataType kn = (DataType) 17.32;
+    DataType kig = (DataType) 21238.8;
+    DataType gg = (DataType) 163757;
+    DataType vgo = (DataType) -0.2227;
+    DataType eg = (DataType) 1.444;
+
+    /** Plate current parameters. */
+    DataType mu = (DataType) 105;
+    DataType kp = (DataType) 578.2;
+    DataType vct = (DataType) 0.378;
+    DataType kvb = (DataType) 50;
+    DataType kvb2 = (DataType) 18.8;
+    DataType kg1 = (DataType) 1335;
+    DataType ex = (DataType) 1.277;
+};
+} // namespace ATK
