@@ -820,8 +820,8 @@ TEST_F (MCPluginTest, ABlockRunsThroughTheAudioSystemWithTheRepairedInput)
     EXPECT_EQ (controller().getAudioSystem()->numInputChannels.load(), 2);
 
     // The empty rack's chain: no guitar module, no instrument, so the mix is silent.
-    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
-    EXPECT_EQ (buffer.getMagnitude (1, 512), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 512), 0.0f);
 }
 
 TEST_F (MCPluginTest, BlocksUpToThePreparedLengthDoNotAllocate)
