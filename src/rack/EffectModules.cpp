@@ -1,6 +1,9 @@
 #include "rack/EffectModules.h"
 
+#include "effects/ChorusEffect.h"
+#include "effects/DelayEffect.h"
 #include "effects/DirectEffect.h"
+#include "effects/FlangerEffect.h"
 #include "rack/ModuleRegistry.h"
 
 namespace
@@ -21,4 +24,9 @@ void registerEffects (ModuleRegistry& registry)
     // ZA", "Direct", "Tube Amp", "Solid State Amp", "VD1 Overdrive", "VS9 Screamer", "Chorus",
     // "Delay", "Flanger": each effect takes its position in that order.
     registry.addBuiltIn ({ 18, { "Direct" }, exact, make<DirectEffect>(), Step::effects, 3 });
+
+    // The delay-line effects.
+    registry.addBuiltIn ({ 24, { "Delay" }, exact, make<DelayEffect>(), Step::effects, 9 });
+    registry.addBuiltIn ({ 25, { "Flanger" }, exact, make<FlangerEffect>(), Step::effects, 10 });
+    registry.addBuiltIn ({ 26, { "Chorus" }, exact, make<ChorusEffect>(), Step::effects, 8 });
 }
