@@ -68,15 +68,19 @@ float LadderFilter::processSample (float input, float cutoffHz, float resonance)
     const double b3 = 1.0 / (1.0 + g * t3);
     const double b4 = 1.0 / (1.0 + g * t4);
 
-    const double f3 = g * t3 * b4;
-    const double f2 = g * t2 * b3 * f3;
-    const double f1 = g * t1 * b2 * f2;
-    const double f0 = g * t0 * b1 * f1;
+    // The products of the stages' gains, paired so that they need not wait on one another.
+    const double p3 = g * t3 * b4, p2 = g * t2 * b3, p1 = g * t1 * b2, p0 = g * t0 * b1;
+    const double f3 = p3;
+    const double f2 = p2 * p3;
+    const double f1 = p1 * f2;
+    const double f0 = (p0 * p1) * f2;
 
-    // The ladder's output solved with its own feedback (the raw input, not the average).
-    const double y = (b4 * s3 + f3 * b3 * s2 + f2 * b2 * s1 + f1 * b1 * s0 + f0 * x) / (1.0 + k * f0);
+    // The ladder's output solved with its own feedback (the raw input, not the average). Without
+    // resonance there is no feedback to solve, and the stages need not wait for the output.
+    const double open = (b4 * s3 + f3 * b3 * s2) + ((f2 * b2 * s1 + f1 * b1 * s0) + f0 * x);
+    const double y = k == 0.0 ? open : open / (1.0 + k * f0);
 
-    const double e = t0 * (x - k * y);
+    const double e = k == 0.0 ? t0 * x : t0 * (x - k * y);
     const double y0 = t1 * b1 * (s0 + g * e);
     const double y1 = t2 * b2 * (s1 + g * y0);
     const double y2 = t3 * b3 * (s2 + g * y1);
