@@ -16,8 +16,9 @@
 
 #include <array>
 #include <cmath>
-#include <future>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -115,20 +116,23 @@ protected:
             }
         }
 
+        // Three renderer processes at a time, started and awaited from this one thread.
         constexpr size_t parallelRenders = 3;
         for (size_t first = 0; first < jobs.size(); first += parallelRenders)
         {
-            std::vector<std::future<Result>> running;
-            for (size_t j = first; j < std::min (jobs.size(), first + parallelRenders); ++j)
-                running.push_back (std::async (std::launch::async, [arguments = jobs[j].second] {
-                    Result result;
-                    result.render = runRenderer (arguments, false);
-                    result.audio =
-                        readAudioFile (juce::File (arguments[arguments.indexOf ("--audio") + 1]), result.rate);
-                    return result;
-                }));
-            for (size_t j = first; j < first + running.size(); ++j)
-                (*results)[jobs[j].first] = running[j - first].get();
+            const size_t last = std::min (jobs.size(), first + parallelRenders);
+            std::vector<std::unique_ptr<RunningRender>> running;
+            for (size_t j = first; j < last; ++j)
+                running.push_back (startRenderer (jobs[j].second, makeTemporaryFolder ("render-home"), false));
+
+            for (size_t j = first; j < last; ++j)
+            {
+                const auto& arguments = jobs[j].second;
+                Result result;
+                result.render = finishRender (*running[j - first]);
+                result.audio = readAudioFile (juce::File (arguments[arguments.indexOf ("--audio") + 1]), result.rate);
+                (*results)[jobs[j].first] = std::move (result);
+            }
         }
     }
 
