@@ -116,14 +116,15 @@ protected:
             }
         }
 
-        // Three renderer processes at a time, started and awaited from this one thread.
+        // Three renderer processes at a time, started and awaited from this one thread; the notes
+        // they recognise go to their own work folders.
         constexpr size_t parallelRenders = 3;
         for (size_t first = 0; first < jobs.size(); first += parallelRenders)
         {
             const size_t last = std::min (jobs.size(), first + parallelRenders);
             std::vector<std::unique_ptr<RunningRender>> running;
             for (size_t j = first; j < last; ++j)
-                running.push_back (startRenderer (jobs[j].second, makeTemporaryFolder ("render-home"), false));
+                running.push_back (startRenderer (jobs[j].second, makeTemporaryFolder ("render-home")));
 
             for (size_t j = first; j < last; ++j)
             {
