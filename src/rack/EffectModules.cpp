@@ -1,7 +1,10 @@
 #include "rack/EffectModules.h"
 
 #include "effects/AmpEffect.h"
+#include "effects/ChorusEffect.h"
+#include "effects/DelayEffect.h"
 #include "effects/DirectEffect.h"
+#include "effects/FlangerEffect.h"
 #include "effects/SD1Effect.h"
 #include "rack/ModuleRegistry.h"
 
@@ -43,4 +46,9 @@ void registerEffects (ModuleRegistry& registry)
     // The overdrive pedals.
     registry.addBuiltIn ({ 22, { "VD1 Overdrive" }, exact, makePedal (OverdriveKind::sd1), Step::effects, 6 });
     registry.addBuiltIn ({ 23, { "VS9 Screamer" }, exact, makePedal (OverdriveKind::ts9), Step::effects, 7 });
+
+    // The delay-line effects.
+    registry.addBuiltIn ({ 24, { "Delay" }, exact, make<DelayEffect>(), Step::effects, 9 });
+    registry.addBuiltIn ({ 25, { "Flanger" }, exact, make<FlangerEffect>(), Step::effects, 10 });
+    registry.addBuiltIn ({ 26, { "Chorus" }, exact, make<ChorusEffect>(), Step::effects, 8 });
 }

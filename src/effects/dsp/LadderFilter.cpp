@@ -6,12 +6,26 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
-/** A rational approximation of tanh (v) / v: the gain of a saturating stage at level v. */
-inline double saturationGain (double v) noexcept
+/** tanh (v) / v, the gain of a saturating stage at level v, approximated by the ratio of two
+    polynomials in v^2: numerator / denominator. The two are kept apart so that a stage's
+    1 / (1 + g T) can be taken as denominator / (denominator + g numerator), beside T itself
+    rather than after it. */
+struct Saturation
 {
-    const double v2 = v * v;
-    return ((v2 + 105.0) * v2 + 945.0) / ((15.0 * v2 + 420.0) * v2 + 945.0);
-}
+    double numerator, denominator;
+
+    explicit Saturation (double v) noexcept
+    {
+        const double v2 = v * v;
+        numerator = (v2 + 105.0) * v2 + 945.0;
+        denominator = (15.0 * v2 + 420.0) * v2 + 945.0;
+    }
+
+    double gain() const noexcept { return numerator / denominator; }
+
+    /** 1 / (1 + g x gain()). */
+    double stageFactor (double g) const noexcept { return denominator / (denominator + g * numerator); }
+};
 
 double usableRate (double rate) noexcept
 {
@@ -57,26 +71,25 @@ float LadderFilter::processSample (float input, float cutoffHz, float resonance)
     const double u = (previousInput + x) * 0.5 - k * s3;
     previousInput = x;
 
-    const double t0 = saturationGain (u);
-    const double t1 = saturationGain (s0);
-    const double t2 = saturationGain (s1);
-    const double t3 = saturationGain (s2);
-    const double t4 = saturationGain (s3);
+    const Saturation n0 (u), n1 (s0), n2 (s1), n3 (s2), n4 (s3);
 
-    const double b1 = 1.0 / (1.0 + g * t1);
-    const double b2 = 1.0 / (1.0 + g * t2);
-    const double b3 = 1.0 / (1.0 + g * t3);
-    const double b4 = 1.0 / (1.0 + g * t4);
+    // Every gain and stage factor straight from its stage's level: none waits on another.
+    const double t0 = n0.gain(), t1 = n1.gain(), t2 = n2.gain(), t3 = n3.gain(), t4 = n4.gain();
+    const double b1 = n1.stageFactor (g), b2 = n2.stageFactor (g), b3 = n3.stageFactor (g), b4 = n4.stageFactor (g);
 
-    const double f3 = g * t3 * b4;
-    const double f2 = g * t2 * b3 * f3;
-    const double f1 = g * t1 * b2 * f2;
-    const double f0 = g * t0 * b1 * f1;
+    // The products of the stages' gains, paired so that they need not wait on one another.
+    const double p3 = g * t3 * b4, p2 = g * t2 * b3, p1 = g * t1 * b2, p0 = g * t0 * b1;
+    const double f3 = p3;
+    const double f2 = p2 * p3;
+    const double f1 = p1 * f2;
+    const double f0 = (p0 * p1) * f2;
 
-    // The ladder's output solved with its own feedback (the raw input, not the average).
-    const double y = (b4 * s3 + f3 * b3 * s2 + f2 * b2 * s1 + f1 * b1 * s0 + f0 * x) / (1.0 + k * f0);
+    // The ladder's output solved with its own feedback (the raw input, not the average). Without
+    // resonance there is no feedback to solve, and the stages need not wait for the output.
+    const double open = (b4 * s3 + f3 * b3 * s2) + ((f2 * b2 * s1 + f1 * b1 * s0) + f0 * x);
+    const double y = k == 0.0 ? open : open / (1.0 + k * f0);
 
-    const double e = t0 * (x - k * y);
+    const double e = k == 0.0 ? t0 * x : t0 * (x - k * y);
     const double y0 = t1 * b1 * (s0 + g * e);
     const double y1 = t2 * b2 * (s1 + g * y0);
     const double y2 = t3 * b3 * (s2 + g * y1);
