@@ -7,6 +7,6 @@
 
 class ModuleRegistry;
 
-/** Registers "MDA E-Piano" (also "mda ePiano") and "MDA Piano" (also "mda Piano"), listed first
+/** Registers the pad synthesizer "Nimbrello" (made by name only), "MDA E-Piano" (also "mda ePiano") and "MDA Piano" (also "mda Piano"), listed first
     and second among the instruments. */
 void registerInstruments (ModuleRegistry& registry);
