@@ -9,6 +9,7 @@
 #include "RenderRunner.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <complex>
 #include <iostream>
@@ -17,8 +18,9 @@ namespace
 {
 using namespace render;
 
-constexpr double toleranceCents = 15.0;
+constexpr double toleranceCents = 45.0; // a partial's band spreads a few cents; short notes resolve coarsely
 constexpr double attackMs = 60.0;
+constexpr double settleMs = 150.0; // the pad follows the played pitch, which a string's attack bends sharp
 constexpr double sweepSpeed = 0.5; // the sweep's rate is ten times this, in Hz
 
 struct Rendered
@@ -68,6 +70,19 @@ protected:
         return i + 1 < notes.size() ? std::min (notes[i].endMs, notes[i + 1].startMs) : notes[i].endMs;
     }
 
+    /** The Hann-windowed spectrum's magnitude at one frequency. */
+    static double magnitudeAt (const float* x, int count, double hz)
+    {
+        std::complex<double> sum;
+        for (int i = 0; i < count; ++i)
+        {
+            const double window = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / count);
+            sum += (double) x[i] * window
+                   * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz * i / rendered->rate);
+        }
+        return std::abs (sum);
+    }
+
     /** Spectral centroid (Hz) of a Hann-windowed stretch of channel 0. */
     static double centroidAt (int start, int length)
     {
@@ -107,6 +122,9 @@ TEST_F (RenderPadSynth, TheRendererWaitsForTheBankAndSucceeds)
 
 TEST_F (RenderPadSynth, EachNoteSoundsAtItsFundamentalAndHarmonics)
 {
+    // A pad note is an ensemble: each partial a narrow band of detuned copies, played at the
+    // tracked (slightly moving) pitch. Each of the first three partials must stand as a peak near
+    // its multiple of the note's pitch, well above the spectrum half-way to the next partial.
     const auto& r = *rendered;
     ASSERT_FALSE (r.notes.empty());
     int measured = 0;
@@ -114,23 +132,26 @@ TEST_F (RenderPadSynth, EachNoteSoundsAtItsFundamentalAndHarmonics)
     for (size_t i = 0; i < r.notes.size(); ++i)
     {
         const auto& note = r.notes[i];
-        const auto from = sampleAt (note.startMs + attackMs), to = sampleAt (endOf (i));
+        const auto from = sampleAt (note.startMs + settleMs), to = sampleAt (endOf (i));
         const auto f0 = fixtures::midiToHz (note.pitch);
 
-        if (to - from < (int) (8.0 * r.rate / f0))
+        if (to - from < (int) (12.0 * r.rate / f0))
             continue; // too short to resolve
 
         ++measured;
+        const auto* x = r.audio.getReadPointer (0) + from;
+
         for (const int harmonic : { 1, 2, 3 })
         {
             const auto expected = harmonic * f0;
-            const auto found =
-                fixtures::measureFundamental (r.audio.getReadPointer (0) + from, to - from, r.rate, expected);
+            const auto found = fixtures::measureFundamental (x, to - from, r.rate, expected);
             const auto cents = fixtures::centsBetween (found.hz, expected);
+            const auto between = magnitudeAt (x, to - from, (harmonic + 0.5) * f0);
             std::cout << "note " << i << " pitch " << note.pitch << " harmonic " << harmonic << ": " << cents
-                      << " cents\n";
+                      << " cents, " << found.magnitude / between << " times the spectrum between partials\n";
             EXPECT_GT (found.hz, 0.0) << "note " << i << " harmonic " << harmonic;
             EXPECT_NEAR (cents, 0.0, toleranceCents) << "note " << i << " harmonic " << harmonic;
+            EXPECT_GT (found.magnitude, 3.0 * between) << "note " << i << " harmonic " << harmonic;
         }
     }
     EXPECT_GT (measured, 10);

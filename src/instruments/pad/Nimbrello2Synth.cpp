@@ -38,9 +38,12 @@ int pitchIndex (int pitch) noexcept
 Nimbrello2Synth::Nimbrello2Synth()
     : Synth (moduleName, moduleName),
       sweepShape (makeSweepShape()),
-      templateBuffer (2, maxVoiceBlock)
+      templateBuffer (2, 0)
 {
     editorType = genericEditor;
+
+    // Sized by setSize() itself, whose rounding the per-block setSize() calls share.
+    templateBuffer.setSize (2, maxVoiceBlock);
 
     for (int i = 0; i < numParameters; ++i)
         parameters[(size_t) i].store (defaultValues[i]);

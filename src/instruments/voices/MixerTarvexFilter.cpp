@@ -2,10 +2,14 @@
 
 MixerTarvexFilter::MixerTarvexFilter (TarvexFilterContext* filterContext)
     : TarvexFilter (filterContext),
-      signalIn (scratchChannels, maxBlockSamples),
-      branch (scratchChannels, maxBlockSamples)
+      signalIn (scratchChannels, 0),
+      branch (scratchChannels, 0)
 {
     type = VoiceFilterType::mixer;
+
+    // Sized by setSize() itself, whose rounding the per-block setSize() calls share.
+    signalIn.setSize (scratchChannels, maxBlockSamples);
+    branch.setSize (scratchChannels, maxBlockSamples);
 }
 
 void MixerTarvexFilter::setInput (int index, TarvexFilter* filter) noexcept

@@ -1,8 +1,11 @@
 #include "instruments/voices/TarvexWave.h"
 
 TarvexWave::TarvexWave (int numChannels, int numSamples)
-    : buffer (numChannels, numSamples)
+    : buffer (numChannels, 0)
 {
+    // Sized by setSize() itself, so that later setSize() calls up to this length, which round
+    // lengths up, find the storage large enough and never reallocate.
+    buffer.setSize (numChannels, numSamples);
     buffer.clear();
 }
 

@@ -27,7 +27,7 @@ public:
 class TarvexWave : public TarvexAudio
 {
 public:
-    /** An owned, cleared buffer. */
+    /** An owned, cleared buffer; setNumSamples() up to this length never reallocates. */
     TarvexWave (int numChannels, int numSamples);
 
     /** Refers to the caller's buffer (its channels and length); the wave starts not clear. */

@@ -226,6 +226,7 @@ TEST_F (PlayedNimbrello, RendersAnyBlockLengthWithoutAllocating)
 
     for (const int length : { 1, 64, 2047, 2048, 2049, 5000 })
     {
+        SCOPED_TRACE (length);
         juce::AudioBuffer<float> block (2, length);
         block.clear();
         EXPECT_NO_ALLOCATION (synth->process (block, &frame));

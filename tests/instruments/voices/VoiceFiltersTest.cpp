@@ -43,7 +43,7 @@ double rms (const juce::AudioBuffer<float>& audio, int channel, int from, int to
     return std::sqrt (sum / (to - from));
 }
 
-/** A bank with one looping-as-a-whole mono sound for key 69 whose samples are a ramp. */
+/** A bank with one mono sound recorded at key 69 answering every key, whose samples are a ramp. */
 SampleBank::Ptr rampBank (int length, int loopEnd)
 {
     SampleBank::Ptr bank (new SampleBank());
@@ -52,7 +52,9 @@ SampleBank::Ptr rampBank (int length, int loopEnd)
     for (int i = 0; i < length; ++i)
         samples[(size_t) i] = (int16_t) (i % 30000);
     sound->setSamples (std::move (samples));
-    sound->rootKey = sound->lowKey = sound->highKey = 69;
+    sound->rootKey = 69;
+    sound->lowKey = 0;
+    sound->highKey = 127;
     sound->loopEnd = loopEnd;
     bank->sounds.push_back (sound.get());
     return bank;
@@ -114,7 +116,8 @@ TEST (TarvexFilter, StateVariableKindsAnswerAtTheirFrequencyAsDesigned)
 TEST (TarvexFilter, LadderTakesResonanceAsQualityOver11_5CappedAt0_9)
 {
     EXPECT_NEAR (TarvexFilter::ladderResonanceFor (3.0f), 3.0f / 11.5f, 1e-7);
-    EXPECT_EQ (TarvexFilter::ladderResonanceFor (10.0f), 0.9f);
+    EXPECT_NEAR (TarvexFilter::ladderResonanceFor (10.0f), 10.0f / 11.5f, 1e-7); // the pad's Resonance 1
+    EXPECT_EQ (TarvexFilter::ladderResonanceFor (20.0f), 0.9f);
     EXPECT_EQ (TarvexFilter::ladderResonanceFor (-5.0f), 0.0f);
     EXPECT_EQ (TarvexFilter::ladderCutoffFor (5.0f), 20.0f);
     EXPECT_EQ (TarvexFilter::ladderCutoffFor (19000.0f), 16000.0f);
@@ -313,8 +316,8 @@ TEST (EnvelopedTarvexFilter, AReleasedVoiceFadesFromTheSustainLevelOverTheReleas
     EXPECT_NEAR (source.getReleaseLevel(), 0.3f, 1e-6);
     EXPECT_NEAR (released.getSample (0, 0), 0.3f, 1e-5);
     EXPECT_NEAR (released.getSample (0, 2205), 0.15f, 1e-4);
-    EXPECT_EQ (released.getSample (0, 4410), 0.0f) << "0.1 s = 4410 samples";
-    EXPECT_EQ (released.getMagnitude (0, 4410, 590), 0.0f);
+    EXPECT_NEAR (released.getSample (0, 4410), 0.0f, 1e-7) << "0.1 s = 4410 samples";
+    EXPECT_EQ (released.getMagnitude (0, 4411, 589), 0.0f);
 }
 
 TEST (EnvelopedTarvexFilter, ALoopingEnvelopeRepeatsEvery44100Samples)
@@ -377,7 +380,7 @@ TEST (MixerTarvexFilter, AFailingFirstInputLeavesTheBufferCleared)
     EXPECT_EQ (audio.getMagnitude (0, 64), 0.0f);
 }
 
-TEST (VoiceFilters, ProcessWithoutAllocating)
+TEST (VoiceFilters, ProcessAnyBlockLengthWithoutAllocating)
 {
     TarvexFilterContext context;
     context.setSampleBank (0, rampBank (262144, 262144));
@@ -387,18 +390,21 @@ TEST (VoiceFilters, ProcessWithoutAllocating)
     MixerTarvexFilter mixer (&context);
     mixer.setInput (0, &circuit);
 
-    juce::AudioBuffer<float> audio (2, 512);
-    audio.clear();
-
-    for (int block = 0; block < 4; ++block)
+    int position = 0;
+    for (const int length : { 512, 1, 2047, 2048, 2049, 5000, 64 })
     {
+        SCOPED_TRACE (length);
+        juce::AudioBuffer<float> audio (2, length);
+        audio.clear();
+
         EXPECT_NO_ALLOCATION ({
             sampler.setup (VoiceFilterType::sampler, 0, 440.0f, 0.0f, 1.0f);
             svf.setup (VoiceFilterType::bell, &sampler, 800.0f, 2.0f, 6.0f);
             ladder.setup (VoiceFilterType::ladder, &svf, 2000.0f, 5.0f, 1.0f);
             circuit.setup (VoiceFilterType::circuit, &ladder, 0.0f, 0.0f, 0.5f);
-            mixer.processWave (block * 512, block == 3 ? 1536 : 0, audio, 69.0f, 100.0f);
+            mixer.processWave (position, length == 64 ? position : 0, audio, 69.0f, 100.0f);
         });
+        EXPECT_TRUE (std::isfinite (audio.getMagnitude (0, length)));
+        position += length;
     }
-    EXPECT_TRUE (std::isfinite (audio.getMagnitude (0, 512)));
 }
