@@ -1,5 +1,7 @@
 #include "instruments/samples/StereoSound.h"
 
+#include <cmath>
+
 float* StereoSound::getChannelData (int channel)
 {
     if (buffer == nullptr || buffer->getNumChannels() == 0)
@@ -17,6 +19,13 @@ void StereoSound::readSamples (juce::AudioFormatReader& reader, juce::int64 star
     auto fresh = std::make_unique<juce::AudioBuffer<float>> ((int) reader.numChannels, count);
     fresh->clear();
     reader.read (fresh.get(), 0, count, startSample, true, true);
+
+    // A file's damaged frames must not reach a voice as NaN or infinity: they become silence.
+    for (int c = 0; c < fresh->getNumChannels(); ++c)
+        for (auto *x = fresh->getWritePointer (c), *end = x + count; x != end; ++x)
+            if (! std::isfinite (*x))
+                *x = 0.0f;
+
     setBuffer (std::move (fresh));
 
     for (int c = 0; c < buffer->getNumChannels(); ++c)

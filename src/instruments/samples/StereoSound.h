@@ -30,8 +30,9 @@ public:
     int getNumChannels() const override { return buffer != nullptr ? buffer->getNumChannels() : 0; }
     int getNumSamples() const override { return buffer != nullptr ? buffer->getNumSamples() : numSamples; }
 
-    /** Reads numSamples frames of every reader channel from startSample into a new buffer; a
-        channel whose first sample is louder than 0.01 sets fadeInSamples to 100. */
+    /** Reads numSamples frames of every reader channel from startSample into a new buffer
+        (samples that are not finite become 0); a channel whose first sample is louder than 0.01
+        sets fadeInSamples to 100. */
     void readSamples (juce::AudioFormatReader& reader, juce::int64 startSample, int count) override;
 
     /** Writes the whole buffer in blocks of at most writeBlockFrames frames. */

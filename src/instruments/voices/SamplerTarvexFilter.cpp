@@ -91,9 +91,10 @@ float SamplerTarvexFilter::readChannel (const float* samples, double at) const n
     if (! (at >= 0.0) || (double) length <= at + 1.0)
         return 0.0f;
 
+    // In double precision: the difference of two extreme floats would overflow.
     const int i = (int) at;
-    const float frac = (float) (at - (double) i);
-    return samples[i] + (samples[i + 1] - samples[i]) * frac;
+    const double frac = at - (double) i;
+    return (float) ((double) samples[i] + ((double) samples[i + 1] - (double) samples[i]) * frac);
 }
 
 bool SamplerTarvexFilter::processWave (int voicePosition, int voiceReleasePosition, juce::AudioBuffer<float>& buffer,
@@ -155,7 +156,7 @@ bool SamplerTarvexFilter::processWave (int voicePosition, int voiceReleasePositi
 
         if (single)
         {
-            left[i] = (l + r) * 0.5f * scale;
+            left[i] = (float) (((double) l + (double) r) * 0.5 * (double) scale);
         }
         else
         {

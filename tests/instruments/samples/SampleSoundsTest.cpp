@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -191,6 +192,26 @@ TEST (StereoSound, AnAbruptStartGetsAShortFadeIn)
         EXPECT_FLOAT_EQ (sound.getChannelData (1)[0], c.right);
         EXPECT_EQ (sound.getChannelData (5), sound.getChannelData (0)) << "beyond the channels: channel 0";
     }
+}
+
+TEST (StereoSound, DamagedFramesReadAsSilence)
+{
+    juce::AudioBuffer<float> audio (2, 3);
+    const float left[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.5f };
+    for (int i = 0; i < 3; ++i)
+    {
+        audio.setSample (0, i, left[i]);
+        audio.setSample (1, i, -left[i]);
+    }
+
+    WavImage image (audio);
+    StereoSound sound;
+    sound.readSamples (*image.reader, 0, 3);
+
+    EXPECT_EQ (sound.getChannelData (0)[0], 0.0f);
+    EXPECT_EQ (sound.getChannelData (1)[1], 0.0f);
+    EXPECT_EQ (sound.getChannelData (1)[2], -0.5f);
+    EXPECT_EQ (sound.getPeak(), 0.5f);
 }
 
 TEST (StereoSound, GainOfOneLeavesSamplesAndGainOfZeroClears)
