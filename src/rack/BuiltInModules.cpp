@@ -1,9 +1,11 @@
 #include "rack/BuiltInModules.h"
 
 #include "rack/EffectModules.h"
+#include "rack/ImpulseResponseModules.h"
 #include "rack/InstrumentModules.h"
 #include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
+#include "rack/SfzBankModules.h"
 
 namespace
 {
@@ -13,7 +15,9 @@ ModuleRegistry makeRegistry()
     registerMidiMachines (registry);
     registerInstruments (registry);
     registerEffects (registry);
+    registerImpulseResponses (registry);
     registerLuaMachines (registry);
+    registerSfzBanks (registry);
     return registry;
 }
 } // namespace
