@@ -9,11 +9,14 @@ list(FILTER PELVANORE_CORE_SOURCES EXCLUDE REGEX "/src/shell/plugin/")
 # OpenSSL's libcrypto for AES.
 pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libsodium libcrypto)
 
+# The pad sample bank's inverse real FFT (Debian libkissfft-dev, single precision).
+pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
+
 # pelvanore_add_core(target juceTarget): the core on one build of the JUCE modules.
 function(pelvanore_add_core target juceTarget)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} PUBLIC ${juceTarget} pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO)
+    target_link_libraries(${target} PUBLIC ${juceTarget} pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO PkgConfig::KISSFFT)
     target_compile_definitions(${target}
         PUBLIC
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>

@@ -11,7 +11,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev libzita-convolver-dev
+    libfftw3-dev libzita-convolver-dev libkissfft-dev
     libsodium-dev libssl-dev
     clang-14 libfuzzer-14-dev
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev

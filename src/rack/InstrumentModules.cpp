@@ -4,6 +4,7 @@
 #include "instruments/engine/EPianoSynth.h"
 #include "instruments/engine/JX10Synth.h"
 #include "instruments/engine/PianoSynth.h"
+#include "instruments/pad/Nimbrello2Synth.h"
 #include "rack/ModuleRegistry.h"
 
 namespace
@@ -19,6 +20,10 @@ void registerInstruments (ModuleRegistry& registry)
 {
     using Step = ModuleRegistry::CatalogueStep;
     constexpr auto exact = ModuleRegistry::NameMatch::exact;
+
+    // Row 1: the pad synthesizer, made by name only (the catalogue does not list it). Making it
+    // starts nothing: its bank is generated once it is prepared for a slot.
+    registry.addBuiltIn ({ 1, { Nimbrello2Synth::moduleName }, exact, make<Nimbrello2Synth>(), std::nullopt, 0 });
 
     // The factory's rows 2 to 5; the instrument list opens with the electric piano, the piano, the
     // JX10 and the FM synthesizer.

@@ -1,8 +1,10 @@
-// The engine instruments in the program's module registry: the names the factory makes them by
-// (exactly as written) and their places at the head of the catalogue's instrument list.
+// The built-in instruments in the program's module registry: the names the factory makes them by
+// (exactly as written), their places at the head of the catalogue's instrument list, and the pad
+// synthesizer, made by name only.
 
 #include "instruments/engine/EPianoSynth.h"
 #include "instruments/engine/PianoSynth.h"
+#include "instruments/pad/Nimbrello2Synth.h"
 #include "rack/BuiltInModules.h"
 
 #include <gtest/gtest.h>
@@ -63,4 +65,32 @@ TEST (InstrumentModules, TheInstrumentListOpensWithTheElectricPianoThePianoTheJX
     EXPECT_EQ (entries[3].name, "DX10 FM Synth");
     EXPECT_EQ (entries[3].descriptiveName, "DX10 FM Synth");
     EXPECT_EQ (entries[3].pluginFormatName, "Built-in");
+}
+
+TEST (InstrumentModules, ThePadSynthesizerIsMadeByItsExactNameOnlyAndStartsNothing)
+{
+    for (const auto* identifier : { "Nimbrello", "nimbrello", "NIMBRELLO" })
+    {
+        SCOPED_TRACE (identifier);
+        juce::PluginDescription description;
+        description.fileOrIdentifier = identifier;
+        juce::String error;
+        const auto module = getModuleRegistry().create (description, {}, false, error);
+
+        if (juce::String (identifier) != "Nimbrello")
+        {
+            EXPECT_EQ (module, nullptr);
+            continue;
+        }
+
+        auto* pad = dynamic_cast<Nimbrello2Synth*> (module.get());
+        ASSERT_NE (pad, nullptr) << error;
+        EXPECT_FALSE (pad->isGenerating()) << "making a module generates no bank";
+        EXPECT_EQ (pad->editorType, VSTHostProcessor::genericEditor);
+    }
+
+    ModuleCatalogue catalogue;
+    catalogue.rebuild (getModuleRegistry(), {});
+    for (const auto& entry : catalogue.getList (ModuleCatalogue::List::instruments).getTypes())
+        EXPECT_NE (entry.name, "Nimbrello");
 }

@@ -1,7 +1,9 @@
 #include "RackSetup.h"
 
+#include "OfflineHost.h"
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
+#include "instruments/pad/Nimbrello2Synth.h"
 #include "instruments/sfz/SFZSamplerSynth.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
@@ -12,7 +14,33 @@ namespace
 {
 using List = ModuleCatalogue::List;
 
-constexpr int maxSteppedValues = 10000; // parameter texts are searched over at most this many steps
+constexpr int maxSteppedValues = 10000;   // parameter texts are searched over at most this many steps
+constexpr double maxBankWaitMs = 60000.0; // a generated sample bank takes seconds, not minutes
+constexpr int bankPollMs = 10;
+
+/** A module that generates its sound on a thread of its own (the pad synthesizer's bank) plays
+    nothing until it is ready; an offline render waits for it, pumping the message loop that
+    hands the result over. Returns the seconds waited, or a negative value on a timeout. */
+double awaitGeneratedSound (VSTHostProcessor* module)
+{
+    auto* pad = dynamic_cast<Nimbrello2Synth*> (module);
+
+    if (pad == nullptr)
+        return 0.0;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (! pad->hasBank())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - start > maxBankWaitMs)
+            return -1.0;
+
+        OfflineHost::pumpMessages();
+        juce::Thread::sleep (bankPollMs);
+    }
+
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
 
 const char* describeList (List list)
 {
@@ -157,6 +185,16 @@ juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOption
         if (auto* sampler = dynamic_cast<SFZSamplerSynth*> (player->getRackSlot (info->slot).getInstance().get()))
             for (const auto& message : sampler->getErrors())
                 report << "rack: " << choice.key << ": " << message << "\n";
+
+        const auto waited = awaitGeneratedSound (player->getRackSlot (info->slot).getInstance().get());
+
+        if (waited < 0.0)
+            return juce::Result::fail (choice.name + " in " + choice.key
+                                       + " did not finish generating its sounds within "
+                                       + juce::String ((int) (maxBankWaitMs / 1000.0)) + " s");
+
+        if (waited > 0.0)
+            report << "rack: " << choice.key << " sample bank generated in " << juce::String (waited, 1) << " s\n";
     }
 
     for (const auto& setting : options.settings)
