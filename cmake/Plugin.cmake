@@ -44,3 +44,8 @@ target_link_options(Pelvanore_LV2 PRIVATE "LINKER:-Bsymbolic-functions")
 target_compile_definitions(Pelvanore PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
     "JucePlugin_LV2URI=\"${PELVANORE_LV2_URI}\"")
+
+# The Standalone's own entry point: started by the plug-in scanner with "version" or "scan" it
+# answers as a scanner child without opening a window (src/rack/scanner/ScannerChild.h).
+target_sources(Pelvanore_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/src/shell/plugin/standalone/StandaloneMain.cpp")
+target_compile_definitions(Pelvanore_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)

@@ -1,6 +1,7 @@
 #include "rack/BuiltInModules.h"
 
 #include "rack/EffectModules.h"
+#include "rack/HostedModules.h"
 #include "rack/InstrumentModules.h"
 #include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
@@ -14,6 +15,7 @@ ModuleRegistry makeRegistry()
     registerInstruments (registry);
     registerEffects (registry);
     registerLuaMachines (registry);
+    registerHostedModules (registry);
     return registry;
 }
 } // namespace
