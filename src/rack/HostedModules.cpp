@@ -68,7 +68,7 @@ void locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDescriptio
     standard.addDefaultFormats();
     const auto searchPath = PluginScreening::makeSearchPath (standard, PluginScreening::readUserFolders(), false);
 
-    if (searchPath.getNumPaths() > 0)
+    if (searchPath.getNumPaths() > 0 && format.getName() == PluginCache::lv2FormatName)
         format.searchPathsForPlugins (searchPath, true, false);
 }
 } // namespace

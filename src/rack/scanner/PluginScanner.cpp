@@ -104,7 +104,8 @@ bool PluginScanner::screenInto (juce::AudioPluginFormatManager& formats, PluginS
                             [this] (const auto& entry) { return ! options.acceptIdentifier (entry.identifier); }),
             list.end());
 
-    if (! PluginScreening::writeScreeningFile (staging, list))
+    if (! PluginScreening::writeScreeningFile (staging, list)
+        || ! PluginScreening::writeSearchPathFile (staging, searchPath))
     {
         writeLine ("Could not write to screening file");
         list.clear();

@@ -223,3 +223,38 @@ juce::AudioPluginFormat* PluginScreening::findFormatOfKey (juce::AudioPluginForm
 
     return nullptr;
 }
+
+bool PluginScreening::writeSearchPathFile (const juce::File& folder, const juce::FileSearchPath& searchPath)
+{
+    juce::String text;
+
+    for (int i = 0; i < searchPath.getNumPaths(); ++i)
+        text << searchPath[i].getFullPathName() << "\n";
+
+    return PluginCache::writeTextFile (folder.getChildFile (searchPathFileName), text);
+}
+
+juce::FileSearchPath PluginScreening::readSearchPathFile (const juce::File& folder)
+{
+    juce::StringArray lines;
+    lines.addLines (folder.getChildFile (searchPathFileName).loadFileAsString());
+
+    juce::FileSearchPath path;
+
+    for (const auto& line : lines)
+        if (juce::File::isAbsolutePath (line.trim()))
+            path.addIfNotAlreadyThere (juce::File (line.trim()));
+
+    return path;
+}
+
+void PluginScreening::findIdentifiedPlugins (juce::AudioPluginFormatManager& formats,
+                                             const juce::FileSearchPath& searchPath)
+{
+    if (searchPath.getNumPaths() == 0)
+        return;
+
+    for (auto* format : formats.getFormats())
+        if (format->getName() == PluginCache::lv2FormatName)
+            format->searchPathsForPlugins (searchPath, true, false);
+}

@@ -26,6 +26,10 @@ namespace PluginScreening
 {
 inline constexpr const char* screeningFileName = "screening.txt";
 
+/** The search path of the screening, one folder per line, for the examining child: a format that
+    describes plug-ins by identifier (LV2) must search the same folders to find them. */
+inline constexpr const char* searchPathFileName = "searchpath.txt";
+
 /** The environment variables whose folders are searched besides the standard ones. */
 inline constexpr const char* vst3PathVariable = "VST3_PATH";
 inline constexpr const char* lv2PathVariable = "LV2_PATH";
@@ -69,6 +73,14 @@ bool writeScreeningFile (const juce::File& folder, const List& list);
 
 /** Reads "screening.txt" back from the folder; empty when there is none. */
 List readScreeningFile (const juce::File& folder);
+
+/** Writes and reads "searchpath.txt". */
+bool writeSearchPathFile (const juce::File& folder, const juce::FileSearchPath& searchPath);
+juce::FileSearchPath readSearchPathFile (const juce::File& folder);
+
+/** Lets every format that names plug-ins by identifier rather than by file (LV2) search the path,
+    so that it knows the plug-ins there. */
+void findIdentifiedPlugins (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath);
 
 /** The marker file of a key in the folder. */
 juce::File getMarkerFile (const juce::File& folder, const juce::String& key);

@@ -41,6 +41,7 @@ int ScannerChild::run (const juce::StringArray& arguments)
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
+    PluginScreening::findIdentifiedPlugins (formats, PluginScreening::readSearchPathFile (folder));
 
     // The next entry, then more while the budget lasts: each marker is made before its plug-in
     // loads, so a plug-in that ends this process leaves every entry before it done.

@@ -46,21 +46,6 @@ void misbehaveOnLoad()
         std::raise (SIGSEGV);
 }
 
-juce::AudioProcessor::BusesProperties makeBuses()
-{
-    juce::AudioProcessor::BusesProperties buses;
-
-    if (kind == monoKind)
-        return buses.withInput ("Input", juce::AudioChannelSet::mono())
-            .withOutput ("Output", juce::AudioChannelSet::mono());
-
-    if (kind == sineKind)
-        return buses.withOutput ("Output", juce::AudioChannelSet::stereo());
-
-    return buses.withInput ("Input", juce::AudioChannelSet::stereo())
-        .withOutput ("Output", juce::AudioChannelSet::stereo());
-}
-
 const char* parameterName()
 {
     return kind == monoKind ? "Level" : kind == sineKind ? "Volume" : "Gain";
@@ -156,6 +141,21 @@ public:
     }
 
 private:
+    static BusesProperties makeBuses()
+    {
+        BusesProperties buses;
+
+        if (kind == monoKind)
+            return buses.withInput ("Input", juce::AudioChannelSet::mono())
+                .withOutput ("Output", juce::AudioChannelSet::mono());
+
+        if (kind == sineKind)
+            return buses.withOutput ("Output", juce::AudioChannelSet::stereo());
+
+        return buses.withInput ("Input", juce::AudioChannelSet::stereo())
+            .withOutput ("Output", juce::AudioChannelSet::stereo());
+    }
+
     struct Voice
     {
         int note = -1;
