@@ -217,6 +217,7 @@ TEST (PluginDisplayName, MarksHostedFormatsSoundBanksAndNumberedBuiltIns)
         { "VST", "/x.so", "Name (VST)" },
         { "VST3", "/x.vst3", "Name (VST3)" },
         { "AudioUnit", "id", "Name (AU)" },
+        { "LV2", "urn:x", "Name (LV2)" },
         { "SFZ", "/b.sfz", "Name (SFZ)" },
         { "Built-in", "1_1801053456648607582", "Name (1_1801053456648607582)" },
         { "Built-in", "", "Name ()" },
