@@ -32,6 +32,16 @@ file(GLOB PELVANORE_PLUGIN_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/sh
 target_sources(Pelvanore PRIVATE ${PELVANORE_PLUGIN_SOURCES})
 target_link_libraries(Pelvanore PRIVATE pelvanore_core)
 
+# The Standalone runs the program's own application (its settings beside the plug-in's, the input
+# heard from the first start) instead of JUCE's, and its own entry point: started by the plug-in
+# scanner with "version" or "scan" it answers as a scanner child without opening a window
+# (src/rack/scanner/ScannerChild.h).
+file(GLOB PELVANORE_STANDALONE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/plugin/standalone/*.cpp")
+target_sources(Pelvanore_Standalone PRIVATE ${PELVANORE_STANDALONE_SOURCES})
+target_compile_definitions(Pelvanore_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+target_link_libraries(Pelvanore_Standalone PRIVATE pelvanore_core)
+
 # The crash log's backtrace names the functions of the binary's dynamic symbol table: the
 # Standalone exports its symbols, and the plug-in libraries export the core's by default. Their
 # own calls stay bound inside the library, whatever else the host has loaded.
@@ -44,8 +54,3 @@ target_link_options(Pelvanore_LV2 PRIVATE "LINKER:-Bsymbolic-functions")
 target_compile_definitions(Pelvanore PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
     "JucePlugin_LV2URI=\"${PELVANORE_LV2_URI}\"")
-
-# The Standalone's own entry point: started by the plug-in scanner with "version" or "scan" it
-# answers as a scanner child without opening a window (src/rack/scanner/ScannerChild.h).
-target_sources(Pelvanore_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/src/shell/plugin/standalone/StandaloneMain.cpp")
-target_compile_definitions(Pelvanore_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)

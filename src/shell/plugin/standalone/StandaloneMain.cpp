@@ -1,12 +1,12 @@
 // The standalone edition's entry point. Started by the plug-in scanner with "version" or "scan", it
-// runs that child mode (ScannerChild) and ends without opening a window; otherwise it starts JUCE's
-// standalone application around the plug-in as usual.
+// runs that child mode (ScannerChild) and ends without opening a window; otherwise it starts the
+// standalone application (StandaloneApp) around the plug-in as usual.
 
 #include "rack/scanner/ScannerChild.h"
 
 #include <juce_events/juce_events.h>
 
-// The standalone application JUCE's wrapper defines.
+// The standalone application (StandaloneApp.cpp).
 juce::JUCEApplicationBase* juce_CreateApplication();
 
 int main (int argc, char* argv[])
