@@ -5,6 +5,7 @@
 namespace
 {
 constexpr const char* rootTag = "PLUGIN";
+constexpr const char* enclosingTag = "PELVANORE_CACHE_FILE";
 } // namespace
 
 std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::String& text)
@@ -12,10 +13,30 @@ std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::Str
     if (text.isEmpty())
         return std::nullopt;
 
-    juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
+    // JUCE's parser stops after the first element and forgives a tag left open at the end of the
+    // text, so the text is read as the content of an enclosing element, which must then hold
+    // exactly one element and nothing else.
+    auto body = text.trimStart();
 
-    if (root == nullptr || document.getLastParseError().isNotEmpty() || ! root->getTagName().equalsIgnoreCase (rootTag))
+    if (body.startsWith ("<?xml"))
+    {
+        const int declarationEnd = body.indexOf ("?>");
+
+        if (declarationEnd < 0)
+            return std::nullopt;
+
+        body = body.substring (declarationEnd + 2);
+    }
+
+    juce::XmlDocument document ("<" + juce::String (enclosingTag) + ">" + body + "</" + enclosingTag + ">");
+    const auto enclosing = document.getDocumentElement();
+
+    if (enclosing == nullptr || document.getLastParseError().isNotEmpty() || enclosing->getNumChildElements() != 1)
+        return std::nullopt;
+
+    auto* root = enclosing->getChildElement (0);
+
+    if (root->isTextElement() || ! root->getTagName().equalsIgnoreCase (rootTag))
         return std::nullopt;
 
     root->setTagName (rootTag);

@@ -135,8 +135,10 @@ TEST (ExternalProcessor, TheFramesNotesReachThePluginAsMidi)
     EXPECT_EQ (rig.fake->noteOns.load(), 2);
 
     frame.notes.erase (frame.notes.begin());
+    frame.notes[0].frames = 2; // held on: no new attack
     rig.play (block, &frame);
     EXPECT_EQ (rig.fake->noteOffs.load(), 1);
+    EXPECT_EQ (rig.fake->noteOns.load(), 2);
     EXPECT_EQ (rig.module->getSentKeys(), fixtures::keys ({ { 1, 47 } }));
 
     rig.play (block, nullptr); // no frame: no MIDI, the keys stay

@@ -2,11 +2,12 @@
 // entries of each list, in natural name order, by category; the factory makes an ExternalProcessor
 // around the project's test plug-ins (VST3 and LV2), also before the engine has a rate; the
 // plug-in's parameters and state round-trip; and a prepared module plays blocks of any length
-// without allocating.
+// without allocating anything beyond what the plug-in itself allocates.
 
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/ModuleRegistry.h"
+#include "rack/hosted/CountingPluginInstance.h"
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/ScannerFixtures.h"
@@ -41,11 +42,13 @@ struct HostedRig
             return name == PluginCache::folderName ? folder.getChildFile (name) : juce::File();
         };
 
+        // The LV2 format finds plug-ins in the folders it searched; the VST3 format opens a bundle
+        // by its path.
         juce::FileSearchPath path;
-        for (const auto& f : fixtures::testPluginFolders ({ "good" }))
-            path.add (juce::File (f));
+        path.add (fixtures::testPluginFolder ("good").getChildFile ("LV2"));
         for (auto* format : formats.getFormats())
-            format->searchPathsForPlugins (path, true, false);
+            if (format->getName() == "LV2")
+                format->searchPathsForPlugins (path, true, false);
     }
 
     ~HostedRig() { folder.deleteRecursively(); }
@@ -79,6 +82,39 @@ struct HostedRig
 };
 
 const char* const hostedFormats[] = { "VST3", "LV2" };
+
+/** The index of the module's parameter with this name (the formats add parameters of their own,
+    such as a bypass, and order them as they like); -1 when there is none. */
+int parameterIndex (VSTHostProcessor& module, const juce::String& name)
+{
+    for (int i = 0; i < module.getNumParameters(); ++i)
+        if (module.getParameterName (i) == name)
+            return i;
+
+    return -1;
+}
+
+/** Prepares the module when it is not, plays two blocks of ones through it and returns the last
+    output sample: the gain it plays at. */
+float playedGain (VSTHostProcessor& module)
+{
+    constexpr int block = 256;
+
+    if (! module.prepared.load())
+        module.prepare (48000, block);
+
+    juce::AudioBuffer<float> input (2, block), output (2, block);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (input.getWritePointer (c), 1.0f, block);
+
+        module.processWrapper (input, output, 0, 48000, nullptr);
+    }
+
+    return output.getSample (0, block - 1);
+}
 } // namespace
 
 TEST (HostedModules, TheCatalogueListsTheCachedPluginsAfterTheBuiltInsByCategoryInNameOrder)
@@ -136,7 +172,7 @@ TEST (HostedModules, TheFactoryWrapsTheTestPluginsAlsoBeforeTheEngineHasARate)
         ASSERT_NE (module, nullptr) << format << ": " << error;
         ASSERT_NE (dynamic_cast<ExternalProcessor*> (module.get()), nullptr);
         EXPECT_EQ (module->getName(), "Pelvanore Test Gain");
-        EXPECT_EQ (module->getParameterName (0), "Gain");
+        EXPECT_GE (parameterIndex (*module, "Gain"), 0) << format;
         EXPECT_FALSE (module->prepared.load());
     }
 
@@ -159,12 +195,18 @@ TEST (HostedModules, TheParametersAndTheStateRoundTrip)
         auto first = getModuleRegistry().create (description, rig.context, false, error);
         ASSERT_NE (first, nullptr) << error;
 
-        first->setParameter (0, 0.25);
-        first->setParameter (0, std::nan (""));
-        EXPECT_NEAR (first->getParameter (0), 0.25, 1e-6) << format;
-        first->setParameter (0, 7.0);
-        EXPECT_NEAR (first->getParameter (0), 1.0, 1e-6) << format;
-        first->setParameter (0, 0.25);
+        const int gain = parameterIndex (*first, "Gain");
+        ASSERT_GE (gain, 0) << format;
+
+        first->setParameter (gain, 0.25);
+        first->setParameter (gain, std::nan (""));
+        EXPECT_NEAR (first->getParameter (gain), 0.25, 1e-6) << format;
+        first->setParameter (gain, 7.0);
+        EXPECT_NEAR (first->getParameter (gain), 1.0, 1e-6) << format;
+        first->setParameter (gain, 0.25);
+
+        // An LV2 plug-in takes a control value with its next block, as it does in a slot.
+        EXPECT_NEAR (playedGain (*first), 0.25f, 1e-4f) << format;
 
         juce::MemoryBlock state;
         first->getState (state);
@@ -173,23 +215,27 @@ TEST (HostedModules, TheParametersAndTheStateRoundTrip)
         auto second = getModuleRegistry().create (description, rig.context, true, error);
         ASSERT_NE (second, nullptr) << error;
         second->setState (state.getData(), (int) state.getSize());
-        EXPECT_NEAR (second->getParameter (0), 0.25, 1e-6) << format;
+        EXPECT_NEAR (playedGain (*second), 0.25f, 1e-4f) << format;
+        EXPECT_NEAR (second->getParameter (gain), 0.25, 1e-6) << format;
     }
 }
 
 TEST (HostedModules, APreparedTestPluginPlaysAnyBlockLengthWithoutAllocating)
 {
     HostedRig rig;
-    rig.context.sampleRate = 48000;
-    rig.context.blockSize = 512;
 
     for (const auto* format : hostedFormats)
     {
         for (const auto* name : { "Pelvanore Test Gain", "Pelvanore Test Mono", "Pelvanore Test Sine" })
         {
+            // The plug-ins' own JUCE client code allocates in some blocks; the module must add
+            // nothing to what the instance itself does.
             juce::String error;
-            auto module = getModuleRegistry().create (rig.describe (format, name), rig.context, false, error);
-            ASSERT_NE (module, nullptr) << format << " " << name << ": " << error;
+            auto made = rig.formats.createPluginInstance (rig.describe (format, name), 48000, 512, error);
+            ASSERT_NE (made, nullptr) << format << " " << name << ": " << error;
+            auto counting = std::make_unique<fixtures::CountingPluginInstance> (std::move (made));
+            auto* instance = counting.get();
+            VSTHostProcessor::Ptr module (new ExternalProcessor (std::move (counting)));
             module->prepare (48000, 512);
 
             TarvexFrame frame;
@@ -208,14 +254,20 @@ TEST (HostedModules, APreparedTestPluginPlaysAnyBlockLengthWithoutAllocating)
 
                 frame.notes.clear();
                 if (i % 20 < 10)
-                    frame.notes.push_back (fixtures::note (1, 45));
+                    frame.notes.push_back (fixtures::note (1, 45, i % 20 == 0 ? 1 : 2));
 
                 if (i < 2)
+                {
                     module->processWrapper (input, output, 0, 48000, &frame);
+                }
                 else
                 {
                     SCOPED_TRACE (juce::String (format) + " " + name + " block " + juce::String (length));
-                    EXPECT_NO_ALLOCATION (module->processWrapper (input, output, 0, 48000, &frame));
+                    instance->innerAllocations = 0;
+                    AllocationGuard guard;
+                    module->processWrapper (input, output, 0, 48000, &frame);
+                    EXPECT_EQ (guard.allocations() - instance->innerAllocations, 0)
+                        << "the module allocated (the plug-in itself: " << instance->innerAllocations << ")";
                 }
 
                 peak = juce::jmax (peak, output.getMagnitude (0, length));

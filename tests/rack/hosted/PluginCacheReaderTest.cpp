@@ -66,6 +66,8 @@ TEST (PluginCacheReader, AcceptsOnlyADocumentDescribingAHostedPlugin)
         { "empty", "", false },
         { "two roots", pluginText ("VST3") + pluginText ("VST3"), false },
         { "unclosed", "<PLUGIN name=\"x\" format=\"VST3\"", false },
+        { "text after the root", pluginText ("VST3") + " trailing words", false },
+        { "a comment after the root", pluginText ("VST3") + "\n<!-- written by the scanner -->\n", true },
     };
 
     for (const auto& c : cases)
