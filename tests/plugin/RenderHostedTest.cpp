@@ -22,8 +22,8 @@ constexpr double attackMs = 40.0;
 const juce::File testPlugins (PELVANORE_TEST_PLUGINS);
 
 /** Third-party LV2 plug-ins of the Debian packages the test set-up installs, with an effect slot
-    to play them in (LV2 reverbs come with the category "Reverb Plugin", which the effect list
-    holds; the reverb list takes the category "Reverb" only). */
+    of the input's chain to play them in (LV2 reverbs come with the category "Reverb Plugin",
+    which the effect list holds; the reverb list takes the category "Reverb" only). */
 struct ThirdParty
 {
     const char* package;
@@ -34,7 +34,7 @@ struct ThirdParty
 const ThirdParty thirdParty[] = {
     { "x42-plugins", "x42-eq - Parametric Equalizer Stereo", "stomp-effect" },
     { "swh-lv2", "Fast overdrive", "amp-effect" },
-    { "dragonfly-reverb-lv2", "Dragonfly Room Reverb", "master-effect" },
+    { "dragonfly-reverb-lv2", "Dragonfly Room Reverb", "stomp-effect" },
 };
 
 class RenderHosted : public ::testing::Test
