@@ -1,11 +1,17 @@
 // Cost of the hosted plug-in module (ExternalProcessor) against calling the hosted instance
 // directly, on the project's test plug-ins (the stereo gain effect and the MIDI sine instrument
-// holding one note) as VST3 and LV2 at 48 kHz, in blocks of 64 and 512 samples. The direct
-// baseline hands the instance a two-channel block and an empty MIDI buffer; the module runs the
-// rack's whole road for a slot (processWrapper: the channel adaptation, the frame's notes turned
-// into MIDI, the instance). Counters: "cpu_s_per_audio_s" (CPU seconds per second of audio) and
-// "vsDirect", the module's time per block as a ratio to the direct call of the same plug-in and
-// block, which runs first; keep it when filtering.
+// holding one note) as VST3 and LV2, and on a third-party LV2 reverb of the test set-up
+// (dragonfly-reverb-lv2), at 48 kHz in blocks of 64 and 512 samples. The direct baseline hands
+// the instance a two-channel block and an empty MIDI buffer; the module runs the rack's whole
+// road for a slot (processWrapper: the channel adaptation, the frame's held note turned into
+// MIDI, the instance). Counters: "cpu_s_per_audio_s" (CPU seconds per second of audio) and
+// "vsDirect", the module's CPU time per block as a ratio to the direct call of the same plug-in
+// and block, which runs first; keep it when filtering. Times are the thread's CPU time, which a
+// busy machine disturbs less than the wall clock.
+//
+// The test plug-ins do almost nothing (a gain: well under a microsecond per block), so the
+// module's fixed cost per block (copying the input to the output, the frame's MIDI) shows as a
+// large ratio there; the reverb's ratio is what a real plug-in sees.
 //
 // Target: the module at most 5 % over the direct call (vsDirect <= 1.05).
 //
@@ -17,12 +23,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 
 namespace
 {
 constexpr int sampleRate = 48000;
+
+/** The calling thread's CPU time, in nanoseconds. */
+double threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1e9 + (double) now.tv_nsec;
+}
 
 struct Subject
 {
@@ -95,7 +109,7 @@ void directBlock (benchmark::State& state, Subject subject)
 
     if (instance == nullptr)
     {
-        state.SkipWithError ("test plug-in not found");
+        state.SkipWithError ("plug-in not found");
         return;
     }
 
@@ -105,7 +119,7 @@ void directBlock (benchmark::State& state, Subject subject)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100), 0);
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadNanoseconds();
 
     for (auto _ : state)
     {
@@ -117,8 +131,7 @@ void directBlock (benchmark::State& state, Subject subject)
         benchmark::ClobberMemory();
     }
 
-    const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count()
-                      / (double) state.iterations();
+    const double ns = (threadNanoseconds() - start) / (double) state.iterations();
     directNanoseconds()[keyOf (subject, blockSize)] = ns;
     report (state, ns, blockSize);
     instance->releaseResources();
@@ -131,7 +144,7 @@ void moduleBlock (benchmark::State& state, Subject subject)
 
     if (instance == nullptr)
     {
-        state.SkipWithError ("test plug-in not found");
+        state.SkipWithError ("plug-in not found");
         return;
     }
 
@@ -141,8 +154,11 @@ void moduleBlock (benchmark::State& state, Subject subject)
     juce::AudioBuffer<float> input (2, blockSize), output (2, blockSize);
     TarvexFrame frame;
     frame.notes.push_back (TrackedNote::create (1, 45, 100.0f));
+    input.clear();
+    module->processWrapper (input, output, 0, sampleRate, &frame);
+    frame.notes.back().frames = 2; // held from now on, as the direct call's note is
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadNanoseconds();
 
     for (auto _ : state)
     {
@@ -153,8 +169,7 @@ void moduleBlock (benchmark::State& state, Subject subject)
         benchmark::ClobberMemory();
     }
 
-    const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count()
-                      / (double) state.iterations();
+    const double ns = (threadNanoseconds() - start) / (double) state.iterations();
     report (state, ns, blockSize);
 
     if (const auto direct = directNanoseconds().find (keyOf (subject, blockSize)); direct != directNanoseconds().end())
@@ -166,6 +181,7 @@ const Subject subjects[] = {
     { "VST3", "Pelvanore Test Sine", "" },
     { "LV2", "Pelvanore Test Gain", "https://pelvanore.example/tests/Tgan" },
     { "LV2", "Pelvanore Test Sine", "https://pelvanore.example/tests/Tsin" },
+    { "LV2", "Dragonfly Room Reverb", "urn:dragonfly:room" },
 };
 
 int registerBenchmarks()
