@@ -19,12 +19,12 @@
 
 #ifdef PELVANORE_TEST_PLUGINS
 
-#include "rack/hosted/ExternalProcessor.h"
+ #include "rack/hosted/ExternalProcessor.h"
 
-#include <benchmark/benchmark.h>
+ #include <benchmark/benchmark.h>
 
-#include <ctime>
-#include <map>
+ #include <ctime>
+ #include <map>
 
 namespace
 {
@@ -48,7 +48,10 @@ struct Subject
 juce::String identifierOf (const Subject& subject)
 {
     if (juce::String (subject.format) == "VST3")
-        return juce::File (PELVANORE_TEST_PLUGINS).getChildFile ("good/VST3").getChildFile (juce::String (subject.plugin) + ".vst3").getFullPathName();
+        return juce::File (PELVANORE_TEST_PLUGINS)
+            .getChildFile ("good/VST3")
+            .getChildFile (juce::String (subject.plugin) + ".vst3")
+            .getFullPathName();
 
     return subject.identifier;
 }

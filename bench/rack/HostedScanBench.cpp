@@ -13,13 +13,13 @@
 
 #if defined(PELVANORE_TEST_PLUGINS) && defined(PELVANORE_SCANNER_CHILD)
 
-#include "rack/scanner/PluginExaminer.h"
-#include "rack/scanner/ScannerFixtures.h"
+ #include "rack/scanner/PluginExaminer.h"
+ #include "rack/scanner/ScannerFixtures.h"
 
-#include <benchmark/benchmark.h>
+ #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+ #include <algorithm>
+ #include <chrono>
 
 namespace
 {
@@ -131,7 +131,11 @@ void safeScan (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (examinedInProcess)->Name ("HostedScan/InProcess")->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (examinedInProcess)
+    ->Name ("HostedScan/InProcess")
+    ->Iterations (3)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK (safeScan)->Name ("HostedScan/Safe")->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 #endif

@@ -46,8 +46,8 @@ protected:
         setenv ("LV2_PATH", testPlugins.getChildFile ("good/LV2").getFullPathName().toRawUTF8(), 1);
 
         home = new juce::File (makeTemporaryFolder ("render-hosted-home"));
-        scan = new Render (runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE, "--list-modules" }, false,
-                                        *home));
+        scan = new Render (
+            runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE, "--list-modules" }, false, *home));
     }
 
     static void TearDownTestSuite()
@@ -63,9 +63,9 @@ protected:
                               double& rate)
     {
         const auto audioFile = makeTemporaryFolder ("render-hosted").getChildFile ("out.wav");
-        auto run = runRenderer ({ "--slot", slot + "=" + name, "--audio", audioFile.getFullPathName(),
-                                  exampleRecording.getFullPathName() },
-                                true, *home);
+        auto run = runRenderer (
+            { "--slot", slot + "=" + name, "--audio", audioFile.getFullPathName(), exampleRecording.getFullPathName() },
+            true, *home);
         audio = readAudioFile (audioFile, rate);
         return run;
     }
@@ -117,10 +117,12 @@ TEST_F (RenderHosted, TheTestSineInstrumentPlaysEachRecognisedNoteInTune)
         {
             const auto& note = notes[i];
             const auto end = i + 1 < notes.size() ? std::min (note.endMs, notes[i + 1].startMs) : note.endMs;
-            const auto from = juce::jlimit (0, audio.getNumSamples(), (int) ((note.startMs + attackMs) * rate / 1000.0));
+            const auto from =
+                juce::jlimit (0, audio.getNumSamples(), (int) ((note.startMs + attackMs) * rate / 1000.0));
             const auto to = juce::jlimit (0, audio.getNumSamples(), (int) (end * rate / 1000.0));
             const auto expected = fixtures::midiToHz (note.pitch);
-            const auto found = fixtures::measureFundamental (audio.getReadPointer (0) + from, to - from, rate, expected);
+            const auto found =
+                fixtures::measureFundamental (audio.getReadPointer (0) + from, to - from, rate, expected);
             const auto cents = fixtures::centsBetween (found.hz, expected);
             std::cout << name << ": note " << i << " pitch " << note.pitch << ": " << cents << " cents\n";
             EXPECT_NEAR (cents, 0.0, toleranceCents) << name << " note " << i << " (" << note.pitch << ")";

@@ -129,8 +129,8 @@ int scanPlugins (const RenderOptions& options)
         path = makeSettingsOptions (PELVANORE_PRODUCT_NAME)->getUserSettings()->getValue (SettingsKeys::standalonePath);
 
     if (! ScannerChild::isValidStandaloneExecutable (path))
-        return fail ("--scan needs the standalone edition: " + (path.isEmpty() ? juce::String ("none is stored")
-                                                                                : path + " does not answer as one")
+        return fail ("--scan needs the standalone edition: "
+                         + (path.isEmpty() ? juce::String ("none is stored") : path + " does not answer as one")
                          + " (give --standalone PATH)",
                      exitUsage);
 
@@ -160,7 +160,8 @@ int scanPlugins (const RenderOptions& options)
 int render (const RenderOptions& options)
 {
     if (options.scan)
-        if (const int scanned = scanPlugins (options); scanned != 0 || (! options.listModules && options.input == juce::File()))
+        if (const int scanned = scanPlugins (options);
+            scanned != 0 || (! options.listModules && options.input == juce::File()))
             return scanned;
 
     if (options.listModules)

@@ -66,8 +66,8 @@ private:
         BusesProperties buses;
 
         for (int i = 0; i < instance.getBusCount (true); ++i)
-            buses = buses.withInput (instance.getBus (true, i)->getName(),
-                                     instance.getBus (true, i)->getCurrentLayout());
+            buses =
+                buses.withInput (instance.getBus (true, i)->getName(), instance.getBus (true, i)->getCurrentLayout());
 
         for (int i = 0; i < instance.getBusCount (false); ++i)
             buses = buses.withOutput (instance.getBus (false, i)->getName(),

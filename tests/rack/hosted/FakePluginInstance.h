@@ -80,7 +80,10 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& data) override { data.replaceAll ("state", 5); }
-    void setStateInformation (const void* data, int size) override { lastState = juce::String ((const char*) data, (size_t) size); }
+    void setStateInformation (const void* data, int size) override
+    {
+        lastState = juce::String ((const char*) data, (size_t) size);
+    }
 
     const bool takesMidi;
     const int numPrograms;

@@ -64,7 +64,10 @@ struct HostedRig
             const auto identifier =
                 formatName == "VST3"
                     ? fixtures::testPluginFolder ("good").getChildFile ("VST3/" + name + ".vst3").getFullPathName()
-                    : juce::String (fixtures::testPluginUriPrefix) + (name.endsWith ("Gain") ? "Tgan" : name.endsWith ("Mono") ? "Tmno" : "Tsin");
+                    : juce::String (fixtures::testPluginUriPrefix)
+                          + (name.endsWith ("Gain")   ? "Tgan"
+                             : name.endsWith ("Mono") ? "Tmno"
+                                                      : "Tsin");
 
             juce::OwnedArray<juce::PluginDescription> found;
             format->findAllTypesForFile (found, identifier);

@@ -4,8 +4,8 @@
 // every sub-folder, VST3 before LV2, nothing else, no huge files, and a later duplicate replaces
 // an earlier one in place.
 
-#include "rack/hosted/PluginCache.h"
 #include "rack/hosted/PluginCacheReader.h"
+#include "rack/hosted/PluginCache.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -40,9 +40,10 @@ struct ScanRig
     juce::File cache;
 };
 
-const juce::StringArray goodPlugins { "LV2 Pelvanore Test Gain",  "LV2 Pelvanore Test Mono",
-                                      "LV2 Pelvanore Test Sine",  "VST3 Pelvanore Test Gain",
-                                      "VST3 Pelvanore Test Mono", "VST3 Pelvanore Test Sine" };
+const juce::StringArray goodPlugins {
+    "LV2 Pelvanore Test Gain",  "LV2 Pelvanore Test Mono",  "LV2 Pelvanore Test Sine",
+    "VST3 Pelvanore Test Gain", "VST3 Pelvanore Test Mono", "VST3 Pelvanore Test Sine"
+};
 
 int countLinesContaining (const juce::StringArray& lines, const juce::String& text)
 {

@@ -3,9 +3,9 @@
 // are keyed by their URI; the skip list; "screening.txt" and the next unscanned entry; the folder
 // list of the plug-in folder panel.
 
+#include "rack/scanner/PluginScreening.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginFolderList.h"
-#include "rack/scanner/PluginScreening.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@ TEST (PluginScreening, KeysKeepTheSanitisedNameAndALaterIdentifierReplacesAnEarl
     juce::LV2PluginFormat lv2;
 
     EXPECT_EQ (PluginScreening::makeKey (vst3, "/plugins/My Synth.vst3"), "VST3_MySynth");
-    EXPECT_EQ (PluginScreening::makeKey (lv2, "http://example.org/plugins/amp#stereo"), "LV2_exampleorgpluginsampstereo");
+    EXPECT_EQ (PluginScreening::makeKey (lv2, "http://example.org/plugins/amp#stereo"),
+               "LV2_exampleorgpluginsampstereo");
     EXPECT_EQ (PluginCache::sanitise ("a.b c_d-e+f!"), "abc_d-e+f");
 
     PluginScreening::List list;

@@ -12,7 +12,10 @@
 
 namespace fixtures
 {
-inline juce::File testPluginFolder (const char* group) { return juce::File (PELVANORE_TEST_PLUGINS).getChildFile (group); }
+inline juce::File testPluginFolder (const char* group)
+{
+    return juce::File (PELVANORE_TEST_PLUGINS).getChildFile (group);
+}
 
 /** The folders a scan of a group searches: its VST3 and its LV2 folder. */
 inline juce::StringArray testPluginFolders (std::initializer_list<const char*> groups)
