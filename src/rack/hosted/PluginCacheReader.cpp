@@ -2,6 +2,8 @@
 
 #include "rack/hosted/PluginCache.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr const char* rootTag = "PLUGIN";
@@ -11,6 +13,13 @@ constexpr const char* enclosingTag = "PELVANORE_CACHE_FILE";
 std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::String& text)
 {
     if (text.isEmpty())
+        return std::nullopt;
+
+    // JUCE's XML parser steps over a broken UTF-8 sequence by its lead byte and can run past the
+    // end of the text: only valid UTF-8 is parsed.
+    const auto* raw = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
         return std::nullopt;
 
     // JUCE's parser stops after the first element and forgives a tag left open at the end of the
@@ -27,6 +36,11 @@ std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::Str
 
         body = body.substring (declarationEnd + 2);
     }
+
+    // JUCE's parser loops for ever on a processing instruction followed by text inside an
+    // element; the scanner writes none after the declaration.
+    if (body.contains ("<?"))
+        return std::nullopt;
 
     juce::XmlDocument document ("<" + juce::String (enclosingTag) + ">" + body + "</" + enclosingTag + ">");
     const auto enclosing = document.getDocumentElement();

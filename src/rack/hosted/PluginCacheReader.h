@@ -2,10 +2,10 @@
 
 // Reads the plug-in scanner's cache files back into plug-in descriptions for the module catalogue
 // and the plug-in browser. The files are outside data: anything may have been written there, so a
-// file is accepted only when it is small, parses as one XML document without error, has the root
-// element "PLUGIN" (any letter case) and names one of the hosted formats ("VST3", "LV2"); a cache
-// file can never make the factory load a script, a native module or an impulse response. Anything
-// else is skipped silently; the reader throws nothing.
+// file is accepted only when it is small, is valid UTF-8, parses as one XML document without
+// error, has the root element "PLUGIN" (any letter case) and names one of the hosted formats
+// ("VST3", "LV2"); a cache file can never make the factory load a script, a native module or an
+// impulse response. Anything else is skipped silently; the reader throws nothing.
 //
 // Any thread (the catalogue calls it on the message thread); it only reads files.
 

@@ -68,6 +68,11 @@ TEST (PluginCacheReader, AcceptsOnlyADocumentDescribingAHostedPlugin)
         { "unclosed", "<PLUGIN name=\"x\" format=\"VST3\"", false },
         { "text after the root", pluginText ("VST3") + " trailing words", false },
         { "a comment after the root", pluginText ("VST3") + "\n<!-- written by the scanner -->\n", true },
+        { "broken UTF-8 (JUCE's parser would read past the end)",
+          juce::String::fromUTF8 ("<PLUGIN name=\"x\" f\xff\xff\xff\x01t=\"VST3\"/></P{{{{", 36), false },
+        { "a processing instruction and text inside (JUCE's parser would loop for ever)",
+          "<PLUGIN name=\"x\" format=\"VST3\"><?pi x?>~</PLUGIN>", false },
+        { "a second declaration", pluginText ("VST3") + "<?xml version=\"1.0\"?>", false },
     };
 
     for (const auto& c : cases)
