@@ -33,10 +33,13 @@ target_sources(Pelvanore PRIVATE ${PELVANORE_PLUGIN_SOURCES})
 target_link_libraries(Pelvanore PRIVATE pelvanore_core)
 
 # The Standalone runs the program's own application (its settings beside the plug-in's, the input
-# heard from the first start) instead of JUCE's.
+# heard from the first start) instead of JUCE's, and its own entry point: started by the plug-in
+# scanner with "version" or "scan" it answers as a scanner child without opening a window
+# (src/rack/scanner/ScannerChild.h).
 file(GLOB PELVANORE_STANDALONE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/plugin/standalone/*.cpp")
 target_sources(Pelvanore_Standalone PRIVATE ${PELVANORE_STANDALONE_SOURCES})
-target_compile_definitions(Pelvanore_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_compile_definitions(Pelvanore_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 target_link_libraries(Pelvanore_Standalone PRIVATE pelvanore_core)
 
 # The crash log's backtrace names the functions of the binary's dynamic symbol table: the

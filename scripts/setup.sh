@@ -16,6 +16,7 @@ packages=(
     clang-14 libfuzzer-14-dev
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
     libjack-jackd2-dev
+    x42-plugins swh-lv2 dragonfly-reverb-lv2
     xvfb xauth x11-utils xdotool
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
 )

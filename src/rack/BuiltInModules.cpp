@@ -1,6 +1,7 @@
 #include "rack/BuiltInModules.h"
 
 #include "rack/EffectModules.h"
+#include "rack/HostedModules.h"
 #include "rack/ImpulseResponseModules.h"
 #include "rack/InstrumentModules.h"
 #include "rack/LuaMachineModules.h"
@@ -18,6 +19,7 @@ ModuleRegistry makeRegistry()
     registerImpulseResponses (registry);
     registerLuaMachines (registry);
     registerSfzBanks (registry);
+    registerHostedModules (registry);
     return registry;
 }
 } // namespace

@@ -16,6 +16,10 @@
 
 struct ModuleContext
 {
+    /** What a hosted plug-in is made with while the engine has no rate and block yet. */
+    static constexpr int fallbackSampleRate = 44100;
+    static constexpr int fallbackBlockSize = 512;
+
     int sampleRate = 0;
     int blockSize = 0;
     juce::AudioFormatManager* audioFormats = nullptr;

@@ -34,9 +34,10 @@ void ModuleRegistry::addSource (CatalogueStep step, Source source)
     sources.emplace_back (step, std::move (source));
 }
 
-void ModuleRegistry::setHostedMaker (HostedMaker make)
+void ModuleRegistry::setHostedMaker (HostedMaker make, HostedLocator locate)
 {
     hostedMaker = std::move (make);
+    hostedLocator = std::move (locate);
 }
 
 //==============================================================================
@@ -94,8 +95,14 @@ VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescriptio
         return nullptr;
     }
 
-    auto instance = format->createInstanceFromDescription (description, (double) context.sampleRate, context.blockSize,
-                                                           errorMessage);
+    if (hostedLocator)
+        hostedLocator (*format, description, context);
+
+    // Before the host has prepared the engine there is no rate yet: the plug-in is made at the
+    // fallback rate and prepared at the engine's own once the host prepares it.
+    const int rate = context.sampleRate > 0 ? context.sampleRate : ModuleContext::fallbackSampleRate;
+    const int block = context.blockSize > 0 ? context.blockSize : ModuleContext::fallbackBlockSize;
+    auto instance = format->createInstanceFromDescription (description, (double) rate, block, errorMessage);
 
     if (errorMessage.isNotEmpty())
         return nullptr;

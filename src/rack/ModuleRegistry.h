@@ -61,6 +61,12 @@ public:
     using HostedMaker =
         std::function<VSTHostProcessor::Ptr (std::unique_ptr<juce::AudioPluginInstance>, const ModuleContext&)>;
 
+    /** Lets a hosted format find the described plug-in before it is asked for an instance (an LV2
+        plug-in outside the standard folders is known to its format only once the format has
+        searched the folder that holds it). */
+    using HostedLocator =
+        std::function<void (juce::AudioPluginFormat&, const juce::PluginDescription&, const ModuleContext&)>;
+
     /** Appends the entries one catalogue step reads from elsewhere. */
     using Source = std::function<void (ModuleCatalogue::Target&, const ModuleContext&)>;
 
@@ -77,7 +83,7 @@ public:
     void addBuiltIn (BuiltIn module);
     void addFormat (int row, juce::StringArray formatNames, FormatMaker make);
     void addSource (CatalogueStep step, Source source);
-    void setHostedMaker (HostedMaker make);
+    void setHostedMaker (HostedMaker make, HostedLocator locate = {});
 
     //==============================================================================
     /** The module factory: the built-in names, then the formats, then the plug-in formats the
@@ -111,4 +117,5 @@ private:
     std::vector<Format> formats;   // kept in row order
     std::vector<std::pair<CatalogueStep, Source>> sources;
     HostedMaker hostedMaker;
+    HostedLocator hostedLocator;
 };

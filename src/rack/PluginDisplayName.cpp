@@ -14,6 +14,9 @@ juce::String pluginDisplayName (const juce::PluginDescription& description)
     if (format == "AudioUnit")
         return name + " (AU)";
 
+    if (format == "LV2")
+        return name + " (LV2)";
+
     if (format == "SFZ")
         return name + " (SFZ)";
 

@@ -8,7 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** "VST" name + " (VST)", "VST3" name + " (VST3)", "AudioUnit" name + " (AU)", "SFZ" name +
-    " (SFZ)"; "Built-in" with an identifier made only of digits and "_" (or empty): name + " (" +
+/** "VST" name + " (VST)", "VST3" name + " (VST3)", "AudioUnit" name + " (AU)", "LV2" name +
+    " (LV2)" (the hosted format that stands where AudioUnit stands elsewhere), "SFZ" name + " (SFZ)"; "Built-in" with an identifier made only of digits and "_" (or empty): name + " (" +
     identifier + ")"; any other format the name alone. Format names compare exactly. */
 juce::String pluginDisplayName (const juce::PluginDescription& description);

@@ -17,4 +17,6 @@ inline constexpr const char* instruments = "instruments";
 inline constexpr const char* sfzFolder = "sfzs";
 inline constexpr const char* cabinetFolder = "cabinets";
 inline constexpr const char* reverbFolder = "reverbs";
+inline constexpr const char* pluginFolders = "pluginFolders64";   // the user's plug-in folders, joined with ";"
+inline constexpr const char* standalonePath = "standalonepath64"; // the standalone edition's executable
 } // namespace SettingsKeys

@@ -214,15 +214,11 @@ TEST (PluginDisplayName, MarksHostedFormatsSoundBanksAndNumberedBuiltIns)
         const char* identifier;
         const char* expected;
     } cases[] = {
-        { "VST", "/x.so", "Name (VST)" },
-        { "VST3", "/x.vst3", "Name (VST3)" },
-        { "AudioUnit", "id", "Name (AU)" },
-        { "SFZ", "/b.sfz", "Name (SFZ)" },
-        { "Built-in", "1_1801053456648607582", "Name (1_1801053456648607582)" },
-        { "Built-in", "", "Name ()" },
-        { "Built-in", "MDA Piano", "Name" },
-        { "MidiMachine", "/s.lua", "Name" },
-        { "Cabinet", "/c.wav", "Name" },
+        { "VST", "/x.so", "Name (VST)" },    { "VST3", "/x.vst3", "Name (VST3)" },
+        { "AudioUnit", "id", "Name (AU)" },  { "LV2", "urn:x", "Name (LV2)" },
+        { "SFZ", "/b.sfz", "Name (SFZ)" },   { "Built-in", "1_1801053456648607582", "Name (1_1801053456648607582)" },
+        { "Built-in", "", "Name ()" },       { "Built-in", "MDA Piano", "Name" },
+        { "MidiMachine", "/s.lua", "Name" }, { "Cabinet", "/c.wav", "Name" },
         { "vst3", "/x.vst3", "Name" }, // formats compare exactly
     };
 

@@ -5,12 +5,15 @@
 //                      [--vst3 BUNDLE | --lv2 BUNDLE] [--edition bass|guitar] [--mode poly|mono]
 //                      [--slot KEY=NAME]... [--set KEY:PARAMETER=VALUE]... INPUT
 //     pelvanore_render --list-modules
+//     pelvanore_render --scan [--standalone PATH] [--list-modules]
 //
 // By default the plug-in is the one linked into the tool, made by the same factory the format
 // wrappers call; --vst3 and --lv2 load a built bundle through JUCE's plug-in hosting instead.
 // --edition and --mode make the linked-in plug-in run another recogniser than its edition's;
 // --slot and --set put modules into its rack and set their parameters, --audio keeps what the rack
-// plays, and --list-modules lists the modules its catalogue offers. The
+// plays, and --list-modules lists the modules its catalogue offers. --scan first scans the VST3
+// and LV2 plug-ins into the plug-in cache, each examined by the standalone edition as a child
+// process, as the plug-in browser's safe scan does. The
 // plug-in keeps its settings and log where it always does (the user configuration folder,
 // $XDG_CONFIG_HOME/Pelvanore). Exit status: 0 done, 1 the render failed, 2 a bad command line.
 
@@ -25,6 +28,10 @@
 
 #include "engine/RecognitionResampler.h"
 #include "platform/UserConfigFolder.h"
+#include "rack/SettingsKeys.h"
+#include "rack/SettingsOptions.h"
+#include "rack/scanner/PluginScanner.h"
+#include "rack/scanner/ScannerChild.h"
 
 #include <juce_events/juce_events.h>
 
@@ -36,6 +43,7 @@ namespace
 constexpr const char* programName = "pelvanore_render";
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
+constexpr int scanPollMs = 50;
 
 int fail (const juce::String& message, int status = exitFailed)
 {
@@ -111,8 +119,51 @@ int listModules (const RenderOptions& options)
     return 0;
 }
 
+/** The safe scan of the hosted plug-ins into the plug-in cache, as the plug-in browser runs it:
+    its console lines go to the standard output. */
+int scanPlugins (const RenderOptions& options)
+{
+    auto path = options.standalone.getFullPathName();
+
+    if (options.standalone == juce::File())
+        path = makeSettingsOptions (PELVANORE_PRODUCT_NAME)->getUserSettings()->getValue (SettingsKeys::standalonePath);
+
+    if (! ScannerChild::isValidStandaloneExecutable (path))
+        return fail ("--scan needs the standalone edition: "
+                         + (path.isEmpty() ? juce::String ("none is stored") : path + " does not answer as one")
+                         + " (give --standalone PATH)",
+                     exitUsage);
+
+    PluginScanner scanner;
+
+    if (const auto started = scanner.startScan (path); started.isNotEmpty())
+        return fail (started);
+
+    std::cout << "scanning into " << scanner.getCacheFolder().getFullPathName() << "\n" << std::flush;
+    juce::String line;
+
+    while (scanner.isScanning())
+    {
+        while (scanner.popConsoleLine (line))
+            std::cout << line << "\n" << std::flush;
+
+        juce::Thread::sleep (scanPollMs);
+    }
+
+    while (scanner.popConsoleLine (line))
+        std::cout << line << "\n";
+
+    std::cout << std::flush;
+    return scanner.getOutcome() == PluginScanner::Outcome::complete ? 0 : fail ("the scan did not complete");
+}
+
 int render (const RenderOptions& options)
 {
+    if (options.scan)
+        if (const int scanned = scanPlugins (options);
+            scanned != 0 || (! options.listModules && options.input == juce::File()))
+            return scanned;
+
     if (options.listModules)
         return listModules (options);
 

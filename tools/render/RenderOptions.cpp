@@ -187,6 +187,24 @@ const std::vector<OptionRow>& getOptionTable()
               return juce::Result::ok();
           } },
 
+        { "--scan", "",
+          "scan the VST3 and LV2 plug-ins (standard folders, VST3_PATH, LV2_PATH, the user's folders) into "
+          "the plug-in cache, each in a child process, before anything else (no INPUT needed)",
+          [] (RenderOptions& options, const juce::String&) {
+              options.scan = true;
+              return juce::Result::ok();
+          } },
+
+        { "--standalone", "PATH",
+          "the standalone edition --scan starts for each plug-in (default: the setting \"standalonepath64\")",
+          [] (RenderOptions& options, const juce::String& value) {
+              if (value.isEmpty())
+                  return juce::Result::fail ("--standalone needs the path of the standalone edition");
+
+              options.standalone = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+              return juce::Result::ok();
+          } },
+
         { "--help", "", "show this text",
           [] (RenderOptions& options, const juce::String&) {
               options.showHelp = true;
@@ -261,7 +279,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             return stored;
     }
 
-    if (! inputSeen && ! options.showHelp && ! options.listModules)
+    if (! inputSeen && ! options.showHelp && ! options.listModules && ! options.scan)
         return juce::Result::fail ("no input recording given (--help shows the usage)");
 
     if (options.needsLinkedIn() && options.build != PluginBuild::linkedIn)

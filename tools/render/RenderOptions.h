@@ -65,6 +65,8 @@ struct RenderOptions
     std::vector<ParameterSetting> settings;
     juce::File audioFile; // --audio: the plug-in's audio output as a WAV file; empty: none
     bool listModules = false;
+    bool scan = false;     // --scan: scan the hosted plug-ins into the plug-in cache first
+    juce::File standalone; // --standalone: the scanner's child program; empty: the stored setting
     bool showHelp = false;
 
     /** True when an option needs the plug-in linked into the tool (its rack is reached directly). */

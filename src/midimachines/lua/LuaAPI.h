@@ -20,8 +20,8 @@
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/ScriptReferences.h"
-#include "midimachines/lua/StringFifo.h"
 #include "midimachines/lua/TarvexAPI.h"
+#include "model/StringFifo.h"
 
 #include <memory>
 #include <string>

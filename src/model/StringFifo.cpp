@@ -1,4 +1,4 @@
-#include "midimachines/lua/StringFifo.h"
+#include "model/StringFifo.h"
 
 StringFifo::StringFifo (int numSlots, std::size_t reservedLineBytes)
     : fifo (juce::jmax (2, numSlots)),
@@ -19,6 +19,11 @@ bool StringFifo::push (const char* bytes, std::size_t length)
     return true;
 }
 
+bool StringFifo::push (const juce::String& line)
+{
+    return push (line.toRawUTF8(), line.getNumBytesAsUTF8());
+}
+
 void StringFifo::pushDroppingOldest (const char* bytes, std::size_t length)
 {
     if (fifo.getFreeSpace() < 1)
@@ -35,5 +40,17 @@ bool StringFifo::pop (std::string& line)
         return false;
 
     line.assign (slots[(std::size_t) scope.startIndex1]);
+    return true;
+}
+
+bool StringFifo::pop (juce::String& line)
+{
+    const auto scope = fifo.read (1);
+
+    if (scope.blockSize1 < 1)
+        return false;
+
+    const auto& slot = slots[(std::size_t) scope.startIndex1];
+    line = juce::String::fromUTF8 (slot.data(), (int) slot.size());
     return true;
 }

@@ -1,0 +1,80 @@
+#include "rack/HostedModules.h"
+
+#include "rack/ModuleRegistry.h"
+#include "rack/hosted/ExternalProcessor.h"
+#include "rack/hosted/PluginCache.h"
+#include "rack/hosted/PluginCacheReader.h"
+#include "rack/scanner/PluginScreening.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace
+{
+using List = ModuleCatalogue::List;
+
+constexpr const char* midiMachineCategory = "MidiMachine";
+constexpr const char* cabinetCategory = "Cabinet";
+constexpr const char* reverbCategory = "Reverb";
+
+List listOfHosted (const juce::PluginDescription& description)
+{
+    if (description.category == midiMachineCategory)
+        return List::midiMachines;
+
+    if (description.category == cabinetCategory)
+        return List::cabinets;
+
+    if (description.category == reverbCategory)
+        return List::reverbs;
+
+    return description.isInstrument ? List::instruments : List::effects;
+}
+
+void listHostedPlugins (ModuleCatalogue::Target& target, const ModuleContext& context)
+{
+    try
+    {
+        ModuleList cached;
+        PluginCacheReader::readFolder (context.getUserFolder (PluginCache::folderName), cached);
+
+        auto entries = cached.getTypes();
+        std::stable_sort (entries.begin(), entries.end(),
+                          [] (const juce::PluginDescription& a, const juce::PluginDescription& b) {
+                              return a.name.compareNatural (b.name) < 0;
+                          });
+
+        for (const auto& description : entries)
+            target.getList (listOfHosted (description)).addType (description);
+    }
+    catch (const std::exception& error)
+    {
+        context.writeLog ("Error while building list of plugins!");
+        context.writeLog (juce::String ("   ") + error.what());
+    }
+}
+
+VSTHostProcessor::Ptr wrapInstance (std::unique_ptr<juce::AudioPluginInstance> instance, const ModuleContext&)
+{
+    return new ExternalProcessor (std::move (instance));
+}
+
+void locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDescription& description, const ModuleContext&)
+{
+    if (format.doesPluginStillExist (description))
+        return;
+
+    juce::AudioPluginFormatManager standard;
+    standard.addDefaultFormats();
+    const auto searchPath = PluginScreening::makeSearchPath (standard, PluginScreening::readUserFolders(), false);
+
+    if (searchPath.getNumPaths() > 0 && format.getName() == PluginCache::lv2FormatName)
+        format.searchPathsForPlugins (searchPath, true, false);
+}
+} // namespace
+
+void registerHostedModules (ModuleRegistry& registry)
+{
+    registry.setHostedMaker (wrapInstance, locatePlugin);
+    registry.addSource (ModuleRegistry::CatalogueStep::hostedPlugins, listHostedPlugins);
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+// The rack module around a hosted VST3 or LV2 plug-in instance made by JUCE's plug-in formats: it
+// presents the instance through the VSTHostProcessor interface (name, programs, parameters, state,
+// editor, description), so the player, the editors and the patch writer treat it like any built-in
+// module, and it plays the recognised notes of each block to the instance as MIDI.
+//
+// The module always has two inputs and two outputs; prepare() fixes how they meet the instance's
+// own channels, as five connections at most:
+//   input 0 -> plug-in input 0; input 1 -> plug-in input 1, or onto plug-in input 0 (summed) when
+//   the plug-in has one input; plug-in output 0 -> output 0; plug-in output 1 -> output 1, or
+//   plug-in output 0 -> output 1 when the plug-in has one output; MIDI -> the plug-in when it
+//   takes MIDI. A connection to a channel the plug-in lacks is left out (an instrument without
+//   inputs is played by MIDI alone). The instance runs on the block in place when it has two
+//   inputs and two outputs, else on a work buffer sized in prepare().
+//
+// Threads: construction, prepare(), release(), parameters, programs, state and the editor on the
+// message thread; prepare() only while no block is processed (before the module reaches a slot, or
+// from the player's prepare). process() on the render thread, where it allocates nothing, never
+// prepares and never waits: it plays silence while the module is unprepared or while the message
+// thread holds the instance's callback lock (a state being restored), and blocks longer than the
+// prepared block are played in pieces of that length.
+
+#include "model/VSTHostProcessor.h"
+
+#include "model/TarvexFrame.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+class ExternalProcessor : public VSTHostProcessor
+{
+public:
+    /** The two channels the module offers on each side. */
+    static constexpr int numModuleChannels = 2;
+
+    /** Bytes reserved for one block's MIDI: room for a busy frame's own events and its notes. */
+    static constexpr int reservedMidiBytes = 4 * TarvexFrame::reservedMidiBytes;
+
+    /** One connection between the module's channels and the instance's (see the file comment). */
+    struct Connection
+    {
+        enum class Kind
+        {
+            audioIn,  // module input `from` -> plug-in input `to`
+            audioOut, // plug-in output `from` -> module output `to`
+            midi      // the block's MIDI -> the plug-in
+        };
+
+        Kind kind;
+        int from;
+        int to;
+
+        bool operator== (const Connection& other) const noexcept
+        {
+            return kind == other.kind && from == other.from && to == other.to;
+        }
+    };
+
+    /** Takes the instance, enables all its buses and keeps it for the module's life. */
+    explicit ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance> instance);
+
+    /** Releases the instance's resources, then destroys it. Message thread. */
+    ~ExternalProcessor() override;
+
+    //==============================================================================
+    juce::String getName() override;
+    int getNumPrograms() override;
+
+    /** The instance's program name; the empty text for an index outside its programs. */
+    juce::String getProgramName (int index) override;
+
+    /** The name of the instance's current program, or of the program last chosen here when the
+        instance reports none beyond the first. */
+    juce::String getCurrentProgramName() override;
+
+    /** Chooses one of the instance's programs; an index outside them changes nothing. */
+    void setCurrentProgram (int index) override;
+
+    int getNumParameters() override;
+    juce::String getParameterName (int index) override;
+    double getParameter (int index) override;
+
+    /** Sets the instance's parameter (clamped to 0..1; NaN or an unknown index changes nothing),
+        telling the plug-in's own listeners and editor. */
+    void setParameter (int index, double value) override;
+    juce::String getParameterText (int index) override;
+    juce::String getParameterUnit (int index) override;
+
+    //==============================================================================
+    /** Appends the instance's state. */
+    void getState (juce::MemoryBlock& state) override;
+
+    /** Hands the bytes to the instance; an empty block changes nothing. */
+    void setState (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    int getNumInputChannels() override { return numModuleChannels; }
+    int getNumOutputChannels() override { return numModuleChannels; }
+
+    /** The base's channel adaptation, but never a prepare: an unprepared module plays silence.
+        Render thread. */
+    bool processWrapper (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int position,
+                         int sampleRate, TarvexFrame* frame) override;
+
+    /** Plays the frame's notes (none without a frame) and the block through the instance.
+        Render thread. */
+    void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) override;
+
+    //==============================================================================
+    bool hasEditor() override;
+    std::unique_ptr<juce::Component> createEditor() override;
+
+    /** The instance's own description, so patches and the catalogue name the plug-in itself. */
+    void fillPluginDescription (juce::PluginDescription& description) override;
+
+    //==============================================================================
+    /** Prepares the instance for the rate and blocks of up to blockSize samples, and fixes the
+        connections. Message thread, while no block is processed. */
+    void prepare (int sampleRate, int blockSize) override;
+
+    /** Releases the instance's resources; the connections stay. */
+    void release() override;
+
+    /** Releases the instance when it is prepared. */
+    void releaseActor() override;
+
+    //==============================================================================
+    juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
+
+    /** The connections the last prepare() made (none before). Message thread. */
+    const std::vector<Connection>& getConnections() const noexcept { return connections; }
+
+    /** The keys of the notes sent to the instance in the last block (channel, pitch). */
+    const std::vector<NoteKey>& getSentKeys() const noexcept { return previousNotes; }
+
+private:
+    void connect();
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi);
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    int currentProgram = -1; // message thread: the program last chosen here
+
+    // Fixed by prepare() (message thread), read by process() (render thread), which never runs
+    // at the same time.
+    std::vector<Connection> connections;
+    int pluginInputs = 0;
+    int pluginOutputs = 0;
+    bool takesMidi = false;
+    bool runsInPlace = false; // two inputs and two outputs: the block itself is handed over
+    int maxBlockSamples = 0;
+    juce::AudioBuffer<float> work; // the plug-in's channels when it does not run in place
+
+    // Render thread.
+    std::vector<NoteKey> previousNotes;
+    juce::MidiBuffer blockMidi;
+    juce::MidiBuffer laterMidi; // the MIDI of a block's later pieces: none (the plug-in may write)
+    juce::AudioBuffer<float> view;
+
+    JUCE_DECLARE_NON_COPYABLE (ExternalProcessor)
+};

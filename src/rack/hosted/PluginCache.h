@@ -1,0 +1,71 @@
+#pragma once
+
+// The plug-in cache: the folder "Plugins64" beside the settings file, in which the plug-in scanner
+// leaves one small XML file per hosted plug-in description, and the facts about it that the
+// scanner, the cache reader and the catalogue share: the formats the program hosts, the file
+// names (the sanitising rule), the description files' content, and when a result file counts as
+// a verified plug-in.
+//
+// A scan writes its files into a staging folder beside the cache ("Plugins64.scan") and replaces
+// the cache with it only when the scan has finished, so a scan that is cut short leaves the cache
+// of the last complete scan as it was.
+//
+// Pure functions and file operations; any thread.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace PluginCache
+{
+/** The cache folder's name beside the settings file. */
+inline constexpr const char* folderName = "Plugins64";
+
+/** The suffix of a scan's staging folder, and of the previous cache while it is being replaced. */
+inline constexpr const char* stagingSuffix = ".scan";
+inline constexpr const char* previousSuffix = ".previous";
+
+/** Every cache file ends so. */
+inline constexpr const char* fileExtension = ".txt";
+
+/** The hosted formats, in the order the scanner screens them and the reader reads their files. */
+inline constexpr const char* vst3FormatName = "VST3";
+inline constexpr const char* lv2FormatName = "LV2";
+inline constexpr const char* hostedFormatNames[] = { vst3FormatName, lv2FormatName };
+
+/** A result file longer than this many characters holds a verified plug-in; a shorter one (an
+    empty marker left by a failed examination) a failed one. */
+inline constexpr juce::int64 failedFileMaxLength = 4;
+
+/** The characters the sanitising rule keeps. */
+inline constexpr const char* sanitisedCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+";
+
+/** The cache folder: the child "Plugins64" of the folder holding the settings file. */
+juce::File getFolder();
+
+/** The staging folder a scan of the given cache writes into. */
+juce::File getStagingFolder (const juce::File& cacheFolder);
+
+/** True for the names of the formats the program hosts ("VST3", "LV2"). */
+bool isHostedFormat (const juce::String& formatName);
+
+/** Keeps only the sanitising rule's characters (spaces and dots are dropped). */
+juce::String sanitise (const juce::String& text);
+
+/** The description file's name: format name + "_" + the sanitised description name + ".txt". */
+juce::String getDescriptionFileName (const juce::PluginDescription& description);
+
+/** The description as the cache files hold it: a UTF-8 XML document whose root is one "PLUGIN"
+    element (JUCE's description XML). */
+juce::String makeDescriptionText (const juce::PluginDescription& description);
+
+/** Replaces the file's content with the text (UTF-8, no byte-order mark). False when it cannot be
+    written. */
+bool writeTextFile (const juce::File& file, const juce::String& text);
+
+/** True when the file exists and holds more than failedFileMaxLength bytes. */
+bool isVerified (const juce::File& resultFile);
+
+/** Makes a finished scan's staging folder the cache: the old cache is moved aside, the staging
+    folder takes its name, and the old one is deleted. When the staging folder cannot take the
+    name, the old cache is put back and the answer is false. */
+bool replaceWithStaging (const juce::File& cacheFolder, const juce::File& stagingFolder);
+} // namespace PluginCache

@@ -1,0 +1,87 @@
+#include "rack/hosted/PluginCacheReader.h"
+
+#include "rack/hosted/PluginCache.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr const char* rootTag = "PLUGIN";
+constexpr const char* enclosingTag = "PELVANORE_CACHE_FILE";
+} // namespace
+
+std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::String& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+
+    // JUCE's XML parser steps over a broken UTF-8 sequence by its lead byte and can run past the
+    // end of the text: only valid UTF-8 is parsed.
+    const auto* raw = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+        return std::nullopt;
+
+    // JUCE's parser stops after the first element and forgives a tag left open at the end of the
+    // text, so the text is read as the content of an enclosing element, which must then hold
+    // exactly one element and nothing else.
+    auto body = text.trimStart();
+
+    if (body.startsWith ("<?xml"))
+    {
+        const int declarationEnd = body.indexOf ("?>");
+
+        if (declarationEnd < 0)
+            return std::nullopt;
+
+        body = body.substring (declarationEnd + 2);
+    }
+
+    // JUCE's parser loops for ever on a processing instruction followed by text inside an
+    // element; the scanner writes none after the declaration.
+    if (body.contains ("<?"))
+        return std::nullopt;
+
+    juce::XmlDocument document ("<" + juce::String (enclosingTag) + ">" + body + "</" + enclosingTag + ">");
+    const auto enclosing = document.getDocumentElement();
+
+    if (enclosing == nullptr || document.getLastParseError().isNotEmpty() || enclosing->getNumChildElements() != 1)
+        return std::nullopt;
+
+    auto* root = enclosing->getChildElement (0);
+
+    if (root->isTextElement() || ! root->getTagName().equalsIgnoreCase (rootTag))
+        return std::nullopt;
+
+    root->setTagName (rootTag);
+
+    juce::PluginDescription description;
+
+    if (! description.loadFromXml (*root) || ! PluginCache::isHostedFormat (description.pluginFormatName))
+        return std::nullopt;
+
+    description.numInputChannels = juce::jlimit (0, maxChannels, description.numInputChannels);
+    description.numOutputChannels = juce::jlimit (0, maxChannels, description.numOutputChannels);
+    return description;
+}
+
+void PluginCacheReader::readFolder (const juce::File& folder, ModuleList& list)
+{
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return;
+
+    juce::Array<juce::File> files;
+
+    for (const auto* format : PluginCache::hostedFormatNames)
+        files.addArray (folder.findChildFiles (juce::File::findFiles, true,
+                                               juce::String (format) + "_*" + PluginCache::fileExtension));
+
+    for (const auto& file : files)
+    {
+        if (file.getSize() > maxFileBytes)
+            continue;
+
+        if (const auto description = parse (file.loadFileAsString()))
+            list.addType (*description);
+    }
+}

@@ -1,0 +1,36 @@
+#include "rack/scanner/PluginFolderList.h"
+
+namespace
+{
+constexpr const char* separator = ";";
+constexpr const char* quote = "\"";
+} // namespace
+
+PluginFolderList::PluginFolderList (const juce::String& settingText)
+{
+    folders.addTokens (settingText, separator, quote);
+    folders.removeEmptyStrings();
+}
+
+bool PluginFolderList::add (const juce::String& folder)
+{
+    if (folder.isEmpty() || folders.contains (folder))
+        return false;
+
+    folders.add (folder);
+    return true;
+}
+
+bool PluginFolderList::remove (int row)
+{
+    if (row < 0 || row >= folders.size())
+        return false;
+
+    folders.remove (row);
+    return true;
+}
+
+juce::String PluginFolderList::toSettingText() const
+{
+    return folders.joinIntoString (separator);
+}

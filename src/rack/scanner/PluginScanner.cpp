@@ -1,0 +1,337 @@
+#include "rack/scanner/PluginScanner.h"
+
+#include "rack/hosted/PluginCache.h"
+#include "rack/scanner/PluginExaminer.h"
+#include "rack/scanner/ScannerChild.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* scannerThreadName = "Plugin scanner thread";
+constexpr const char* scanComplete = "Scan Complete!";
+constexpr const char* bitness = "64";
+} // namespace
+
+PluginScanner::PluginScanner()
+    : PluginScanner (Options())
+{
+}
+
+PluginScanner::PluginScanner (Options scanOptions)
+    : juce::Thread (scannerThreadName),
+      options (std::move (scanOptions)),
+      cacheFolder (options.cacheFolder != juce::File() ? options.cacheFolder : PluginCache::getFolder())
+{
+}
+
+PluginScanner::~PluginScanner()
+{
+    stopTimer();
+    signalThreadShouldExit();
+    stopThread (stopTimeoutMs);
+
+    if (outcome.load() == Outcome::running)
+    {
+        getStagingFolder().deleteRecursively();
+        outcome = Outcome::abandoned;
+    }
+}
+
+juce::File PluginScanner::getStagingFolder() const
+{
+    return PluginCache::getStagingFolder (cacheFolder);
+}
+
+bool PluginScanner::isScanning() const
+{
+    return isThreadRunning() || isTimerRunning();
+}
+
+//==============================================================================
+juce::String PluginScanner::startScan (const juce::String& path)
+{
+    if (outcome.load() != Outcome::idle)
+        return {};
+
+    standalonePath = path;
+
+    if (path.isNotEmpty() && ! ScannerChild::isValidStandaloneExecutable (path))
+        return "Invalid Executable";
+
+    if (options.readUserFoldersFromSettings && options.userFolders.isEmpty())
+        options.userFolders = PluginScreening::readUserFolders();
+
+    outcome = Outcome::running;
+
+    if (path.isNotEmpty())
+    {
+        startThread();
+        return {};
+    }
+
+    fastFormats = std::make_unique<juce::AudioPluginFormatManager>();
+    fastFormats->addDefaultFormats();
+
+    if (! screenInto (*fastFormats, screeningList))
+    {
+        finish (Outcome::failed);
+        return {};
+    }
+
+    startTimer (fastScanIntervalMs);
+    return {};
+}
+
+bool PluginScanner::screenInto (juce::AudioPluginFormatManager& formats, PluginScreening::List& list)
+{
+    list.clear();
+    const auto staging = getStagingFolder();
+
+    if (! staging.deleteRecursively() || ! staging.createDirectory().wasOk())
+    {
+        writeLine ("Error: Could not create " + staging.getFullPathName());
+        return false;
+    }
+
+    const auto searchPath =
+        PluginScreening::makeSearchPath (formats, options.userFolders, options.includeStandardFolders);
+    list = PluginScreening::screen (formats, searchPath);
+
+    if (options.acceptIdentifier)
+        list.erase (
+            std::remove_if (list.begin(), list.end(),
+                            [this] (const auto& entry) { return ! options.acceptIdentifier (entry.identifier); }),
+            list.end());
+
+    if (! PluginScreening::writeScreeningFile (staging, list)
+        || ! PluginScreening::writeSearchPathFile (staging, searchPath))
+    {
+        writeLine ("Could not write to screening file");
+        list.clear();
+        return false;
+    }
+
+    return true;
+}
+
+std::optional<PluginScreening::Entry> PluginScanner::takeNextEntry (const PluginScreening::List& list)
+{
+    const auto staging = getStagingFolder();
+
+    for (const auto& entry : list)
+    {
+        if (attempted.count (entry.key.toLowerCase()) != 0
+            || PluginScreening::getMarkerFile (staging, entry.key).existsAsFile())
+            continue;
+
+        attempted.insert (entry.key.toLowerCase());
+        return entry;
+    }
+
+    return std::nullopt;
+}
+
+void PluginScanner::finish (Outcome result)
+{
+    if (result == Outcome::complete && ! PluginCache::replaceWithStaging (cacheFolder, getStagingFolder()))
+    {
+        writeLine ("Error: Could not replace " + cacheFolder.getFullPathName());
+        result = Outcome::failed;
+    }
+
+    if (result != Outcome::complete)
+        getStagingFolder().deleteRecursively();
+
+    writeLine (scanComplete);
+    outcome = result;
+    finished = true; // the backlog is the consumer's from here on
+}
+
+//==============================================================================
+void PluginScanner::run()
+{
+    if (standalonePath.isEmpty())
+        return;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    PluginScreening::List list;
+
+    if (! screenInto (formats, list))
+    {
+        finish (Outcome::failed);
+        return;
+    }
+
+    while (auto entry = takeNextEntry (list))
+    {
+        if (threadShouldExit() || ! examineInChild (*entry, list))
+        {
+            finish (Outcome::abandoned);
+            return;
+        }
+    }
+
+    finish (threadShouldExit() ? Outcome::abandoned : Outcome::complete);
+}
+
+bool PluginScanner::examineInChild (const PluginScreening::Entry& first, const PluginScreening::List& list)
+{
+    const auto staging = getStagingFolder();
+
+    // The entries this child may examine, in the order it takes them: the first, then every later
+    // one still without a marker.
+    std::vector<PluginScreening::Entry> pending { first };
+
+    for (const auto& entry : list)
+        if (attempted.count (entry.key.toLowerCase()) == 0
+            && ! PluginScreening::getMarkerFile (staging, entry.key).existsAsFile())
+            pending.push_back (entry);
+
+    writeLine ("Scanning: " + first.key);
+
+    juce::ChildProcess child;
+    bool stopped = false;
+    bool killed = false;
+
+    if (child.start (juce::StringArray { standalonePath, ScannerChild::scanArgument, staging.getFullPathName() }, 0))
+    {
+        int waited = 0;
+        int nextProgress = options.progressIntervalMs;
+
+        while (! child.waitForProcessToFinish (pollIntervalMs))
+        {
+            flushBacklog();
+            waited += pollIntervalMs;
+
+            if (threadShouldExit())
+            {
+                stopped = true;
+                break;
+            }
+
+            if (waited >= options.childTimeoutMs)
+            {
+                killed = true;
+                break;
+            }
+
+            if (waited >= nextProgress)
+            {
+                writeLine ("... waiting for plugin to respond... (" + juce::String (nextProgress / 1000)
+                           + " seconds) ");
+                nextProgress += options.progressIntervalMs;
+            }
+        }
+
+        if (child.isRunning())
+        {
+            child.kill();
+            child.waitForProcessToFinish (stopTimeoutMs);
+        }
+    }
+    else
+    {
+        writeLine ("... Error: could not start " + standalonePath);
+    }
+
+    if (stopped)
+        return false;
+
+    // What the child did: every pending entry that has its marker now was examined by it, in order;
+    // the last of them is the one it was busy with when it was killed.
+    std::vector<PluginScreening::Entry> done;
+
+    for (const auto& entry : pending)
+        if (PluginScreening::getMarkerFile (staging, entry.key).existsAsFile())
+            done.push_back (entry);
+
+    for (size_t i = 0; i < done.size(); ++i)
+    {
+        const auto& entry = done[i];
+        attempted.insert (entry.key.toLowerCase());
+
+        if (i > 0)
+            writeLine ("Scanning: " + entry.key);
+
+        if (killed && i + 1 == done.size())
+            writeLine ("... Error: " + entry.key + " did not respond. Are you sure it's correctly installed?");
+        else if (! PluginCache::isVerified (PluginScreening::getMarkerFile (staging, entry.key)))
+            writeLine ("... Error: " + entry.key + " could not be opened. Are you sure it's a " + bitness
+                       + "bit plugin? and it's correctly installed?");
+    }
+
+    // A child that never created the first marker leaves that entry failed, so the scan moves on.
+    if (done.empty())
+    {
+        const auto marker = PluginScreening::getMarkerFile (staging, first.key);
+
+        if (killed)
+            writeLine ("... Error: " + first.key + " did not respond. Are you sure it's correctly installed?");
+
+        writeLine ("Error: Couldnt find " + marker.getFullPathName());
+        marker.create();
+    }
+
+    return true;
+}
+
+//==============================================================================
+void PluginScanner::timerCallback()
+{
+    if (standalonePath.isNotEmpty() || fastFormats == nullptr)
+        return;
+
+    flushBacklog();
+
+    const auto entry = takeNextEntry (screeningList);
+
+    if (! entry.has_value())
+    {
+        stopTimer();
+        finish (Outcome::complete);
+        return;
+    }
+
+    const auto marker = PluginScreening::getMarkerFile (getStagingFolder(), entry->key);
+    writeLine ("Scanning: " + entry->key);
+    writeLine ("Verifying: " + entry->key);
+
+    const auto result = PluginExaminer::examine (*entry, getStagingFolder(), *fastFormats);
+
+    if (result.numDescriptions == 0)
+        writeLine ("... Error: " + entry->identifier + " could not be opened. Are you sure it's correctly installed?");
+
+    if (! marker.existsAsFile())
+        writeLine ("Error: Couldnt find " + marker.getFullPathName());
+}
+
+//==============================================================================
+void PluginScanner::writeLine (const juce::String& line)
+{
+    flushBacklog();
+
+    if (! backlog.empty() || ! consoleQueue.push (line))
+        backlog.push_back (line);
+}
+
+void PluginScanner::flushBacklog()
+{
+    while (! backlog.empty() && consoleQueue.push (backlog.front()))
+        backlog.pop_front();
+}
+
+bool PluginScanner::popConsoleLine (juce::String& line)
+{
+    if (consoleQueue.pop (line))
+        return true;
+
+    if (! finished.load() || backlog.empty())
+        return false;
+
+    line = backlog.front();
+    backlog.pop_front();
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// The first half of a plug-in scan: the screening. It lists every plug-in file or identifier that
+// the hosted formats (VST3, then LV2) find in the search path, each under a key (the format's
+// name, "_", a sanitised text: the file name without extension of a VST3 bundle, the URI without
+// its scheme of an LV2 plug-in), writes the list to "screening.txt" in the scan's folder, and
+// finds the next entry still to examine. An entry is done once its marker file (its key + ".txt")
+// exists in the scan's folder: the examination creates it empty before it loads the plug-in, so
+// an empty marker marks a plug-in that failed, crashed or hung.
+//
+// "screening.txt": UTF-8, two lines per entry, each ended by "\r\n": the key, then the identifier.
+//
+// The search path: the formats' standard folders (unless left out), the folders of the
+// environment variables VST3_PATH and LV2_PATH, and the user's plug-in folders (setting
+// "pluginFolders64").
+//
+// Message thread or the scanner's thread; JUCE's plug-in formats are used from one thread at a
+// time.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+#include <vector>
+
+namespace PluginScreening
+{
+inline constexpr const char* screeningFileName = "screening.txt";
+
+/** The search path of the screening, one folder per line, for the examining child: a format that
+    describes plug-ins by identifier (LV2) must search the same folders to find them. */
+inline constexpr const char* searchPathFileName = "searchpath.txt";
+
+/** The environment variables whose folders are searched besides the standard ones. */
+inline constexpr const char* vst3PathVariable = "VST3_PATH";
+inline constexpr const char* lv2PathVariable = "LV2_PATH";
+
+/** One plug-in to examine. */
+struct Entry
+{
+    juce::String key;
+    juce::String identifier;
+
+    bool operator== (const Entry& other) const noexcept { return key == other.key && identifier == other.identifier; }
+};
+
+/** Entries in screening order; keys are unique ignoring case. */
+using List = std::vector<Entry>;
+
+/** Sets list[key] = identifier: a key equal to an earlier one (ignoring case) replaces that
+    entry's identifier in place; any other is appended. */
+void addEntry (List& list, const juce::String& key, const juce::String& identifier);
+
+/** The user's plug-in folders from the settings file on disk (setting "pluginFolders64"). */
+juce::StringArray readUserFolders();
+
+/** The folders to search: the formats' standard folders when asked for, then VST3_PATH and LV2_PATH
+    when set, then the user's folders. */
+juce::FileSearchPath makeSearchPath (juce::AudioPluginFormatManager& formats, const juce::StringArray& userFolders,
+                                     bool includeStandardFolders);
+
+/** True for plug-ins never screened: an empty name, the program's own editions, and the
+    operating system's own plug-ins. */
+bool isSkippedPlugin (const juce::String& name);
+
+/** The key of an identifier of the format. */
+juce::String makeKey (juce::AudioPluginFormat& format, const juce::String& identifier);
+
+/** Screens the search path with every hosted format of the manager, in its order. */
+List screen (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath);
+
+/** Writes "screening.txt" into the folder; false when it cannot be written. */
+bool writeScreeningFile (const juce::File& folder, const List& list);
+
+/** Reads "screening.txt" back from the folder; empty when there is none. */
+List readScreeningFile (const juce::File& folder);
+
+/** Writes and reads "searchpath.txt". */
+bool writeSearchPathFile (const juce::File& folder, const juce::FileSearchPath& searchPath);
+juce::FileSearchPath readSearchPathFile (const juce::File& folder);
+
+/** Lets every format that names plug-ins by identifier rather than by file (LV2) search the path,
+    so that it knows the plug-ins there. */
+void findIdentifiedPlugins (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath);
+
+/** The marker file of a key in the folder. */
+juce::File getMarkerFile (const juce::File& folder, const juce::String& key);
+
+/** The first entry whose marker file does not exist yet; nothing when every entry is done or the
+    folder does not exist. */
+std::optional<Entry> findNextUnscanned (const List& list, const juce::File& folder);
+
+/** The hosted format a key names by its prefix ("VST3_", "LV2_", ignoring case), or null. */
+juce::AudioPluginFormat* findFormatOfKey (juce::AudioPluginFormatManager& formats, const juce::String& key);
+} // namespace PluginScreening

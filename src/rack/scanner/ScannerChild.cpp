@@ -1,0 +1,82 @@
+#include "rack/scanner/ScannerChild.h"
+
+#include "rack/hosted/PluginCache.h"
+#include "rack/scanner/PluginExaminer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+juce::String ScannerChild::getVersionText()
+{
+    return juce::String (versionWord) + PELVANORE_PRODUCT_NAME + " " + PELVANORE_VERSION_STRING + " " + bitness;
+}
+
+bool ScannerChild::isChildMode (const juce::StringArray& arguments)
+{
+    return ! arguments.isEmpty() && (arguments[0] == versionArgument || arguments[0] == scanArgument);
+}
+
+int ScannerChild::run (const juce::StringArray& arguments)
+{
+    if (arguments[0] == versionArgument)
+    {
+        std::cout << getVersionText() << std::endl;
+        return 0;
+    }
+
+    if (arguments[0] != scanArgument || arguments.size() > 2)
+        return exitBadArguments;
+
+    const auto folder =
+        arguments.size() == 2 ? juce::File (arguments[1]) : PluginCache::getStagingFolder (PluginCache::getFolder());
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto list = PluginScreening::readScreeningFile (folder);
+    auto next = PluginScreening::findNextUnscanned (list, folder);
+
+    if (! next.has_value())
+        return exitNothingToScan;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    PluginScreening::findIdentifiedPlugins (formats, PluginScreening::readSearchPathFile (folder));
+
+    // The next entry, then more while the budget lasts: each marker is made before its plug-in
+    // loads, so a plug-in that ends this process leaves every entry before it done.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) batchBudgetMs;
+
+    do
+    {
+        PluginExaminer::examine (*next, folder, formats);
+        next = PluginScreening::findNextUnscanned (list, folder);
+    } while (next.has_value() && juce::Time::getMillisecondCounter() < end);
+
+    return exitScanned;
+}
+
+bool ScannerChild::isValidStandaloneExecutable (const juce::String& path, int timeoutMs)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+
+    if (! file.existsAsFile())
+        return false;
+
+    juce::ChildProcess child;
+
+    if (! child.start (juce::StringArray { path, versionArgument }, juce::ChildProcess::wantStdOut))
+        return false;
+
+    if (! child.waitForProcessToFinish (timeoutMs))
+    {
+        child.kill();
+        child.waitForProcessToFinish (timeoutMs);
+        return false;
+    }
+
+    return child.readAllProcessOutput().contains (getVersionText());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The scanner's side of the standalone edition: the two child modes the plug-in scanner starts it
+// in, and the check that an executable is one.
+//   "version": prints "VERSION " + product name + " " + version + " 64" and ends.
+//   "scan" [FOLDER]: examines the next entry of FOLDER's "screening.txt" whose marker file is still
+//   missing (PluginExaminer), and the following ones until batchBudgetMs have passed, and ends;
+//   without FOLDER, the staging folder of the plug-in cache.
+// The standalone edition's main() hands its arguments here before it starts its window, so these
+// modes open no window, no audio device and no settings.
+//
+// Threads: the child modes run on the child's main thread, which they make JUCE's message thread;
+// isValidStandaloneExecutable() on any thread.
+
+#include <juce_core/juce_core.h>
+
+namespace ScannerChild
+{
+inline constexpr const char* versionArgument = "version";
+inline constexpr const char* scanArgument = "scan";
+inline constexpr const char* versionWord = "VERSION ";
+inline constexpr const char* bitness = "64";
+
+/** How long the version check waits for the child before it gives up and kills it. */
+inline constexpr int versionTimeoutMs = 10000;
+
+/** After this long a scanning child takes no further entry. */
+inline constexpr int batchBudgetMs = 1000;
+
+/** Exit codes of the scan mode. */
+inline constexpr int exitScanned = 0;
+inline constexpr int exitNothingToScan = 3;
+inline constexpr int exitBadArguments = 2;
+
+/** The text the version mode prints, and the check looks for. */
+juce::String getVersionText();
+
+/** True when the arguments (without the program's name) ask for a child mode. */
+bool isChildMode (const juce::StringArray& arguments);
+
+/** Runs a child mode; its exit code. */
+int run (const juce::StringArray& arguments);
+
+/** True when the path names an existing executable file that, started with "version", prints the
+    version text within timeoutMs; a child that has not answered by then is killed. */
+bool isValidStandaloneExecutable (const juce::String& path, int timeoutMs = versionTimeoutMs);
+} // namespace ScannerChild

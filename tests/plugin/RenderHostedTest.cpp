@@ -1,0 +1,155 @@
+// The renderer with hosted plug-ins, as a user runs it: --scan examines every VST3 and LV2 plug-in
+// of the standard folders and of VST3_PATH and LV2_PATH (here the project's test plug-ins and the
+// Debian LV2 plug-ins installed by the test set-up) in the standalone edition's child mode and
+// writes the plug-in cache; --list-modules then lists them; the test sine instrument in the
+// instrument slot plays each recognised note in tune; third-party LV2 plug-ins run in effect slots.
+
+#include "../support/Fundamental.h"
+#include "RenderRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+using namespace render;
+
+constexpr double toleranceCents = 15.0;
+constexpr double attackMs = 40.0;
+
+const juce::File testPlugins (PELVANORE_TEST_PLUGINS);
+
+/** Third-party LV2 plug-ins of the Debian packages the test set-up installs, with an effect slot
+    of the input's chain to play them in (LV2 reverbs come with the category "Reverb Plugin",
+    which the effect list holds; the reverb list takes the category "Reverb" only). */
+struct ThirdParty
+{
+    const char* package;
+    const char* name;
+    const char* slot;
+};
+
+const ThirdParty thirdParty[] = {
+    { "x42-plugins", "x42-eq - Parametric Equalizer Stereo", "stomp-effect" },
+    { "swh-lv2", "Fast overdrive", "amp-effect" },
+    { "dragonfly-reverb-lv2", "Dragonfly Room Reverb", "stomp-effect" },
+};
+
+class RenderHosted : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv ("VST3_PATH", testPlugins.getChildFile ("good/VST3").getFullPathName().toRawUTF8(), 1);
+        setenv ("LV2_PATH", testPlugins.getChildFile ("good/LV2").getFullPathName().toRawUTF8(), 1);
+
+        home = new juce::File (makeTemporaryFolder ("render-hosted-home"));
+        scan = new Render (
+            runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE, "--list-modules" }, false, *home));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete scan;
+        delete home;
+        unsetenv ("VST3_PATH");
+        unsetenv ("LV2_PATH");
+    }
+
+    /** Renders the example with the module in the slot into a WAV file. */
+    static Render renderWith (const juce::String& slot, const juce::String& name, juce::AudioBuffer<float>& audio,
+                              double& rate)
+    {
+        const auto audioFile = makeTemporaryFolder ("render-hosted").getChildFile ("out.wav");
+        auto run = runRenderer (
+            { "--slot", slot + "=" + name, "--audio", audioFile.getFullPathName(), exampleRecording.getFullPathName() },
+            true, *home);
+        audio = readAudioFile (audioFile, rate);
+        return run;
+    }
+
+    static juce::File* home;
+    static Render* scan;
+};
+
+juce::File* RenderHosted::home = nullptr;
+Render* RenderHosted::scan = nullptr;
+} // namespace
+
+TEST_F (RenderHosted, TheScanWritesTheCacheAndTheModuleListsShowThePlugins)
+{
+    ASSERT_EQ (scan->exitCode, 0) << scan->err << scan->out.getLastCharacters (3000);
+    EXPECT_TRUE (scan->out.contains ("Scan Complete!"));
+
+    const auto cache = userFolderOf (*home).getChildFile ("Plugins64");
+    EXPECT_TRUE (cache.getChildFile ("VST3_PelvanoreTestSine.txt").existsAsFile());
+    EXPECT_TRUE (cache.getChildFile ("LV2_PelvanoreTestGain.txt").existsAsFile());
+
+    for (const auto* listed : { "Pelvanore Test Sine (VST3)", "Pelvanore Test Sine (LV2)", "Pelvanore Test Gain (VST3)",
+                                "Pelvanore Test Mono (LV2)" })
+        EXPECT_TRUE (scan->out.contains (juce::String ("  ") + listed + "\t")) << listed;
+
+    for (const auto& plugin : thirdParty)
+        EXPECT_TRUE (scan->out.contains (juce::String ("  ") + plugin.name + " (LV2)\t"))
+            << plugin.name << " of " << plugin.package;
+}
+
+TEST_F (RenderHosted, TheTestSineInstrumentPlaysEachRecognisedNoteInTune)
+{
+    ASSERT_EQ (scan->exitCode, 0) << scan->err;
+
+    for (const auto* name : { "Pelvanore Test Sine (VST3)", "Pelvanore Test Sine (LV2)" })
+    {
+        juce::AudioBuffer<float> audio;
+        double rate = 0.0;
+        const auto run = renderWith ("instrument", name, audio, rate);
+        ASSERT_EQ (run.exitCode, 0) << name << ": " << run.err;
+        EXPECT_TRUE (run.out.contains (juce::String ("rack: instrument = ") + name)) << run.out;
+
+        const auto midi = readMidiFile (run.midiFile);
+        ASSERT_NE (midi, nullptr);
+        const auto notes = notesOf (*midi);
+        ASSERT_EQ (notes.size(), 15u) << "the example's fifteen notes";
+
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto& note = notes[i];
+            const auto end = i + 1 < notes.size() ? std::min (note.endMs, notes[i + 1].startMs) : note.endMs;
+            const auto from =
+                juce::jlimit (0, audio.getNumSamples(), (int) ((note.startMs + attackMs) * rate / 1000.0));
+            const auto to = juce::jlimit (0, audio.getNumSamples(), (int) (end * rate / 1000.0));
+            const auto expected = fixtures::midiToHz (note.pitch);
+            const auto found =
+                fixtures::measureFundamental (audio.getReadPointer (0) + from, to - from, rate, expected);
+            const auto cents = fixtures::centsBetween (found.hz, expected);
+            std::cout << name << ": note " << i << " pitch " << note.pitch << ": " << cents << " cents\n";
+            EXPECT_NEAR (cents, 0.0, toleranceCents) << name << " note " << i << " (" << note.pitch << ")";
+        }
+    }
+}
+
+TEST_F (RenderHosted, ThirdPartyLv2PluginsRunInTheirSlotsWithoutError)
+{
+    ASSERT_EQ (scan->exitCode, 0) << scan->err;
+
+    for (const auto& plugin : thirdParty)
+    {
+        const auto name = juce::String (plugin.name) + " (LV2)";
+        juce::AudioBuffer<float> audio;
+        double rate = 0.0;
+        const auto run = renderWith (plugin.slot, name, audio, rate);
+        ASSERT_EQ (run.exitCode, 0) << name << ": " << run.err;
+        EXPECT_TRUE (run.out.contains (juce::String ("rack: ") + plugin.slot + " = " + name)) << run.out;
+        ASSERT_GT (audio.getNumSamples(), 0) << name;
+
+        bool finite = true;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                finite = finite && std::isfinite (audio.getSample (c, i));
+
+        EXPECT_TRUE (finite) << name;
+        EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 1.0e-4f) << name;
+    }
+}

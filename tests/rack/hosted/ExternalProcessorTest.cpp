@@ -1,0 +1,282 @@
+// The hosted plug-in module around an instance made in the test: how its two channels meet the
+// instance's (mono plug-ins get both inputs summed and feed both outputs, instruments without
+// inputs are played by MIDI alone, a second prepare finds the same connections), its programs'
+// edge cases, that it prepares only on the message thread and plays silence until then, that a
+// block longer than the prepared one is played in pieces, that the notes become MIDI, that a block
+// allocates nothing, and that a held callback lock makes a silent block instead of a wait.
+
+#include "rack/hosted/ExternalProcessor.h"
+#include "rack/hosted/FakePluginInstance.h"
+#include "support/AllocationGuard.h"
+#include "support/NoteFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using fixtures::FakePluginInstance;
+using Kind = ExternalProcessor::Connection::Kind;
+
+constexpr int rate = 48000;
+constexpr int block = 256;
+
+struct Rig
+{
+    Rig (int inputs, int outputs, bool midi)
+    {
+        auto owned = std::make_unique<FakePluginInstance> (inputs, outputs, midi);
+        fake = owned.get();
+        module = new ExternalProcessor (std::move (owned));
+    }
+
+    /** Runs one block with input channels holding 1 and 10 through the module's wrapper. */
+    juce::AudioBuffer<float> play (int numSamples, TarvexFrame* frame = nullptr)
+    {
+        juce::AudioBuffer<float> input (2, numSamples), output (2, numSamples);
+        juce::FloatVectorOperations::fill (input.getWritePointer (0), 1.0f, numSamples);
+        juce::FloatVectorOperations::fill (input.getWritePointer (1), 10.0f, numSamples);
+        module->processWrapper (input, output, 0, rate, frame);
+        return output;
+    }
+
+    FakePluginInstance* fake = nullptr;
+    juce::ReferenceCountedObjectPtr<ExternalProcessor> module;
+};
+} // namespace
+
+TEST (ExternalProcessor, ConnectsItsTwoChannelsToThePluginsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        int inputs, outputs;
+        bool midi;
+        std::vector<ExternalProcessor::Connection> connections;
+        float left, right; // the output for inputs 1 and 10
+    };
+
+    const Case cases[] = {
+        { "stereo effect",
+          2,
+          2,
+          false,
+          { { Kind::audioIn, 0, 0 }, { Kind::audioIn, 1, 1 }, { Kind::audioOut, 0, 0 }, { Kind::audioOut, 1, 1 } },
+          2.0f,
+          20.0f },
+        { "mono effect",
+          1,
+          1,
+          false,
+          { { Kind::audioIn, 0, 0 }, { Kind::audioIn, 1, 0 }, { Kind::audioOut, 0, 0 }, { Kind::audioOut, 0, 1 } },
+          22.0f,
+          22.0f },
+        { "instrument",
+          0,
+          2,
+          true,
+          { { Kind::audioOut, 0, 0 }, { Kind::audioOut, 1, 1 }, { Kind::midi, 0, 0 } },
+          0.0f,
+          0.0f },
+        { "mono in, stereo out",
+          1,
+          2,
+          true,
+          { { Kind::audioIn, 0, 0 },
+            { Kind::audioIn, 1, 0 },
+            { Kind::audioOut, 0, 0 },
+            { Kind::audioOut, 1, 1 },
+            { Kind::midi, 0, 0 } },
+          22.0f,
+          0.0f },
+        { "stereo in, mono out",
+          2,
+          1,
+          false,
+          { { Kind::audioIn, 0, 0 }, { Kind::audioIn, 1, 1 }, { Kind::audioOut, 0, 0 }, { Kind::audioOut, 0, 1 } },
+          2.0f,
+          2.0f },
+        { "no audio at all", 0, 0, true, { { Kind::midi, 0, 0 } }, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (c.inputs, c.outputs, c.midi);
+        rig.module->prepare (rate, block);
+        EXPECT_EQ (rig.module->getConnections(), c.connections) << c.what;
+
+        const auto out = rig.play (block);
+        EXPECT_FLOAT_EQ (out.getSample (0, 17), c.left) << c.what;
+        EXPECT_FLOAT_EQ (out.getSample (1, 17), c.right) << c.what;
+        EXPECT_EQ (rig.fake->preparedRate, rate) << c.what;
+        EXPECT_EQ (rig.fake->preparedBlock, block) << c.what;
+    }
+}
+
+TEST (ExternalProcessor, ReleasingAndPreparingAgainKeepsTheSameConnections)
+{
+    Rig rig (2, 2, true);
+    rig.module->prepare (rate, block);
+    const auto first = rig.module->getConnections();
+    ASSERT_EQ (first.size(), 5u);
+
+    rig.module->releaseActor();
+    EXPECT_FALSE (rig.module->prepared.load());
+    EXPECT_EQ (rig.fake->releaseCount.load(), 1);
+
+    rig.module->prepare (rate, block);
+    EXPECT_EQ (rig.module->getConnections(), first);
+    EXPECT_EQ (rig.play (block).getSample (1, 0), 20.0f); // input 1 still reaches only plug-in input 1
+}
+
+TEST (ExternalProcessor, AnUnpreparedModulePlaysSilenceAndNeverPreparesOnTheRenderThread)
+{
+    Rig rig (2, 2, false);
+    const auto out = rig.play (block);
+
+    EXPECT_EQ (rig.fake->prepareCount.load(), 0);
+    EXPECT_EQ (rig.fake->processCount.load(), 0);
+    EXPECT_EQ (out.getMagnitude (0, block), 0.0f);
+    EXPECT_FALSE (rig.module->prepared.load());
+}
+
+TEST (ExternalProcessor, ABlockLongerThanThePreparedOneIsPlayedInPieces)
+{
+    Rig rig (2, 2, true);
+    rig.module->prepare (rate, 100);
+
+    TarvexFrame frame;
+    frame.notes.push_back (fixtures::note (1, 40));
+
+    const auto out = rig.play (350, &frame);
+    EXPECT_EQ (rig.fake->processCount.load(), 4);
+    EXPECT_EQ (rig.fake->longestBlock.load(), 100);
+    EXPECT_EQ (rig.fake->noteOns.load(), 1); // the notes go with the first piece only
+    EXPECT_FLOAT_EQ (out.getSample (0, 349), 2.0f);
+    EXPECT_FLOAT_EQ (out.getSample (1, 349), 20.0f);
+}
+
+TEST (ExternalProcessor, TheFramesNotesReachThePluginAsMidi)
+{
+    Rig rig (0, 2, true);
+    rig.module->prepare (rate, block);
+
+    TarvexFrame frame;
+    frame.notes.push_back (fixtures::note (1, 40));
+    frame.notes.push_back (fixtures::note (1, 47));
+    rig.play (block, &frame);
+    EXPECT_EQ (rig.fake->noteOns.load(), 2);
+
+    frame.notes.erase (frame.notes.begin());
+    frame.notes[0].frames = 2; // held on: no new attack
+    rig.play (block, &frame);
+    EXPECT_EQ (rig.fake->noteOffs.load(), 1);
+    EXPECT_EQ (rig.fake->noteOns.load(), 2);
+    EXPECT_EQ (rig.module->getSentKeys(), fixtures::keys ({ { 1, 47 } }));
+
+    rig.play (block, nullptr); // no frame: no MIDI, the keys stay
+    EXPECT_EQ (rig.fake->noteOffs.load(), 1);
+    EXPECT_EQ (rig.module->getSentKeys().size(), 1u);
+}
+
+TEST (ExternalProcessor, APluginWithoutMidiInputGetsNoNotes)
+{
+    Rig rig (2, 2, false);
+    rig.module->prepare (rate, block);
+
+    TarvexFrame frame;
+    frame.notes.push_back (fixtures::note (1, 40));
+    rig.play (block, &frame);
+    EXPECT_EQ (rig.fake->noteOns.load(), 0);
+}
+
+TEST (ExternalProcessor, ProcessingAllocatesNothing)
+{
+    for (const auto [inputs, outputs] : { std::pair { 2, 2 }, std::pair { 1, 1 }, std::pair { 0, 2 } })
+    {
+        Rig rig (inputs, outputs, true);
+        rig.module->prepare (rate, block);
+
+        TarvexFrame frame;
+        frame.notes.reserve (TarvexFrame::maxNotes);
+        juce::AudioBuffer<float> input (2, block), output (2, block);
+        rig.module->processWrapper (input, output, 0, rate, &frame);
+
+        for (int i = 0; i < 40; ++i)
+        {
+            frame.notes.clear();
+            frame.notes.push_back (fixtures::note (1, 30 + i % 12));
+            if (i % 3 == 0)
+                frame.notes.push_back (fixtures::note (1, 60));
+
+            const int length = 1 + (i * 37) % block;
+            input.setSize (2, length, false, false, true);
+            output.setSize (2, length, false, false, true);
+            EXPECT_NO_ALLOCATION (rig.module->processWrapper (input, output, 0, rate, &frame));
+        }
+    }
+}
+
+TEST (ExternalProcessor, AHeldCallbackLockMakesASilentBlockAndTheNotesFollowLater)
+{
+    Rig rig (0, 2, true);
+    rig.module->prepare (rate, block);
+
+    TarvexFrame frame;
+    frame.notes.push_back (fixtures::note (1, 40));
+
+    {
+        const juce::ScopedLock held (rig.fake->getCallbackLock());
+        juce::AudioBuffer<float> out;
+        std::thread renderThread ([&] { out = rig.play (block, &frame); });
+        renderThread.join();
+        EXPECT_EQ (out.getMagnitude (0, block), 0.0f);
+        EXPECT_EQ (rig.fake->processCount.load(), 0);
+    }
+
+    rig.play (block, &frame);
+    EXPECT_EQ (rig.fake->noteOns.load(), 1);
+}
+
+TEST (ExternalProcessor, ProgramNamesOutsideTheProgramsAreEmpty)
+{
+    Rig rig (2, 2, false);
+    EXPECT_EQ (rig.module->getProgramName (-1), "");
+    EXPECT_EQ (rig.module->getProgramName (4), "");
+    EXPECT_EQ (rig.module->getProgramName (3), "Program 3");
+
+    rig.module->setCurrentProgram (9); // outside: nothing changes
+    EXPECT_EQ (rig.fake->chosenProgram, 0);
+}
+
+TEST (ExternalProcessor, TheCurrentProgramNameFollowsWhatThePluginReports)
+{
+    Rig rig (2, 2, false);
+    rig.module->setCurrentProgram (3);
+
+    rig.fake->reportedProgram = 0; // a plug-in that forgets the choice
+    EXPECT_EQ (rig.module->getCurrentProgramName(), "Program 3");
+
+    rig.fake->reportedProgram = 2;
+    EXPECT_EQ (rig.module->getCurrentProgramName(), "Program 2");
+}
+
+TEST (ExternalProcessor, StateAndDescriptionComeFromThePlugin)
+{
+    Rig rig (2, 2, false);
+
+    juce::MemoryBlock state ("kept", 4);
+    rig.module->getState (state);
+    EXPECT_EQ (state.toString(), "keptstate");
+
+    rig.module->setState ("abc", 3);
+    rig.module->setState (nullptr, 0);
+    EXPECT_EQ (rig.fake->lastState, "abc");
+
+    juce::PluginDescription description;
+    rig.module->fillPluginDescription (description);
+    EXPECT_EQ (description.name, "Fake");
+    EXPECT_EQ (rig.module->editorType, VSTHostProcessor::externalProcessorEditor);
+    EXPECT_EQ (rig.module->getNumInputChannels(), 2);
+}

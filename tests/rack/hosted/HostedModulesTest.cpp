@@ -1,0 +1,282 @@
+// The hosted plug-ins in the rack: the catalogue lists the cache's plug-ins after the built-in
+// entries of each list, in natural name order, by category; the factory makes an ExternalProcessor
+// around the project's test plug-ins (VST3 and LV2), also before the engine has a rate; the
+// plug-in's parameters and state round-trip; and a prepared module plays blocks of any length
+// without allocating anything beyond what the plug-in itself allocates.
+
+#include "rack/BuiltInModules.h"
+#include "rack/ModuleCatalogue.h"
+#include "rack/ModuleRegistry.h"
+#include "rack/hosted/CountingPluginInstance.h"
+#include "rack/hosted/ExternalProcessor.h"
+#include "rack/hosted/PluginCache.h"
+#include "rack/scanner/ScannerFixtures.h"
+#include "support/AllocationGuard.h"
+#include "support/NoteFixtures.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String cacheText (const juce::String& name, const juce::String& category, bool instrument,
+                        const juce::String& format = "VST3")
+{
+    juce::PluginDescription description;
+    description.name = name;
+    description.pluginFormatName = format;
+    description.category = category;
+    description.isInstrument = instrument;
+    description.fileOrIdentifier = "/plugins/" + name + ".vst3";
+    return PluginCache::makeDescriptionText (description);
+}
+
+struct HostedRig
+{
+    HostedRig()
+        : folder (fixtures::makeTemporaryFolder ("pelvanore-hosted-"))
+    {
+        formats.addDefaultFormats();
+        context.pluginFormats = &formats;
+        context.userFolder = [this] (const juce::String& name) {
+            return name == PluginCache::folderName ? folder.getChildFile (name) : juce::File();
+        };
+
+        // The LV2 format finds plug-ins in the folders it searched; the VST3 format opens a bundle
+        // by its path.
+        juce::FileSearchPath path;
+        path.add (fixtures::testPluginFolder ("good").getChildFile ("LV2"));
+        for (auto* format : formats.getFormats())
+            if (format->getName() == "LV2")
+                format->searchPathsForPlugins (path, true, false);
+    }
+
+    ~HostedRig() { folder.deleteRecursively(); }
+
+    /** The description the format gives of a test plug-in. */
+    juce::PluginDescription describe (const juce::String& formatName, const juce::String& name)
+    {
+        for (auto* format : formats.getFormats())
+        {
+            if (format->getName() != formatName)
+                continue;
+
+            const auto identifier =
+                formatName == "VST3"
+                    ? fixtures::testPluginFolder ("good").getChildFile ("VST3/" + name + ".vst3").getFullPathName()
+                    : juce::String (fixtures::testPluginUriPrefix)
+                          + (name.endsWith ("Gain")   ? "Tgan"
+                             : name.endsWith ("Mono") ? "Tmno"
+                                                      : "Tsin");
+
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, identifier);
+            if (! found.isEmpty())
+                return *found[0];
+        }
+
+        return {};
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::File folder;
+    juce::AudioPluginFormatManager formats;
+    ModuleContext context;
+};
+
+const char* const hostedFormats[] = { "VST3", "LV2" };
+
+/** The index of the module's parameter with this name (the formats add parameters of their own,
+    such as a bypass, and order them as they like); -1 when there is none. */
+int parameterIndex (VSTHostProcessor& module, const juce::String& name)
+{
+    for (int i = 0; i < module.getNumParameters(); ++i)
+        if (module.getParameterName (i) == name)
+            return i;
+
+    return -1;
+}
+
+/** Prepares the module when it is not, plays two blocks of ones through it and returns the last
+    output sample: the gain it plays at. */
+float playedGain (VSTHostProcessor& module)
+{
+    constexpr int block = 256;
+
+    if (! module.prepared.load())
+        module.prepare (48000, block);
+
+    juce::AudioBuffer<float> input (2, block), output (2, block);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (input.getWritePointer (c), 1.0f, block);
+
+        module.processWrapper (input, output, 0, 48000, nullptr);
+    }
+
+    return output.getSample (0, block - 1);
+}
+} // namespace
+
+TEST (HostedModules, TheCatalogueListsTheCachedPluginsAfterTheBuiltInsByCategoryInNameOrder)
+{
+    HostedRig rig;
+    const auto cache = rig.folder.getChildFile (PluginCache::folderName);
+    cache.createDirectory();
+    cache.getChildFile ("VST3_a.txt").replaceWithText (cacheText ("Synth 10", "Synth", true));
+    cache.getChildFile ("VST3_b.txt").replaceWithText (cacheText ("Synth 2", "Synth", true));
+    cache.getChildFile ("VST3_c.txt").replaceWithText (cacheText ("Echo", "Delay", false));
+    cache.getChildFile ("LV2_d.txt").replaceWithText (cacheText ("Box", "Cabinet", true, "LV2"));
+    cache.getChildFile ("LV2_e.txt").replaceWithText (cacheText ("Box lower", "cabinet", false, "LV2"));
+    cache.getChildFile ("VST3_f.txt").replaceWithText (cacheText ("Hall", "Reverb", false));
+    cache.getChildFile ("VST3_g.txt").replaceWithText (cacheText ("Arp", "MidiMachine", false));
+    cache.getChildFile ("VST3_h.txt").replaceWithText (cacheText ("Module", "Delay", false, "NHX"));
+
+    ModuleCatalogue catalogue;
+    catalogue.rebuild (getModuleRegistry(), rig.context);
+
+    const auto namesOf = [&] (ModuleCatalogue::List list) {
+        juce::StringArray names;
+        for (const auto& description : catalogue.getList (list).getTypes())
+            names.add (description.name);
+        return names;
+    };
+
+    const auto instruments = namesOf (ModuleCatalogue::List::instruments);
+    ASSERT_GE (instruments.size(), 2);
+    EXPECT_EQ (instruments[instruments.size() - 2], "Synth 2");
+    EXPECT_EQ (instruments[instruments.size() - 1], "Synth 10");
+
+    const auto effects = namesOf (ModuleCatalogue::List::effects);
+    EXPECT_EQ (effects[effects.size() - 2], "Box lower");
+    EXPECT_EQ (effects[effects.size() - 1], "Echo");
+    EXPECT_FALSE (effects.contains ("Module"));
+
+    EXPECT_EQ (namesOf (ModuleCatalogue::List::cabinets).strings.getLast(), "Box");
+    EXPECT_EQ (namesOf (ModuleCatalogue::List::reverbs).strings.getLast(), "Hall");
+    EXPECT_EQ (namesOf (ModuleCatalogue::List::midiMachines).strings.getLast(), "Arp");
+}
+
+TEST (HostedModules, TheFactoryWrapsTheTestPluginsAlsoBeforeTheEngineHasARate)
+{
+    HostedRig rig;
+    rig.context.sampleRate = 0; // the host has not prepared the engine yet
+    rig.context.blockSize = 0;
+
+    for (const auto* format : hostedFormats)
+    {
+        const auto description = rig.describe (format, "Pelvanore Test Gain");
+        ASSERT_EQ (description.pluginFormatName, format);
+
+        juce::String error;
+        auto module = getModuleRegistry().create (description, rig.context, false, error);
+        ASSERT_NE (module, nullptr) << format << ": " << error;
+        ASSERT_NE (dynamic_cast<ExternalProcessor*> (module.get()), nullptr);
+        EXPECT_EQ (module->getName(), "Pelvanore Test Gain");
+        EXPECT_GE (parameterIndex (*module, "Gain"), 0) << format;
+        EXPECT_FALSE (module->prepared.load());
+    }
+
+    juce::PluginDescription unknown;
+    unknown.pluginFormatName = "AudioUnit";
+    unknown.fileOrIdentifier = "/plugins/x.component";
+    juce::String error;
+    EXPECT_EQ (getModuleRegistry().create (unknown, rig.context, false, error), nullptr);
+    EXPECT_EQ (error, "No compatible plug-in format exists for this plug-in");
+}
+
+TEST (HostedModules, TheParametersAndTheStateRoundTrip)
+{
+    HostedRig rig;
+
+    for (const auto* format : hostedFormats)
+    {
+        const auto description = rig.describe (format, "Pelvanore Test Gain");
+        juce::String error;
+        auto first = getModuleRegistry().create (description, rig.context, false, error);
+        ASSERT_NE (first, nullptr) << error;
+
+        const int gain = parameterIndex (*first, "Gain");
+        ASSERT_GE (gain, 0) << format;
+
+        first->setParameter (gain, 0.25);
+        first->setParameter (gain, std::nan (""));
+        EXPECT_NEAR (first->getParameter (gain), 0.25, 1e-6) << format;
+        first->setParameter (gain, 7.0);
+        EXPECT_NEAR (first->getParameter (gain), 1.0, 1e-6) << format;
+        first->setParameter (gain, 0.25);
+
+        // An LV2 plug-in takes a control value with its next block, as it does in a slot.
+        EXPECT_NEAR (playedGain (*first), 0.25f, 1e-4f) << format;
+
+        juce::MemoryBlock state;
+        first->getState (state);
+        ASSERT_GT (state.getSize(), 0u);
+
+        auto second = getModuleRegistry().create (description, rig.context, true, error);
+        ASSERT_NE (second, nullptr) << error;
+        second->setState (state.getData(), (int) state.getSize());
+        EXPECT_NEAR (playedGain (*second), 0.25f, 1e-4f) << format;
+        EXPECT_NEAR (second->getParameter (gain), 0.25, 1e-6) << format;
+    }
+}
+
+TEST (HostedModules, APreparedTestPluginPlaysAnyBlockLengthWithoutAllocating)
+{
+    HostedRig rig;
+
+    for (const auto* format : hostedFormats)
+    {
+        for (const auto* name : { "Pelvanore Test Gain", "Pelvanore Test Mono", "Pelvanore Test Sine" })
+        {
+            // The plug-ins' own JUCE client code allocates in some blocks; the module must add
+            // nothing to what the instance itself does.
+            juce::String error;
+            auto made = rig.formats.createPluginInstance (rig.describe (format, name), 48000, 512, error);
+            ASSERT_NE (made, nullptr) << format << " " << name << ": " << error;
+            auto counting = std::make_unique<fixtures::CountingPluginInstance> (std::move (made));
+            auto* instance = counting.get();
+            VSTHostProcessor::Ptr module (new ExternalProcessor (std::move (counting)));
+            module->prepare (48000, 512);
+
+            TarvexFrame frame;
+            frame.notes.reserve (TarvexFrame::maxNotes);
+            juce::AudioBuffer<float> input (2, 1024), output (2, 1024);
+
+            float peak = 0.0f;
+
+            for (int i = 0; i < 60; ++i)
+            {
+                const int length = i < 2 ? 512 : 1 + (i * 97) % 1024;
+                input.setSize (2, length, false, false, true);
+                output.setSize (2, length, false, false, true);
+                juce::FloatVectorOperations::fill (input.getWritePointer (0), 0.5f, length);
+                juce::FloatVectorOperations::fill (input.getWritePointer (1), 0.5f, length);
+
+                frame.notes.clear();
+                if (i % 20 < 10)
+                    frame.notes.push_back (fixtures::note (1, 45, i % 20 == 0 ? 1 : 2));
+
+                if (i < 2)
+                {
+                    module->processWrapper (input, output, 0, 48000, &frame);
+                }
+                else
+                {
+                    SCOPED_TRACE (juce::String (format) + " " + name + " block " + juce::String (length));
+                    instance->innerAllocations = 0;
+                    AllocationGuard guard;
+                    module->processWrapper (input, output, 0, 48000, &frame);
+                    EXPECT_EQ (guard.allocations() - instance->innerAllocations, 0)
+                        << "the module allocated (the plug-in itself: " << instance->innerAllocations << ")";
+                }
+
+                peak = juce::jmax (peak, output.getMagnitude (0, length));
+            }
+
+            EXPECT_GT (peak, 0.1f) << format << " " << name;
+        }
+    }
+}

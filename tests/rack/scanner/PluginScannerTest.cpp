@@ -1,0 +1,202 @@
+// The plug-in scanner over the project's test plug-ins: a safe scan (each plug-in examined by the
+// scanner's child program) marks the hanging and the crashing plug-ins failed and ends; the cache
+// files it leaves read back as the descriptions the formats give in this process; a fast scan
+// leaves the same cache; a scan that is stopped leaves the previous cache as it was; the console
+// loses no line; an executable that does not answer "version" in time is refused.
+
+#include "rack/hosted/PluginCacheReader.h"
+#include "rack/scanner/PluginExaminer.h"
+#include "rack/scanner/ScannerChild.h"
+#include "rack/scanner/ScannerFixtures.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ScanRig
+{
+    ScanRig()
+        : root (fixtures::makeTemporaryFolder ("pelvanore-scan-")),
+          cache (root.getChildFile (PluginCache::folderName))
+    {
+    }
+    ~ScanRig() { root.deleteRecursively(); }
+
+    juce::StringArray describe() const
+    {
+        ModuleList list;
+        PluginCacheReader::readFolder (cache, list);
+
+        juce::StringArray names;
+        for (const auto& description : list.getTypes())
+            names.add (description.pluginFormatName + " " + description.name);
+        names.sort (false);
+        return names;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::File root;
+    juce::File cache;
+};
+
+const juce::StringArray goodPlugins {
+    "LV2 Pelvanore Test Gain",  "LV2 Pelvanore Test Mono",  "LV2 Pelvanore Test Sine",
+    "VST3 Pelvanore Test Gain", "VST3 Pelvanore Test Mono", "VST3 Pelvanore Test Sine"
+};
+
+int countLinesContaining (const juce::StringArray& lines, const juce::String& text)
+{
+    int count = 0;
+    for (const auto& line : lines)
+        if (line.contains (text))
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST (PluginScanner, ASafeScanMarksTheHangingAndCrashingPluginsFailedAndEnds)
+{
+    ScanRig rig;
+    PluginScanner scanner (fixtures::testScanOptions (rig.cache, { "good", "bad" }));
+    ASSERT_EQ (scanner.startScan (PELVANORE_SCANNER_CHILD), "");
+
+    const auto lines = fixtures::runScan (scanner);
+    EXPECT_EQ (lines[lines.size() - 1], "Scan Complete!") << lines.joinIntoString ("\n");
+    EXPECT_EQ (scanner.getOutcome(), PluginScanner::Outcome::complete);
+    EXPECT_EQ (rig.describe(), goodPlugins);
+
+    EXPECT_EQ (countLinesContaining (lines, "did not respond"), 2) << lines.joinIntoString ("\n"); // VST3, LV2
+    EXPECT_EQ (countLinesContaining (lines, "could not be opened"), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 10);
+
+    for (const auto* key : { "VST3_PelvanoreTestHang", "VST3_PelvanoreTestCrash" })
+    {
+        const auto marker = rig.cache.getChildFile (juce::String (key) + ".txt");
+        EXPECT_TRUE (marker.existsAsFile()) << key;
+        EXPECT_FALSE (PluginCache::isVerified (marker)) << key;
+    }
+
+    EXPECT_FALSE (scanner.getStagingFolder().exists());
+}
+
+TEST (PluginScanner, TheCacheReadsBackAsTheFormatsDescribeThePlugins)
+{
+    ScanRig rig;
+    PluginScanner scanner (fixtures::testScanOptions (rig.cache, { "good" }));
+    ASSERT_EQ (scanner.startScan (PELVANORE_SCANNER_CHILD), "");
+    fixtures::runScan (scanner);
+
+    ModuleList cached;
+    PluginCacheReader::readFolder (rig.cache, cached);
+    ASSERT_EQ (cached.getNumTypes(), goodPlugins.size());
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::FileSearchPath path;
+    for (const auto& folder : fixtures::testPluginFolders ({ "good" }))
+        path.add (juce::File (folder));
+
+    for (auto* format : formats.getFormats())
+    {
+        for (const auto& identifier : format->searchPathsForPlugins (path, true, false))
+        {
+            if (! fixtures::isTestPlugin (identifier))
+                continue;
+
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, identifier);
+            ASSERT_EQ (found.size(), 1) << identifier;
+
+            const auto& expected = *found[0];
+            const auto types = cached.getTypes();
+            const auto* match = std::find_if (types.begin(), types.end(),
+                                              [&] (const auto& type) { return type.isDuplicateOf (expected); });
+            ASSERT_NE (match, types.end()) << identifier;
+            EXPECT_EQ (match->createIdentifierString(), expected.createIdentifierString());
+            EXPECT_EQ (match->category, expected.category);
+            EXPECT_EQ (match->isInstrument, expected.isInstrument);
+            EXPECT_EQ (match->numInputChannels, expected.numInputChannels);
+            EXPECT_EQ (match->numOutputChannels, expected.numOutputChannels);
+            EXPECT_EQ (match->manufacturerName, expected.manufacturerName);
+        }
+    }
+}
+
+TEST (PluginScanner, AFastScanLeavesTheSameCacheAndLosesNoConsoleLine)
+{
+    ScanRig rig;
+    PluginScanner scanner (fixtures::testScanOptions (rig.cache, { "good" }));
+    ASSERT_EQ (scanner.startScan ({}), "");
+
+    // Nobody reads the console while the scan runs: its ten slots overflow into the backlog.
+    fixtures::pumpMessagesUntil ([&] { return ! scanner.isScanning(); }, 60000);
+
+    juce::StringArray lines;
+    juce::String line;
+    while (scanner.popConsoleLine (line))
+        lines.add (line);
+
+    EXPECT_EQ (rig.describe(), goodPlugins);
+    EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 6);
+    EXPECT_EQ (countLinesContaining (lines, "Verifying: "), 6);
+    EXPECT_EQ (lines[lines.size() - 1], "Scan Complete!");
+    EXPECT_GT (lines.size(), PluginScanner::consoleSlots);
+}
+
+TEST (PluginScanner, AStoppedScanLeavesThePreviousCacheAsItWas)
+{
+    ScanRig rig;
+    rig.cache.createDirectory();
+    const auto previous = rig.cache.getChildFile ("VST3_Previous.txt");
+    previous.replaceWithText ("<PLUGIN name=\"Previous\" format=\"VST3\" file=\"/p.vst3\"/>");
+
+    {
+        auto options = fixtures::testScanOptions (rig.cache, { "bad" });
+        options.childTimeoutMs = 60000; // the hanging plug-in keeps the child busy
+        PluginScanner scanner (options);
+        ASSERT_EQ (scanner.startScan (PELVANORE_SCANNER_CHILD), "");
+        fixtures::pumpMessagesFor (1500);
+    } // deleting the scanner stops it: its thread leaves and kills the child
+
+    EXPECT_TRUE (previous.existsAsFile());
+    EXPECT_EQ (rig.describe(), juce::StringArray ({ "VST3 Previous" }));
+    EXPECT_FALSE (PluginCache::getStagingFolder (rig.cache).exists());
+
+    // A scan that finishes replaces the cache wholesale.
+    PluginScanner complete (fixtures::testScanOptions (rig.cache, { "good" }));
+    complete.startScan (PELVANORE_SCANNER_CHILD);
+    fixtures::runScan (complete);
+    EXPECT_FALSE (previous.existsAsFile());
+    EXPECT_EQ (rig.describe(), goodPlugins);
+}
+
+TEST (PluginScanner, AnExecutableThatDoesNotAnswerAsTheStandaloneIsRefused)
+{
+    ScanRig rig;
+    const auto silent = rig.root.getChildFile ("silent.sh");
+    silent.replaceWithText ("#!/bin/sh\nsleep 30\n");
+    silent.setExecutePermission (true);
+    const auto other = rig.root.getChildFile ("other.sh");
+    other.replaceWithText ("#!/bin/sh\necho VERSION Someone 1.0 64\n");
+    other.setExecutePermission (true);
+
+    EXPECT_FALSE (ScannerChild::isValidStandaloneExecutable (silent.getFullPathName(), 500));
+    EXPECT_FALSE (ScannerChild::isValidStandaloneExecutable (other.getFullPathName()));
+    EXPECT_FALSE (ScannerChild::isValidStandaloneExecutable (rig.root.getFullPathName()));
+    EXPECT_FALSE (ScannerChild::isValidStandaloneExecutable ({}));
+    EXPECT_TRUE (ScannerChild::isValidStandaloneExecutable (PELVANORE_SCANNER_CHILD));
+
+    PluginScanner scanner (fixtures::testScanOptions (rig.cache, { "good" }));
+    EXPECT_EQ (scanner.startScan (other.getFullPathName()), "Invalid Executable");
+    EXPECT_FALSE (scanner.isScanning());
+}
+
+TEST (PluginScanner, TheChildPrintsTheVersionText)
+{
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { PELVANORE_SCANNER_CHILD, "version" }));
+    ASSERT_TRUE (child.waitForProcessToFinish (10000));
+    EXPECT_EQ (child.readAllProcessOutput().trim(),
+               juce::String ("VERSION ") + PELVANORE_PRODUCT_NAME + " " + PELVANORE_VERSION_STRING + " 64");
+}

@@ -1,0 +1,78 @@
+// The screening's keys and files: keys keep only the sanitising rule's characters, so two bundles
+// whose names differ only elsewhere share one entry (the later identifier wins); LV2 identifiers
+// are keyed by their URI; the skip list; "screening.txt" and the next unscanned entry; the folder
+// list of the plug-in folder panel.
+
+#include "rack/scanner/PluginScreening.h"
+#include "rack/hosted/PluginCache.h"
+#include "rack/scanner/PluginFolderList.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+TEST (PluginScreening, KeysKeepTheSanitisedNameAndALaterIdentifierReplacesAnEarlierOne)
+{
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+
+    EXPECT_EQ (PluginScreening::makeKey (vst3, "/plugins/My Synth.vst3"), "VST3_MySynth");
+    EXPECT_EQ (PluginScreening::makeKey (lv2, "http://example.org/plugins/amp#stereo"),
+               "LV2_exampleorgpluginsampstereo");
+    EXPECT_EQ (PluginCache::sanitise ("a.b c_d-e+f!"), "abc_d-e+f");
+
+    PluginScreening::List list;
+    PluginScreening::addEntry (list, PluginScreening::makeKey (vst3, "/one/My Synth.vst3"), "/one/My Synth.vst3");
+    PluginScreening::addEntry (list, "VST3_Other", "/one/Other.vst3");
+    PluginScreening::addEntry (list, PluginScreening::makeKey (vst3, "/two/MySynth.vst3"), "/two/MySynth.vst3");
+
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[0], (PluginScreening::Entry { "VST3_MySynth", "/two/MySynth.vst3" }));
+}
+
+TEST (PluginScreening, SkipsEmptyNamesTheProgramItselfAndSystemPlugins)
+{
+    for (const auto* name : { "", "  ", "AUDelay", "audelay", "/usr/lib/vst3/Dunmerro.vst3",
+                              "https://pelvanore.example/plugins/Corvella" })
+        EXPECT_TRUE (PluginScreening::isSkippedPlugin (name)) << name;
+
+    for (const auto* name : { "AUDelay2", "/usr/lib/vst3/Reverb.vst3" })
+        EXPECT_FALSE (PluginScreening::isSkippedPlugin (name)) << name;
+}
+
+TEST (PluginScreening, TheScreeningFileRoundTripsAndTheNextEntryIsTheFirstWithoutAMarker)
+{
+    const auto folder = fixtures::makeTemporaryFolder ("pelvanore-screening-");
+    const PluginScreening::List list { { "VST3_A", "/a.vst3" }, { "LV2_B", "urn:b" }, { "VST3_C", "/c.vst3" } };
+
+    ASSERT_TRUE (PluginScreening::writeScreeningFile (folder, list));
+    EXPECT_EQ (folder.getChildFile ("screening.txt").loadFileAsString(),
+               "VST3_A\r\n/a.vst3\r\nLV2_B\r\nurn:b\r\nVST3_C\r\n/c.vst3\r\n");
+    EXPECT_EQ (PluginScreening::readScreeningFile (folder), list);
+
+    EXPECT_EQ (PluginScreening::findNextUnscanned (list, folder)->key, "VST3_A");
+    folder.getChildFile ("VST3_A.txt").create();
+    EXPECT_EQ (PluginScreening::findNextUnscanned (list, folder)->key, "LV2_B");
+    folder.getChildFile ("LV2_B.txt").create();
+    folder.getChildFile ("VST3_C.txt").create();
+    EXPECT_FALSE (PluginScreening::findNextUnscanned (list, folder).has_value());
+    EXPECT_FALSE (PluginScreening::findNextUnscanned (list, folder.getChildFile ("missing")).has_value());
+
+    folder.deleteRecursively();
+}
+
+TEST (PluginFolderList, AddsOnceRemovesByRowAndWritesTheSetting)
+{
+    PluginFolderList folders ("/a;\"/b;c\";;/d");
+    EXPECT_EQ (folders.getFolders(), juce::StringArray ({ "/a", "\"/b;c\"", "/d" }));
+
+    EXPECT_FALSE (folders.add ("/a"));
+    EXPECT_TRUE (folders.add ("/A"));
+    EXPECT_FALSE (folders.remove (9));
+    EXPECT_TRUE (folders.remove (1));
+    EXPECT_EQ (folders.toSettingText(), "/a;/d;/A");
+
+    // A folder holding ";" is saved as it is and comes back as two.
+    PluginFolderList withSeparator;
+    withSeparator.add ("/x;y");
+    EXPECT_EQ (PluginFolderList (withSeparator.toSettingText()).size(), 2);
+}
