@@ -4,6 +4,7 @@
 #include "rack/InstrumentModules.h"
 #include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
+#include "rack/NativeEffectModules.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ ModuleRegistry makeRegistry()
     registerInstruments (registry);
     registerEffects (registry);
     registerLuaMachines (registry);
+    registerNativeEffects (registry);
     return registry;
 }
 } // namespace
