@@ -14,7 +14,8 @@ packages=(
     libfftw3-dev libzita-convolver-dev
     libsodium-dev libssl-dev
     clang-14 libfuzzer-14-dev
-    lv2-dev lilv-utils liblilv-dev libsndfile1-dev
+    lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
+    libjack-jackd2-dev
     xvfb xauth x11-utils xdotool
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
 )

@@ -15,21 +15,25 @@ juce::File userFolderOf (const juce::File& home)
     return home.getChildFile (".config").getChildFile ("Pelvanore");
 }
 
-Render runRenderer (const juce::StringArray& arguments, bool addMidiFile, const juce::File& home)
+std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments, const juce::File& home,
+                                              bool addMidiFile)
 {
-    Render render;
-    render.home = home != juce::File() ? home : makeTemporaryFolder ("render-home");
+    auto running = std::make_unique<RunningRender>();
+    auto& render = running->render;
+    render.home = home;
     const auto work = makeTemporaryFolder ("render-work");
     render.midiFile = work.getChildFile ("notes.mid");
-    const auto outFile = work.getChildFile ("out.txt");
-    const auto errFile = work.getChildFile ("err.txt");
+    running->outFile = work.getChildFile ("out.txt");
+    running->errFile = work.getChildFile ("err.txt");
 
+    // The shell replaces itself with env, and env with the renderer: the child's process is the
+    // renderer's.
     juce::StringArray command { "/bin/sh",
                                 "-c",
                                 R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")",
                                 "sh",
-                                outFile.getFullPathName(),
-                                errFile.getFullPathName(),
+                                running->outFile.getFullPathName(),
+                                running->errFile.getFullPathName(),
                                 "/usr/bin/env",
                                 "HOME=" + render.home.getFullPathName(),
                                 "XDG_CONFIG_HOME=" + render.home.getChildFile (".config").getFullPathName(),
@@ -39,23 +43,35 @@ Render runRenderer (const juce::StringArray& arguments, bool addMidiFile, const 
         command.addArray ({ "--midi", render.midiFile.getFullPathName() });
 
     command.addArray (arguments);
+    running->started = running->process.start (command, 0);
+    return running;
+}
 
-    juce::ChildProcess child;
+Render finishRender (RunningRender& running)
+{
+    auto render = running.render;
 
-    if (! child.start (command, 0))
+    if (! running.started)
         return render;
 
-    if (! child.waitForProcessToFinish (renderTimeoutMs))
+    if (! running.process.waitForProcessToFinish (renderTimeoutMs))
     {
-        child.kill();
+        running.process.kill();
         render.err = "the renderer did not finish within " + juce::String (renderTimeoutMs / 1000) + " s";
         return render;
     }
 
-    render.exitCode = (int) child.getExitCode();
-    render.out = outFile.loadFileAsString();
-    render.err = errFile.loadFileAsString();
+    render.exitCode = (int) running.process.getExitCode();
+    render.out = running.outFile.loadFileAsString();
+    render.err = running.errFile.loadFileAsString();
     return render;
+}
+
+Render runRenderer (const juce::StringArray& arguments, bool addMidiFile, const juce::File& home)
+{
+    auto running =
+        startRenderer (arguments, home != juce::File() ? home : makeTemporaryFolder ("render-home"), addMidiFile);
+    return finishRender (*running);
 }
 
 juce::StringArray filesBelow (const juce::File& folder)

@@ -35,6 +35,23 @@ Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true,
 /** Where the renderer run in that home keeps its user folders ($XDG_CONFIG_HOME/Pelvanore). */
 juce::File userFolderOf (const juce::File& home);
 
+/** A render running in the background. */
+struct RunningRender
+{
+    juce::ChildProcess process; // the renderer's own process
+    bool started = false;
+    Render render;
+    juce::File outFile, errFile;
+};
+
+/** Starts the renderer in the given home (HOME, with XDG_CONFIG_HOME its .config), as
+    runRenderer() runs it, without waiting. */
+std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments, const juce::File& home,
+                                              bool addMidiFile = true);
+
+/** Waits for a started render (renderTimeoutMs at most) and reads what it wrote. */
+Render finishRender (RunningRender& running);
+
 /** Every file below folder, relative to it. */
 juce::StringArray filesBelow (const juce::File& folder);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -13,7 +14,7 @@ namespace
 constexpr juce::int64 maxSamples = (juce::int64) std::numeric_limits<int>::max() / 2;
 } // namespace
 
-juce::Result InputRecording::load (const juce::File& file, double requestedRate)
+juce::Result InputRecording::load (const juce::File& file, double requestedRate, int channel)
 {
     const auto name = file.getFullPathName();
 
@@ -44,6 +45,11 @@ juce::Result InputRecording::load (const juce::File& file, double requestedRate)
     if (reader->lengthInSamples > maxSamples || hostLength > maxSamples)
         return juce::Result::fail (name + " is too long to render in one piece");
 
+    if (channel > (int) reader->numChannels)
+        return juce::Result::fail (name + " has " + juce::String (reader->numChannels)
+                                   + (reader->numChannels == 1 ? " channel" : " channels") + ", no channel "
+                                   + juce::String (channel));
+
     formatName = reader->getFormatName();
     fileRate = reader->sampleRate;
     fileChannels = (int) reader->numChannels;
@@ -52,9 +58,26 @@ juce::Result InputRecording::load (const juce::File& file, double requestedRate)
     samples.setSize (hostChannels, length);
     samples.clear();
 
-    // The reader copies a mono file's channel into both.
-    if (! reader->read (&samples, 0, length, 0, true, true))
+    bool read = false;
+
+    if (channel > 0)
+    {
+        // Only the chosen channel is read (the reader skips the others), then fed to both inputs.
+        std::vector<float*> destinations ((size_t) reader->numChannels, nullptr);
+        destinations[(size_t) channel - 1] = samples.getWritePointer (0);
+        read = reader->read (destinations.data(), (int) reader->numChannels, 0, length);
+        samples.copyFrom (1, 0, samples, 0, 0, length);
+    }
+    else
+    {
+        // The reader copies a mono file's channel into both.
+        read = reader->read (&samples, 0, length, 0, true, true);
+    }
+
+    if (! read)
         return juce::Result::fail (name + " could not be read to its end");
+
+    checkSilence (*reader, channel, file.getFileName());
 
     hostRate = fileRate;
 
@@ -62,6 +85,46 @@ juce::Result InputRecording::load (const juce::File& file, double requestedRate)
         resampleTo (rate);
 
     return juce::Result::ok();
+}
+
+void InputRecording::checkSilence (juce::AudioFormatReader& reader, int channel, const juce::String& name)
+{
+    silenceWarning.clear();
+
+    const int numChannels = (int) reader.numChannels;
+
+    if (numChannels < 2)
+        return;
+
+    std::vector<juce::Range<float>> levels ((size_t) numChannels);
+    reader.readMaxLevels (0, reader.lengthInSamples, levels.data(), numChannels);
+
+    const auto sounds = [&levels] (int index) {
+        return levels[(size_t) index].getStart() != 0.0f || levels[(size_t) index].getEnd() != 0.0f;
+    };
+
+    const int first = channel > 0 ? channel - 1 : 0;
+    const int last = channel > 0 ? channel - 1 : juce::jmin (numChannels, hostChannels) - 1;
+
+    for (int c = first; c <= last; ++c)
+        if (sounds (c))
+            return;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (c >= first && c <= last)
+            continue;
+
+        if (sounds (c))
+        {
+            const auto played = first == last
+                                    ? "channel " + juce::String (first + 1)
+                                    : "channels " + juce::String (first + 1) + " and " + juce::String (last + 1);
+            silenceWarning = played + " of " + name + (first == last ? " is" : " are") + " silent, but channel "
+                             + juce::String (c + 1) + " is not: --channel " + juce::String (c + 1) + " plays it";
+            return;
+        }
+    }
 }
 
 double InputRecording::getLengthSeconds() const noexcept
