@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)
 
     require ((int) state.values.size() <= parameters);
     require ((int) state.values.size() <= blockSize / (int) sizeof (float));
-    require (state.values.empty() || std::memcmp (state.values.data(), block, sizeof (float) * state.values.size()) == 0);
+    require (state.values.empty()
+             || std::memcmp (state.values.data(), block, sizeof (float) * state.values.size()) == 0);
     require (state.hasProgramName == (blockSize > parameters * (int) sizeof (float)));
     require (state.programName.length() <= NativeModule::maxTextBytes);
     require (! state.programName.containsChar (0));
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)
     {
         const auto again = NativeModuleState::read (written.getData(), (int) written.getSize(), parameters);
         require (sameBits (again.values, state.values));
-        require (again.programName == state.programName || state.programName.getNumBytesAsUTF8() > NativeModule::maxTextBytes);
+        require (again.programName == state.programName
+                 || state.programName.getNumBytesAsUTF8() > NativeModule::maxTextBytes);
     }
 
     return 0;

@@ -192,7 +192,8 @@ void SeriesReference (benchmark::State& state)
 {
     SeriesBank series ((EQXBandBank()));
     const double c = ScriptedEQXEffect::smoothingCoefficient (0, sampleRate);
-    timeBlocks (state, [&] (float* samples, int n) { series.process (samples, n, c); }, "series");
+    timeBlocks (
+        state, [&] (float* samples, int n) { series.process (samples, n, c); }, "series");
 }
 
 void BandBank (benchmark::State& state)

@@ -15,6 +15,7 @@ namespace
 {
 int* volatile nowhere = nullptr;
 volatile int zero = 0;
+volatile int one = 1; // "1 / x" compiles to a comparison, not a division
 volatile int sink = 0;
 
 // The faulting code stands for outside code: not instrumented by the test build's sanitizers.
@@ -25,7 +26,7 @@ __attribute__ ((no_sanitize ("address", "undefined"), noinline)) void writeNowhe
 
 __attribute__ ((no_sanitize ("address", "undefined"), noinline)) void divideByZero()
 {
-    sink = 1 / zero;
+    sink = one / zero;
 }
 
 class FaultGuardTest : public ::testing::Test

@@ -71,7 +71,8 @@ TEST (NativeLibrary, ImagesThatAreNoSharedLibraryOfThisSystemAreRefusedWithTheir
           "it was built for a 32-bit system" },
         { "big-endian", changed ([] (Header& h, auto&) { h.e_ident[EI_DATA] = ELFDATA2MSB; }),
           "it was built for another processor" },
-        { "other processor", changed ([] (Header& h, auto&) { h.e_machine = h.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64; }),
+        { "other processor",
+          changed ([] (Header& h, auto&) { h.e_machine = h.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64; }),
           "it was built for another processor" },
         { "program", changed ([] (Header& h, auto&) { h.e_type = ET_EXEC; }), "it is a program, not a shared library" },
         { "object file", changed ([] (Header& h, auto&) { h.e_type = ET_REL; }),
@@ -80,15 +81,13 @@ TEST (NativeLibrary, ImagesThatAreNoSharedLibraryOfThisSystemAreRefusedWithTheir
           "it is damaged (program headers outside the file)" },
         { "no program headers", changed ([] (Header& h, auto&) { h.e_phnum = 0; }),
           "it is damaged (bad program headers)" },
-        { "segment outside",
-          changed ([] (Header& h, juce::MemoryBlock& b) {
+        { "segment outside", changed ([] (Header& h, juce::MemoryBlock& b) {
               for (int i = 0; i < h.e_phnum; ++i)
                   if (programHeaders (b, h)[i].p_type == PT_LOAD)
                       programHeaders (b, h)[i].p_offset = ~(decltype (ProgramHeader::p_offset)) 0 - 8;
           }),
           "it is damaged (a segment lies outside the file)" },
-        { "no dynamic section",
-          changed ([] (Header& h, juce::MemoryBlock& b) {
+        { "no dynamic section", changed ([] (Header& h, juce::MemoryBlock& b) {
               for (int i = 0; i < h.e_phnum; ++i)
                   if (programHeaders (b, h)[i].p_type == PT_DYNAMIC)
                       programHeaders (b, h)[i].p_type = PT_NOTE;
@@ -125,8 +124,8 @@ TEST (NativeLibrary, FilesThatCannotBeModulesAreRefusedBeforeAnythingOpensThem)
         { empty, "Empty.so is not a module for this system: it is empty" },
         { pipe, pipe.getFullPathName() + " is not a regular file" }, // never opened: reading would wait
         { folder.get(), folder.get().getFullPathName() + " is a folder, not a module" },
-        { folder.get().getChildFile ("Missing.so"), folder.get().getChildFile ("Missing.so").getFullPathName()
-                                                        + " does not exist" },
+        { folder.get().getChildFile ("Missing.so"),
+          folder.get().getChildFile ("Missing.so").getFullPathName() + " does not exist" },
         { juce::File(), "no module file given" },
     };
 

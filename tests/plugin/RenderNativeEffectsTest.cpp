@@ -18,7 +18,7 @@ namespace
 using namespace render;
 
 constexpr double rate = 48000.0;
-constexpr double e1 = 41.20344461410875; // MIDI 28
+constexpr double e1 = 41.20344461410875;                         // MIDI 28
 constexpr double noteStart = 0.25, noteEnd = 3.75, length = 4.0; // seconds
 constexpr double pi = 3.14159265358979323846;
 
@@ -33,7 +33,8 @@ juce::File writeBassNote (const juce::File& folder)
     for (int i = (int) (noteStart * rate); i < (int) (noteEnd * rate); ++i)
     {
         const double t = i / rate - noteStart;
-        const double envelope = std::min (1.0, t / 0.005) * std::exp (-0.2 * t) * std::min (1.0, (noteEnd - noteStart - t) / 0.01);
+        const double envelope =
+            std::min (1.0, t / 0.005) * std::exp (-0.2 * t) * std::min (1.0, (noteEnd - noteStart - t) / 0.01);
         double x = 0.0;
         for (int h = 1; h <= 8; ++h)
             x += std::sin (2.0 * pi * h * e1 * t) / h;

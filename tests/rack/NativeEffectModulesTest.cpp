@@ -4,11 +4,11 @@
 // with their reason in the log), and "Duzu Razedava ZA" takes the second place among the built-in
 // effects.
 
+#include "rack/NativeEffectModules.h"
 #include "effects/native/DeepEQEffect.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/ModuleRegistry.h"
-#include "rack/NativeEffectModules.h"
 #include "support/NativeTestModules.h"
 
 #include <gtest/gtest.h>

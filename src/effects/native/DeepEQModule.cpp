@@ -7,10 +7,19 @@
 
 namespace
 {
-constexpr const char* parameterNames[DeepEQModule::numParameters] = {
-    "Q",           "1. Fundamental", "2. Octave",     "3. Fifth",      "4. Octave",     "5. Third",  "6th harmonic",
-    "7th harmonic", "8th harmonic",   "9th harmonic", "10th harmonic", "Attack",        "Release"
-};
+constexpr const char* parameterNames[DeepEQModule::numParameters] = { "Q",
+                                                                      "1. Fundamental",
+                                                                      "2. Octave",
+                                                                      "3. Fifth",
+                                                                      "4. Octave",
+                                                                      "5. Third",
+                                                                      "6th harmonic",
+                                                                      "7th harmonic",
+                                                                      "8th harmonic",
+                                                                      "9th harmonic",
+                                                                      "10th harmonic",
+                                                                      "Attack",
+                                                                      "Release" };
 
 constexpr const char* programNames[DeepEQModule::numPrograms] = { "Natural", "Harmonic", "Feedback", "Pluck" };
 
@@ -297,7 +306,7 @@ void DeepEQModule::createEditor (int editorIndex, PanelBuffer* buffer)
         appendLabel (panel, intervalNames[h], sliderX[h], intervalY, labelWidth, labelHeight);
     }
 
-    const uint8_t knob[] = { PanelRecordTypes::knob, (uint8_t) attackParameter, (uint8_t) knobX, (uint8_t) knobY,
-                             (uint8_t) knobSize,     (uint8_t) knobSize };
+    const uint8_t knob[] = { PanelRecordTypes::knob, (uint8_t) attackParameter, (uint8_t) knobX,
+                             (uint8_t) knobY,        (uint8_t) knobSize,        (uint8_t) knobSize };
     append (panel, knob, (int) sizeof (knob));
 }

@@ -125,7 +125,12 @@ void EQXBandBank::stepGains (double smoothing) noexcept
     {
         const auto index = (size_t) j;
         const double b = named[index] ? 1.0 - smoothing : returnStep;
-        smoothed[index] = (float) ((1.0 - b) * (double) smoothed[index] + b * (double) targets[index]);
+        const float stepped = (float) ((1.0 - b) * (double) smoothed[index] + b * (double) targets[index]);
+
+        // Near its target a step rounds back to the same single-precision value and the gain would
+        // stay a few units of the last place away from it for ever (a band never quite back at 1
+        // stays on the chain): such a gain takes its target.
+        smoothed[index] = stepped == smoothed[index] ? targets[index] : stepped;
 
         if (j >= runningBands)
             continue;

@@ -5,7 +5,8 @@
 // peak gain at its centre is the square of its smoothed gain A (Q = 10000 / (band + 200), so 50
 // for band 0). Each block names some bands' target gains; every 16 samples each band's gain moves
 // towards its target (a named band by 1 - c, the effect's smoothing coefficient, an unnamed one
-// back towards 1 by 0.01) and its coefficients follow.
+// back towards 1 by 0.01) and its coefficients follow. A gain whose step no longer changes its
+// single-precision value takes its target, so a band left alone comes back to exactly 1.
 //
 // Bands whose centre lies at or above half the sample rate are not run: their bell would be
 // unstable (band 101, 14 080 Hz, at any rate up to 28.16 kHz).
@@ -25,7 +26,7 @@ class EQXBandBank
 {
 public:
     static constexpr int numBands = 102;
-    static constexpr int lowestPitch = 28;   // band 0
+    static constexpr int lowestPitch = 28;    // band 0
     static constexpr int updateInterval = 16; // samples between gain steps
     static constexpr float semitoneRatio = 1.0594631f;
     static constexpr float minimumGain = 0.01f;

@@ -42,14 +42,13 @@ public:
 
     //==============================================================================
     virtual void construct() {}
-    virtual void prepare (char instrumentMode, int sampleRate, int harmonics, int* valueA, int* valueB,
-                          double* valueC)
+    virtual void prepare (char instrumentMode, int sampleRate, int harmonics, int* valueA, int* valueB, double* valueC)
     {
     }
 
     /** `harmonics` holds noteCount pointers, each to nativeHarmonics amplitudes. */
-    virtual void processFrame (int noteCount, const signed char* pitches, const float* agesMs,
-                               const float* frequencies, const float* const* harmonics)
+    virtual void processFrame (int noteCount, const signed char* pitches, const float* agesMs, const float* frequencies,
+                               const float* const* harmonics)
     {
     }
 

@@ -15,6 +15,7 @@ struct Registry
     std::mutex lock;
     std::map<juce::String, std::weak_ptr<NativeModuleLibrary>> open;
     std::set<juce::String> quarantined;
+    std::vector<std::unique_ptr<NativeHostValues>> keptCells; // the cells of quarantined libraries
 };
 
 Registry& getRegistry()
@@ -39,27 +40,69 @@ NativeModuleTable lookUpTable (const NativeLibrary& library)
 
         switch ((NativeEntry) i)
         {
-            case NativeEntry::construct: assign (table.construct, address); break;
-            case NativeEntry::prepare: assign (table.prepare, address); break;
-            case NativeEntry::generateWaveform: assign (table.generateWaveform, address); break;
-            case NativeEntry::loadSampleBank: assign (table.loadSampleBank, address); break;
-            case NativeEntry::processFrame: assign (table.processFrame, address); break;
-            case NativeEntry::processSample: assign (table.processSample, address); break;
-            case NativeEntry::processEq: assign (table.processEq, address); break;
-            case NativeEntry::processVoice: assign (table.processVoice, address); break;
-            case NativeEntry::processTransient: assign (table.processTransient, address); break;
-            case NativeEntry::processResynth: assign (table.processResynth, address); break;
-            case NativeEntry::processResynth2: assign (table.processResynth2, address); break;
-            case NativeEntry::getParameterName: assign (table.getParameterName, address); break;
-            case NativeEntry::getParameterValue: assign (table.getParameterValue, address); break;
-            case NativeEntry::getParameterText: assign (table.getParameterText, address); break;
-            case NativeEntry::setParameterValue: assign (table.setParameterValue, address); break;
-            case NativeEntry::getNumPrograms: assign (table.getNumPrograms, address); break;
-            case NativeEntry::getProgramName: assign (table.getProgramName, address); break;
-            case NativeEntry::setCurrentProgram: assign (table.setCurrentProgram, address); break;
-            case NativeEntry::getEditorWidth: assign (table.getEditorWidth, address); break;
-            case NativeEntry::createEditor: assign (table.createEditor, address); break;
-            case NativeEntry::paint: assign (table.paint, address); break;
+            case NativeEntry::construct:
+                assign (table.construct, address);
+                break;
+            case NativeEntry::prepare:
+                assign (table.prepare, address);
+                break;
+            case NativeEntry::generateWaveform:
+                assign (table.generateWaveform, address);
+                break;
+            case NativeEntry::loadSampleBank:
+                assign (table.loadSampleBank, address);
+                break;
+            case NativeEntry::processFrame:
+                assign (table.processFrame, address);
+                break;
+            case NativeEntry::processSample:
+                assign (table.processSample, address);
+                break;
+            case NativeEntry::processEq:
+                assign (table.processEq, address);
+                break;
+            case NativeEntry::processVoice:
+                assign (table.processVoice, address);
+                break;
+            case NativeEntry::processTransient:
+                assign (table.processTransient, address);
+                break;
+            case NativeEntry::processResynth:
+                assign (table.processResynth, address);
+                break;
+            case NativeEntry::processResynth2:
+                assign (table.processResynth2, address);
+                break;
+            case NativeEntry::getParameterName:
+                assign (table.getParameterName, address);
+                break;
+            case NativeEntry::getParameterValue:
+                assign (table.getParameterValue, address);
+                break;
+            case NativeEntry::getParameterText:
+                assign (table.getParameterText, address);
+                break;
+            case NativeEntry::setParameterValue:
+                assign (table.setParameterValue, address);
+                break;
+            case NativeEntry::getNumPrograms:
+                assign (table.getNumPrograms, address);
+                break;
+            case NativeEntry::getProgramName:
+                assign (table.getProgramName, address);
+                break;
+            case NativeEntry::setCurrentProgram:
+                assign (table.setCurrentProgram, address);
+                break;
+            case NativeEntry::getEditorWidth:
+                assign (table.getEditorWidth, address);
+                break;
+            case NativeEntry::createEditor:
+                assign (table.createEditor, address);
+                break;
+            case NativeEntry::paint:
+                assign (table.paint, address);
+                break;
         }
     }
 
@@ -151,7 +194,7 @@ NativeModuleLibrary::~NativeModuleLibrary()
         library->keepLoaded();
 
         for (auto& values : hostValues)
-            values.release();
+            registry.keptCells.push_back (std::move (values));
     }
 }
 

@@ -42,11 +42,13 @@ inline constexpr int numNativeEntries = 21;
 
 /** The exported names, indexed by NativeEntry. */
 inline constexpr const char* nativeEntryNames[numNativeEntries] = {
-    "Construct",         "Prepare",          "GenerateWaveform",  "LoadSampleBank",    "ProcessFrame",
-    "ProcessSample",     "ProcessEq",        "ProcessVoice",      "ProcessTransient",  "ProcessResynth",
-    "ProcessResynth2",   "GetParameterName", "GetParameterValue", "GetParameterText",  "SetParameterValue",
-    "GetNumPrograms",    "GetProgramName",   "SetCurrentProgram", "GetEditorWidth",    "CreateEditor",
-    "Paint"
+    "Construct",         "Prepare",          "GenerateWaveform",
+    "LoadSampleBank",    "ProcessFrame",     "ProcessSample",
+    "ProcessEq",         "ProcessVoice",     "ProcessTransient",
+    "ProcessResynth",    "ProcessResynth2",  "GetParameterName",
+    "GetParameterValue", "GetParameterText", "SetParameterValue",
+    "GetNumPrograms",    "GetProgramName",   "SetCurrentProgram",
+    "GetEditorWidth",    "CreateEditor",     "Paint"
 };
 
 inline constexpr const char* nativeEntryName (NativeEntry entry)
@@ -98,14 +100,14 @@ inline constexpr int nativeParameterTextBytes = 32;
 extern "C"
 {
     typedef void (*NativeConstructFunction)();
-    typedef void (*NativePrepareFunction) (char instrumentMode, int sampleRate, int harmonics, int* valueA,
-                                           int* valueB, double* valueC);
+    typedef void (*NativePrepareFunction) (char instrumentMode, int sampleRate, int harmonics, int* valueA, int* valueB,
+                                           double* valueC);
     typedef void (*NativeUnfixedFunction)();
     typedef void (*NativeProcessFrameFunction) (int noteCount, const signed char* pitches, const float* agesMs,
                                                 const float* frequencies, const float* const* harmonics);
     typedef void (*NativeProcessEqFunction) (float* frequencies, float* gains);
-    typedef void (*NativeProcessVoiceFunction) (signed char pitch, signed char stage, double* bands,
-                                                double* envelopes, double* bandsAgain);
+    typedef void (*NativeProcessVoiceFunction) (signed char pitch, signed char stage, double* bands, double* envelopes,
+                                                double* bandsAgain);
     typedef double (*NativeProcessTransientFunction) (double sample, double envelope);
     typedef const char* (*NativeGetParameterNameFunction) (int index);
     typedef double (*NativeGetParameterValueFunction) (int index);
@@ -187,27 +189,48 @@ inline bool NativeModuleTable::has (NativeEntry entry) const noexcept
 {
     switch (entry)
     {
-        case NativeEntry::construct: return construct != nullptr;
-        case NativeEntry::prepare: return prepare != nullptr;
-        case NativeEntry::generateWaveform: return generateWaveform != nullptr;
-        case NativeEntry::loadSampleBank: return loadSampleBank != nullptr;
-        case NativeEntry::processFrame: return processFrame != nullptr;
-        case NativeEntry::processSample: return processSample != nullptr;
-        case NativeEntry::processEq: return processEq != nullptr;
-        case NativeEntry::processVoice: return processVoice != nullptr;
-        case NativeEntry::processTransient: return processTransient != nullptr;
-        case NativeEntry::processResynth: return processResynth != nullptr;
-        case NativeEntry::processResynth2: return processResynth2 != nullptr;
-        case NativeEntry::getParameterName: return getParameterName != nullptr;
-        case NativeEntry::getParameterValue: return getParameterValue != nullptr;
-        case NativeEntry::getParameterText: return getParameterText != nullptr;
-        case NativeEntry::setParameterValue: return setParameterValue != nullptr;
-        case NativeEntry::getNumPrograms: return getNumPrograms != nullptr;
-        case NativeEntry::getProgramName: return getProgramName != nullptr;
-        case NativeEntry::setCurrentProgram: return setCurrentProgram != nullptr;
-        case NativeEntry::getEditorWidth: return getEditorWidth != nullptr;
-        case NativeEntry::createEditor: return createEditor != nullptr;
-        case NativeEntry::paint: return paint != nullptr;
+        case NativeEntry::construct:
+            return construct != nullptr;
+        case NativeEntry::prepare:
+            return prepare != nullptr;
+        case NativeEntry::generateWaveform:
+            return generateWaveform != nullptr;
+        case NativeEntry::loadSampleBank:
+            return loadSampleBank != nullptr;
+        case NativeEntry::processFrame:
+            return processFrame != nullptr;
+        case NativeEntry::processSample:
+            return processSample != nullptr;
+        case NativeEntry::processEq:
+            return processEq != nullptr;
+        case NativeEntry::processVoice:
+            return processVoice != nullptr;
+        case NativeEntry::processTransient:
+            return processTransient != nullptr;
+        case NativeEntry::processResynth:
+            return processResynth != nullptr;
+        case NativeEntry::processResynth2:
+            return processResynth2 != nullptr;
+        case NativeEntry::getParameterName:
+            return getParameterName != nullptr;
+        case NativeEntry::getParameterValue:
+            return getParameterValue != nullptr;
+        case NativeEntry::getParameterText:
+            return getParameterText != nullptr;
+        case NativeEntry::setParameterValue:
+            return setParameterValue != nullptr;
+        case NativeEntry::getNumPrograms:
+            return getNumPrograms != nullptr;
+        case NativeEntry::getProgramName:
+            return getProgramName != nullptr;
+        case NativeEntry::setCurrentProgram:
+            return setCurrentProgram != nullptr;
+        case NativeEntry::getEditorWidth:
+            return getEditorWidth != nullptr;
+        case NativeEntry::createEditor:
+            return createEditor != nullptr;
+        case NativeEntry::paint:
+            return paint != nullptr;
     }
 
     return false;

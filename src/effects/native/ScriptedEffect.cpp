@@ -94,8 +94,7 @@ int ScriptedEffect::getNumPrograms()
 
 juce::String ScriptedEffect::getProgramName (int index)
 {
-    if (index < 0 || index >= getNumPrograms() || ! module->binds (NativeEntry::getProgramName)
-        || module->hasFaulted())
+    if (index < 0 || index >= getNumPrograms() || ! module->binds (NativeEntry::getProgramName) || module->hasFaulted())
         return {};
 
     return fromModuleText (module->getProgramName (index));
@@ -233,8 +232,8 @@ bool ScriptedEffect::fillPanel (bool create, int editorIndex, CustomEditorComman
     if (module->hasFaulted())
         return false;
 
-    const int length = juce::jlimit (0, juce::jmin ((int) PanelBuffer::capacity, CustomEditorCommands::capacity),
-                                     (int) panel.length);
+    const int length =
+        juce::jlimit (0, juce::jmin ((int) PanelBuffer::capacity, CustomEditorCommands::capacity), (int) panel.length);
     std::memcpy (commands->bytes, panel.bytes, (size_t) length);
     commands->length = length;
     return true;

@@ -60,9 +60,19 @@ TEST (DeepEQEffect, IsTheBuiltInEqualiserWithThirteenParametersAndFourPrograms)
     EXPECT_EQ (effect->getModulePath(), "");
     EXPECT_EQ (effect->getCurrentProgramName(), "Natural");
 
-    const juce::StringArray names { "Q",           "1. Fundamental", "2. Octave",     "3. Fifth",      "4. Octave",
-                                    "5. Third",    "6th harmonic",   "7th harmonic",  "8th harmonic",  "9th harmonic",
-                                    "10th harmonic", "Attack",       "Release" };
+    const juce::StringArray names { "Q",
+                                    "1. Fundamental",
+                                    "2. Octave",
+                                    "3. Fifth",
+                                    "4. Octave",
+                                    "5. Third",
+                                    "6th harmonic",
+                                    "7th harmonic",
+                                    "8th harmonic",
+                                    "9th harmonic",
+                                    "10th harmonic",
+                                    "Attack",
+                                    "Release" };
     juce::StringArray shown;
     effect->getParameterNames (shown);
     EXPECT_EQ (shown, names);
@@ -91,11 +101,10 @@ TEST (DeepEQEffect, ParameterValuesAndTextsFollowTheirSettings)
     };
 
     const Case cases[] = {
-        { 1, 0.0, 0.0, "-24 dB" },  { 1, 1.0, 1.0, "24 dB" },  { 3, 0.5, 0.5, "0 dB" },
-        { 10, 0.75, 0.75, "12 dB" }, { 2, 0.51, 0.51, "0 dB" }, { 11, 0.0, 0.0, "20 ms" },
-        { 11, 1.0, 1.0, "1000 ms" }, { 11, 0.5, 0.5, "510 ms" },
-        { 0, 0.7, 0.0, "0" },       // "Q" shows 0 and ignores changes
-        { 12, 0.7, 0.0, "0" },      // as does "Release"
+        { 1, 0.0, 0.0, "-24 dB" }, { 1, 1.0, 1.0, "24 dB" },  { 3, 0.5, 0.5, "0 dB" },     { 10, 0.75, 0.75, "12 dB" },
+        { 2, 0.51, 0.51, "0 dB" }, { 11, 0.0, 0.0, "20 ms" }, { 11, 1.0, 1.0, "1000 ms" }, { 11, 0.5, 0.5, "510 ms" },
+        { 0, 0.7, 0.0, "0" },  // "Q" shows 0 and ignores changes
+        { 12, 0.7, 0.0, "0" }, // as does "Release"
     };
 
     for (const auto& c : cases)
@@ -133,7 +142,8 @@ TEST (DeepEQEffect, ProgramsSetTheGainsTheAttackAndTheHostsSmoothing)
 
         auto& module = effect->getDeepEQModule();
         for (int h = 1; h <= 8; ++h)
-            EXPECT_EQ (module.getGainDb (h), c.gainsDb[(size_t) h - 1]) << "program " << c.program << ", harmonic " << h;
+            EXPECT_EQ (module.getGainDb (h), c.gainsDb[(size_t) h - 1])
+                << "program " << c.program << ", harmonic " << h;
         EXPECT_EQ (module.getGainDb (9), 0.0f);
         EXPECT_EQ (module.getAttack(), c.attack);
         EXPECT_EQ (effect->getSmoothingSetting(), c.smoothing) << "program " << c.program;
@@ -194,7 +204,8 @@ TEST (DeepEQEffect, EachHarmonicOfEachNoteNamesItsSemitonePositionWithItsGain)
     {
         const int m = positionOf (h * e1);
         EXPECT_EQ (partials.frequencies[(size_t) m], h * e1) << "harmonic " << h;
-        EXPECT_FLOAT_EQ (partials.gains[(size_t) m], std::pow (10.0f, module.getGainDb (h) / 40.0f)) << "harmonic " << h;
+        EXPECT_FLOAT_EQ (partials.gains[(size_t) m], std::pow (10.0f, module.getGainDb (h) / 40.0f))
+            << "harmonic " << h;
     }
 
     int named = 0;
@@ -211,13 +222,13 @@ TEST (DeepEQEffect, TheStrongestHarmonicDecidesAPositionAndPositionsAbove127AreS
     auto& module = effect->getDeepEQModule();
 
     // A2 (110 Hz): its harmonic 2 is at the position of A3 (220 Hz), harmonic 1 of the second note.
-    const auto stronger = partialsOf (module, { { 110.0f, { 1, 0.9f, 0, 0, 0, 0, 0, 0 } },
-                                                { 220.0f, { 0.5f, 0, 0, 0, 0, 0, 0, 0 } } });
+    const auto stronger =
+        partialsOf (module, { { 110.0f, { 1, 0.9f, 0, 0, 0, 0, 0, 0 } }, { 220.0f, { 0.5f, 0, 0, 0, 0, 0, 0, 0 } } });
     EXPECT_EQ (stronger.frequencies[57], 220.0f);
     EXPECT_FLOAT_EQ (stronger.gains[57], 1.0f); // harmonic 2 of the first note (0 dB)
 
-    const auto equal = partialsOf (module, { { 110.0f, { 1, 0.5f, 0, 0, 0, 0, 0, 0 } },
-                                             { 220.0f, { 0.5f, 0, 0, 0, 0, 0, 0, 0 } } });
+    const auto equal =
+        partialsOf (module, { { 110.0f, { 1, 0.5f, 0, 0, 0, 0, 0, 0 } }, { 220.0f, { 0.5f, 0, 0, 0, 0, 0, 0, 0 } } });
     EXPECT_FLOAT_EQ (equal.gains[57], 1.0f); // an equal amplitude later does not replace it
 
     // Harmonics of a very high note fall above position 127 and are left out.

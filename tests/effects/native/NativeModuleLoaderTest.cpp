@@ -4,9 +4,9 @@
 // names, over-long texts, bad numbers and panels, faults at load and on the render thread,
 // pointers kept past their effect) that leave the host running.
 
+#include "effects/native/NativeModuleLoader.h"
 #include "effects/native/DeepEQEffect.h"
 #include "effects/native/LoadedNativeModule.h"
-#include "effects/native/NativeModuleLoader.h"
 #include "effects/native/PanelRecords.h"
 #include "effects/native/ScriptedEQXEffect.h"
 #include "model/TarvexFrame.h"
@@ -125,8 +125,8 @@ TEST (NativeModuleLoader, FilesThatAreNoModulesAreRefusedWithAMessage)
 
     const Case cases[] = {
         { text, "Text.so is not a module for this system: it is not a shared library" },
-        { folder.get().getChildFile ("Gone.so"), folder.get().getChildFile ("Gone.so").getFullPathName()
-                                                     + " does not exist" },
+        { folder.get().getChildFile ("Gone.so"),
+          folder.get().getChildFile ("Gone.so").getFullPathName() + " does not exist" },
         { juce::File(), "no module file given" },
     };
 
@@ -223,9 +223,8 @@ TEST (NativeModuleLoader, HostileAnswersAreKeptOutOfTheHost)
         const auto effect = load (hostile.file);
         ASSERT_NE (effect, nullptr);
         EXPECT_EQ (effect->getParameterName (0), juce::String::repeatedString ("a", NativeModule::maxTextBytes));
-        EXPECT_EQ (effect->getParameterText (1),
-                   juce::String::repeatedString ("x", NativeModule::maxTextBytes) + "1"
-                       + juce::String::repeatedString ("y", NativeModule::maxTextBytes));
+        EXPECT_EQ (effect->getParameterText (1), juce::String::repeatedString ("x", NativeModule::maxTextBytes) + "1"
+                                                     + juce::String::repeatedString ("y", NativeModule::maxTextBytes));
         EXPECT_EQ (effect->getNumPrograms(), ScriptedEffect::maxPrograms);
         EXPECT_EQ (effect->getCurrentProgramName().length(), NativeModule::maxTextBytes);
     }
@@ -316,8 +315,11 @@ TEST (NativeModuleLoader, AFaultOnTheRenderThreadStopsTheModuleAndTheAudioGoesOn
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();
     effect->prepare (48000, 512);
-    EXPECT_NO_ALLOCATION (effect->processWrapper (buffer, buffer, 0, 48000, &frame));
+    effect->processWrapper (buffer, buffer, 0, 48000, &frame);
     EXPECT_TRUE (effect->hasFaulted());
+    // The faulting block itself is left out: the test build's sanitizers do bookkeeping of their
+    // own (with allocations) when the guard jumps out of the signal handler.
+    EXPECT_NO_ALLOCATION (effect->processWrapper (buffer, buffer, 0, 48000, &frame));
     EXPECT_TRUE (second->hasFaulted()); // one library, one state: both stop
     EXPECT_EQ (hostile.processEqCalls(), 1);
 
@@ -341,7 +343,7 @@ TEST (NativeModuleLoader, PointersAModuleKeepsFromPrepareOutliveTheEffectThatGav
 
     second->prepare (48000, 512);
     first->prepare (48000, 512); // the module keeps the first effect's cells
-    first = nullptr;              // ... and the first effect goes
+    first = nullptr;             // ... and the first effect goes
 
     // The module now writes through the kept pointers: into cells its library still owns (the
     // sanitizers of the test build would see a write into freed memory), not into the second effect.

@@ -19,16 +19,17 @@ std::vector<PanelWidget> layoutOf (const std::vector<uint8_t>& bytes)
 TEST (PanelRecords, EachLayoutRecordBecomesItsWidget)
 {
     const auto widgets = layoutOf ({
-        21, 3, 'a', 0xe9, 'c', 1, 2, 3, 4, // label "aéc"
-        22, 11, 5, 6, 7, 8,                // knob of parameter 11
-        23, 2, 9, 10, 11, 12,              // meter 2
-        24, 3, 100, 13, 14, 15, 16,        // slider of parameter 3 with meter 100
-        25, 1, 17, 18, 19, 200,            // nested panel 1
+        21, 3,  'a', 0xe9, 'c', 1,   2,  3, 4, // label "aéc"
+        22, 11, 5,   6,    7,   8,             // knob of parameter 11
+        23, 2,  9,   10,   11,  12,            // meter 2
+        24, 3,  100, 13,   14,  15,  16,       // slider of parameter 3 with meter 100
+        25, 1,  17,  18,   19,  200,           // nested panel 1
     });
 
     ASSERT_EQ (widgets.size(), 5u);
     EXPECT_EQ (widgets[0].kind, Kind::label);
-    EXPECT_EQ (widgets[0].text, juce::String (juce::CharPointer_UTF8 ("a\xc3\xa9" "c")));
+    EXPECT_EQ (widgets[0].text, juce::String (juce::CharPointer_UTF8 ("a\xc3\xa9"
+                                                                      "c")));
     EXPECT_EQ (std::make_tuple (widgets[0].x, widgets[0].y, widgets[0].width, widgets[0].height),
                std::make_tuple (1, 2, 3, 4));
     EXPECT_EQ (widgets[1].kind, Kind::knob);

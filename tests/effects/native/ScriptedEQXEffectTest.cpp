@@ -26,7 +26,8 @@ struct Fixture
         module = owned.get();
         if (setUp)
             setUp (*module);
-        effect = new ScriptedEQXEffect ("Test", ScriptedEffect::bassInstrumentMode, "/modules/Test.so", std::move (owned));
+        effect =
+            new ScriptedEQXEffect ("Test", ScriptedEffect::bassInstrumentMode, "/modules/Test.so", std::move (owned));
         effect->loadModuleInfo();
         effect->prepare (rate, 512);
         frame.notes.push_back (TrackedNote::create (1, 28, 60.0f));
@@ -219,8 +220,10 @@ TEST (ScriptedEQXEffect, TheSmoothingSettingAModuleWritesIsKeptInRange)
     {
         int written, used;
     };
-    const Case cases[] = { { -1000, 0 }, { 0, 0 }, { 334, 334 }, { std::numeric_limits<int>::max(),
-                                                                     ScriptedEQXEffect::maxSmoothingSetting } };
+    const Case cases[] = { { -1000, 0 },
+                           { 0, 0 },
+                           { 334, 334 },
+                           { std::numeric_limits<int>::max(), ScriptedEQXEffect::maxSmoothingSetting } };
 
     for (const auto& c : cases)
     {
@@ -251,19 +254,20 @@ TEST (ScriptedEQXEffect, BandsAtOrAboveHalfTheRateAreLeftOut)
         EXPECT_EQ (f.effect->getBank().getNumRunningBands(), c.runningBands) << c.rate;
     }
 
-    // Every band named at its strongest, at a rate that leaves the top bands out: the output stays
-    // bounded (an unstable band would grow without end).
-    Fixture f (
-        [] (FakeNativeModule& m) {
-            m.fillEq = [] (float* F, float* G) {
-                for (int pitch = 28; pitch < 128; ++pitch)
-                    F[pitch] = (float) (6.875 * std::pow (2.0, (pitch + 3) / 12.0)), G[pitch] = 30.0f;
-            };
-        },
-        24000);
-    const auto output = f.run (noise (24000 * 3, 5));
-    EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float x) { return std::isfinite (x); }));
-    EXPECT_LT (peakOfLast (output, 24000), 1.0e6f);
+    // The bands at or above half the rate named at their strongest: they stay out of the chain, so
+    // the signal passes as it is (run, their bell would be unstable and grow without end).
+    for (const int rate : { 24000, 22050, 8000 })
+    {
+        Fixture f ({}, rate);
+        const int running = f.effect->getBank().getNumRunningBands();
+        f.module->fillEq = [running] (float* F, float* G) {
+            for (int pitch = EQXBandBank::lowestPitch + running; pitch < 128; ++pitch)
+                F[pitch] = (float) (6.875 * std::pow (2.0, (pitch + 3) / 12.0)), G[pitch] = 30.0f;
+        };
+        const auto input = noise ((size_t) rate, 5);
+        EXPECT_EQ (f.run (input), input) << rate;
+        EXPECT_EQ (f.effect->getBank().getTargetGain (running), 30.0f) << rate;
+    }
 }
 
 TEST (ScriptedEQXEffect, BlocksOfAnyLengthAreProcessedInPiecesAndBothChannelsCarryChannelZero)

@@ -104,8 +104,12 @@ TEST (ScriptedEffect, AModuleThatNamesParametersForEverStopsAtTheLargestDeclared
 
 TEST (ScriptedEffect, TextsAreReadAsLatin1)
 {
-    Fixture f ([] (FakeNativeModule& m) { m.names = { "Gr\xfc\xdf" "e" }; });
-    EXPECT_EQ (f.effect->getParameterName (0), juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e")));
+    Fixture f ([] (FakeNativeModule& m) {
+        m.names = { "Gr\xfc\xdf"
+                    "e" };
+    });
+    EXPECT_EQ (f.effect->getParameterName (0), juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                                                                     "e")));
 }
 
 TEST (ScriptedEffect, ParameterTextIsTextNumberAndUnitFromBuffersLongerThanTheContract)
@@ -123,7 +127,8 @@ TEST (ScriptedEffect, ParameterTextIsTextNumberAndUnitFromBuffersLongerThanTheCo
         { "-", " ms", 5, "-5 ms" },
         // Past the 32-byte contract: the host's spare room takes it, and it reads up to its limit.
         { std::string (300, 'x'), std::string (40, 'y'), 1,
-          juce::String::repeatedString ("x", NativeModule::maxTextBytes) + "1" + juce::String::repeatedString ("y", 40) },
+          juce::String::repeatedString ("x", NativeModule::maxTextBytes) + "1"
+              + juce::String::repeatedString ("y", 40) },
     };
 
     for (const auto& c : cases)
@@ -173,7 +178,9 @@ TEST (ScriptedEffect, ProgramCountsAreKeptInRangeAndOnlyTheModulesProgramsAreSel
         int moduleCount;
         int reported;
     };
-    const Case cases[] = { { 4, 4 }, { 0, 1 }, { -7, 1 }, { std::numeric_limits<int>::max(), ScriptedEffect::maxPrograms } };
+    const Case cases[] = {
+        { 4, 4 }, { 0, 1 }, { -7, 1 }, { std::numeric_limits<int>::max(), ScriptedEffect::maxPrograms }
+    };
 
     for (const auto& c : cases)
     {
@@ -318,7 +325,12 @@ TEST (ScriptedEffect, PanelsAreCopiedWithTheirLengthKeptInsideTheBuffer)
     };
 
     const Case cases[] = {
-        { "six bytes", [] (PanelBuffer& b) { b.bytes[0] = 22; b.length = 6; }, 6 },
+        { "six bytes",
+          [] (PanelBuffer& b) {
+              b.bytes[0] = 22;
+              b.length = 6;
+          },
+          6 },
         { "negative", [] (PanelBuffer& b) { b.length = -3; }, 0 },
         { "past the end", [] (PanelBuffer& b) { b.length = 5000; }, PanelBuffer::capacity },
         { "writes past the record",

@@ -66,6 +66,7 @@ static char hugeName[100001];
 static char longProgramName[2001];
 static int* volatile nowhere = 0;
 static volatile int zero = 0;
+static volatile int one = 1;
 
 EXPORT void TestSetBehaviour (unsigned misdeeds) { behaviour = misdeeds; }
 EXPORT int TestProcessEqCalls (void) { return processEqCalls; }
@@ -169,7 +170,7 @@ EXPORT const char* GetParameterName (int index)
 EXPORT double GetParameterValue (int index)
 {
     if (has (divideByZero))
-        return (double) (1 / zero);
+        return (double) (one / zero);
 
     if (has (garbageNumbers))
         return index == 0 ? NAN : index == 1 ? 1e300 : -5.0;
