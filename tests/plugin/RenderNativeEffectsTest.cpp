@@ -22,8 +22,10 @@ constexpr double e1 = 41.20344461410875;                         // MIDI 28
 constexpr double noteStart = 0.25, noteEnd = 3.75, length = 4.0; // seconds
 constexpr double pi = 3.14159265358979323846;
 
-/** A plucked E1 held for 3.5 s: harmonics 1 to 8 falling off as 1 / h, a 5 ms attack and a slow
-    decay, silence around it. */
+/** An E1 held for 3.5 s at a steady level: harmonics 1 to 8 falling off as 1 / h, a 5 ms attack,
+    silence around it. (Not a decaying tone: near its centre a low band's cut is so narrow that a
+    tone fading by a few percent a second already comes out several decibels deeper than the band's
+    steady response.) */
 juce::File writeBassNote (const juce::File& folder)
 {
     const int samples = (int) (length * rate);
@@ -33,8 +35,7 @@ juce::File writeBassNote (const juce::File& folder)
     for (int i = (int) (noteStart * rate); i < (int) (noteEnd * rate); ++i)
     {
         const double t = i / rate - noteStart;
-        const double envelope =
-            std::min (1.0, t / 0.005) * std::exp (-0.2 * t) * std::min (1.0, (noteEnd - noteStart - t) / 0.01);
+        const double envelope = std::min (1.0, t / 0.005) * std::min (1.0, (noteEnd - noteStart - t) / 0.01);
         double x = 0.0;
         for (int h = 1; h <= 8; ++h)
             x += std::sin (2.0 * pi * h * e1 * t) / h;
@@ -139,8 +140,8 @@ TEST_F (RenderNativeEffects, PluckLowersTheNotesHarmonicsOnBandCentresBy24Decibe
     const auto& pluck = get ("pluck").audio;
     ASSERT_EQ (direct.getNumSamples(), pluck.getNumSamples());
 
-    // Harmonics 1, 2, 3, 4, 6 and 8 of E1 lie within 2 cents of a band's centre, 5 and 7 within 14
-    // and 31 cents: the bells' cut there is less deep.
+    // Harmonics 1, 2, 3, 4, 6 and 8 of E1 lie within 2 cents of a band's centre, 5 and 7 14 and 31
+    // cents away, where the bells' steady response is -15.4 and -9.7 dB.
     constexpr double from = 1.5, to = 3.5;
     struct Case
     {
@@ -148,7 +149,7 @@ TEST_F (RenderNativeEffects, PluckLowersTheNotesHarmonicsOnBandCentresBy24Decibe
         double lowest, highest; // dB
     };
     const Case cases[] = { { 1, -25.0, -23.0 }, { 2, -25.0, -23.0 }, { 3, -25.0, -23.0 }, { 4, -25.0, -23.0 },
-                           { 5, -25.0, -18.0 }, { 6, -25.0, -23.0 }, { 7, -25.0, -9.0 },  { 8, -25.0, -23.0 } };
+                           { 5, -16.4, -14.4 }, { 6, -25.0, -23.0 }, { 7, -10.7, -8.7 },  { 8, -25.0, -23.0 } };
 
     for (const auto& c : cases)
     {
