@@ -7,6 +7,7 @@
 //    precision sections on the sample's chain, each band's coefficients (a tangent each) worked out
 //    every 16 samples;
 //  - BandBank: EQXBandBank, the effect's bank, with the same eight bands named;
+//  - BandBankEveryBand: the bank's worst case, all 102 bands named away from gain 1;
 //  - DeepEQEffect: the whole effect through the rack's process call, the module hearing a frame
 //    with the E1 note every block.
 // Counters: "cpu_s_per_audio_s" (CPU seconds per second of audio), "vsJuce" and "vsSeries", the
@@ -214,6 +215,24 @@ void BandBank (benchmark::State& state)
         nullptr);
 }
 
+/** The worst case: every band named (many notes), each away from gain 1, all on the chain. */
+void BandBankEveryBand (benchmark::State& state)
+{
+    EQXBandBank bank;
+    bank.setSampleRate (sampleRate);
+    const double c = ScriptedEQXEffect::smoothingCoefficient (0, sampleRate);
+
+    timeBlocks (
+        state,
+        [&] (float* samples, int n) {
+            bank.clearTargets();
+            for (int band = 0; band < EQXBandBank::numBands; ++band)
+                bank.setTarget (band, band % 2 == 0 ? 1.4f : 0.7f);
+            bank.process (samples, n, c);
+        },
+        nullptr);
+}
+
 void DeepEQ (benchmark::State& state)
 {
     juce::ReferenceCountedObjectPtr<DeepEQEffect> effect (new DeepEQEffect (ScriptedEffect::bassInstrumentMode));
@@ -242,6 +261,7 @@ void DeepEQ (benchmark::State& state)
 BENCHMARK (JuceBiquads)->Unit (benchmark::kMicrosecond);
 BENCHMARK (SeriesReference)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BandBank)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BandBankEveryBand)->Unit (benchmark::kMicrosecond);
 BENCHMARK (DeepEQ)->Unit (benchmark::kMicrosecond);
 
 //==============================================================================
