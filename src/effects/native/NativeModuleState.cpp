@@ -30,8 +30,11 @@ NativeModuleState NativeModuleState::read (const void* data, int sizeInBytes, in
     const int count = juce::jmax (0, parameterCount);
     const int stored = juce::jmin (count, sizeInBytes / (int) sizeof (float));
 
-    state.values.resize ((size_t) stored);
-    std::memcpy (state.values.data(), bytes, sizeof (float) * (size_t) stored);
+    if (stored > 0)
+    {
+        state.values.resize ((size_t) stored);
+        std::memcpy (state.values.data(), bytes, sizeof (float) * (size_t) stored);
+    }
 
     const juce::int64 textStart = (juce::int64) count * (juce::int64) sizeof (float);
 
