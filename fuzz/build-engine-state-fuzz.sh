@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target for the engine instruments' state reader with clang 14,
-# AddressSanitizer and UndefinedBehaviorSanitizer (JUCE's core module compiled in and
-# instrumented), into the given folder (default: build-fuzz).
+# Builds the libFuzzer target for the engine instruments' state reader and the FM and JX10 engines
+# with clang 14, AddressSanitizer and UndefinedBehaviorSanitizer (JUCE's core and audio-basics
+# modules compiled in and instrumented), into the given folder (default: build-fuzz).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/build-fuzz}" && cd "${1:-$root/build-fuzz}" && pwd)"

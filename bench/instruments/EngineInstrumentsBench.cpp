@@ -1,14 +1,19 @@
-// Cost of the engine instruments with all 32 voices sounding, per 512-sample block at 44.1 kHz:
-// thirty-two keys across the keyboard held with the slowest decay and struck again every 64
-// blocks, through the instrument's own process call (the frame turned into MIDI, the engine's
-// block). Counters: "cpu_s_per_audio_s" (CPU seconds per second of audio), "us_per_block" and
-// "vsBaseline", the time per block as a ratio to a plain 32-voice sample player (16.16 phase,
-// linear interpolation of the same 16-bit table, the voices summed; no envelopes, filters or
-// MIDI), which runs first; keep it when filtering.
+// Cost of the engine instruments with every voice sounding, per 512-sample block at 44.1 kHz: the
+// sample players' 32 keys across the keyboard, the synthesizers' 8, held with the slowest decay
+// and struck again every 64 blocks, through the instrument's own process call (the frame turned
+// into MIDI, the engine's block). Counters: "cpu_s_per_audio_s" (CPU seconds per second of
+// audio), "us_per_block" and "vsBaseline", the time per block as a ratio to the family's
+// baseline, which runs before it (keep it when filtering): for the electric piano and the piano a
+// plain 32-voice sample player (16.16 phase, linear interpolation of the same 16-bit table, the
+// voices summed; no envelopes, filters or MIDI), for the FM and JX10 synthesizers a plain bank of
+// 8 sine oscillators (a two-term recursion each, summed).
 //
-// Target: each instrument at most 0.020 CPU seconds per second of audio (20 ms).
+// Targets: the electric piano and the piano at most 0.020 CPU seconds per second of audio
+// (20 ms), the FM synthesizer at most 0.010 (10 ms) and the JX10 at most 0.025 (25 ms).
 
+#include "instruments/engine/DX10Synth.h"
 #include "instruments/engine/EPianoSynth.h"
+#include "instruments/engine/JX10Synth.h"
 #include "instruments/engine/PianoSynth.h"
 
 #include <benchmark/benchmark.h>
@@ -23,28 +28,33 @@ namespace
 constexpr int sampleRate = 44100;
 constexpr int blockSize = 512;
 constexpr int numVoices = 32;
+constexpr int numSynthVoices = 8;
 constexpr int restrikeBlocks = 64;
 
-double& baselineNanosecondsPerBlock()
+enum class Baseline
 {
-    static double nanoseconds = 0.0;
-    return nanoseconds;
+    samplePlayer,
+    sineBank
+};
+
+double& baselineNanosecondsPerBlock (Baseline which)
+{
+    static double nanoseconds[2] {};
+    return nanoseconds[(int) which];
 }
 
-void report (benchmark::State& state, std::chrono::steady_clock::time_point start, bool isBaseline)
+void report (benchmark::State& state, std::chrono::steady_clock::time_point start, Baseline family, bool isBaseline)
 {
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     const double perBlock = elapsed.count() / (double) state.iterations();
 
     // With repetitions the yardstick is the baseline's fastest run: the ratios err against the
     // instruments.
+    auto& base = baselineNanosecondsPerBlock (family);
     if (isBaseline)
-    {
-        auto& base = baselineNanosecondsPerBlock();
         base = base > 0.0 ? std::min (base, perBlock) : perBlock;
-    }
-    if (baselineNanosecondsPerBlock() > 0.0)
-        state.counters["vsBaseline"] = perBlock / baselineNanosecondsPerBlock();
+    if (base > 0.0)
+        state.counters["vsBaseline"] = perBlock / base;
 
     state.counters["us_per_block"] = perBlock / 1000.0;
     const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
@@ -92,21 +102,63 @@ void PlainSamplePlayer (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    report (state, start, true);
+    report (state, start, Baseline::samplePlayer, true);
 }
 
-void instrumentBlock (benchmark::State& state, std::function<EngineSynth*()> make, int polyphonyParameter,
-                      int decayParameter)
+/** The synthesizers' baseline: 8 sine oscillators at 8 pitches, summed. */
+void PlainSineBank (benchmark::State& state)
+{
+    struct Oscillator
+    {
+        float s0, s1, k;
+    };
+    Oscillator oscillators[numSynthVoices];
+    for (int v = 0; v < numSynthVoices; ++v)
+    {
+        const auto w = (float) (6.283185307179586 * 110.0 * std::pow (2.0, v / 4.0) / sampleRate);
+        oscillators[v] = { 0.0f, std::sin (w), 2.0f * std::cos (w) };
+    }
+
+    std::vector<float> left (blockSize), right (blockSize);
+    const auto start = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            float sum = 0.0f;
+            for (auto& o : oscillators)
+            {
+                const auto next = o.k * o.s0 - o.s1;
+                o.s1 = o.s0;
+                o.s0 = next;
+                sum += 0.1f * next;
+            }
+            left[(size_t) i] = sum;
+            right[(size_t) i] = sum;
+        }
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+
+    report (state, start, Baseline::sineBank, true);
+}
+
+/** The instrument with `keys` keys held; each setting is a parameter index and its value. */
+void instrumentBlock (benchmark::State& state, std::function<EngineSynth*()> make,
+                      std::vector<std::pair<int, double>> settings, int keys, int lowestKey, int keyStep,
+                      Baseline family)
 {
     Synth::Ptr owner (make());
     auto& synth = *static_cast<EngineSynth*> (owner.get());
-    synth.setParameter (polyphonyParameter, 1.0);
-    synth.setParameter (decayParameter, 1.0);
+    for (const auto& [parameter, value] : settings)
+        synth.setParameter (parameter, value);
     synth.prepare (sampleRate, blockSize);
 
     TarvexFrame frame;
-    for (int k = 0; k < numVoices; ++k)
-        frame.notes.push_back (TrackedNote::create (1, 36 + 2 * k, 70.0f + (float) k));
+    for (int k = 0; k < keys; ++k)
+        frame.notes.push_back (TrackedNote::create (1, lowestKey + keyStep * k, 70.0f + (float) k));
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     int block = 0;
@@ -124,22 +176,43 @@ void instrumentBlock (benchmark::State& state, std::function<EngineSynth*()> mak
         benchmark::ClobberMemory();
     }
 
-    report (state, start, false);
+    report (state, start, family, false);
 }
 
 void ElectricPiano (benchmark::State& state)
 {
     instrumentBlock (
-        state, [] { return new EPianoSynth(); }, mdaEPiano::polyphony, mdaEPiano::envelopeDecay);
+        state, [] { return new EPianoSynth(); }, { { mdaEPiano::polyphony, 1.0 }, { mdaEPiano::envelopeDecay, 1.0 } },
+        numVoices, 36, 2, Baseline::samplePlayer);
 }
 
 void Piano (benchmark::State& state)
 {
     instrumentBlock (
-        state, [] { return new PianoSynth(); }, PianoEngine::polyphony, PianoEngine::envelopeDecay);
+        state, [] { return new PianoSynth(); },
+        { { PianoEngine::polyphony, 1.0 }, { PianoEngine::envelopeDecay, 1.0 } }, numVoices, 36, 2,
+        Baseline::samplePlayer);
+}
+
+void FMSynthesizer (benchmark::State& state)
+{
+    // "E.Piano Pad" held at full level: modulator, vibrato and waveshaper all at work.
+    instrumentBlock (
+        state, [] { return new DX10Synth(); }, { { DX10::decay, 1.0 } }, numSynthVoices, 36, 5, Baseline::sineBank);
+}
+
+void JX10Synthesizer (benchmark::State& state)
+{
+    // "Solid Backing": two oscillators a voice, a sustained level, noise.
+    instrumentBlock (
+        state, [] { return new JX10Synth(); }, { { JX10Engine::envSus, 1.0 } }, numSynthVoices, 36, 5,
+        Baseline::sineBank);
 }
 } // namespace
 
 BENCHMARK (PlainSamplePlayer);
 BENCHMARK (ElectricPiano);
 BENCHMARK (Piano);
+BENCHMARK (PlainSineBank);
+BENCHMARK (FMSynthesizer);
+BENCHMARK (JX10Synthesizer);

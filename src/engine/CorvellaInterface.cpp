@@ -566,6 +566,7 @@ void CorvellaInterface::rebuildModuleLists()
 {
     auto context = engine->makeModuleContext();
     context.log = [this] (const juce::String& text) { writeLog (text); };
+    context.setting = [this] (const juce::String& key) { return getSettings()->getValue (key); };
     catalogue.rebuild (getModuleRegistry(), context);
 }
 
@@ -618,6 +619,11 @@ juce::String CorvellaInterface::loadModuleIntoSlot (int slot, const juce::String
 
     for (const auto& description : catalogue.getList (list).getTypes())
         if (pluginDisplayName (description) == name)
+            return manager.loadModule (*engine, description, stateText, bendRange);
+
+    // A user may name a built-in cabinet as it is called, without its kind and id.
+    for (const auto& description : catalogue.getList (list).getTypes())
+        if (description.pluginFormatName == "Built-in" && description.name == name)
             return manager.loadModule (*engine, description, stateText, bendRange);
 
     // The factory knows the built-in modules by name, listed or not.

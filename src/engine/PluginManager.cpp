@@ -36,6 +36,10 @@ juce::String PluginManager::loadModule (TarvexEngine& engine, const juce::Plugin
     if (juce::MemoryBlock state; stateText.isNotEmpty() && state.fromBase64Encoding (stateText))
         module->setState (state.getData(), (int) state.getSize());
 
+    // The module is made even when a file it names cannot be read: say why it stays silent.
+    if (const auto loadError = module->getLoadError(); loadError.isNotEmpty())
+        engine.makeModuleContext().writeLog (loadError);
+
     engine.prepareModule (*module);
     setInstance (module, pitchBendRange);
     return {};

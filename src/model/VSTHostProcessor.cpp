@@ -114,3 +114,8 @@ int VSTHostProcessor::getEditorWidth (int)
 void VSTHostProcessor::releaseRetired()
 {
 }
+
+juce::String VSTHostProcessor::getLoadError()
+{
+    return {};
+}

@@ -119,6 +119,10 @@ public:
         message-thread tick. Does nothing by default. Message thread. */
     virtual void releaseRetired();
 
+    /** Why data the module names (a response file, say) could not be read; empty when all was
+        read. The slot loader logs it. Message thread. */
+    virtual juce::String getLoadError();
+
     //==============================================================================
     /** Editor-type code (EditorType), fixed by each module class's constructor. */
     int editorType = noEditorType;

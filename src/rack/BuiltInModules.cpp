@@ -1,10 +1,12 @@
 #include "rack/BuiltInModules.h"
 
 #include "rack/EffectModules.h"
+#include "rack/ImpulseResponseModules.h"
 #include "rack/InstrumentModules.h"
 #include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
 #include "rack/NativeEffectModules.h"
+#include "rack/SfzBankModules.h"
 
 namespace
 {
@@ -14,7 +16,9 @@ ModuleRegistry makeRegistry()
     registerMidiMachines (registry);
     registerInstruments (registry);
     registerEffects (registry);
+    registerImpulseResponses (registry);
     registerLuaMachines (registry);
+    registerSfzBanks (registry);
     registerNativeEffects (registry);
     return registry;
 }

@@ -7,6 +7,7 @@
 
 class ModuleRegistry;
 
-/** Registers "MDA E-Piano" (also "mda ePiano") and "MDA Piano" (also "mda Piano"), listed first
-    and second among the instruments. */
+/** Registers "MDA E-Piano" (also "mda ePiano"), "MDA Piano" (also "mda Piano"), "JX10 AM Synth"
+    (also "mda JX10") and "DX10 FM Synth" (also "mda DX10"), listed in that order first among the
+    instruments. */
 void registerInstruments (ModuleRegistry& registry);

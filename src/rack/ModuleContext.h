@@ -2,7 +2,8 @@
 
 // What the module factory and the catalogue's sources may need of the engine: its current rate
 // and largest block (both 0 until the host first prepares it), its audio-file and plug-in format
-// registries, the user folders, the edition and a log. The engine fills one for each call.
+// registries, the user folders, the settings, the edition and a log. The engine fills one for
+// each call; the controller adds its settings for a catalogue rebuild.
 //
 // Message thread.
 
@@ -26,9 +27,13 @@ struct ModuleContext
     /** Writes a line to the program's log. */
     std::function<void (const juce::String& text)> log;
 
+    /** The text stored under a settings key (empty when there is none). */
+    std::function<juce::String (const juce::String& key)> setting;
+
     Edition edition = buildEdition;
 
     juce::File getUserFolder (const juce::String& name) const { return userFolder ? userFolder (name) : juce::File(); }
+    juce::String getSetting (const juce::String& key) const { return setting ? setting (key) : juce::String(); }
     void writeLog (const juce::String& text) const
     {
         if (log)

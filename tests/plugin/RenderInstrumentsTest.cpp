@@ -1,7 +1,9 @@
 // The renderer with an engine instrument in the instrument slot, as a user runs it on the bundled
-// example: the recognised bass line played by the electric piano and by the piano. What comes
-// out is measured against the notes the renderer wrote: each note's fundamental in tune with the
-// recognised pitch, silence before the first note, and the sound dying away after note-offs.
+// example: the recognised bass line played by the electric piano, the piano, the FM synthesizer's
+// "Sine Bass" and a JX10 bass sound, each set up through the renderer's own --set options. What
+// comes out is measured against the notes the renderer wrote: each note's fundamental in tune
+// with the recognised pitch (in the octave the sound is set to), silence before the first note,
+// and the sound dying away after note-offs.
 
 #include "../support/Fundamental.h"
 #include "RenderRunner.h"
@@ -18,6 +20,63 @@ using namespace render;
 constexpr double toleranceCents = 15.0;
 constexpr double attackMs = 40.0; // the note's onset and the previous note's release settle
 
+/** An instrument as the renderer sets it up: its parameters by name, and the octave it then
+    sounds in relative to the keys it is played with. */
+struct Setup
+{
+    const char* label;
+    const char* instrument;
+    std::vector<std::pair<const char*, const char*>> parameters;
+    int octaves;
+};
+
+const std::vector<Setup>& setups()
+{
+    static const std::vector<Setup> list {
+        { "MDAEPiano", "MDA E-Piano", {}, 0 },
+        { "MDAPiano", "MDA Piano", {}, 0 },
+        // The FM synthesizer's "Sine Bass" (program 17), an octave below the keys.
+        { "DX10SineBass",
+          "DX10 FM Synth",
+          { { "Attack", "0" },
+            { "Decay", "0.6" },
+            { "Release", "0.49" },
+            { "Coarse", "0.17" },
+            { "Fine", "0.151" },
+            { "Mod Init", "0.099" },
+            { "Mod Dec", "0.4" },
+            { "Mod Sus", "0" },
+            { "Mod Rel", "0.9" },
+            { "Mod Vel", "0.5" },
+            { "Vibrato", "0" },
+            { "Octave", "0.4" },
+            { "FineTune", "0.5" },
+            { "Waveform", "0.118" },
+            { "Mod Thru", "0.013" },
+            { "LFO Rate", "0.5" } },
+          -1 },
+        // The JX10's "303 Square Bass" (program 14, two octaves below the keys) with its Octave at 0.
+        { "JX10SquareBass",
+          "JX10 AM Synth",
+          { { "OSC Mix", "0.75" },    { "OSC Tune", "0.51" },  { "OSC Fine", "0.5" },  { "Glide", "0.83" },
+            { "Glide Rate", "0.49" }, { "Glide Bend", "0.5" }, { "VCF Freq", "0.55" }, { "VCF Reso", "0.75" },
+            { "VCF Env", "0.69" },    { "VCF LFO", "0.35" },   { "VCF Vel", "0.5" },   { "VCF Att", "0.14" },
+            { "VCF Dec", "0.49" },    { "VCF Sus", "0" },      { "VCF Rel", "0.39" },  { "ENV Att", "0" },
+            { "ENV Dec", "0.8" },     { "ENV Sus", "1" },      { "ENV Rel", "0.24" },  { "LFO Rate", "0.26" },
+            { "Vibrato", "0.49" },    { "Noise", "0" },        { "Octave", "0.5" },    { "Tuning", "0.5" } },
+          0 },
+    };
+    return list;
+}
+
+const Setup& setupOf (const juce::String& label)
+{
+    for (const auto& setup : setups())
+        if (label == setup.label)
+            return setup;
+    throw std::logic_error ("no such setup");
+}
+
 struct Rendered
 {
     Render run;
@@ -33,12 +92,16 @@ protected:
     {
         renders = new std::map<juce::String, Rendered>();
 
-        for (const auto* instrument : { "MDA E-Piano", "MDA Piano" })
+        for (const auto& setup : setups())
         {
-            auto& rendered = (*renders)[instrument];
+            auto& rendered = (*renders)[setup.label];
             const auto audioFile = makeTemporaryFolder ("render-instrument").getChildFile ("out.wav");
-            rendered.run = runRenderer ({ "--slot", juce::String ("instrument=") + instrument, "--audio",
-                                          audioFile.getFullPathName(), exampleRecording.getFullPathName() });
+            juce::StringArray arguments { "--slot", juce::String ("instrument=") + setup.instrument };
+            for (const auto& [parameter, value] : setup.parameters)
+                arguments.addArray ({ "--set", juce::String ("instrument:") + parameter + "=" + value });
+            arguments.addArray ({ "--audio", audioFile.getFullPathName(), exampleRecording.getFullPathName() });
+
+            rendered.run = runRenderer (arguments);
             if (const auto midi = readMidiFile (rendered.run.midiFile))
                 rendered.notes = notesOf (*midi);
             rendered.audio = readAudioFile (audioFile, rendered.rate);
@@ -51,7 +114,7 @@ protected:
         renders = nullptr;
     }
 
-    static const Rendered& get (const juce::String& name) { return renders->at (name); }
+    static const Rendered& get (const juce::String& label) { return renders->at (label); }
 
     static int sampleAt (const Rendered& r, double ms)
     {
@@ -74,8 +137,11 @@ std::map<juce::String, Rendered>* RenderInstruments::renders = nullptr;
 TEST_P (RenderInstruments, TheRenderSucceedsWithTheInstrumentInItsSlot)
 {
     const auto& r = get (GetParam());
+    const auto& setup = setupOf (GetParam());
     ASSERT_EQ (r.run.exitCode, 0) << r.run.err;
-    EXPECT_TRUE (r.run.out.contains (juce::String ("rack: instrument = ") + GetParam())) << r.run.out;
+    EXPECT_TRUE (r.run.out.contains (juce::String ("rack: instrument = ") + setup.instrument)) << r.run.out;
+    for (const auto& [parameter, value] : setup.parameters)
+        EXPECT_TRUE (r.run.out.contains (juce::String ("rack: instrument ") + parameter)) << parameter;
     EXPECT_EQ (r.audio.getNumChannels(), 2);
     EXPECT_EQ (r.notes.size(), 15u) << "the example's fifteen notes";
 }
@@ -84,13 +150,14 @@ TEST_P (RenderInstruments, EachNotesFundamentalIsTheRecognisedPitch)
 {
     const auto& r = get (GetParam());
     ASSERT_FALSE (r.notes.empty());
+    const auto octaves = setupOf (GetParam()).octaves;
 
     for (size_t i = 0; i < r.notes.size(); ++i)
     {
         const auto& note = r.notes[i];
         const auto end = i + 1 < r.notes.size() ? std::min (note.endMs, r.notes[i + 1].startMs) : note.endMs;
         const auto from = sampleAt (r, note.startMs + attackMs), to = sampleAt (r, end);
-        const auto expected = fixtures::midiToHz (note.pitch);
+        const auto expected = fixtures::midiToHz (note.pitch + 12 * octaves);
 
         const auto found =
             fixtures::measureFundamental (r.audio.getReadPointer (0) + from, to - from, r.rate, expected);
@@ -146,9 +213,9 @@ TEST_P (RenderInstruments, TheSoundDiesAwayAfterNoteOffs)
     EXPECT_LT (late, held / 100.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (, RenderInstruments, ::testing::Values ("MDA E-Piano", "MDA Piano"), [] (const auto& info) {
-    return juce::String (info.param).removeCharacters (" -").toStdString();
-});
+INSTANTIATE_TEST_SUITE_P (, RenderInstruments,
+                          ::testing::Values ("MDAEPiano", "MDAPiano", "DX10SineBass", "JX10SquareBass"),
+                          [] (const auto& info) { return std::string (info.param); });
 
 TEST (RenderInstrumentsWithout, NoInstrumentLeavesTheOutputSilent)
 {

@@ -14,9 +14,13 @@ TEST (InstrumentModules, TheFactoryMakesEachInstrumentByEitherOfItsNamesAsWritte
         const char* identifier;
         const char* made; // the module's name, or null when no built-in name matches
     } cases[] = {
-        { "MDA E-Piano", "MDA E-Piano" }, { "mda ePiano", "MDA E-Piano" }, { "MDA Piano", "MDA Piano" },
-        { "mda Piano", "MDA Piano" },     { "mda epiano", nullptr },       { "MDA PIANO", nullptr },
-        { "MDA E-Piano ", nullptr },
+        { "MDA E-Piano", "MDA E-Piano" }, { "mda ePiano", "MDA E-Piano" },
+        { "MDA Piano", "MDA Piano" },     { "mda Piano", "MDA Piano" },
+        { "mda epiano", nullptr },        { "MDA PIANO", nullptr },
+        { "MDA E-Piano ", nullptr },      { "JX10 AM Synth", "JX10 AM Synth" },
+        { "mda JX10", "JX10 AM Synth" },  { "DX10 FM Synth", "DX10 FM Synth" },
+        { "mda DX10", "DX10 FM Synth" },  { "mda dx10", nullptr },
+        { "JX10 AM SYNTH", nullptr },
     };
 
     for (const auto& c : cases)
@@ -42,16 +46,21 @@ TEST (InstrumentModules, TheFactoryMakesEachInstrumentByEitherOfItsNamesAsWritte
     }
 }
 
-TEST (InstrumentModules, TheInstrumentListOpensWithTheElectricPianoThenThePiano)
+TEST (InstrumentModules, TheInstrumentListOpensWithTheElectricPianoThePianoTheJX10AndTheFMSynthesizer)
 {
     ModuleCatalogue catalogue;
     catalogue.rebuild (getModuleRegistry(), {});
 
     const auto& entries = catalogue.getList (ModuleCatalogue::List::instruments).getTypes();
-    ASSERT_GE (entries.size(), 2);
+    ASSERT_GE (entries.size(), 4);
     EXPECT_EQ (entries[0].name, "MDA E-Piano");
     EXPECT_EQ (entries[0].descriptiveName, "E-Piano/Rhodes");
     EXPECT_EQ (entries[0].pluginFormatName, "Built-in");
     EXPECT_EQ (entries[1].name, "MDA Piano");
     EXPECT_EQ (entries[1].descriptiveName, "Piano");
+    EXPECT_EQ (entries[2].name, "JX10 AM Synth");
+    EXPECT_EQ (entries[2].descriptiveName, "JX10 AM Synth");
+    EXPECT_EQ (entries[3].name, "DX10 FM Synth");
+    EXPECT_EQ (entries[3].descriptiveName, "DX10 FM Synth");
+    EXPECT_EQ (entries[3].pluginFormatName, "Built-in");
 }

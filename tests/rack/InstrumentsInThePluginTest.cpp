@@ -1,5 +1,5 @@
 // The engine instruments in the rack of the whole plug-in processor, driven as a host drives it:
-// host MIDI notes in, the plug-in's audio out. Instruments reach the instrument slot through the
+// host MIDI notes and program changes in, the plug-in's audio out. Instruments reach the instrument slot through the
 // controller's slot loading, by the names the catalogue lists, with and without a saved state.
 
 #include "engine/CorvellaInterface.h"
@@ -12,6 +12,8 @@
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace
 {
@@ -83,7 +85,7 @@ protected:
 
 TEST_F (InstrumentsInThePlugin, AHostNotePlaysTheInstrumentAtItsPitchAndItsNoteOffLetsItFade)
 {
-    for (const auto* name : { "MDA E-Piano", "MDA Piano" })
+    for (const auto* name : { "MDA E-Piano", "MDA Piano", "JX10 AM Synth", "DX10 FM Synth" })
     {
         SCOPED_TRACE (name);
         ASSERT_EQ (controller().loadModuleIntoSlot (instrumentSlot(), name, {}), "");
@@ -110,7 +112,7 @@ TEST_F (InstrumentsInThePlugin, AHostNotePlaysTheInstrumentAtItsPitchAndItsNoteO
 
 TEST_F (InstrumentsInThePlugin, AProgramAndItsEditsComeBackWithTheSlotsState)
 {
-    for (const auto* name : { "MDA E-Piano", "MDA Piano" })
+    for (const auto* name : { "MDA E-Piano", "MDA Piano", "JX10 AM Synth", "DX10 FM Synth" })
     {
         SCOPED_TRACE (name);
         ASSERT_EQ (controller().loadModuleIntoSlot (instrumentSlot(), name, {}), "");
@@ -139,5 +141,55 @@ TEST_F (InstrumentsInThePlugin, AProgramAndItsEditsComeBackWithTheSlotsState)
         blocks (10);
         EXPECT_GT (levelOfLast (10 * blockSize), 1.0e-3);
         block ({ juce::MidiMessage::noteOff (1, 52) });
+    }
+}
+
+TEST_F (InstrumentsInThePlugin, AHostProgramChangeSwitchesTheSynthesizersSoundAndOneBeyondTheTableIsIgnored)
+{
+    // Each program below sounds an octave or two under anything the first program plays for the
+    // key: the host's program change reaches the engine through the rack, and the next note
+    // plays the new sound.
+    struct Case
+    {
+        const char* name;
+        int program;
+        const char* programName;
+        int octavesDown;
+        int beyondTable;
+    };
+    for (const auto& c :
+         { Case { "DX10 FM Synth", 17, "Sine Bass", 1, 22 }, Case { "JX10 AM Synth", 13, "303 Saw Bass", 2, 45 } })
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (controller().loadModuleIntoSlot (instrumentSlot(), c.name, {}), "");
+        blocks (40);
+
+        constexpr int key = 57;
+        const auto lower = fixtures::midiToHz (key - 12 * c.octavesDown);
+        const auto playAndMeasure = [&] {
+            sound.clear();
+            block ({ juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) });
+            blocks (30);
+            const auto found =
+                fixtures::measureFundamental (sound.data() + 10 * blockSize, 20 * blockSize, rate, lower);
+            block ({ juce::MidiMessage::noteOff (1, key) });
+            blocks (60);
+            return found;
+        };
+
+        const auto before = playAndMeasure();
+
+        block ({ juce::MidiMessage::programChange (1, c.beyondTable) });
+        EXPECT_EQ (instrument()->getSynthEngine().getPrograms().getCurrentProgram(), 0);
+
+        block ({ juce::MidiMessage::programChange (1, c.program) });
+        EXPECT_EQ (instrument()->getSynthEngine().getPrograms().getCurrentProgram(), c.program);
+        EXPECT_EQ (instrument()->getCurrentProgramName(), c.programName);
+
+        const auto after = playAndMeasure();
+        std::cout << c.name << ": near " << lower << " Hz, " << before.magnitude << " before, " << after.magnitude
+                  << " at " << after.hz << " Hz after\n";
+        EXPECT_NEAR (fixtures::centsBetween (after.hz, lower), 0.0, 15.0);
+        EXPECT_GT (after.magnitude, 10.0 * before.magnitude) << "the first program plays nothing that low";
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
+#include "instruments/sfz/SFZSamplerSynth.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 
@@ -59,6 +60,12 @@ int findParameter (VSTHostProcessor& module, const juce::String& name)
 
     for (int i = 0; i < module.getNumParameters(); ++i)
         if (module.getParameterName (i).equalsIgnoreCase (name))
+            return i;
+
+    // Names padded with blanks to a width (the FM and JX10 synthesizers' "Attack  ") are found by
+    // their words.
+    for (int i = 0; i < module.getNumParameters(); ++i)
+        if (module.getParameterName (i).trim().equalsIgnoreCase (name.trim()))
             return i;
 
     return -1;
@@ -156,6 +163,11 @@ juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOption
         }
 
         report << "rack: " << choice.key << " = " << choice.name << "\n";
+
+        // What went wrong loading an SFZ bank: the bank still plays what loaded.
+        if (auto* sampler = dynamic_cast<SFZSamplerSynth*> (player->getRackSlot (info->slot).getInstance().get()))
+            for (const auto& message : sampler->getErrors())
+                report << "rack: " << choice.key << ": " << message << "\n";
     }
 
     for (const auto& choice : options.programs)

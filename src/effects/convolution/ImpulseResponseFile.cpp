@@ -1,5 +1,6 @@
 #include "effects/convolution/ImpulseResponseFile.h"
 #include "effects/convolution/ImpulseResponseLimits.h"
+#include "platform/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -104,8 +105,11 @@ juce::String readResponse (const juce::String& fileName, juce::int64 totalBytes,
 
 juce::String readImpulseResponseFile (const juce::File& file, juce::AudioBuffer<float>& buffer, int& sampleRate)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
         return refusal (file.getFullPathName(), "does not exist.");
+
+    if (! isRegularFile (file))
+        return refusal (file.getFullPathName(), "is not a regular file.");
 
     return readResponse (
         file.getFileName(), file.getSize(),

@@ -39,6 +39,15 @@ public:
     EngineProgramTable& getPrograms() noexcept { return programTable; }
     const EngineProgramTable& getPrograms() const noexcept { return programTable; }
 
+    /** A parameter value as update() may use it: within 0..1, 0 for NaN. Engines whose arithmetic
+        loops on a value (a phase wrapped, a period doubled) pass every value through it. */
+    static float clampParameter (float value) noexcept { return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f; }
+
+    /** Whether prepare() takes a rate: above 0 and finite. */
+    static bool isUsableRate (double sampleRate) noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
+
+    static constexpr double maxSampleRate = 1.0e7; // beyond any host's rate
+
     //==============================================================================
     virtual juce::String getParameterName (int index) const = 0;
 

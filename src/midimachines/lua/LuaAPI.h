@@ -99,6 +99,7 @@ public:
     //==============================================================================
     juce::CriticalSection& getScriptLock() noexcept { return scriptLock; }
     const LuaInterpreter& getInterpreter() const noexcept { return interpreter; }
+    void refillSpareMemory() noexcept { interpreter.refillSpareMemory(); }
     lua_State* getState() const noexcept { return interpreter.getState(); }
 
 private:

@@ -101,6 +101,9 @@ public:
     static std::string describeError (lua_State* L, int index);
 
     const LuaMemoryPool& getPool() const noexcept { return pool; }
+
+    /** Readies the memory the script's next arena comes from. [any thread but the render thread] */
+    void refillSpareMemory() noexcept { pool.refillSpareArena(); }
     const Limits& getLimits() const noexcept { return limits; }
 
     LuaInterpreter (const LuaInterpreter&) = delete;

@@ -24,6 +24,7 @@ int highestBit (std::size_t value) noexcept
 LuaMemoryPool::LuaMemoryPool (std::size_t limitBytes)
     : limit (std::max (limitBytes, arenaBytes))
 {
+    refillSpareArena();
 }
 
 LuaMemoryPool::~LuaMemoryPool()
@@ -34,6 +35,20 @@ LuaMemoryPool::~LuaMemoryPool()
         std::free (arenas);
         arenas = next;
     }
+
+    std::free (spareArena.exchange (nullptr));
+}
+
+void LuaMemoryPool::refillSpareArena() noexcept
+{
+    if (spareArena.load() != nullptr)
+        return;
+
+    void* fresh = std::malloc (arenaBytes);
+    void* expected = nullptr;
+
+    if (fresh != nullptr && ! spareArena.compare_exchange_strong (expected, fresh))
+        std::free (fresh);
 }
 
 //==============================================================================
@@ -174,7 +189,10 @@ bool LuaMemoryPool::addArena() noexcept
     if (! fitsWithinLimit (arenaBytes))
         return false;
 
-    void* arena = std::malloc (arenaBytes);
+    void* arena = spareArena.exchange (nullptr);
+
+    if (arena == nullptr)
+        arena = std::malloc (arenaBytes);
 
     if (arena == nullptr)
         return false;

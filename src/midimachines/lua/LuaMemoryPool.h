@@ -8,11 +8,17 @@
 // request beyond the limit fails, which Lua answers with a full collection and then a "not enough
 // memory" error in the script, never with a crash.
 //
-// Threads: not thread-safe. The interpreter that owns the pool is only entered under its script
-// lock, so one thread at a time allocates. Arenas are returned to the system when the pool is
-// destroyed (after lua_close).
+// A new arena comes from a spare the pool holds ready, so that a script whose garbage peaks a
+// little higher than before (its string hashes and so its collections differ from run to run)
+// does not reach the system allocator on the render thread; refillSpareArena() replaces the spare
+// from a thread where allocating is allowed.
+//
+// Threads: not thread-safe, but for refillSpareArena() (any thread). The interpreter that owns
+// the pool is only entered under its script lock, so one thread at a time allocates. Arenas are
+// returned to the system when the pool is destroyed (after lua_close).
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 class LuaMemoryPool
@@ -35,6 +41,9 @@ public:
     std::size_t bytesInUse() const noexcept { return inUse; }
 
     std::size_t limitBytes() const noexcept { return limit; }
+
+    /** Allocates the spare arena if it was taken. [any thread, never the render thread] */
+    void refillSpareArena() noexcept;
 
     /** Requests refused because of the limit or the system allocator. */
     long failedRequests() const noexcept { return failures; }
@@ -69,6 +78,7 @@ private:
     void* arenas = nullptr;    // a list linked through each arena's first word
     char* carveFrom = nullptr; // the unused rest of the newest arena
     std::size_t carveLeft = 0;
+    std::atomic<void*> spareArena { nullptr }; // arenaBytes, not yet counted in the footprint
 
     std::size_t limit;
     std::size_t arenaTotal = 0;

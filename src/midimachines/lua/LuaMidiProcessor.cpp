@@ -32,6 +32,13 @@ void LuaMidiProcessor::setAPI (std::unique_ptr<LuaAPI> binding)
     api = std::move (binding);
 }
 
+void LuaMidiProcessor::releaseRetired()
+{
+    // The script may have grown into its spare arena on the render thread; ready the next one here.
+    if (api != nullptr)
+        api->refillSpareMemory();
+}
+
 //==============================================================================
 void LuaMidiProcessor::getState (juce::MemoryBlock& state)
 {

@@ -58,6 +58,9 @@ public:
     /** The catalogue entry of the script (makeMidiMachineDescription). */
     void fillPluginDescription (juce::PluginDescription& description) override;
 
+    /** Readies the memory the script's next arena comes from. Message thread. */
+    void releaseRetired() override;
+
     /** One block: the note events of the frame to the script (or through), then OnFrame with the
         machine's output notes, which then age by one frame. */
     void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) override;

@@ -1,9 +1,12 @@
 // Every engine instrument under the same checks: how it describes itself, its programs and the
 // state block, states that are broken in every way a patch can break them, a frame without notes
 // after one with notes, every supported rate and block size without allocating and with finite
-// sound, and settings changed on another thread while blocks run.
+// sound, every controller at its extremes, and settings changed on another thread while blocks
+// run.
 
+#include "instruments/engine/DX10Synth.h"
 #include "instruments/engine/EPianoSynth.h"
+#include "instruments/engine/JX10Synth.h"
 #include "instruments/engine/PianoSynth.h"
 #include "support/AllocationGuard.h"
 #include "support/EngineInstrumentRig.h"
@@ -39,6 +42,9 @@ const std::vector<InstrumentKind>& everyInstrument()
     static const std::vector<InstrumentKind> kinds {
         { "MDA E-Piano", "E-Piano/Rhodes", 5, 12, 76, "Plain", "Tremolo", [] { return new EPianoSynth(); } },
         { "MDA Piano", "Piano", 8, 12, 76, "Bright", "Broken", [] { return new PianoSynth(); } },
+        { "DX10 FM Synth", "DX10 FM Synth", 22, 16, 92, "E.Piano Pad", "Scratch", [] { return new DX10Synth(); } },
+        { "JX10 AM Synth", "JX10 AM Synth", 45, 24, 124, "Solid Backing", "Squelchy Frog",
+          [] { return new JX10Synth(); } },
     };
     return kinds;
 }
@@ -345,6 +351,50 @@ TEST (EngineInstruments, PlayEveryRateAndBlockSizeWithoutAllocatingAndWithFinite
                 EXPECT_EQ (allocations, 0);
                 EXPECT_GT (peak, 0.0f);
                 EXPECT_LT (peak, 16.0f);
+            }
+        }
+    }
+}
+
+TEST (EngineInstruments, ControllersAtTheirExtremesKeepTheSoundFiniteAtEveryRate)
+{
+    // Each controller an engine answers (and some it does not), channel pressure and pitch bend at
+    // their lowest and highest, on a chord held with the program's most resonant settings.
+    const int controllers[] = { 1, 2, 3, 7, 11, 16, 64, 67, 71, 74, 120, 123, 127 };
+
+    for (const auto& kind : everyInstrument())
+    {
+        for (const int rate : { 8000, 44100, 192000 })
+        {
+            for (const int value : { 0, 127 })
+            {
+                SCOPED_TRACE (juce::String (kind.name) + " at " + juce::String (rate) + " Hz, value "
+                              + juce::String (value));
+                Synth::Ptr owner (kind.make());
+                auto& synth = *static_cast<EngineSynth*> (owner.get());
+                for (int i = 0; i < kind.numParameters; ++i)
+                    synth.setParameter (i, value == 0 ? 0.0 : 1.0);
+                fixtures::EngineInstrumentRig rig (synth, rate, 256);
+
+                const std::vector<TrackedNote> chord { note (1, 28, 1, 127.0f), note (1, 64, 1, 127.0f),
+                                                       note (1, 100, 1, 127.0f) };
+                rig.block (chord);
+                for (const int number : controllers)
+                    if (number != 123)
+                        rig.block (chord, juce::MidiMessage::controllerEvent (1, number, value));
+                rig.block (chord, juce::MidiMessage::channelPressureChange (1, value));
+                rig.block (chord, juce::MidiMessage::pitchWheel (1, value == 0 ? 0 : 16383));
+                rig.hold (chord, 0.5);
+                rig.block (chord, juce::MidiMessage::controllerEvent (1, 123, value));
+                rig.hold ({}, 0.2);
+
+                for (int c = 0; c < 2; ++c)
+                    for (const auto v : rig.channel (c))
+                        ASSERT_TRUE (std::isfinite (v));
+                float peak = 0.0f;
+                for (const auto v : rig.channel (0))
+                    peak = std::max (peak, std::abs (v));
+                EXPECT_LT (peak, 64.0f); // everything at its loudest: no runaway
             }
         }
     }

@@ -51,6 +51,45 @@ TEST (LuaMemoryPool, FreedBlocksAreServedAgainWithoutTheSystemAllocator)
     EXPECT_EQ (guard.allocations(), 0);
 }
 
+TEST (LuaMemoryPool, ANewArenaComesFromTheSpareAndTheSpareIsRefilledElsewhere)
+{
+    LuaMemoryPool pool;
+    std::vector<void*> blocks;
+    blocks.reserve (1000);
+    const auto fillArena = [&] {
+        // Enough 1 KiB blocks to need one more arena than the pool has.
+        const auto arenasBefore = pool.footprintBytes() / LuaMemoryPool::arenaBytes;
+        while (pool.footprintBytes() / LuaMemoryPool::arenaBytes == arenasBefore)
+            blocks.push_back (allocate (pool, 1024));
+    };
+
+    {
+        AllocationGuard guard;
+        fillArena(); // the first arena is the spare the pool was made with
+        EXPECT_EQ (guard.allocations(), 0);
+    }
+
+    pool.refillSpareArena();
+    pool.refillSpareArena(); // a second refill keeps the one spare
+
+    {
+        AllocationGuard guard;
+        fillArena();
+        EXPECT_EQ (guard.allocations(), 0);
+    }
+
+    // Without a spare the pool still grows, from the system.
+    {
+        AllocationGuard guard;
+        fillArena();
+        EXPECT_EQ (guard.allocations(), 1);
+    }
+
+    for (auto* block : blocks)
+        release (pool, block, 1024);
+    EXPECT_EQ (pool.bytesInUse(), 0u);
+}
+
 TEST (LuaMemoryPool, ResizingKeepsTheContentsAcrossClassesAndLargeBlocks)
 {
     LuaMemoryPool pool;

@@ -1,0 +1,87 @@
+#include "rack/SfzBankModules.h"
+
+#include "instruments/sfz/SFZSamplerSynth.h"
+#include "rack/ModuleRegistry.h"
+#include "rack/SettingsKeys.h"
+
+namespace
+{
+constexpr const char* banksFolderName = "SampleBanks";
+constexpr int sfzFormatRow = 3; // after the MIDI machine scripts and the native modules
+constexpr int maxBanksPerFolder = 1000;
+
+/** A description's identifier as a file: a full path, or a path within the banks folder. */
+juce::File bankFileOf (const juce::String& identifier, const ModuleContext& context)
+{
+    if (juce::File::isAbsolutePath (identifier))
+        return juce::File (identifier);
+
+    const auto folder = context.getUserFolder (banksFolderName);
+    return folder == juce::File() ? juce::File() : folder.getChildFile (identifier);
+}
+
+std::optional<VSTHostProcessor::Ptr> makeSampler (const juce::PluginDescription& description,
+                                                  const ModuleContext& context, bool, juce::String&)
+{
+    const auto file = bankFileOf (description.fileOrIdentifier, context);
+    juce::ReferenceCountedObjectPtr<SFZSamplerSynth> sampler (new SFZSamplerSynth (file.getFullPathName()));
+
+    if (context.audioFormats != nullptr)
+        sampler->load (*context.audioFormats);
+    else
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        sampler->load (formats);
+    }
+
+    return VSTHostProcessor::Ptr (sampler.get());
+}
+
+void listFolder (const juce::File& folder, ModuleList& list, const ModuleContext& context)
+{
+    context.writeLog ("Loading SFZ samplebanks from: " + folder.getFullPathName());
+
+    int taken = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        const auto file = entry.getFile();
+
+        // Banks made elsewhere often end in ".SFZ": the extension is compared without case.
+        if (! file.hasFileExtension ("sfz"))
+            continue;
+
+        if (++taken > maxBanksPerFolder)
+            break;
+
+        context.writeLog ("  - " + file.getFileNameWithoutExtension());
+
+        juce::PluginDescription description;
+        SFZSamplerSynth (file.getFullPathName()).fillPluginDescription (description);
+        list.addType (description);
+    }
+}
+
+void listBanks (ModuleCatalogue::Target& target, const ModuleContext& context)
+{
+    const auto banks = context.getUserFolder (banksFolderName);
+
+    if (banks.getFullPathName().isEmpty() || ! banks.isDirectory())
+        return;
+
+    auto& list = target.getList (ModuleCatalogue::List::instruments);
+    listFolder (banks, list, context);
+
+    const auto further = context.getSetting (SettingsKeys::sfzFolder);
+
+    if (further.isNotEmpty() && juce::File::isAbsolutePath (further) && juce::File (further).isDirectory())
+        listFolder (juce::File (further), list, context);
+}
+} // namespace
+
+void registerSfzBanks (ModuleRegistry& registry)
+{
+    registry.addFormat (sfzFormatRow, { SFZSamplerSynth::formatName }, makeSampler);
+    registry.addSource (ModuleRegistry::CatalogueStep::sfzBanks, listBanks);
+}
