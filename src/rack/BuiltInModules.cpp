@@ -6,6 +6,7 @@
 #include "rack/InstrumentModules.h"
 #include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
+#include "rack/NativeEffectModules.h"
 #include "rack/SfzBankModules.h"
 
 namespace
@@ -20,6 +21,7 @@ ModuleRegistry makeRegistry()
     registerLuaMachines (registry);
     registerSfzBanks (registry);
     registerHostedModules (registry);
+    registerNativeEffects (registry);
     return registry;
 }
 } // namespace

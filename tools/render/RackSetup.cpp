@@ -99,6 +99,17 @@ int findParameter (VSTHostProcessor& module, const juce::String& name)
     return -1;
 }
 
+/** The index of the module's program of that name (ignoring case when no name matches exactly), or
+    -1. */
+int findProgram (VSTHostProcessor& module, const juce::String& name)
+{
+    juce::StringArray names;
+    module.getProgramNames (names);
+
+    const int exact = names.indexOf (name);
+    return exact >= 0 ? exact : names.indexOf (name, true);
+}
+
 /** Sets a parameter to the value whose text it shows is the given text, or to the number given
     within its range. */
 juce::Result setParameter (VSTHostProcessor& module, int index, const juce::String& text)
@@ -195,6 +206,29 @@ juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOption
 
         if (waited > 0.0)
             report << "rack: " << choice.key << " sample bank generated in " << juce::String (waited, 1) << " s\n";
+    }
+
+    for (const auto& choice : options.programs)
+    {
+        const auto* info = RackSlots::find (choice.key);
+        const auto module = player->getRackSlot (info->slot).getInstance();
+
+        if (module == nullptr)
+            return juce::Result::fail ("--program " + choice.key
+                                       + ": the slot holds no module (give it one with --slot)");
+
+        const int index = findProgram (*module, choice.name);
+
+        if (index < 0)
+        {
+            juce::StringArray names;
+            module->getProgramNames (names);
+            return juce::Result::fail (module->getName() + " in " + choice.key + " has no program \"" + choice.name
+                                       + "\"; its programs are " + names.joinIntoString (", "));
+        }
+
+        module->setCurrentProgram (index);
+        report << "rack: " << choice.key << " program = " << module->getProgramName (index) << "\n";
     }
 
     for (const auto& setting : options.settings)

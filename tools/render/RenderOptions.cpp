@@ -93,6 +93,24 @@ juce::Result readSlot (const juce::String& value, RenderOptions& options)
     return juce::Result::ok();
 }
 
+juce::Result readProgram (const juce::String& value, RenderOptions& options)
+{
+    if (! value.containsChar ('='))
+        return juce::Result::fail ("--program needs KEY=NAME, not \"" + value + "\"");
+
+    const auto key = value.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto name = value.fromFirstOccurrenceOf ("=", false, false).trim();
+
+    if (const auto checked = checkSlotKey ("--program", key); checked.failed())
+        return checked;
+
+    if (name.isEmpty())
+        return juce::Result::fail ("--program " + key + " needs the name of one of the module's programs");
+
+    options.programs.push_back ({ key, name });
+    return juce::Result::ok();
+}
+
 juce::Result readSetting (const juce::String& value, RenderOptions& options)
 {
     const auto key = value.upToFirstOccurrenceOf (":", false, false).trim();
@@ -167,6 +185,9 @@ const std::vector<OptionRow>& getOptionTable()
 
         { "--slot", "KEY=NAME", "put the module NAME into the rack slot KEY (repeatable; --list-modules lists them)",
           [] (RenderOptions& options, const juce::String& value) { return readSlot (value, options); } },
+
+        { "--program", "KEY=NAME", "choose the program NAME of the module in the rack slot KEY (before any --set)",
+          [] (RenderOptions& options, const juce::String& value) { return readProgram (value, options); } },
 
         { "--set", "KEY:PARAM=VALUE",
           "set a module's parameter: a number in its range, or a text it shows (repeatable)",
@@ -283,8 +304,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         return juce::Result::fail ("no input recording given (--help shows the usage)");
 
     if (options.needsLinkedIn() && options.build != PluginBuild::linkedIn)
-        return juce::Result::fail ("--slot, --set and --list-modules reach the rack of the plug-in linked into the "
-                                   "tool: a VST3 or LV2 bundle keeps its own");
+        return juce::Result::fail ("--slot, --program, --set and --list-modules reach the rack of the plug-in linked "
+                                   "into the tool: a VST3 or LV2 bundle keeps its own");
 
     if ((options.edition.isNotEmpty() || options.mode.isNotEmpty()) && options.build != PluginBuild::linkedIn)
         return juce::Result::fail ("--edition and --mode choose the recogniser of the plug-in linked into the tool: "
@@ -334,7 +355,7 @@ RenderOptions::Recogniser RenderOptions::getRecogniser() const
 
 bool RenderOptions::needsLinkedIn() const
 {
-    return ! slots.empty() || ! settings.empty() || listModules;
+    return ! slots.empty() || ! programs.empty() || ! settings.empty() || listModules;
 }
 
 juce::File RenderOptions::getMidiFile() const

@@ -4,7 +4,7 @@
 // the MIDI file and the audio output go, and which build of the plug-in runs (the processor
 // linked into the tool, or a built VST3 or LV2 bundle loaded through JUCE's plug-in hosting),
 // which recogniser the linked-in plug-in runs (its own edition's, or the other edition's in either
-// mode), and which modules its rack slots hold, with which parameter values.
+// mode), and which modules its rack slots hold, with which programs and parameter values.
 //
 // Every option is one row of a table (name, value name, help text and the function that stores
 // its value), so an option is added by adding a field and a row; the usage text is made from the
@@ -41,6 +41,12 @@ struct RenderOptions
         juce::String key, name;
     };
 
+    /** --program KEY=NAME: the program NAME of the module in the slot KEY. */
+    struct ProgramChoice
+    {
+        juce::String key, name;
+    };
+
     /** --set KEY:PARAMETER=VALUE: a parameter of the module in the slot KEY. */
     struct ParameterSetting
     {
@@ -62,6 +68,7 @@ struct RenderOptions
     juce::String edition; // --edition: "bass" or "guitar"; empty: the build's own
     juce::String mode;    // --mode: "poly" or "mono"; empty: the edition's default
     std::vector<SlotChoice> slots;
+    std::vector<ProgramChoice> programs;
     std::vector<ParameterSetting> settings;
     juce::File audioFile; // --audio: the plug-in's audio output as a WAV file; empty: none
     bool listModules = false;

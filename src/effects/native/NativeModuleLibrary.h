@@ -1,0 +1,69 @@
+#pragma once
+
+// A native module library as every effect made from it shares it: the library is opened once per
+// file (the dynamic loader would hand out the same copy anyway, with one global state), its 21
+// entry points are looked up once, and it is unloaded when the last effect over it goes.
+//
+// It also keeps what the module's code may still reach: the host-value cells handed to "Prepare"
+// (a module may keep those pointers and write through them at any later time) live until the
+// library is unloaded, not only as long as the effect that received them.
+//
+// A library whose code faulted (FaultGuard) is quarantined: every effect over it stops calling it,
+// it is never unloaded (its destructors could fault again, its threads could still run) and the
+// same file is refused until the program restarts.
+//
+// Threads: open(), takeHostValues() and releaseHostValues() on the message thread; hasFaulted()
+// and markFaulted() on any thread (the render thread too: they only touch atomics).
+
+#include "effects/native/NativeModuleTable.h"
+#include "platform/NativeLibrary.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class NativeModuleLibrary
+{
+public:
+    using Ptr = std::shared_ptr<NativeModuleLibrary>;
+
+    /** The library of that file: the one already open, else the file checked, opened and its
+        entries looked up. Null with a message when the file is refused, cannot be loaded, or
+        faulted before. */
+    static Ptr open (const juce::File& file, juce::String& errorMessage);
+
+    /** Whether the file is quarantined (its code faulted since the program started). */
+    static bool isQuarantined (const juce::File& file);
+
+    ~NativeModuleLibrary();
+
+    const NativeModuleTable& getTable() const noexcept { return table; }
+    const juce::File& getFile() const noexcept { return library->getFile(); }
+
+    //==============================================================================
+    bool hasFaulted() const noexcept { return faultSignal.load (std::memory_order_acquire) != 0; }
+
+    /** The signal of the first fault, 0 without one. */
+    int getFaultSignal() const noexcept { return faultSignal.load (std::memory_order_acquire); }
+
+    /** Records a fault of the library's code: the library is quarantined from now on. */
+    void markFaulted (int signal) noexcept;
+
+    //==============================================================================
+    /** A zeroed set of host-value cells for one effect; kept until the library is unloaded. */
+    NativeHostValues* takeHostValues();
+
+    /** The effect's cells back. Cells the module never received are freed at once; the others stay
+        with the library, since its code may still write them. */
+    void releaseHostValues (NativeHostValues* values, bool givenToModule);
+
+private:
+    NativeModuleLibrary (std::unique_ptr<NativeLibrary> library, const NativeModuleTable& table);
+
+    std::unique_ptr<NativeLibrary> library;
+    NativeModuleTable table;
+    std::atomic<int> faultSignal { 0 };
+    std::vector<std::unique_ptr<NativeHostValues>> hostValues; // handed out, or given to the module
+
+    JUCE_DECLARE_NON_COPYABLE (NativeModuleLibrary)
+};
