@@ -54,6 +54,9 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     writeLog ("Log file: " + log->getLogFile().getFullPathName());
     writeLog ("Settings file: " + settings->getProperties().getFile().getFullPathName());
 
+    if (settings->getOpeningProblem().isNotEmpty())
+        writeLog ("Error: " + settings->getOpeningProblem());
+
     if (! settings->isEulaAccepted (version))
     {
         writeLog ("Creating Preset Patches");
@@ -465,11 +468,18 @@ bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& error
 {
     logPatchChange ("Load Patch: " + name);
 
-    const auto document = patches.read (name);
+    juce::String problem;
+    const auto document = patches.read (name, problem);
 
     if (document == nullptr)
     {
-        errorText = "Could not read patch " + name;
+        errorText = "Could not read patch " + name + (problem.isNotEmpty() ? ": " + problem : juce::String());
+
+        // A patch file that is there and still cannot be read is worth a line; a missing one
+        // (the factory patches have none) is not.
+        if (patches.getFile (name).existsAsFile())
+            writeLog ("Error: " + errorText);
+
         return false;
     }
 

@@ -5,7 +5,7 @@
 #include "rack/SettingsOptions.h"
 
 UserSettings::UserSettings (const juce::String& productName)
-    : settings (makeSettingsOptions (productName))
+    : settings (makeSettingsOptions (productName, &openingProblem))
 {
     getBaseFolder().createDirectory();
 }

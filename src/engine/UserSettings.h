@@ -40,6 +40,11 @@ public:
     /** Writes the settings file. */
     void save();
 
+    /** Empty, or the sentence that says why the settings file was not read when it was opened
+        (makeSettingsOptions() keeps such a file aside); the controller logs it. */
+    const juce::String& getOpeningProblem() const noexcept { return openingProblem; }
+
 private:
+    juce::String openingProblem;
     std::unique_ptr<juce::ApplicationProperties> settings;
 };

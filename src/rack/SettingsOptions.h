@@ -14,5 +14,11 @@
 #include <memory>
 
 /** A new settings object for this product; the caller owns it. Its user settings file is opened
-    at once and has no fallback to system-wide settings. */
-std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName);
+    at once and has no fallback to system-wide settings.
+
+    A settings file the XML checks refuse (SafeXml: nested too deeply, ...) never reaches JUCE's
+    parser: it is kept aside as "<file name>.unreadable" (or a free name beside it) and the
+    settings start empty. refusal, when given, then says so in one sentence for the log; it is
+    emptied otherwise. */
+std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName,
+                                                                  juce::String* refusal = nullptr);
