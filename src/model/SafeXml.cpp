@@ -2,13 +2,104 @@
 
 #include "model/XmlParserWalk.h"
 
+#include <cstring>
+
 namespace
 {
 juce::String describeSize (juce::int64 bytes)
 {
     return juce::File::descriptionOfSizeInBytes (bytes);
 }
+
+/** The length of the well-formed UTF-8 sequence at text (1 to 4 bytes), or 0 for a malformed one:
+    a stray continuation byte, a lead byte no sequence has, too few continuation bytes, an overlong
+    form (which JUCE reads as another character, a zero among them) or a code point beyond
+    U+10FFFF. */
+int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept
+{
+    const auto lead = *text;
+
+    if (lead < 0x80)
+        return 1;
+
+    const int length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                       : lead >= 0xe0 && lead <= 0xef ? 3
+                       : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                      : 0;
+
+    if (length == 0 || end - text < length)
+        return 0;
+
+    for (int i = 1; i < length; ++i)
+        if ((text[i] & 0xc0) != 0x80)
+            return 0;
+
+    if ((lead == 0xe0 && text[1] < 0xa0) || (lead == 0xf0 && text[1] < 0x90) || (lead == 0xf4 && text[1] > 0x8f))
+        return 0; // overlong, or beyond U+10FFFF
+
+    return length;
+}
+
+/** The bytes up to the first zero (where JUCE's text ends). */
+size_t lengthToZero (const char* bytes, size_t size) noexcept
+{
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
+    return zero != nullptr ? (size_t) (zero - bytes) : size;
+}
+
+bool isWellFormed (const char* bytes, size_t size) noexcept
+{
+    const auto* text = reinterpret_cast<const juce::uint8*> (bytes);
+    const auto* end = text + size;
+
+    while (text < end)
+    {
+        const auto length = wellFormedLength (text, end);
+
+        if (length == 0)
+            return false;
+
+        text += length;
+    }
+
+    return true;
+}
+
+constexpr const char* notUtf8 = "it is not UTF-8 text";
 } // namespace
+
+juce::String SafeXml::decodeUtf8 (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    size = lengthToZero (bytes, size);
+
+    if (isWellFormed (bytes, size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+
+    // Each malformed sequence's first byte becomes U+FFFD, and reading goes on after it.
+    constexpr char replacement[] = "\xef\xbf\xbd";
+    juce::MemoryOutputStream text;
+    const auto* position = reinterpret_cast<const juce::uint8*> (bytes);
+    const auto* end = position + size;
+
+    while (position < end)
+    {
+        const auto length = wellFormedLength (position, end);
+
+        if (length == 0)
+        {
+            text.write (replacement, 3);
+            ++position;
+        }
+        else
+        {
+            text.write (position, (size_t) length);
+            position += length;
+        }
+    }
+
+    return juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
+}
 
 //==============================================================================
 XmlParserWalk::Limits SafeXml::getLimits (int maxDepth)
@@ -35,6 +126,9 @@ juce::String SafeXml::findProblemInText (juce::CharPointer_UTF8 text)
     if (walk.pastTheEnd)
         return "it ends inside a character reference";
 
+    if (walk.endless)
+        return "the parser would never finish reading it (a processing instruction before character data)";
+
     if (walk.tooManyAttributes)
         return "an element has more than " + juce::String (maxAttributes) + " attributes";
 
@@ -49,8 +143,14 @@ juce::String SafeXml::findProblemInText (juce::CharPointer_UTF8 text)
 
 juce::String SafeXml::findProblem (const juce::String& text)
 {
-    if ((juce::int64) text.getNumBytesAsUTF8() > maxDocumentBytes)
+    const auto numBytes = text.getNumBytesAsUTF8();
+
+    if ((juce::int64) numBytes > maxDocumentBytes)
         return "it is longer than " + describeSize (maxDocumentBytes);
+
+    // A string made from raw bytes keeps them as they were.
+    if (! isWellFormed (text.toRawUTF8(), numBytes))
+        return notUtf8;
 
     return findProblemInText (text.getCharPointer());
 }
@@ -88,6 +188,12 @@ juce::String SafeXml::findProblem (const juce::File& file)
 
     if (juce::CharPointer_UTF8::isByteOrderMark (text))
         text += 3;
+
+    // The parser steps over a malformed sequence as its first byte says, past a terminating zero
+    // that follows it, and reads an overlong one as another character: it would read beyond the
+    // file's bytes, or lose its place.
+    if (! isWellFormed (text, lengthToZero (text, size - (size_t) (text - bytes))))
+        return notUtf8;
 
     return findProblemInText (juce::CharPointer_UTF8 (text));
 }
@@ -135,5 +241,13 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::File& file, juce::
         return nullptr;
     }
 
-    return parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()), problem);
+    const auto* bytes = static_cast<const char*> (data.getData());
+
+    if (data.getSize() >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return parse (juce::String::createStringFromData (bytes, (int) data.getSize()), problem);
+
+    const auto skip = data.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+    return parse (decodeUtf8 (bytes + skip, data.getSize() - (size_t) skip), problem);
 }

@@ -10,7 +10,9 @@
 // deeper than maxNestingDepth: no document this program writes comes near it. Refused as well:
 // a document type declaration (its entities are expanded without bounds and its external subset
 // read from files; no document of ours has one), a character reference cut short by the end of
-// the text (the parser reads past the end there), work the parser would take minutes over (it
+// the text and bytes that are no UTF-8 (the parser reads past the end there), a processing
+// instruction before character data inside an element (the parser loops there for ever), work
+// the parser would take minutes over (it
 // copies an attribute's value again for each character reference in it; a value tree looks
 // through an element's attributes for each one it adds), and a document longer than
 // maxDocumentBytes.
@@ -51,11 +53,16 @@ public:
         count passes limit the scan stops and answers limit + 1. */
     static int measureNesting (juce::CharPointer_UTF8 text, int limit = maxNestingDepth);
 
+    /** UTF-8 bytes as text, up to a zero byte, with each malformed sequence (which JUCE's text
+        functions step over wrongly) read as U+FFFD. */
+    static juce::String decodeUtf8 (const void* data, size_t numBytes);
+
     /** The document element of text; null, with the reason in problem, when the checks refuse
         the text or the parser finds no document in it. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& problem);
 
-    /** The same for a file; null as well when it cannot be read. */
+    /** The same for a file (UTF-16 after its byte-order mark, else UTF-8 read by decodeUtf8());
+        null as well when it cannot be read. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file, juce::String& problem);
 
 private:

@@ -76,13 +76,14 @@ public:
         result.pastTheEnd = pastTheEnd;
         result.tooManyAttributes = tooManyAttributes;
         result.tooMuchWork = attributeWork > limits.maxAttributeWork;
+        result.endless = endless;
         return result;
     }
 
 private:
     bool stopped() const noexcept
     {
-        return tooDeep || pastTheEnd || attributeWork > limits.maxAttributeWork || tooManyAttributes;
+        return tooDeep || pastTheEnd || attributeWork > limits.maxAttributeWork || tooManyAttributes || endless;
     }
 
     juce::juce_wchar readNextChar() noexcept
@@ -427,6 +428,15 @@ private:
 
                 if (! readText())
                     break;
+
+                // The parser skips a processing instruction only where it skips whitespace, and
+                // reads character data from before it: when one is followed by character data it
+                // comes back here, where it started, for ever.
+                if (input == beforeWhitespace)
+                {
+                    endless = true;
+                    break;
+                }
             }
         }
 
@@ -522,6 +532,7 @@ private:
     juce::int64 attributeWork = 0;
     bool outOfData = false;
     bool tooDeep = false, pastTheEnd = false, declaresDocumentType = false, tooManyAttributes = false;
+    bool endless = false;
 };
 } // namespace
 

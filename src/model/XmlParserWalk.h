@@ -3,8 +3,10 @@
 // Walks a text the way JUCE's XML parser (XmlDocument) reads it, building nothing, and measures
 // what the parser would do with it: how deep it would descend, whether the text declares a
 // document type, whether the parser would read past the text's end (it steps over the zero that
-// ends a hexadecimal character reference cut short), how many attributes an element has, and how
-// many bytes the parser would copy while it builds attribute values. Every branch of the walk is
+// ends a hexadecimal character reference cut short), whether it would never finish (a processing
+// instruction followed by character data inside an element sends it round in place for ever),
+// how many attributes an element has, and how many bytes the parser would copy while it builds
+// attribute values. Every branch of the walk is
 // one of the parser's: the same characters end a tag, a stray character ends an element without
 // its children (and what follows it is read as its parent's content), comments and processing
 // instructions are skipped where the parser skips them, even inside a tag, and the name of an
@@ -33,6 +35,7 @@ public:
         bool pastTheEnd = false;        // the parser would read past the text's end
         bool tooManyAttributes = false; // an element has more than maxAttributes
         bool tooMuchWork = false;       // attribute values cost more than maxAttributeWork
+        bool endless = false;           // the parser would never finish (it loops in place)
     };
 
     /** Walks text (zero-terminated) as the parser reads a whole document. */

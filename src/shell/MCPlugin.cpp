@@ -273,7 +273,7 @@ std::unique_ptr<juce::XmlElement> MCPlugin::readStateBlob (const void* data, int
         return refuse ("the state holds no text");
 
     const int available = juce::jmin (sizeInBytes - stateHeaderBytes, length);
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + stateHeaderBytes), available);
+    const auto text = SafeXml::decodeUtf8 (bytes + stateHeaderBytes, (size_t) available);
 
     if (text.isEmpty())
         return refuse ("the state holds no text");

@@ -99,6 +99,9 @@ TEST (SafeXml, RefusesWhatTheParserCannotSurviveAndNothingElse)
         { "text of many references", "<r>" + repeat ("&lt;a&gt;", 200000) + "</r>", "" },
         { "a document type", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", "document type" },
         { "a character reference cut short", "<r>&#x", "character reference" },
+        { "a processing instruction before character data", "<r><?pi?>text</r>", "never finish" },
+        { "a processing instruction before an element", "<r><?pi?><a/></r>", "" },
+        { "bytes that are no UTF-8", juce::String::fromUTF8 ("<r a=\"\xff\"/>", 9), "not UTF-8" },
         { "a character reference cut short in a value", "<r x='&#x", "character reference" },
     };
 
@@ -163,4 +166,31 @@ TEST (SafeXml, ReadsFilesAsTheParserDoes)
     juce::String problem;
     EXPECT_EQ (SafeXml::parse (file.getSiblingFile ("missing.xml"), problem), nullptr);
     EXPECT_TRUE (problem.isNotEmpty());
+}
+
+TEST (SafeXml, ReadsMalformedUtf8AsReplacementCharacters)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::String text;
+    };
+
+    const juce::String replacement (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));
+
+    const Case cases[] = {
+        { "well formed", "<a b=\"caf\xc3\xa9\"/>", juce::String (juce::CharPointer_UTF8 ("<a b=\"caf\xc3\xa9\"/>")) },
+        { "a Latin-1 byte", "<a b=\"caf\xe9\"/>", "<a b=\"caf" + replacement + "\"/>" },
+        { "a lead byte at the end", "<a/>\xf0", "<a/>" + replacement },
+        { "an overlong zero", "<a>\xc0\x80</a>", "<a>" + replacement + replacement + "</a>" },
+        { "up to a zero byte", std::string ("<a/>\0<b/>", 9), "<a/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = SafeXml::decodeUtf8 (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (text, c.text) << c.what;
+        EXPECT_TRUE (SafeXml::findProblem (text).isEmpty()) << c.what;
+    }
 }

@@ -96,27 +96,43 @@ TEST_F (HostileDocumentsTest, ADeepPatchFileIsRefusedAtStartUpAndKept)
     EXPECT_TRUE (errorText.contains ("nested deeper")) << errorText;
 }
 
-TEST_F (HostileDocumentsTest, ADeepStateFromTheHostIsRefusedBeforeAndAfterTheRestore)
+TEST_F (HostileDocumentsTest, AStateTheParserCannotSurviveIsRefusedBeforeAndAfterTheRestore)
 {
-    make();
-    const auto deep = blobOf (deeplyNested ("patch"));
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+        const char* problem;
+    } cases[] = {
+        { "a deep state", blobOf (deeplyNested ("patch")), "it is nested deeper than" },
+        // JUCE's parser goes round in place for ever on a processing instruction before text.
+        { "a state the parser never finishes", blobOf ("<patch><legato value=\"40\"/><?note?>text</patch>"),
+          "the parser would never finish reading it" },
+    };
 
-    // Before the start-up's restore: nothing waits, so the settings' patch is loaded.
-    setState (deep);
-    EXPECT_FALSE (plugin->isStateWaiting());
-    EXPECT_TRUE (logContains ("The host's state was not read: it is nested deeper than"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        make();
 
-    runTicks (2);
-    controller().setControlInt (Controls::legato, 120);
+        // Before the start-up's restore: nothing waits, so the settings' patch is loaded.
+        setState (c.blob);
+        EXPECT_FALSE (plugin->isStateWaiting());
+        EXPECT_TRUE (logContains (juce::String ("The host's state was not read: ") + c.problem));
 
-    // After it: the rack keeps what it has.
-    setState (deep);
-    EXPECT_FALSE (plugin->isStateWaiting());
-    EXPECT_EQ (controller().getControlInt (Controls::legato), 120);
+        runTicks (2);
+        controller().setControlInt (Controls::legato, 120);
 
-    juce::MemoryBlock saved;
-    plugin->getStateInformation (saved);
-    EXPECT_NE (MCPlugin::readStateBlob (saved.getData(), (int) saved.getSize()), nullptr);
+        // After it: the rack keeps what it has.
+        setState (c.blob);
+        EXPECT_FALSE (plugin->isStateWaiting());
+        EXPECT_EQ (controller().getControlInt (Controls::legato), 120);
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        EXPECT_NE (MCPlugin::readStateBlob (saved.getData(), (int) saved.getSize()), nullptr);
+        plugin.reset();
+    }
 }
 
 TEST_F (HostileDocumentsTest, ADeepSettingsFileIsKeptAsideAndTheSettingsStartEmpty)
