@@ -76,4 +76,18 @@ function(pelvanore_add_juce target)
     endif()
 endfunction()
 
-pelvanore_add_juce(pelvanore_juce)
+# In a fuzz build (PELVANORE_FUZZ) everything is compiled for libFuzzer: AddressSanitizer,
+# UndefinedBehaviorSanitizer and coverage instrumentation, at -O1 with frames kept for the reports.
+# Three habits of JUCE's own code that UBSan flags and that do no harm are left to it: left shifts
+# of negative samples in its readers, channel bits of a WAV header loaded into an enum, and the
+# LV2 libraries it bundles (serd, sord) calling their C callbacks through a pointer of another
+# function type.
+set(PELVANORE_FUZZ_FLAGS -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
+    -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link)
+
+if(PELVANORE_FUZZ)
+    pelvanore_add_juce(pelvanore_juce ${PELVANORE_FUZZ_FLAGS})
+    target_compile_options(pelvanore_juce PRIVATE -fno-sanitize=shift-base,enum,function)
+else()
+    pelvanore_add_juce(pelvanore_juce)
+endif()

@@ -1,0 +1,116 @@
+#include "FuzzPlugin.h"
+
+#include "engine/ControlDefinition.h"
+#include "platform/CrashHandler.h"
+#include "platform/UserConfigFolder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace fuzzing
+{
+namespace
+{
+constexpr int callsBetweenLogTrims = 4096;
+
+juce::File& temporaryHome()
+{
+    // Never destroyed: the process's end removes the folder (below) and needs nothing else.
+    static auto* home = [] {
+        auto* folder = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                           .getNonexistentChildFile ("pelvanore-fuzz-", "", false));
+        folder->createDirectory();
+        setenv ("HOME", folder->getFullPathName().toRawUTF8(), 1);
+
+        // The plug-in's crash handler would end the process with SIGKILL before libFuzzer and the
+        // sanitizers could report and keep the input.
+        setenv (crashHandlerSwitchVariable, "1", 1);
+        setenv ("XDG_CONFIG_HOME", folder->getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        std::atexit ([] { temporaryHome().deleteRecursively(); });
+        return folder;
+    }();
+
+    return *home;
+}
+} // namespace
+
+namespace
+{
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
+std::unique_ptr<MCPlugin> plugin;
+} // namespace
+
+void initialiseJuce()
+{
+    if (juceInitialiser == nullptr)
+    {
+        temporaryHome();
+        juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+
+        // JUCE goes when the run ends, on this thread, before the temporary home is removed.
+        std::atexit ([] { juceInitialiser.reset(); });
+    }
+}
+
+MCPlugin& getPlugin()
+{
+    if (plugin == nullptr)
+    {
+        initialiseJuce();
+        plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_Undefined);
+
+        // The start-up's first two ticks: the module lists, then the rack from the settings.
+        plugin->timerCallback();
+        plugin->timerCallback();
+        plugin->stopTimer();
+
+        // When the run ends, the plug-in goes before JUCE.
+        std::atexit ([] { plugin.reset(); });
+    }
+
+    return *plugin;
+}
+
+juce::File getMakerFolder()
+{
+    temporaryHome();
+    return ::getMakerFolder();
+}
+
+void keepLogShort()
+{
+    static int calls = 0;
+
+    if (++calls % callsBetweenLogTrims == 0)
+        getPlugin().getController()->getLogFile().replaceWithText ({});
+}
+
+juce::MemoryBlock getState()
+{
+    juce::MemoryBlock state;
+    getPlugin().getStateInformation (state);
+    return state;
+}
+
+bool controlsAreFinite()
+{
+    auto& controller = *getPlugin().getController();
+
+    for (int id = 0; id < Controls::numControls; ++id)
+        if (! std::isfinite (controller.getNormalisedControlValue (id)))
+            return false;
+
+    return true;
+}
+
+void require (bool condition, const char* what)
+{
+    if (! condition)
+    {
+        std::fprintf (stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+} // namespace fuzzing
