@@ -19,12 +19,18 @@ Render runRenderer (const juce::StringArray& arguments, bool addMidiFile)
     const auto outFile = work.getChildFile ("out.txt");
     const auto errFile = work.getChildFile ("err.txt");
 
+    // The shell waits for the renderer rather than becoming it: a renderer killed by a signal
+    // (a crash) then ends the shell with 128 + the signal's number, where JUCE would read the
+    // signal's death as exit code 0. timeout ends a renderer that runs past the time allowed
+    // (124), so that nothing is left running behind the test.
+    const auto seconds = juce::String (renderTimeoutMs / 1000);
     juce::StringArray command { "/bin/sh",
                                 "-c",
-                                R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")",
+                                R"(out=$1; err=$2; seconds=$3; shift 3; timeout -k 5 "$seconds" "$@" >"$out" 2>"$err")",
                                 "sh",
                                 outFile.getFullPathName(),
                                 errFile.getFullPathName(),
+                                seconds,
                                 "/usr/bin/env",
                                 "HOME=" + render.home.getFullPathName(),
                                 "XDG_CONFIG_HOME=" + render.home.getChildFile (".config").getFullPathName(),
@@ -40,7 +46,7 @@ Render runRenderer (const juce::StringArray& arguments, bool addMidiFile)
     if (! child.start (command, 0))
         return render;
 
-    if (! child.waitForProcessToFinish (renderTimeoutMs))
+    if (! child.waitForProcessToFinish (renderTimeoutMs + killGraceMs))
     {
         child.kill();
         render.err = "the renderer did not finish within " + juce::String (renderTimeoutMs / 1000) + " s";

@@ -17,6 +17,10 @@ inline const juce::File renderer (PELVANORE_RENDERER);
 inline const juce::File exampleRecording (PELVANORE_SOURCE_DIR "/examples/bass-line.flac");
 
 constexpr int renderTimeoutMs = 120000;
+constexpr int killGraceMs = 10000; // beyond the timeout, for the renderer to be ended
+
+/** The exit code of a render that ran past renderTimeoutMs. */
+constexpr int timedOutExitCode = 124;
 
 struct Render
 {
@@ -28,7 +32,9 @@ struct Render
 /** A folder removed at the end of the test program. */
 juce::File makeTemporaryFolder (const juce::String& prefix);
 
-/** Runs the renderer in a fresh home with these arguments; standard output and error apart. */
+/** Runs the renderer in a fresh home with these arguments; standard output and error apart. The
+    exit code is the renderer's, 128 + the signal's number when a signal ended it, or
+    timedOutExitCode. */
 Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true);
 
 /** Every file below folder, relative to it. */

@@ -1,19 +1,23 @@
 #include "InputRecording.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <cmath>
-#include <limits>
-#include <memory>
+#include <cstring>
 
 namespace
 {
-/** Longest recording read, in samples per channel after resampling: a buffer's length is an
-        int, and an hour at 192 kHz stays well inside it. */
-constexpr juce::int64 maxSamples = (juce::int64) std::numeric_limits<int>::max() / 2;
+constexpr int fileBlockSamples = 8192; // samples per channel read from the file at a time
+constexpr int resamplerMargin = 2;     // file samples queued beyond a host block's exact need
+
+juce::String describeSeconds (juce::int64 samples, double rate)
+{
+    return juce::String ((double) samples / rate, 2) + " s";
+}
 } // namespace
 
-juce::Result InputRecording::load (const juce::File& file, double requestedRate)
+InputRecording::InputRecording() = default;
+InputRecording::~InputRecording() = default;
+
+juce::Result InputRecording::open (const juce::File& file, double requestedRate)
 {
     const auto name = file.getFullPathName();
 
@@ -27,69 +31,181 @@ juce::Result InputRecording::load (const juce::File& file, double requestedRate)
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    reader.reset (formats.createReaderFor (file));
 
     if (reader == nullptr)
         return juce::Result::fail (name + " is not a WAV or FLAC recording that can be read");
 
-    if (reader->lengthInSamples < 1 || reader->numChannels < 1)
-        return juce::Result::fail (name + " holds no samples");
+    RecordingLength::Measure measure;
 
-    if (reader->sampleRate < 1.0)
-        return juce::Result::fail (name + " has no valid sample rate");
+    if (const auto checked = RecordingLength::measure (*reader, file, measure); checked.failed())
+    {
+        reader.reset();
+        return juce::Result::fail (name + " cannot be rendered: " + checked.getErrorMessage());
+    }
 
-    const double rate = requestedRate > 0.0 ? requestedRate : reader->sampleRate;
-    const auto hostLength = (juce::int64) std::ceil ((double) reader->lengthInSamples * rate / reader->sampleRate);
-
-    if (reader->lengthInSamples > maxSamples || hostLength > maxSamples)
-        return juce::Result::fail (name + " is too long to render in one piece");
-
-    formatName = reader->getFormatName();
     fileRate = reader->sampleRate;
     fileChannels = (int) reader->numChannels;
+    formatName = reader->getFormatName();
 
-    const int length = (int) reader->lengthInSamples;
-    samples.setSize (hostChannels, length);
-    samples.clear();
+    if (measure.samples < 1)
+    {
+        reader.reset();
+        return juce::Result::fail (
+            name + " holds no samples"
+            + (measure.announced > 0 ? " (its header announces " + describeSeconds (measure.announced, fileRate) + ")"
+                                     : juce::String()));
+    }
 
-    // The reader copies a mono file's channel into both.
-    if (! reader->read (&samples, 0, length, 0, true, true))
-        return juce::Result::fail (name + " could not be read to its end");
+    if ((double) measure.samples / fileRate > RecordingLength::maxSeconds)
+    {
+        reader.reset();
+        return juce::Result::fail (name + " is too long to render: it holds more than "
+                                   + juce::String (RecordingLength::maxSeconds / 3600.0, 0) + " hours");
+    }
 
-    hostRate = fileRate;
+    if (measure.cutShort)
+        warning = file.getFileName() + " ends before its header says: the header announces "
+                  + describeSeconds (measure.announced, fileRate) + ", the file holds "
+                  + describeSeconds (measure.samples, fileRate) + ", which are rendered";
 
-    if (std::abs (rate - fileRate) > 1.0e-9)
-        resampleTo (rate);
+    fileLength = measure.samples;
+    hostRate = requestedRate > 0.0 ? requestedRate : fileRate;
+    resampling = std::abs (hostRate - fileRate) > 1.0e-9;
+
+    if (! resampling)
+    {
+        hostLength = fileLength;
+        return juce::Result::ok();
+    }
+
+    // A windowed-sinc interpolator per channel. Its output lags by its latency (in file samples,
+    // scaled by the ratio), which is played and dropped here so that the recording starts where it
+    // did; past the file's end it reads silence.
+    ratio = fileRate / hostRate;
+    hostLength = (juce::int64) std::ceil ((double) fileLength / ratio);
+
+    if (const auto latency = (int) std::lround (juce::WindowedSincInterpolator::getBaseLatency() / ratio); latency > 0)
+    {
+        discard.setSize (hostChannels, latency);
+        readResampled (discard, latency);
+        discard.setSize (0, 0);
+    }
 
     return juce::Result::ok();
 }
 
 double InputRecording::getLengthSeconds() const noexcept
 {
-    return hostRate > 0.0 ? (double) samples.getNumSamples() / hostRate : 0.0;
+    return hostRate > 0.0 ? (double) hostLength / hostRate : 0.0;
 }
 
-void InputRecording::resampleTo (double rate)
+int InputRecording::read (juce::AudioBuffer<float>& block, int numSamples)
 {
-    // A windowed-sinc interpolator per channel. Its output lags by its latency (in input samples,
-    // scaled by the ratio), which is dropped so that the recording starts where it did; past the
-    // input's end it reads silence.
-    const double ratio = fileRate / rate;
-    const int inputLength = samples.getNumSamples();
-    const int outputLength = (int) std::ceil ((double) inputLength / ratio);
-    const int latency = (int) std::lround (juce::WindowedSincInterpolator::getBaseLatency() / ratio);
+    const auto wanted = (int) juce::jmin ((juce::int64) numSamples, hostLength - hostPosition);
 
-    juce::AudioBuffer<float> resampled (hostChannels, outputLength);
-    juce::HeapBlock<float> scratch ((size_t) (outputLength + latency));
+    if (wanted <= 0 || failed || reader == nullptr)
+        return 0;
+
+    int got = 0;
+
+    if (resampling)
+    {
+        got = readResampled (block, wanted);
+    }
+    else if (readFromFile (block, 0, wanted))
+    {
+        got = wanted;
+    }
+    else
+    {
+        failed = true;
+    }
+
+    hostPosition += got;
+    return got;
+}
+
+int InputRecording::readResampled (juce::AudioBuffer<float>& block, int numSamples)
+{
+    // Every file sample the interpolators use must be queued; they use at most this many.
+    if (! fillQueue ((int) std::ceil (numSamples * ratio) + resamplerMargin))
+    {
+        failed = true;
+        return 0;
+    }
+
+    // Past the file's end the interpolators read silence. They read one sample even when none
+    // is available, so an empty queue hands them a silent one.
+    constexpr float silence = 0.0f;
+    int used = 0;
 
     for (int channel = 0; channel < hostChannels; ++channel)
     {
-        juce::WindowedSincInterpolator interpolator;
-        interpolator.process (ratio, samples.getReadPointer (channel), scratch.get(), outputLength + latency,
-                              inputLength, 0);
-        resampled.copyFrom (channel, 0, scratch.get() + latency, outputLength);
+        const auto* input = queued > 0 ? queue.getReadPointer (channel) + queueStart : &silence;
+        used = interpolators[(size_t) channel].process (ratio, input, block.getWritePointer (channel), numSamples,
+                                                        juce::jmax (queued, 1), 0);
     }
 
-    samples = std::move (resampled);
-    hostRate = rate;
+    used = juce::jmin (used, queued);
+    queueStart += used;
+    queued -= used;
+    return numSamples;
+}
+
+bool InputRecording::fillQueue (int wanted)
+{
+    if (queued >= wanted || filePosition >= fileLength)
+        return true;
+
+    const int capacity = wanted + fileBlockSamples;
+
+    // The queued samples move to the front of the queue, which grows when it is too short for
+    // what is wanted and a file block more.
+    if (queueStart + capacity > queue.getNumSamples())
+    {
+        if (queue.getNumSamples() >= capacity)
+        {
+            for (int channel = 0; channel < hostChannels && queued > 0; ++channel)
+                std::memmove (queue.getWritePointer (channel), queue.getReadPointer (channel, queueStart),
+                              (size_t) queued * sizeof (float));
+        }
+        else
+        {
+            juce::AudioBuffer<float> larger (hostChannels, capacity);
+            larger.clear();
+
+            for (int channel = 0; channel < hostChannels && queued > 0; ++channel)
+                std::memcpy (larger.getWritePointer (channel), queue.getReadPointer (channel, queueStart),
+                             (size_t) queued * sizeof (float));
+
+            queue = std::move (larger);
+        }
+
+        queueStart = 0;
+    }
+
+    while (queued < wanted && filePosition < fileLength)
+    {
+        const auto room = queue.getNumSamples() - queueStart - queued;
+        const auto count =
+            (int) juce::jmin ((juce::int64) fileBlockSamples, fileLength - filePosition, (juce::int64) room);
+
+        if (count <= 0 || ! readFromFile (queue, queueStart + queued, count))
+            return false;
+
+        queued += count;
+    }
+
+    return true;
+}
+
+bool InputRecording::readFromFile (juce::AudioBuffer<float>& destination, int startSample, int numSamples)
+{
+    // The reader copies a mono file's channel into both.
+    if (! reader->read (&destination, startSample, numSamples, filePosition, true, true))
+        return false;
+
+    filePosition += numSamples;
+    return true;
 }
