@@ -16,6 +16,15 @@ constexpr const char* flacFormatName = "FLAC file"; // JUCE's FlacAudioFormat
 constexpr int wavSampleSizes[] = { 8, 16, 24, 32 }; // the bits JUCE's WAV reader decodes
 constexpr int maxFlacBits = 32;
 
+/** A rate in whole hertz, as the header holds it (not in scientific notation). */
+juce::String describeWholeNumber (double value)
+{
+    constexpr double largestWritten = 1.0e15;
+    return std::isfinite (value) && std::abs (value) < largestWritten
+               ? juce::String ((juce::int64) std::llround (value))
+               : juce::String (value);
+}
+
 juce::uint32 chunkName (const char* name) noexcept
 {
     return juce::ByteOrder::littleEndianInt (name);
@@ -120,7 +129,7 @@ juce::Result RecordingLength::checkHeader (const juce::AudioFormatReader& reader
                                    + juce::String (maxChannels) + " are read)");
 
     if (! std::isfinite (reader.sampleRate) || reader.sampleRate < minRate || reader.sampleRate > maxRate)
-        return juce::Result::fail ("its header gives it a sample rate of " + juce::String (reader.sampleRate, 0)
+        return juce::Result::fail ("its header gives it a sample rate of " + describeWholeNumber (reader.sampleRate)
                                    + " Hz, which no recording has");
 
     const bool sizeKnown =
