@@ -14,6 +14,7 @@
 #include "support/FuzzPlugin.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -52,7 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                       "the plug-in reads its own state");
 
     plugin.setStateInformation (saved.getData(), (int) saved.getSize());
-    fuzzing::require (fuzzing::getState() == saved, "handing the plug-in its own state changes nothing");
+    const auto again = fuzzing::getState();
+
+    if (again != saved)
+        std::fprintf (stderr, "given back:\n%s\nthen:\n%s\n", saved.toString().toRawUTF8() + MCPlugin::stateHeaderBytes,
+                      again.toString().toRawUTF8() + MCPlugin::stateHeaderBytes);
+
+    fuzzing::require (again == saved, "handing the plug-in its own state changes nothing");
 
     fuzzing::keepLogShort();
     return 0;

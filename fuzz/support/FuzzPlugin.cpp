@@ -38,8 +38,10 @@ juce::File& temporaryHome()
 
 namespace
 {
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
-std::unique_ptr<MCPlugin> plugin;
+// Both live until the process ends, and are never taken apart: libFuzzer ends a run with exit(),
+// by which JUCE's own statics (those its shutdown needs among them) may be gone already.
+juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
+MCPlugin* plugin = nullptr;
 } // namespace
 
 void initialiseJuce()
@@ -47,10 +49,7 @@ void initialiseJuce()
     if (juceInitialiser == nullptr)
     {
         temporaryHome();
-        juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-
-        // JUCE goes when the run ends, on this thread, before the temporary home is removed.
-        std::atexit ([] { juceInitialiser.reset(); });
+        juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
     }
 }
 
@@ -59,15 +58,12 @@ MCPlugin& getPlugin()
     if (plugin == nullptr)
     {
         initialiseJuce();
-        plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_Undefined);
+        plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_Undefined).release();
 
         // The start-up's first two ticks: the module lists, then the rack from the settings.
         plugin->timerCallback();
         plugin->timerCallback();
         plugin->stopTimer();
-
-        // When the run ends, the plug-in goes before JUCE.
-        std::atexit ([] { plugin.reset(); });
     }
 
     return *plugin;

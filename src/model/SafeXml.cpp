@@ -129,6 +129,9 @@ juce::String SafeXml::findProblemInText (juce::CharPointer_UTF8 text)
     if (walk.endless)
         return "the parser would never finish reading it (a processing instruction before character data)";
 
+    if (walk.repeatedAttribute)
+        return "an element has an attribute twice";
+
     if (walk.tooManyAttributes)
         return "an element has more than " + juce::String (maxAttributes) + " attributes";
 

@@ -11,7 +11,8 @@
 // a document type declaration (its entities are expanded without bounds and its external subset
 // read from files; no document of ours has one), a character reference cut short by the end of
 // the text and bytes that are no UTF-8 (the parser reads past the end there), a processing
-// instruction before character data inside an element (the parser loops there for ever), work
+// instruction before character data inside an element (the parser loops there for ever), an
+// attribute given twice (which XML forbids: a value tree reads one and writes the other back), work
 // the parser would take minutes over (it
 // copies an attribute's value again for each character reference in it; a value tree looks
 // through an element's attributes for each one it adds), and a document longer than

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <unordered_set>
 
 namespace
 {
@@ -77,13 +79,15 @@ public:
         result.tooManyAttributes = tooManyAttributes;
         result.tooMuchWork = attributeWork > limits.maxAttributeWork;
         result.endless = endless;
+        result.repeatedAttribute = repeatedAttribute;
         return result;
     }
 
 private:
     bool stopped() const noexcept
     {
-        return tooDeep || pastTheEnd || attributeWork > limits.maxAttributeWork || tooManyAttributes || endless;
+        return tooDeep || pastTheEnd || attributeWork > limits.maxAttributeWork || tooManyAttributes || endless
+               || repeatedAttribute;
     }
 
     juce::juce_wchar readNextChar() noexcept
@@ -321,6 +325,7 @@ private:
         deepest = juce::jmax (deepest, depth + 1);
         input = endOfToken;
         int numAttributes = 0;
+        std::unordered_set<std::string_view> names;
 
         for (;;)
         {
@@ -345,7 +350,10 @@ private:
 
             if (isIdentifierChar (c))
             {
+                const auto nameStart = input;
                 input = findEndOfToken (input);
+                const std::string_view name (nameStart.getAddress(),
+                                             (size_t) (input.getAddress() - nameStart.getAddress()));
                 skipWhitespace();
 
                 if (readNextChar() != '=')
@@ -359,6 +367,14 @@ private:
                     if (++numAttributes > limits.maxAttributes)
                     {
                         tooManyAttributes = true;
+                        return false;
+                    }
+
+                    // The element keeps both; a value tree made from it reads the first and
+                    // writes the last back.
+                    if (! names.insert (name).second)
+                    {
+                        repeatedAttribute = true;
                         return false;
                     }
 
@@ -532,7 +548,7 @@ private:
     juce::int64 attributeWork = 0;
     bool outOfData = false;
     bool tooDeep = false, pastTheEnd = false, declaresDocumentType = false, tooManyAttributes = false;
-    bool endless = false;
+    bool endless = false, repeatedAttribute = false;
 };
 } // namespace
 

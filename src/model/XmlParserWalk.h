@@ -5,8 +5,8 @@
 // document type, whether the parser would read past the text's end (it steps over the zero that
 // ends a hexadecimal character reference cut short), whether it would never finish (a processing
 // instruction followed by character data inside an element sends it round in place for ever),
-// how many attributes an element has, and how many bytes the parser would copy while it builds
-// attribute values. Every branch of the walk is
+// how many attributes an element has, whether one of them comes twice, and how many bytes the
+// parser would copy while it builds attribute values. Every branch of the walk is
 // one of the parser's: the same characters end a tag, a stray character ends an element without
 // its children (and what follows it is read as its parent's content), comments and processing
 // instructions are skipped where the parser skips them, even inside a tag, and the name of an
@@ -36,6 +36,7 @@ public:
         bool tooManyAttributes = false; // an element has more than maxAttributes
         bool tooMuchWork = false;       // attribute values cost more than maxAttributeWork
         bool endless = false;           // the parser would never finish (it loops in place)
+        bool repeatedAttribute = false; // an element has an attribute twice
     };
 
     /** Walks text (zero-terminated) as the parser reads a whole document. */

@@ -21,6 +21,17 @@ juce::String repeat (const juce::String& text, int times)
     return result.toString();
 }
 
+/** Attributes a0="1" a1="1" ... */
+juce::String attributes (int count)
+{
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < count; ++i)
+        text << "a" << i << "=\"1\" ";
+
+    return text.toString();
+}
+
 /** Levels of elements in a parsed tree (the document element is 1). */
 int depthOf (const juce::XmlElement& element)
 {
@@ -93,14 +104,16 @@ TEST (SafeXml, RefusesWhatTheParserCannotSurviveAndNothingElse)
         { "levels behind a stray quote", "<r><a x='1' '" + repeat ("<b>", 1000) + "'/></r>", "nested deeper" },
         { "levels inside an entity's name", "<r>&" + repeat ("<a>", 1000) + ";</r>", "nested deeper" },
         { "many siblings", "<r>" + repeat ("<a/>", 100000) + "</r>", "" },
-        { "many attributes", "<r " + repeat ("a=\"1\" ", SafeXml::maxAttributes) + "/>", "" },
-        { "too many attributes", "<r " + repeat ("a=\"1\" ", SafeXml::maxAttributes + 1) + "/>", "attributes" },
+        { "many attributes", "<r " + attributes (SafeXml::maxAttributes) + "/>", "" },
+        { "too many attributes", "<r " + attributes (SafeXml::maxAttributes + 1) + "/>", "attributes" },
         { "a value of many references", "<r a=\"" + repeat ("&lt;a&gt;", 200000) + "\"/>", "character references" },
         { "text of many references", "<r>" + repeat ("&lt;a&gt;", 200000) + "</r>", "" },
         { "a document type", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", "document type" },
         { "a character reference cut short", "<r>&#x", "character reference" },
         { "a processing instruction before character data", "<r><?pi?>text</r>", "never finish" },
         { "a processing instruction before an element", "<r><?pi?><a/></r>", "" },
+        { "an attribute given twice", "<r><legato value=\"40\" value=\"500\"/></r>", "attribute twice" },
+        { "two attributes of one element", "<r><legato value=\"40\" note=\"500\"/></r>", "" },
         { "bytes that are no UTF-8", juce::String::fromUTF8 ("<r a=\"\xff\"/>", 9), "not UTF-8" },
         { "a character reference cut short in a value", "<r x='&#x", "character reference" },
     };
