@@ -12,14 +12,20 @@ constexpr int millisecondsBeforeSaving = -1;
 constexpr const char* unreadableSuffix = ".unreadable";
 
 /** Why one of the values may not go to the XML parser (which saving sends every value to), or
+    one of the names cannot be written back as it is (JUCE's binary forms hold any bytes), or
     empty. */
 juce::String findProblemInValues (juce::PropertiesFile& properties)
 {
     const auto& values = properties.getAllProperties();
 
     for (int i = 0; i < values.size(); ++i)
+    {
+        if (const auto problem = SafeXml::findProblem (values.getAllKeys()[i]); problem.isNotEmpty())
+            return "the name of its value " + juce::String (i + 1) + ": " + problem;
+
         if (const auto problem = SafeXml::findProblem (values.getAllValues()[i]); problem.isNotEmpty())
             return "its value \"" + values.getAllKeys()[i] + "\": " + problem;
+    }
 
     return {};
 }

@@ -1,8 +1,10 @@
-// Documents nested deeper than any real one, where the plug-in meets them: a patch file named as
-// the start-up patch, a state blob from the host (before and after the start-up restores the
-// rack) and the settings file. None reaches JUCE's parser (whose recursion would overflow the
-// stack and take the host down); each is refused with a line in the log, the file stays where the
-// user can find it, and the plug-in goes on with what it would have had without the document.
+// Documents JUCE's XML parser cannot survive (nested deeper than any real one, or sending it round
+// in place for ever), where the plug-in meets them: a patch file named as the start-up patch, a
+// state blob from the host (before and after the start-up restores the rack) and the settings
+// file (its document, and the values and names its save hands the parser again). None reaches
+// the parser, whose recursion would overflow the stack and take the host down; each is refused
+// with a line in the log, the file stays where the user can find it, and the plug-in goes on with
+// what it would have had without the document.
 
 #include "engine/CorvellaInterface.h"
 #include "model/SafeXml.h"
@@ -135,7 +137,7 @@ TEST_F (HostileDocumentsTest, AStateTheParserCannotSurviveIsRefusedBeforeAndAfte
     }
 }
 
-TEST_F (HostileDocumentsTest, ADeepSettingsFileIsKeptAsideAndTheSettingsStartEmpty)
+TEST_F (HostileDocumentsTest, ASettingsFileTheParserCannotSurviveIsKeptAsideAndTheSettingsStartEmpty)
 {
     // JUCE parses the file when the settings open, and every value again when they are saved,
     // which the controller does at once: a value holding deep XML (which its binary form, or a
@@ -145,6 +147,13 @@ TEST_F (HostileDocumentsTest, ADeepSettingsFileIsKeptAsideAndTheSettingsStartEmp
     binary.writeInt (1);
     binary.writeString ("patch");
     binary.writeString (deeplyNested ("a"));
+
+    // JUCE's binary form holds any bytes; a name that is no UTF-8 would be saved as another name.
+    juce::MemoryOutputStream badName;
+    badName.write ("PROP", 4);
+    badName.writeInt (1);
+    badName.write ("patch\xff", 7);
+    badName.writeString ("Rhodes");
 
     juce::MemoryOutputStream references;
     references << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"patch\" val=\"";
@@ -163,6 +172,8 @@ TEST_F (HostileDocumentsTest, ADeepSettingsFileIsKeptAsideAndTheSettingsStartEmp
         { "a deep document", toBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + deeplyNested ("PROPERTIES")),
           "it is nested deeper than" },
         { "a deep value in the binary form", binary.getMemoryBlock(), "its value \"patch\": it is nested deeper than" },
+        { "a name that is no UTF-8 in the binary form", badName.getMemoryBlock(),
+          "the name of its value 1: it is not UTF-8 text" },
         { "a deep value of character references", references.getMemoryBlock(),
           "its attribute values hold too many character references" },
     };
