@@ -12,6 +12,7 @@
 //
 // Run it through scripts/fuzz.sh (--target recording-input); fuzz/README.md says more.
 
+#include "support/FuzzPlugin.h"
 #include "tools/render/InputRecording.h"
 
 #include <cstdint>
@@ -36,8 +37,8 @@ void require (bool condition, const char* what)
 const juce::File& folder()
 {
     static const auto* made = [] {
-        auto* file = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                         .getNonexistentChildFile ("pelvanore-fuzz-recording-", "", false));
+        auto* file = new juce::File (
+            fuzzing::getScratchFolder().getNonexistentChildFile ("pelvanore-fuzz-recording-", "", false));
         file->createDirectory();
         std::atexit ([] { folder().deleteRecursively(); });
         return file;

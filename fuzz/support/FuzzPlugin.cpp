@@ -19,8 +19,7 @@ juce::File& temporaryHome()
 {
     // Never destroyed: the process's end removes the folder (below) and needs nothing else.
     static auto* home = [] {
-        auto* folder = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                           .getNonexistentChildFile ("pelvanore-fuzz-", "", false));
+        auto* folder = new juce::File (getScratchFolder().getNonexistentChildFile ("pelvanore-fuzz-", "", false));
         folder->createDirectory();
         setenv ("HOME", folder->getFullPathName().toRawUTF8(), 1);
 
@@ -51,6 +50,15 @@ void initialiseJuce()
         temporaryHome();
         juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
     }
+}
+
+juce::File getScratchFolder()
+{
+    // JUCE syncs every file it writes to the disk: in memory that costs nothing, on a busy disk
+    // it takes most of a run.
+    const juce::File memory ("/dev/shm");
+    return memory.isDirectory() && memory.hasWriteAccess() ? memory
+                                                           : juce::File::getSpecialLocation (juce::File::tempDirectory);
 }
 
 MCPlugin& getPlugin()
