@@ -88,6 +88,15 @@ set(PELVANORE_FUZZ_FLAGS -O1 -g -fno-omit-frame-pointer -fsanitize=address,undef
 if(PELVANORE_FUZZ)
     pelvanore_add_juce(pelvanore_juce ${PELVANORE_FUZZ_FLAGS})
     target_compile_options(pelvanore_juce PRIVATE -fno-sanitize=shift-base,enum,function)
+
+    # The modules no fuzz input reaches (windows, graphics, audio devices and utilities) are built
+    # plainly at -O0: they take half the build's time, and nothing is learnt there. (The DSP module
+    # stays instrumented: the analysis computes its transforms with it.)
+    foreach(module juce_gui_basics juce_gui_extra juce_graphics juce_audio_utils juce_audio_devices
+                   juce_analytics juce_cryptography)
+        set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES
+            COMPILE_OPTIONS "-O0;-fno-sanitize=all;-fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table")
+    endforeach()
 else()
     pelvanore_add_juce(pelvanore_juce)
 endif()

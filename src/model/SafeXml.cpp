@@ -146,12 +146,14 @@ juce::String SafeXml::findProblemInText (juce::CharPointer_UTF8 text)
 
 juce::String SafeXml::findProblem (const juce::String& text)
 {
-    const auto numBytes = text.getNumBytesAsUTF8();
+    // A string made from raw bytes keeps them as they were, so they are counted as bytes: JUCE's
+    // own count reads them as characters, and a malformed sequence that reads as a zero would end
+    // the text there for it, hiding everything after it.
+    const auto numBytes = std::strlen (text.toRawUTF8());
 
     if ((juce::int64) numBytes > maxDocumentBytes)
         return "it is longer than " + describeSize (maxDocumentBytes);
 
-    // A string made from raw bytes keeps them as they were.
     if (! isWellFormed (text.toRawUTF8(), numBytes))
         return notUtf8;
 

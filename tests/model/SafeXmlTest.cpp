@@ -115,6 +115,7 @@ TEST (SafeXml, RefusesWhatTheParserCannotSurviveAndNothingElse)
         { "an attribute given twice", "<r><legato value=\"40\" value=\"500\"/></r>", "attribute twice" },
         { "two attributes of one element", "<r><legato value=\"40\" note=\"500\"/></r>", "" },
         { "bytes that are no UTF-8", juce::String::fromUTF8 ("<r a=\"\xff\"/>", 9), "not UTF-8" },
+        { "bytes that read as the text's end", juce::String::fromUTF8 ("<r/>\xe0\xe0<a>", 9), "not UTF-8" },
         { "a character reference cut short in a value", "<r x='&#x", "character reference" },
     };
 

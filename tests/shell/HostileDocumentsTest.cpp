@@ -155,6 +155,16 @@ TEST_F (HostileDocumentsTest, ASettingsFileTheParserCannotSurviveIsKeptAsideAndT
     badName.write ("patch\xff", 7);
     badName.writeString ("Rhodes");
 
+    // A malformed sequence JUCE reads as a zero hides the rest of the name from a count of its
+    // characters: the name seems empty, or shorter than it is.
+    juce::MemoryOutputStream hiddenName;
+    hiddenName.write ("PROP", 4);
+    hiddenName.writeInt (2);
+    hiddenName.writeString ("midiinputchannel");
+    hiddenName.writeString ("3");
+    hiddenName.write ("\xe0\xe0patch", 8);
+    hiddenName.writeString ("Rhodes");
+
     juce::MemoryOutputStream references;
     references << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"patch\" val=\"";
 
@@ -174,6 +184,8 @@ TEST_F (HostileDocumentsTest, ASettingsFileTheParserCannotSurviveIsKeptAsideAndT
         { "a deep value in the binary form", binary.getMemoryBlock(), "its value \"patch\": it is nested deeper than" },
         { "a name that is no UTF-8 in the binary form", badName.getMemoryBlock(),
           "the name of its value 1: it is not UTF-8 text" },
+        { "a name that seems empty in the binary form", hiddenName.getMemoryBlock(),
+          "the name of its value 2: it is not UTF-8 text" },
         { "a deep value of character references", references.getMemoryBlock(),
           "its attribute values hold too many character references" },
     };
