@@ -39,6 +39,9 @@ function(pelvanore_add_juce target)
             JUCE_REPORT_APP_USAGE=0
             JUCE_WEB_BROWSER=0
             JUCE_USE_CURL=0
+            # The Standalone offers JACK beside ALSA. JUCE opens libjack at run time, so a machine
+            # without JACK still starts; building needs its headers (libjack-jackd2-dev).
+            JUCE_JACK=1
             JUCE_USE_FLAC=1
             JUCE_USE_OGGVORBIS=1
             JUCE_INCLUDE_OGGVORBIS_CODE=0

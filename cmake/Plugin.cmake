@@ -32,6 +32,13 @@ file(GLOB PELVANORE_PLUGIN_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/sh
 target_sources(Pelvanore PRIVATE ${PELVANORE_PLUGIN_SOURCES})
 target_link_libraries(Pelvanore PRIVATE pelvanore_core)
 
+# The Standalone runs the program's own application (its settings beside the plug-in's, the input
+# heard from the first start) instead of JUCE's.
+file(GLOB PELVANORE_STANDALONE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/plugin/standalone/*.cpp")
+target_sources(Pelvanore_Standalone PRIVATE ${PELVANORE_STANDALONE_SOURCES})
+target_compile_definitions(Pelvanore_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_link_libraries(Pelvanore_Standalone PRIVATE pelvanore_core)
+
 # The crash log's backtrace names the functions of the binary's dynamic symbol table: the
 # Standalone exports its symbols, and the plug-in libraries export the core's by default. Their
 # own calls stay bound inside the library, whatever else the host has loaded.

@@ -68,3 +68,29 @@ add_custom_command(
 add_library(pelvanore_resources STATIC "${PELVANORE_ARCHIVE_SOURCE}")
 target_include_directories(pelvanore_resources PRIVATE "${CMAKE_SOURCE_DIR}/src")
 set_target_properties(pelvanore_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The instruments' recordings: the FLAC files of resources/instruments/ (made once by
+# tools/samples/make-sample-tables.sh and committed) in an archive of their own, which the
+# instruments layer reads (InstrumentSampleArchive).
+set(PELVANORE_SAMPLES_ZIP "${CMAKE_BINARY_DIR}/resources/InstrumentSampleArchive.zip")
+set(PELVANORE_SAMPLES_SOURCE "${CMAKE_BINARY_DIR}/resources/InstrumentSampleArchive.cpp")
+set(PELVANORE_SAMPLE_TABLES
+    "${PELVANORE_RESOURCES_DIR}/instruments/epiano.flac"
+    "${PELVANORE_RESOURCES_DIR}/instruments/piano.flac")
+
+set(PELVANORE_SAMPLE_ENTRIES)
+foreach(table ${PELVANORE_SAMPLE_TABLES})
+    get_filename_component(name "${table}" NAME)
+    list(APPEND PELVANORE_SAMPLE_ENTRIES "sound:${name}=${table}")
+endforeach()
+
+add_custom_command(
+    OUTPUT "${PELVANORE_SAMPLES_ZIP}" "${PELVANORE_SAMPLES_SOURCE}"
+    COMMAND ResourceArchiveBuilder
+            --namespace InstrumentSampleArchive --header instruments/engine/InstrumentSampleArchive.h
+            "${PELVANORE_SAMPLES_ZIP}" "${PELVANORE_SAMPLES_SOURCE}" ${PELVANORE_SAMPLE_ENTRIES}
+    DEPENDS ResourceArchiveBuilder ${PELVANORE_SAMPLE_TABLES}
+    COMMENT "Building the instrument sample archive"
+    VERBATIM)
+
+target_sources(pelvanore_resources PRIVATE "${PELVANORE_SAMPLES_SOURCE}")

@@ -1,7 +1,7 @@
 // libFuzzer target for the settings file: opened as the controller opens it (the XML checks,
-// then JUCE's properties file, which tries its binary forms before XML), read the way the
-// start-up reads it, saved with the start-up's fallback save, and opened again. The input is the
-// file.
+// then JUCE's properties file, which tries its binary forms before XML, then the checks of the
+// names and values it read), read the way the start-up reads it, saved, and opened again. The
+// input is the file.
 //
 // Checked on every input: no memory or undefined-behaviour fault, no crash, hang or runaway
 // allocation; a file that is refused is kept aside byte for byte; the file the settings save is
@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         UserSettings settings (productName);
         auto& properties = settings.getProperties();
 
-        if (settings.getOpeningProblem().isNotEmpty())
+        if (settings.getUnreadableFile() != juce::File())
         {
-            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
             juce::MemoryBlock kept;
-            fuzzing::require (aside.loadFileAsData (kept) && kept == juce::MemoryBlock (data, size),
+            fuzzing::require (settings.getUnreadableFile().loadFileAsData (kept)
+                                  && kept == juce::MemoryBlock (data, size),
                               "a refused settings file is kept aside as it was");
         }
 
@@ -80,14 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         properties.getValue (SettingsKeys::midiOutput);
         settings.isEulaAccepted (version);
         settings.getUserFolder ("Patches");
-        settings.takeStartupPatch (defaultPatch);
+        settings.getStartupPatch (defaultPatch);
 
         saved = properties.getAllProperties();
-        settings.save();
+        fuzzing::require (settings.save(), "the settings are saved");
     }
 
     UserSettings reopened (productName);
-    fuzzing::require (reopened.getOpeningProblem().isEmpty(), "the settings read back what they saved");
+    fuzzing::require (reopened.getUnreadableFile() == juce::File(), "the settings read back what they saved");
 
     // JUCE's XML form has no room for a value without a name (its binary forms have): such a
     // value is not saved.

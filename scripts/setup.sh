@@ -11,10 +11,11 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev
+    libfftw3-dev libzita-convolver-dev
     libsodium-dev libssl-dev
     clang-14 libfuzzer-14-dev
-    lv2-dev lilv-utils liblilv-dev libsndfile1-dev
+    lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
+    libjack-jackd2-dev
     xvfb xauth x11-utils xdotool
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
 )

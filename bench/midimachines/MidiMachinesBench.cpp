@@ -21,6 +21,8 @@
 #include "midimachines/TransposeMidiProcessor.h"
 #include "midimachines/WaveformProcessor.h"
 
+#include "support/MachinePerformance.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,7 +35,6 @@ namespace
 constexpr int sampleRate = 48000;
 constexpr int blockSize = 512;
 constexpr int performanceBlocks = 64;
-constexpr int numNotes = 6;
 
 double& baseNanosecondsPerBlock()
 {
@@ -43,30 +44,13 @@ double& baseNanosecondsPerBlock()
 
 std::vector<TarvexFrame> makePerformance()
 {
-    static const int pitches[numNotes] = { 33, 40, 45, 50, 55, 59 };
     std::vector<TarvexFrame> frames ((size_t) performanceBlocks);
 
     for (int block = 0; block < performanceBlocks; ++block)
     {
         auto& frame = frames[(size_t) block];
+        fixtures::performBlock (block, frame);
         frame.frameDuration = 1000.0f * blockSize / sampleRate;
-
-        for (int i = 0; i < numNotes; ++i)
-        {
-            auto note = TrackedNote::create (1 + i % 2, pitches[i], 60.0f + 6.0f * (float) i);
-            note.frames = 1 + (block + i) % (8 + 3 * i);
-            note.pitchHistory.push ((float) pitches[i] + 0.2f * std::sin (0.7f * (float) block + (float) i));
-            frame.notes.push_back (note);
-        }
-
-        if (block % 16 == 3)
-            frame.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, (block / 16) % 2 == 0 ? 127 : 0), 0);
-        if (block % 24 == 5)
-            frame.midi.addEvent (juce::MidiMessage::controllerEvent (1, 4, (block / 24) % 2 == 0 ? 100 : 10), 1);
-        if (block % 40 == 7)
-            frame.midi.addEvent (juce::MidiMessage::controllerEvent (2, 0, 3), 2);
-        if (block % 7 == 1)
-            frame.midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + 50 * (block % 9)), 3);
     }
 
     return frames;

@@ -20,16 +20,18 @@ void appendFloat (juce::MemoryBlock& block, float value)
 }
 } // namespace
 
+ATKMonoUnit* ATKEffect::UnitSet::getUnit (int index) const noexcept
+{
+    return index >= 0 && index < (int) units.size() ? units[(size_t) index].get() : nullptr;
+}
+
+//==============================================================================
 ATKEffect::ATKEffect (const juce::String& effectName, const juce::String& effectTypeName)
     : Effect (effectName, effectTypeName)
 {
 }
 
-ATKEffect::~ATKEffect()
-{
-    leftUnit.reset();
-    rightUnit.reset();
-}
+ATKEffect::~ATKEffect() = default;
 
 //==============================================================================
 void ATKEffect::getState (juce::MemoryBlock& state)
@@ -71,11 +73,40 @@ void ATKEffect::buildUnits (int newSampleRate)
 {
     sampleRate = newSampleRate;
 
-    if (leftUnit != nullptr)
-        leftUnit->setup (newSampleRate);
+    UnitSet::Ptr set (new UnitSet());
+    set->units.resize ((size_t) juce::jmax (0, getNumUnits()));
 
-    if (rightUnit != nullptr)
-        rightUnit->setup (newSampleRate);
+    for (int i = 0; i < (int) set->units.size(); ++i)
+    {
+        auto unit = makeUnit (i);
+
+        if (unit != nullptr)
+            unit->setup (newSampleRate);
+
+        set->units[(size_t) i] = std::move (unit);
+    }
+
+    publishUnits (set);
+}
+
+std::unique_ptr<ATKMonoUnit> ATKEffect::makeUnit (int)
+{
+    return nullptr;
+}
+
+int ATKEffect::getNumUnits() const
+{
+    return 2;
+}
+
+void ATKEffect::publishUnits (UnitSet::Ptr set)
+{
+    unitSet.set (std::move (set));
+}
+
+void ATKEffect::releaseRetired()
+{
+    unitSet.releasePending();
 }
 
 //==============================================================================
@@ -85,6 +116,11 @@ void ATKEffect::processUnits (juce::AudioBuffer<float>& buffer, float dry, float
 
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
+
+    // The block's own reference: a set replaced meanwhile lives until the block is over.
+    const auto set = unitSet.get();
+    auto* leftUnit = set != nullptr ? set->getUnit (UnitSet::leftUnit) : nullptr;
+    auto* rightUnit = set != nullptr ? set->getUnit (UnitSet::rightUnit) : nullptr;
 
     float left[maxPiece];
     float right[maxPiece];

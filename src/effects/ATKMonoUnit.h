@@ -4,14 +4,16 @@
 // and written into a work buffer. This base is what the effect needs of a unit; each effect's
 // units put their own filter graph behind it.
 //
-// Threads: setup() from the effect's prepare (the render thread when a module is prepared lazily,
-// otherwise the message thread); process() on the render thread.
+// Threads: made and set up on the message thread (ATKEffect::buildUnits()) before the effect
+// publishes it; process() on the render thread.
+
+#include "effects/dsp/FilterChain.h"
 
 class ATKMonoUnit
 {
 public:
-    /** The most samples one process() call is given. */
-    static constexpr int maxBlockSamples = 1024;
+    /** The most samples one process() call is given: a filter chain's largest block. */
+    static constexpr int maxBlockSamples = FilterChain::maxBlockSamples;
 
     virtual ~ATKMonoUnit() = default;
 

@@ -77,6 +77,12 @@ const ControlDefinition* find (int id)
     return nullptr;
 }
 
+juce::String getParameterId (int id)
+{
+    const auto* definition = find (id);
+    return definition != nullptr ? definition->name.replaceCharacter (' ', '_') : juce::String();
+}
+
 void setNoiseGateDefault (float value)
 {
     auto& definition = mutableTable()[0];

@@ -2,8 +2,9 @@
 
 // The fifteen numbered controls of the controller: their table (id, name, default, range) and the
 // normalised form of each control, a float that is 0 to 1 for values inside its range, with its
-// inverse. The host parameters are controls 0 to 13 (parameter index = id); control 14, "tuning",
-// has no normalised form.
+// inverse. The host parameters are the first numHostParameters controls (parameter index = id);
+// control 14, "tuning", has no normalised form. A host parameter's ID, which hosts store with
+// their projects and automation, is made from the control's name (getParameterId()).
 //
 // The conversions are pure: they take the value a patch stores for a control (a float or an int,
 // read here as a double) and give its normalised form, or take a normalised value and give the
@@ -71,6 +72,12 @@ const std::array<ControlDefinition, numControls>& getTable();
 
 /** The first record of the table with this id, or null. */
 const ControlDefinition* find (int id);
+
+/** The host parameter ID of a control: its name with every space as "_" ("noise_gate",
+    "pitch_bend_range"). Each is unique and a valid LV2 symbol (a letter or "_", then letters,
+    digits and "_"), so LV2 hosts see one port per control; it never changes, since hosts keep
+    it in their projects. Empty for ids not in the table. */
+juce::String getParameterId (int id);
 
 /** The bass edition's controller sets the noise-gate default to 0.4. Message thread. */
 void setNoiseGateDefault (float value);

@@ -3,12 +3,16 @@
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
 #include "platform/CrashHandler.h"
+#include "platform/CrashReport.h"
 #include "rack/BuiltInModules.h"
 #include "rack/PatchKeys.h"
 #include "rack/PatchTreeValues.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 #include "rack/SettingsKeys.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -47,15 +51,18 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     ProcessValues::releaseBuild = true;
     ProcessValues::hostName = host;
 
+    CrashReport::prepare();
     installCrashHandler (&CorvellaInterface::handleCrash);
 
     settings = std::make_unique<UserSettings> (productName);
+    startupPatchGuard = std::make_unique<StartupPatchGuard> (settings->getBaseFolder(), productName);
     log = openLogFile (settings->getBaseFolder(), productName, version, wrapperTypeName, instanceNumber);
+    crashLogFile = ::open (log->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
     writeLog ("Log file: " + log->getLogFile().getFullPathName());
     writeLog ("Settings file: " + settings->getProperties().getFile().getFullPathName());
 
-    if (settings->getOpeningProblem().isNotEmpty())
-        writeLog ("Error: " + settings->getOpeningProblem());
+    for (const auto& line : settings->takeLogLines())
+        writeLog (line);
 
     if (! settings->isEulaAccepted (version))
     {
@@ -65,8 +72,11 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
         createDefaultMidiMachines (true);
     }
 
-    writeLog ("Saving settings (fallback)");
-    settings->takeStartupPatch (defaultPatchName);
+    // The file on disk keeps naming the user's patch: the start-up's patch load is protected by
+    // its own marker (StartupPatchGuard). This save writes the repairs of the opening, makes the
+    // file on a first start, and finds out early when the folder cannot be written.
+    writeLog ("Saving settings");
+    saveSettings();
 
     writeLog ("Creating Tarvex Engine");
     ownedEngine = new TarvexEngine (settings->getBaseFolder().getFullPathName(), *log);
@@ -87,7 +97,7 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
 CorvellaInterface::~CorvellaInterface()
 {
     writeLog ("Saving Settings");
-    settings->save();
+    saveSettings();
 
     writeLog ("Stopping Tarvex Engine");
     engine->platform->removeObserver (this);
@@ -105,6 +115,27 @@ CorvellaInterface::~CorvellaInterface()
     writeLog ("Destroying interface");
     ProcessValues::currentController = nullptr;
     writeLog ("Exit Ended");
+
+    if (crashLogFile >= 0)
+        ::close (crashLogFile);
+}
+
+bool CorvellaInterface::saveSettings()
+{
+    if (settings->save())
+        return true;
+
+    const auto path = settings->getProperties().getFile().getFullPathName();
+    writeLog ("Error: could not save the settings file " + path);
+    settings->addNotice ("The settings could not be saved to " + path + ".");
+    return false;
+}
+
+juce::StringArray CorvellaInterface::getNotices() const
+{
+    auto all = settings->getNotices();
+    all.addArray (notices);
+    return all;
 }
 
 //==============================================================================
@@ -303,15 +334,28 @@ juce::File CorvellaInterface::getLogFile() const
 
 void CorvellaInterface::handleCrash (void*)
 {
+    // Signal context: nothing here allocates, locks or builds a string.
     auto* controller = ProcessValues::currentController.load();
 
     if (controller == nullptr)
         return;
 
-    controller->writeLog ("Crash:");
-    controller->writeLog (juce::SystemStats::getStackBacktrace());
-    controller->writeLog (controller->audioSystem != nullptr ? controller->audioSystem->getStatusText()
-                                                             : juce::String ("No audio system"));
+    const int fd = controller->crashLogFile;
+    CrashReport::writeText (fd, "Crash:\r\n");
+    CrashReport::writeBacktrace (fd);
+
+    if (const auto* audio = controller->audioSystem.get())
+    {
+        CrashReport::writeText (fd, "\r\ne ");
+        CrashReport::writeNumber (fd, audio->sampleRate.load());
+        CrashReport::writeText (fd, " ");
+        CrashReport::writeNumber (fd, audio->blocksPerSecond.load());
+        CrashReport::writeText (fd, "\r\n");
+    }
+    else
+    {
+        CrashReport::writeText (fd, "\r\nNo audio system\r\n");
+    }
 }
 
 //==============================================================================
@@ -430,7 +474,12 @@ bool CorvellaInterface::deletePatch (const juce::String& name)
 std::unique_ptr<juce::XmlElement> CorvellaInterface::createPatchXml()
 {
     applyPendingControlChanges();
-    getSettings()->setValue (SettingsKeys::patch, currentPatchName);
+
+    // No patch file loaded (the empty patch after a failed or interrupted start-up load, a host's
+    // own state): the patch the user chose stays the one that starts next.
+    if (currentPatchName.isNotEmpty())
+        getSettings()->setValue (SettingsKeys::patch, currentPatchName);
+
     savePatchSlots();
     return patchTree.createXml();
 }
@@ -462,6 +511,36 @@ bool CorvellaInterface::restorePatchState (const juce::XmlElement& document, juc
         observer->patchChanged();
 
     return true;
+}
+
+bool CorvellaInterface::loadStartupPatch()
+{
+    juce::String errorText;
+
+    // A start that ended while it loaded its patch: this start runs the empty patch, once.
+    if (const auto interrupted = startupPatchGuard->takeInterruptedLoad(); interrupted.isNotEmpty())
+    {
+        writeLog ("Warning: the last start ended while it loaded the patch " + interrupted
+                  + ": this start uses the empty patch");
+        notices.addIfNotAlreadyThere ("The last start ended while it loaded the patch \"" + interrupted
+                                      + "\". This start uses the empty patch; the next one loads it again.");
+        restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText);
+        return false;
+    }
+
+    const auto name = settings->getStartupPatch (defaultPatchName);
+
+    startupPatchGuard->beginLoad (name);
+    const bool loaded = loadPatch (name, errorText) || loadPatch (defaultPatchName, errorText);
+
+    // When neither patch can be read (a fresh install has no preset patches until the rack set-up
+    // writes them), the empty patch is restored, so that the player runs with the values of the
+    // controls the host sees rather than with its own initial settings.
+    if (! loaded)
+        restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText);
+
+    startupPatchGuard->endLoad();
+    return loaded;
 }
 
 bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& errorText)

@@ -8,12 +8,14 @@
 // and the module catalogue (ModuleCatalogue). It publishes the process-wide values
 // (ProcessValues) that the whole program reads.
 //
-// Construction installs the crash handler, opens the settings and the log, writes the first-run
-// content when the accepted terms are not those of the running version, stores an empty "patch"
-// on disk (so a run that ends without the destructor's save starts the next time with the
-// default patch), makes the engine, registers as engine and platform observer and makes the
-// audio system. Destruction saves the settings, leaves the platform, deletes the audio system,
-// then the engine (whose last log lines it still writes), then everything else.
+// Construction installs the crash handler, opens the settings (UserSettings: an unreadable file
+// is set aside, refused values removed) and the log, writes the first-run content when the
+// accepted terms are not those of the running version, saves the settings once, makes the engine,
+// registers as engine and platform observer and makes the audio system. The start-up's patch load
+// (loadStartupPatch()) is protected by StartupPatchGuard: a start that ends during it makes the
+// next start use the empty patch, once. Destruction saves the settings, leaves the platform,
+// deletes the audio system, then the engine (whose last log lines it still writes), then
+// everything else.
 //
 // As engine observer it writes the engine's log lines with their level, learns MIDI controllers
 // for controls and drives the learned controls, and turns program changes into a patch load
@@ -34,6 +36,7 @@
 #include "engine/Platform.h"
 #include "engine/PlayerControls.h"
 #include "engine/ProcessValues.h"
+#include "engine/StartupPatchGuard.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexEngineObserver.h"
 #include "engine/UserSettings.h"
@@ -140,6 +143,15 @@ public:
     /** Writes one plain line to the log. Any thread. */
     void writeLog (const juce::String& text);
 
+    /** Saves this instance's changes of the settings (UserSettings::save()). A failure is logged
+        ("Error: could not save the settings file <path>") and becomes a notice; false then. */
+    bool saveSettings();
+
+    /** What the user should be told once about this instance's start (an unreadable settings file
+        set aside, settings that could not be saved, a start-up patch load that a previous start
+        did not survive), oldest first; empty when all is well. */
+    juce::StringArray getNotices() const;
+
     //==============================================================================
     // Engine and platform notifications.
 
@@ -235,8 +247,8 @@ public:
     /** Deletes a patch file; deleting the current patch loads "Default". */
     bool deletePatch (const juce::String& name);
 
-    /** Stores the current patch name under "patch", writes the rack into the patch tree and
-        answers the patch tree as XML. Message thread. */
+    /** Stores the current patch name under "patch" (when a patch file is loaded), writes the rack
+        into the patch tree and answers the patch tree as XML. Message thread. */
     std::unique_ptr<juce::XmlElement> createPatchXml();
 
     /** Writes the fourteen rack slots into the patch tree. The rack set-up fills this in; until
@@ -254,6 +266,11 @@ public:
 
     const juce::StringArray& getPatchFiles (bool rescan) { return patches.getNames (rescan); }
     juce::String findPatchForProgram (int program) const { return patches.findNameForProgram (program); }
+
+    /** The start-up's patch: the patch the settings name (else the default patch, else the empty
+        patch), loaded under the start-up patch guard; the empty patch when the previous start
+        ended during this load. False when no patch file was loaded. Message thread. */
+    bool loadStartupPatch();
 
     /** Logs "Load Patch: <name>" and makes the named patch the current one: "Default" (or the
         empty name) is the empty patch; other names are read from their file in the patches
@@ -304,8 +321,9 @@ public:
     juce::PropertiesFile* getSettings() const;
     juce::File getLogFile() const;
 
-    /** The crash handler: logs "Crash:", a backtrace and the audio system's status through the
-        current controller. Signal context. */
+    /** The crash handler: writes "Crash:", a backtrace and the audio system's status ("e <rate>
+        <blocks per second>") into the current controller's log, with signal-safe calls only.
+        Signal context. */
     static void handleCrash (void* signal);
 
 private:
@@ -323,7 +341,10 @@ private:
     int pendingPatchCountdown = 0;
 
     std::unique_ptr<UserSettings> settings;
+    std::unique_ptr<StartupPatchGuard> startupPatchGuard;
     std::unique_ptr<juce::FileLogger> log;
+    int crashLogFile = -1; // the log, open for the crash handler's writes (which cannot open it)
+    juce::StringArray notices; // the controller's own; the settings keep theirs
 
     // Changed on the message thread only; held while it changes and while logMessage() reads it,
     // which may happen on the host's prepare thread. Never taken on the render thread.

@@ -90,6 +90,13 @@ void PluginManager::releasePending()
 {
     instance.releasePending();
     fadingInstance.releasePending();
+
+    // What the modules themselves replaced goes on the same tick.
+    if (const auto module = instance.get())
+        module->releaseRetired();
+
+    if (const auto fading = fadingInstance.get())
+        fading->module->releaseRetired();
 }
 
 //==============================================================================

@@ -113,7 +113,8 @@ public:
     bool process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int position, int sampleRate,
                   TarvexFrame* frame);
 
-    /** Destroys the released modules that no block holds any more. Message thread. */
+    /** Destroys the released modules that no block holds any more, and lets the slot's modules
+        release what they retired (VSTHostProcessor::releaseRetired()). Message thread. */
     void releasePending();
 
     //==============================================================================

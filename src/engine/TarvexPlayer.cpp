@@ -128,7 +128,12 @@ void TarvexPlayer::prepareActor (int sampleRate, int)
     if (sampleRate != lastPreparedSampleRate)
     {
         lastPreparedSampleRate = sampleRate;
+        prepareRecognitionRate (sampleRate);
         createRecognitionProcessor (recognitionMode);
+    }
+    else
+    {
+        resampler.reset();
     }
 
     // The modules are prepared here, while the host processes nothing, for the longest block the
@@ -137,6 +142,26 @@ void TarvexPlayer::prepareActor (int sampleRate, int)
         for (int slot = 0; slot < numProcessedSlots; ++slot)
             if (auto module = rackSlots[(size_t) slot].getInstance())
                 module->prepare (sampleRate, maxBlockSamples);
+}
+
+void TarvexPlayer::prepareRecognitionRate (int sampleRate)
+{
+    const int rate = sampleRate > 0 ? RecognitionResampler::chooseRecognitionRate (sampleRate) : 0;
+    recognitionRate = rate;
+    resampler.prepare (sampleRate, rate, maxBlockSamples);
+    resampledBuffer.assign ((size_t) juce::jmax (1, resampler.getMaxOutputSamples()), 0.0f);
+
+    if (sampleRate <= 0)
+        return;
+
+    if (rate == 0)
+        log (LogLevel::warning, "Sample rate " + juce::String (sampleRate) + " Hz: recognition needs a rate from "
+                                    + juce::String (RecognitionResampler::lowestHostRate) + " to "
+                                    + juce::String (RecognitionResampler::highestHostRate) + " Hz and is off");
+    else if (resampler.isActive())
+        log (LogLevel::info, "Sample rate " + juce::String (sampleRate)
+                                 + " Hz: no recogniser runs at this rate; it hears the input resampled to "
+                                 + juce::String (rate) + " Hz");
 }
 
 void TarvexPlayer::releaseActor()
@@ -185,7 +210,7 @@ void TarvexPlayer::createRecognitionProcessor (RecognitionMode mode)
 
     // The recogniser builds its analysers for the rate before the render thread can see it.
     if (recogniser != nullptr)
-        recogniser->prepare (lastPreparedSampleRate);
+        recogniser->prepare (recognitionRate.load());
 
     setRecognitionProcessor (std::move (recogniser));
 }
@@ -482,14 +507,25 @@ void TarvexPlayer::recognise (RecognitionProcessor& recogniser, int numSamples)
             monoBuffer[(size_t) i] = (left[i] + right[i]) * 0.5f;
     }
 
+    // At a rate no recogniser runs at, the recogniser hears the block resampled: the frames it
+    // completes still reach the merge in this host block, so the MIDI keeps the host's timing.
+    const float* samples = monoBuffer.data();
+    int numRecognised = numSamples;
+
+    if (resampler.isActive())
+    {
+        numRecognised = resampler.process (monoBuffer.data(), numSamples, resampledBuffer.data());
+        samples = resampledBuffer.data();
+    }
+
     // A recogniser completes at most one analysis frame per call. Fed up to the end of each of
     // its hops in turn, it completes every frame its hops call for, and each reaches the merge.
-    for (int start = 0; start < numSamples;)
+    for (int start = 0; start < numRecognised;)
     {
         const int wanted = recogniser.getSamplesUntilFrame();
-        const int length = wanted > 0 ? juce::jmin (wanted, numSamples - start) : numSamples - start;
+        const int length = wanted > 0 ? juce::jmin (wanted, numRecognised - start) : numRecognised - start;
 
-        if (recogniser.process (monoBuffer.data() + start, length, 0, recognitionFrame))
+        if (recogniser.process (samples + start, length, 0, recognitionFrame))
         {
             recognitionFrame.frameDuration = (float) recognitionFrame.analysis.hopDuration;
             recognisedNoteCount = (int) recognitionFrame.notes.size();

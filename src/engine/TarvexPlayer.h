@@ -27,7 +27,8 @@
 // render thread uses (recogniser, legato stage, slot modules, probe, recorder) is swapped through
 // a RealtimeSwap, and the render thread holds its own reference for the whole block. Control
 // values are atomics read per block; the velocity stage keeps its own atomic copy of what it reads
-// of the tuning.
+// of the tuning. The input resampler (used at host rates no recogniser runs at) is the render
+// thread's own; prepareActor() builds it while the host processes nothing.
 //
 // The engine is the player's owner; the player needs it only to log, through the log function
 // handed to the constructor.
@@ -35,6 +36,7 @@
 #include "engine/ImpulseProbe.h"
 #include "engine/LogLevel.h"
 #include "engine/PluginManager.h"
+#include "engine/RecognitionResampler.h"
 #include "engine/SmoothedGain.h"
 #include "engine/TarvexActor.h"
 #include "midimachines/DeferredMidiMatcher.h"
@@ -126,8 +128,11 @@ public:
 
     /** Restarts the sample position, recomputes the envelope coefficients for the rate
         (fallbackSampleRate for a rate outside lowestSampleRate..highestSampleRate) and, when the
-        rate changed, rebuilds the recogniser for the current mode; prepares the rack modules for
-        the rate and maxBlockSamples. */
+        rate changed, chooses the recognition rate, rebuilds the input resampler and the
+        recogniser for the current mode; prepares the rack modules for the rate and
+        maxBlockSamples. At a host rate no recogniser supports, the recogniser hears the input
+        resampled to a supported rate (RecognitionResampler::chooseRecognitionRate(), logged once
+        per rate); the MIDI keeps the host's timing, block by block. */
     void prepareActor (int sampleRate, int blockSize) override;
 
     /** Marks the modules of the first numProcessedSlots slots unprepared. */
@@ -284,6 +289,10 @@ public:
     std::atomic<bool> bendsEnabled { false };
     std::atomic<int> bendRange { 0 };
 
+    /** The rate the recogniser runs at: the host's, or the rate the input is resampled to; 0
+        when no rate of the recognisers can be reached. Message thread. */
+    int getRecognitionRate() const noexcept { return recognitionRate.load(); }
+
     /** Samples processed since the last prepare (render thread). */
     int getSamplePosition() const noexcept { return samplePosition; }
 
@@ -297,6 +306,9 @@ private:
     void processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
                        int midiFrom, int midiTo, juce::MidiBuffer* midiOut, int position, int sampleRate,
                        int timeOffset);
+
+    /** Chooses the recognition rate for a host rate and prepares the resampler. Message thread. */
+    void prepareRecognitionRate (int sampleRate);
 
     void copyInput (const juce::AudioBuffer<float>& input, int numSamples);
     void followInputEnvelope (int numSamples);
@@ -353,6 +365,9 @@ private:
     juce::AudioBuffer<float> emptyAudio; // the note stages work on frames only
 
     std::array<float, monoBufferSamples> monoBuffer {};
+    RecognitionResampler resampler;         // host rate to recognitionRate, when they differ
+    std::vector<float> resampledBuffer;     // its output for one block
+    std::atomic<int> recognitionRate { 0 }; // written by prepareActor(), read when a recogniser is built
     std::array<float, dryDelaySamples> dryDelayLine {};
     int dryDelayWriteIndex = 0;
     juce::AudioBuffer<float> silentInput;

@@ -4,6 +4,27 @@
 // file (rack/SettingsOptions.h, keys in rack/SettingsKeys.h); every user folder (patches, MIDI
 // machines, sound banks, the log) lives in the folder that holds it.
 //
+// Opening never loses the user's file and never trusts its values:
+//  - a file that exists but cannot be read (garbage, truncated XML, empty, another root element)
+//    is moved aside as "<name>.settings.unreadable" (or "... 2.unreadable" and so on when one is
+//    there already) and the settings start from their defaults; when it cannot be moved, it is
+//    left as it is and never saved over;
+//  - so is a file JUCE's XML parser could not survive (model/SafeXml.h: nested deeper than any
+//    real one, ...), found before the parser sees it, and one holding a name or value the save
+//    would hand the parser or write back as another (rack/SettingsOptions.h); the same holds for
+//    the file as a save finds it on disk, which is then replaced by this instance's settings;
+//  - every stored number is read through its range (rack/SettingsValues.h), and a stored patch
+//    name must be one a patch file can have: a refused value is removed, so the setting's default
+//    holds and the bad value is not saved back.
+// What happened is kept as log lines (takeLogLines()) and, for what the user should hear once, as
+// notices (getNotices()).
+//
+// Several instances of the plug-in (in one host or in several processes) share the file, each
+// with its own copy in memory. A save therefore writes only what this instance changed since it
+// opened the file or last saved it: under a lock on "<name>.settings.lock" it reads the file as it
+// is now on disk, sets or removes the keys this instance changed, and writes the result. A value
+// another instance saved meanwhile stays, unless this instance changed the same key.
+//
 // Message thread.
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -13,8 +34,14 @@
 class UserSettings
 {
 public:
-    /** Opens the product's settings file and makes its folder when missing. */
+    static constexpr int saveLockTimeoutMs = 2000;
+
+    /** Opens the product's settings file, makes its folder when missing, moves an unreadable
+        file aside and removes refused values. */
     explicit UserSettings (const juce::String& productName);
+
+    /** Saves what this instance changed and not yet saved. */
+    ~UserSettings();
 
     /** The settings; valid as long as this object. */
     juce::PropertiesFile& getProperties() const;
@@ -31,20 +58,40 @@ public:
     bool isEulaAccepted (const juce::String& version) const;
     void setEulaAccepted (const juce::String& version);
 
-    /** The patch the next start loads (defaultName when none is named), which the file on disk
-        then stops naming while the plug-in runs: a run that ends without a clean save (a crash
-        while loading a patch) starts the next time with the default. The settings in memory
-        keep the name. */
-    juce::String takeStartupPatch (const juce::String& defaultName);
+    /** The patch the start-up loads: the setting "patch", or defaultName when it names none. */
+    juce::String getStartupPatch (const juce::String& defaultName) const;
 
-    /** Writes the settings file. */
-    void save();
+    /** Writes this instance's changes into the file (see the class comment). False when the file
+        could not be written (a full disk, a read-only folder, an unreadable file that is kept);
+        the changes then stay pending for a later save. */
+    bool save();
 
-    /** Empty, or the sentence that says why the settings file was not read when it was opened
-        (makeSettingsOptions() keeps such a file aside); the controller logs it. */
-    const juce::String& getOpeningProblem() const noexcept { return openingProblem; }
+    /** Where an unreadable settings file went; empty when the file read (or was missing). */
+    const juce::File& getUnreadableFile() const noexcept { return unreadableFile; }
+
+    /** The lines the opening has to log, once: each call hands them over and forgets them. */
+    juce::StringArray takeLogLines();
+
+    /** What the user should be told about the settings, each once (in this instance's life). */
+    const juce::StringArray& getNotices() const noexcept { return notices; }
+
+    /** Adds a notice (a failed save, say), unless it is there already. */
+    void addNotice (const juce::String& text) { notices.addIfNotAlreadyThere (text); }
 
 private:
-    juce::String openingProblem;
+    /** Moves the file aside (reason, when given, says why it may not be read) and logs it; when
+        it cannot be moved, the settings are never saved. */
+    void setAsideUnreadableFile (const juce::File& file, const juce::String& reason);
+    void removeRefusedValues();
+
     std::unique_ptr<juce::ApplicationProperties> settings;
+
+    // The values as they are on disk, as far as this instance knows: what it read, and what it
+    // wrote since. A save writes the keys whose value differs from these.
+    juce::StringPairArray savedValues { false }; // keys with case, as the settings keep them
+    bool saveRefused = false;                    // an unreadable file could not be moved aside: never write over it
+
+    juce::File unreadableFile;
+    juce::StringArray logLines;
+    juce::StringArray notices;
 };

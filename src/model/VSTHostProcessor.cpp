@@ -110,3 +110,7 @@ int VSTHostProcessor::getEditorWidth (int)
 {
     return defaultEditorWidth;
 }
+
+void VSTHostProcessor::releaseRetired()
+{
+}

@@ -113,6 +113,13 @@ public:
     virtual void fillPluginDescription (juce::PluginDescription& description) = 0;
 
     //==============================================================================
+    /** Destroys what the module replaced while a block could still hold it (an effect's previous
+        processing chain, see RealtimeSwap) once no block holds it any more, so that nothing is
+        ever freed on the render thread. The slot holder calls it from the engine's regular
+        message-thread tick. Does nothing by default. Message thread. */
+    virtual void releaseRetired();
+
+    //==============================================================================
     /** Editor-type code (EditorType), fixed by each module class's constructor. */
     int editorType = noEditorType;
 

@@ -1,5 +1,8 @@
 #include "rack/BuiltInModules.h"
 
+#include "rack/EffectModules.h"
+#include "rack/InstrumentModules.h"
+#include "rack/LuaMachineModules.h"
 #include "rack/MidiMachineModules.h"
 
 namespace
@@ -8,6 +11,9 @@ ModuleRegistry makeRegistry()
 {
     ModuleRegistry registry;
     registerMidiMachines (registry);
+    registerInstruments (registry);
+    registerEffects (registry);
+    registerLuaMachines (registry);
     return registry;
 }
 } // namespace

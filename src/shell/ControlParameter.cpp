@@ -4,7 +4,7 @@
 #include <limits>
 
 ControlParameter::ControlParameter (CorvellaInterface& controller, int id)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID (juce::String (id)),
+    : juce::AudioProcessorParameterWithID (juce::ParameterID (Controls::getParameterId (id)),
                                            CorvellaInterface::getControlName (id)),
       controllerPointer (&controller),
       controlId (id),

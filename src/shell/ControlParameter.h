@@ -1,7 +1,7 @@
 #pragma once
 
-// One of the controller's controls 0 to 13 as a host parameter: its id is the control's number as
-// text ("0" to "13"), its name the control's name, its value the control's normalised form. A
+// One of the controller's host-parameter controls as a host parameter: its ID is made from the
+// control's name (Controls::getParameterId(), "noise_gate"), its name is the control's name, its value the control's normalised form. A
 // value the host sets goes to the controller as a normalised control value; a change of the
 // control from anywhere else (user interface, MIDI learn, a patch) is told to the host through
 // hostShouldHear(), except a value the host set itself, so the host never hears its own changes

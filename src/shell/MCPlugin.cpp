@@ -6,6 +6,7 @@
 #include "platform/MessageThread.h"
 #include "rack/PatchKeys.h"
 #include "rack/SettingsKeys.h"
+#include "rack/SettingsValues.h"
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/WrapperNames.h"
@@ -424,7 +425,13 @@ void MCPlugin::timerCallback()
     {
         case StartupStep::openMidiAndModuleLists:
         {
-            controller->setInputGain ((float) settings->getDoubleValue (SettingsKeys::inputGain, 1.0));
+            juce::String problem;
+            const auto gain = SettingsValues::read (*settings, SettingsValues::inputGain, &problem);
+
+            if (problem.isNotEmpty())
+                controller->writeLog ("Warning: setting " + problem);
+
+            controller->setInputGain ((float) gain);
 
             controller->writeLog ("initializing midi output");
 
@@ -484,20 +491,9 @@ MCPlugin::StartupStep MCPlugin::getStartupStep (int tick) noexcept
 
 void MCPlugin::restoreFromSettings()
 {
-    auto* settings = controller->getSettings();
-    const auto name = settings->getValue (SettingsKeys::patch, controller->getDefaultPatchName());
+    controller->loadStartupPatch();
 
-    juce::String errorText;
-
-    // When neither patch can be read (a fresh install has no preset patches until the rack
-    // set-up writes them), the empty patch is restored, so that the player runs with the values
-    // of the controls the host sees rather than with its own initial settings. The rack stays
-    // empty and no patch name is recorded.
-    if (! controller->loadPatch (name, errorText)
-        && ! controller->loadPatch (controller->getDefaultPatchName(), errorText))
-        controller->restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText);
-
-    if (settings->getIntValue (SettingsKeys::record, 0) > 0)
+    if (SettingsValues::read (*controller->getSettings(), SettingsValues::record) > 0)
         if (auto* player = controller->getPlayer())
             player->startRecording (0, false, recordingTempo, 0, 0, false);
 }

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -30,6 +33,14 @@ struct LinearUnit : public ATKMonoUnit
         previous = 0.0f;
     }
 
+    ~LinearUnit() override
+    {
+        if (destroyed != nullptr)
+            ++*destroyed;
+        if (destroyedElsewhere != nullptr && std::this_thread::get_id() != madeOn)
+            ++*destroyedElsewhere;
+    }
+
     void process (const float* in, float* out, int n) override
     {
         largestBlock = juce::jmax (largestBlock, n);
@@ -45,6 +56,9 @@ struct LinearUnit : public ATKMonoUnit
     const bool delayOneSample;
     float previous = 0.0f;
     int setupRate = 0, largestBlock = 0;
+    std::shared_ptr<std::atomic<int>> destroyed;          // counts the destroyed units of one effect
+    std::shared_ptr<std::atomic<int>> destroyedElsewhere; // ... destroyed on another thread than made
+    const std::thread::id madeOn = std::this_thread::get_id();
 };
 
 class TestEffect : public ATKEffect
@@ -67,14 +81,43 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer, TarvexFrame*) override { processUnits (buffer, dry, wet); }
 
+    /** Publishes a set of these two units (either may be null), as a build would. */
     LinearUnit* setUnits (LinearUnit* left, LinearUnit* right)
     {
-        leftUnit.reset (left);
-        rightUnit.reset (right);
+        UnitSet::Ptr set (new UnitSet());
+        set->units.emplace_back (left);
+        set->units.emplace_back (right);
+        publishUnits (set);
         return left;
     }
 
+    /** The units a build makes: identity units, the right one only when asked for. */
+    std::unique_ptr<ATKMonoUnit> makeUnit (int index) override
+    {
+        if (index == UnitSet::rightUnit && ! buildsRightUnit)
+            return nullptr;
+
+        auto unit = std::make_unique<LinearUnit> (1, 0);
+        unit->destroyed = destroyedUnits;
+        unit->destroyedElsewhere = destroyedElsewhere;
+        made.push_back (unit.get());
+        return unit;
+    }
+
+    LinearUnit* unitAt (int index) const
+    {
+        const auto set = getUnits();
+        return set != nullptr ? dynamic_cast<LinearUnit*> (set->getUnit (index)) : nullptr;
+    }
+
+    UnitSet::Ptr currentUnits() const { return getUnits(); }
     int getSampleRate() const { return sampleRate; }
+    int retiredSets() const { return getNumRetiredUnitSets(); }
+
+    bool buildsRightUnit = false;
+    std::vector<LinearUnit*> made;
+    std::shared_ptr<std::atomic<int>> destroyedUnits = std::make_shared<std::atomic<int>> (0);
+    std::shared_ptr<std::atomic<int>> destroyedElsewhere = std::make_shared<std::atomic<int>> (0);
 
     std::vector<double> values;
     float dry = 1.0f, wet = 0.0f;
@@ -190,18 +233,41 @@ TEST (ATKEffectState, RejectsEveryBlockItCannotRead)
 TEST (ATKEffectUnits, PrepareBuildsTheUnitsForTheRate)
 {
     TestEffect effect;
-    auto* left = effect.setUnits (new LinearUnit (1, 0), nullptr);
-    auto right = std::make_unique<LinearUnit> (1, 0);
-
     effect.prepare (44100, 512);
     EXPECT_TRUE (effect.prepared);
     EXPECT_EQ (effect.getSampleRate(), 44100);
-    EXPECT_EQ (left->setupRate, 44100);
+    ASSERT_EQ (effect.made.size(), 1u) << "no right unit was asked for";
+    EXPECT_EQ (effect.unitAt (0), effect.made[0]);
+    EXPECT_EQ (effect.made[0]->setupRate, 44100);
+    EXPECT_EQ (effect.unitAt (1), nullptr);
 
-    auto* rightUnit = right.get();
-    effect.setUnits (new LinearUnit (1, 0), right.release());
+    effect.buildsRightUnit = true;
     effect.buildUnits (96000);
-    EXPECT_EQ (rightUnit->setupRate, 96000);
+    ASSERT_EQ (effect.made.size(), 3u);
+    EXPECT_EQ (effect.unitAt (0), effect.made[1]);
+    EXPECT_EQ (effect.unitAt (1), effect.made[2]);
+    EXPECT_EQ (effect.made[1]->setupRate, 96000);
+    EXPECT_EQ (effect.made[2]->setupRate, 96000);
+    EXPECT_EQ (*effect.destroyedUnits, 1) << "the first set goes when nothing holds it";
+}
+
+TEST (ATKEffectUnits, ASetABlockHoldsIsReleasedOnTheMessageThreadAfterTheBlock)
+{
+    TestEffect effect;
+    effect.prepare (48000, 512);
+
+    // A block in progress holds the current set while the message thread rebuilds.
+    auto held = effect.currentUnits();
+    effect.prepare (44100, 512);
+    EXPECT_EQ (*effect.destroyedUnits, 0);
+    EXPECT_EQ (effect.retiredSets(), 1);
+
+    held = nullptr; // the block ends: its reference is never the last one
+    EXPECT_EQ (*effect.destroyedUnits, 0);
+
+    effect.releaseRetired();
+    EXPECT_EQ (*effect.destroyedUnits, 1);
+    EXPECT_EQ (effect.retiredSets(), 0);
 }
 
 // Left unit 2x, right unit 3x (or none: the left output serves both); input L = 1, R = 2.
@@ -288,4 +354,44 @@ TEST (ATKEffectUnits, ProcessingDoesNotAllocate)
 
     effect.processWrapper (input, output, 0, 48000, &frame);
     EXPECT_NO_ALLOCATION (effect.processWrapper (input, output, 0, 48000, &frame));
+}
+
+TEST (ATKEffectUnitsStress, UnitsRebuiltWhileBlocksRunAreDestroyedOnlyOnTheMessageThread)
+{
+    TestEffect effect;
+    effect.buildsRightUnit = true;
+    effect.wet = 1.0f;
+    effect.dry = 0.0f;
+    effect.prepare (48000, 512);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread render ([&] {
+        juce::AudioBuffer<float> buffer (2, 300);
+        while (running.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, 300);
+            effect.processUnits (buffer, effect.dry, effect.wet);
+            if (buffer.getSample (0, 299) != 0.25f || buffer.getSample (1, 299) != 0.25f)
+                ADD_FAILURE() << "an identity unit changed the block";
+            ++blocks;
+        }
+    });
+
+    // The message thread rebuilds for one rate after another and keeps releasing.
+    for (int i = 0; i < 300 || blocks.load() < 100; ++i)
+    {
+        effect.buildUnits (i % 2 == 0 ? 44100 : 48000);
+        effect.releaseRetired();
+    }
+
+    running = false;
+    render.join();
+    effect.releaseRetired();
+
+    EXPECT_EQ (effect.destroyedElsewhere->load(), 0) << "a unit was destroyed on the render thread";
+    EXPECT_EQ (effect.destroyedUnits->load(), (int) effect.made.size() - 2) << "all but the current set";
+    EXPECT_EQ (effect.retiredSets(), 0);
 }

@@ -10,6 +10,8 @@
 #include "support/FakeMidiDevices.h"
 #include "support/GuiEnvironment.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,8 +160,7 @@ TEST (BassToMidi, SyntheticBassNotesLeaveAsMidiThroughTheAudioSystemEngineAndPla
     constexpr int rate = 48000;
     constexpr int blockSamples = 256;
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("pelvanore-bass-", "", false);
+    const auto folder = fixtures::makeTemporaryFolder ("pelvanore-bass-");
     folder.createDirectory();
     juce::FileLogger logger (folder.getChildFile ("log.txt"), "", -1);
     TarvexEngine::Ptr engine (new TarvexEngine (folder.getFullPathName(), logger));

@@ -4,6 +4,7 @@
 // process).
 
 #include "engine/CorvellaInterface.h"
+#include "engine/ControlDefinition.h"
 #include "engine/TarvexPlayer.h"
 #include "platform/CrashHandler.h"
 #include "support/GuiEnvironment.h"
@@ -257,19 +258,18 @@ TEST_F (CorvellaInterfaceTest, WritesTheFirstRunContentUnlessTheTermsOfThisVersi
     EXPECT_TRUE (controller->isEulaAccepted());
 }
 
-TEST_F (CorvellaInterfaceTest, KeepsThePatchInMemoryWhileTheFileNamesNone)
+TEST_F (CorvellaInterfaceTest, TheFileKeepsNamingTheUsersPatchWhileItRuns)
 {
     struct Case
     {
         const char* name;
         std::optional<juce::String> stored;
-        juce::String inMemory;
     };
 
     const Case cases[] = {
-        { "first start", std::nullopt, "Rhodes" },
-        { "an empty patch", juce::String(), "Rhodes" },
-        { "a stored patch", juce::String ("Bass Jazz"), "Bass Jazz" },
+        { "first start", std::nullopt },
+        { "an empty patch", juce::String() },
+        { "a stored patch", juce::String ("Bass Jazz") },
     };
 
     for (const auto& c : cases)
@@ -280,12 +280,93 @@ TEST_F (CorvellaInterfaceTest, KeepsThePatchInMemoryWhileTheFileNamesNone)
             writeSetting ("patch", *c.stored);
 
         make();
-        EXPECT_EQ (controller->getSettings()->getValue ("patch"), c.inMemory);
-        EXPECT_EQ (onDisk ("patch"), "");
+        EXPECT_EQ (controller->getSettings()->getValue ("patch", "<missing>"), c.stored.value_or ("<missing>"));
+
+        // A run that ends here in any way (killed, crashed, overlapped by another instance) leaves
+        // the user's choice on disk.
+        EXPECT_EQ (onDisk ("patch"), c.stored.value_or ("<missing>"));
 
         controller = nullptr;
-        EXPECT_EQ (onDisk ("patch"), c.inMemory);
+        EXPECT_EQ (onDisk ("patch"), c.stored.value_or ("<missing>"));
     }
+}
+
+TEST_F (CorvellaInterfaceTest, AStartThatEndedDuringItsPatchLoadMakesTheNextStartUseTheEmptyPatchOnce)
+{
+    const auto patches = folder().getChildFile ("BassPatches");
+    patches.createDirectory();
+    patches.getChildFile ("Bass Jazz.opatch").replaceWithText ("<patch><master-gain value=\"1.5\"/></patch>");
+    writeSetting ("patch", "Bass Jazz");
+
+    // What a process that ended during its load leaves: a marker nobody holds.
+    folder().getChildFile ("Dunmerro.0123.patch-loading").replaceWithText ("Bass Jazz\n");
+
+    auto& c = make();
+    EXPECT_FALSE (c.loadStartupPatch());
+    EXPECT_EQ (c.getCurrentPatchName(), "");
+    EXPECT_FLOAT_EQ (c.getControlValue (Controls::masterGain), 1.0f);
+    EXPECT_TRUE (logLines().contains (
+        "Warning: the last start ended while it loaded the patch Bass Jazz: this start uses the empty patch"));
+    ASSERT_EQ (c.getNotices().size(), 1);
+    EXPECT_TRUE (c.getNotices()[0].contains ("Bass Jazz")) << c.getNotices()[0];
+
+    // The host saves its project meanwhile: the user's choice stays.
+    c.createPatchXml();
+    controller = nullptr;
+    EXPECT_EQ (onDisk ("patch"), "Bass Jazz");
+    EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "*.patch-loading*").isEmpty());
+
+    // Once: the next start loads the patch again, and leaves no marker behind.
+    auto& again = make();
+    EXPECT_TRUE (again.loadStartupPatch());
+    EXPECT_EQ (again.getCurrentPatchName(), "Bass Jazz");
+    EXPECT_FLOAT_EQ (again.getControlValue (Controls::masterGain), 1.5f);
+    EXPECT_TRUE (again.getNotices().isEmpty());
+    EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "*.patch-loading*").isEmpty());
+}
+
+TEST_F (CorvellaInterfaceTest, RefusedSettingsAreLoggedAndNotSavedBack)
+{
+    writeSetting ("inputgain", "abc");
+    writeSetting ("record", "1e30");
+    writeSetting ("patch", "../../elsewhere");
+    writeSetting ("midioutput", "Synth");
+
+    make();
+    const auto lines = logLines();
+    EXPECT_TRUE (lines.contains ("Warning: setting inputgain is \"abc\", not a number from 0.01 to 100: using 1"));
+    EXPECT_TRUE (lines.contains ("Warning: setting record is \"1e30\", not a whole number from 0 to 1: using 0"));
+    EXPECT_TRUE (
+        lines.contains ("Warning: setting patch is \"../../elsewhere\", not a patch name: using the default patch"));
+
+    controller = nullptr;
+    EXPECT_EQ (onDisk ("inputgain"), "<missing>");
+    EXPECT_EQ (onDisk ("record"), "<missing>");
+    EXPECT_EQ (onDisk ("patch"), "<missing>");
+    EXPECT_EQ (onDisk ("midioutput"), "Synth") << "every other key stays";
+}
+
+TEST_F (CorvellaInterfaceTest, SettingsThatCannotBeSavedAreLoggedAndToldOnce)
+{
+    auto& c = make();
+    EXPECT_TRUE (c.getNotices().isEmpty());
+
+    // A folder where the file should be refuses the save, as a full disk or a read-only folder
+    // (which root would still write) does.
+    settingsFile().deleteFile();
+    ASSERT_TRUE (settingsFile().createDirectory());
+
+    c.setMidiInput ("Keyboard");
+    EXPECT_FALSE (c.saveSettings());
+    EXPECT_FALSE (c.saveSettings());
+    EXPECT_EQ (c.getNotices(),
+               juce::StringArray ("The settings could not be saved to " + settingsFile().getFullPathName() + "."));
+
+    controller = nullptr;
+    settingsFile().deleteRecursively();
+
+    const auto lines = logLines();
+    EXPECT_TRUE (lines.contains ("Error: could not save the settings file " + settingsFile().getFullPathName()));
 }
 
 TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)

@@ -9,6 +9,8 @@
 #include "support/FakeMidiDevices.h"
 #include "support/GuiEnvironment.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,8 +124,7 @@ protected:
         return dynamic_cast<fixtures::RecordingMidiDevice*> (audio->getMidiOutputDevice().get());
     }
 
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("pelvanore-audio-", "", false) };
+    juce::File folder { fixtures::makeTemporaryFolder ("pelvanore-audio-") };
     std::unique_ptr<juce::FileLogger> logger;
     TarvexEngine::Ptr engine;
     fixtures::FakeMidiDevices* devices = nullptr;

@@ -3,6 +3,8 @@
 
 #include "engine/LogFile.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -31,9 +33,7 @@ protected:
         logFile().replaceWithData (block.getData(), block.getSize());
     }
 
-    juce::File folder {
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pelvanore-log-", "", false)
-    };
+    juce::File folder { fixtures::makeTemporaryFolder ("pelvanore-log-") };
 };
 } // namespace
 

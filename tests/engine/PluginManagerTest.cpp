@@ -91,6 +91,29 @@ TEST_F (PluginManagerTest, ASwapFadesTheOldModuleOutOverOneBlock)
     EXPECT_EQ (oldModule->blocks, 2) << "the old module is processed once more, for its fade";
 }
 
+TEST_F (PluginManagerTest, TheTickLetsTheSlotsModulesReleaseWhatTheyRetired)
+{
+    struct Retiring : public ConstantModule
+    {
+        Retiring()
+            : ConstantModule (1.0f)
+        {
+        }
+
+        void releaseRetired() override { ++released; }
+
+        int released = 0;
+    };
+
+    juce::ReferenceCountedObjectPtr<Retiring> leaving (new Retiring()), staying (new Retiring());
+    holder.setInstance (leaving, 0);
+    holder.setInstance (staying, 0); // the first one now fades out
+
+    holder.releasePending();
+    EXPECT_EQ (staying->released, 1) << "the slot's module";
+    EXPECT_EQ (leaving->released, 1) << "the module fading out";
+}
+
 TEST_F (PluginManagerTest, AReleaseFadesOutIntoSilence)
 {
     holder.setInstance (module (1.0f), 0);

@@ -9,6 +9,8 @@
 #include "support/GuiEnvironment.h"
 #include "support/TestModules.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -40,8 +42,7 @@ protected:
         return description;
     }
 
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("pelvanore-slots-", "", false) };
+    juce::File folder { fixtures::makeTemporaryFolder ("pelvanore-slots-") };
     std::unique_ptr<juce::FileLogger> logger;
     TarvexEngine::Ptr engine;
 };

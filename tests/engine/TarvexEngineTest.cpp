@@ -8,6 +8,8 @@
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -137,8 +139,7 @@ protected:
         return engine->processBlock (input, output, midiIn, midiOut);
     }
 
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("pelvanore-engine-", "", false) };
+    juce::File folder { fixtures::makeTemporaryFolder ("pelvanore-engine-") };
     std::unique_ptr<juce::FileLogger> logger;
     TarvexEngine::Ptr engine;
     juce::AudioBuffer<float> input { 2, 4096 }, output { 2, 4096 };

@@ -16,6 +16,7 @@
 #include "midimachines/TransposeMidiProcessor.h"
 #include "midimachines/WaveformProcessor.h"
 #include "support/AllocationGuard.h"
+#include "support/MachinePerformance.h"
 #include "support/NoteFixtures.h"
 
 #include <gtest/gtest.h>
@@ -64,32 +65,6 @@ const std::vector<MachineKind>& everyMachine()
         { "Frequency Response", 18, 0, [] { return new FrequencyResponseProcessor(); }, {} },
     };
     return kinds;
-}
-
-/** A player's six notes in C: each restarts every few blocks, wobbles in pitch and level; the
-    pedal controllers 64, 4 and 0 switch now and then, and a pitch wheel passes by. */
-void performBlock (int block, TarvexFrame& frame)
-{
-    static const int pitches[6] = { 33, 40, 45, 50, 55, 59 };
-
-    frame.notes.clear();
-    for (int i = 0; i < 6; ++i)
-    {
-        const int period = 8 + 3 * i;
-        const int age = 1 + (block + i) % period;
-        const float wobble = 0.2f * std::sin (0.7f * (float) block + (float) i);
-        frame.notes.push_back (note (1 + i % 2, pitches[i], age, 60.0f + 6.0f * (float) i, pitches[i] + wobble));
-    }
-
-    frame.midi.clear();
-    if (block % 16 == 3)
-        frame.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, (block / 16) % 2 == 0 ? 127 : 0), 0);
-    if (block % 24 == 5)
-        frame.midi.addEvent (juce::MidiMessage::controllerEvent (1, 4, (block / 24) % 2 == 0 ? 100 : 10), 1);
-    if (block % 40 == 7)
-        frame.midi.addEvent (juce::MidiMessage::controllerEvent (2, 0, 3), 2);
-    if (block % 7 == 1)
-        frame.midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + 50 * (block % 9)), 3);
 }
 
 /** The output a next stage can take: at most 32 notes, each new or older with finite values,
@@ -204,7 +179,7 @@ TEST (BuiltInMachines, EveryMachineRunsBlocksOfOneTo16384SamplesWithoutAllocatin
                     long allocations = 0;
                     for (int block = 0; block < blocksPerRun; ++block)
                     {
-                        performBlock (block, input);
+                        fixtures::performBlock (block, input);
 
                         AllocationGuard guard;
                         machine->process (audio, &input);
@@ -269,7 +244,7 @@ TEST (BuiltInMachines, BadParameterValuesAndStatesLeaveEveryMachineUsable)
         input.frameDuration = 5.8f;
         for (int block = 0; block < 64; ++block)
         {
-            performBlock (block, input);
+            fixtures::performBlock (block, input);
             machine->process (noAudio, &input);
             expectSaneOutput (*machine, input, name + " after bad values");
         }
@@ -297,7 +272,7 @@ TEST (BuiltInMachines, NotesOutsideMidiFromAnEarlierMachineAreSafe)
     TarvexFrame input;
     for (int block = 0; block < 200; ++block)
     {
-        performBlock (block, input);
+        fixtures::performBlock (block, input);
         input.notes.resize (2);
         input.frameDuration = block % 5 == 0 ? 0.0f : 5.8f;
 
@@ -347,7 +322,7 @@ TEST (BuiltInMachines, SettingsChangedOnTheMessageThreadWhileBlocksRun)
         input.frameDuration = 5.8f;
         for (int block = 0; block < 400; ++block)
         {
-            performBlock (block, input);
+            fixtures::performBlock (block, input);
             machine->process (noAudio, &input);
             ASSERT_LE (machine->outputFrame.notes.size(), (size_t) TarvexFrame::maxNotes) << kind.name;
         }

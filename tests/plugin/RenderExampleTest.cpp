@@ -324,7 +324,7 @@ TEST (RenderErrors, BadInputFailsWithAMessageAndWritesNothing)
     const auto folder = makeTemporaryFolder ("render-input");
     const auto text = folder.getChildFile ("words.wav");
     text.replaceWithText ("these are words, not samples\n");
-    const auto lowRate = writeToneWav (folder.getChildFile ("low-rate.wav"), 22050.0);
+    const auto lowRate = writeToneWav (folder.getChildFile ("low-rate.wav"), 4000.0);
     const auto example = exampleRecording.getFullPathName();
 
     struct Case
@@ -340,8 +340,8 @@ TEST (RenderErrors, BadInputFailsWithAMessageAndWritesNothing)
         { { text.getFullPathName() }, 1, "words.wav is not a WAV or FLAC recording" },
         { { lowRate.getFullPathName() },
           1,
-          "22050 Hz is none of them (the rate of low-rate.wav; --rate resamples it)" },
-        { { "--rate", "30000", example }, 2, "30000 Hz is none of them" },
+          "4000 Hz is not one of them (the rate of low-rate.wav; --rate resamples it)" },
+        { { "--rate", "800000", example }, 2, "800000 Hz is not one of them" },
         { { "--block", "0", example }, 2, "--block must be from 1 to 16384, not 0" },
         { { "--block", "many", example }, 2, "--block needs a whole number" },
         { { "--loudly", example }, 2, "unknown option \"--loudly\"" },
@@ -388,7 +388,7 @@ TEST (RenderErrors, HelpListsEveryOption)
 
     EXPECT_EQ (result.exitCode, 0);
 
-    for (const auto* option : { "--block SAMPLES", "--rate HZ", "--midi FILE", "--vst3 BUNDLE", "--lv2 BUNDLE",
-                                "--edition NAME", "--mode MODE", "--help" })
+    for (const auto* option : { "--block SAMPLES", "--rate HZ", "--channel N", "--midi FILE", "--vst3 BUNDLE",
+                                "--lv2 BUNDLE", "--edition NAME", "--mode MODE", "--help" })
         EXPECT_TRUE (result.out.contains (option)) << result.out;
 }

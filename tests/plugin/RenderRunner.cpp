@@ -1,5 +1,8 @@
 #include "RenderRunner.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace render
 {
 juce::File makeTemporaryFolder (const juce::String& prefix)
@@ -10,27 +13,34 @@ juce::File makeTemporaryFolder (const juce::String& prefix)
     return folder->getFile();
 }
 
-Render runRenderer (const juce::StringArray& arguments, bool addMidiFile)
+juce::File userFolderOf (const juce::File& home)
 {
-    Render render;
-    render.home = makeTemporaryFolder ("render-home");
+    return home.getChildFile (".config").getChildFile ("Pelvanore");
+}
+
+std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments, const juce::File& home,
+                                              bool addMidiFile)
+{
+    auto running = std::make_unique<RunningRender>();
+    auto& render = running->render;
+    render.home = home;
     const auto work = makeTemporaryFolder ("render-work");
     render.midiFile = work.getChildFile ("notes.mid");
-    const auto outFile = work.getChildFile ("out.txt");
-    const auto errFile = work.getChildFile ("err.txt");
+    running->outFile = work.getChildFile ("out.txt");
+    running->errFile = work.getChildFile ("err.txt");
+    running->pidFile = work.getChildFile ("renderer.pid");
 
     // The shell waits for the renderer rather than becoming it: a renderer killed by a signal
     // (a crash) then ends the shell with 128 + the signal's number, where JUCE would read the
-    // signal's death as exit code 0. timeout ends a renderer that runs past the time allowed
-    // (124), so that nothing is left running behind the test.
-    const auto seconds = juce::String (renderTimeoutMs / 1000);
+    // signal's death as exit code 0. env becomes the renderer, whose process number the shell
+    // writes down, so that the renderer itself can be killed.
     juce::StringArray command { "/bin/sh",
                                 "-c",
-                                R"(out=$1; err=$2; seconds=$3; shift 3; timeout -k 5 "$seconds" "$@" >"$out" 2>"$err")",
+                                R"(out=$1; err=$2; pid=$3; shift 3; "$@" >"$out" 2>"$err" & echo $! >"$pid"; wait $!)",
                                 "sh",
-                                outFile.getFullPathName(),
-                                errFile.getFullPathName(),
-                                seconds,
+                                running->outFile.getFullPathName(),
+                                running->errFile.getFullPathName(),
+                                running->pidFile.getFullPathName(),
                                 "/usr/bin/env",
                                 "HOME=" + render.home.getFullPathName(),
                                 "XDG_CONFIG_HOME=" + render.home.getChildFile (".config").getFullPathName(),
@@ -40,23 +50,48 @@ Render runRenderer (const juce::StringArray& arguments, bool addMidiFile)
         command.addArray ({ "--midi", render.midiFile.getFullPathName() });
 
     command.addArray (arguments);
+    running->started = running->process.start (command, 0);
+    return running;
+}
 
-    juce::ChildProcess child;
+Render finishRender (RunningRender& running)
+{
+    auto render = running.render;
 
-    if (! child.start (command, 0))
+    if (! running.started)
         return render;
 
-    if (! child.waitForProcessToFinish (renderTimeoutMs + killGraceMs))
+    if (! running.process.waitForProcessToFinish (renderTimeoutMs))
     {
-        child.kill();
+        // Nothing is left running behind the test.
+        running.killRenderer();
+        running.process.waitForProcessToFinish (renderTimeoutMs);
+        running.process.kill();
         render.err = "the renderer did not finish within " + juce::String (renderTimeoutMs / 1000) + " s";
         return render;
     }
 
-    render.exitCode = (int) child.getExitCode();
-    render.out = outFile.loadFileAsString();
-    render.err = errFile.loadFileAsString();
+    render.exitCode = (int) running.process.getExitCode();
+    render.out = running.outFile.loadFileAsString();
+    render.err = running.errFile.loadFileAsString();
     return render;
+}
+
+bool RunningRender::killRenderer()
+{
+    // The shell writes the number down as soon as the renderer starts.
+    for (int waited = 0; pidFile.loadFileAsString().trim().isEmpty() && waited < 100; ++waited)
+        juce::Thread::sleep (50);
+
+    const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+    return pid > 0 && ::kill ((pid_t) pid, SIGKILL) == 0;
+}
+
+Render runRenderer (const juce::StringArray& arguments, bool addMidiFile, const juce::File& home)
+{
+    auto running =
+        startRenderer (arguments, home != juce::File() ? home : makeTemporaryFolder ("render-home"), addMidiFile);
+    return finishRender (*running);
 }
 
 juce::StringArray filesBelow (const juce::File& folder)

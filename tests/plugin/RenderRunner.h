@@ -17,10 +17,6 @@ inline const juce::File renderer (PELVANORE_RENDERER);
 inline const juce::File exampleRecording (PELVANORE_SOURCE_DIR "/examples/bass-line.flac");
 
 constexpr int renderTimeoutMs = 120000;
-constexpr int killGraceMs = 10000; // beyond the timeout, for the renderer to be ended
-
-/** The exit code of a render that ran past renderTimeoutMs. */
-constexpr int timedOutExitCode = 124;
 
 struct Render
 {
@@ -32,10 +28,34 @@ struct Render
 /** A folder removed at the end of the test program. */
 juce::File makeTemporaryFolder (const juce::String& prefix);
 
-/** Runs the renderer in a fresh home with these arguments; standard output and error apart. The
-    exit code is the renderer's, 128 + the signal's number when a signal ended it, or
-    timedOutExitCode. */
-Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true);
+/** Runs the renderer with these arguments in a fresh home, or in the given one (a folder made by
+    makeTemporaryFolder); standard output and error apart. The exit code is the renderer's, or
+    128 + the signal's number when a signal ended it (a crash). */
+Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true, const juce::File& home = {});
+
+/** Where the renderer run in that home keeps its user folders ($XDG_CONFIG_HOME/Pelvanore). */
+juce::File userFolderOf (const juce::File& home);
+
+/** A render running in the background. */
+struct RunningRender
+{
+    juce::ChildProcess process; // a shell that waits for the renderer and ends with its status
+    bool started = false;
+    Render render;
+    juce::File outFile, errFile, pidFile;
+
+    /** Ends the renderer with SIGKILL, as a crash would; false when it was not running. */
+    bool killRenderer();
+};
+
+/** Starts the renderer in the given home (HOME, with XDG_CONFIG_HOME its .config), as
+    runRenderer() runs it, without waiting. */
+std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments, const juce::File& home,
+                                              bool addMidiFile = true);
+
+/** Waits for a started render (renderTimeoutMs at most, after which the renderer is killed) and
+    reads what it wrote. */
+Render finishRender (RunningRender& running);
 
 /** Every file below folder, relative to it. */
 juce::StringArray filesBelow (const juce::File& folder);

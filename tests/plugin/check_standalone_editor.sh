@@ -4,10 +4,15 @@
 # ratio held at 1.5. A screenshot of the window before and after the drag (kept in the screenshot
 # folder) must show the editor styled from the resource archive: the window colour as its ground
 # and its title in the archive's "bebas" face. The wrapper's own widgets stay usable beside the
-# program's look and feel: "Options" and "Settings..." are readable, a click on "Options" opens
-# the wrapper's menu in the program's look with its items and separators at the look's fixed
-# heights, a click on "Settings..." opens the settings dialog in JUCE's standard look, and Escape
-# closes both. Skipped (exit 77) without a display.
+# program's look and feel: "Options" is readable, a click on "Options" opens the wrapper's menu in
+# the program's look with its items and separators at the look's fixed heights, its first item
+# opens the settings dialog in JUCE's standard look with a readable "Mute audio input" switch, and
+# Escape closes both.
+# A first start hears its input: no muted-input bar, and the Standalone's own settings file, in
+# $XDG_CONFIG_HOME/Pelvanore and nowhere in ~/.config itself, keeps that choice. A second start in
+# a home whose settings keep the user's choice to mute the input shows the muted-input bar, with a
+# readable "Settings..." button that opens the settings dialog. Skipped (exit 77) without a
+# display.
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -16,7 +21,7 @@ screenshots="$4"
 windowCheck="$5"
 editorWidth=1000
 editorHeight=667
-notificationHeight=30        # the wrapper's muted-input bar above the editor
+notificationHeight=30        # the wrapper's muted-input bar above the editor, while the input is muted
 standardDialogGround=323e44  # JUCE's standard (dark) look: window ground
 
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
@@ -37,43 +42,70 @@ if command -v Xvfb >/dev/null 2>&1; then
     export DISPLAY=":$(head -n 1 "$home/display")"
 fi
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
-HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
-pid=$!
+pid=""
+startStandalone() {
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
+    pid=$!
+}
 
-stop() {
+stopStandalone() {
+    [ -n "$pid" ] || return 0
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    pid=""
+}
+
+stop() {
+    stopStandalone
     [ -z "$xvfbPid" ] || { kill "$xvfbPid" 2>/dev/null || true; wait "$xvfbPid" 2>/dev/null || true; }
     rm -rf "$home"
 }
 trap stop EXIT
 
 window=""
-for _ in $(seq 150); do
-    window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "no window titled $title appeared"; exit 1; }
-sleep 0.5
+awaitWindow() {
+    window=""
+    for _ in $(seq 150); do
+        window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)"
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
+        sleep 0.1
+    done
+    [ -n "$window" ] || { echo "no window titled $title appeared"; exit 1; }
+    sleep 0.5
+}
 
 geometry() {
     xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
                                   /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
 
+standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
+
+startStandalone
+awaitWindow
 read -r x y width height < <(geometry)
 echo "window $window opened at ${width}x${height}+${x}+${y}"
 
-# The wrapper adds a frame, a title bar and a notification bar around the editor.
+# The wrapper adds a frame and a title bar around the editor; a first start hears its input, so
+# the muted-input bar is not there.
 frameWidth=$((width - editorWidth))
 frameHeight=$((height - editorHeight))
-if [ "$frameWidth" -lt 0 ] || [ "$frameWidth" -gt 40 ] || [ "$frameHeight" -lt 0 ] || [ "$frameHeight" -gt 120 ]; then
+if [ "$frameWidth" -lt 0 ] || [ "$frameWidth" -gt 40 ] || [ "$frameHeight" -lt 0 ] ||
+   [ "$frameHeight" -gt $((120 - notificationHeight)) ]; then
     echo "a ${width}x${height} window does not hold a ${editorWidth}x${editorHeight} editor in a plausible frame"
+    echo "without the muted-input bar: a first start must hear its input"
     exit 1
+fi
+
+# The Standalone's own settings: beside the plug-in's, holding the choice to hear the input.
+[ -f "$standaloneSettings" ] || { echo "no Standalone settings at $standaloneSettings:"; find "$home" -type f; exit 1; }
+grep -q 'name="shouldMuteInput" val="0"' "$standaloneSettings" ||
+    { echo "the Standalone's settings do not keep the input heard:"; cat "$standaloneSettings"; exit 1; }
+if find "$home/.config" -maxdepth 1 -type f | grep -q .; then
+    echo "the Standalone wrote into the configuration folder itself:"; find "$home/.config" -maxdepth 1 -type f; exit 1
 fi
 
 # A window just mapped or resized may not have painted yet: a few tries, a moment apart.
@@ -112,16 +144,29 @@ waitUntilGone() {
     return 1
 }
 
-# The wrapper's buttons, where JUCE's Standalone window puts them: "Options" at (8, 6) in the
-# title bar, 60 x 18; "Settings..." 70 x 20 at the right of the muted-input bar, 5 pixels in.
-border=$(( (width - editorWidth) / 2 ))
-notificationTop=$(( height - border - editorHeight - notificationHeight ))
-settingsX=$(( border + editorWidth - 5 - 70 ))
-settingsY=$(( notificationTop + 5 ))
+# The settings dialog, just opened: in JUCE's standard look, its "Mute audio input" switch (at
+# 35 % of the width, half an item down, 60 % wide and an item of 24 high) readable; Escape closes it.
+checkSettingsDialog() {
+    local dialog dialogWidth
+    dialog="$(waitForWindow '^Audio/MIDI Settings$')"
+    [ -n "$dialog" ] || { echo "$1 opened no settings dialog"; exit 1; }
+    sleep 0.5
+    "$windowCheck" ground "$dialog" "$screenshots/standalone-settings-dialog.png" "$standardDialogGround" ||
+        { echo "the settings dialog is not drawn in JUCE's standard look"; exit 1; }
+    dialogWidth="$(xwininfo -id "$dialog" | awk '/Width:/ { print $NF }')"
+    "$windowCheck" readable "$dialog" "$screenshots/standalone-mute-switch.png" \
+        $((dialogWidth * 35 / 100)) 12 $((dialogWidth * 60 / 100)) 24 ||
+        { echo "the Mute audio input switch cannot be read"; exit 1; }
+    xdotool key Escape
+    waitUntilGone '^Audio/MIDI Settings$' || { echo "Escape did not close the settings dialog"; exit 1; }
+    xdotool mousemove 0 0
+    sleep 0.3
+}
+
+# The wrapper's button where JUCE's Standalone window puts it: "Options" at (8, 6) in the title
+# bar, 60 x 18.
 "$windowCheck" readable "$window" "$screenshots/standalone-options-button.png" 8 6 60 18 ||
     { echo "the Options button cannot be read"; exit 1; }
-"$windowCheck" readable "$window" "$screenshots/standalone-settings-button.png" "$settingsX" "$settingsY" 70 20 ||
-    { echo "the Settings... button cannot be read"; exit 1; }
 
 xdotool mousemove "$((x + 38))" "$((y + 15))" click 1
 menu="$(waitForWindow '^menu$')"
@@ -133,16 +178,15 @@ sleep 0.3
 xdotool key Escape
 waitUntilGone '^menu$' || { echo "Escape did not close the Options menu"; exit 1; }
 
-xdotool mousemove "$((x + settingsX + 35))" "$((y + settingsY + 10))" click 1
-dialog="$(waitForWindow '^Audio/MIDI Settings$')"
-[ -n "$dialog" ] || { echo "a click on Settings... opened no dialog"; exit 1; }
-sleep 0.5
-"$windowCheck" ground "$dialog" "$screenshots/standalone-settings-dialog.png" "$standardDialogGround" ||
-    { echo "the settings dialog is not drawn in JUCE's standard look"; exit 1; }
-xdotool key Escape
-waitUntilGone '^Audio/MIDI Settings$' || { echo "Escape did not close the settings dialog"; exit 1; }
-xdotool mousemove 0 0
+# The menu's first item (below the menu's border, 20 high) opens the settings dialog.
+xdotool mousemove "$((x + 38))" "$((y + 15))" click 1
+menu="$(waitForWindow '^menu$')"
+[ -n "$menu" ] || { echo "a second click on Options opened no menu"; exit 1; }
 sleep 0.3
+read -r menuX menuY < <(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                                                    END { print x, y }')
+xdotool mousemove "$((menuX + 30))" "$((menuY + 12))" click 1
+checkSettingsDialog "the Options menu's Audio/MIDI Settings..."
 
 # Drag the frame's bottom-right corner 100 pixels to the right, staying on the screen.
 cornerX=$((x + width - 2))
@@ -176,3 +220,36 @@ checkScreenshot "$screenshots/standalone-editor-resized.png" "$newEditorWidth" "
     { echo "the resized editor does not show the program's style"; exit 1; }
 
 echo "the Standalone shows the styled editor and holds its aspect ratio at 1.5"
+
+# A user who chose to mute the input keeps that choice: the muted-input bar shows, with its
+# "Settings..." button (70 x 20 at the right of the bar, 5 pixels in) readable.
+stopStandalone
+sed -i 's/name="shouldMuteInput" val="0"/name="shouldMuteInput" val="1"/' "$standaloneSettings"
+startStandalone
+awaitWindow
+read -r x y width height < <(geometry)
+echo "with the input muted by the user's choice: window ${width}x${height}+${x}+${y}"
+
+# The editor keeps its aspect ratio of 1.5: the height left above it is the bar's.
+mutedEditorWidth=$((width - frameWidth))
+mutedEditorHeight=$((mutedEditorWidth * 2 / 3))
+bar=$((height - frameHeight - mutedEditorHeight))
+if [ "$bar" -lt $((notificationHeight - 3)) ] || [ "$bar" -gt $((notificationHeight + 3)) ]; then
+    echo "a ${width}x${height} window shows no muted-input bar above a ${mutedEditorWidth}x${mutedEditorHeight} editor"
+    exit 1
+fi
+
+border=$(( (width - mutedEditorWidth) / 2 ))
+notificationTop=$(( height - border - mutedEditorHeight - notificationHeight ))
+settingsX=$(( border + mutedEditorWidth - 5 - 70 ))
+settingsY=$(( notificationTop + 5 ))
+"$windowCheck" readable "$window" "$screenshots/standalone-settings-button.png" "$settingsX" "$settingsY" 70 20 ||
+    { echo "the Settings... button cannot be read"; exit 1; }
+
+xdotool mousemove "$((x + settingsX + 35))" "$((y + settingsY + 10))" click 1
+checkSettingsDialog "a click on Settings..."
+
+grep -q 'name="shouldMuteInput" val="1"' "$standaloneSettings" ||
+    { echo "the user's choice to mute the input was not kept:"; cat "$standaloneSettings"; exit 1; }
+
+echo "a first start hears its input, and a later choice to mute it is kept"

@@ -201,8 +201,8 @@ TEST_F (HostileDocumentsTest, ASettingsFileTheParserCannotSurviveIsKeptAsideAndT
 
         const auto aside = settingsFile().getSiblingFile (settingsFile().getFileName() + ".unreadable");
         EXPECT_EQ (aside.loadFileAsString(), written);
-        EXPECT_TRUE (logContains ("Error: The settings file " + settingsFile().getFullPathName() + " was not read ("
-                                  + c.problem))
+        EXPECT_TRUE (logContains ("Warning: the settings file " + settingsFile().getFullPathName()
+                                  + " could not be read (" + c.problem))
             << controller().getLogFile().loadFileAsString();
         EXPECT_TRUE (logContains ("it is kept as " + aside.getFullPathName()));
 

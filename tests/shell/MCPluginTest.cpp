@@ -160,12 +160,23 @@ TEST_F (MCPluginTest, TheFactoryGivesTheFourteenControlsAsHostParameters)
     const auto& parameters = plugin->getParameters();
     ASSERT_EQ (parameters.size(), Controls::numHostParameters);
 
+    // The IDs hosts keep in their projects: fixed, one per control, each a valid LV2 symbol.
+    const char* const stableIds[] { "noise_gate",     "polyphony",       "velocity_gain",    "velocity_tone",
+                                    "velocity_curve", "pitch_bends",     "pitch_bend_range", "after_touch",
+                                    "legato",         "instrument_gain", "amp_gain",         "master_mix",
+                                    "master_sync",    "master_gain" };
+    static_assert (std::size (stableIds) == (size_t) Controls::numHostParameters);
+
     for (int id = 0; id < Controls::numHostParameters; ++id)
     {
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[id]);
         ASSERT_NE (hosted, nullptr);
 
-        EXPECT_EQ (hosted->getParameterID(), juce::String (id));
+        const auto parameterId = hosted->getParameterID();
+        EXPECT_EQ (parameterId, juce::String (stableIds[id]));
+        EXPECT_TRUE (parameterId.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789")
+                     && ! juce::CharacterFunctions::isDigit (parameterId[0]))
+            << parameterId;
         EXPECT_EQ (hosted->getParameterIndex(), id);
         EXPECT_EQ (hosted->getName (100), CorvellaInterface::getControlName (id));
         EXPECT_EQ (hosted->getLabel(), juce::String());

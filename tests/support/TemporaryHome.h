@@ -4,6 +4,8 @@
 // restores both (and removes the folder) afterwards, so settings, logs and user folders of the
 // code under test never reach the real home folder.
 
+#include "support/TemporaryFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -16,10 +18,8 @@ class TemporaryHome
 {
 public:
     TemporaryHome()
-        : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("pelvanore-home-", "", false))
+        : home (makeTemporaryFolder ("pelvanore-home-"))
     {
-        home.createDirectory();
         savedHome = read ("HOME");
         savedConfig = read ("XDG_CONFIG_HOME");
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -17,7 +18,7 @@ juce::String describeSeconds (juce::int64 samples, double rate)
 InputRecording::InputRecording() = default;
 InputRecording::~InputRecording() = default;
 
-juce::Result InputRecording::open (const juce::File& file, double requestedRate)
+juce::Result InputRecording::open (const juce::File& file, double requestedRate, int channel)
 {
     const auto name = file.getFullPathName();
 
@@ -48,6 +49,19 @@ juce::Result InputRecording::open (const juce::File& file, double requestedRate)
     fileChannels = (int) reader->numChannels;
     formatName = reader->getFormatName();
 
+    if (channel > fileChannels)
+    {
+        reader.reset();
+        return juce::Result::fail (name + " has " + juce::String (fileChannels)
+                                   + (fileChannels == 1 ? " channel" : " channels") + ", no channel "
+                                   + juce::String (channel));
+    }
+
+    chosenChannel = juce::jmax (0, channel);
+
+    if (chosenChannel > 0)
+        chosenDestinations.assign ((size_t) fileChannels, nullptr);
+
     if (measure.samples < 1)
     {
         reader.reset();
@@ -70,6 +84,8 @@ juce::Result InputRecording::open (const juce::File& file, double requestedRate)
                   + describeSeconds (measure.samples, fileRate) + ", which are rendered";
 
     fileLength = measure.samples;
+    checkSilence (file.getFileName());
+
     hostRate = requestedRate > 0.0 ? requestedRate : fileRate;
     resampling = std::abs (hostRate - fileRate) > 1.0e-9;
 
@@ -93,6 +109,45 @@ juce::Result InputRecording::open (const juce::File& file, double requestedRate)
     }
 
     return juce::Result::ok();
+}
+
+void InputRecording::checkSilence (const juce::String& name)
+{
+    silenceWarning.clear();
+
+    if (fileChannels < 2)
+        return;
+
+    // One pass over what the file holds, block by block inside the reader.
+    std::vector<juce::Range<float>> levels ((size_t) fileChannels);
+    reader->readMaxLevels (0, fileLength, levels.data(), fileChannels);
+
+    const auto sounds = [&levels] (int index) {
+        return levels[(size_t) index].getStart() != 0.0f || levels[(size_t) index].getEnd() != 0.0f;
+    };
+
+    const int first = chosenChannel > 0 ? chosenChannel - 1 : 0;
+    const int last = chosenChannel > 0 ? chosenChannel - 1 : juce::jmin (fileChannels, hostChannels) - 1;
+
+    for (int c = first; c <= last; ++c)
+        if (sounds (c))
+            return;
+
+    for (int c = 0; c < fileChannels; ++c)
+    {
+        if (c >= first && c <= last)
+            continue;
+
+        if (sounds (c))
+        {
+            const auto played = first == last
+                                    ? "channel " + juce::String (first + 1)
+                                    : "channels " + juce::String (first + 1) + " and " + juce::String (last + 1);
+            silenceWarning = played + " of " + name + (first == last ? " is" : " are") + " silent, but channel "
+                             + juce::String (c + 1) + " is not: --channel " + juce::String (c + 1) + " plays it";
+            return;
+        }
+    }
 }
 
 double InputRecording::getLengthSeconds() const noexcept
@@ -202,9 +257,21 @@ bool InputRecording::fillQueue (int wanted)
 
 bool InputRecording::readFromFile (juce::AudioBuffer<float>& destination, int startSample, int numSamples)
 {
-    // The reader copies a mono file's channel into both.
-    if (! reader->read (&destination, startSample, numSamples, filePosition, true, true))
+    if (chosenChannel > 0)
+    {
+        // Only the chosen channel is read (the reader skips the others), then fed to both inputs.
+        chosenDestinations[(size_t) chosenChannel - 1] = destination.getWritePointer (0, startSample);
+
+        if (! reader->read (chosenDestinations.data(), fileChannels, filePosition, numSamples))
+            return false;
+
+        destination.copyFrom (1, startSample, destination, 0, startSample, numSamples);
+    }
+    else if (! reader->read (&destination, startSample, numSamples, filePosition, true, true))
+    {
+        // (The reader copies a mono file's channel into both.)
         return false;
+    }
 
     filePosition += numSamples;
     return true;

@@ -4,7 +4,8 @@
 // few blocks, however long the file), resampled to the host's rate when that differs from the
 // file's (as a host plays a file into a session of another rate), and laid out for the plug-in's
 // stereo input: a mono file feeds both channels, a file of more than two channels gives its first
-// two.
+// two, and a chosen channel feeds both. When the channels played are silent while another channel
+// of the file is not, getSilenceWarning() says which channel to choose.
 //
 // Before a sample is read the header is checked against the file (RecordingLength): a header no
 // recording has (a channel count, sample size or rate out of all proportion, as one flipped byte
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class InputRecording
 {
@@ -31,10 +33,12 @@ public:
     InputRecording();
     ~InputRecording();
 
-    /** Opens file for reading at hostRate (0 keeps the file's rate). Fails with a message that
+    /** Opens file for reading at hostRate (0 keeps the file's rate). channel (from 1) plays that
+        channel of the file into both inputs; 0 plays the first two. Fails with a message that
         names the file when it is missing, is not a WAV or FLAC file, has a header no recording
-        has, holds no samples or would play for longer than RecordingLength::maxSeconds. */
-    juce::Result open (const juce::File& file, double hostRate);
+        has, holds no samples, would play for longer than RecordingLength::maxSeconds or has no
+        such channel. */
+    juce::Result open (const juce::File& file, double hostRate, int channel = 0);
 
     /** Writes the next samples at the host's rate into the first hostChannels channels of block,
         from its start: numSamples of them, fewer at the end of the recording; 0 once it is over
@@ -58,7 +62,13 @@ public:
     /** Empty, or what the user should know about the file: that it ends before its header says. */
     const juce::String& getWarning() const noexcept { return warning; }
 
+    /** "channels 1 and 2 of <file> are silent, but channel 3 is not: --channel 3 plays it", or
+        empty when the channels played carry sound or the whole file is silent. */
+    const juce::String& getSilenceWarning() const noexcept { return silenceWarning; }
+
 private:
+    void checkSilence (const juce::String& name);
+
     /** The next file samples, laid out for the host's channels, into destination at startSample. */
     bool readFromFile (juce::AudioBuffer<float>& destination, int startSample, int numSamples);
 
@@ -71,7 +81,9 @@ private:
     juce::int64 hostLength = 0, hostPosition = 0; // the same at the host's rate
     double fileRate = 0.0, hostRate = 0.0;
     int fileChannels = 0;
-    juce::String formatName, warning;
+    int chosenChannel = 0;                  // from 1; 0 plays the first two
+    std::vector<float*> chosenDestinations; // the reader's destinations when one channel is chosen
+    juce::String formatName, warning, silenceWarning;
     bool failed = false;
 
     // Resampling: file samples read but not yet used, and one interpolator per channel.

@@ -1,7 +1,7 @@
 // pelvanore_render: runs a WAV or FLAC recording through the whole plug-in offline, block by
 // block as a host does, writes the MIDI the plug-in sends as a standard MIDI file and lists it.
 //
-//     pelvanore_render [--block SAMPLES] [--rate HZ] [--midi FILE] [--audio FILE]
+//     pelvanore_render [--block SAMPLES] [--rate HZ] [--channel N] [--midi FILE] [--audio FILE]
 //                      [--vst3 BUNDLE | --lv2 BUNDLE] [--edition bass|guitar] [--mode poly|mono]
 //                      [--slot KEY=NAME]... [--set KEY:PARAMETER=VALUE]... INPUT
 //     pelvanore_render --list-modules
@@ -24,8 +24,8 @@
 
 #include "shell/MCPlugin.h"
 
+#include "engine/RecognitionResampler.h"
 #include "platform/UserConfigFolder.h"
-#include "recognition/SampleRateFamily.h"
 
 #include <juce_events/juce_events.h>
 
@@ -159,26 +159,36 @@ int render (const RenderOptions& options)
     if (midiFile.isDirectory())
         return fail ("the MIDI file's name is a folder: " + midiFile.getFullPathName());
 
-    // A rate given on the command line is checked before the recording is read and resampled.
+    // A rate given on the command line is checked before the recording is read and resampled. The
+    // plug-in recognises at any whole rate in its range: at rates its recognisers do not run at
+    // (44100, 48000, 88200, 96000, 176400 and 192000 Hz), it hears its input resampled.
     const auto unsupported = [] (double rate) {
-        return "the plug-in recognises notes at 44100, 48000, 88200, 96000, 176400 and 192000 Hz "
-               "(within 200 Hz); "
-               + describeRate (rate) + " is none of them";
+        return "the plug-in recognises notes at sample rates from "
+               + describeRate (RecognitionResampler::lowestHostRate) + " to "
+               + describeRate (RecognitionResampler::highestHostRate) + " (whole numbers of Hz); " + describeRate (rate)
+               + " is not one of them";
     };
 
-    if (options.sampleRate > 0.0 && ! SampleRateFamily::forRate ((int) options.sampleRate).isValid())
+    const auto recognisable = [] (double rate) {
+        return rate == std::floor (rate) && RecognitionResampler::chooseRecognitionRate ((int) rate) > 0;
+    };
+
+    if (options.sampleRate > 0.0 && ! recognisable (options.sampleRate))
         return fail (unsupported (options.sampleRate), exitUsage);
 
     InputRecording recording;
-    const auto opened = recording.open (options.input, options.sampleRate);
+    const auto opened = recording.open (options.input, options.sampleRate, options.channel);
 
     if (opened.failed())
         return fail (opened.getErrorMessage());
 
     const double rate = recording.getHostRate();
 
-    if (! SampleRateFamily::forRate ((int) std::lround (rate)).isValid() || rate != std::floor (rate))
+    if (! recognisable (rate))
         return fail (unsupported (rate) + " (the rate of " + options.input.getFileName() + "; --rate resamples it)");
+
+    if (recording.getSilenceWarning().isNotEmpty())
+        std::cerr << programName << ": warning: " << recording.getSilenceWarning() << std::endl;
 
     juce::String error;
     auto session = PluginSession::open (options, rate, options.blockSize, error);
@@ -192,7 +202,14 @@ int render (const RenderOptions& options)
               << describeRate (recording.getFileRate()) << ", " << juce::String (recording.getLengthSeconds(), 2)
               << " s)\n"
               << "host:    " << describeRate (rate) << ", blocks of " << options.blockSize << " samples"
-              << (rate != recording.getFileRate() ? ", recording resampled" : "") << "\n";
+              << (rate != recording.getFileRate() ? ", recording resampled" : "")
+              << (options.channel > 0 ? ", channel " + juce::String (options.channel) + " into both inputs"
+                                      : juce::String())
+              << "\n";
+
+    if (const int recognitionRate = RecognitionResampler::chooseRecognitionRate ((int) rate);
+        recognitionRate != (int) rate)
+        std::cout << "         the recogniser hears the input resampled to " << describeRate (recognitionRate) << "\n";
 
     if (options.build == RenderOptions::PluginBuild::linkedIn)
         std::cout << "settings and log: " << getMakerFolder().getFullPathName() << "\n";
@@ -225,8 +242,16 @@ int render (const RenderOptions& options)
                   << (session->getStartupTicks() > 0
                           ? juce::String (session->getStartupTicks()) + " timer ticks driven, "
                           : juce::String())
-                  << juce::String (session->getStartupSeconds(), 1) << " s\n\n"
-                  << std::flush;
+                  << juce::String (session->getStartupSeconds(), 1) << " s\n";
+
+        // The patch the start-up loaded (the settings' "patch"), where the tool can see it.
+        if (options.build == RenderOptions::PluginBuild::linkedIn)
+        {
+            const auto& patch = controllerOf (*session).getCurrentPatchName();
+            std::cout << "patch:   " << (patch.isNotEmpty() ? patch : juce::String ("none (the empty patch)")) << "\n";
+        }
+
+        std::cout << "\n" << std::flush;
 
         if (const auto chosen = session->chooseRecogniser (options.getRecogniser()); chosen.failed())
             return fail (chosen.getErrorMessage());
@@ -246,6 +271,11 @@ int render (const RenderOptions& options)
 
         if (session->getStartupNote().isNotEmpty())
             std::cerr << programName << ": note: " << session->getStartupNote() << std::endl;
+
+        // What the plug-in has to tell about its settings and its start.
+        if (options.build == RenderOptions::PluginBuild::linkedIn)
+            for (const auto& notice : controllerOf (*session).getNotices())
+                std::cerr << programName << ": note: " << notice << std::endl;
 
         OfflineHost::OutputSink sink;
 
@@ -283,6 +313,19 @@ int render (const RenderOptions& options)
 
         std::cout << "audio file: " << options.audioFile.getFullPathName() << " (peak "
                   << juce::String (juce::Decibels::gainToDecibels (audio.getPeak()), 1) << " dB)" << std::endl;
+    }
+
+    // The settings are saved when the plug-in goes; a settings file that cannot be written is
+    // said here, where the user reads the render's outcome.
+    if (options.build == RenderOptions::PluginBuild::linkedIn)
+    {
+        auto& controller = controllerOf (*session);
+        const auto told = controller.getNotices();
+
+        if (! controller.saveSettings())
+            for (const auto& notice : controller.getNotices())
+                if (! told.contains (notice))
+                    std::cerr << programName << ": note: " << notice << std::endl;
     }
 
     // The plug-in goes while JUCE's message loop is still there.

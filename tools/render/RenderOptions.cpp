@@ -131,6 +131,11 @@ const std::vector<OptionRow>& getOptionTable()
               return result;
           } },
 
+        { "--channel", "N", "play channel N of the recording (from 1) into both inputs (default: channels 1 and 2)",
+          [] (RenderOptions& options, const juce::String& value) {
+              return readWholeNumber ("--channel", value, 1, RenderOptions::maxChannel, options.channel);
+          } },
+
         { "--midi", "FILE", "the standard MIDI file to write (default: INPUT's name + \"-notes.mid\" here)",
           [] (RenderOptions& options, const juce::String& value) {
               if (value.isEmpty())

@@ -50,11 +50,13 @@ struct RenderOptions
     static constexpr int defaultBlockSize = 512;
     static constexpr int minBlockSize = 1;
     static constexpr int maxBlockSize = 16384;
+    static constexpr int maxChannel = 64; // --channel: highest file channel that may be chosen
 
     juce::File input;
     juce::File midiFile; // empty: the default, see getMidiFile()
     int blockSize = defaultBlockSize;
     double sampleRate = 0.0; // 0: the recording's own rate
+    int channel = 0;         // --channel: the file's channel (from 1) that feeds both inputs; 0: the first two
     PluginBuild build = PluginBuild::linkedIn;
     juce::File bundle;    // the VST3 or LV2 bundle
     juce::String edition; // --edition: "bass" or "guitar"; empty: the build's own

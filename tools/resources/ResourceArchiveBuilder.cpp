@@ -2,7 +2,9 @@
 // as a C++ source file that holds the same bytes as an array, to be compiled into the core.
 // A command-line program; everything runs on its one thread.
 //
-// Usage: ResourceArchiveBuilder <archive.zip> <archive.cpp> <entry>...
+// Usage: ResourceArchiveBuilder [--namespace NAME --header PATH] <archive.zip> <archive.cpp> <entry>...
+// The C++ file defines NAME::data and NAME::size (default ResourceArchive) and includes the header
+// PATH that declares them (default ui/toolkit/ResourceArchive.h).
 // Each entry is KIND:NAME=ARGUMENTS and becomes the archive entry NAME:
 //   svg:NAME=FILE              an SVG drawable, checked to parse, stored as it is
 //   font:NAME=FILE,TYPEFACE    a font file, its Latin-1 glyphs serialised as a juce::CustomTypeface
@@ -10,6 +12,7 @@
 //   png:NAME=FILE,WIDTH        an SVG file rendered to a PNG image WIDTH pixels wide
 //   click:NAME=HERTZ           a short synthesised metronome click, a 16-bit mono WAV file
 //   wordmark:NAME=FILE,TEXT    an SVG drawable of TEXT set in the font FILE, as outlines
+//   sound:NAME=FILE            a FLAC file, checked to decode, stored as it is (not deflated again)
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +22,7 @@
 namespace
 {
 constexpr int zipCompressionLevel = 9;
+constexpr int storedCompressionLevel = 0; // for entries that are compressed already
 
 // Entries carry a fixed time, so that the same sources always give the same archive.
 const juce::Time entryTime { 2024, 0, 1, 0, 0 };
@@ -285,7 +289,27 @@ struct Entry
 {
     juce::String name;
     juce::MemoryBlock data;
+    int compressionLevel = zipCompressionLevel;
 };
+
+/** A FLAC file, read through to its last sample to prove that it decodes. */
+juce::MemoryBlock checkSound (const juce::String& path)
+{
+    auto data = readFile (path);
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        flac.createReaderFor (new juce::MemoryInputStream (data, false), true));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        fail (path + " is not a FLAC file");
+
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+
+    if (! reader->read (&samples, 0, samples.getNumSamples(), 0, true, true))
+        fail (path + " does not decode");
+
+    return data;
+}
 
 Entry buildEntry (const juce::String& specification)
 {
@@ -318,6 +342,9 @@ Entry buildEntry (const juce::String& specification)
     if (kind == "wordmark" && arguments.contains (","))
         return { name, makeWordmark (first, last) };
 
+    if (kind == "sound")
+        return { name, checkSound (arguments), storedCompressionLevel };
+
     fail ("unknown or malformed entry " + specification.quoted());
 }
 
@@ -341,7 +368,8 @@ juce::MemoryBlock buildArchive (const juce::Array<Entry>& entries)
             fail ("the entry " + entry.name + " is given twice");
 
         names.add (entry.name);
-        builder.addEntry (new juce::MemoryInputStream (entry.data, false), zipCompressionLevel, entry.name, entryTime);
+        builder.addEntry (new juce::MemoryInputStream (entry.data, false), entry.compressionLevel, entry.name,
+                          entryTime);
     }
 
     juce::MemoryOutputStream zip;
@@ -352,14 +380,15 @@ juce::MemoryBlock buildArchive (const juce::Array<Entry>& entries)
     return zip.getMemoryBlock();
 }
 
-juce::String archiveSource (const juce::MemoryBlock& archive)
+juce::String archiveSource (const juce::MemoryBlock& archive, const juce::String& namespaceName,
+                            const juce::String& header)
 {
     constexpr int bytesPerLine = 20;
 
     juce::MemoryOutputStream source;
     source << "// Generated at build time from resources/ by ResourceArchiveBuilder. Do not edit.\n\n"
-           << "#include \"ui/toolkit/ResourceArchive.h\"\n\n"
-           << "namespace ResourceArchive\n{\n"
+           << "#include \"" << header << "\"\n\n"
+           << "namespace " << namespaceName << "\n{\n"
            << "alignas (8) const unsigned char data[] =\n{\n";
 
     const auto* bytes = static_cast<const unsigned char*> (archive.getData());
@@ -380,9 +409,22 @@ juce::String archiveSource (const juce::MemoryBlock& archive)
 
 int main (int argc, char** argv)
 {
-    if (argc < 4)
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String namespaceName ("ResourceArchive"), header ("ui/toolkit/ResourceArchive.h");
+
+    while (arguments.size() >= 2 && (arguments[0] == "--namespace" || arguments[0] == "--header"))
     {
-        std::cerr << "usage: ResourceArchiveBuilder <archive.zip> <archive.cpp> <entry>...\n";
+        (arguments[0] == "--namespace" ? namespaceName : header) = arguments[1];
+        arguments.removeRange (0, 2);
+    }
+
+    if (arguments.size() < 3 || arguments[0].startsWith ("--"))
+    {
+        std::cerr << "usage: ResourceArchiveBuilder [--namespace NAME --header PATH] <archive.zip> <archive.cpp> "
+                     "<entry>...\n";
         return 2;
     }
 
@@ -392,14 +434,14 @@ int main (int argc, char** argv)
     {
         juce::Array<Entry> entries;
 
-        for (int i = 3; i < argc; ++i)
-            entries.add (buildEntry (juce::String::fromUTF8 (argv[i])));
+        for (int i = 2; i < arguments.size(); ++i)
+            entries.add (buildEntry (arguments[i]));
 
         const auto archive = buildArchive (entries);
-        writeFile (juce::File (juce::String::fromUTF8 (argv[1])), archive.getData(), archive.getSize());
+        writeFile (juce::File (arguments[0]), archive.getData(), archive.getSize());
 
-        const auto source = archiveSource (archive);
-        writeFile (juce::File (juce::String::fromUTF8 (argv[2])), source.toRawUTF8(), source.getNumBytesAsUTF8());
+        const auto source = archiveSource (archive, namespaceName, header);
+        writeFile (juce::File (arguments[1]), source.toRawUTF8(), source.getNumBytesAsUTF8());
     }
     catch (const BuildError& error)
     {

@@ -1,0 +1,1 @@
+function OnStart () Print (pcall (os.exit), pcall (debug.sethook), load (string.dump (function () end)), pcall (setmetatable, {}, { __gc = print }), pcall (require, "socket")) Include ("self.lua") end

@@ -1,0 +1,47 @@
+#include "effects/convolution/Convolver.h"
+#include "effects/convolution/ConvolverBackgroundThread.h"
+
+Convolver::Convolver()
+{
+    worker = std::make_unique<ConvolverBackgroundThread> (*this);
+    juce::Thread::RealtimeOptions realtime;
+    realtime.priority = workerRealtimePriority;
+
+    if (! worker->startRealtimeThread (realtime))
+        worker->startThread (workerFallbackPriority);
+
+    farTailDone.signal(); // no job runs: the first wait returns at once
+}
+
+Convolver::~Convolver()
+{
+    stopWorker();
+}
+
+void Convolver::stopWorker()
+{
+    worker.reset();
+}
+
+void Convolver::launchFarTail()
+{
+    if (worker == nullptr) // stopped by a subclass on its way out
+    {
+        computeFarTail();
+        return;
+    }
+
+    farTailDone.reset();
+    worker->notify();
+}
+
+bool Convolver::awaitFarTail()
+{
+    return farTailDone.wait (tailWaitLimit);
+}
+
+void Convolver::runFarTailJob() noexcept
+{
+    computeFarTail();
+    farTailDone.signal();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The two-stage convolver whose far tail runs on a thread of its own (ConvolverBackgroundThread),
+// so that the render thread pays only for the head, the near tail and, once per tail period, a
+// swap of buffers. Each convolver owns one worker, named "v", from construction to destruction,
+// scheduled in real time where the system permits it; without a far tail the worker just sleeps.
+//
+// The render thread never waits long for the worker: at a tail period's end it waits at most the
+// tail wait limit for the job launched one period earlier (normally long done), and otherwise
+// goes on without it: the miss is counted and heard as a drop-out of the far tail only (see
+// TwoStageFFTConvolver). Live playback keeps the limit at a fraction of a block; an offline
+// render, where exact output matters more than time, may give a long one.
+//
+// Threads: construct, init() and destroy off the render thread (destruction waits for a job in
+// flight, at most one far-tail period's computation, and never kills the thread). process() on
+// the render thread: it allocates nothing; at a period's end it takes the done event's mutex
+// briefly and wakes the worker. setTailWaitLimit() before processing starts.
+
+#include "effects/convolution/TwoStageFFTConvolver.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class ConvolverBackgroundThread;
+
+class Convolver : public Convolve::TwoStageFFTConvolver
+{
+public:
+    /** The worker's name and its real-time priority (JUCE's scale of 0 to 10): the far tail has a
+        deadline. Where real-time scheduling is not permitted, the worker runs at JUCE's "high"
+        priority instead. */
+    static constexpr const char* workerName = "v";
+    static constexpr int workerRealtimePriority = 7;
+    static constexpr juce::Thread::Priority workerFallbackPriority = juce::Thread::Priority::high;
+
+    /** A wait limit that waits until the job is done. */
+    static constexpr int waitUntilDone = -1;
+
+    /** The empty convolver with its worker started. */
+    Convolver();
+    ~Convolver() override;
+
+    /** Milliseconds the render thread may wait for a late far-tail job (0: not at all;
+        waitUntilDone: no limit). 0 until set. */
+    void setTailWaitLimit (int milliseconds) noexcept { tailWaitLimit = milliseconds; }
+    int getTailWaitLimit() const noexcept { return tailWaitLimit; }
+
+protected:
+    void launchFarTail() override;
+    bool awaitFarTail() override;
+
+    /** Stops the worker once its job in flight is done. A subclass whose computeFarTail() the
+        worker may be running calls it first thing in its destructor. */
+    void stopWorker();
+
+private:
+    friend class ConvolverBackgroundThread;
+
+    /** The worker's job: the far tail, then the done signal. */
+    void runFarTailJob() noexcept;
+
+    std::unique_ptr<ConvolverBackgroundThread> worker;
+    juce::WaitableEvent farTailDone { true }; // manual reset: signalled while no job runs
+    int tailWaitLimit = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (Convolver)
+};

@@ -1,0 +1,176 @@
+#include "effects/convolution/TwoStageFFTConvolver.h"
+
+#include <algorithm>
+
+namespace Convolve
+{
+TwoStageFFTConvolver::~TwoStageFFTConvolver() = default;
+
+void TwoStageFFTConvolver::reset()
+{
+    headBlockSize = tailBlockSize = 0;
+    head.reset();
+    nearTail.reset();
+    nearTailOutput.resize (0);
+    nearTailReady.resize (0);
+    farTail.reset();
+    farTailOutput.resize (0);
+    farTailReady.resize (0);
+    tailInput.resize (0);
+    farTailJobInput.resize (0);
+    tailInputFill = readyPos = 0;
+    handOffsSinceLaunch = periodsToSkip = jobPeriodsToSkip = 0;
+    missedTailPeriods = 0;
+}
+
+bool TwoStageFFTConvolver::init (std::size_t headSize, std::size_t tailSize, const float* response, std::size_t length)
+{
+    reset();
+
+    if (headSize == 0 || tailSize == 0)
+        return false;
+
+    length = trimmedLength (response, length);
+
+    if (length == 0)
+        return true;
+
+    const auto h = std::max (headSize, minimumBlockSize);
+    const auto t = std::max (tailSize, minimumBlockSize);
+    headBlockSize = nextPowerOfTwo (std::min (h, t));
+    tailBlockSize = nextPowerOfTwo (std::max (h, t));
+
+    const auto H = headBlockSize;
+    const auto T = tailBlockSize;
+
+    head.init (H, response, std::min (length, T));
+
+    if (length > T)
+    {
+        nearTail.init (H, response + T, std::min (length - T, T));
+        nearTailOutput.resize (T);
+        nearTailReady.resize (T);
+    }
+
+    if (length > 2 * T)
+    {
+        farTail.init (T, response + 2 * T, length - 2 * T);
+        farTailOutput.resize (T);
+        farTailReady.resize (T);
+        farTailJobInput.resize (T);
+    }
+
+    if (! nearTailReady.isEmpty() || ! farTailReady.isEmpty())
+        tailInput.resize (T);
+
+    return true;
+}
+
+void TwoStageFFTConvolver::process (const float* input, float* output, std::size_t length) noexcept
+{
+    if (tailInput.isEmpty())
+    {
+        head.process (input, output, length);
+        return;
+    }
+
+    const auto H = headBlockSize;
+    const auto T = tailBlockSize;
+    const bool withNearTail = ! nearTailReady.isEmpty();
+    const bool withFarTail = ! farTailReady.isEmpty();
+    std::size_t done = 0;
+
+    while (done < length)
+    {
+        // Pieces end where a head block ends, so the near tail runs on whole blocks. The head
+        // goes first, piece by piece, so that output may be the input's own array.
+        const auto chunk = std::min (length - done, H - tailInputFill % H);
+        const float* x = input + done;
+        float* y = output + done;
+
+        std::copy (x, x + chunk, tailInput.data() + tailInputFill);
+        head.process (x, y, chunk);
+
+        if (withNearTail)
+        {
+            const float* ready = nearTailReady.data() + readyPos;
+            for (std::size_t k = 0; k < chunk; ++k)
+                y[k] += ready[k];
+        }
+
+        if (withFarTail)
+        {
+            const float* ready = farTailReady.data() + readyPos;
+            for (std::size_t k = 0; k < chunk; ++k)
+                y[k] += ready[k];
+        }
+
+        readyPos += chunk;
+        tailInputFill += chunk;
+        done += chunk;
+
+        if (withNearTail && tailInputFill % H == 0)
+        {
+            const auto start = tailInputFill - H;
+            nearTail.process (tailInput.data() + start, nearTailOutput.data() + start, H);
+
+            if (tailInputFill == T)
+                nearTailReady.swap (nearTailOutput);
+        }
+
+        if (withFarTail && tailInputFill == T)
+            handOffFarTail();
+
+        if (tailInputFill == T)
+        {
+            tailInputFill = 0;
+            readyPos = 0;
+        }
+    }
+}
+
+void TwoStageFFTConvolver::handOffFarTail() noexcept
+{
+    if (! awaitFarTail())
+    {
+        // Late: silence for the coming period, and this period's input skips the far tail.
+        ++handOffsSinceLaunch;
+        ++periodsToSkip;
+        missedTailPeriods.fetch_add (1, std::memory_order_relaxed);
+        farTailReady.clear();
+        return;
+    }
+
+    if (handOffsSinceLaunch == 0)
+    {
+        farTailReady.swap (farTailOutput);
+    }
+    else
+    {
+        // The job finished after its period was played: its output is stale.
+        farTailReady.clear();
+        handOffsSinceLaunch = 0;
+    }
+
+    std::copy (tailInput.data(), tailInput.data() + tailBlockSize, farTailJobInput.data());
+    jobPeriodsToSkip = periodsToSkip;
+    periodsToSkip = 0;
+    launchFarTail();
+}
+
+void TwoStageFFTConvolver::launchFarTail()
+{
+    computeFarTail();
+}
+
+bool TwoStageFFTConvolver::awaitFarTail()
+{
+    return true;
+}
+
+void TwoStageFFTConvolver::computeFarTail() noexcept
+{
+    farTail.skipBlocks (jobPeriodsToSkip);
+    farTail.process (farTailJobInput.data(), farTailOutput.data(), tailBlockSize);
+}
+} // namespace Convolve

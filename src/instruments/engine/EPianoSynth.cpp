@@ -1,0 +1,6 @@
+#include "instruments/engine/EPianoSynth.h"
+
+EPianoSynth::EPianoSynth()
+    : EngineSynth (moduleName, moduleTypeName, std::make_unique<mdaEPiano>())
+{
+}

@@ -1,0 +1,405 @@
+#include "midimachines/lua/LuaAPI.h"
+
+#include "midimachines/lua/NoteTables.h"
+#include "midimachines/lua/ScriptFunctions.h"
+#include "midimachines/lua/ScriptText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace
+{
+constexpr int lowestBandPitch = 40;
+constexpr int highestBandPitch = 87;
+
+const char* const precompiledMessage = "precompiled Lua chunks are not loaded: save the script as text";
+
+/** A load error without the position prefix Lua gives a chunk named by its text, so that it
+    begins with the line number. */
+std::string withoutChunkName (const std::string& message)
+{
+    static const std::string prefix = "[string \"";
+    static const std::string end = "\"]:";
+
+    if (message.compare (0, prefix.size(), prefix) != 0)
+        return message;
+
+    const auto position = message.find (end);
+    return position == std::string::npos ? message : message.substr (position + end.size());
+}
+
+/** Pushes the table anchored under `reference`, making a new one when the script replaced it
+    (through debug.getregistry) with something else. */
+int pushAnchoredTable (lua_State* L, int& reference)
+{
+    lua_rawgeti (L, LUA_REGISTRYINDEX, reference);
+
+    if (! lua_istable (L, -1))
+    {
+        lua_pop (L, 1);
+        lua_newtable (L);
+        lua_pushvalue (L, -1);
+        reference = luaL_ref (L, LUA_REGISTRYINDEX);
+    }
+
+    return lua_gettop (L);
+}
+
+void setPitchTable (lua_State* L, int frameTable, int& reference, const char* key, const float* values)
+{
+    if (values == nullptr)
+        return;
+
+    const int table = pushAnchoredTable (L, reference);
+
+    for (int pitch = lowestBandPitch; pitch <= highestBandPitch; ++pitch)
+    {
+        lua_pushnumber (L, values[pitch]);
+        lua_rawseti (L, table, pitch);
+    }
+
+    lua_pushstring (L, key);
+    lua_insert (L, -2);
+    lua_rawset (L, frameTable);
+}
+
+juce::String displayStringOf (lua_State* L, int index)
+{
+    std::size_t length = 0;
+    const char* bytes = lua_tolstring (L, index, &length);
+    return ScriptText::toDisplayString (bytes, length);
+}
+} // namespace
+
+//==============================================================================
+class LuaAPI::SiteScope
+{
+public:
+    SiteScope (LuaAPI& api, CallSite callSite)
+        : owner (api),
+          previous (api.site)
+    {
+        owner.site = callSite;
+
+        if (callSite == CallSite::messageThread)
+            budget.emplace (owner.interpreter);
+    }
+
+    ~SiteScope() { owner.site = previous; }
+
+    SiteScope (const SiteScope&) = delete;
+    SiteScope& operator= (const SiteScope&) = delete;
+
+private:
+    LuaAPI& owner;
+    CallSite previous;
+    std::optional<LuaInterpreter::MessageThreadCall> budget;
+};
+
+//==============================================================================
+LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInterpreter::Limits& limits)
+    : interpreter (limits),
+      scriptsFolder (folder),
+      frame (ownerFrame)
+{
+    if (! interpreter.isOpen())
+        return;
+
+    try
+    {
+        SiteScope scope (*this, CallSite::messageThread);
+        interpreter.call ([this] (lua_State* L) { ScriptFunctions::registerAll (L, *this); });
+    }
+    catch (const luabridge::LuaException&)
+    {
+        interpreter.close();
+    }
+}
+
+LuaAPI::~LuaAPI()
+{
+    const juce::ScopedLock sl (scriptLock);
+    references.reset();
+    interpreter.close();
+}
+
+bool LuaAPI::runScript (const std::string& text, juce::String& error)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    if (! isOpen())
+    {
+        error = "there is not enough memory for the script's interpreter";
+        return false;
+    }
+
+    SiteScope scope (*this, CallSite::messageThread);
+    std::string failure;
+
+    if (! loadChunk (text, failure))
+    {
+        error = ScriptText::toDisplayString (failure);
+        return false;
+    }
+
+    try
+    {
+        references = ScriptReferences::create (interpreter);
+    }
+    catch (const luabridge::LuaException& e)
+    {
+        error = ScriptText::toDisplayString (e.what(), std::strlen (e.what()));
+        return false;
+    }
+
+    return true;
+}
+
+bool LuaAPI::loadChunk (const std::string& text, std::string& error)
+{
+    if (ScriptText::isPrecompiled (text))
+    {
+        error = precompiledMessage;
+        return false;
+    }
+
+    lua_State* L = getState();
+
+    if (L == nullptr)
+    {
+        error = "the script's interpreter is closed";
+        return false;
+    }
+
+    // The chunk is the text up to its first zero byte, named by the text itself.
+    const int base = lua_gettop (L);
+    int status = luaL_loadbufferx (L, text.c_str(), std::strlen (text.c_str()), text.c_str(), "t");
+
+    if (status == LUA_OK)
+        status = lua_pcall (L, 0, LUA_MULTRET, 0);
+
+    if (status != LUA_OK)
+        error = lua_gettop (L) > base ? withoutChunkName (LuaInterpreter::describeError (L, -1)) : "missing error";
+
+    lua_settop (L, base);
+    return status == LUA_OK;
+}
+
+//==============================================================================
+template <typename PushArguments, typename After>
+bool LuaAPI::runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments,
+                          After&& after)
+{
+    lua_State* L = getState();
+
+    if (references == nullptr || L == nullptr || ! references->holdsFunction (L, callback))
+        return false;
+
+    // A block whose budget is spent skips the rest of its callbacks.
+    if (callSite == CallSite::renderThread && interpreter.isBudgetSpent())
+        return true;
+
+    SiteScope scope (*this, callSite);
+
+    try
+    {
+        interpreter.call ([&] (lua_State* state) {
+            lua_rawgeti (state, LUA_REGISTRYINDEX, references->callbacks[(size_t) callback]);
+            const int count = pushArguments (state);
+            lua_call (state, count, 0);
+            after (state);
+        });
+    }
+    catch (const luabridge::LuaException& e)
+    {
+        writeConsole (e.what(), std::strlen (e.what()));
+    }
+
+    return true;
+}
+
+bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
+{
+    const juce::ScopedLock sl (scriptLock);
+    std::optional<juce::String> newDescription, newLink;
+
+    const bool handled = runCallback (
+        ScriptReferences::onStart, CallSite::messageThread,
+        [] (lua_State* L) {
+            lua_newtable (L);
+            lua_pushvalue (L, -1);
+            lua_insert (L, 1); // keeps the info table below the callback
+            return 1;
+        },
+        [&] (lua_State* L) {
+            lua_getfield (L, 1, "description");
+            if (lua_type (L, -1) == LUA_TSTRING)
+                newDescription = displayStringOf (L, -1);
+            lua_getfield (L, 1, "link");
+            if (lua_type (L, -1) == LUA_TSTRING)
+                newLink = displayStringOf (L, -1);
+        });
+
+    if (newDescription)
+        description = *newDescription;
+    if (newLink)
+        link = *newLink;
+
+    return handled;
+}
+
+bool LuaAPI::callEnd (double)
+{
+    const juce::ScopedLock sl (scriptLock);
+    return runCallback (ScriptReferences::onEnd, CallSite::messageThread, [] (lua_State*) { return 0; });
+}
+
+bool LuaAPI::callFrame (const FrameValues& values, double)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    return runCallback (ScriptReferences::onFrame, CallSite::renderThread, [&] (lua_State* L) {
+        auto& r = *references;
+        const int noteCount =
+            frame != nullptr ? std::min ((int) frame->notes.size(), ScriptReferences::maxFrameNotes) : 0;
+
+        lua_createtable (L, noteCount, 0);
+        const int notes = lua_gettop (L);
+
+        for (int k = 0; k < noteCount; ++k)
+        {
+            const int table = pushAnchoredTable (L, r.noteTables[(size_t) k]);
+            const int harmonics = pushAnchoredTable (L, r.harmonicsTables[(size_t) k]);
+            NoteTables::fill (L, table, harmonics, frame->notes[(size_t) k], values.frameDuration, random);
+            lua_pop (L, 1);
+            lua_rawseti (L, notes, k + 1);
+        }
+
+        const int frameTable = pushAnchoredTable (L, r.frameTable);
+        NoteTables::setNumber (L, frameTable, "frameDuration", values.frameDuration);
+        NoteTables::setNumber (L, frameTable, "amount", values.amount);
+        NoteTables::setNumber (L, frameTable, "confidence", values.confidence);
+        NoteTables::setNumber (L, frameTable, "onset1", values.onset1);
+        NoteTables::setNumber (L, frameTable, "onset2", values.onset2);
+        NoteTables::setNumber (L, frameTable, "attack1", values.onset1);
+        NoteTables::setNumber (L, frameTable, "attack2", values.onset2);
+        NoteTables::setNumber (L, frameTable, "decay1", values.decay1);
+        NoteTables::setNumber (L, frameTable, "decay2", values.decay2);
+        NoteTables::setNumber (L, frameTable, "envelopeFast", values.envelopeFast);
+        NoteTables::setNumber (L, frameTable, "envelopeSlow", values.envelopeSlow);
+        NoteTables::setNumber (L, frameTable, "envelopeLow", values.envelopeLow);
+        NoteTables::setNumber (L, frameTable, "envelopeHigh", values.envelopeHigh);
+        NoteTables::setNumber (L, frameTable, "amplitude", values.amplitude);
+        setPitchTable (L, frameTable, r.bandsTable, "bands", values.bands);
+        setPitchTable (L, frameTable, r.bands2Table, "bands2", values.bands2);
+        setPitchTable (L, frameTable, r.velocitiesTable, "velocities", values.velocities);
+
+        pushAnchoredTable (L, r.frameVoiceTable);
+        return 3;
+    });
+}
+
+bool LuaAPI::callNote (int channel, int pitch, int velocity, double)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    return runCallback (ScriptReferences::onNote, CallSite::renderThread, [&] (lua_State* L) {
+        lua_pushnumber (L, channel);
+        lua_pushnumber (L, pitch);
+        lua_pushnumber (L, velocity);
+        return 3;
+    });
+}
+
+bool LuaAPI::callAfterTouch (int channel, int pitch, int value, double)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    return runCallback (ScriptReferences::onAfterTouch, CallSite::renderThread, [&] (lua_State* L) {
+        lua_pushnumber (L, channel);
+        lua_pushnumber (L, pitch);
+        lua_pushnumber (L, value);
+        return 3;
+    });
+}
+
+bool LuaAPI::callBend (int channel, int pitch, double, double bend)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    return runCallback (ScriptReferences::onBend, CallSite::renderThread, [&] (lua_State* L) {
+        lua_pushnumber (L, channel);
+        lua_pushnumber (L, pitch);
+        lua_pushnumber (L, bend);
+        return 3;
+    });
+}
+
+bool LuaAPI::callControl (int channel, int controller, int value, double)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    return runCallback (ScriptReferences::onControl, CallSite::renderThread, [&] (lua_State* L) {
+        lua_pushnumber (L, channel);
+        lua_pushnumber (L, controller);
+        lua_pushnumber (L, value);
+        return 3;
+    });
+}
+
+bool LuaAPI::callFileLoaded (const juce::String& name, const juce::StringArray& lines)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    return runCallback (ScriptReferences::onFileLoaded, CallSite::messageThread, [&] (lua_State* L) {
+        lua_pushstring (L, name.toRawUTF8());
+        lua_createtable (L, 0, lines.size());
+
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            lua_pushstring (L, lines[i].toRawUTF8());
+            lua_rawseti (L, -2, i);
+        }
+
+        return 2;
+    });
+}
+
+//==============================================================================
+void LuaAPI::beginBlock()
+{
+    const juce::ScopedLock sl (scriptLock);
+    interpreter.beginBlock();
+}
+
+bool LuaAPI::popConsoleLine (juce::String& line)
+{
+    {
+        const juce::ScopedLock sl (scriptLock);
+
+        if (! console.pop (consoleReading))
+            return false;
+    }
+
+    line = ScriptText::toDisplayString (consoleReading);
+    return true;
+}
+
+void LuaAPI::writeConsole (const char* bytes, std::size_t length)
+{
+    console.pushDroppingOldest (bytes, length);
+}
+
+void LuaAPI::submitEdit (const NoteEdit& edit)
+{
+    if (site == CallSite::renderThread)
+    {
+        if (frame != nullptr)
+            applyNoteEdit (*frame, edit);
+    }
+    else if (! pendingEdits.push (edit))
+    {
+        ++droppedEdits;
+    }
+}

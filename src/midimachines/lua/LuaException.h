@@ -1,0 +1,36 @@
+#pragma once
+
+// The error of a failed protected call into a script's interpreter: the interpreter and the error
+// message as Lua formats it (bytes, position prefix included). Thrown by LuaInterpreter::call()
+// after the interpreter's stack is back to where it was, and caught by the binding's operations,
+// which write the message to the script's console: no script error leaves the binding.
+//
+// Never thrown through Lua's own frames: Lua 5.2 built as C++ raises its errors as C++ exceptions
+// and catches everything in its protected calls, so this type only travels in our own C++ code.
+
+#include <exception>
+#include <string>
+#include <utility>
+
+struct lua_State;
+
+namespace luabridge
+{
+class LuaException : public std::exception
+{
+public:
+    LuaException (lua_State* failedState, std::string text)
+        : state (failedState),
+          message (std::move (text))
+    {
+    }
+
+    const char* what() const noexcept override { return message.c_str(); }
+
+    lua_State* getState() const noexcept { return state; }
+
+private:
+    lua_State* state;
+    std::string message;
+};
+} // namespace luabridge

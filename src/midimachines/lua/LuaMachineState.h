@@ -1,0 +1,45 @@
+#pragma once
+
+// The byte layout of a script machine's saved state: a sequence of items without count or
+// terminator, each either a string (its UTF-8 bytes and one zero byte) or a number (an IEEE-754
+// double, 8 bytes, little-endian). The machine writes "filename", its script's path and, when it
+// has parameters, "parameters" followed by name and value pairs.
+//
+// Threads: whichever thread saves or restores the state (the message thread).
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace LuaMachineState
+{
+class Writer
+{
+public:
+    /** Writes into the block, replacing what it held. */
+    explicit Writer (juce::MemoryBlock& target);
+
+    void string (const juce::String& text);
+    void number (double value);
+
+private:
+    juce::MemoryOutputStream stream;
+};
+
+class Reader
+{
+public:
+    Reader (const void* data, std::size_t size) noexcept;
+
+    /** The next string; empty past the end. A string without its zero byte runs to the end. */
+    juce::String string();
+
+    /** The next number; none when fewer than 8 bytes are left. */
+    std::optional<double> number();
+
+private:
+    const char* bytes;
+    std::size_t size;
+    std::size_t position = 0;
+};
+} // namespace LuaMachineState

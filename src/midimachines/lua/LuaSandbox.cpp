@@ -1,0 +1,289 @@
+#include "midimachines/lua/LuaSandbox.h"
+
+#include "midimachines/lua/LuaInterpreter.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int readerSlot = 5; // where load keeps the piece its reader function returned
+
+//==============================================================================
+int finishLoad (lua_State* L, int status, int environmentIndex)
+{
+    if (status == LUA_OK)
+    {
+        if (environmentIndex != 0)
+        {
+            lua_pushvalue (L, environmentIndex);
+            if (lua_setupvalue (L, -2, 1) == nullptr)
+                lua_pop (L, 1);
+        }
+        return 1;
+    }
+
+    lua_pushnil (L);
+    lua_insert (L, -2);
+    return 2;
+}
+
+const char* readPiece (lua_State* L, void*, size_t* size)
+{
+    luaL_checkstack (L, 2, "too many nested functions");
+    lua_pushvalue (L, 1);
+    lua_call (L, 0, 1);
+
+    if (lua_isnil (L, -1))
+    {
+        lua_pop (L, 1);
+        *size = 0;
+        return nullptr;
+    }
+
+    if (! lua_isstring (L, -1))
+        luaL_error (L, "reader function must return a string");
+
+    lua_replace (L, readerSlot);
+    return lua_tolstring (L, readerSlot, size);
+}
+
+/** load (chunk [, chunkname [, mode [, env]]]), text chunks only. */
+int loadText (lua_State* L)
+{
+    std::size_t length = 0;
+    const char* text = lua_tolstring (L, 1, &length);
+    const char* mode = LuaSandbox::textOnlyMode (luaL_optstring (L, 3, nullptr));
+    const int environmentIndex = lua_isnone (L, 4) ? 0 : 4;
+    int status;
+
+    if (text != nullptr)
+    {
+        const char* chunkName = luaL_optstring (L, 2, text);
+        status = luaL_loadbufferx (L, text, length, chunkName, mode);
+    }
+    else
+    {
+        const char* chunkName = luaL_optstring (L, 2, "=(load)");
+        luaL_checktype (L, 1, LUA_TFUNCTION);
+        lua_settop (L, readerSlot);
+        status = lua_load (L, readPiece, nullptr, chunkName, mode);
+    }
+
+    return finishLoad (L, status, environmentIndex);
+}
+
+/** loadfile ([filename [, mode [, env]]]), text chunks only. */
+int loadTextFile (lua_State* L)
+{
+    const char* fileName = luaL_optstring (L, 1, nullptr);
+    const char* mode = LuaSandbox::textOnlyMode (luaL_optstring (L, 2, nullptr));
+    const int environmentIndex = lua_isnone (L, 3) ? 0 : 3;
+    return finishLoad (L, luaL_loadfilex (L, fileName, mode), environmentIndex);
+}
+
+/** dofile ([filename]), text chunks only. */
+int doTextFile (lua_State* L)
+{
+    const char* fileName = luaL_optstring (L, 1, nullptr);
+    lua_settop (L, 1);
+
+    if (luaL_loadfilex (L, fileName, "t") != LUA_OK)
+        return lua_error (L);
+
+    lua_call (L, 0, LUA_MULTRET);
+    return lua_gettop (L) - 1;
+}
+
+/** require's searcher for Lua files along package.path, text chunks only. Upvalue: package. */
+int searchTextModule (lua_State* L)
+{
+    const char* name = luaL_checkstring (L, 1);
+
+    lua_getfield (L, lua_upvalueindex (1), "searchpath");
+    lua_pushstring (L, name);
+    lua_getfield (L, lua_upvalueindex (1), "path");
+    lua_call (L, 2, 2);
+
+    if (lua_isnil (L, -2))
+        return 1; // searchpath's list of the files it tried
+
+    lua_pop (L, 1);
+    const char* fileName = lua_tostring (L, -1);
+
+    if (fileName == nullptr)
+        return luaL_error (L, "package.searchpath gave no file name for module " LUA_QS, name);
+
+    if (luaL_loadfilex (L, fileName, "t") != LUA_OK)
+        return luaL_error (L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", name, fileName,
+                           lua_tostring (L, -1));
+
+    lua_pushstring (L, fileName);
+    return 2;
+}
+
+//==============================================================================
+int finishProtectedCall (lua_State* L, bool succeeded)
+{
+    if (! lua_checkstack (L, 1))
+    {
+        lua_settop (L, 0);
+        lua_pushboolean (L, 0);
+        lua_pushstring (L, "stack overflow");
+        return 2;
+    }
+
+    lua_pushboolean (L, succeeded ? 1 : 0);
+    lua_replace (L, 1);
+    return lua_gettop (L);
+}
+
+int continueProtectedCall (lua_State* L)
+{
+    return finishProtectedCall (L, lua_getctx (L, nullptr) == LUA_YIELD);
+}
+
+/** The message handler xpcall installs: the script's handler, unless the interpreter's budget is
+    spent. The error then comes from the count hook, and Lua runs handlers of such errors with
+    hooks off, where a handler that loops could never be stopped. Upvalue: the script's handler. */
+int boundedMessageHandler (lua_State* L)
+{
+    if (LuaInterpreter::isBudgetSpent (L))
+        return 1;
+
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_insert (L, 1);
+    lua_call (L, lua_gettop (L) - 1, 1);
+    return 1;
+}
+
+/** xpcall (f, handler, ...) as Lua's, with the handler bounded as above. */
+int protectedCallWithHandler (lua_State* L)
+{
+    const int count = lua_gettop (L);
+    luaL_argcheck (L, count >= 2, 2, "value expected");
+
+    lua_pushvalue (L, 2);
+    lua_pushcclosure (L, boundedMessageHandler, 1);
+    lua_pushvalue (L, 1);
+    lua_replace (L, 2);
+    lua_replace (L, 1); // the handler, then the function and its arguments
+
+    const int status = lua_pcallk (L, count - 2, LUA_MULTRET, 1, 0, continueProtectedCall);
+    return finishProtectedCall (L, status == LUA_OK);
+}
+
+//==============================================================================
+/** Raises unless the metatable at index 2 is free of a __gc field. */
+void refuseFinalizer (lua_State* L)
+{
+    if (lua_type (L, 2) != LUA_TTABLE)
+        return;
+
+    lua_pushliteral (L, "__gc");
+    lua_rawget (L, 2);
+    const bool hasFinalizer = ! lua_isnil (L, -1);
+    lua_pop (L, 1);
+
+    if (hasFinalizer)
+        luaL_error (L, "__gc metamethods are not available to MIDI machine scripts");
+}
+
+/** setmetatable (table, metatable) as Lua's, refusing finalizers. */
+int setMetatable (lua_State* L)
+{
+    const int type = lua_type (L, 2);
+    luaL_checktype (L, 1, LUA_TTABLE);
+    luaL_argcheck (L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+
+    if (luaL_getmetafield (L, 1, "__metatable"))
+        return luaL_error (L, "cannot change a protected metatable");
+
+    refuseFinalizer (L);
+    lua_settop (L, 2);
+    lua_setmetatable (L, 1);
+    return 1;
+}
+
+/** debug.setmetatable (value, metatable) as Lua's, refusing finalizers. */
+int debugSetMetatable (lua_State* L)
+{
+    const int type = lua_type (L, 2);
+    luaL_argcheck (L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    refuseFinalizer (L);
+    lua_settop (L, 2);
+    lua_setmetatable (L, 1);
+    return 1;
+}
+
+int refuseSetHook (lua_State* L)
+{
+    return luaL_error (L, "debug.sethook is not available to MIDI machine scripts");
+}
+
+int refuseExit (lua_State* L)
+{
+    return luaL_error (L, "os.exit is not available to MIDI machine scripts");
+}
+
+void setFunction (lua_State* L, int table, const char* name, lua_CFunction function)
+{
+    lua_pushcfunction (L, function);
+    lua_setfield (L, table, name);
+}
+} // namespace
+
+//==============================================================================
+const char* LuaSandbox::textOnlyMode (const char* requestedMode) noexcept
+{
+    // A mode that admits no text admits nothing: Lua then names the refused kind of chunk.
+    return requestedMode == nullptr || std::strchr (requestedMode, 't') != nullptr ? "t" : "";
+}
+
+void LuaSandbox::openLibraries (lua_State* L)
+{
+    luaL_openlibs (L);
+
+    lua_pushglobaltable (L);
+    const int globals = lua_gettop (L);
+    setFunction (L, globals, "load", loadText);
+    setFunction (L, globals, "loadstring", loadText);
+    setFunction (L, globals, "loadfile", loadTextFile);
+    setFunction (L, globals, "dofile", doTextFile);
+    setFunction (L, globals, "setmetatable", setMetatable);
+    setFunction (L, globals, "xpcall", protectedCallWithHandler);
+
+    lua_getglobal (L, "package");
+    const int package = lua_gettop (L);
+    lua_pushnil (L);
+    lua_setfield (L, package, "loadlib");
+
+    // The preload searcher stays; the Lua file searcher loads text; the C searchers go.
+    lua_createtable (L, 2, 0);
+    const int searchers = lua_gettop (L);
+    lua_getfield (L, package, "searchers");
+    lua_rawgeti (L, -1, 1);
+    lua_rawseti (L, searchers, 1);
+    lua_pop (L, 1);
+    lua_pushvalue (L, package);
+    lua_pushcclosure (L, searchTextModule, 1);
+    lua_rawseti (L, searchers, 2);
+    lua_pushvalue (L, searchers);
+    lua_setfield (L, package, "searchers");
+    lua_getfield (L, package, "loaders");
+    const bool hasLoaders = ! lua_isnil (L, -1);
+    lua_pop (L, 1);
+    if (hasLoaders)
+    {
+        lua_pushvalue (L, searchers);
+        lua_setfield (L, package, "loaders");
+    }
+
+    lua_getglobal (L, "os");
+    setFunction (L, lua_gettop (L), "exit", refuseExit);
+
+    lua_getglobal (L, "debug");
+    setFunction (L, lua_gettop (L), "sethook", refuseSetHook);
+    setFunction (L, lua_gettop (L), "setmetatable", debugSetMetatable);
+
+    lua_settop (L, globals - 1);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The standard libraries of a MIDI machine script's interpreter: all of Lua 5.2's, opened as
+// luaL_openlibs does, with the changes that keep a script from harming the host it runs in:
+//  - no C modules: package.loadlib is gone and require searches the preload table and Lua files
+//    only;
+//  - no binary chunks: load, loadstring, loadfile, dofile and require load script text only
+//    (Lua 5.2 does not verify precompiled code, and malformed code can crash the interpreter);
+//  - no way around the interpreter's instruction budget: debug.sethook is refused, and so are
+//    __gc finalizers set through setmetatable or debug.setmetatable (Lua runs finalizers with
+//    hooks off, where an endless loop could not be stopped); xpcall skips the script's message
+//    handler for the error that stops a script, which Lua would also run with hooks off;
+//  - os.exit is refused (it would end the host).
+// Everything else, including the io and os libraries, is there as Lua provides it.
+//
+// Threads: runs inside a protected call of the interpreter being built (message thread).
+
+struct lua_State;
+
+namespace LuaSandbox
+{
+/** Opens the libraries as above. Raises a Lua error when memory runs out. */
+void openLibraries (lua_State* L);
+
+/** The load mode that admits text chunks only, given the mode a script asked for (or none). */
+const char* textOnlyMode (const char* requestedMode) noexcept;
+} // namespace LuaSandbox

@@ -1,0 +1,295 @@
+#include "midimachines/lua/ScriptFunctions.h"
+
+#include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptText.h"
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+constexpr int lowestChannel = 1;
+constexpr int highestChannel = 16;
+constexpr int highestMidiValue = 127;
+constexpr double quarterTurn = 1.5707963267948966; // an Lfo rate of 1 turns this far per second
+constexpr double millisecondsPerSecond = 1000.0;
+
+LuaAPI& apiOf (lua_State* L)
+{
+    return *static_cast<LuaAPI*> (lua_touserdata (L, lua_upvalueindex (1)));
+}
+
+/** The arguments of one call, read as the script functions read them. */
+class Arguments
+{
+public:
+    explicit Arguments (lua_State* state)
+        : L (state),
+          count (lua_gettop (state))
+    {
+    }
+
+    int size() const noexcept { return count; }
+
+    /** A number, or a string Lua turns into one. */
+    bool isNumeric (int index) const
+    {
+        int isNumber = 0;
+        return index <= count && (lua_tonumberx (L, index, &isNumber), isNumber != 0);
+    }
+
+    /** The argument's number; 0 when it is absent or not numeric. */
+    double number (int index) const
+    {
+        int isNumber = 0;
+        const double value = index <= count ? lua_tonumberx (L, index, &isNumber) : 0.0;
+        return isNumber != 0 ? value : 0.0;
+    }
+
+    /** The whole number (truncated toward zero) when it lies in [lowest, highest]. */
+    std::optional<int> wholeIn (int index, int lowest, int highest) const
+    {
+        const double whole = std::trunc (number (index));
+
+        if (! (whole >= lowest && whole <= highest))
+            return std::nullopt;
+
+        return (int) whole;
+    }
+
+    /** The whole number limited to [lowest, highest]; none for NaN. */
+    std::optional<int> wholeLimited (int index, int lowest, int highest) const
+    {
+        const double whole = std::trunc (number (index));
+
+        if (std::isnan (whole))
+            return std::nullopt;
+
+        return (int) juce::jlimit ((double) lowest, (double) highest, whole);
+    }
+
+    /** A channel: numeric, its whole number 1..16. */
+    std::optional<int> channel() const
+    {
+        return isNumeric (1) ? wholeIn (1, lowestChannel, highestChannel) : std::nullopt;
+    }
+
+    /** A key or controller number: its whole number 0..127 when numeric, else 0. */
+    std::optional<int> keyOrZero (int index) const
+    {
+        return isNumeric (index) ? wholeIn (index, 0, highestMidiValue) : std::optional<int> (0);
+    }
+
+private:
+    lua_State* L;
+    int count;
+};
+
+//==============================================================================
+int print (lua_State* L)
+{
+    auto& api = apiOf (L);
+    const int count = lua_gettop (L);
+    lua_getglobal (L, "tostring");
+    const int tostring = lua_gettop (L);
+
+    luaL_Buffer line;
+    luaL_buffinit (L, &line);
+
+    for (int i = 1; i <= count; ++i)
+    {
+        if (i > 1)
+            luaL_addchar (&line, ' ');
+
+        lua_pushvalue (L, tostring);
+        lua_pushvalue (L, i);
+        lua_call (L, 1, 1);
+
+        const int type = lua_type (L, -1);
+        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+            return luaL_error (L, LUA_QL ("tostring") " must return a string to " LUA_QL ("print"));
+
+        luaL_addvalue (&line);
+    }
+
+    luaL_pushresult (&line);
+    std::size_t length = 0;
+    const char* text = lua_tolstring (L, -1, &length);
+    api.writeConsole (text, length);
+    return 0;
+}
+
+int note (lua_State* L)
+{
+    const Arguments arguments (L);
+    const auto channel = arguments.wholeIn (1, lowestChannel, highestChannel);
+    const auto pitch = arguments.keyOrZero (2);
+    const auto velocity = arguments.wholeLimited (3, 0, highestMidiValue);
+
+    if (arguments.size() != 3 || ! channel || ! pitch || ! velocity)
+        return 0;
+
+    apiOf (L).submitEdit ({ NoteEdit::Kind::note, *channel, *pitch, (double) *velocity });
+    return 0;
+}
+
+int afterTouch (lua_State* L)
+{
+    const Arguments arguments (L);
+    const auto channel = arguments.channel();
+    const auto pitch = arguments.keyOrZero (2);
+    const auto value = arguments.wholeLimited (3, 0, highestMidiValue);
+
+    if (arguments.size() != 3 || ! channel || ! pitch || ! value)
+        return 0;
+
+    apiOf (L).submitEdit ({ NoteEdit::Kind::afterTouch, *channel, *pitch, (double) *value });
+    return 0;
+}
+
+int bend (lua_State* L)
+{
+    const Arguments arguments (L);
+    const auto channel = arguments.channel();
+    const auto pitch = arguments.isNumeric (2) ? arguments.wholeIn (2, 1, highestMidiValue) : std::nullopt;
+    const double semitones = arguments.number (3);
+
+    if (arguments.size() != 3 || ! channel || ! pitch || std::isnan (semitones))
+        return 0;
+
+    const double limited =
+        juce::jlimit (-ScriptFunctions::maxBendSemitones, ScriptFunctions::maxBendSemitones, semitones);
+    apiOf (L).submitEdit ({ NoteEdit::Kind::bend, *channel, *pitch, limited });
+    return 0;
+}
+
+int control (lua_State* L)
+{
+    const Arguments arguments (L);
+    const auto channel = arguments.channel();
+    const auto controller = arguments.keyOrZero (2);
+    const auto value = arguments.wholeLimited (3, 0, highestMidiValue);
+
+    if (arguments.size() != 3 || ! channel || ! controller || ! value)
+        return 0;
+
+    apiOf (L).submitEdit ({ NoteEdit::Kind::control, *channel, *controller, (double) *value });
+    return 0;
+}
+
+//==============================================================================
+int lfo (lua_State* L)
+{
+    const Arguments arguments (L);
+
+    if (arguments.size() != 2)
+        return 0;
+
+    const auto phase = (float) (arguments.number (1) * (arguments.number (2) / millisecondsPerSecond * quarterTurn));
+    lua_pushnumber (L, (double) std::sin (phase));
+    return 1;
+}
+
+int env (lua_State* L)
+{
+    const Arguments arguments (L);
+
+    if (arguments.size() != 2 || lua_type (L, 1) != LUA_TTABLE)
+        return 0;
+
+    const auto entries = (long long) lua_rawlen (L, 1);
+    const auto t = (float) (arguments.number (2) / millisecondsPerSecond);
+
+    const auto entry = [L] (long long index) {
+        lua_rawgeti (L, 1, (int) index);
+        int isNumber = 0;
+        const double value = lua_tonumberx (L, -1, &isNumber);
+        lua_pop (L, 1);
+        return isNumber != 0 ? (float) value : 0.0f;
+    };
+
+    float start = 0.0f, previous = 0.0f;
+
+    for (long long i = 0; i < entries / 2; ++i)
+    {
+        const float duration = entry (2 * i + 1);
+        const float level = entry (2 * i + 2);
+        const auto end = (float) (start + duration);
+
+        if (end > t)
+        {
+            lua_pushnumber (L, (double) (previous + (t - start) / duration * (level - previous)));
+            return 1;
+        }
+
+        previous = level;
+        start = end;
+    }
+
+    lua_pushnumber (L, (double) previous);
+    return 1;
+}
+
+int include (lua_State* L)
+{
+    auto& api = apiOf (L);
+    const int type = lua_type (L, 1);
+
+    if (lua_gettop (L) < 1 || (type != LUA_TSTRING && type != LUA_TNUMBER))
+        return 0;
+
+    std::size_t length = 0;
+    const char* bytes = lua_tolstring (L, 1, &length);
+    const auto name = ScriptText::toDisplayString (bytes, length);
+
+    if (api.isOnRenderThread())
+    {
+        api.writeConsole (("Include(\"" + name
+                           + "\") is not run in an audio callback: include files at the top "
+                             "of the script or in OnStart")
+                              .toStdString());
+        return 0;
+    }
+
+    const auto& folder = api.getScriptsFolder();
+
+    if (name.isEmpty() || (folder == juce::File() && ! juce::File::isAbsolutePath (name)))
+        return 0;
+
+    std::string text;
+    ScriptText::readFile (folder.getChildFile (name), text);
+
+    if (ScriptText::isPrecompiled (text))
+    {
+        api.writeConsole (("Include(\"" + name + "\"): precompiled Lua chunks are not loaded: save the script as text")
+                              .toStdString());
+        return 0;
+    }
+
+    // Errors of the included text are dropped: including is best effort.
+    std::string ignored;
+    if (! text.empty())
+        api.loadChunk (text, ignored);
+
+    return 0;
+}
+
+void addFunction (lua_State* L, LuaAPI& api, const char* name, lua_CFunction function)
+{
+    lua_pushlightuserdata (L, &api);
+    lua_pushcclosure (L, function, 1);
+    lua_setglobal (L, name);
+}
+} // namespace
+
+void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
+{
+    addFunction (L, api, "Print", print);
+    addFunction (L, api, "Note", note);
+    addFunction (L, api, "AfterTouch", afterTouch);
+    addFunction (L, api, "Bend", bend);
+    addFunction (L, api, "Control", control);
+    addFunction (L, api, "Lfo", lfo);
+    addFunction (L, api, "Env", env);
+    addFunction (L, api, "Include", include);
+}

@@ -1,0 +1,33 @@
+#include "midimachines/lua/ScriptLoader.h"
+
+#include "midimachines/lua/ScriptText.h"
+
+LuaMidiProcessor::Ptr createLuaMidiProcessor (const juce::File& script, const juce::File& scriptsFolder,
+                                              juce::String& error, const LuaInterpreter::Limits& limits)
+{
+    if (! script.hasFileExtension (".lua"))
+        return nullptr;
+
+    std::string text;
+
+    if (! ScriptText::readFile (script, text))
+    {
+        error = "cannot read the script " + script.getFullPathName();
+        return nullptr;
+    }
+
+    LuaMidiProcessor::Ptr machine (new LuaMidiProcessor (script, scriptsFolder));
+    auto api = std::make_unique<LuaAPI> (scriptsFolder, &machine->outputFrame, limits);
+    auto* binding = api.get();
+    machine->setAPI (std::move (api));
+
+    if (! binding->runScript (text, error))
+    {
+        if (error.isEmpty())
+            error = "the script failed without a message";
+        return nullptr;
+    }
+
+    binding->callStart (machine->description, machine->link, machine->clock);
+    return machine;
+}

@@ -1,0 +1,75 @@
+#include "platform/FileLock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int retryMs = 5;
+} // namespace
+
+FileLock::FileLock (const juce::File& fileToLock, bool create)
+    : file (fileToLock),
+      createWhenMissing (create)
+{
+}
+
+FileLock::~FileLock()
+{
+    unlock();
+
+    if (handle >= 0)
+        ::close (handle);
+}
+
+bool FileLock::open()
+{
+    if (handle < 0)
+        handle =
+            ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC | (createWhenMissing ? O_CREAT : 0), 0644);
+
+    return handle >= 0;
+}
+
+bool FileLock::tryLock()
+{
+    if (locked)
+        return true;
+
+    if (! open())
+        return false;
+
+    while (::flock (handle, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR)
+            return false;
+
+    locked = true;
+    return true;
+}
+
+bool FileLock::lock (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    for (;;)
+    {
+        if (tryLock())
+            return true;
+
+        if (handle < 0 || juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::Thread::sleep (retryMs);
+    }
+}
+
+void FileLock::unlock()
+{
+    if (! locked)
+        return;
+
+    ::flock (handle, LOCK_UN);
+    locked = false;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// An advisory lock on a file that other processes (and other FileLocks of this process) respect:
+// flock(2) on the file, made when missing. The lock belongs to the object that took it and ends
+// when it is released, when the object goes, or when its process ends in any way (a crash or a
+// SIGKILL included), so a lock that can be taken means nobody alive holds it.
+//
+// The settings use one to keep overlapping instances from writing the settings file at once, and
+// a start-up patch load holds one on its marker file while the load runs.
+//
+// Any thread; one object is used by one thread at a time.
+
+#include <juce_core/juce_core.h>
+
+class FileLock
+{
+public:
+    /** With createWhenMissing false, a missing file is never made: the lock cannot be taken. */
+    explicit FileLock (const juce::File& file, bool createWhenMissing = true);
+    ~FileLock();
+
+    /** Takes the lock, waiting up to timeoutMs for another holder to let go; false when it could
+        not be taken in that time (or the file cannot be opened). */
+    bool lock (int timeoutMs);
+
+    /** Takes the lock only when nobody holds it; never waits. */
+    bool tryLock();
+
+    void unlock();
+
+    bool isLocked() const noexcept { return locked; }
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    bool open();
+
+    const juce::File file;
+    const bool createWhenMissing;
+    int handle = -1;
+    bool locked = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FileLock)
+};

@@ -1,0 +1,73 @@
+#include "rack/LuaMachineModules.h"
+
+#include "midimachines/lua/ScriptLoader.h"
+#include "rack/ModuleRegistry.h"
+
+namespace
+{
+constexpr const char* scriptsFolderName = "MIDIMachines";
+constexpr const char* scriptExtension = ".lua";
+constexpr int scriptFormatRow = 1; // the first format the factory tries
+
+bool isUnlisted (const juce::File& script)
+{
+    const auto name = script.getFileNameWithoutExtension();
+
+    for (const auto* unlisted : unlistedScriptNames)
+        if (name.equalsIgnoreCase (unlisted))
+            return true;
+
+    return false;
+}
+
+/** A description's identifier as a file: a full path, or a name within the scripts folder. */
+juce::File scriptFileOf (const juce::String& identifier, const juce::File& scriptsFolder)
+{
+    if (juce::File::isAbsolutePath (identifier))
+        return juce::File (identifier);
+
+    return scriptsFolder == juce::File() ? juce::File() : scriptsFolder.getChildFile (identifier);
+}
+
+std::optional<VSTHostProcessor::Ptr> makeScriptMachine (const juce::PluginDescription& description,
+                                                        const ModuleContext& context, bool, juce::String& errorMessage)
+{
+    const auto folder = context.getUserFolder (scriptsFolderName);
+    const auto script = scriptFileOf (description.fileOrIdentifier, folder);
+
+    if (script == juce::File())
+        return VSTHostProcessor::Ptr();
+
+    return VSTHostProcessor::Ptr (createLuaMidiProcessor (script, folder, errorMessage).get());
+}
+
+/** The scripts directly in the folder (not in sub-folders), by name. */
+void listScripts (ModuleCatalogue::Target& target, const ModuleContext& context)
+{
+    const auto folder = context.getUserFolder (scriptsFolderName);
+
+    if (! folder.isDirectory())
+        return;
+
+    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*");
+    files.sort();
+
+    auto& list = target.getList (ModuleCatalogue::List::midiMachines);
+
+    for (const auto& file : files)
+    {
+        if (! file.hasFileExtension (scriptExtension) || isUnlisted (file))
+            continue;
+
+        juce::PluginDescription description;
+        makeMidiMachineDescription (description, file);
+        list.addType (description);
+    }
+}
+} // namespace
+
+void registerLuaMachines (ModuleRegistry& registry)
+{
+    registry.addFormat (scriptFormatRow, { MidiProcessor::formatName }, makeScriptMachine);
+    registry.addSource (ModuleRegistry::CatalogueStep::midiMachineScripts, listScripts);
+}

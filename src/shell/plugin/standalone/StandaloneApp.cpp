@@ -1,0 +1,78 @@
+// The Standalone application: JUCE's Standalone window around the plug-in, with the program's own
+// settings file (shell/StandaloneSettings.h: beside the plug-in's settings, the input heard from
+// the first start). Built into the Standalone target only, which sets
+// JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP so that JUCE's wrapper takes this application instead of
+// its own; JUCE's audio devices offer ALSA and JACK.
+//
+// Message thread.
+
+#include "shell/StandaloneSettings.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace
+{
+class StandaloneApp : public juce::JUCEApplication
+{
+public:
+    StandaloneApp() { properties.setStorageParameters (StandaloneSettings::makeOptions (getApplicationName())); }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        auto* settings = properties.getUserSettings();
+
+        // Written at once, so the choice is there however this run ends.
+        if (StandaloneSettings::hearInputUnlessChosen (*settings))
+            settings->saveIfNeeded();
+
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), settings,
+            false);
+        window->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        window = nullptr;
+        properties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+
+        // A dialog still open is closed first; the quit comes back once it has gone.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (quitRetryMs, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    static constexpr int quitRetryMs = 100;
+
+    juce::ApplicationProperties properties;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+};
+} // namespace
+
+JUCE_CREATE_APPLICATION_DEFINE (StandaloneApp)

@@ -1,0 +1,136 @@
+// The settings file as overlapping instances and unlucky users meet it: an unreadable file is set
+// aside rather than replaced, and each instance saves only what it changed.
+
+#include "engine/UserSettings.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class UserSettingsTest : public ::testing::Test
+{
+protected:
+    juce::File folder() const { return home.getMakerFolder(); }
+    juce::File settingsFile() const { return folder().getChildFile ("Dunmerro.settings"); }
+
+    /** A value as the file on disk holds it. */
+    juce::String onDisk (const juce::String& key) const
+    {
+        juce::PropertiesFile::Options options;
+        return juce::PropertiesFile (settingsFile(), options).getValue (key, "<missing>");
+    }
+
+    fixtures::TemporaryHome home;
+};
+} // namespace
+
+TEST_F (UserSettingsTest, AnUnreadableFileIsKeptBesideTheNewOneAndToldOnce)
+{
+    const juce::String readable =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+        "  <VALUE name=\"patch\" val=\"Bass Jazz\"/>\n  <VALUE name=\"midioutput\" val=\"Synth\"/>\n"
+        "</PROPERTIES>\n";
+
+    struct Case
+    {
+        const char* name;
+        juce::String content;
+    };
+
+    const Case cases[] = {
+        { "garbage", "\x01\x7f these are not settings \xff" },
+        { "truncated XML", readable.substring (0, readable.length() / 2) },
+        { "empty", "" },
+        { "another root element", "<?xml version=\"1.0\"?>\n<patch><VALUE name=\"patch\" val=\"x\"/></patch>\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder().deleteRecursively();
+        folder().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (c.content));
+        const auto original = settingsFile().loadFileAsString();
+
+        {
+            UserSettings settings ("Dunmerro");
+            const auto aside = folder().getChildFile ("Dunmerro.settings.unreadable");
+
+            EXPECT_EQ (settings.getUnreadableFile(), aside);
+            EXPECT_EQ (aside.loadFileAsString(), original);
+            EXPECT_EQ (settings.getStartupPatch ("Rhodes"), "Rhodes");
+            ASSERT_EQ (settings.getNotices().size(), 1);
+            EXPECT_TRUE (settings.getNotices()[0].contains (aside.getFullPathName()));
+
+            const auto lines = settings.takeLogLines();
+            ASSERT_EQ (lines.size(), 1);
+            EXPECT_TRUE (lines[0].startsWith ("Warning: the settings file ")) << lines[0];
+            EXPECT_TRUE (settings.takeLogLines().isEmpty()) << "handed over once";
+
+            settings.getProperties().setValue ("midiinput", "Keyboard");
+            EXPECT_TRUE (settings.save());
+        }
+
+        // The next start reads the new file and has nothing to tell.
+        UserSettings next ("Dunmerro");
+        EXPECT_TRUE (next.getNotices().isEmpty());
+        EXPECT_EQ (next.getProperties().getValue ("midiinput"), "Keyboard");
+        EXPECT_TRUE (folder().getChildFile ("Dunmerro.settings.unreadable").existsAsFile());
+    }
+}
+
+TEST_F (UserSettingsTest, ASecondUnreadableFileDoesNotReplaceTheFirst)
+{
+    folder().createDirectory();
+    folder().getChildFile ("Dunmerro.settings.unreadable").replaceWithText ("first");
+    settingsFile().replaceWithText ("second");
+
+    UserSettings settings ("Dunmerro");
+    EXPECT_EQ (settings.getUnreadableFile(), folder().getChildFile ("Dunmerro.settings 2.unreadable"));
+    EXPECT_EQ (folder().getChildFile ("Dunmerro.settings.unreadable").loadFileAsString(), "first");
+    EXPECT_EQ (settings.getUnreadableFile().loadFileAsString(), "second");
+}
+
+TEST_F (UserSettingsTest, EachInstanceSavesOnlyWhatItChanged)
+{
+    {
+        UserSettings first ("Dunmerro");
+        first.getProperties().setValue ("patch", "Bass Jazz");
+        first.getProperties().setValue ("midioutput", "Synth");
+        ASSERT_TRUE (first.save());
+    }
+
+    // Two instances open the same file; the first changes the patch and leaves, the second
+    // changes another key and leaves later, with the old patch still in its copy.
+    auto a = std::make_unique<UserSettings> ("Dunmerro");
+    auto b = std::make_unique<UserSettings> ("Dunmerro");
+
+    a->getProperties().setValue ("patch", "Fretless");
+    a->getProperties().removeValue ("midioutput");
+    b->getProperties().setValue ("midiinput", "Keyboard");
+    b->getProperties().setValue ("patch", "Bass Jazz"); // what it had: no change
+
+    a.reset();
+    EXPECT_EQ (onDisk ("patch"), "Fretless");
+    EXPECT_EQ (onDisk ("midioutput"), "<missing>");
+
+    b.reset();
+    EXPECT_EQ (onDisk ("patch"), "Fretless");
+    EXPECT_EQ (onDisk ("midioutput"), "<missing>");
+    EXPECT_EQ (onDisk ("midiinput"), "Keyboard");
+}
+
+TEST_F (UserSettingsTest, ASaveThatFailsKeepsTheChangesForTheNext)
+{
+    UserSettings settings ("Dunmerro");
+    settings.getProperties().setValue ("patch", "Fretless");
+
+    settingsFile().deleteFile();
+    ASSERT_TRUE (settingsFile().createDirectory());
+    EXPECT_FALSE (settings.save());
+
+    settingsFile().deleteRecursively();
+    EXPECT_TRUE (settings.save());
+    EXPECT_EQ (onDisk ("patch"), "Fretless");
+}

@@ -1,0 +1,292 @@
+// The binding between a script and its machine: which callbacks run and what they receive (the
+// note, frame and info tables), that no script error leaves it and each becomes one console line,
+// that the interpreter's stack stays balanced however often callbacks fail, the console's size,
+// and the instruction budget that stops a callback running too long.
+
+#include "support/LuaScripts.h"
+#include "support/NoteFixtures.h"
+
+#include <gtest/gtest.h>
+
+using fixtures::ScriptRig;
+
+namespace
+{
+/** Runs one frame of these notes through OnFrame. */
+bool frameOf (ScriptRig& rig, std::vector<TrackedNote> notes, float frameDurationMs = 5.8f)
+{
+    rig.frame.notes = std::move (notes);
+    TarvexAPI::FrameValues values;
+    values.frameDuration = frameDurationMs;
+    rig.api.beginBlock();
+    return rig.api.callFrame (values, 0.0);
+}
+
+TrackedNote withLevel (int pitch, float level)
+{
+    return fixtures::note (1, pitch, 3, level);
+}
+} // namespace
+
+TEST (LuaAPI, ACallbackRunsWhenTheScriptDefinesItAndAnErrorBecomesAConsoleLine)
+{
+    ScriptRig quiet ("x = 1");
+    ASSERT_TRUE (quiet.loaded) << quiet.error;
+    quiet.api.beginBlock();
+    EXPECT_FALSE (quiet.api.callNote (1, 60, 100, 0.0));
+    EXPECT_FALSE (quiet.api.callFrame ({}, 0.0));
+    EXPECT_FALSE (quiet.api.callControl (1, 7, 1, 0.0));
+
+    ScriptRig failing ("function OnNote (c, p, v) error ('no note ' .. p) end");
+    ASSERT_TRUE (failing.loaded);
+    failing.api.beginBlock();
+    EXPECT_TRUE (failing.api.callNote (1, 60, 100, 0.0));
+    EXPECT_TRUE (failing.api.callNote (1, 61, 100, 0.0));
+
+    const auto lines = failing.console();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[0].startsWith ("[string \"function OnNote")) << lines[0];
+    EXPECT_TRUE (lines[0].endsWith (":1: no note 60")) << lines[0];
+    EXPECT_TRUE (lines[1].endsWith (":1: no note 61")) << lines[1];
+}
+
+TEST (LuaAPI, ErrorValuesOfEveryKindSayWhatFailed)
+{
+    const struct
+    {
+        const char* raise;
+        const char* line;
+    } cases[] = {
+        { "error ('plain', 0)", "plain" },
+        { "error (42, 0)", "42" },
+        { "error (1.5, 0)", "1.5" },
+        { "error ({})", "(error object is a table value)" },
+        { "error (nil)", "(error object is a nil value)" },
+        { "error (true)", "(error object is a boolean value)" },
+        { "error (setmetatable ({}, { __tostring = function () error ('deeper') end }))",
+          "(error object is a table value)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.raise);
+        ScriptRig rig (std::string ("function OnControl () ") + c.raise + " end");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+        rig.api.beginBlock();
+        EXPECT_TRUE (rig.api.callControl (1, 1, 1, 0.0));
+        EXPECT_EQ (rig.console(), juce::StringArray (c.line));
+    }
+}
+
+TEST (LuaAPI, FailingCallbacksLeaveTheInterpretersStackAsItWas)
+{
+    ScriptRig rig ("function OnNote () error ('x') end function OnFrame () error ({}) end "
+                   "function OnBend () local t = nil; return t.x end function OnControl () return 1, 2, 3 end");
+    ASSERT_TRUE (rig.loaded);
+    auto* L = rig.api.getState();
+    const int before = lua_gettop (L);
+
+    for (int i = 0; i < 30; ++i)
+    {
+        rig.api.beginBlock();
+        rig.api.callNote (1, 60, 100, 0.0);
+        rig.api.callFrame ({}, 0.0);
+        rig.api.callBend (1, 60, 0.0, 0.5);
+        rig.api.callControl (1, 1, 1, 0.0);
+    }
+
+    EXPECT_EQ (lua_gettop (L), before);
+    EXPECT_EQ (rig.console().size(), 90);
+}
+
+TEST (LuaAPI, OnFrameSeesAtMostElevenNotesEachWithItsOwnTables)
+{
+    ScriptRig rig ("function OnFrame (notes, frame, voice) "
+                   "  Print (#notes, notes[1] ~= notes[2], notes[1].harmonics ~= notes[2].harmonics, "
+                   "         notes[1].harmonics[1], notes[1].velocity, notes[2].velocity, notes[3].velocity) "
+                   "  Print (notes[2].harmonics[1] >= -39.134 and notes[2].harmonics[1] <= -38.720) "
+                   "  Print (notes[1].pitch, notes[1].channel, notes[1].frames, notes[1].duration, notes[1].time) "
+                   "  Print (frame.frameDuration, frame.amount, frame.onset1, frame.attack2, frame.amplitude, "
+                   "         frame.bands, type (voice)) "
+                   "end");
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    std::vector<TrackedNote> notes;
+    for (int i = 0; i < 13; ++i)
+        notes.push_back (withLevel (40 + i, 50.0f));
+    notes[0].levelHistory.push (0.4f);
+    notes[1].levelHistory.push (126.6f);
+    notes[2].levelHistory.push (300.0f);
+    notes[0].harmonics[0].amplitude = 0.0f;
+    notes[1].harmonics[0].amplitude = 1.0f;
+
+    EXPECT_TRUE (frameOf (rig, notes, 0.5f));
+    EXPECT_EQ (rig.console(), juce::StringArray ({ "11 true true -100 1 127 127", "true", "40 1 3 1.5 1.5",
+                                                   "0.5 0 0 0 0 nil table" }));
+}
+
+TEST (LuaAPI, NoteTablesKeepTheKeysAScriptAddsAndAFreshNotesArrayEachFrame)
+{
+    ScriptRig rig ("function OnFrame (notes) "
+                   "  Print (notes[1].mine, previous == notes) "
+                   "  notes[1].mine = 'kept' previous = notes "
+                   "end");
+    ASSERT_TRUE (rig.loaded);
+
+    frameOf (rig, { withLevel (40, 50.0f) });
+    frameOf (rig, { withLevel (41, 50.0f) });
+    EXPECT_EQ (rig.console(), juce::StringArray ({ "nil false", "kept false" }));
+}
+
+TEST (LuaAPI, OnStartDescribesTheMachineOnlyWithStrings)
+{
+    const struct
+    {
+        const char* script;
+        const char* description;
+        const char* link;
+    } cases[] = {
+        { "function OnStart (info) info.description = 'Octave up' info.link = 'https://x' end", "Octave up",
+          "https://x" },
+        { "function OnStart (info) info.description = 5 end", "old", "old link" },
+        { "function OnStart (info) info.description = 'Caf\\195\\169' end", "Caf\xc3\xa9", "old link" },
+        { "function OnStart (info) info.description = 'set' error ('late') end", "old", "old link" },
+        { "function OnStart (info) setmetatable (info, { __index = function () error ('no') end }) end", "old",
+          "old link" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.script);
+        ScriptRig rig (c.script);
+        ASSERT_TRUE (rig.loaded) << rig.error;
+        juce::String description ("old"), link ("old link");
+        EXPECT_TRUE (rig.api.callStart (description, link, 0.0));
+        EXPECT_EQ (description, juce::String::fromUTF8 (c.description));
+        EXPECT_EQ (link, c.link);
+    }
+}
+
+TEST (LuaAPI, OnFileLoadedGetsTheLinesFromKeyZero)
+{
+    ScriptRig rig ("function OnFileLoaded (name, lines) Print (name, lines[0], lines[1], lines[2], lines[3]) end");
+    ASSERT_TRUE (rig.loaded);
+    EXPECT_TRUE (rig.api.callFileLoaded ("/tmp/scale.txt", { "C", "D", "E" }));
+    EXPECT_EQ (rig.console(), juce::StringArray ({ "/tmp/scale.txt C D E nil" }));
+}
+
+TEST (LuaAPI, TheConsoleKeepsTheNewest299Lines)
+{
+    ScriptRig rig ("function OnNote () for i = 1, 350 do Print (i) end end");
+    ASSERT_TRUE (rig.loaded);
+    rig.api.beginBlock();
+    rig.api.callNote (1, 60, 100, 0.0);
+
+    const auto lines = rig.console();
+    ASSERT_EQ (lines.size(), 299);
+    EXPECT_EQ (lines[0], "52");
+    EXPECT_EQ (lines[298], "350");
+}
+
+TEST (LuaAPI, ACallbackThatRunsTooLongIsStoppedAndTheBlocksOtherCallbacksAreSkipped)
+{
+    const char* const loops[] = {
+        "while true do end",
+        "while true do pcall (function () while true do end end) end",
+        "local f; f = function () while true do pcall (f) end end f ()",
+        "coroutine.wrap (function () while true do end end) ()",
+        "while true do xpcall (function () while true do end end, function () while true do end end) end",
+        "table.sort ({ 3, 2, 1, 5, 4 }, function (a, b) while true do end end)",
+    };
+
+    for (const auto* loop : loops)
+    {
+        SCOPED_TRACE (loop);
+        ScriptRig rig (std::string ("function OnNote (c, p, v) Note (c, p, v) ") + loop
+                       + " end function OnControl () Print ('control') end");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+
+        for (int block = 0; block < 3; ++block)
+        {
+            rig.api.beginBlock();
+            EXPECT_TRUE (rig.api.callNote (1, 60 + block, 100, 0.0));
+            EXPECT_TRUE (rig.api.callNote (1, 70 + block, 100, 0.0)); // skipped: the block's budget is spent
+            EXPECT_TRUE (rig.api.callControl (1, 1, 1, 0.0));
+        }
+
+        // One line per block says why; the notes sent before the stop stay.
+        const auto lines = rig.console();
+        ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+        for (const auto& line : lines)
+            EXPECT_TRUE (line.contains ("stopped: the callbacks of one audio block ran longer than 100000")) << line;
+        EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60, 61, 62 }));
+    }
+}
+
+TEST (LuaAPI, ScriptsRunOutOfMemoryOrStackWithAnErrorNotACrash)
+{
+    const struct
+    {
+        const char* code;
+        const char* contains;
+    } cases[] = {
+        { "local s = string.rep ('x', 2^30)", "not enough memory" },
+        { "local t = {} for i = 1, 1e7 do t[i] = i end", "not enough memory" },
+        // The stack outgrows the memory limit before Lua's own stack limit.
+        { "local function f () return 1 + f () end f ()", "not enough memory" },
+        { "local t = setmetatable ({}, { __index = function (t, k) return t[k + 1] end }) local x = t[1]",
+          "C stack overflow" },
+        { "local s = string.rep ('x', 2^20) local t = {} for i = 1, 100 do t[i] = s .. i end", "not enough memory" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.code);
+        auto limits = fixtures::testLimits();
+        limits.blockInstructions = 50000000;
+        ScriptRig rig (std::string ("function OnNote () ") + c.code + " end function OnControl () Print ('fine') end",
+                       limits);
+        ASSERT_TRUE (rig.loaded);
+
+        rig.api.beginBlock();
+        rig.api.callNote (1, 60, 100, 0.0);
+        rig.api.callControl (1, 1, 1, 0.0);
+        const auto lines = rig.console();
+        ASSERT_EQ (lines.size(), 2);
+        EXPECT_TRUE (lines[0].contains (c.contains)) << lines[0];
+        EXPECT_EQ (lines[1], "fine");
+        EXPECT_LE (rig.api.getInterpreter().getPool().footprintBytes(), limits.memoryBytes);
+    }
+}
+
+TEST (LuaAPI, AScriptsMetatablesOnItsGlobalsCannotReachThePanicHandler)
+{
+    // Every global lookup raises, and so does every assignment after the script's own.
+    ScriptRig rig ("function OnNote (c, p, v) Note (c, p, v) local x = undefined end "
+                   "setmetatable (_G, { __index = function (t, k) error ('no global ' .. k) end, "
+                   "                    __newindex = function (t, k) error ('read-only ' .. k) end })");
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    juce::String description, link;
+    EXPECT_FALSE (rig.api.callStart (description, link, 0.0));
+    rig.api.beginBlock();
+    EXPECT_TRUE (rig.api.callNote (1, 60, 100, 0.0));
+    EXPECT_FALSE (rig.api.callFrame ({}, 0.0));
+
+    const auto lines = rig.console();
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (lines[0].contains ("no global undefined")) << lines[0];
+    EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+}
+
+TEST (LuaAPI, TablesAScriptReplacedThroughTheRegistryAreMadeAgain)
+{
+    ScriptRig rig ("function OnFrame (notes, frame) Print (#notes, type (frame)) "
+                   "  local r = debug.getregistry () for k, v in pairs (r) do "
+                   "    if type (k) == 'number' and k > 2 and type (v) == 'table' then r[k] = 5 end end "
+                   "end");
+    ASSERT_TRUE (rig.loaded);
+    frameOf (rig, { withLevel (40, 50.0f), withLevel (41, 50.0f) });
+    frameOf (rig, { withLevel (40, 50.0f), withLevel (41, 50.0f) });
+    EXPECT_EQ (rig.console(), juce::StringArray ({ "2 table", "2 table" }));
+}

@@ -1,0 +1,291 @@
+// The script machine block by block, as the player runs it: events the script has no callback for
+// pass through, the script's own notes leave the machine, a key struck again ends and starts in one
+// block, notes a message-thread callback sends arrive at the next block, a callback that loops or
+// raises costs that block only, steady-state blocks allocate nothing, its state holds its script,
+// and the message thread may use the script while blocks run.
+
+#include "support/AllocationGuard.h"
+#include "support/LuaScripts.h"
+#include "support/NoteFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using fixtures::bytesOf;
+using fixtures::note;
+using fixtures::pitchesOf;
+using fixtures::ScriptMachine;
+
+namespace
+{
+const std::string octave = "function OnNote (c, p, v) Note (c, p + 12, v) end";
+
+/** A machine fed one frame per block, as the player feeds it. */
+struct Blocks : ScriptMachine
+{
+    explicit Blocks (const std::string& script, const LuaLimits& limits = fixtures::testLimits())
+        : ScriptMachine (script, "Script.lua", limits)
+    {
+        input.frameDuration = 5.8f;
+    }
+
+    /** One block of these notes (and messages); the output's pitches. */
+    std::vector<int> block (std::vector<TrackedNote> notes, std::initializer_list<juce::MidiMessage> messages = {})
+    {
+        input.notes = std::move (notes);
+        input.midi.clear();
+        for (const auto& message : messages)
+            input.midi.addEvent (message, 0);
+        machine->process (audio, &input);
+        return pitchesOf (output());
+    }
+
+    const std::vector<TrackedNote>& output() const { return machine->outputFrame.notes; }
+    std::vector<std::vector<int>> midiOut() const { return bytesOf (machine->outputFrame.midi); }
+
+    TarvexFrame input;
+    juce::AudioBuffer<float> audio;
+};
+
+std::vector<int> agesOf (const std::vector<TrackedNote>& notes)
+{
+    std::vector<int> ages;
+    for (const auto& n : notes)
+        ages.push_back (n.frames);
+    return ages;
+}
+} // namespace
+
+TEST (LuaMidiProcessor, WithoutCallbacksNotesBendsAndControllersPassThrough)
+{
+    Blocks rig ("x = 1");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+    EXPECT_EQ (rig.block ({ note (1, 40, 1, 90.0f, 40.3f) },
+                          { juce::MidiMessage::controllerEvent (1, 7, 9), juce::MidiMessage::pitchWheel (1, 9000) }),
+               (std::vector<int> { 40 }));
+    EXPECT_EQ (agesOf (rig.output()), (std::vector<int> { 1 }));
+    EXPECT_FLOAT_EQ (rig.output()[0].pitchHistory.latest(), 40.3f);
+    EXPECT_EQ (rig.midiOut().size(), 2u);
+
+    EXPECT_EQ (rig.block ({ note (1, 40, 2) }), (std::vector<int> { 40 }));
+    EXPECT_EQ (agesOf (rig.output()), (std::vector<int> { 2 }));
+    EXPECT_TRUE (rig.midiOut().empty());
+
+    EXPECT_TRUE (rig.block ({}).empty());
+}
+
+TEST (LuaMidiProcessor, TheScriptsNotesLeaveTheMachineAndAKeyStruckAgainStartsAgain)
+{
+    Blocks rig (octave);
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+    EXPECT_EQ (rig.block ({ note (1, 40, 1) }), (std::vector<int> { 52 }));
+    EXPECT_EQ (agesOf (rig.output()), (std::vector<int> { 1 }));
+    EXPECT_EQ (rig.block ({ note (1, 40, 2) }), (std::vector<int> { 52 }));
+    EXPECT_EQ (agesOf (rig.output()), (std::vector<int> { 2 }));
+
+    // Struck again: the key ends and starts in the same block, so the note is new again.
+    EXPECT_EQ (rig.block ({ note (1, 40, 1) }), (std::vector<int> { 52 }));
+    EXPECT_EQ (agesOf (rig.output()), (std::vector<int> { 1 }));
+
+    EXPECT_TRUE (rig.block ({}).empty());
+
+    Blocks silent ("function OnNote () end");
+    EXPECT_TRUE (silent.block ({ note (1, 40, 1) }).empty());
+}
+
+TEST (LuaMidiProcessor, ANoteOffForChannelZeroEndsTheFirstNoteOfItsPitch)
+{
+    Blocks rig ("x = 1");
+    rig.machine->noteOn (2, 40, 100);
+    rig.machine->noteOn (3, 40, 100);
+    rig.machine->noteOn (0, 40, 0);
+    ASSERT_EQ (rig.output().size(), 1u);
+    EXPECT_EQ (rig.output()[0].channel, 3);
+}
+
+TEST (LuaMidiProcessor, NotesAndControllersSentOnTheMessageThreadArriveAtTheNextBlock)
+{
+    Blocks rig ("function OnStart () Note (1, 50, 90) Control (1, 7, 3) end "
+                "function OnFileLoaded (name, lines) Note (2, tonumber (lines[0]), 80) end");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    EXPECT_TRUE (rig.output().empty());
+
+    EXPECT_EQ (rig.block ({}), (std::vector<int> { 50 }));
+    EXPECT_EQ (agesOf (rig.output()), (std::vector<int> { 1 }));
+    EXPECT_EQ (rig.midiOut(), (std::vector<std::vector<int>> { { 0xb0, 7, 3 } }));
+
+    rig.machine->getAPI()->callFileLoaded ("notes.txt", { "64" });
+    EXPECT_EQ (rig.output().size(), 1u);
+    EXPECT_EQ (rig.block ({}), (std::vector<int> { 50, 64 }));
+    EXPECT_EQ (agesOf (rig.output()), (std::vector<int> { 2, 1 }));
+    EXPECT_TRUE (rig.midiOut().empty());
+}
+
+TEST (LuaMidiProcessor, ALoopingOrFailingCallbackCostsItsBlockAndTheMachineGoesOn)
+{
+    Blocks looping (octave + " function OnFrame () while true do end end");
+    ASSERT_NE (looping.machine, nullptr) << looping.error;
+
+    for (int block = 0; block < 3; ++block)
+    {
+        EXPECT_EQ (looping.block ({ note (1, 40 + block, 1) }), (std::vector<int> { 52 + block }));
+        const auto lines = looping.console();
+        ASSERT_EQ (lines.size(), 1);
+        EXPECT_TRUE (lines[0].contains ("stopped: the callbacks of one audio block ran longer than")) << lines[0];
+    }
+
+    // A note handler that raises: one line per call, and the rest of the MIDI keeps flowing.
+    Blocks failing ("function OnNote (c, p, v) Note (c, p, v) error ('after the note') end "
+                    "function OnFrame (notes) Control (1, 11, #notes) end");
+    ASSERT_NE (failing.machine, nullptr) << failing.error;
+
+    EXPECT_EQ (failing.block ({ note (1, 40, 1), note (1, 45, 1) }, { juce::MidiMessage::controllerEvent (1, 7, 9) }),
+               (std::vector<int> { 40, 45 }));
+    EXPECT_EQ (failing.midiOut(), (std::vector<std::vector<int>> { { 0xb0, 7, 9 }, { 0xb0, 11, 2 } }));
+    const auto lines = failing.console();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[0].endsWith (":1: after the note"));
+
+    EXPECT_TRUE (failing.block ({}).empty());
+    EXPECT_EQ (failing.console().size(), 2);
+}
+
+TEST (LuaMidiProcessor, SteadyStateBlocksDoNotAllocate)
+{
+    // Notes start, end and bend; the script answers with notes, bends, controllers, text and
+    // arithmetic on tables and strings, as a real script would.
+    Blocks rig ("local count = 0 "
+                "function OnNote (c, p, v) Note (c, p + 12, v) if v > 0 then Note (c, p + 19, v) "
+                "  else Note (c, p + 19, 0) end end "
+                "function OnBend (c, p, b) Bend (c, p + 12, b) end "
+                "function OnControl (c, n, v) Control (c, n, v) end "
+                "function OnFrame (notes, frame) "
+                "  count = count + 1 "
+                "  for i, n in ipairs (notes) do "
+                "    Bend (n.channel, n.pitch, Lfo (4, n.duration) * 0.1) "
+                "    Control (n.channel, 1, math.floor (Env ({ 0.1, 127, 0.2, 0 }, n.time))) "
+                "  end "
+                "  if count % 50 == 0 then Print ('frame ' .. count .. ' holds ' .. #notes .. ' notes') end "
+                "end");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+    // Six notes restarting every few blocks and wobbling in pitch, and a pedal going up and down.
+    constexpr int performanceBlocks = 64;
+    std::vector<std::vector<TrackedNote>> performance;
+    for (int block = 0; block < performanceBlocks; ++block)
+    {
+        performance.emplace_back();
+        for (int i = 0; i < 6; ++i)
+            performance.back().push_back (note (1 + i % 2, 33 + 5 * i, 1 + (block + i) % (8 + 3 * i), 60.0f + (float) i,
+                                                33.0f + 5.0f * (float) i + 0.2f * std::sin ((float) block)));
+    }
+
+    const auto play = [&] (int block) {
+        rig.input.notes = performance[(size_t) (block % performanceBlocks)];
+        rig.input.midi.clear();
+        rig.input.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, block % 2 == 0 ? 127 : 0), 0);
+        rig.machine->process (rig.audio, &rig.input);
+    };
+
+    for (int block = 0; block < 3000; ++block)
+        play (block);
+
+    fixtures::consoleOf (*rig.machine->getAPI());
+    const auto& pool = rig.machine->getAPI()->getInterpreter().getPool();
+    const auto footprint = pool.footprintBytes();
+
+    long allocations = 0;
+    {
+        AllocationGuard guard;
+        for (int block = 3000; block < 6000; ++block)
+            play (block);
+        allocations = guard.allocations();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (pool.footprintBytes(), footprint);
+    EXPECT_EQ (fixtures::consoleOf (*rig.machine->getAPI()).size(), 60);
+}
+
+TEST (LuaMidiProcessor, ItsStateHoldsItsScriptAndRestoresNothingElse)
+{
+    Blocks rig (octave);
+    juce::MemoryBlock state ("old", 3);
+    rig.machine->getState (state);
+
+    const auto path = rig.machine->getScriptFile().getFullPathName();
+    const std::string expected = std::string ("filename") + '\0' + path.toStdString() + '\0';
+    EXPECT_EQ (state.toString().toStdString(), std::string (expected.c_str())); // the text up to the first zero
+    EXPECT_EQ (std::string (static_cast<const char*> (state.getData()), state.getSize()), expected);
+
+    // Another machine of the same script takes it; blocks that are not such a state change nothing.
+    Blocks other (octave);
+    other.machine->setState (state.getData(), (int) state.getSize());
+    const std::string garbage[] = { "", "filename", std::string ("filename\0x\0parameters\0k\0\1\2", 24),
+                                    std::string ("parameters\0", 11), "\xff\xfe\0\0" };
+    for (const auto& bytes : garbage)
+        other.machine->setState (bytes.data(), (int) bytes.size());
+    other.machine->setState (nullptr, 10);
+    EXPECT_EQ (other.block ({ note (1, 40, 1) }), (std::vector<int> { 52 }));
+
+    // Without a binding there is nothing to save: the block keeps what it held.
+    LuaMidiProcessor::Ptr unloaded (new LuaMidiProcessor (rig.machine->getScriptFile(), {}));
+    juce::MemoryBlock kept ("kept", 4);
+    unloaded->getState (kept);
+    EXPECT_EQ (kept.toString(), "kept");
+}
+
+TEST (LuaMidiProcessor, DescribesItselfForTheCatalogueByItsScript)
+{
+    Blocks rig (octave);
+    juce::PluginDescription description;
+    rig.machine->fillPluginDescription (description);
+
+    EXPECT_EQ (description.name, "Script");
+    EXPECT_EQ (description.descriptiveName, "Script");
+    EXPECT_EQ (description.pluginFormatName, "MidiMachine");
+    EXPECT_EQ (description.category, "MidiMachine");
+    EXPECT_EQ (description.manufacturerName, "Pelvanore");
+    EXPECT_EQ (description.version, "1.0");
+    EXPECT_EQ (description.fileOrIdentifier, rig.machine->getScriptFile().getFullPathName());
+    EXPECT_EQ (description.lastFileModTime, juce::Time (2015, 1, 1, 1, 1, 0, 0, true));
+    EXPECT_EQ (description.uniqueId, 0);
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (rig.machine->editorType, (int) VSTHostProcessor::genericEditor);
+    EXPECT_EQ (rig.machine->getProgramName (3), "default");
+}
+
+TEST (LuaMidiProcessor, TheMessageThreadUsesTheScriptWhileBlocksRun)
+{
+    Blocks rig (octave
+                + " function OnFrame (notes) Print (#notes) end "
+                  "function OnFileLoaded (name, lines) Print (name, #lines) Control (3, 7, 1) end");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+    std::atomic<bool> running { true };
+    std::atomic<int> calls { 0 }, lines { 0 };
+
+    std::thread messageThread ([&] {
+        juce::String line;
+        while (running.load())
+        {
+            rig.machine->getAPI()->callFileLoaded ("file", { "a", "b" });
+            calls.fetch_add (1);
+            while (rig.machine->getAPI()->popConsoleLine (line))
+                lines.fetch_add (1);
+        }
+    });
+
+    bool octaveUp = true;
+    for (int block = 0; octaveUp && (block < 400 || calls.load() < 100); ++block)
+        octaveUp = rig.block ({ note (1, 40, 1 + block % 5) }) == std::vector<int> { 52 };
+
+    running.store (false);
+    messageThread.join();
+    EXPECT_TRUE (octaveUp);
+    EXPECT_GT (lines.load(), 0);
+}

@@ -1,0 +1,108 @@
+// The user's scripts in the module catalogue and the module factory: the catalogue lists the
+// ".lua" files lying directly in "MIDIMachines" after the built-in machines, leaving out the names
+// of built-in machines it must not shadow; the factory makes a machine from a listed script, or
+// fails with the script's error.
+
+#include "midimachines/lua/LuaMidiProcessor.h"
+#include "rack/BuiltInModules.h"
+#include "rack/ModuleRegistry.h"
+#include "support/LuaScripts.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const std::string octave = "function OnNote (c, p, v) Note (c, p + 12, v) end";
+
+struct ScriptsContext
+{
+    ScriptsContext()
+    {
+        context.userFolder = [this] (const juce::String& name) {
+            return name == "MIDIMachines" ? scripts.get() : juce::File();
+        };
+    }
+
+    fixtures::ScriptFolder scripts;
+    ModuleContext context;
+};
+
+juce::PluginDescription scriptDescription (const juce::String& identifier)
+{
+    juce::PluginDescription description;
+    description.pluginFormatName = "MidiMachine";
+    description.fileOrIdentifier = identifier;
+    return description;
+}
+} // namespace
+
+TEST (LuaMachineModules, TheCatalogueListsTheScriptsAfterTheBuiltInMachines)
+{
+    ScriptsContext rig;
+    for (const auto* name :
+         { "Octave.lua", "Bassline.lua", "transposer.lua", "MIDI monitor.lua", "Microtonal.lua",
+           "MIDI Delay Effect.lua", "arpeggiator.LUA", "Upper.LUA", "Helpers/Scales.lua", "notes.txt", ".hidden.lua" })
+        rig.scripts.write (name, octave);
+
+    ModuleList list;
+    ModuleCatalogue::rebuildMidiMachineList (list, getModuleRegistry(), rig.context);
+
+    juce::StringArray names, identifiers;
+    for (const auto& description : list.getTypes())
+    {
+        names.add (description.name);
+        identifiers.add (description.fileOrIdentifier);
+    }
+
+    EXPECT_EQ (names, juce::StringArray (
+                          { "Bassline", "Transposer", "Sustain", "Arpeggiator", "Bassline", "Octave", "Upper" }));
+    EXPECT_EQ (identifiers[4], rig.scripts.get().getChildFile ("Bassline.lua").getFullPathName());
+    EXPECT_EQ (identifiers[6], rig.scripts.get().getChildFile ("Upper.LUA").getFullPathName());
+    EXPECT_EQ (list.getTypes()[5].pluginFormatName, "MidiMachine");
+}
+
+TEST (LuaMachineModules, TheFactoryMakesAMachineFromAScriptOrSaysWhyNot)
+{
+    ScriptsContext rig;
+    const auto script = rig.scripts.write ("Octave.lua", octave);
+    rig.scripts.write ("Broken.lua", "x = = 1");
+    const auto& registry = getModuleRegistry();
+
+    const struct
+    {
+        juce::String identifier;
+        const char* name;  // of the machine made, or empty
+        const char* error; // the error's start when none is made
+    } cases[] = {
+        { script.getFullPathName(), "Octave", "" },
+        { "Octave.lua", "Octave", "" }, // a name within the scripts folder
+        { rig.scripts.get().getChildFile ("Broken.lua").getFullPathName(), "", "1: unexpected symbol" },
+        { rig.scripts.get().getChildFile ("Gone.lua").getFullPathName(), "", "cannot read the script" },
+        { "Transposr", "", "" }, // neither a built-in name nor a script
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.identifier);
+        juce::String error;
+        const auto module = registry.create (scriptDescription (c.identifier), rig.context, false, error);
+
+        if (juce::String (c.name).isNotEmpty())
+        {
+            ASSERT_NE (module, nullptr) << error;
+            EXPECT_EQ (module->getName(), c.name);
+            EXPECT_NE (dynamic_cast<LuaMidiProcessor*> (module.get()), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ (module, nullptr);
+            EXPECT_TRUE (error.startsWith (c.error)) << error;
+        }
+    }
+
+    // A built-in machine's name still makes the built-in machine.
+    juce::String error;
+    const auto transposer = registry.create (scriptDescription ("Transposer"), rig.context, false, error);
+    ASSERT_NE (transposer, nullptr);
+    EXPECT_EQ (dynamic_cast<LuaMidiProcessor*> (transposer.get()), nullptr);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// Script machines for the tests: a temporary "MIDIMachines" folder to write scripts into, a
+// binding over a frame of its own, and the console read back as lines.
+
+#include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptLoader.h"
+
+#include <string>
+
+namespace fixtures
+{
+/** Limits small enough that runaway scripts end quickly. */
+inline LuaLimits testLimits()
+{
+    LuaLimits limits;
+    limits.memoryBytes = 8u << 20;
+    limits.blockInstructions = 100000;
+    limits.callInstructions = 1000000;
+    return limits;
+}
+
+/** A folder of scripts, removed afterwards. */
+class ScriptFolder
+{
+public:
+    ScriptFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("pelvanore-scripts-", "", false))
+    {
+        folder.createDirectory();
+    }
+
+    ~ScriptFolder() { folder.deleteRecursively(); }
+
+    /** Writes the bytes as the named file (sub-folders made as needed). */
+    juce::File write (const juce::String& name, const std::string& bytes) const
+    {
+        const auto file = folder.getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        if (bytes.empty()) // replaceWithData() would delete the file
+            file.deleteFile(), file.create();
+        else
+            file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    }
+
+    const juce::File& get() const noexcept { return folder; }
+
+    ScriptFolder (const ScriptFolder&) = delete;
+    ScriptFolder& operator= (const ScriptFolder&) = delete;
+
+private:
+    juce::File folder;
+};
+
+/** Every line the console holds, oldest first (the console is empty afterwards). */
+inline juce::StringArray consoleOf (LuaAPI& api)
+{
+    juce::StringArray lines;
+    juce::String line;
+    while (api.popConsoleLine (line))
+        lines.add (line);
+    return lines;
+}
+
+/** A binding running a script over a frame of its own, as a machine's output frame. */
+struct ScriptRig
+{
+    explicit ScriptRig (const std::string& script, const LuaLimits& limits = testLimits())
+        : api (folder.get(), &frame, limits)
+    {
+        loaded = api.runScript (script, error);
+    }
+
+    juce::StringArray console() { return consoleOf (api); }
+
+    ScriptFolder folder;
+    TarvexFrame frame;
+    LuaAPI api;
+    bool loaded = false;
+    juce::String error;
+};
+
+/** A machine made from a script written into a folder of its own. */
+struct ScriptMachine
+{
+    explicit ScriptMachine (const std::string& script, const juce::String& fileName = "Script.lua",
+                            const LuaLimits& limits = testLimits())
+    {
+        machine = createLuaMidiProcessor (folder.write (fileName, script), folder.get(), error, limits);
+    }
+
+    juce::StringArray console() { return machine != nullptr ? consoleOf (*machine->getAPI()) : juce::StringArray(); }
+
+    ScriptFolder folder;
+    LuaMidiProcessor::Ptr machine;
+    juce::String error;
+};
+} // namespace fixtures
