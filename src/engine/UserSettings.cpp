@@ -46,11 +46,13 @@ UserSettings::UserSettings (const juce::String& productName)
         else if (const auto problem = findProblemInSettings (getProperties()); problem.isNotEmpty())
             setAsideUnreadableFile (file, problem);
 
-        // What was read from a file that went aside, or could not, is dropped.
-        if (unreadableFile != juce::File())
-            getProperties().reload();
-        else if (saveRefused)
+        // What was read from a file that went aside, or could not, is dropped (nothing that
+        // needs saving).
+        if (unreadableFile != juce::File() || saveRefused)
+        {
             getProperties().clear();
+            getProperties().setNeedsToBeSaved (false);
+        }
     }
 
     savedValues = getProperties().getAllProperties();

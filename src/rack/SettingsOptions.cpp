@@ -36,8 +36,7 @@ juce::File getSettingsFile (const juce::String& applicationName)
     return makeOptions (applicationName).getDefaultFile();
 }
 
-std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName,
-                                                                  bool readTheFile)
+std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName, bool readTheFile)
 {
     auto options = makeOptions (applicationName);
 
