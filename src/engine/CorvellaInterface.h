@@ -343,7 +343,7 @@ private:
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<StartupPatchGuard> startupPatchGuard;
     std::unique_ptr<juce::FileLogger> log;
-    int crashLogFile = -1; // the log, open for the crash handler's writes (which cannot open it)
+    int crashLogFile = -1;     // the log, open for the crash handler's writes (which cannot open it)
     juce::StringArray notices; // the controller's own; the settings keep theirs
 
     // Changed on the message thread only; held while it changes and while logMessage() reads it,
