@@ -4,9 +4,10 @@
 // file's own, 44.1, 48 or 96 kHz) and the file's name (".wav" or ".flac"; the readers go by
 // content either way); the rest is the file.
 //
-// Checked on every input: no memory or undefined-behaviour fault, no hang (a header no recording
-// has is refused before a sample is read), no runaway allocation (a WAV holds no more sample
-// frames than its bytes, and reading keeps a few blocks in memory); an opened recording holds
+// Checked on every input: no memory or undefined-behaviour fault, no hang (a WAV chunk JUCE's
+// reader cannot survive is refused before the reader opens the file, a header no recording has
+// before a sample is read), no runaway allocation (a WAV holds no more sample frames than its
+// bytes, and reading keeps a few blocks in memory); an opened recording holds
 // samples, plays at the rate asked for, gives exactly the samples it announced (the first
 // reads' worth of them, for a long one) and nothing after its end.
 //

@@ -233,6 +233,82 @@ TEST (RenderInput, AHeaderNoRecordingHasIsRefusedAtOnce)
     }
 }
 
+TEST (RenderInput, MetadataTheWavReaderCannotSurviveIsRefusedAtOnce)
+{
+    // Each chunk follows the samples of a good recording, inside the RIFF size.
+    const auto folder = makeTemporaryFolder ("render-input");
+    const auto wav = wavBytes (exampleExcerpt (1.0));
+
+    const auto withChunk = [&wav] (const char* type, const juce::MemoryBlock& content, juce::uint32 declaredSize) {
+        auto bytes = wav;
+        juce::MemoryOutputStream out (bytes, true);
+        out.write (type, 4);
+        out.writeInt ((int) declaredSize);
+        out.write (content.getData(), content.getSize());
+        out.flush();
+        writeUint32 (bytes, 4, (juce::uint32) bytes.getSize() - 8);
+        return bytes;
+    };
+
+    const auto bytesOf = [] (std::initializer_list<juce::uint32> words, const juce::String& text = {}) {
+        juce::MemoryOutputStream out;
+
+        for (const auto word : words)
+            out.writeInt ((int) word);
+
+        out << text;
+        return out.getMemoryBlock();
+    };
+
+    const auto fourCC = [] (const char* name) { return juce::ByteOrder::littleEndianInt (name); };
+
+    juce::String deep;
+
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        // Taken at its word, the reader lists 131075 cue points of nothing.
+        { "a cue chunk announcing megabytes", withChunk ("cue ", bytesOf ({ 0x00020003u }), 0x00810010u),
+          "its \"cue \" chunk announces 8454160 bytes where the file holds 4 more" },
+        // The reader goes round in place at the end of the file for ever.
+        { "a list of labels running past the end",
+          withChunk ("LIST", bytesOf ({ fourCC ("adtl"), fourCC ("labl"), 8u, 1u }), 4096u),
+          "its \"LIST\" chunk announces 4096 bytes" },
+        // The reader reads the rest of the file again for each.
+        { "a label shorter than its header",
+          withChunk ("LIST", bytesOf ({ fourCC ("adtl"), fourCC ("labl"), 0u, fourCC ("ltxt"), 4u, 0u }), 24u),
+          "a \"labl\" entry of its list of labels has 0 bytes, fewer than its own header" },
+        // The reader hands the text to the XML parser, whose recursion overflows the stack.
+        { "deeply nested XML", withChunk ("iXML", bytesOf ({}, deep), (juce::uint32) deep.length()),
+          "its \"iXML\" chunk holds XML that cannot be read (it is nested deeper than" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = writeFile (folder.getChildFile ("metadata.wav"), c.bytes);
+        const auto result = runRenderer ({ file.getFullPathName() });
+
+        EXPECT_EQ (result.exitCode, 1) << c.what << "\n" << result.err;
+        EXPECT_TRUE (result.err.contains ("metadata.wav cannot be rendered: " + juce::String (c.message)))
+            << c.what << "\n"
+            << result.err;
+        EXPECT_FALSE (result.midiFile.exists()) << c.what;
+    }
+
+    // The same kinds of chunk, whole and sound, are read past.
+    const auto sound = withChunk ("LIST", bytesOf ({ fourCC ("adtl"), fourCC ("labl"), 8u, 1u, fourCC ("abc") }), 20u);
+    const auto result = runRenderer ({ writeFile (folder.getChildFile ("labelled.wav"), sound).getFullPathName() });
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+}
+
 TEST (RenderInput, ANoteSoundingAtTheEndIsClosedThere)
 {
     // The example's last note, E1, sounds from 6.6 s to 8.1 s.

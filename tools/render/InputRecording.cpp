@@ -1,5 +1,7 @@
 #include "InputRecording.h"
 
+#include "WavChunkCheck.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -31,6 +33,11 @@ juce::Result InputRecording::open (const juce::File& file, double requestedRate,
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
+
+    // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first.
+    if (juce::FileInputStream in (file); in.openedOk())
+        if (const auto chunks = WavChunkCheck::check (in); chunks.failed())
+            return juce::Result::fail (name + " cannot be rendered: " + chunks.getErrorMessage());
 
     reader.reset (formats.createReaderFor (file));
 
