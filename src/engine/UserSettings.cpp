@@ -2,7 +2,6 @@
 
 #include "engine/PatchLibrary.h"
 #include "engine/ProcessValues.h"
-#include "model/SafeXml.h"
 #include "platform/FileLock.h"
 #include "rack/SettingsKeys.h"
 #include "rack/SettingsOptions.h"
@@ -32,8 +31,8 @@ UserSettings::UserSettings (const juce::String& productName)
     const auto file = getSettingsFile (productName);
     file.getParentDirectory().createDirectory();
 
-    // A document JUCE's parser could not survive never reaches it: it goes aside first.
-    if (const auto problem = SafeXml::findProblem (file); problem.isNotEmpty())
+    // A file JUCE's properties file could not survive never reaches it: it goes aside first.
+    if (const auto problem = findProblemInSettingsFile (file); problem.isNotEmpty())
         setAsideUnreadableFile (file, problem);
 
     settings = makeSettingsOptions (productName, ! saveRefused);
@@ -191,7 +190,7 @@ bool UserSettings::save()
     // (its document, or a name or value in it), which JUCE's parser must not be given.
     bool written = false;
 
-    if (SafeXml::findProblem (file).isNotEmpty())
+    if (findProblemInSettingsFile (file).isNotEmpty())
     {
         written = memory.save();
     }

@@ -10,7 +10,8 @@
 //    there already) and the settings start from their defaults; when it cannot be moved, it is
 //    left as it is and never saved over;
 //  - so is a file JUCE's XML parser could not survive (model/SafeXml.h: nested deeper than any
-//    real one, ...), found before the parser sees it, and one holding a name or value the save
+//    real one, ...) or one in JUCE's binary form that announces a negative number of values,
+//    found before JUCE reads it (rack/SettingsOptions.h), and one holding a name or value the save
 //    would hand the parser or write back as another (rack/SettingsOptions.h); the same holds for
 //    the file as a save finds it on disk, which is then replaced by this instance's settings;
 //  - every stored number is read through its range (rack/SettingsValues.h), and a stored patch

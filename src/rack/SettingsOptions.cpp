@@ -56,6 +56,34 @@ std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::St
     return settings;
 }
 
+juce::String findProblemInSettingsFile (const juce::File& file)
+{
+    if (auto problem = SafeXml::findProblem (file); problem.isNotEmpty())
+        return problem;
+
+    // JUCE's binary forms: a magic number, then (compressed or not) the count of values.
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    const auto magic = in.readInt();
+    int count = 0;
+
+    if (magic == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'))
+    {
+        count = in.readInt();
+    }
+    else if (magic == (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'))
+    {
+        juce::SubregionStream compressed (&in, 4, -1, false);
+        juce::GZIPDecompressorInputStream values (compressed);
+        count = values.readInt();
+    }
+
+    return count < 0 ? "it announces " + juce::String (count) + " values" : juce::String();
+}
+
 juce::String findProblemInSettings (juce::PropertiesFile& properties)
 {
     const auto& values = properties.getAllProperties();

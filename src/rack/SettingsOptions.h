@@ -27,6 +27,11 @@ juce::File getSettingsFile (const juce::String& applicationName);
 std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName,
                                                                   bool readTheFile = true);
 
+/** Why JUCE's properties file may not be given this settings file to read, or empty when it may:
+    its document is XML the checks refuse (model/SafeXml.h), or it is in one of JUCE's binary forms
+    and announces a negative number of values (which JUCE counts down past the smallest int). */
+juce::String findProblemInSettingsFile (const juce::File& file);
+
 /** Why the names and values properties holds may not be saved as they are, or empty when they
     may: a value JUCE's XML parser could not survive (a save parses every value), or a name that is
     no UTF-8 text (JUCE's binary forms hold any bytes; the name would be saved as another). */

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 /** Far deeper than the stack of any thread survives in JUCE's parser. */
@@ -165,6 +167,13 @@ TEST_F (HostileDocumentsTest, ASettingsFileTheParserCannotSurviveIsKeptAsideAndT
     hiddenName.write ("\xe0\xe0patch", 8);
     hiddenName.writeString ("Rhodes");
 
+    // JUCE counts the values of its binary form down past the smallest int.
+    juce::MemoryOutputStream negativeCount;
+    negativeCount.write ("PROP", 4);
+    negativeCount.writeInt (std::numeric_limits<int>::min());
+    negativeCount.writeString ("midiinputchannel");
+    negativeCount.writeString ("3");
+
     juce::MemoryOutputStream references;
     references << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"patch\" val=\"";
 
@@ -186,6 +195,8 @@ TEST_F (HostileDocumentsTest, ASettingsFileTheParserCannotSurviveIsKeptAsideAndT
           "the name of its value 1: it is not UTF-8 text" },
         { "a name that seems empty in the binary form", hiddenName.getMemoryBlock(),
           "the name of its value 2: it is not UTF-8 text" },
+        { "a negative count of values in the binary form", negativeCount.getMemoryBlock(),
+          "it announces -2147483648 values" },
         { "a deep value of character references", references.getMemoryBlock(),
           "its attribute values hold too many character references" },
     };
