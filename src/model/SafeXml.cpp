@@ -203,6 +203,39 @@ juce::String SafeXml::findProblem (const juce::File& file)
     return findProblemInText (juce::CharPointer_UTF8 (text));
 }
 
+juce::String SafeXml::findProblemInTree (const juce::XmlElement& element)
+{
+    bool afterText = false;
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        const auto holdsElements = [child] {
+            for (auto* inner = child->getFirstChildElement(); inner != nullptr; inner = inner->getNextElement())
+                if (! inner->isTextElement())
+                    return true;
+
+            return false;
+        };
+
+        if (afterText && (child->getNumAttributes() > 1 || holdsElements()))
+            return "the element <" + child->getTagName()
+                   + "> follows text and holds elements or attributes, which cannot be written back";
+
+        afterText = false;
+
+        if (auto problem = findProblemInTree (*child); problem.isNotEmpty())
+            return problem;
+    }
+
+    return {};
+}
+
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce::String& problem)
 {
     problem = findProblem (text);
@@ -219,6 +252,10 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce
 
         if (problem.isEmpty())
             problem = "it holds no XML element";
+    }
+    else if (problem = findProblemInTree (*element); problem.isNotEmpty())
+    {
+        return nullptr;
     }
 
     return element;

@@ -54,12 +54,21 @@ public:
         count passes limit the scan stops and answers limit + 1. */
     static int measureNesting (juce::CharPointer_UTF8 text, int limit = maxNestingDepth);
 
+    /** Why JUCE's writer could not write the element tree on one line (as patches, host states
+        and settings values are written), or empty: an element that follows text inside its
+        parent is written as if indented, and where it would start a new line (before a child
+        element, before a second attribute) the single-line writer has no line ending to write
+        and crashes. No document of ours mixes text and elements. Recursion as deep as the tree,
+        which the checks above bound. */
+    static juce::String findProblemInTree (const juce::XmlElement& element);
+
     /** UTF-8 bytes as text, up to a zero byte, with each malformed sequence (which JUCE's text
         functions step over wrongly) read as U+FFFD. */
     static juce::String decodeUtf8 (const void* data, size_t numBytes);
 
     /** The document element of text; null, with the reason in problem, when the checks refuse
-        the text or the parser finds no document in it. */
+        the text, the parser finds no document in it or the tree could not be written back
+        (findProblemInTree()). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& problem);
 
     /** The same for a file (UTF-16 after its byte-order mark, else UTF-8 read by decodeUtf8());

@@ -61,6 +61,12 @@ juce::String findProblemInSettingsFile (const juce::File& file)
     if (auto problem = SafeXml::findProblem (file); problem.isNotEmpty())
         return problem;
 
+    // JUCE writes each value's element on one line as it reads it. (The checks above let the
+    // parser have the file.)
+    if (const auto document = juce::parseXML (file))
+        if (auto problem = SafeXml::findProblemInTree (*document); problem.isNotEmpty())
+            return problem;
+
     // JUCE's binary forms: a magic number, then (compressed or not) the count of values.
     juce::FileInputStream in (file);
 

@@ -28,7 +28,8 @@ std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::St
                                                                   bool readTheFile = true);
 
 /** Why JUCE's properties file may not be given this settings file to read, or empty when it may:
-    its document is XML the checks refuse (model/SafeXml.h), or it is in one of JUCE's binary forms
+    its document is XML the checks refuse or JUCE could not write back on one line, as it does
+    with each value it reads (model/SafeXml.h), or it is in one of JUCE's binary forms
     and announces a negative number of values (which JUCE counts down past the smallest int). */
 juce::String findProblemInSettingsFile (const juce::File& file);
 

@@ -182,6 +182,35 @@ TEST (SafeXml, ReadsFilesAsTheParserDoes)
     EXPECT_TRUE (problem.isNotEmpty());
 }
 
+TEST (SafeXml, RefusesTreesTheSingleLineWriterCannotWrite)
+{
+    // JUCE's single-line writer indents what follows text, and crashes where it would break a
+    // line there.
+    const struct
+    {
+        const char* what;
+        const char* text;
+        bool refused;
+    } cases[] = {
+        { "elements inside an element after text", "<r><a>text<b><c/></b></a></r>", true },
+        { "attributes of an element after text", "<r>text<b x='1' y='2'/></r>", true },
+        { "deeper down", "<r><s><t>text<b><c/></b></t></s></r>", true },
+        { "text between plain elements", "<r>text<b>more</b>end<c x='1'/></r>", false },
+        { "elements and attributes without text", "<r><a x='1' y='2'><b><c/></b></a></r>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String problem;
+        const auto tree = SafeXml::parse (c.text, problem);
+        EXPECT_EQ (tree == nullptr, c.refused) << c.what;
+        EXPECT_EQ (problem.contains ("cannot be written back"), c.refused) << c.what << ": " << problem;
+
+        if (tree != nullptr)
+            EXPECT_TRUE (tree->toString (juce::XmlElement::TextFormat().singleLine()).isNotEmpty()) << c.what;
+    }
+}
+
 TEST (SafeXml, ReadsMalformedUtf8AsReplacementCharacters)
 {
     struct Case

@@ -197,6 +197,11 @@ TEST_F (HostileDocumentsTest, ASettingsFileTheParserCannotSurviveIsKeptAsideAndT
           "the name of its value 2: it is not UTF-8 text" },
         { "a negative count of values in the binary form", negativeCount.getMemoryBlock(),
           "it announces -2147483648 values" },
+        { "a value JUCE cannot write on one line",
+          toBlock (
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"patch\"><a>text<b><c/></b></a>"
+              "</VALUE></PROPERTIES>"),
+          "the element <b> follows text and holds elements or attributes" },
         { "a deep value of character references", references.getMemoryBlock(),
           "its attribute values hold too many character references" },
     };
