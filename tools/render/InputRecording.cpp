@@ -1,6 +1,6 @@
 #include "InputRecording.h"
 
-#include "WavChunkCheck.h"
+#include "model/WavChunkCheck.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "WavChunkCheck.h"
+#include "model/WavChunkCheck.h"
 
 #include "model/SafeXml.h"
 
