@@ -9,6 +9,7 @@
 #include "recognition/GuitarRecognitionProcessor7.h"
 #include "shell/MCPlugin.h"
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -135,10 +136,16 @@ juce::String PluginSession::openHosted (const RenderOptions& options, double sam
 
         // Only the bundle named is searched: it is linked alone into a folder of its own, so that
         // another bundle of the same URI beside it (an older copy, a backup) cannot run instead.
-        isolatedBundles.folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                     .getNonexistentChildFile ("pelvanore-render-lv2-", "", false);
+        // mkdtemp, not a name merely checked to be free: two renders at once must not share it.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("pelvanore-render-lv2-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
 
-        if (! isolatedBundles.folder.createDirectory()
+        if (mkdtemp (pattern.data()) != nullptr)
+            isolatedBundles.folder = juce::File (pattern);
+
+        if (isolatedBundles.folder == juce::File()
             || ! bundle.createSymbolicLink (isolatedBundles.folder.getChildFile (bundle.getFileName()), false))
             return "cannot make a folder for " + bundle.getFullPathName() + " alone in "
                    + isolatedBundles.folder.getFullPathName();
