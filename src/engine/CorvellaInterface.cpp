@@ -5,6 +5,7 @@
 #include "platform/CrashHandler.h"
 #include "platform/CrashReport.h"
 #include "rack/BuiltInModules.h"
+#include "rack/ImpulseIdentifier.h"
 #include "rack/PatchKeys.h"
 #include "rack/PatchTreeValues.h"
 #include "rack/PluginDisplayName.h"
@@ -607,11 +608,9 @@ juce::String CorvellaInterface::loadModuleIntoSlot (int slot, const juce::String
     {
         const auto inner = name.fromFirstOccurrenceOf ("(", false, false).dropLastCharacters (1);
 
-        if (inner.containsOnly ("0123456789_"))
+        if (const auto parsed = ImpulseIdentifier::parse (inner))
         {
-            const int kind = inner.upToFirstOccurrenceOf ("_", false, false).getIntValue();
-            const auto id = inner.contains ("_") ? inner.fromFirstOccurrenceOf ("_", false, false).getLargeIntValue()
-                                                 : (juce::int64) 0;
+            const auto [kind, id] = *parsed;
 
             if (kind != 0 && id != 0)
             {

@@ -1,6 +1,7 @@
 #include "engine/PluginManager.h"
 
 #include "engine/TarvexEngine.h"
+#include "rack/ModuleStateText.h"
 
 #include <juce_events/juce_events.h>
 
@@ -23,8 +24,23 @@ PluginManager::~PluginManager()
 juce::String PluginManager::loadModule (TarvexEngine& engine, const juce::PluginDescription& description,
                                         const juce::String& stateText, int pitchBendRange)
 {
+    const auto name = description.name.isNotEmpty() ? description.name : description.fileOrIdentifier;
+    const auto log = [&engine] (const juce::String& text) { engine.makeModuleContext().writeLog (text); };
+
+    // The text is checked before anything is decoded: a damaged one counts as no state at all.
+    juce::MemoryBlock state;
+    bool hasState = false;
+
+    if (juce::String damage; stateText.isNotEmpty())
+    {
+        hasState = ModuleStateText::decode (stateText, state, damage);
+
+        if (! hasState)
+            log ("The saved state of " + name + " is damaged (" + damage + "): it starts with its defaults");
+    }
+
     juce::String errorMessage;
-    auto module = engine.createProcessor (description, stateText.isNotEmpty(), errorMessage);
+    auto module = engine.createProcessor (description, hasState, errorMessage);
 
     if (errorMessage.isNotEmpty())
         return errorMessage;
@@ -32,9 +48,17 @@ juce::String PluginManager::loadModule (TarvexEngine& engine, const juce::Plugin
     if (module == nullptr)
         return "Plugin could not be loaded";
 
-    // A state that does not decode leaves the module as the factory made it.
-    if (juce::MemoryBlock state; stateText.isNotEmpty() && state.fromBase64Encoding (stateText))
-        module->setState (state.getData(), (int) state.getSize());
+    if (hasState)
+    {
+        const auto remake = [&engine, &description] {
+            juce::String ignored;
+            return engine.createProcessor (description, false, ignored);
+        };
+        module = ModuleStateText::apply (std::move (module), state, name, remake, log);
+    }
+
+    if (module == nullptr)
+        return "Plugin could not be loaded";
 
     // The module is made even when a file it names cannot be read: say why it stays silent.
     if (const auto loadError = module->getLoadError(); loadError.isNotEmpty())

@@ -66,7 +66,9 @@ public:
     virtual VSTHostProcessor::Ptr setInstance (VSTHostProcessor::Ptr module, int pitchBendRange);
 
     /** The slot loader: makes the described module through the engine's module factory, gives
-        it its saved state (base-64 text of the state block; empty for none), prepares it at the
+        it its saved state (base-64 text of the state block, checked before it is decoded; empty
+        for none; a damaged text or a state the module throws on leaves its defaults and a log
+        line), prepares it at the
         engine's rate and puts it into the slot with the pitch-bend range. Everything happens on
         the message thread before the render thread sees the module. The empty text on success;
         otherwise the reason ("Plugin could not be loaded" when the factory gives none), and the

@@ -2,6 +2,7 @@
 
 #include "effects/convolution/ConvolverEffect.h"
 #include "effects/convolution/ReverbEffect.h"
+#include "rack/ImpulseIdentifier.h"
 #include "rack/ModuleRegistry.h"
 #include "rack/SettingsKeys.h"
 
@@ -137,14 +138,12 @@ std::optional<VSTHostProcessor::Ptr> makeBuiltInResponse (const juce::PluginDesc
 {
     const auto& identifier = description.fileOrIdentifier;
 
-    if (! identifier.containsOnly ("0123456789_"))
+    const auto parsed = ImpulseIdentifier::parse (identifier);
+
+    if (! parsed.has_value())
         return std::nullopt;
 
-    const auto kindText = identifier.upToFirstOccurrenceOf ("_", false, false);
-    const int kind =
-        kindText.isNotEmpty() && juce::CharacterFunctions::isDigit (kindText[0]) ? kindText.getIntValue() : 0;
-    const auto idText = identifier.fromFirstOccurrenceOf ("_", false, false);
-    const int64_t id = idText.getLargeIntValue();
+    const auto [kind, id] = *parsed;
 
     if (kind == ConvolverEffect::cabinetKind && id != 0)
         return VSTHostProcessor::Ptr (new ConvolverEffect (description.name, ConvolverEffect::cabinetKind, id, false,

@@ -1,7 +1,10 @@
 #include "rack/NativeEffectModules.h"
 
 #include "effects/native/DeepEQEffect.h"
+#include "effects/native/NativeModuleDescription.h"
+#include "effects/native/NativeModuleLibrary.h"
 #include "effects/native/NativeModuleLoader.h"
+#include "rack/FailedModules.h"
 #include "rack/ModuleRegistry.h"
 
 namespace
@@ -15,13 +18,29 @@ uint8_t instrumentModeOf (const ModuleContext& context)
     return ScriptedEffect::instrumentModeOf (context.edition);
 }
 
+/** Loads a module file, with the load recorded in the failed list while it runs: a module that
+    takes the program down is known as failed at the next start. */
+ScriptedEffectPtr loadRecorded (const juce::File& file, const ModuleContext& context, FailedModules& failed,
+                                juce::String& errorMessage)
+{
+    failed.beginLoad (file);
+    auto effect = loadNativeEffectModule (instrumentModeOf (context), file, errorMessage);
+    failed.endLoad (file, NativeModuleLibrary::isQuarantined (file) ? errorMessage : juce::String());
+    return effect;
+}
+
+FailedModules failedListOf (const ModuleContext& context)
+{
+    return FailedModules (FailedModules::listFileIn (context.getUserFolder (nativeModulesFolderName)));
+}
+
 std::optional<VSTHostProcessor::Ptr> makeNativeEffect (const juce::PluginDescription& description,
                                                        const ModuleContext& context, bool, juce::String& errorMessage)
 {
     if (description.fileOrIdentifier.isEmpty())
         return VSTHostProcessor::Ptr();
 
-    context.getUserFolder (nativeModulesFolderName);
+    auto failed = failedListOf (context);
 
     // Only a full path reaches the loader: a bare name would be looked for along the system's
     // library path.
@@ -32,10 +51,19 @@ std::optional<VSTHostProcessor::Ptr> makeNativeEffect (const juce::PluginDescrip
     }
 
     const juce::File file (description.fileOrIdentifier);
-    return VSTHostProcessor::Ptr (loadNativeEffectModule (instrumentModeOf (context), file, errorMessage).get());
+
+    if (const auto reason = failed.reasonFor (file); reason.isNotEmpty())
+    {
+        errorMessage = file.getFileName() + " failed before (" + reason + ") and is not loaded again until it changes";
+        return VSTHostProcessor::Ptr();
+    }
+
+    return VSTHostProcessor::Ptr (loadRecorded (file, context, failed, errorMessage).get());
 }
 
-/** The module files directly in the folder (not in sub-folders), by name. */
+/** The module files directly in the folder (not in sub-folders), by name, each described from its
+    file without running its code. Files that failed before are skipped, those that are no module
+    for this build left out, each with a log line. */
 void listNativeModules (ModuleCatalogue::Target& target, const ModuleContext& context)
 {
     const auto folder = context.getUserFolder (nativeModulesFolderName);
@@ -47,24 +75,49 @@ void listNativeModules (ModuleCatalogue::Target& target, const ModuleContext& co
     files.sort();
 
     auto& list = target.getList (ModuleCatalogue::List::effects);
+    auto failed = FailedModules (FailedModules::listFileIn (folder));
 
     for (const auto& file : files)
     {
         if (! file.hasFileExtension (nativeModuleExtension))
             continue;
 
-        juce::String error;
-        const auto effect = loadNativeEffectModule (instrumentModeOf (context), file, error);
+        // A module whose code faulted in this run is known as failed from now on.
+        if (NativeModuleLibrary::isQuarantined (file) && failed.reasonFor (file).isEmpty())
+            failed.markFailed (file, "its code faulted");
 
-        if (effect == nullptr)
+        if (const auto reason = failed.reasonFor (file); reason.isNotEmpty())
         {
-            context.writeLog ("Module not listed: " + error);
+            context.writeLog ("Module skipped: " + file.getFileName() + " failed before (" + reason + ")");
             continue;
         }
 
         juce::PluginDescription description;
-        effect->fillPluginDescription (description);
-        list.addType (description);
+        juce::String error;
+
+        switch (describeNativeModuleFile (instrumentModeOf (context), file, description, error))
+        {
+            case NativeModuleDescribing::described:
+                list.addType (description);
+                break;
+
+            case NativeModuleDescribing::refused:
+                context.writeLog ("Module not listed: " + error);
+                break;
+
+            case NativeModuleDescribing::needsLoading:
+                // Only loading tells what it is: loaded with the load recorded.
+                if (const auto effect = loadRecorded (file, context, failed, error))
+                {
+                    effect->fillPluginDescription (description);
+                    list.addType (description);
+                }
+                else
+                {
+                    context.writeLog ("Module not listed: " + error);
+                }
+                break;
+        }
     }
 }
 } // namespace

@@ -147,8 +147,8 @@ std::map<juce::String, Rendered>* RenderSfzBank::renders = nullptr;
 TEST_F (RenderSfzBank, TheModuleListShowsTheBanksOfTheUsersFolder)
 {
     ASSERT_EQ (list->exitCode, 0) << list->err;
-    EXPECT_TRUE (list->out.contains ("  Sines (SFZ)\tSFZ\tSynths\n")) << list->out;
-    EXPECT_TRUE (list->out.contains ("  Sines Without Cut (SFZ)\tSFZ\tSynths\n")) << list->out;
+    EXPECT_TRUE (list->out.contains ("  Sines (SFZ)\tSFZ\tSynths\t")) << list->out;
+    EXPECT_TRUE (list->out.contains ("  Sines Without Cut (SFZ)\tSFZ\tSynths\t")) << list->out;
 }
 
 TEST_F (RenderSfzBank, TheRenderPlaysTheBankInTheInstrumentSlot)

@@ -42,6 +42,11 @@ double awaitGeneratedSound (VSTHostProcessor* module)
     return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 }
 
+/** The columns of a listed module, in order. */
+constexpr const char* listColumns = "name\tformat\tcategory\tdescriptive name\tmaker\tversion\tfile or identifier\t"
+                                    "file time (ms since 1970)\tinfo time (ms since 1970)\tuid\tinstrument\t"
+                                    "inputs/outputs\tshared container";
+
 const char* describeList (List list)
 {
     switch (list)
@@ -155,6 +160,7 @@ juce::Result setParameter (VSTHostProcessor& module, int index, const juce::Stri
 juce::String RackSetup::listModules (CorvellaInterface& controller)
 {
     juce::String text;
+    text << "# " << listColumns << "\n";
 
     for (auto list :
          { List::instruments, List::effects, List::cabinets, List::reverbs, List::midiMachines, List::tools })
@@ -162,9 +168,12 @@ juce::String RackSetup::listModules (CorvellaInterface& controller)
         const auto& modules = controller.getCatalogue().getList (list);
         text << describeList (list) << " (" << slotsOf (list) << "): " << modules.getNumTypes() << "\n";
 
-        for (const auto& description : modules.getTypes())
-            text << "  " << pluginDisplayName (description) << "\t" << description.pluginFormatName << "\t"
-                 << description.category << "\n";
+        for (const auto& d : modules.getTypes())
+            text << "  " << pluginDisplayName (d) << "\t" << d.pluginFormatName << "\t" << d.category << "\t"
+                 << d.descriptiveName << "\t" << d.manufacturerName << "\t" << d.version << "\t" << d.fileOrIdentifier
+                 << "\t" << d.lastFileModTime.toMilliseconds() << "\t" << d.lastInfoUpdateTime.toMilliseconds() << "\t"
+                 << d.uniqueId << "\t" << (d.isInstrument ? "instrument" : "-") << "\t" << d.numInputChannels << "/"
+                 << d.numOutputChannels << "\t" << (d.hasSharedContainer ? "shared" : "-") << "\n";
     }
 
     return text;

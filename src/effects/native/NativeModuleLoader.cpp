@@ -22,6 +22,27 @@ juce::String describeFaultSignal (int signal)
     }
 }
 
+juce::String refusalOfNativeModuleKind (NativeModuleKind kind, const juce::String& fileName)
+{
+    switch (kind)
+    {
+        case NativeModuleKind::refusedWithoutPrepare:
+            return fileName + " is no effect module: it exports no \"Prepare\"";
+
+        case NativeModuleKind::refusedWithoutKind:
+            return fileName
+                   + " is no effect module: it exports neither \"ProcessFrame\" with \"ProcessEq\" nor a "
+                     "voice entry (\"ProcessVoice\", \"ProcessTransient\", \"ProcessResynth\")";
+
+        case NativeModuleKind::voice:
+            return fileName + " is a voice module (NHX), which this build cannot host";
+
+        case NativeModuleKind::equaliser:
+        default:
+            return {};
+    }
+}
+
 ScriptedEffectPtr loadNativeEffectModule (uint8_t instrumentMode, const juce::File& file, juce::String& errorMessage)
 {
     auto library = NativeModuleLibrary::open (file, errorMessage);
@@ -32,24 +53,12 @@ ScriptedEffectPtr loadNativeEffectModule (uint8_t instrumentMode, const juce::Fi
     const auto& table = library->getTable();
     const auto name = file.getFileName();
 
-    switch (decideNativeModuleKind ([&table] (NativeEntry entry) { return table.has (entry); }))
+    const auto kind = decideNativeModuleKind ([&table] (NativeEntry entry) { return table.has (entry); });
+
+    if (const auto refusal = refusalOfNativeModuleKind (kind, name); refusal.isNotEmpty())
     {
-        case NativeModuleKind::refusedWithoutPrepare:
-            errorMessage = name + " is no effect module: it exports no \"Prepare\"";
-            return nullptr;
-
-        case NativeModuleKind::refusedWithoutKind:
-            errorMessage = name
-                           + " is no effect module: it exports neither \"ProcessFrame\" with \"ProcessEq\" nor a "
-                             "voice entry (\"ProcessVoice\", \"ProcessTransient\", \"ProcessResynth\")";
-            return nullptr;
-
-        case NativeModuleKind::voice:
-            errorMessage = name + " is a voice module (NHX), which this build cannot host";
-            return nullptr;
-
-        case NativeModuleKind::equaliser:
-            break;
+        errorMessage = refusal;
+        return nullptr;
     }
 
     auto module = std::make_unique<LoadedNativeModule> (library);

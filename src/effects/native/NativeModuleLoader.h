@@ -18,5 +18,9 @@ using ScriptedEffectPtr = juce::ReferenceCountedObjectPtr<ScriptedEffect>;
     ScriptedEffect::instrumentModeOf (the edition). */
 ScriptedEffectPtr loadNativeEffectModule (uint8_t instrumentMode, const juce::File& file, juce::String& errorMessage);
 
+/** Why a module of that kind (decideNativeModuleKind) is no effect this build makes, naming the
+    file; empty for a kind it makes. */
+juce::String refusalOfNativeModuleKind (NativeModuleKind kind, const juce::String& fileName);
+
 /** Names a fault signal for a message ("a memory access fault"). */
 juce::String describeFaultSignal (int signal);

@@ -1,7 +1,8 @@
 /* A native effect module that exports the entry points its build's definitions choose
    (WITH_PREPARE, WITH_PROCESS_FRAME, WITH_PROCESS_EQ, ...), each doing as little as the interface
    allows. With WITH_PARAMETERS it has two parameters, "Drive" and "Tone"; "Drive" shows its text as
-   the number 12 and the unit " dB", "Tone" writes nothing. It names no partial. */
+   the number 12 and the unit " dB", "Tone" writes nothing. It names no partial. With
+   WITH_EXIT_ON_LOAD the program that loads it ends at once (exit status 71). */
 
 #define EXPORT __attribute__ ((visibility ("default")))
 
@@ -13,6 +14,12 @@ EXPORT int TestConstructions (void) { return constructions; }
 
 #ifdef WITH_UNRESOLVED
 extern void MissingFunction (void);
+#endif
+
+#ifdef WITH_EXIT_ON_LOAD
+#include <unistd.h>
+/* Ends the program that loads it, as a module that takes its host down would. */
+__attribute__ ((constructor)) static void endTheProgram (void) { _exit (71); }
 #endif
 
 #ifdef WITH_PREPARE

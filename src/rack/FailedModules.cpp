@@ -1,0 +1,133 @@
+#include "rack/FailedModules.h"
+
+namespace
+{
+constexpr const char* loadingState = "loading";
+constexpr const char* failedState = "failed";
+constexpr int maxListBytes = 1024 * 1024; // far more than any folder of modules needs
+constexpr int fieldCount = 5;
+
+/** Tabs and line ends would break the record's line. */
+juce::String oneLine (const juce::String& text)
+{
+    return text.replaceCharacters ("\t\r\n", "   ");
+}
+} // namespace
+
+FailedModules::FailedModules (juce::File listFile)
+    : file (std::move (listFile))
+{
+}
+
+juce::File FailedModules::listFileIn (const juce::File& modulesFolder)
+{
+    return modulesFolder.getChildFile (".failed-modules.txt");
+}
+
+FailedModules::Record FailedModules::recordOf (const juce::File& module)
+{
+    Record record;
+    record.path = module.getFullPathName();
+    record.size = module.getSize();
+    record.time = module.getLastModificationTime().toMilliseconds();
+    return record;
+}
+
+juce::Array<FailedModules::Record> FailedModules::read() const
+{
+    juce::Array<Record> records;
+
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maxListBytes)
+        return records;
+
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+
+    for (const auto& line : lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+
+        if (fields.size() != fieldCount || (fields[0] != loadingState && fields[0] != failedState)
+            || ! fields[1].containsOnly ("0123456789") || ! fields[2].containsOnly ("-0123456789")
+            || ! juce::File::isAbsolutePath (fields[3]))
+            continue;
+
+        Record record;
+        record.loading = fields[0] == loadingState;
+        record.size = fields[1].getLargeIntValue();
+        record.time = fields[2].getLargeIntValue();
+        record.path = fields[3];
+        record.reason = fields[4];
+        records.add (record);
+    }
+
+    return records;
+}
+
+void FailedModules::write (const juce::Array<Record>& records) const
+{
+    if (file == juce::File())
+        return;
+
+    if (records.isEmpty())
+    {
+        file.deleteFile();
+        return;
+    }
+
+    juce::String text;
+
+    for (const auto& r : records)
+        text << (r.loading ? loadingState : failedState) << "\t" << r.size << "\t" << r.time << "\t" << oneLine (r.path)
+             << "\t" << oneLine (r.reason) << "\n";
+
+    file.replaceWithText (text);
+}
+
+void FailedModules::replace (const juce::File& module, const Record* with)
+{
+    auto records = read();
+    const auto path = module.getFullPathName();
+
+    for (int i = records.size(); --i >= 0;)
+        if (records.getReference (i).path == path)
+            records.remove (i);
+
+    if (with != nullptr)
+        records.add (*with);
+
+    write (records);
+}
+
+juce::String FailedModules::reasonFor (const juce::File& module) const
+{
+    const auto now = recordOf (module);
+
+    for (const auto& r : read())
+        if (r.path == now.path && r.size == now.size && r.time == now.time)
+            return r.loading ? juce::String (endedWhileLoading) : r.reason;
+
+    return {};
+}
+
+void FailedModules::beginLoad (const juce::File& module)
+{
+    auto record = recordOf (module);
+    record.loading = true;
+    replace (module, &record);
+}
+
+void FailedModules::endLoad (const juce::File& module, const juce::String& fault)
+{
+    if (fault.isNotEmpty())
+        markFailed (module, fault);
+    else
+        replace (module, nullptr);
+}
+
+void FailedModules::markFailed (const juce::File& module, const juce::String& reason)
+{
+    auto record = recordOf (module);
+    record.reason = reason.isNotEmpty() ? reason : juce::String ("it failed");
+    replace (module, &record);
+}
