@@ -34,6 +34,7 @@ protected:
         const auto user = userFolderOf (*home);
 
         fixtures::SineWav sine;
+        user.getChildFile ("SampleBanks/Sines").createDirectory();
         fixtures::writeSineWav (user.getChildFile ("SampleBanks/Sines/sine.wav"), sine);
         user.getChildFile ("SampleBanks/Sines/Sines.sfz").replaceWithText ("<region> sample=sine.wav\n");
         user.getChildFile ("MIDIMachines").createDirectory();

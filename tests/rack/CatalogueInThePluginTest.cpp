@@ -69,6 +69,7 @@ protected:
     {
         const auto maker = home.getMakerFolder();
         fixtures::SineWav sine;
+        maker.getChildFile ("SampleBanks/Sines").createDirectory();
         fixtures::writeSineWav (maker.getChildFile ("SampleBanks/Sines/sine.wav"), sine);
         maker.getChildFile ("SampleBanks/Sines/Sines.sfz")
             .replaceWithText ("<region> sample=sine.wav pitch_keycenter=69\n");
@@ -332,8 +333,8 @@ TEST_F (CatalogueInThePlugin, RebuildingTheCatalogueChangesNothingThatPlays)
             {
                 juce::MemoryBlock state;
                 module->getState (state);
-                juce::String line = module->getName() + " " + state.toBase64Encoding() + " program "
-                                    + juce::String (module->getCurrentProgram());
+                juce::String line =
+                    module->getName() + " " + state.toBase64Encoding() + " program " + module->getCurrentProgramName();
                 for (int i = 0; i < module->getNumParameters(); ++i)
                     line << " " << module->getParameterText (i);
                 states.add (line);

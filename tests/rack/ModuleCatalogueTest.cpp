@@ -143,10 +143,11 @@ TEST (ModuleCatalogue, WithEmptyFoldersHoldsExactlyTheBuiltInEntriesWithEveryFie
 
     // The hosted step and the folder steps say what they do; of the folders only the sample banks'
     // exists (user folders are made when asked for), the unset cabinet and reverb folders do not.
-    EXPECT_EQ (folders.log, juce::StringArray ({ "Reading plugins List", "  - Sfz samplebanks",
-                                                 "Loading SFZ samplebanks from: "
-                                                     + folders.home.getChildFile ("SampleBanks").getFullPathName(),
-                                                 "  - Cabinets", "  - Reverbs" }));
+    const juce::StringArray expectedLog { "Reading plugins List", "  - Sfz samplebanks",
+                                          "Loading SFZ samplebanks from: "
+                                              + folders.home.getChildFile ("SampleBanks").getFullPathName(),
+                                          "  - Cabinets", "  - Reverbs" };
+    EXPECT_EQ (folders.log, expectedLog);
 }
 
 TEST (ModuleCatalogue, ARebuildGivesTheSameListsAndTheMachineListAloneIsAppendedTo)
