@@ -1,18 +1,15 @@
 // The module catalogue in the whole plug-in processor, with something in every user folder (an SFZ
-// bank, a script, a native module, a cabinet and a reverb file, the cache of the project's VST3
-// test plug-ins): every module of every list (and the modules made by name only) is made, placed
-// in a slot and plays the bundled example without an error, a sample that is not a number, or an
-// allocation on the render thread; choosing "Delay" for the amp slot while the example plays
-// changes the audio at the next block without a dropout; and rebuilding the catalogue while a
-// rack plays changes nothing that plays.
+// bank, a script, a native module, a cabinet and a reverb file): every module of every list (and
+// the modules made by name only) is made, placed in a slot and plays the bundled example without
+// an error, a sample that is not a number, or an allocation on the render thread; choosing "Delay"
+// for the amp slot while the example plays changes the audio at the next block without a
+// dropout; and rebuilding the catalogue while a rack plays changes nothing that plays.
 
 #include "effects/native/DeepEQModule.h"
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
-#include "rack/hosted/PluginCache.h"
-#include "rack/scanner/ScannerFixtures.h"
 #include "shell/MCPlugin.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
@@ -65,24 +62,6 @@ void writeResponse (const juce::File& file, int frames)
     writer->writeFromAudioSampleBuffer (samples, 0, frames);
 }
 
-/** The cache files a scan of the project's VST3 test plug-ins writes. */
-void writeHostedCache (const juce::File& cache)
-{
-    cache.createDirectory();
-    juce::VST3PluginFormat vst3;
-
-    for (const auto& bundle : fixtures::testPluginFolder ("good").getChildFile ("VST3").findChildFiles (
-             juce::File::findDirectories, false, "*.vst3"))
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        vst3.findAllTypesForFile (found, bundle.getFullPathName());
-
-        for (const auto* description : found)
-            PluginCache::writeTextFile (cache.getChildFile (PluginCache::getDescriptionFileName (*description)),
-                                        PluginCache::makeDescriptionText (*description));
-    }
-}
-
 class CatalogueInThePlugin : public GuiTest
 {
 protected:
@@ -99,7 +78,6 @@ protected:
             .replaceWithText ("function OnNote (c, p, v) Note (c, p + 12, v) end\n");
         maker.getChildFile ("Modules").createDirectory();
         fixtures::testModule ("Warm").copyFileTo (maker.getChildFile ("Modules/Warm.so"));
-        writeHostedCache (maker.getChildFile (PluginCache::folderName));
         writeResponse (home.getHome().getChildFile ("cabinets/Small Box.wav"), 2048);
         writeResponse (home.getHome().getChildFile ("reverbs/Big Room.wav"), 44100);
 
@@ -157,7 +135,7 @@ protected:
 
     /** Plays the whole example; false (with a failure) on a sample that is not a number or an
         allocation in a steady-state block. Adds the output of channel 0 to `sound` when given. */
-    void playExample (const juce::String& what, std::vector<float>* sound = nullptr, bool countAllocations = true)
+    void playExample (const juce::String& what, std::vector<float>* sound = nullptr)
     {
         long allocations = 0;
         int notFinite = 0;
@@ -181,8 +159,7 @@ protected:
                 sound->insert (sound->end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSize);
         }
 
-        if (countAllocations)
-            EXPECT_EQ (allocations, 0) << what << " allocated on the render thread";
+        EXPECT_EQ (allocations, 0) << what << " allocated on the render thread";
         EXPECT_EQ (notFinite, 0) << what << " played samples that are not numbers";
     }
 
@@ -251,18 +228,15 @@ TEST_F (CatalogueInThePlugin, EveryModuleOfEveryListPlaysTheExampleInItsSlot)
             ASSERT_NE (module, nullptr);
             EXPECT_EQ (module->getLoadError(), "");
 
-            // A hosted plug-in's own client code may allocate in its blocks; that the hosted module
-            // adds no allocation of its own is proved with the plug-in's allocations counted apart
-            // (HostedModules).
-            playExample (name, nullptr, ! PluginCache::isHostedFormat (entry.pluginFormatName));
+            playExample (name);
             controller().loadModuleIntoSlot (slot, {}, {});
             played.add (name);
         }
     }
 
     // The folders' modules are among them, and so are those the factory makes by name only.
-    for (const auto* expected : { "Pelvanore Test Sine (VST3)", "Pelvanore Test Gain (VST3)", "Sines (SFZ)", "Octave",
-                                  "Warm", "Small Box", "Big Room", "Cabinet 6 (1_2352597776958060087)" })
+    for (const auto* expected :
+         { "Sines (SFZ)", "Octave", "Warm", "Small Box", "Big Room", "Cabinet 6 (1_2352597776958060087)" })
         EXPECT_TRUE (played.contains (expected)) << expected << " in " << played.joinIntoString (", ");
 
     for (const auto& [key, name] : { std::pair ("amp", "Vorn Amp"), std::pair ("amp", "Tube Amp (HQ)"),
