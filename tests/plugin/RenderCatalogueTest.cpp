@@ -7,6 +7,8 @@
 #include "../support/SfzBankFixtures.h"
 #include "RenderRunner.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
