@@ -2,6 +2,7 @@
 
 #include "effects/native/LoadedNativeModule.h"
 #include "effects/native/ScriptedEQXEffect.h"
+#include "effects/native/ScriptedNHXEffect.h"
 
 #include <csignal>
 
@@ -45,16 +46,18 @@ ScriptedEffectPtr loadNativeEffectModule (uint8_t instrumentMode, const juce::Fi
             return nullptr;
 
         case NativeModuleKind::voice:
-            errorMessage = name + " is a voice module (NHX), which this build cannot host";
-            return nullptr;
-
         case NativeModuleKind::equaliser:
             break;
     }
 
+    const bool voice =
+        decideNativeModuleKind ([&table] (NativeEntry entry) { return table.has (entry); }) == NativeModuleKind::voice;
     auto module = std::make_unique<LoadedNativeModule> (library);
-    ScriptedEffectPtr effect (new ScriptedEQXEffect (file.getFileNameWithoutExtension(), instrumentMode,
-                                                     file.getFullPathName(), std::move (module)));
+    const auto effectName = file.getFileNameWithoutExtension();
+    const auto path = file.getFullPathName();
+    ScriptedEffectPtr effect (
+        voice ? (ScriptedEffect*) new ScriptedNHXEffect (effectName, instrumentMode, path, std::move (module))
+              : (ScriptedEffect*) new ScriptedEQXEffect (effectName, instrumentMode, path, std::move (module)));
 
     if (! effect->loadModuleInfo())
     {
