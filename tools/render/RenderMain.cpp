@@ -20,6 +20,7 @@
 #include "InputRecording.h"
 #include "MidiReport.h"
 #include "OfflineHost.h"
+#include "OutputFile.h"
 #include "PluginSession.h"
 #include "RackSetup.h"
 #include "RenderOptions.h"
@@ -77,33 +78,59 @@ CorvellaInterface& controllerOf (PluginSession& session)
     return *dynamic_cast<MCPlugin&> (session.getProcessor()).getController();
 }
 
-/** Writes the audio as a 32-bit float WAV file, replacing what the file held. */
-juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+/** The plug-in's audio as a 32-bit float WAV file, written block by block as the render plays,
+    replacing what the file held. */
+class AudioFileOutput
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
+public:
+    juce::Result open (const juce::File& fileToWrite, double rate, int numChannels)
+    {
+        file = fileToWrite;
+        auto output = std::make_unique<juce::FileOutputStream> (file);
 
-    if (! stream->openedOk())
-        return juce::Result::fail ("cannot write the audio file " + file.getFullPathName() + ": "
-                                   + stream->getStatus().getErrorMessage());
+        if (! output->openedOk())
+            return juce::Result::fail ("cannot write the audio file " + file.getFullPathName() + ": "
+                                       + output->getStatus().getErrorMessage());
 
-    stream->setPosition (0);
-    stream->truncate();
+        output->setPosition (0);
+        output->truncate();
 
-    constexpr int floatBits = 32;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), floatBits, {}, 0));
+        constexpr int floatBits = 32;
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (output.get(), rate, (unsigned int) numChannels, floatBits, {}, 0));
 
-    if (writer == nullptr)
-        return juce::Result::fail ("cannot write a WAV file at " + describeRate (rate));
+        if (writer == nullptr)
+            return juce::Result::fail ("cannot write a WAV file at " + describeRate (rate));
 
-    stream.release(); // the writer owns it now
+        stream = output.release(); // the writer owns it now
+        return juce::Result::ok();
+    }
 
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-        return juce::Result::fail ("writing the audio file " + file.getFullPathName() + " failed");
+    bool write (const juce::AudioBuffer<float>& block, int numSamples)
+    {
+        peak = juce::jmax (peak, block.getMagnitude (0, numSamples));
+        return writer->writeFromAudioSampleBuffer (block, 0, numSamples) && ! stream->getStatus().failed();
+    }
 
-    return juce::Result::ok();
-}
+    juce::Result close()
+    {
+        const bool flushed = writer->flush() && ! stream->getStatus().failed();
+        writer.reset();
+
+        if (! flushed)
+            return juce::Result::fail ("writing the audio file " + file.getFullPathName() + " failed");
+
+        return juce::Result::ok();
+    }
+
+    float getPeak() const noexcept { return peak; }
+
+private:
+    juce::File file;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* stream = nullptr; // owned by the writer
+    float peak = 0.0f;
+};
 
 int listModules (const RenderOptions& options)
 {
@@ -169,8 +196,13 @@ int render (const RenderOptions& options)
 
     const auto midiFile = options.getMidiFile();
 
-    if (midiFile == options.input)
+    if (OutputFile::isSameFile (midiFile, options.input))
         return fail ("the MIDI file would replace the input recording " + options.input.getFullPathName(), exitUsage);
+
+    if (options.audioFile != juce::File()
+        && (OutputFile::isSameFile (options.audioFile, options.input)
+            || OutputFile::isSameFile (options.audioFile, midiFile)))
+        return fail ("the audio file would replace the input recording or the MIDI file", exitUsage);
 
     if (! midiFile.getParentDirectory().isDirectory())
         return fail ("the folder for the MIDI file does not exist: " + midiFile.getParentDirectory().getFullPathName());
@@ -196,10 +228,10 @@ int render (const RenderOptions& options)
         return fail (unsupported (options.sampleRate), exitUsage);
 
     InputRecording recording;
-    const auto loaded = recording.load (options.input, options.sampleRate, options.channel);
+    const auto opened = recording.open (options.input, options.sampleRate, options.channel);
 
-    if (loaded.failed())
-        return fail (loaded.getErrorMessage());
+    if (opened.failed())
+        return fail (opened.getErrorMessage());
 
     const double rate = recording.getHostRate();
 
@@ -235,8 +267,18 @@ int render (const RenderOptions& options)
 
     std::cout << std::flush;
 
+    if (recording.getWarning().isNotEmpty())
+        std::cerr << programName << ": warning: " << recording.getWarning() << std::endl;
+
+    AudioFileOutput audio;
+
+    if (options.audioFile != juce::File())
+        if (const auto audioOpened = audio.open (options.audioFile, rate, InputRecording::hostChannels);
+            audioOpened.failed())
+            return fail (audioOpened.getErrorMessage());
+
     juce::MidiMessageSequence midi;
-    juce::AudioBuffer<float> audio;
+    juce::int64 samplesPlayed = 0;
 
     {
         OfflineHost host (session->getProcessor(), rate, options.blockSize);
@@ -286,11 +328,21 @@ int render (const RenderOptions& options)
             for (const auto& notice : controllerOf (*session).getNotices())
                 std::cerr << programName << ": note: " << notice << std::endl;
 
-        host.play (recording.getSamples(), options.audioFile != juce::File() ? &audio : nullptr);
+        OfflineHost::OutputSink sink;
+
+        if (options.audioFile != juce::File())
+            sink = [&audio] (const juce::AudioBuffer<float>& block, int numSamples) {
+                return audio.write (block, numSamples);
+            };
+
+        if (const auto played = host.play (recording, sink); played.failed())
+            return fail (options.input.getFullPathName() + ": " + played.getErrorMessage());
+
         midi = host.getMidi();
+        samplesPlayed = host.getSamplesPlayed();
     }
 
-    const MidiReport report (midi, rate);
+    const MidiReport report (midi, rate, samplesPlayed);
     const auto listing = report.getListing();
 
     std::cout << (listing.isEmpty() ? juce::String ("(the plug-in sent no MIDI)\n") : listing) << "\n"
@@ -307,12 +359,11 @@ int render (const RenderOptions& options)
 
     if (options.audioFile != juce::File())
     {
-        if (const auto written = writeAudioFile (options.audioFile, audio, rate); written.failed())
+        if (const auto written = audio.close(); written.failed())
             return fail (written.getErrorMessage());
 
         std::cout << "audio file: " << options.audioFile.getFullPathName() << " (peak "
-                  << juce::String (juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples())), 1)
-                  << " dB)" << std::endl;
+                  << juce::String (juce::Decibels::gainToDecibels (audio.getPeak()), 1) << " dB)" << std::endl;
     }
 
     // The settings are saved when the plug-in goes; a settings file that cannot be written is
