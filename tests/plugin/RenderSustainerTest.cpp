@@ -92,10 +92,10 @@ protected:
 
         // Only the sub band: "Attack" 1 leaves the upper band no weight, the harmonics are off, the
         // gate open and the sub band at 0 dB (mixed in at half level).
-        juce::StringArray subOnly { "--slot", slotArgument,           "--set", "amp-effect:Attack=1",
-                                    "--set",  "amp-effect:Subs=0 dB", "--set", "amp-effect:Noisegate=0" };
-        for (int h = 1; h <= 8; ++h)
-            subOnly.addArray ({ "--set", "amp-effect:" + juce::String (h) + "=0" });
+        juce::StringArray subOnly { "--slot", slotArgument };
+        for (const auto* setting :
+             { "Attack=1", "Subs=0 dB", "Noisegate=0", "1=0", "2=0", "3=0", "4=0", "5=0", "6=0", "7=0", "8=0" })
+            subOnly.addArray ({ "--set", juce::String ("amp-effect:") + setting });
 
         add ("tones direct", *tones, { "--slot", "amp-effect=Direct" });
         add ("tones sub band", *tones, subOnly);
