@@ -5,15 +5,13 @@
 //
 // Checked on every input: no memory or undefined-behaviour fault, no crash, hang or runaway
 // allocation; a file that is refused is kept aside byte for byte; the file the settings save is
-// read back without refusal, with the same keys, and with the same values (a value that is XML
-// compares as XML, since JUCE stores it as an element).
+// read back without refusal, with the same keys, and with the same values, text for text.
 //
 // Run it through scripts/fuzz.sh (--target settings-file); fuzz/README.md says more.
 
 #include "support/FuzzPlugin.h"
 
 #include "engine/UserSettings.h"
-#include "model/SafeXml.h"
 #include "rack/SettingsKeys.h"
 
 #include <cstdint>
@@ -27,18 +25,6 @@ constexpr const char* defaultPatch = "Rhodes";
 juce::File settingsFile()
 {
     return fuzzing::getMakerFolder().getChildFile (juce::String (productName) + ".settings");
-}
-
-/** A value as it reads back: the XML element it is, or else the text itself. */
-bool sameValue (const juce::String& written, const juce::String& readBack)
-{
-    if (written == readBack)
-        return true;
-
-    juce::String problem;
-    const auto element = SafeXml::parse (written, problem);
-    const auto elementBack = SafeXml::parse (readBack, problem);
-    return element != nullptr && elementBack != nullptr && element->isEquivalentTo (elementBack.get(), false);
 }
 } // namespace
 
@@ -103,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             continue;
 
         fuzzing::require (readBack.containsKey (key), "the saved settings keep every key");
-        fuzzing::require (sameValue (saved.getAllValues()[i], readBack[key]), "the saved settings keep every value");
+        fuzzing::require (saved.getAllValues()[i] == readBack[key], "the saved settings keep every value");
     }
 
     return 0;

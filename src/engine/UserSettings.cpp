@@ -192,7 +192,7 @@ bool UserSettings::save()
 
     if (findProblemInSettingsFile (file).isNotEmpty())
     {
-        written = memory.save();
+        written = writeSettingsFile (file, current);
     }
     else
     {
@@ -216,7 +216,7 @@ bool UserSettings::save()
                 disk.setValue (key, current[key]);
         }
 
-        written = disk.save();
+        written = writeSettingsFile (file, disk.getAllProperties());
         disk.setNeedsToBeSaved (false);
     }
 

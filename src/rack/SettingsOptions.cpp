@@ -90,6 +90,30 @@ juce::String findProblemInSettingsFile (const juce::File& file)
     return count < 0 ? "it announces " + juce::String (count) + " values" : juce::String();
 }
 
+bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values)
+{
+    // (JUCE's move of the finished file would copy it into a folder in the file's place.)
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    // The names JUCE's properties file reads back.
+    juce::XmlElement document ("PROPERTIES");
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto& key = values.getAllKeys()[i];
+
+        if (key.isEmpty())
+            continue;
+
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values.getAllValues()[i]);
+    }
+
+    return document.writeTo (file);
+}
+
 juce::String findProblemInSettings (juce::PropertiesFile& properties)
 {
     const auto& values = properties.getAllProperties();

@@ -33,6 +33,12 @@ std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::St
     and announces a negative number of values (which JUCE counts down past the smallest int). */
 juce::String findProblemInSettingsFile (const juce::File& file);
 
+/** Writes the values as the settings file, in JUCE's XML form with every value as the text it
+    is: JUCE's own save stores a value that parses as XML ("<in", say) as an element, which reads
+    back as another text. A value without a name is left out, as JUCE's XML form has no room for
+    it. The file is replaced whole or not at all; false when it could not be written. */
+bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values);
+
 /** Why the names and values properties holds may not be saved as they are, or empty when they
     may: a value JUCE's XML parser could not survive (a save parses every value), or a name that is
     no UTF-8 text (JUCE's binary forms hold any bytes; the name would be saved as another). */

@@ -2,6 +2,7 @@
 // aside rather than replaced, and each instance saves only what it changed.
 
 #include "engine/UserSettings.h"
+#include "engine/PatchLibrary.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,34 @@ TEST_F (UserSettingsTest, ASaveThatFailsKeepsTheChangesForTheNext)
     settingsFile().deleteRecursively();
     EXPECT_TRUE (settings.save());
     EXPECT_EQ (onDisk ("patch"), "Fretless");
+}
+
+TEST_F (UserSettingsTest, TextsThatLookLikeXmlReadBackAsTheyWere)
+{
+    // JUCE's own save keeps a value that parses as XML as an element, and it reads back as other
+    // text: the start-up patch "<in" came back as "<in/>", was refused, and the default loaded.
+    const juce::StringArray texts { "<in",
+                                    "<Bass/>",
+                                    "  <a b=\"1\">x</a>",
+                                    "<PROPERTIES><VALUE name=\"patch\" val=\"x\"/></PROPERTIES>",
+                                    "&amp; \"quoted\" 'single' <",
+                                    "two\nlines\ttabbed\r\n",
+                                    "Fretless" };
+
+    for (const auto& text : texts)
+    {
+        {
+            UserSettings settings ("Dunmerro");
+            settings.getProperties().setValue ("patch", text);
+            settings.getProperties().setValue ("other", text + " too");
+            ASSERT_TRUE (settings.save()) << text;
+        }
+
+        UserSettings reopened ("Dunmerro");
+        EXPECT_EQ (reopened.getUnreadableFile(), juce::File()) << text;
+        EXPECT_EQ (reopened.getProperties().getValue ("other"), text + " too");
+
+        if (PatchLibrary::isValidName (text))
+            EXPECT_EQ (reopened.getStartupPatch ("Rhodes"), text);
+    }
 }
