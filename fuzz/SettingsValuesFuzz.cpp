@@ -7,6 +7,7 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target settings-values [--seconds N].
 
+#include "model/Utf8Text.h"
 #include "rack/SettingsValues.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // bytes are no input of this reader.
     const auto* bytes = reinterpret_cast<const char*> (data);
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    if (! Utf8Text::isWellFormed (bytes, size))
         return 0;
 
     const auto text = juce::String::fromUTF8 (bytes, (int) size);

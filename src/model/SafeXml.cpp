@@ -1,5 +1,6 @@
 #include "model/SafeXml.h"
 
+#include "model/Utf8Text.h"
 #include "model/XmlParserWalk.h"
 
 #include <cstring>
@@ -11,58 +12,11 @@ juce::String describeSize (juce::int64 bytes)
     return juce::File::descriptionOfSizeInBytes (bytes);
 }
 
-/** The length of the well-formed UTF-8 sequence at text (1 to 4 bytes), or 0 for a malformed one:
-    a stray continuation byte, a lead byte no sequence has, too few continuation bytes, an overlong
-    form (which JUCE reads as another character, a zero among them) or a code point beyond
-    U+10FFFF. */
-int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept
-{
-    const auto lead = *text;
-
-    if (lead < 0x80)
-        return 1;
-
-    const int length = lead >= 0xc2 && lead <= 0xdf   ? 2
-                       : lead >= 0xe0 && lead <= 0xef ? 3
-                       : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                      : 0;
-
-    if (length == 0 || end - text < length)
-        return 0;
-
-    for (int i = 1; i < length; ++i)
-        if ((text[i] & 0xc0) != 0x80)
-            return 0;
-
-    if ((lead == 0xe0 && text[1] < 0xa0) || (lead == 0xf0 && text[1] < 0x90) || (lead == 0xf4 && text[1] > 0x8f))
-        return 0; // overlong, or beyond U+10FFFF
-
-    return length;
-}
-
 /** The bytes up to the first zero (where JUCE's text ends). */
 size_t lengthToZero (const char* bytes, size_t size) noexcept
 {
     const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
     return zero != nullptr ? (size_t) (zero - bytes) : size;
-}
-
-bool isWellFormed (const char* bytes, size_t size) noexcept
-{
-    const auto* text = reinterpret_cast<const juce::uint8*> (bytes);
-    const auto* end = text + size;
-
-    while (text < end)
-    {
-        const auto length = wellFormedLength (text, end);
-
-        if (length == 0)
-            return false;
-
-        text += length;
-    }
-
-    return true;
 }
 
 constexpr const char* notUtf8 = "it is not UTF-8 text";
@@ -73,7 +27,7 @@ juce::String SafeXml::decodeUtf8 (const void* data, size_t size)
     const auto* bytes = static_cast<const char*> (data);
     size = lengthToZero (bytes, size);
 
-    if (isWellFormed (bytes, size))
+    if (Utf8Text::isWellFormed (bytes, size))
         return juce::String::fromUTF8 (bytes, (int) size);
 
     // Each malformed sequence's first byte becomes U+FFFD, and reading goes on after it.
@@ -84,7 +38,7 @@ juce::String SafeXml::decodeUtf8 (const void* data, size_t size)
 
     while (position < end)
     {
-        const auto length = wellFormedLength (position, end);
+        const auto length = Utf8Text::wellFormedLength (position, end);
 
         if (length == 0)
         {
@@ -154,7 +108,7 @@ juce::String SafeXml::findProblem (const juce::String& text)
     if ((juce::int64) numBytes > maxDocumentBytes)
         return "it is longer than " + describeSize (maxDocumentBytes);
 
-    if (! isWellFormed (text.toRawUTF8(), numBytes))
+    if (! Utf8Text::isWellFormed (text.toRawUTF8(), numBytes))
         return notUtf8;
 
     return findProblemInText (text.getCharPointer());
@@ -197,7 +151,7 @@ juce::String SafeXml::findProblem (const juce::File& file)
     // The parser steps over a malformed sequence as its first byte says, past a terminating zero
     // that follows it, and reads an overlong one as another character: it would read beyond the
     // file's bytes, or lose its place.
-    if (! isWellFormed (text, lengthToZero (text, size - (size_t) (text - bytes))))
+    if (! Utf8Text::isWellFormed (text, lengthToZero (text, size - (size_t) (text - bytes))))
         return notUtf8;
 
     return findProblemInText (juce::CharPointer_UTF8 (text));

@@ -1,6 +1,7 @@
 #include "rack/NativeEffectModules.h"
 
 #include "effects/native/DeepEQEffect.h"
+#include "effects/native/DeepSustainerEffect.h"
 #include "effects/native/NativeModuleDescription.h"
 #include "effects/native/NativeModuleLibrary.h"
 #include "effects/native/NativeModuleLoader.h"
@@ -9,9 +10,11 @@
 
 namespace
 {
-constexpr int nativeFormatRow = 2;   // after the script machines' format
-constexpr int deepEQFactoryRow = 27; // the built-in names' row
-constexpr int deepEQPosition = 2;    // second of the built-in effects
+constexpr int nativeFormatRow = 2;      // after the script machines' format
+constexpr int deepEQFactoryRow = 27;    // the built-in names' row
+constexpr int deepEQPosition = 2;       // second of the built-in effects
+constexpr int sustainerFactoryRow = 28; // the row after "Duzu Razedava ZA"
+constexpr int sustainerPosition = 1;    // first of the built-in effects
 
 uint8_t instrumentModeOf (const ModuleContext& context)
 {
@@ -136,6 +139,15 @@ void registerNativeEffects (ModuleRegistry& registry)
                            },
                            Step::effects,
                            deepEQPosition });
+
+    registry.addBuiltIn ({ sustainerFactoryRow,
+                           { DeepSustainerEffect::effectName },
+                           ModuleRegistry::NameMatch::exact,
+                           [] (const ModuleContext& context) {
+                               return VSTHostProcessor::Ptr (new DeepSustainerEffect (instrumentModeOf (context)));
+                           },
+                           Step::effects,
+                           sustainerPosition });
 
     registry.addSource (Step::nativeModules, listNativeModules);
 }

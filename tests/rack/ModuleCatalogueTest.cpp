@@ -108,6 +108,7 @@ TEST (ModuleCatalogue, WithEmptyFoldersHoldsExactlyTheBuiltInEntriesWithEveryFie
             synth ("JX10 AM Synth", "JX10 AM Synth"), synth ("DX10 FM Synth", "DX10 FM Synth") } },
         { List::effects,
           {
+              { "Varu Dorezizoz", "", "NHX", "NHX", "Varu Dorezizoz", 4, false, 2, 2, 2015 },
               { "Duzu Razedava ZA", "", "EQX", "EQX", "Duzu Razedava ZA", 4, false, 2, 2, 2015 },
               effect ("Direct", "Direct throughput"),
               effect ("Tube Amp", "Tube Amp"),

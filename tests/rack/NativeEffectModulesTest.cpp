@@ -1,11 +1,12 @@
 // Native effect modules in the program's module registry: the factory makes "Duzu Razedava ZA" by
 // its exact name and a module file through the "EQX" and "NHX" formats, the catalogue lists the
 // module files of the user's "Modules" folder before the built-in effects (refused files left out
-// with their reason in the log), and "Duzu Razedava ZA" takes the second place among the built-in
-// effects.
+// with their reason in the log), "Varu Dorezizoz" and "Duzu Razedava ZA" take the first and second
+// places among the built-in effects, and a voice module file is listed and made as "NHX".
 
 #include "rack/NativeEffectModules.h"
 #include "effects/native/DeepEQEffect.h"
+#include "effects/native/DeepSustainerEffect.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/ModuleRegistry.h"
@@ -165,7 +166,8 @@ TEST (NativeEffectModules, AFullRebuildPutsModulesFirstAndDuzuRazedavaZaSecondOf
     EXPECT_EQ (names[0], "Warm");
     const int deep = names.indexOf ("Duzu Razedava ZA"), direct = names.indexOf ("Direct");
     ASSERT_GE (deep, 1);
-    EXPECT_LT (deep, direct); // before "Direct" (third); "Varu Dorezizoz" comes first once it is built
+    EXPECT_LT (deep, direct); // before "Direct" (third)
+    EXPECT_EQ (names.indexOf ("Varu Dorezizoz"), deep - 1);
 
     const auto& entry = catalogue.getList (List::effects).getTypes()[deep];
     EXPECT_EQ (entry.pluginFormatName, "EQX");
@@ -191,4 +193,51 @@ TEST (NativeEffectModules, ACatalogueRebuildLeavesTheSettingsOfAnEffectInUse)
     EXPECT_EQ (before, "-24 dB");
     EXPECT_EQ (inUse->getParameterText (1), before);
     EXPECT_EQ (dynamic_cast<ScriptedEQXEffect&> (*inUse).getSmoothingSetting(), 0);
+}
+
+TEST (NativeEffectModules, TheFactoryMakesVaruDorezizozByItsExactNameWithTheEditionsCrossover)
+{
+    const auto& registry = getModuleRegistry();
+
+    for (const auto edition : { Edition::bass, Edition::guitar })
+    {
+        ModuleContext context;
+        context.edition = edition;
+        juce::String error;
+        const auto module = registry.create (describe ("Varu Dorezizoz"), context, false, error);
+        ASSERT_NE (module, nullptr) << error;
+        auto& effect = dynamic_cast<DeepSustainerEffect&> (*module);
+        effect.prepare (48000, 512);
+        EXPECT_EQ (effect.getInstrumentMode(), edition == Edition::bass ? 20 : 0);
+        EXPECT_EQ (effect.getSustainerModule().getDsp().getCrossoverFrequency(),
+                   edition == Edition::bass ? 40.0 : 80.0);
+    }
+
+    juce::String error;
+    EXPECT_EQ (registry.create (describe ("varu dorezizoz"), ModuleContext(), false, error), nullptr);
+
+    Lists lists;
+    registry.runCatalogueStep (Step::effects, lists, ModuleContext());
+    const auto& first = lists.getList (List::effects).getTypes()[0];
+    EXPECT_EQ (first.name, "Varu Dorezizoz");
+    EXPECT_EQ (first.pluginFormatName, "NHX");
+    EXPECT_EQ (first.fileOrIdentifier, "Varu Dorezizoz");
+}
+
+TEST (NativeEffectModules, AVoiceModuleFileIsListedAndMadeAsNhx)
+{
+    Context c;
+    const auto voice = c.modules.copy ("kind-prepare-voice", "Voice.so");
+
+    Lists lists;
+    getModuleRegistry().runCatalogueStep (Step::nativeModules, lists, c.context);
+    const auto& effects = lists.getList (List::effects);
+    ASSERT_EQ (effects.getNumTypes(), 1);
+    EXPECT_EQ (effects.getTypes()[0].name, "Voice");
+    EXPECT_EQ (effects.getTypes()[0].pluginFormatName, "NHX");
+
+    juce::String error;
+    const auto module = getModuleRegistry().create (effects.getTypes()[0], c.context, false, error);
+    ASSERT_NE (module, nullptr) << error;
+    EXPECT_NE (dynamic_cast<ScriptedNHXEffect*> (module.get()), nullptr);
 }

@@ -89,6 +89,27 @@ TEST (NativeModuleListing, DescribesEachModuleAsItsLoadedEffectWouldWithoutRunni
     EXPECT_TRUE (sameDescription (listed[1], fromEffect));
 }
 
+TEST (NativeModuleListing, DescribesEveryKindAsItsLoadedEffectDoes)
+{
+    for (const auto* kind : { "kind-prepare-frame-eq", "kind-prepare-voice", "kind-prepare-voice-eq", "kind-transient",
+                              "kind-frame-sample" })
+    {
+        SCOPED_TRACE (kind);
+        Context c;
+        const auto file = c.modules.copy (kind, juce::String (kind) + ".so");
+
+        const auto listed = c.list();
+        ASSERT_EQ (listed.size(), 1) << c.log.joinIntoString ("\n");
+
+        juce::String error;
+        const auto loaded = loadNativeEffectModule (0, file, error);
+        ASSERT_NE (loaded, nullptr) << error;
+        juce::PluginDescription fromEffect;
+        loaded->fillPluginDescription (fromEffect);
+        EXPECT_TRUE (sameDescription (listed[0], fromEffect)) << listed[0].pluginFormatName;
+    }
+}
+
 TEST (NativeModuleListing, AModuleThatEndedTheProgramWhileLoadingIsSkippedAndRefusedUntilItChanges)
 {
     Context c;

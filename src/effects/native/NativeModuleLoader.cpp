@@ -2,6 +2,7 @@
 
 #include "effects/native/LoadedNativeModule.h"
 #include "effects/native/ScriptedEQXEffect.h"
+#include "effects/native/ScriptedNHXEffect.h"
 
 #include <csignal>
 
@@ -35,8 +36,6 @@ juce::String refusalOfNativeModuleKind (NativeModuleKind kind, const juce::Strin
                      "voice entry (\"ProcessVoice\", \"ProcessTransient\", \"ProcessResynth\")";
 
         case NativeModuleKind::voice:
-            return fileName + " is a voice module (NHX), which this build cannot host";
-
         case NativeModuleKind::equaliser:
         default:
             return {};
@@ -61,9 +60,13 @@ ScriptedEffectPtr loadNativeEffectModule (uint8_t instrumentMode, const juce::Fi
         return nullptr;
     }
 
+    const bool voice = kind == NativeModuleKind::voice;
     auto module = std::make_unique<LoadedNativeModule> (library);
-    ScriptedEffectPtr effect (new ScriptedEQXEffect (file.getFileNameWithoutExtension(), instrumentMode,
-                                                     file.getFullPathName(), std::move (module)));
+    const auto effectName = file.getFileNameWithoutExtension();
+    const auto path = file.getFullPathName();
+    ScriptedEffectPtr effect (
+        voice ? (ScriptedEffect*) new ScriptedNHXEffect (effectName, instrumentMode, path, std::move (module))
+              : (ScriptedEffect*) new ScriptedEQXEffect (effectName, instrumentMode, path, std::move (module)));
 
     if (! effect->loadModuleInfo())
     {

@@ -5,8 +5,7 @@
 // equaliser, "EQX", or a voice module, "NHX"), and the effect of that kind is built over it, its
 // parameter names collected and its "Construct" run. Every refusal comes with a message naming
 // the file: no file, not a module for this system, a library the loader refuses, no "Prepare", no
-// way to process, a module that faulted while it was loaded (then quarantined), or a voice module
-// when no voice effect is built in.
+// way to process, or a module that faulted while it was loaded (then quarantined).
 //
 // Message thread.
 

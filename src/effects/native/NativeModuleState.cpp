@@ -1,6 +1,7 @@
 #include "effects/native/NativeModuleState.h"
 
 #include "effects/native/NativeModule.h"
+#include "model/Utf8Text.h"
 
 #include <cstring>
 
@@ -48,8 +49,8 @@ NativeModuleState NativeModuleState::read (const void* data, int sizeInBytes, in
             ++length;
 
         state.hasProgramName = true;
-        state.programName = juce::CharPointer_UTF8::isValidString (text, length) ? juce::String::fromUTF8 (text, length)
-                                                                                 : fromLatin1 (text, length);
+        state.programName = Utf8Text::isWellFormed (text, (std::size_t) length) ? juce::String::fromUTF8 (text, length)
+                                                                                : fromLatin1 (text, length);
     }
 
     return state;

@@ -138,6 +138,12 @@ protected:
 
     /** Reads a host-value cell the module may write at any time, or writes one. */
     static int readCell (const int32_t& cell) noexcept { return __atomic_load_n (&cell, __ATOMIC_RELAXED); }
+    static double readCell (const double& cell) noexcept
+    {
+        double value;
+        __atomic_load (&cell, &value, __ATOMIC_RELAXED);
+        return value;
+    }
     static void writeCell (int32_t& cell, int32_t value) noexcept { __atomic_store_n (&cell, value, __ATOMIC_RELAXED); }
     static void writeCell (double& cell, double value) noexcept { __atomic_store (&cell, &value, __ATOMIC_RELAXED); }
 

@@ -1,6 +1,7 @@
 #include "instruments/sfz/SfzParser.h"
 
 #include "instruments/sfz/SfzSound.h"
+#include "model/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -412,9 +413,8 @@ juce::String Parser::readPathValue()
     p = valueEnd;
 
     const auto length = (size_t) (valueEnd - start);
-    const auto text = juce::CharPointer_UTF8::isValidString (start, (int) length)
-                          ? juce::String::fromUTF8 (start, (int) length)
-                          : latin1 (start, valueEnd);
+    const auto text = Utf8Text::isWellFormed (start, length) ? juce::String::fromUTF8 (start, (int) length)
+                                                             : latin1 (start, valueEnd);
     return text.trim();
 }
 

@@ -1,5 +1,7 @@
 #include "midimachines/lua/ScriptText.h"
 
+#include "model/Utf8Text.h"
+
 #include <lua.hpp>
 
 #include <cstring>
@@ -70,7 +72,7 @@ juce::String ScriptText::toDisplayString (const char* bytes, std::size_t length)
 
     const int size = (int) juce::jmin (length, (std::size_t) 0x7fffffff);
 
-    if (std::memchr (bytes, 0, (std::size_t) size) == nullptr && juce::CharPointer_UTF8::isValidString (bytes, size))
+    if (std::memchr (bytes, 0, (std::size_t) size) == nullptr && Utf8Text::isWellFormed (bytes, (std::size_t) size))
         return juce::String::fromUTF8 (bytes, size);
 
     juce::String text;

@@ -1,5 +1,6 @@
 #include "rack/hosted/PluginCacheReader.h"
 
+#include "model/Utf8Text.h"
 #include "rack/hosted/PluginCache.h"
 
 #include <cstring>
@@ -19,7 +20,7 @@ std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::Str
     // end of the text: only valid UTF-8 is parsed.
     const auto* raw = text.toRawUTF8();
 
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+    if (! Utf8Text::isWellFormed (raw, std::strlen (raw)))
         return std::nullopt;
 
     // JUCE's parser stops after the first element and forgives a tag left open at the end of the

@@ -9,6 +9,7 @@
 #include "effects/native/LoadedNativeModule.h"
 #include "effects/native/PanelRecords.h"
 #include "effects/native/ScriptedEQXEffect.h"
+#include "effects/native/ScriptedNHXEffect.h"
 #include "model/TarvexFrame.h"
 #include "platform/FaultGuard.h"
 #include "support/AllocationGuard.h"
@@ -78,7 +79,7 @@ TEST (NativeModuleLoader, TheExportsDecideTheKindOrTheRefusal)
     {
         const char* module;
         NativeModuleKind kind;
-        const char* message; // what the loader says, empty when it makes an equaliser
+        const char* message; // what the loader says, empty when it makes an effect
     };
 
     const Case cases[] = {
@@ -86,13 +87,13 @@ TEST (NativeModuleLoader, TheExportsDecideTheKindOrTheRefusal)
         { "kind-prepare-only", NativeModuleKind::refusedWithoutKind, "it exports neither" },
         { "kind-prepare-eq", NativeModuleKind::refusedWithoutKind, "it exports neither" },
         { "kind-prepare-frame-eq", NativeModuleKind::equaliser, "" },
-        { "kind-prepare-voice", NativeModuleKind::voice, "is a voice module (NHX)" },
+        { "kind-prepare-voice", NativeModuleKind::voice, "" },
         { "kind-prepare-voice-eq", NativeModuleKind::equaliser, "" },
-        { "kind-frame-sample", NativeModuleKind::voice, "is a voice module (NHX)" },
+        { "kind-frame-sample", NativeModuleKind::voice, "" },
         { "kind-frame-sample-eq", NativeModuleKind::equaliser, "" },
-        { "kind-transient", NativeModuleKind::voice, "is a voice module (NHX)" },
-        { "kind-resynth", NativeModuleKind::voice, "is a voice module (NHX)" },
-        { "kind-resynth2", NativeModuleKind::voice, "is a voice module (NHX)" },
+        { "kind-transient", NativeModuleKind::voice, "" },
+        { "kind-resynth", NativeModuleKind::voice, "" },
+        { "kind-resynth2", NativeModuleKind::voice, "" },
     };
 
     for (const auto& c : cases)
@@ -109,6 +110,8 @@ TEST (NativeModuleLoader, TheExportsDecideTheKindOrTheRefusal)
         EXPECT_TRUE (error.contains (c.message)) << error;
         if (effect == nullptr)
             EXPECT_TRUE (error.startsWith (juce::String (c.module) + ".so ")) << error;
+        else
+            EXPECT_EQ (dynamic_cast<ScriptedNHXEffect*> (effect.get()) != nullptr, c.kind == NativeModuleKind::voice);
     }
 }
 

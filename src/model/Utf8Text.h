@@ -1,0 +1,23 @@
+#pragma once
+
+// Whether bytes are well-formed UTF-8, strictly: JUCE's own check lets through overlong forms
+// (0xc0 0x80 is read as a zero character, which ends a juce::String early and changes the text
+// when it is written back) and sequences its text functions then step over wrongly. Every reader
+// of outside text asks here before it takes bytes as UTF-8.
+//
+// Any thread; allocates nothing.
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+namespace Utf8Text
+{
+/** The length of the well-formed UTF-8 sequence at text (1 to 4 bytes), or 0 for a malformed one:
+    a stray continuation byte, a lead byte no sequence has, too few continuation bytes before end,
+    an overlong form or a code point beyond U+10FFFF. A zero byte is a sequence of its own. */
+int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept;
+
+/** True when the size bytes are all well-formed sequences (zero bytes included). */
+bool isWellFormed (const char* bytes, std::size_t size) noexcept;
+} // namespace Utf8Text
