@@ -304,14 +304,20 @@ TEST_F (CatalogueInThePlugin, RebuildingTheCatalogueChangesNothingThatPlays)
         const char* key;
         const char* name;
     } rack[] = {
-        { "midimachine1", "Transposer" },     { "instrument", "MDA E-Piano" },
-        { "stomp-effect", "Warm" },           { "amp", "Tube Amp" },
-        { "amp-effect", "Duzu Razedava ZA" }, { "amp-cabinet", "Cabinet 2 (1_1681741292344781854)" },
-        { "master-effect", "Chorus" },        { "tool", "Poly Tuner" },
+        { "midimachine1", "Transposer" },
+        { "instrument", "MDA E-Piano" },
+        { "instrument-effect", "Varu Dorezizoz" },
+        { "stomp-effect", "Warm" },
+        { "amp", "Tube Amp" },
+        { "amp-effect", "Duzu Razedava ZA" },
+        { "amp-cabinet", "Cabinet 2 (1_1681741292344781854)" },
+        { "master-effect", "Chorus" },
+        { "tool", "Poly Tuner" },
     };
 
     // Two plug-ins with the same rack play the example side by side; one rebuilds its catalogue
-    // (twice) half-way through.
+    // (twice) half-way through. Both native-module effects built in are in the rack, with settings
+    // of their own.
     auto twin = makePlugin();
 
     for (auto* p : { plugin.get(), twin.get() })
@@ -323,6 +329,10 @@ TEST_F (CatalogueInThePlugin, RebuildingTheCatalogueChangesNothingThatPlays)
         auto deep = c.getPlayer()->getRackSlot (slotOf ("amp-effect")).getInstance();
         deep->setCurrentProgram (DeepEQModule::pluck);
         deep->setParameter (1, 0.25);
+
+        auto sustainer = c.getPlayer()->getRackSlot (slotOf ("instrument-effect")).getInstance();
+        sustainer->setCurrentProgram (sustainer->getNumPrograms() - 1);
+        sustainer->setParameter (0, 0.8);
     }
 
     const auto snapshot = [this] (MCPlugin& p) {
