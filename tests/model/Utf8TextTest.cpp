@@ -18,18 +18,18 @@ TEST (Utf8Text, TakesWellFormedTextAndNothingJuceWouldReadAsOtherText)
         { "", true },
         { "Fretless", true },
         { "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8", true }, // two, three and four bytes
-        { std::string ("a\0b", 3), true },                    // a zero is a character
-        { "\xf4\x8f\xbf\xbf", true },                         // U+10FFFF
-        { "\xc0\x80", false },                                // an overlong zero: JUCE ends the text there
-        { "\xc1\xbf", false },                                // overlong
-        { "\xe0\x80\x80", false },                            // overlong
-        { "\xf0\x80\x80\x80", false },                        // overlong
-        { "\xf4\x90\x80\x80", false },                        // beyond U+10FFFF
-        { "\xf8\x88\x80\x80\x80", false },                    // no such lead byte
-        { "\x80", false },                                    // a stray continuation byte
-        { "\xc3", false },                                    // cut short
-        { "\xe2\x82", false },                                // cut short
-        { "\xc3(", false },                                   // no continuation byte
+        { std::string ("a\0b", 3), true },                     // a zero is a character
+        { "\xf4\x8f\xbf\xbf", true },                          // U+10FFFF
+        { "\xc0\x80", false },                                 // an overlong zero: JUCE ends the text there
+        { "\xc1\xbf", false },                                 // overlong
+        { "\xe0\x80\x80", false },                             // overlong
+        { "\xf0\x80\x80\x80", false },                         // overlong
+        { "\xf4\x90\x80\x80", false },                         // beyond U+10FFFF
+        { "\xf8\x88\x80\x80\x80", false },                     // no such lead byte
+        { "\x80", false },                                     // a stray continuation byte
+        { "\xc3", false },                                     // cut short
+        { "\xe2\x82", false },                                 // cut short
+        { "\xc3(", false },                                    // no continuation byte
     };
 
     for (const auto& c : cases)
