@@ -1,5 +1,6 @@
 #include "rack/hosted/PluginCacheReader.h"
 
+#include "model/SafeXml.h"
 #include "model/Utf8Text.h"
 #include "rack/hosted/PluginCache.h"
 
@@ -43,7 +44,13 @@ std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::Str
     if (body.contains ("<?"))
         return std::nullopt;
 
-    juce::XmlDocument document ("<" + juce::String (enclosingTag) + ">" + body + "</" + enclosingTag + ">");
+    const auto wrapped = "<" + juce::String (enclosingTag) + ">" + body + "</" + enclosingTag + ">";
+
+    // The rest of what the parser cannot survive (a character reference cut short, nesting, ...).
+    if (SafeXml::findProblem (wrapped).isNotEmpty())
+        return std::nullopt;
+
+    juce::XmlDocument document (wrapped);
     const auto enclosing = document.getDocumentElement();
 
     if (enclosing == nullptr || document.getLastParseError().isNotEmpty() || enclosing->getNumChildElements() != 1)
