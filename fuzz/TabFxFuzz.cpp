@@ -1,0 +1,84 @@
+// libFuzzer target for .tabfx files: the reader (song section, events, notes, data section,
+// sample banks with their Ogg Vorbis audio) and the writer on what was read.
+//
+// Checked on every input: no memory or undefined-behaviour fault; a refused file comes with a
+// message and no song; a song read holds events sorted by time, tunings of at most seven strings,
+// sounds and grooves no longer than the reader's bound with loops inside them; writing the song
+// and reading it back again gives a song with the same tracks and event counts.
+//
+// Build and run (clang 14 with libFuzzer; JUCE and the codecs of the program's build):
+//   fuzz/build-tabfx-fuzz.sh build-fuzz
+//   mkdir -p build-fuzz/tabfx-corpus && build-fuzz/tabfx-fuzz -max_total_time=600 \
+//       -max_len=65536 -rss_limit_mb=4096 build-fuzz/tabfx-corpus fuzz/corpus/tabfx
+// (new inputs go to the first folder, so the seed corpus stays as it is).
+
+#include "instruments/song/TabFxFormat.h"
+#include "instruments/song/TabFxReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+void require (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+
+void check (const Song& song)
+{
+    for (const auto& track : song.tracks)
+    {
+        require (track->tuning.stringCount <= Tuning::maxStrings);
+
+        for (int i = 1; i < track->events.size(); ++i)
+            require (track->events[i - 1]->time <= track->events[i]->time);
+
+        if (const auto& bank = track->sampleBank)
+        {
+            for (const auto& sound : bank->sounds)
+            {
+                require (sound->getNumSamples() >= 0 && sound->getNumSamples() <= TabFxReader::maxSoundSamples);
+                require (sound->loopStart >= 0 && sound->loopStart <= sound->loopEnd);
+                require (sound->loopEnd <= sound->numSamples);
+            }
+
+            for (const auto& groove : bank->grooves)
+                require (groove->length >= 0 && groove->length <= TabFxReader::maxSoundSamples);
+        }
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    for (const bool stereo : { false, true })
+    {
+        juce::MemoryInputStream in (data, size, false);
+        juce::String error;
+        TabFxFormat format (stereo);
+        const auto song = format.read (in, false, error);
+
+        require ((song == nullptr) == error.isNotEmpty());
+
+        if (song == nullptr)
+            continue;
+
+        check (*song);
+
+        juce::MemoryOutputStream out;
+        if (! format.write (out, *song))
+            continue;
+
+        juce::MemoryInputStream again (out.getData(), out.getDataSize(), false);
+        const auto reread = format.read (again, false, error);
+        require (reread != nullptr);
+        require (reread->tracks.size() == song->tracks.size());
+
+        for (size_t t = 0; t < song->tracks.size(); ++t)
+            require (reread->tracks[t]->events.size() == song->tracks[t]->events.size());
+    }
+
+    return 0;
+}
