@@ -23,6 +23,8 @@ OfflineHost::~OfflineHost()
 {
     if (prepared)
         processor.releaseResources();
+
+    processor.setPlayHead (nullptr);
 }
 
 juce::Result OfflineHost::prepare()
@@ -30,6 +32,7 @@ juce::Result OfflineHost::prepare()
     if (processor.getTotalNumInputChannels() < 1 || processor.getTotalNumOutputChannels() < 1)
         return juce::Result::fail ("the plug-in has no audio input or no audio output");
 
+    processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
     prepared = true;
@@ -71,8 +74,7 @@ void OfflineHost::play (const juce::AudioBuffer<float>& recording, juce::AudioBu
         for (int channel = 0; channel < inputs; ++channel)
             buffer.copyFrom (channel, 0, recording, channel, position, numSamples);
 
-        blockMidi.clear();
-        processor.processBlock (buffer, blockMidi);
+        processBlockAt (position);
 
         if (output != nullptr)
             for (int channel = 0; channel < outputs; ++channel)
@@ -86,4 +88,19 @@ void OfflineHost::play (const juce::AudioBuffer<float>& recording, juce::AudioBu
     }
 
     midi.sort();
+}
+
+void OfflineHost::processBlockAt (juce::int64 position)
+{
+    playHead.position = position;
+    blockMidi.clear();
+    processor.processBlock (buffer, blockMidi);
+}
+
+void OfflineHost::rewind()
+{
+    buffer.setSize (buffer.getNumChannels(), blockSize, false, false, true);
+    buffer.clear();
+    processBlockAt (0);
+    pumpMessages();
 }

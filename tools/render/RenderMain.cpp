@@ -2,7 +2,7 @@
 // block as a host does, writes the MIDI the plug-in sends as a standard MIDI file and lists it.
 //
 //     pelvanore_render [--block SAMPLES] [--rate HZ] [--channel N] [--midi FILE] [--audio FILE]
-//                      [--vst3 BUNDLE | --lv2 BUNDLE] [--edition bass|guitar] [--mode poly|mono]
+//                      [--record FILE] [--vst3 BUNDLE | --lv2 BUNDLE] [--edition bass|guitar] [--mode poly|mono]
 //                      [--slot KEY=NAME]... [--set KEY:PARAMETER=VALUE]... INPUT
 //     pelvanore_render --list-modules
 //     pelvanore_render --scan [--standalone PATH] [--list-modules]
@@ -11,7 +11,8 @@
 // wrappers call; --vst3 and --lv2 load a built bundle through JUCE's plug-in hosting instead.
 // --edition and --mode make the linked-in plug-in run another recogniser than its edition's;
 // --slot and --set put modules into its rack and set their parameters, --audio keeps what the rack
-// plays, and --list-modules lists the modules its catalogue offers. --scan first scans the VST3
+// plays, --record starts the plug-in's recorder, moves the transport back after the input and
+// writes the recording handed over, and --list-modules lists the modules its catalogue offers. --scan first scans the VST3
 // and LV2 plug-ins into the plug-in cache, each examined by the standalone edition as a child
 // process, as the plug-in browser's safe scan does. The
 // plug-in keeps its settings and log where it always does (the user configuration folder,
@@ -27,6 +28,7 @@
 #include "shell/MCPlugin.h"
 
 #include "engine/RecognitionResampler.h"
+#include "engine/TarvexPlayer.h"
 #include "platform/UserConfigFolder.h"
 #include "rack/SettingsKeys.h"
 #include "rack/SettingsOptions.h"
@@ -76,6 +78,18 @@ CorvellaInterface& controllerOf (PluginSession& session)
 {
     return *dynamic_cast<MCPlugin&> (session.getProcessor()).getController();
 }
+
+/** Keeps the tracks of the recordings the engine hands to its observers. */
+class RecordingCatcher : public TarvexEngineObserver
+{
+public:
+    RecordingCatcher() { receivesPlayerData = false; }
+    void recordingFinished (TarvexPlayer&, Track::Ptr track) override { tracks.push_back (track); }
+
+    std::vector<Track::Ptr> tracks;
+};
+
+constexpr int recordingTempo = 120; // the start-up's tempo; a recording without beats ignores it
 
 /** Writes the audio as a 32-bit float WAV file, replacing what the file held. */
 juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
@@ -286,8 +300,43 @@ int render (const RenderOptions& options)
             for (const auto& notice : controllerOf (*session).getNotices())
                 std::cerr << programName << ": note: " << notice << std::endl;
 
+        // The plug-in's recorder hears the input; moving the transport back hands the recording over.
+        RecordingCatcher catcher;
+        auto* engine = controllerOf (*session).getEngine();
+        const bool recordInput = options.recordFile != juce::File();
+
+        if (recordInput)
+        {
+            engine->addObserver (&catcher);
+            engine->getPlayer()->startRecording (0, false, recordingTempo, 0, 0, false);
+
+            if (engine->getPlayer()->getRecorder() == nullptr)
+                return fail ("the plug-in's recorder did not start");
+        }
+
         host.play (recording.getSamples(), options.audioFile != juce::File() ? &audio : nullptr);
         midi = host.getMidi();
+
+        if (recordInput)
+        {
+            host.rewind();
+            engine->update();
+            engine->removeObserver (&catcher);
+
+            if (catcher.tracks.size() != 1 || catcher.tracks.front()->audioData == nullptr)
+                return fail ("moving the transport back handed over " + juce::String ((int) catcher.tracks.size())
+                             + " recordings instead of one");
+
+            const auto& image = *catcher.tracks.front()->audioData;
+            options.recordFile.deleteFile();
+
+            if (! options.recordFile.replaceWithData (image.getData(), image.getSize()))
+                return fail ("cannot write the recording " + options.recordFile.getFullPathName());
+
+            std::cout << "recording: " << options.recordFile.getFullPathName() << " ("
+                      << juce::String ((double) image.getSize() / 1024.0, 1) << " KB)\n"
+                      << std::flush;
+        }
     }
 
     const MidiReport report (midi, rate);
