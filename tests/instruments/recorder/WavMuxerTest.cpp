@@ -1,14 +1,17 @@
 // The WAV recorder: what it accepts while recording and after finishing, the WAV image it leaves
 // (mono, 16 bits, the recording's own rate, the samples written), its bound and the chunks it
-// keeps ready, read-back, and a render-thread write that never allocates.
+// keeps ready, read-back, a render-thread write that never allocates, and writing while the
+// message thread makes room.
 
 #include "instruments/recorder/WavMuxer.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -126,4 +129,37 @@ TEST (WavMuxer, ChunksAreMadeReadyAheadAndAWriteNeverAllocates)
     muxer->prepareAhead();
     EXPECT_EQ (muxer->getNumChunksReady(), ready + 3);
     EXPECT_EQ (muxer->getNumSamplesDropped(), 0);
+}
+
+TEST (WavMuxer, ARenderThreadWritesWhileTheMessageThreadMakesRoom)
+{
+    WavMuxer::Ptr muxer = new WavMuxer (44100.0, 200);
+    const auto block = ramp (4096);
+    const float* channels[] = { block.data() };
+    constexpr int blocks = 2000; // about 186 s: past the chunks made ready at the start
+    std::atomic<bool> done { false };
+
+    std::thread writer ([&] {
+        for (int i = 0; i < blocks; ++i)
+            muxer->writeAudio (channels, 1, 4096);
+        done = true;
+    });
+
+    while (! done)
+        muxer->prepareAhead();
+
+    writer.join();
+
+    // Everything that found room was kept, in order; nothing was written beyond the bound.
+    EXPECT_EQ (muxer->getNumSamplesWritten() + muxer->getNumSamplesDropped(), (juce::int64) blocks * 4096);
+    EXPECT_LE (muxer->getNumSamplesWritten(), muxer->getMaxSamples());
+
+    const auto track = muxer->finish();
+    const auto reader = readImage (*track);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, muxer->getNumSamplesWritten());
+
+    juce::AudioBuffer<float> back (1, 4096);
+    reader->read (&back, 0, 4096, 4096 * 10, true, false);
+    EXPECT_NEAR (back.getSample (0, 123), block[123], 2.0f / 32767.0f);
 }
