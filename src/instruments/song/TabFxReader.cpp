@@ -665,5 +665,15 @@ juce::String TabFxReader::readString()
 
     const auto length = (size_t) (zero - start);
     take (length + 1);
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
+    const auto* text = reinterpret_cast<const char*> (start);
+
+    if (juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return juce::String::fromUTF8 (text, (int) length);
+
+    // Not UTF-8: one character per byte, so that what is written again reads back the same.
+    juce::String latin1;
+    latin1.preallocateBytes (length * 2);
+    for (size_t i = 0; i < length; ++i)
+        latin1 += juce::String::charToString ((juce::juce_wchar) start[i]);
+    return latin1;
 }
