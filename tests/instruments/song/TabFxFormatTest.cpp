@@ -437,3 +437,17 @@ TEST (TabFxFormat, DamagedFilesAreReadSafely)
         EXPECT_TRUE (prefix != nullptr || error.isNotEmpty()) << length;
     }
 }
+
+TEST (TabFxFormat, ATextThatIsNotUtf8ReadsBackTheSameAfterWriting)
+{
+    const auto song = readBytes (Bytes().bytes ({ 5, 0xff, 0xdf, 0x01, 0x30, 0xc0, 0, 12, 3, 0xe9, 0, 1, 1 }));
+    ASSERT_NE (song, nullptr);
+    EXPECT_EQ (song->text3.length(), 5);
+
+    const auto file = writeSong (*song);
+    juce::String error;
+    const auto again = readBytes (file.getData(), file.getSize(), error);
+    ASSERT_NE (again, nullptr) << error;
+    EXPECT_EQ (again->text3, song->text3);
+    EXPECT_EQ (again->tracks.at (0)->name, song->tracks.at (0)->name);
+}
