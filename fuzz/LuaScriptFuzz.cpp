@@ -11,11 +11,7 @@
 // finite pitch within the bend limit of its key; the MIDI added is control changes of MIDI values;
 // the console never holds more than 299 lines; the interpreter stays within its memory limit.
 //
-// Build and run (clang 14 with libFuzzer; liblua5.2-dev and the JUCE modules installed):
-//   fuzz/build-lua-script-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/corpus-lua-script && build-fuzz/lua-script-fuzz -max_total_time=600 -max_len=4096 \
-//       -timeout=10 build-fuzz/corpus-lua-script fuzz/corpus/lua-script
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target lua-script [--seconds N].
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptFunctions.h"
