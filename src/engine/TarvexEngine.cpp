@@ -1,8 +1,11 @@
 #include "engine/TarvexEngine.h"
 
 #include "engine/TarvexPlayer.h"
+#include "instruments/recorder/Muxer.h"
 #include "model/TarvexFrame.h"
 #include "rack/BuiltInModules.h"
+
+#include <iostream>
 
 namespace
 {
@@ -123,9 +126,65 @@ int TarvexEngine::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuff
 
     output.clear();
 
+    // The host's transport moving back ends the running recording.
+    if (transportPosition >= 0 && previousTransportPosition >= 0 && transportPosition < previousTransportPosition)
+        handOverRecording();
+
+    previousTransportPosition = transportPosition;
+
     actors.front()->processActorBlock (input, output, midiBuffer, midiOut, position,
                                        sampleRate.load (std::memory_order_relaxed));
     return position;
+}
+
+bool TarvexEngine::handOverRecording() noexcept
+{
+    auto* player = getPlayer();
+    if (player == nullptr)
+        return false;
+
+    // The swap keeps its own reference, so this one is never the last.
+    const auto recorder = player->getRecorder();
+
+    if (recorder == nullptr || recorder->handedOver.load())
+        return false;
+
+    recorder->handedOver.store (true, std::memory_order_release);
+
+    if (finishedRecordings.push (recorder.get()))
+        return true;
+
+    recorder->handedOver.store (false, std::memory_order_release); // the queue is full: record on
+    return false;
+}
+
+void TarvexEngine::finishHandedOverRecordings()
+{
+    auto* player = getPlayer();
+
+    while (auto recorder = finishedRecordings.pop())
+    {
+        if (player != nullptr && player->getRecorder() == recorder)
+            player->setRecorder (nullptr);
+
+        auto* muxer = dynamic_cast<Muxer*> (recorder.get());
+        if (muxer == nullptr || player == nullptr)
+            continue;
+
+        const auto track = muxer->finish();
+
+        if (track->frameData != nullptr && track->frameCount > 0)
+        {
+            const auto bytes = (double) track->frameData->getSize()
+                               + (track->audioData != nullptr ? (double) track->audioData->getSize() : 0.0);
+            std::cout << "Recorded: " << bytes / (1024.0 * 1024.0) << " mb, frames:" << track->frameCount
+                      << ", Kb/frame: " << (double) track->frameData->getSize() / 1024.0 / track->frameCount
+                      << std::endl;
+        }
+
+        for (int i = 0; i < observers.size(); ++i)
+            observers[i]->recordingFinished (*player, track);
+    }
 }
 
 //==============================================================================
@@ -135,6 +194,12 @@ void TarvexEngine::update()
 
     if (player == nullptr)
         return;
+
+    finishHandedOverRecordings();
+
+    if (auto recorder = player->getRecorder())
+        if (auto* muxer = dynamic_cast<Muxer*> (recorder.get()))
+            muxer->prepareAhead();
 
     auto& playerMidi = player->getMidiOutFifo();
     juce::MidiMessage message;

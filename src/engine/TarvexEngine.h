@@ -22,6 +22,8 @@
 #include "engine/TarvexActor.h"
 #include "engine/TarvexEngineObserver.h"
 #include "model/MidiMessageFifo.h"
+#include "model/PointerFifo.h"
+#include "model/RecordingTarget.h"
 #include "model/VSTHostProcessor.h"
 #include "rack/ModuleContext.h"
 
@@ -67,9 +69,22 @@ public:
     int processBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midiIn,
                       juce::MidiBuffer* midiOut);
 
-    /** Hands the player's queued MIDI, then a copy of its display frame, to every observer that
-        receives player data. Message thread. */
+    /** Finishes the recordings handed over since the last call and passes each finished track
+        to every observer; then hands the player's queued MIDI, then a copy of its display frame,
+        to every observer that receives player data. Message thread. */
     void update();
+
+    /** The host transport's position (samples) for the next block, or a negative value when the
+        host gives none. When it moves back, the running recording is handed over. Render
+        thread, before processBlock(). */
+    void setTransportPosition (juce::int64 samples) noexcept { transportPosition = samples; }
+
+    /** Hands the player's running recording over to the message thread: the player stops
+        feeding it and the next update() finishes it. False when nothing was recording or two
+        recordings still wait (the recording then goes on). Render thread; allocation-free. */
+    bool handOverRecording() noexcept;
+
+    static constexpr int finishedRecordingsCapacity = 2;
 
     /** Queues a note-off on channel 1 for every note from 1 to 127. Message thread. */
     void allNotesOff();
@@ -156,6 +171,13 @@ private:
     juce::Array<TarvexEngineObserver*> observers;
     juce::MidiBuffer midiBuffer;
     juce::MidiMessage queuedMessage; // render-thread scratch for the queue's messages
+
+    // Recordings handed over on the render thread, finished on the message thread.
+    PointerFifo<RecordingTarget> finishedRecordings { finishedRecordingsCapacity };
+    juce::int64 transportPosition = -1;         // [render thread]
+    juce::int64 previousTransportPosition = -1; // [render thread]
+
+    void finishHandedOverRecordings();
 
     JUCE_DECLARE_NON_COPYABLE (TarvexEngine)
 };

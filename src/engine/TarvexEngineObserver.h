@@ -8,12 +8,13 @@
 // TarvexEngine::removeObserver() while they are destroyed. An observer that sets `engine` is
 // removed from that engine by this base's destructor instead.
 //
-// Threads: frameReady() and midiFromEngine() arrive on the message thread during the engine's
+// Threads: frameReady(), midiFromEngine() and recordingFinished() arrive on the message thread during the engine's
 // update(): all MIDI messages of a tick first, then the frame. logMessage() arrives on the
 // message thread, except the line of TarvexEngine::prepare(), which arrives on the thread the
 // host prepares the plug-in on. Observers are called without any lock held.
 
 #include "engine/LogLevel.h"
+#include "instruments/song/Track.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -38,6 +39,11 @@ public:
     /** One message the player produced, time-stamped with its sample position in the player's
         block. Every queued message reaches every observer once, in order. */
     virtual void midiFromEngine (TarvexPlayer& player, const juce::MidiMessage& message) {}
+
+    /** A recording the engine handed over, finished: the track holds its WAV image. Arrives on
+        the message thread during the engine's update(), once per observer, every observer
+        receiving the same track. */
+    virtual void recordingFinished (TarvexPlayer& player, Track::Ptr track) {}
 
     /** When set, the destructor removes this observer from that engine. */
     TarvexEngine* engine = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/TarvexPlayer.h"
 
 #include "instruments/Synth.h"
+#include "instruments/recorder/WavMuxer.h"
 #include "midimachines/MidiProcessor.h"
 #include "recognition/BassRecognitionProcessor7.h"
 #include "recognition/GuitarMonoRecognitionProcessor.h"
@@ -223,14 +224,19 @@ void TarvexPlayer::setRecognitionProcessor (RecognitionProcessor::Ptr recogniser
     recognitionProcessor.set (std::move (recogniser));
 }
 
-bool TarvexPlayer::startRecording (int, bool dontStart, int, int, int, bool)
+bool TarvexPlayer::startRecording (int, bool dontStart, int tempo, int, int, bool beatAligned)
 {
-    if (getRecorder() != nullptr || dontStart)
+    if (getRecorder() != nullptr)
         return false;
 
-    // The WAV recorder, with the beat alignment of beatAligned at the tempo, comes with the
-    // instruments: until then no recording starts.
-    return false;
+    if (beatAligned && tempo > 0)
+        beatLengthSamples = (int) std::floor ((double) lastPreparedSampleRate * 60.0 / tempo + 0.5);
+
+    if (dontStart)
+        return false;
+
+    setRecorder (new WavMuxer ((double) lastPreparedSampleRate));
+    return true;
 }
 
 float TarvexPlayer::computeVelocity (int pitch, float level) const
@@ -814,6 +820,9 @@ void TarvexPlayer::mixChains (juce::AudioBuffer<float>& output, int numSamples)
 
 void TarvexPlayer::feedRecorder (RecordingTarget& target, const juce::AudioBuffer<float>& output, int numSamples)
 {
+    if (target.handedOver.load (std::memory_order_acquire))
+        return;
+
     const auto& source = target.recordsInput() ? inputCopy : output;
     const int numChannels =
         &source == &inputCopy ? juce::jmin (1, inputCopy.getNumChannels()) : output.getNumChannels();

@@ -46,6 +46,7 @@
 #include "model/MidiMessageFifo.h"
 #include "model/RealtimeSwap.h"
 #include "model/RecognitionMode.h"
+#include "model/RecordingTarget.h"
 #include "model/TarvexFrame.h"
 #include "model/Tuning.h"
 #include "recognition/RecognitionProcessor.h"
@@ -107,20 +108,8 @@ public:
     static constexpr uint8_t fullRangeHighestPitch = 127;
 
     //==============================================================================
-    /** What the player needs of a recorder. The player feeds it once per block that renders
-        audio: the dry input's first channel when recordsInput() is true, else the stereo output,
-        with the block's positions in samples since the last prepare. */
-    class RecordingTarget : public juce::ReferenceCountedObject
-    {
-    public:
-        using Ptr = juce::ReferenceCountedObjectPtr<RecordingTarget>;
-
-        virtual bool recordsInput() = 0;
-
-        /** Render thread. */
-        virtual void writeAudio (const float* const* channels, int numChannels, int numSamples, int startPosition,
-                                 int endPosition, const TarvexFrame& frame) = 0;
-    };
+    /** What the player needs of a recorder (a WavMuxer, or a test's own). */
+    using RecordingTarget = ::RecordingTarget;
 
     //==============================================================================
     explicit TarvexPlayer (LogFunction logFunction = {});
@@ -220,10 +209,15 @@ public:
     void setRecorder (RecordingTarget::Ptr target) { recorder.set (std::move (target)); }
     RecordingTarget::Ptr getRecorder() const { return recorder.get(); }
 
-    /** Starts recording the played audio into a WAV file: false at once while a recording runs,
-        and false without starting when dontStart is set. The arguments not named are not read.
-        Message thread. */
+    /** Starts recording the instrument input into a WAV image (a WavMuxer at the last prepared
+        rate) and answers true. False at once while a recorder is attached (a recording runs or
+        waits for the engine to hand it over). With beatAligned the beat length is set first
+        from the tempo and the last prepared rate; with dontStart nothing starts and the answer
+        is false. The arguments not named are not read. Message thread. */
     bool startRecording (int, bool dontStart, int tempo, int, int, bool beatAligned);
+
+    /** Samples per beat as startRecording() set it last; 0 before. */
+    int getBeatLengthSamples() const noexcept { return beatLengthSamples.load(); }
 
     /** Destroys the replaced objects the render thread no longer holds: call it from a regular
         message-thread tick. */
@@ -380,6 +374,7 @@ private:
 
     int samplePosition = 0;
     int lastPreparedSampleRate = 0;
+    std::atomic<int> beatLengthSamples { 0 };
     double attackCoefficient = 0.0;
     double releaseCoefficient = 0.0;
     double inputEnvelope = 0.0;

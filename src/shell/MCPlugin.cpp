@@ -182,6 +182,16 @@ void MCPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // Reshaped in place: prepareToPlay() made room for the host's largest block.
     outputBuffer.setSize (outputChannels, numSamples, false, false, true);
 
+    // The host's transport position, when it gives one, lets a move back end a recording.
+    juce::int64 transport = -1;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto samples = position->getTimeInSamples())
+                transport = *samples;
+
+    if (auto* engine = controller->getEngine())
+        engine->setTransportPosition (transport);
+
     controller->getAudioSystem()->processBlock (buffer, outputBuffer, midi);
 
     if (controller->sendsMidiOnlyToDevice())

@@ -23,6 +23,8 @@ OfflineHost::~OfflineHost()
 {
     if (prepared)
         processor.releaseResources();
+
+    processor.setPlayHead (nullptr);
 }
 
 juce::Result OfflineHost::prepare()
@@ -30,6 +32,7 @@ juce::Result OfflineHost::prepare()
     if (processor.getTotalNumInputChannels() < 1 || processor.getTotalNumOutputChannels() < 1)
         return juce::Result::fail ("the plug-in has no audio input or no audio output");
 
+    processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
     prepared = true;
@@ -70,8 +73,7 @@ juce::Result OfflineHost::play (InputRecording& recording, const OutputSink& out
         for (int channel = 0; channel < inputs; ++channel)
             buffer.copyFrom (channel, 0, inputBlock, channel, 0, numSamples);
 
-        blockMidi.clear();
-        processor.processBlock (buffer, blockMidi);
+        processBlockAt (samplesPlayed);
 
         // A message's own time is its offset in the block.
         for (const auto event : blockMidi)
@@ -101,4 +103,19 @@ juce::Result OfflineHost::play (InputRecording& recording, const OutputSink& out
                                    + juce::String ((double) samplesPlayed / sampleRate, 2) + " s)");
 
     return juce::Result::ok();
+}
+
+void OfflineHost::processBlockAt (juce::int64 position)
+{
+    playHead.position = position;
+    blockMidi.clear();
+    processor.processBlock (buffer, blockMidi);
+}
+
+void OfflineHost::rewind()
+{
+    buffer.setSize (buffer.getNumChannels(), blockSize, false, false, true);
+    buffer.clear();
+    processBlockAt (0);
+    pumpMessages();
 }

@@ -4,7 +4,8 @@
 // the host's rate and block size and then hands the recording over in blocks of the host's size
 // (the last one shorter), each read from the file as it is played and given an empty MIDI buffer,
 // and keeps every MIDI message the plug-in sends with its sample position counted from the
-// recording's first sample; the plug-in's audio goes block by block to whoever wants it. Between the two the
+// recording's first sample; the plug-in's audio goes block by block to whoever wants it. Its
+// transport position is the block's first sample, and rewind() moves it back to the start. Between the two the
 // plug-in's start-up is completed (PluginSession::finishStartup), so that the recogniser hears the
 // recording from its first sample whichever way the plug-in was reached.
 //
@@ -38,6 +39,10 @@ public:
     /** The samples played so far: where the recording ended. */
     juce::int64 getSamplesPlayed() const noexcept { return samplesPlayed; }
 
+    /** Moves the transport back to the start, as a user does after playing: one silent block at
+        position 0. */
+    void rewind();
+
     /** The MIDI the plug-in sent while the recording played; timestamps in samples from the
         recording's start (the start of the block the message came in, plus its offset). */
     const juce::MidiMessageSequence& getMidi() const noexcept { return midi; }
@@ -46,7 +51,25 @@ public:
     static void pumpMessages();
 
 private:
+    /** The host's transport: the position of the block being processed, in samples. */
+    class PlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (position);
+            info.setIsPlaying (true);
+            return info;
+        }
+
+        juce::int64 position = 0;
+    };
+
+    void processBlockAt (juce::int64 position);
+
     juce::AudioProcessor& processor;
+    PlayHead playHead;
     const double sampleRate;
     const int blockSize;
     bool prepared = false;

@@ -2,7 +2,7 @@
 // block as a host does, writes the MIDI the plug-in sends as a standard MIDI file and lists it.
 //
 //     pelvanore_render [--block SAMPLES] [--rate HZ] [--channel N] [--midi FILE] [--audio FILE]
-//                      [--vst3 BUNDLE | --lv2 BUNDLE] [--edition bass|guitar] [--mode poly|mono]
+//                      [--record FILE] [--vst3 BUNDLE | --lv2 BUNDLE] [--edition bass|guitar] [--mode poly|mono]
 //                      [--slot KEY=NAME]... [--set KEY:PARAMETER=VALUE]... INPUT
 //     pelvanore_render --list-modules
 //     pelvanore_render --scan [--standalone PATH] [--list-modules]
@@ -11,7 +11,8 @@
 // wrappers call; --vst3 and --lv2 load a built bundle through JUCE's plug-in hosting instead.
 // --edition and --mode make the linked-in plug-in run another recogniser than its edition's;
 // --slot and --set put modules into its rack and set their parameters, --audio keeps what the rack
-// plays, and --list-modules lists the modules its catalogue offers. --scan first scans the VST3
+// plays, --record starts the plug-in's recorder, moves the transport back after the input and
+// writes the recording handed over, and --list-modules lists the modules its catalogue offers. --scan first scans the VST3
 // and LV2 plug-ins into the plug-in cache, each examined by the standalone edition as a child
 // process, as the plug-in browser's safe scan does. The
 // plug-in keeps its settings and log where it always does (the user configuration folder,
@@ -28,6 +29,8 @@
 #include "shell/MCPlugin.h"
 
 #include "engine/RecognitionResampler.h"
+#include "engine/TarvexEngine.h"
+#include "engine/TarvexPlayer.h"
 #include "platform/UserConfigFolder.h"
 #include "rack/SettingsKeys.h"
 #include "rack/SettingsOptions.h"
@@ -77,6 +80,25 @@ CorvellaInterface& controllerOf (PluginSession& session)
 {
     return *dynamic_cast<MCPlugin&> (session.getProcessor()).getController();
 }
+
+/** Keeps the tracks of the recordings the engine hands to its observers, watching the engine
+    from construction to destruction. */
+class RecordingCatcher : public TarvexEngineObserver
+{
+public:
+    explicit RecordingCatcher (TarvexEngine& engineToWatch)
+    {
+        receivesPlayerData = false;
+        engineToWatch.addObserver (this);
+        engine = &engineToWatch; // the base's destructor removes it
+    }
+
+    void recordingFinished (TarvexPlayer&, Track::Ptr track) override { tracks.push_back (track); }
+
+    std::vector<Track::Ptr> tracks;
+};
+
+constexpr int recordingTempo = 120; // the start-up's tempo; a recording without beats ignores it
 
 /** The plug-in's audio as a 32-bit float WAV file, written block by block as the render plays,
     replacing what the file held. */
@@ -204,6 +226,12 @@ int render (const RenderOptions& options)
             || OutputFile::isSameFile (options.audioFile, midiFile)))
         return fail ("the audio file would replace the input recording or the MIDI file", exitUsage);
 
+    if (options.recordFile != juce::File()
+        && (OutputFile::isSameFile (options.recordFile, options.input)
+            || OutputFile::isSameFile (options.recordFile, midiFile)
+            || (options.audioFile != juce::File() && OutputFile::isSameFile (options.recordFile, options.audioFile))))
+        return fail ("the recording would replace the input recording, the MIDI file or the audio file", exitUsage);
+
     if (! midiFile.getParentDirectory().isDirectory())
         return fail ("the folder for the MIDI file does not exist: " + midiFile.getParentDirectory().getFullPathName());
 
@@ -328,6 +356,21 @@ int render (const RenderOptions& options)
             for (const auto& notice : controllerOf (*session).getNotices())
                 std::cerr << programName << ": note: " << notice << std::endl;
 
+        // The plug-in's recorder hears the input; moving the transport back hands the recording over.
+        // (--record needs the linked-in plug-in, as --slot does.)
+        const bool recordInput = options.recordFile != juce::File();
+        auto* engine = recordInput ? controllerOf (*session).getEngine() : nullptr;
+        std::unique_ptr<RecordingCatcher> catcher;
+
+        if (recordInput)
+        {
+            catcher = std::make_unique<RecordingCatcher> (*engine);
+            engine->getPlayer()->startRecording (0, false, recordingTempo, 0, 0, false);
+
+            if (engine->getPlayer()->getRecorder() == nullptr)
+                return fail ("the plug-in's recorder did not start");
+        }
+
         OfflineHost::OutputSink sink;
 
         if (options.audioFile != juce::File())
@@ -340,6 +383,28 @@ int render (const RenderOptions& options)
 
         midi = host.getMidi();
         samplesPlayed = host.getSamplesPlayed();
+
+        if (recordInput)
+        {
+            host.rewind();
+            engine->update();
+            const auto tracks = std::move (catcher->tracks);
+            catcher.reset();
+
+            if (tracks.size() != 1 || tracks.front()->audioData == nullptr)
+                return fail ("moving the transport back handed over " + juce::String ((int) tracks.size())
+                             + " recordings instead of one");
+
+            const auto& image = *tracks.front()->audioData;
+
+            if (const auto written = OutputFile::write (options.recordFile, image.getData(), image.getSize());
+                written.failed())
+                return fail (written.getErrorMessage());
+
+            std::cout << "recording: " << options.recordFile.getFullPathName() << " ("
+                      << juce::String ((double) image.getSize() / 1024.0, 1) << " KB)\n"
+                      << std::flush;
+        }
     }
 
     const MidiReport report (midi, rate, samplesPlayed);

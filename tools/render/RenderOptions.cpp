@@ -202,6 +202,17 @@ const std::vector<OptionRow>& getOptionTable()
               return juce::Result::ok();
           } },
 
+        { "--record", "FILE",
+          "record the input with the plug-in's recorder and write the recording it hands over when the transport "
+          "moves back (a mono 16-bit WAV file)",
+          [] (RenderOptions& options, const juce::String& value) {
+              if (value.isEmpty())
+                  return juce::Result::fail ("--record needs a file name");
+
+              options.recordFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+              return juce::Result::ok();
+          } },
+
         { "--list-modules", "", "list the modules of the six catalogue lists and stop (no INPUT needed)",
           [] (RenderOptions& options, const juce::String&) {
               options.listModules = true;
@@ -304,8 +315,9 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         return juce::Result::fail ("no input recording given (--help shows the usage)");
 
     if (options.needsLinkedIn() && options.build != PluginBuild::linkedIn)
-        return juce::Result::fail ("--slot, --program, --set and --list-modules reach the rack of the plug-in linked "
-                                   "into the tool: a VST3 or LV2 bundle keeps its own");
+        return juce::Result::fail (
+            "--slot, --program, --set, --record and --list-modules reach the rack of the plug-in linked "
+            "into the tool: a VST3 or LV2 bundle keeps its own");
 
     if ((options.edition.isNotEmpty() || options.mode.isNotEmpty()) && options.build != PluginBuild::linkedIn)
         return juce::Result::fail ("--edition and --mode choose the recogniser of the plug-in linked into the tool: "
@@ -355,7 +367,7 @@ RenderOptions::Recogniser RenderOptions::getRecogniser() const
 
 bool RenderOptions::needsLinkedIn() const
 {
-    return ! slots.empty() || ! programs.empty() || ! settings.empty() || listModules;
+    return ! slots.empty() || ! programs.empty() || ! settings.empty() || listModules || recordFile != juce::File();
 }
 
 juce::File RenderOptions::getMidiFile() const

@@ -70,7 +70,8 @@ struct RenderOptions
     std::vector<SlotChoice> slots;
     std::vector<ProgramChoice> programs;
     std::vector<ParameterSetting> settings;
-    juce::File audioFile; // --audio: the plug-in's audio output as a WAV file; empty: none
+    juce::File audioFile;  // --audio: the plug-in's audio output as a WAV file; empty: none
+    juce::File recordFile; // --record: the plug-in's recording of its input as a WAV file; empty: none
     bool listModules = false;
     bool scan = false;     // --scan: scan the hosted plug-ins into the plug-in cache first
     juce::File standalone; // --standalone: the scanner's child program; empty: the stored setting

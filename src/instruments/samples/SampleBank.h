@@ -9,6 +9,7 @@
 // Reference-counted; the last holder destroys it.
 
 #include "instruments/samples/SamplerSound.h"
+#include "instruments/song/Groove.h"
 
 #include <vector>
 
@@ -32,8 +33,8 @@ public:
     /** In file or generation order; later sounds take precedence over earlier ones. */
     std::vector<Sampler::Sound::Ptr> sounds;
 
-    /** The song model's grooves that came with the bank (reference-counted, owned with it). */
-    std::vector<juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject>> grooves;
+    /** The grooves that came with the bank, in file order. */
+    std::vector<Groove::Ptr> grooves;
 
     /** Bank gain as stored in the file. */
     float gain = 1.0f;

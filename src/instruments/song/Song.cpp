@@ -1,0 +1,7 @@
+#include "instruments/song/Song.h"
+
+Song::~Song()
+{
+    while (! tracks.empty())
+        tracks.pop_back();
+}
