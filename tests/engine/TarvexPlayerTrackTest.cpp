@@ -3,6 +3,7 @@
 // beat period of its tempo.
 
 #include "engine/TarvexPlayer.h"
+#include "instruments/song/annotators/RootAnnotator.h"
 #include "support/TabTrackFixtures.h"
 
 #include <gtest/gtest.h>
