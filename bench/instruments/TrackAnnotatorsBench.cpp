@@ -6,6 +6,8 @@
 // BM_GripAnnotator, BM_FingerAnnotator, BM_RootAnnotator: one annotator on a track that has its
 // input (the finger annotator a gripped track), with onlyIfNeeded off so that it always runs.
 // BM_SetTrack: TarvexPlayer::setTrack on a fresh track: all three, in order, only where needed.
+// BM_GripAnnotatorWorstCase: 2,000 events of one chord, so that every run of up to 31 events is
+// a grip and the search meets every state it can (about 31 per event).
 // Counters: "ms_per_track" and "vsBaseline" (ratio to the baseline's time); the search
 // annotators also give "reserved_mb", the memory one search reserves whatever the track
 // (node pool, open heap, state table and successor cache; pages are touched only as nodes are
@@ -77,6 +79,15 @@ void BM_GripAnnotator (benchmark::State& state)
     state.counters["reserved_mb"] = (double) GlobalGripAnnotator::searchBytes() / (1024.0 * 1024.0);
 }
 
+void BM_GripAnnotatorWorstCase (benchmark::State& state)
+{
+    const auto track =
+        tabfixtures::trackOf (std::vector<tabfixtures::Event> ((size_t) trackEvents, tabfixtures::fMajor));
+    report (state, timed (state, [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
+            false);
+    state.counters["reserved_mb"] = (double) GlobalGripAnnotator::searchBytes() / (1024.0 * 1024.0);
+}
+
 void BM_FingerAnnotator (benchmark::State& state)
 {
     const auto track = grippedTrack();
@@ -119,6 +130,7 @@ void BM_SetTrack (benchmark::State& state)
 
 BENCHMARK (BM_AnnotatorsBaseline)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_GripAnnotator)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GripAnnotatorWorstCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FingerAnnotator)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RootAnnotator)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SetTrack)->Unit (benchmark::kMillisecond);
