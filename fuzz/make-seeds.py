@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the host-state, patch-document, settings-file and recording-input
-fuzz targets into fuzz/corpus/<name>/ (the files are committed; run this again after changing it).
+fuzz targets, and the sample-bank seeds of the tabfx target, into fuzz/corpus/<name>/ (the files are committed; run this again after changing it).
 
 Each seed is a small, valid or nearly valid input of its kind, so that the fuzzer starts from the
 shapes the readers really meet: state blobs and patch documents as the plug-in writes them, a
@@ -212,6 +212,50 @@ def recording_input():
         write("recording-input", name, data)
 
 
+def tabfx():
+    # Sample banks of .tabfx files: a valid one whose audio is the Ogg Vorbis stream of the
+    # sampled-sound target's seed (300 samples), one whose stream is damaged, and counts and
+    # lengths a damaged file may claim. The song-section seeds beside them are kept as they are.
+    with open(os.path.join(ROOT, "sampled-sound", "mono-ogg"), "rb") as f:
+        sound_seed = f.read()
+    ogg = sound_seed[sound_seed.find(b"OggS"):]
+
+    def i32(value):
+        return struct.pack("<i", value)
+
+    def bank(sounds, grooves, audio, sound_count=None, groove_count=None):
+        data = b"\x1f\x00" + struct.pack("<f", 0.8)
+        data += i32(len(sounds) if sound_count is None else sound_count)
+        data += i32(len(grooves) if groove_count is None else groove_count)
+        data += b"".join(sounds) + b"".join(grooves)
+        return data + b"\x20" + i32(len(audio)) + audio + b"\x01"
+
+    song = b"\x0c\x03Bass\x00\x24\x00\x04\x1c\x21\x26\x2b\x01\x01"
+    keyed = i32(120) + b"\x2c\x28\x1c\x34" + b"\x21" + i32(20) + i32(100) + b"\x13\x01\x22\xfb\x01"
+    older = i32(100) + b"\x15\x32\x15\x28\x15\x3c\x17\x40\x17\x7f\x13\x01\x01"
+    groove = i32(80) + b"\x08" + i32(0) + b"\x08" + i32(40) + b"\x08" + i32(40) + b"\x01"
+    beyond = i32(100) + b"\x21" + i32(50) + i32(5000) + b"\x01"
+    damaged = bytearray(ogg)
+    for at in range(200, len(damaged), 97):
+        damaged[at] ^= 0x5A
+
+    seeds = {
+        "bank-with-ogg-audio": song + bank([keyed, older], [groove], ogg),
+        "bank-damaged-ogg-loop-beyond": song + bank([beyond], [], bytes(damaged)),
+        "bank-sound-longer-than-audio": song + bank([i32(0x7FFFFFFF) + b"\x01"], [], ogg),
+        "bank-sound-length-minus-one": song + bank([i32(-1) + b"\x01"], [], ogg),
+        "bank-sound-count-2^31-1": song + bank([keyed], [], ogg, sound_count=0x7FFFFFFF),
+        "bank-groove-count-minus-one": song + bank([], [groove], ogg, groove_count=-1),
+        "events-count-2^31-1": b"\x0c\x01\x10\x00" + i32(0x7FFFFFFF) + b"\x08" + i32(5) + b"\x01\x01",
+        "events-count-minus-one": b"\x0c\x01\x10\x00" + i32(-1) + b"\x01",
+        "block-length-minus-one": b"\x0c\x01\x01\x31\x00" + i32(-1) + b"RIFF",
+        "block-length-2^31-1": b"\x0c\x01\x01\x30\x00" + i32(3) + i32(0x7FFFFFFF) + b"abc",
+        "version-3": b"\x2b" + i32(3) + b"\x01",
+    }
+    for name, data in seeds.items():
+        write("tabfx", name, data)
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 1:
         ROOT = sys.argv[1]
@@ -219,3 +263,4 @@ if __name__ == "__main__":
     patch_document()
     settings_file()
     recording_input()
+    tabfx()
