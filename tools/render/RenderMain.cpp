@@ -357,8 +357,9 @@ int render (const RenderOptions& options)
                 std::cerr << programName << ": note: " << notice << std::endl;
 
         // The plug-in's recorder hears the input; moving the transport back hands the recording over.
-        auto* engine = controllerOf (*session).getEngine();
+        // (--record needs the linked-in plug-in, as --slot does.)
         const bool recordInput = options.recordFile != juce::File();
+        auto* engine = recordInput ? controllerOf (*session).getEngine() : nullptr;
         std::unique_ptr<RecordingCatcher> catcher;
 
         if (recordInput)
