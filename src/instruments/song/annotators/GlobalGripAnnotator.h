@@ -8,8 +8,8 @@
 // chords a half more for each extra place on a string. Events that no grip can hold form a run of
 // their own. The track's grip list is rebuilt from the numbers.
 //
-// Threads: message thread (allocates its search's node pool, about
-// BestFirstSearch<...>::reservedBytes(), for the duration of a call).
+// Threads: message thread (allocates its search's node pool, about searchBytes(), for the
+// duration of a call).
 
 #include "instruments/song/annotators/TrackAnnotator.h"
 
