@@ -147,7 +147,8 @@ TEST_F (RecordingHandOverTest, RecordingsHandedOverWhileTheRenderThreadPlaysArri
     // transport back every few blocks; the message thread updates and starts a new recording
     // whenever none runs. The render thread (a test's, so it may) waits after each move back until
     // a new recording runs, so every pass is recorded: one track per move back, each an image of
-    // whole, consecutive blocks, the first pass whole and the later ones from their second block.
+    // whole, consecutive blocks, the first pass whole and the later ones from their first or
+    // second block.
     constexpr int blocks = 600;
     constexpr int blocksPerPass = 23;
     constexpr int distinctValues = 100;
@@ -223,9 +224,17 @@ TEST_F (RecordingHandOverTest, RecordingsHandedOverWhileTheRenderThreadPlaysArri
         EXPECT_EQ (reader->sampleRate, 48000.0);
         EXPECT_EQ (reader->numChannels, 1u);
 
-        const int firstBlock = t == 0 ? 0 : (int) t * blocksPerPass + 1;
-        const int numBlocks = t == 0 ? blocksPerPass : blocksPerPass - 1;
-        ASSERT_EQ (reader->lengthInSamples, numBlocks * blockLength);
+        // A recording started while the block that moved back still plays may begin with that
+        // block (it plays at the pass's start); else it begins with the next one.
+        ASSERT_EQ (reader->lengthInSamples % blockLength, 0);
+        const int numBlocks = (int) (reader->lengthInSamples / blockLength);
+
+        if (t == 0)
+            ASSERT_EQ (numBlocks, blocksPerPass);
+        else
+            ASSERT_TRUE (numBlocks == blocksPerPass || numBlocks == blocksPerPass - 1) << numBlocks;
+
+        const int firstBlock = (int) t * blocksPerPass + (t == 0 ? 0 : blocksPerPass - numBlocks);
 
         const int length = numBlocks * blockLength;
         juce::AudioBuffer<float> back (1, length);
