@@ -2,6 +2,9 @@
 
 #include "instruments/Synth.h"
 #include "instruments/recorder/WavMuxer.h"
+#include "instruments/song/annotators/FingerAnnotator.h"
+#include "instruments/song/annotators/GlobalGripAnnotator.h"
+#include "instruments/song/annotators/RootAnnotator.h"
 #include "midimachines/MidiProcessor.h"
 #include "recognition/BassRecognitionProcessor7.h"
 #include "recognition/GuitarMonoRecognitionProcessor.h"
@@ -832,4 +835,27 @@ void TarvexPlayer::feedRecorder (RecordingTarget& target, const juce::AudioBuffe
 
     target.writeAudio (source.getArrayOfReadPointers(), numChannels, numSamples, samplePosition,
                        samplePosition + numSamples, machineFrame);
+}
+
+//==============================================================================
+void TarvexPlayer::setTrack (Track::Ptr newTrack)
+{
+    currentTrack = std::move (newTrack);
+    trackPositionReset();
+    gripMask.clear();
+
+    if (currentTrack == nullptr)
+        return;
+
+    auto& track = *currentTrack;
+    GlobalGripAnnotator().annotate (track, true);
+    if (track.settings[0] != Track::noFingeringSetting)
+        FingerAnnotator().annotate (track, true);
+    RootAnnotator().annotate (track, true);
+}
+
+double TarvexPlayer::getTrackBeatPeriodMs() const noexcept
+{
+    constexpr double msPerMinute = 60000.0;
+    return currentTrack != nullptr && currentTrack->tempo > 0 ? msPerMinute / currentTrack->tempo : 0.0;
 }

@@ -39,6 +39,7 @@
 #include "engine/RecognitionResampler.h"
 #include "engine/SmoothedGain.h"
 #include "engine/TarvexActor.h"
+#include "instruments/song/Track.h"
 #include "midimachines/DeferredMidiMatcher.h"
 #include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/MidiTransformer.h"
@@ -224,6 +225,17 @@ public:
     void releasePending();
 
     //==============================================================================
+    /** Makes the track the player's current track (null: none), releasing the previous one,
+        parks the track position and clears the grip mask; then annotates the track on the calling
+        thread where it lacks annotations: its grips, its fingers (unless its settings[0] is
+        Track::noFingeringSetting) and its chord roots. Message thread. */
+    void setTrack (Track::Ptr newTrack);
+    Track::Ptr getTrack() const { return currentTrack; }
+
+    /** The beat period of the current track's tempo, 60000 / tempo milliseconds; 0 without a
+        track or when the track states no tempo. Message thread. */
+    double getTrackBeatPeriodMs() const noexcept;
+
     /** Parks the track position mirror at its "no position" value. */
     void trackPositionReset() noexcept { trackPosition = noTrackPosition; }
 
@@ -353,6 +365,7 @@ private:
     std::vector<NoteKey> previousRecognisedNotes;
     std::vector<NoteKey> sentNotes;
     std::vector<uint64_t> gripMask;
+    Track::Ptr currentTrack; // message thread
 
     VelocityMidiProcessor::Ptr velocityProcessor;
     RealtimeSwap<LegatoMidiProcessor> legatoProcessor;
