@@ -1,9 +1,13 @@
 #include "instruments/voices/ScriptSoundBanks.h"
 
 #include "instruments/song/TabFxFormat.h"
+#include "instruments/voices/EnvelopedTarvexFilter.h"
 
 #include <algorithm>
 #include <cmath>
+
+static_assert (ScriptSound::maxEnvelopePoints <= EnvelopedTarvexFilter::reservedEnvelopePoints,
+               "a voice copies an envelope into its reserved storage");
 
 namespace
 {
@@ -49,6 +53,18 @@ juce::int64 ScriptSoundBanks::addBand (std::vector<float>& spectrum, double f, d
     }
 
     return end - first;
+}
+
+bool ScriptSoundBanks::mayStoreBank (int id) const
+{
+    const auto tables = context.getTables();
+    return tables->sampleBanks.count (id) > 0 || (int) tables->sampleBanks.size() < maxBanks;
+}
+
+bool ScriptSoundBanks::mayStoreEnvelope (int id) const
+{
+    const auto tables = context.getTables();
+    return tables->envelopes.count (id) > 0 || (int) tables->envelopes.size() < maxEnvelopes;
 }
 
 void ScriptSoundBanks::beginBank()

@@ -23,6 +23,8 @@ public:
 
     ScriptSoundBanks() = default;
 
+    bool mayStoreBank (int id) const override;
+    bool mayStoreEnvelope (int id) const override;
     void beginBank() override;
     bool isBuildingBank() const noexcept override { return building != nullptr; }
     void beginPitch() override;

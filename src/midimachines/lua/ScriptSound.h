@@ -26,7 +26,19 @@ public:
         float level = 0.0f;
     };
 
+    /** A script's sound is bounded: so many banks (a generated bank holds about 25 MB), envelope
+        ids and points an envelope (voices copy envelopes into storage of this size). */
+    static constexpr int maxBanks = 16;
+    static constexpr int maxEnvelopes = 64;
+    static constexpr int maxEnvelopePoints = 32;
+
     virtual ~ScriptSound() = default;
+
+    /** False when a bank may not be stored under id (maxBanks other ids hold banks). */
+    virtual bool mayStoreBank (int id) const = 0;
+
+    /** False when an envelope may not be stored under id (maxEnvelopes other ids hold one). */
+    virtual bool mayStoreEnvelope (int id) const = 0;
 
     virtual void beginBank() = 0;
     virtual bool isBuildingBank() const noexcept = 0;

@@ -54,11 +54,19 @@ bool mayChangeSound (LuaAPI& api, const char* function)
 }
 
 /** Envelope points from the arguments: (first, first + 1), (first + 2, first + 3), ... while
-    the duration's index is within n; a missing final level is 0. False when a value is not a
-    finite number. */
-bool pointsOf (lua_State* L, int first, std::vector<ScriptSound::EnvelopePoint>& points)
+    the duration's index is within n; a missing final level is 0. False, with a console line, when
+    a value is not a finite number or there are too many points. */
+bool pointsOf (lua_State* L, LuaAPI& api, const char* function, int first,
+               std::vector<ScriptSound::EnvelopePoint>& points)
 {
     const int n = lua_gettop (L);
+
+    if ((n - first) / 2 + 1 > ScriptSound::maxEnvelopePoints)
+    {
+        api.writeConsole (std::string (function) + ": an envelope has at most "
+                          + std::to_string (ScriptSound::maxEnvelopePoints) + " points");
+        return false;
+    }
 
     for (int i = first; i <= n; i += 2)
     {
@@ -66,7 +74,10 @@ bool pointsOf (lua_State* L, int first, std::vector<ScriptSound::EnvelopePoint>&
         const auto level = i + 1 <= n ? (float) numberOf (L, i + 1) : 0.0f;
 
         if (! std::isfinite (duration) || ! std::isfinite (level))
+        {
+            api.writeConsole (std::string (function) + ": durations and levels must be finite numbers");
             return false;
+        }
 
         points.push_back ({ duration, level });
     }
@@ -121,6 +132,13 @@ void generateBank (lua_State* L, LuaAPI& api, int id)
         return;
     }
 
+    if (! sound.mayStoreBank (id))
+    {
+        api.writeConsole ("SetSampleBank(" + std::to_string (id) + "): a script holds at most "
+                          + std::to_string (ScriptSound::maxBanks) + " sample banks");
+        return;
+    }
+
     BankUnderConstruction bank (sound);
 
     for (int pitch = ScriptSoundFunctions::lowestGeneratedPitch; pitch <= ScriptSoundFunctions::highestGeneratedPitch;
@@ -151,6 +169,9 @@ void loadBank (lua_State* L, LuaAPI& api, int id)
 
     if (api.getScriptsFolder() == juce::File() || name.isEmpty() || ! file.isAChildOf (folder))
         return report ("the file must lie in the SampleBanks folder");
+
+    if (! api.getSound()->mayStoreBank (id))
+        return report ("a script holds at most " + juce::String (ScriptSound::maxBanks) + " sample banks");
 
     if (! file.existsAsFile())
         return report (file.getFullPathName() + (file.isDirectory() ? " is a folder" : " does not exist"));
@@ -206,8 +227,15 @@ int setEnvelope (lua_State* L)
     int id = 0;
     std::vector<ScriptSound::EnvelopePoint> points;
 
-    if (! wholeOf (std::floor (numberOf (L, 1) + 0.5), id) || ! pointsOf (L, 2, points))
+    if (! wholeOf (std::floor (numberOf (L, 1) + 0.5), id) || ! pointsOf (L, api, "SetEnvelope", 2, points))
         return 0;
+
+    if (! api.getSound()->mayStoreEnvelope (id))
+    {
+        api.writeConsole ("SetEnvelope(" + std::to_string (id) + "): a script holds at most "
+                          + std::to_string (ScriptSound::maxEnvelopes) + " envelopes");
+        return 0;
+    }
 
     api.getSound()->setEnvelope (id, points);
     return 0;
@@ -228,10 +256,11 @@ int harmonic (lua_State* L)
 
 int adsr (lua_State* L)
 {
-    auto* sound = apiOf (L).getSound();
+    auto& api = apiOf (L);
+    auto* sound = api.getSound();
     std::vector<ScriptSound::EnvelopePoint> points;
 
-    if (lua_gettop (L) < 7 || sound == nullptr || ! sound->isBuildingBank() || ! pointsOf (L, 1, points))
+    if (lua_gettop (L) < 7 || sound == nullptr || ! sound->isBuildingBank() || ! pointsOf (L, api, "ADSR", 1, points))
         return 0;
 
     sound->setBankEnvelope (points);

@@ -15,7 +15,8 @@
 // they write a console line and do nothing. A generator that raises leaves no bank (the error
 // goes on to the callback); a generator cannot start another. A file name must stay inside the
 // "SampleBanks" folder; a missing file, a folder or a file the reader refuses changes nothing and
-// writes a console line.
+// writes a console line. A script holds at most ScriptSound::maxBanks banks and maxEnvelopes
+// envelopes of at most maxEnvelopePoints points; more are refused with a console line.
 //
 // Threads: inside the script's callbacks, under its script lock.
 

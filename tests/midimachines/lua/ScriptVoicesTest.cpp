@@ -292,6 +292,46 @@ TEST (ScriptVoices, SetEnvelopeAndSetRendererStoreWhatTheyAreGiven)
     EXPECT_EQ (rig.api.getRendererVariant(), -2);
 }
 
+TEST (ScriptVoices, AScriptsBanksAndEnvelopesAreBounded)
+{
+    SoundRig rig ("x = 1");
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    // Sixteen (empty) banks are there; a seventeenth id is refused, an id in use is not.
+    for (int id = 1; id <= ScriptSound::maxBanks; ++id)
+    {
+        rig.sound->beginBank();
+        rig.sound->storeBank (id);
+    }
+
+    std::string ignored;
+    ASSERT_TRUE (rig.api.loadChunk ("SetSampleBank (17, function (f) Harmonic (f, 1, 10) end)", ignored));
+    EXPECT_EQ (rig.bank (17), nullptr);
+    auto console = rig.console();
+    ASSERT_EQ (console.size(), 1);
+    EXPECT_TRUE (console[0].contains ("at most 16 sample banks")) << console[0];
+
+    ASSERT_TRUE (rig.api.loadChunk ("SetSampleBank (16, nil) SetSampleBank (17, 'Missing')", ignored));
+    EXPECT_TRUE (rig.console()[0].contains ("does not exist")) << "a freed id makes room";
+
+    // Envelopes: 64 ids of at most 32 points.
+    ASSERT_TRUE (rig.api.loadChunk ("for id = 1, 65 do SetEnvelope (id, 1, 1, 1, 1, 1, 1) end", ignored));
+    const auto tables = rig.sound->getContext().getTables();
+    EXPECT_EQ (tables->envelopes.size(), 64u);
+    console = rig.console();
+    ASSERT_EQ (console.size(), 1);
+    EXPECT_TRUE (console[0].contains ("at most 64 envelopes")) << console[0];
+
+    ASSERT_TRUE (rig.api.loadChunk ("local a = {} for i = 1, 66 do a[i] = 0.1 end SetEnvelope (1, table.unpack (a)) "
+                                    "SetEnvelope (2, 1, 1, 1, 1, 1/0, 1)",
+                                    ignored));
+    console = rig.console();
+    ASSERT_EQ (console.size(), 2);
+    EXPECT_TRUE (console[0].contains ("at most 32 points")) << console[0];
+    EXPECT_TRUE (console[1].contains ("finite")) << console[1];
+    EXPECT_EQ (rig.sound->getContext().getTables()->findEnvelope (1)->points.size(), 3u) << "kept as it was";
+}
+
 //==============================================================================
 TEST (ScriptVoices, EntriesBuildAndSetUpTheirSlotsAsTheTableSays)
 {
