@@ -48,6 +48,11 @@ bool finiteFloat (double value, float& result)
     return std::isfinite (result);
 }
 
+float limited (float value, float bound)
+{
+    return std::fmax (-bound, std::fmin (bound, value));
+}
+
 int wholeOf (double value)
 {
     return (int) std::fmax (-intLimit, std::fmin (intLimit, value));
@@ -154,11 +159,12 @@ void VoiceDescription::read (lua_State* L, int tableIndex, Fault& fault)
                         }
                         else if (earlier)
                         {
+                            const bool stateVariable = kind >= firstStateVariableKind && kind < firstGainKind;
                             slot.setup = Setup::filter;
                             slot.inputSlot = inputSlot >= 1 ? inputSlot : 0;
                             slot.frequency = f;
-                            slot.quality = q;
-                            slot.gain = g;
+                            slot.quality = stateVariable ? std::fmax (minQuality, std::fmin (maxQuality, q)) : q;
+                            slot.gain = limited (g, maxDecibels);
                         }
                     }
                 }
@@ -176,7 +182,7 @@ void VoiceDescription::read (lua_State* L, int tableIndex, Fault& fault)
                     {
                         slot.setup = Setup::filter;
                         slot.inputSlot = inputSlot >= 1 ? inputSlot : 0;
-                        slot.gain = v;
+                        slot.gain = kind == firstGainKind ? std::fmin (v, maxDecibels) : limited (v, maxFactor);
                     }
                 }
                 else if (kind == mixerKind)
@@ -227,11 +233,12 @@ void VoiceDescription::read (lua_State* L, int tableIndex, Fault& fault)
             {
                 if (finiteFloat (e3, f) && finiteFloat (e5, g) && std::isfinite (e2) && std::isfinite (e4))
                 {
-                    slot.setup = kind == samplerKind ? Setup::sampler : Setup::noInput;
-                    slot.inputSlot = kind == samplerKind ? roundedOf (e2) : 0;
-                    slot.frequency = f;
+                    const bool sampler = kind == samplerKind;
+                    slot.setup = sampler ? Setup::sampler : Setup::noInput;
+                    slot.inputSlot = sampler ? roundedOf (e2) : 0;
+                    slot.frequency = sampler ? std::fmax (minSamplerFrequency, std::fmin (maxFrequency, f)) : f;
                     slot.quality = (float) roundedOf (e4);
-                    slot.gain = g;
+                    slot.gain = limited (g, maxFactor);
                 }
                 else
                 {
@@ -246,7 +253,7 @@ void VoiceDescription::read (lua_State* L, int tableIndex, Fault& fault)
                     slot.setup = Setup::noInput;
                     slot.frequency = (float) guitarSourceFrequency;
                     slot.quality = (float) roundedOf (e4);
-                    slot.gain = g;
+                    slot.gain = limited (g, maxFactor);
                 }
             }
         }

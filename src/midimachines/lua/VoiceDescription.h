@@ -11,7 +11,10 @@
 //    not set up, as the table's rules say;
 //  - a mixer's inputs must be earlier slots 1 to k - 1 (0: none), so no mixer can reach itself;
 //    an entry naming its own slot, a later slot or a slot outside 1 to 64 is refused;
-//  - keys outside 1 to 64 are ignored.
+//  - keys outside 1 to 64 are ignored;
+//  - values are limited to what keeps a voice's output finite: decibel gains to +-maxDecibels,
+//    gain factors and drives to +-maxFactor, state-variable qualities to minQuality..maxQuality,
+//    sampler frequencies to 1 Hz..20 kHz.
 // Each refusal is described (fault) for the script console.
 //
 // Threads: plain values; the reader runs inside a protected call under the script lock, on the
@@ -27,6 +30,11 @@ struct VoiceDescription
     static constexpr int maxMixerInputs = 8;
     static constexpr float minFrequency = 20.0f;
     static constexpr float maxFrequency = 20000.0f;
+    static constexpr float maxDecibels = 60.0f;
+    static constexpr float maxFactor = 1000.0f;
+    static constexpr float minQuality = 0.01f;
+    static constexpr float maxQuality = 100.0f;
+    static constexpr float minSamplerFrequency = 1.0f;
 
     /** The filter class an entry creates in an empty slot. */
     enum class Make
