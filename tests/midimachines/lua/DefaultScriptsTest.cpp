@@ -5,6 +5,8 @@
 
 #include "midimachines/lua/DefaultScripts.h"
 #include "midimachines/lua/DefaultScriptTexts.h"
+#include "rack/BuiltInModules.h"
+#include "rack/ModuleRegistry.h"
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
 
@@ -27,15 +29,24 @@ const juce::StringArray machineNames {
 
 constexpr float frameMs = 5.8f;
 
-/** The default scripts written into a folder, and one of them loaded as a machine fed a frame of
-    played notes per block. */
+/** The default scripts written into a "MIDIMachines" folder, and one of them made by the module
+    factory from its catalogue name, fed a frame of played notes per block. */
 struct DefaultMachine
 {
     explicit DefaultMachine (const juce::String& name)
     {
         DefaultScripts::writeAll (folder.get(), true);
-        machine = createLuaMidiProcessor (folder.get().getChildFile (name + ".lua"), folder.get(), error,
-                                          fixtures::testLimits());
+
+        ModuleContext context;
+        context.userFolder = [this] (const juce::String& key) {
+            return key == "MIDIMachines" ? folder.get() : juce::File();
+        };
+
+        juce::PluginDescription description;
+        description.pluginFormatName = "MidiMachine";
+        description.fileOrIdentifier = name + ".lua";
+        const auto module = getModuleRegistry().create (description, context, false, error);
+        machine = dynamic_cast<LuaMidiProcessor*> (module.get());
         input.frameDuration = frameMs;
     }
 
