@@ -47,9 +47,17 @@ list(APPEND PELVANORE_ARCHIVE_ENTRIES
     "font:prosto-one.font=${PELVANORE_FONT_PROSTO},prosto"
     "font:xolonium.font=${PELVANORE_FONT_LOGO},logo")
 
+# In a fuzz build the builder is instrumented like everything else: what JUCE keeps until the
+# process ends is no leak of the build's.
+set(PELVANORE_ARCHIVE_BUILDER ResourceArchiveBuilder)
+if(PELVANORE_FUZZ)
+    set(PELVANORE_ARCHIVE_BUILDER "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+        "$<TARGET_FILE:ResourceArchiveBuilder>")
+endif()
+
 add_custom_command(
     OUTPUT "${PELVANORE_ARCHIVE_ZIP}" "${PELVANORE_ARCHIVE_SOURCE}"
-    COMMAND ResourceArchiveBuilder "${PELVANORE_ARCHIVE_ZIP}" "${PELVANORE_ARCHIVE_SOURCE}" ${PELVANORE_ARCHIVE_ENTRIES}
+    COMMAND ${PELVANORE_ARCHIVE_BUILDER} "${PELVANORE_ARCHIVE_ZIP}" "${PELVANORE_ARCHIVE_SOURCE}" ${PELVANORE_ARCHIVE_ENTRIES}
     DEPENDS ResourceArchiveBuilder
             ${PELVANORE_DRAWABLES}
             "${PELVANORE_RESOURCES_DIR}/images/Warning.svg"

@@ -12,12 +12,7 @@
 // index it does not have) and has a text; the state written back is of the right size and reads
 // back to itself; the effect then prepares at the chosen rate and its output stays finite.
 //
-// Build and run (clang 14 with libFuzzer; the JUCE modules the rack-module base needs compiled in
-// and instrumented):
-//   fuzz/build-delay-line-effects-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/delay-line-effects-corpus && build-fuzz/delay-line-effects-fuzz \
-//       -max_total_time=600 build-fuzz/delay-line-effects-corpus fuzz/corpus/delay-line-effects
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target delay-line-effects [--seconds N].
 
 #include "effects/ChorusEffect.h"
 #include "effects/DelayEffect.h"

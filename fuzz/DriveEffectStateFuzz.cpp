@@ -10,12 +10,7 @@
 // state written back keeps its size (16 bytes for an amp, 8 for a pedal) and loads into a new module to the same bytes; and a block of a
 // loud tone through the effect afterwards comes out finite.
 //
-// Build and run (clang 14 with libFuzzer; the JUCE modules the effects use compiled in and
-// instrumented):
-//   fuzz/build-drive-effect-state-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/drive-effect-state-corpus && build-fuzz/drive-effect-state-fuzz -max_total_time=600 \
-//       build-fuzz/drive-effect-state-corpus fuzz/corpus/drive-effect-state
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target drive-effect-state [--seconds N].
 
 #include "effects/AmpEffect.h"
 #include "effects/SD1Effect.h"

@@ -14,12 +14,7 @@
 // parameter values straight into the engine (not numbers, infinities and all); every sample must
 // be finite, and every block must end (a phase or period loop that never ends is a timeout).
 //
-// Build and run (clang 14 with libFuzzer; JUCE's core and audio-basics modules compiled in and
-// instrumented):
-//   fuzz/build-engine-state-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/engine-state-corpus && build-fuzz/engine-state-fuzz -max_total_time=600 \
-//       -timeout=10 build-fuzz/engine-state-corpus fuzz/corpus/engine-state
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target engine-state [--seconds N].
 
 #include "instruments/engine/DX10.h"
 #include "instruments/engine/JX10Engine.h"

@@ -13,11 +13,7 @@
 // voice description sets up only slots it creates, with finite values, and mixers of earlier
 // slots only.
 //
-// Build and run (clang 14 with libFuzzer; liblua5.2-dev and the JUCE modules installed):
-//   fuzz/build-lua-script-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/corpus-lua-script && build-fuzz/lua-script-fuzz -max_total_time=600 -max_len=4096 \
-//       -timeout=10 build-fuzz/corpus-lua-script fuzz/corpus/lua-script
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target lua-script [--seconds N].
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptFunctions.h"

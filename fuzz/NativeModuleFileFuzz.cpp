@@ -7,12 +7,8 @@
 // whose program headers, loadable segments and dynamic section lie inside the file, with exactly
 // one dynamic section.
 //
-// Build and run (clang 14 with libFuzzer; JUCE's core module compiled in and instrumented):
-//   fuzz/build-native-module-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/native-module-file-corpus && build-fuzz/native-module-file-fuzz \
-//       -max_total_time=600 -max_len=65536 build-fuzz/native-module-file-corpus fuzz/corpus/native-module-file
-// (new inputs go to the first folder, so the seed corpus stays as it is). The seeds are module
-// libraries of the test build and damaged copies of them.
+// Build and run with the harness: scripts/fuzz.sh --target native-module-file [--seconds N]. The
+// seeds are module libraries of the test build and damaged copies of them.
 
 #include "platform/NativeLibrary.h"
 

@@ -8,11 +8,7 @@
 // when the block goes on past the values, at most NativeModule::maxTextBytes characters and
 // without a zero character; and a state written back reads back to itself.
 //
-// Build and run (clang 14 with libFuzzer; JUCE's core module compiled in and instrumented):
-//   fuzz/build-native-module-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/native-module-state-corpus && build-fuzz/native-module-state-fuzz \
-//       -max_total_time=600 build-fuzz/native-module-state-corpus fuzz/corpus/native-module-state
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target native-module-state [--seconds N].
 
 #include "effects/native/NativeModule.h"
 #include "effects/native/NativeModuleState.h"

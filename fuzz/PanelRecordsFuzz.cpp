@@ -7,11 +7,7 @@
 // five, so no more of them than that come back; places are unsigned bytes; labels carry at most 255
 // characters; drawing values are signed bytes.
 //
-// Build and run (clang 14 with libFuzzer; JUCE's core module compiled in and instrumented):
-//   fuzz/build-native-module-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/panel-records-corpus && build-fuzz/panel-records-fuzz -max_total_time=600 \
-//       -max_len=1100 build-fuzz/panel-records-corpus fuzz/corpus/panel-records
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target panel-records [--seconds N].
 
 #include "effects/native/PanelRecords.h"
 

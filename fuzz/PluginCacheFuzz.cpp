@@ -6,11 +6,7 @@
 // counts lie in 0..maxChannels; and the description written back as a cache file reads back to a
 // description with the same identifier string, format and counts.
 //
-// Build and run (clang 14 with libFuzzer; JUCE's modules compiled in and instrumented):
-//   fuzz/build-plugin-cache-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/plugin-cache-corpus && build-fuzz/plugin-cache-fuzz -max_total_time=600 \
-//       build-fuzz/plugin-cache-corpus fuzz/corpus/plugin-cache
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target plugin-cache [--seconds N].
 
 #include "rack/hosted/PluginCache.h"
 #include "rack/hosted/PluginCacheReader.h"

@@ -13,11 +13,7 @@
 // Checked on every input: no memory or undefined-behaviour fault; a sound holds exactly the
 // frames asked for and a finite peak; a played block is finite and within the sound's peak.
 //
-// Build and run (clang 14 with libFuzzer; JUCE and the codecs of the program's build):
-//   fuzz/build-sampled-sound-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/sampled-sound-corpus && build-fuzz/sampled-sound-fuzz -max_total_time=600 \
-//       -max_len=65536 build-fuzz/sampled-sound-corpus fuzz/corpus/sampled-sound
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target sampled-sound [--seconds N].
 
 #include "instruments/samples/MonoSound.h"
 #include "instruments/samples/StereoSound.h"

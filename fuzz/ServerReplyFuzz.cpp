@@ -8,11 +8,7 @@
 // in pieces gives the same result; a complete body never passes its cap and has the announced
 // length; a failed reply names its failure; a key that passes the check yields a shared secret.
 //
-// Build and run (clang 14 with libFuzzer; libsodium-dev and libssl-dev installed):
-//   fuzz/build-server-reply-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/corpus && build-fuzz/server-reply-fuzz -max_total_time=60 -max_len=4096 \
-//       build-fuzz/corpus fuzz/corpus/server-reply
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Run it through scripts/fuzz.sh (--target server-reply); fuzz/README.md says more.
 
 #include "online/CryptoPrimitives.h"
 #include "online/HttpReplyParser.h"

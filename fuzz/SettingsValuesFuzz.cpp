@@ -5,11 +5,7 @@
 // number inside the setting's range (whole where the setting is whole), and reading it from the
 // settings gives that number; a text that does not count reads as the default, with a reason.
 //
-// Build and run (clang 14 with libFuzzer; the JUCE modules from Debian's juce-modules-source):
-//   fuzz/build-settings-values-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/settings-values && build-fuzz/settings-values-fuzz -max_total_time=60 -max_len=256 \
-//       build-fuzz/settings-values fuzz/corpus/settings-values
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target settings-values [--seconds N].
 
 #include "rack/SettingsValues.h"
 

@@ -10,11 +10,7 @@
 // of eight voices playing notes across the keyboard, velocities, the pitch wheel and note-offs
 // writes only finite samples.
 //
-// Build and run (clang 14 with libFuzzer; JUCE and the codecs of the program's build):
-//   fuzz/build-sfz-bank-fuzz.sh build-fuzz
-//   mkdir -p build-fuzz/sfz-bank-corpus && build-fuzz/sfz-bank-fuzz -max_total_time=600 \
-//       -max_len=65536 -rss_limit_mb=4096 build-fuzz/sfz-bank-corpus fuzz/corpus/sfz-bank
-// (new inputs go to the first folder, so the seed corpus stays as it is).
+// Build and run with the harness: scripts/fuzz.sh --target sfz-bank [--seconds N].
 
 #include "instruments/sfz/SfzSound.h"
 #include "instruments/sfz/SfzSynth.h"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds with the sanitized test cores, and runs every test (GUI tests on a virtual
 # display): the tests on the AddressSanitizer/UBSan core, and those that may start threads again
-# on the ThreadSanitizer core (tsan.*).
+# on the ThreadSanitizer core (tsan.*). Then a short pass of every fuzz target (scripts/fuzz.sh,
+# PELVANORE_CI_FUZZ_SECONDS each, 0 to leave it out): a finding fails the run and names its
+# reproducer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PELVANORE_BUILD_DIR:-$root/build}"
@@ -20,3 +22,8 @@ test_home="$(mktemp -d)"
 export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config"
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+
+fuzz_seconds="${PELVANORE_CI_FUZZ_SECONDS:-20}"
+if [ "$fuzz_seconds" -gt 0 ]; then
+    "$root/scripts/fuzz.sh" --seconds "$fuzz_seconds" --build-dir "$build-fuzz"
+fi

@@ -548,11 +548,18 @@ bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& error
 {
     logPatchChange ("Load Patch: " + name);
 
-    const auto document = patches.read (name);
+    juce::String problem;
+    const auto document = patches.read (name, problem);
 
     if (document == nullptr)
     {
-        errorText = "Could not read patch " + name;
+        errorText = "Could not read patch " + name + (problem.isNotEmpty() ? ": " + problem : juce::String());
+
+        // A patch file that is there and still cannot be read is worth a line; a missing one
+        // (the factory patches have none) is not.
+        if (patches.getFile (name).existsAsFile())
+            writeLog ("Error: " + errorText);
+
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "engine/PatchLibrary.h"
 
+#include "model/SafeXml.h"
 #include "rack/PatchKeys.h"
 
 PatchLibrary::PatchLibrary (std::function<juce::File()> findFolderToUse, const juce::String& defaultName)
@@ -109,17 +110,23 @@ juce::String PatchLibrary::findNameForProgram (int program) const
     return {};
 }
 
-std::unique_ptr<juce::XmlElement> PatchLibrary::read (const juce::String& name) const
+std::unique_ptr<juce::XmlElement> PatchLibrary::read (const juce::String& name, juce::String& problem) const
 {
-    std::unique_ptr<juce::XmlElement> document;
+    problem.clear();
 
     if (name.isEmpty() || name == factoryPatchNames[0])
-        document = std::make_unique<juce::XmlElement> (PatchKeys::documentTag);
-    else
-        document = juce::parseXML (getFile (name));
+        return std::make_unique<juce::XmlElement> (PatchKeys::documentTag);
 
-    if (document == nullptr || ! document->hasTagName (PatchKeys::documentTag))
+    auto document = SafeXml::parse (getFile (name), problem);
+
+    if (document == nullptr)
         return nullptr;
+
+    if (! document->hasTagName (PatchKeys::documentTag))
+    {
+        problem = "it holds no patch";
+        return nullptr;
+    }
 
     return document;
 }

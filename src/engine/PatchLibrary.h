@@ -57,8 +57,9 @@ public:
     juce::String findNameForProgram (int program) const;
 
     /** The document of a name: the empty patch for "Default" and the empty name, else the parsed
-        file; null when there is no file or it holds no patch. */
-    std::unique_ptr<juce::XmlElement> read (const juce::String& name) const;
+        file; null when there is no file or it holds no patch, with the reason in problem. A file
+        the XML checks refuse (SafeXml: nested too deeply, ...) never reaches the parser. */
+    std::unique_ptr<juce::XmlElement> read (const juce::String& name, juce::String& problem) const;
 
     /** Writes the document as the named patch, replacing its file. The new file is written beside
         the old one and then takes its place, so a failed write keeps the old patch. Refuses

@@ -27,13 +27,32 @@ juce::File unreadableSibling (const juce::File& file)
 } // namespace
 
 UserSettings::UserSettings (const juce::String& productName)
-    : settings (makeSettingsOptions (productName))
 {
-    getBaseFolder().createDirectory();
+    const auto file = getSettingsFile (productName);
+    file.getParentDirectory().createDirectory();
 
-    // (A folder in the file's place is no file to keep: the saves fail and say so.)
-    if (! getProperties().isValidFile() && getProperties().getFile().existsAsFile())
-        setAsideUnreadableFile();
+    // A file JUCE's properties file could not survive never reaches it: it goes aside first.
+    if (const auto problem = findProblemInSettingsFile (file); problem.isNotEmpty())
+        setAsideUnreadableFile (file, problem);
+
+    settings = makeSettingsOptions (productName, ! saveRefused);
+
+    if (! saveRefused)
+    {
+        // (A folder in the file's place is no file to keep: the saves fail and say so.)
+        if (! getProperties().isValidFile() && file.existsAsFile())
+            setAsideUnreadableFile (file, {});
+        else if (const auto problem = findProblemInSettings (getProperties()); problem.isNotEmpty())
+            setAsideUnreadableFile (file, problem);
+
+        // What was read from a file that went aside, or could not, is dropped (nothing that
+        // needs saving).
+        if (unreadableFile != juce::File() || saveRefused)
+        {
+            getProperties().clear();
+            getProperties().setNeedsToBeSaved (false);
+        }
+    }
 
     savedValues = getProperties().getAllProperties();
     removeRefusedValues();
@@ -49,18 +68,17 @@ UserSettings::~UserSettings()
     getProperties().setNeedsToBeSaved (false);
 }
 
-void UserSettings::setAsideUnreadableFile()
+void UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::String& reason)
 {
-    const auto file = getProperties().getFile();
     const auto aside = unreadableSibling (file);
+    const auto why = reason.isNotEmpty() ? " (" + reason + ")" : juce::String();
 
     if (aside != juce::File() && file.moveFileTo (aside))
     {
         unreadableFile = aside;
-        getProperties().reload();
 
-        logLines.add ("Warning: the settings file " + file.getFullPathName() + " could not be read: it is kept as "
-                      + aside.getFullPathName() + ", and the settings start from their defaults");
+        logLines.add ("Warning: the settings file " + file.getFullPathName() + " could not be read" + why
+                      + ": it is kept as " + aside.getFullPathName() + ", and the settings start from their defaults");
         notices.add ("The settings file could not be read. It is kept as " + aside.getFullPathName()
                      + "; the settings start from their defaults.");
         return;
@@ -68,9 +86,8 @@ void UserSettings::setAsideUnreadableFile()
 
     // Never write over a file the user may still want back.
     saveRefused = true;
-    logLines.add ("Error: the settings file " + file.getFullPathName()
-                  + " could not be read and could not be set aside: the settings start from their defaults "
-                    "and are not saved");
+    logLines.add ("Error: the settings file " + file.getFullPathName() + " could not be read" + why
+                  + " and could not be set aside: the settings start from their defaults and are not saved");
     notices.add ("The settings file " + file.getFullPathName()
                  + " could not be read; the settings start from their defaults and are not saved over it.");
 }
@@ -169,29 +186,39 @@ bool UserSettings::save()
     const auto current = memory.getAllProperties();
 
     // The file as it is now, with this instance's changes on top. A file that has become
-    // unreadable since is replaced by this instance's whole copy.
-    juce::PropertiesFile disk (file, settings->getStorageParameters());
+    // unreadable since is replaced by this instance's whole copy; so is one the XML checks refuse
+    // (its document, or a name or value in it), which JUCE's parser must not be given.
+    bool written = false;
 
-    if (disk.isValidFile())
+    if (findProblemInSettingsFile (file).isNotEmpty())
     {
-        for (const auto& key : current.getAllKeys())
-            if (! savedValues.containsKey (key) || savedValues[key] != current[key])
-                disk.setValue (key, current[key]);
-
-        for (const auto& key : savedValues.getAllKeys())
-            if (! current.containsKey (key))
-                disk.removeValue (key);
+        written = memory.save();
     }
     else
     {
-        disk.clear();
+        juce::PropertiesFile disk (file, settings->getStorageParameters());
 
-        for (const auto& key : current.getAllKeys())
-            disk.setValue (key, current[key]);
+        if (disk.isValidFile() && findProblemInSettings (disk).isEmpty())
+        {
+            for (const auto& key : current.getAllKeys())
+                if (! savedValues.containsKey (key) || savedValues[key] != current[key])
+                    disk.setValue (key, current[key]);
+
+            for (const auto& key : savedValues.getAllKeys())
+                if (! current.containsKey (key))
+                    disk.removeValue (key);
+        }
+        else
+        {
+            disk.clear();
+
+            for (const auto& key : current.getAllKeys())
+                disk.setValue (key, current[key]);
+        }
+
+        written = disk.save();
+        disk.setNeedsToBeSaved (false);
     }
-
-    const bool written = disk.save();
-    disk.setNeedsToBeSaved (false);
 
     if (! written)
         return false;

@@ -9,6 +9,11 @@
 //    is moved aside as "<name>.settings.unreadable" (or "... 2.unreadable" and so on when one is
 //    there already) and the settings start from their defaults; when it cannot be moved, it is
 //    left as it is and never saved over;
+//  - so is a file JUCE's XML parser could not survive (model/SafeXml.h: nested deeper than any
+//    real one, ...) or one in JUCE's binary form that announces a negative number of values,
+//    found before JUCE reads it (rack/SettingsOptions.h), and one holding a name or value the save
+//    would hand the parser or write back as another (rack/SettingsOptions.h); the same holds for
+//    the file as a save finds it on disk, which is then replaced by this instance's settings;
 //  - every stored number is read through its range (rack/SettingsValues.h), and a stored patch
 //    name must be one a patch file can have: a refused value is removed, so the setting's default
 //    holds and the bad value is not saved back.
@@ -75,7 +80,9 @@ public:
     void addNotice (const juce::String& text) { notices.addIfNotAlreadyThere (text); }
 
 private:
-    void setAsideUnreadableFile();
+    /** Moves the file aside (reason, when given, says why it may not be read) and logs it; when
+        it cannot be moved, the settings are never saved. */
+    void setAsideUnreadableFile (const juce::File& file, const juce::String& reason);
     void removeRefusedValues();
 
     std::unique_ptr<juce::ApplicationProperties> settings;

@@ -1,14 +1,17 @@
 #include "rack/SettingsOptions.h"
 
+#include "model/SafeXml.h"
 #include "platform/UserConfigFolder.h"
 
 namespace
 {
 // A change is never saved by a timer: the file is written only when someone saves it.
 constexpr int millisecondsBeforeSaving = -1;
-} // namespace
 
-std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName)
+// Appended to the suffix of a file that is opened instead of the settings file, never read.
+constexpr const char* unreadSuffix = ".unread";
+
+juce::PropertiesFile::Options makeOptions (const juce::String& applicationName)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = applicationName;
@@ -24,6 +27,24 @@ std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::St
     options.millisecondsBeforeSaving = millisecondsBeforeSaving;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
+    return options;
+}
+} // namespace
+
+juce::File getSettingsFile (const juce::String& applicationName)
+{
+    return makeOptions (applicationName).getDefaultFile();
+}
+
+std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::String& applicationName, bool readTheFile)
+{
+    auto options = makeOptions (applicationName);
+
+    if (! readTheFile)
+    {
+        options.filenameSuffix << unreadSuffix;
+        options.doNotSave = true;
+    }
 
     auto settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters (options);
@@ -33,4 +54,54 @@ std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::St
     settings->getUserSettings()->setFallbackPropertySet (nullptr);
 
     return settings;
+}
+
+juce::String findProblemInSettingsFile (const juce::File& file)
+{
+    if (auto problem = SafeXml::findProblem (file); problem.isNotEmpty())
+        return problem;
+
+    // JUCE writes each value's element on one line as it reads it. (The checks above let the
+    // parser have the file.)
+    if (const auto document = juce::parseXML (file))
+        if (auto problem = SafeXml::findProblemInTree (*document); problem.isNotEmpty())
+            return problem;
+
+    // JUCE's binary forms: a magic number, then (compressed or not) the count of values.
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    const auto magic = in.readInt();
+    int count = 0;
+
+    if (magic == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'))
+    {
+        count = in.readInt();
+    }
+    else if (magic == (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'))
+    {
+        juce::SubregionStream compressed (&in, 4, -1, false);
+        juce::GZIPDecompressorInputStream values (compressed);
+        count = values.readInt();
+    }
+
+    return count < 0 ? "it announces " + juce::String (count) + " values" : juce::String();
+}
+
+juce::String findProblemInSettings (juce::PropertiesFile& properties)
+{
+    const auto& values = properties.getAllProperties();
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        if (const auto problem = SafeXml::findProblem (values.getAllKeys()[i]); problem.isNotEmpty())
+            return "the name of its value " + juce::String (i + 1) + ": " + problem;
+
+        if (const auto problem = SafeXml::findProblem (values.getAllValues()[i]); problem.isNotEmpty())
+            return "its value \"" + values.getAllKeys()[i] + "\": " + problem;
+    }
+
+    return {};
 }

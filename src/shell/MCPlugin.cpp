@@ -1,6 +1,7 @@
 #include "shell/MCPlugin.h"
 
 #include "engine/TarvexPlayer.h"
+#include "model/SafeXml.h"
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
 #include "rack/PatchKeys.h"
@@ -260,28 +261,41 @@ void MCPlugin::writeStateBlob (const juce::XmlElement& patch, juce::MemoryBlock&
     dest = std::move (blob);
 }
 
-std::unique_ptr<juce::XmlElement> MCPlugin::readStateBlob (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> MCPlugin::readStateBlob (const void* data, int sizeInBytes, juce::String* problem)
 {
-    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
+    const auto refuse = [problem] (const juce::String& reason) -> std::unique_ptr<juce::XmlElement> {
+        if (problem != nullptr)
+            *problem = reason;
+
         return nullptr;
+    };
+
+    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
+        return refuse ("the state is too short");
 
     const auto* bytes = static_cast<const juce::uint8*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
-        return nullptr;
+        return refuse ("the state is not a patch");
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (length < 1)
-        return nullptr;
+        return refuse ("the state holds no text");
 
     const int available = juce::jmin (sizeInBytes - stateHeaderBytes, length);
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + stateHeaderBytes), available);
+    const auto text = SafeXml::decodeUtf8 (bytes + stateHeaderBytes, (size_t) available);
 
     if (text.isEmpty())
-        return nullptr;
+        return refuse ("the state holds no text");
 
-    return juce::parseXML (text);
+    juce::String reason;
+    auto tree = SafeXml::parse (text, reason);
+
+    if (tree == nullptr)
+        return refuse (reason);
+
+    return tree;
 }
 
 void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
@@ -348,11 +362,15 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
     controller->writeLog ("Set Patch: " + juce::String (sizeInBytes) + " bytes");
 
-    auto tree = readStateBlob (data, sizeInBytes);
+    juce::String problem;
+    auto tree = readStateBlob (data, sizeInBytes, &problem);
 
     // Another document than a patch is as unreadable as broken text: the rack is left alone.
     if (tree != nullptr && ! tree->hasTagName (PatchKeys::documentTag))
+    {
         tree = nullptr;
+        problem = "the state holds no patch";
+    }
 
     const bool readable = tree != nullptr;
     bool applyNow = false;
@@ -364,7 +382,10 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
     }
 
     if (! readable)
+    {
         controller->writeLog ("Error: Could not load patch");
+        controller->writeLog ("The host's state was not read: " + problem);
+    }
 
     // Before the restoreRack step the state waits for it; afterwards it is applied on the message
     // thread.

@@ -111,8 +111,11 @@ public:
     static void writeStateBlob (const juce::XmlElement& patch, juce::MemoryBlock& dest);
 
     /** The patch of a state blob, or null when the blob is too short, has another magic, a
-        length below 1 or text that does not parse. A length beyond the blob reads what there is. */
-    static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes);
+        length below 1 or text that does not parse or that the XML checks refuse (SafeXml: nested
+        too deeply, ...), with the reason in problem when one is given. A length beyond the blob
+        reads what there is. */
+    static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes,
+                                                            juce::String* problem = nullptr);
 
     /** When channel 1 is silent (every sample == 0) and channel 0 is not, channel 0 is copied
         into channel 1, and the other way round; a buffer marked clear is left alone. Any thread;

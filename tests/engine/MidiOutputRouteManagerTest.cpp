@@ -169,15 +169,24 @@ TEST_F (MidiOutputRouteManagerTest, ReplacingTheDeviceWhileAnotherThreadSendsIsS
         }
     });
 
+    // Each round selects every name once and ends with none selected. Rounds go on until the
+    // render thread has sent many blocks, however the threads run; the last round is whole, so
+    // that the check below sees the end of a round, whenever the render thread got going.
     const char* names[] = { "Synth A", "virtualmidi", "Synth B", "" };
-
-    // Devices change until the render thread has sent many blocks, however the threads run.
+    constexpr int minimumRounds = 500;
     constexpr int minimumBlocks = 1000;
-    for (int i = 0; i < 2000 || blocks.load() < minimumBlocks; ++i)
+    constexpr int selectionsPerRescan = 16;
+    int selections = 0;
+
+    for (int round = 0; round < minimumRounds || blocks.load() < minimumBlocks; ++round)
     {
-        manager->selectOutput (names[i % 4]);
-        if (i % 16 == 0)
-            manager->getFinder().timerCallback();
+        for (const auto* name : names)
+        {
+            manager->selectOutput (name);
+
+            if (selections++ % selectionsPerRescan == 0)
+                manager->getFinder().timerCallback();
+        }
     }
 
     running = false;

@@ -1,7 +1,8 @@
 // Recording from end to end: the player starts a WAV recorder, feeds it the input block by block,
 // the engine hands the recording over when the host's transport moves back (on the render thread,
 // without allocating), and the next update finishes it and passes one track with a valid mono
-// 16-bit WAV image at the host's rate to every observer. Also the finished-recordings queue.
+// 16-bit WAV image at the host's rate to every observer; the same with the render thread and the
+// message thread running at once. Also the finished-recordings queue.
 
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -136,6 +139,87 @@ TEST_F (RecordingHandOverTest, MovingTheTransportBackDeliversOneFinishedTrackOnT
     // A new recording may start now.
     EXPECT_TRUE (player().startRecording (0, false, 120, 0, 0, false));
     engine->removeObserver (&observer);
+}
+
+TEST_F (RecordingHandOverTest, RecordingsHandedOverWhileTheRenderThreadPlaysArriveWholeAndInOrder)
+{
+    // The render thread plays blocks whose samples all hold the block's number and moves the
+    // transport back every few blocks; the message thread updates and starts a new recording
+    // whenever none runs. Every track delivered must be a valid image of whole, consecutive blocks.
+    constexpr int blocks = 600;
+    constexpr int blocksPerPass = 23;
+    constexpr int distinctValues = 100;
+    const auto valueOf = [] (int blockNumber) { return (float) (blockNumber % distinctValues + 1) / 128.0f; };
+
+    makeEngine (48000);
+    FinishedTracks observer;
+    engine->addObserver (&observer);
+    ASSERT_TRUE (player().startRecording (0, false, 120, 0, 0, false));
+
+    std::atomic<bool> done { false };
+    std::thread renderThread ([&] {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (input.getWritePointer (c), valueOf (b), blockLength);
+
+            engine->setTransportPosition ((juce::int64) (b % blocksPerPass) * blockLength);
+            engine->processBlock (input, output, midiIn, nullptr);
+        }
+
+        done = true;
+    });
+
+    while (! done)
+    {
+        engine->update();
+
+        if (player().getRecorder() == nullptr)
+            player().startRecording (0, false, 120, 0, 0, false);
+
+        std::this_thread::yield();
+    }
+
+    renderThread.join();
+    engine->update();
+    engine->removeObserver (&observer);
+
+    ASSERT_GE (observer.tracks.size(), 2u);
+    juce::int64 recorded = 0;
+
+    for (const auto& track : observer.tracks)
+    {
+        ASSERT_NE (track->audioData, nullptr);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (*track->audioData, false), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->numChannels, 1u);
+        ASSERT_EQ (reader->lengthInSamples % blockLength, 0);
+        recorded += reader->lengthInSamples;
+
+        const int length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> back (1, juce::jmax (1, length));
+        reader->read (&back, 0, length, 0, true, false);
+
+        // Each block whole, and each the one after the block before it.
+        int previous = -1;
+
+        for (int start = 0; start < length; start += blockLength)
+        {
+            const int number = (int) std::lround (back.getSample (0, start) * 128.0f) - 1;
+            ASSERT_GE (number, 0);
+            EXPECT_EQ (back.findMinMax (0, start, blockLength).getLength(), 0.0f) << start;
+
+            if (previous >= 0)
+                ASSERT_EQ (number, (previous + 1) % distinctValues) << start;
+
+            previous = number;
+        }
+    }
+
+    EXPECT_LE (recorded, (juce::int64) blocks * blockLength);
 }
 
 TEST (PointerFifo, HoldsReferencesInOrderAndRefusesWhenFull)

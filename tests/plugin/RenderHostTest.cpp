@@ -192,7 +192,7 @@ TEST (RenderHost, OverlappingRendersAndAKillNeverChangeTheStartupPatch)
     ASSERT_TRUE (killed->outFile.loadFileAsString().contains ("patch:   Stage\n"))
         << killed->outFile.loadFileAsString();
     ASSERT_TRUE (killed->process.isRunning());
-    ASSERT_TRUE (killed->process.kill()); // SIGKILL
+    ASSERT_TRUE (killed->killRenderer()); // SIGKILL
     killed->process.waitForProcessToFinish (10000);
     EXPECT_EQ (settingOf (home, "patch"), "Stage");
 

@@ -1,5 +1,8 @@
 #include "RenderRunner.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace render
 {
 juce::File makeTemporaryFolder (const juce::String& prefix)
@@ -25,15 +28,19 @@ std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments
     render.midiFile = work.getChildFile ("notes.mid");
     running->outFile = work.getChildFile ("out.txt");
     running->errFile = work.getChildFile ("err.txt");
+    running->pidFile = work.getChildFile ("renderer.pid");
 
-    // The shell replaces itself with env, and env with the renderer: the child's process is the
-    // renderer's.
+    // The shell waits for the renderer rather than becoming it: a renderer killed by a signal
+    // (a crash) then ends the shell with 128 + the signal's number, where JUCE would read the
+    // signal's death as exit code 0. env becomes the renderer, whose process number the shell
+    // writes down, so that the renderer itself can be killed.
     juce::StringArray command { "/bin/sh",
                                 "-c",
-                                R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")",
+                                R"(out=$1; err=$2; pid=$3; shift 3; "$@" >"$out" 2>"$err" & echo $! >"$pid"; wait $!)",
                                 "sh",
                                 running->outFile.getFullPathName(),
                                 running->errFile.getFullPathName(),
+                                running->pidFile.getFullPathName(),
                                 "/usr/bin/env",
                                 "HOME=" + render.home.getFullPathName(),
                                 "XDG_CONFIG_HOME=" + render.home.getChildFile (".config").getFullPathName(),
@@ -56,6 +63,9 @@ Render finishRender (RunningRender& running)
 
     if (! running.process.waitForProcessToFinish (renderTimeoutMs))
     {
+        // Nothing is left running behind the test.
+        running.killRenderer();
+        running.process.waitForProcessToFinish (renderTimeoutMs);
         running.process.kill();
         render.err = "the renderer did not finish within " + juce::String (renderTimeoutMs / 1000) + " s";
         return render;
@@ -65,6 +75,16 @@ Render finishRender (RunningRender& running)
     render.out = running.outFile.loadFileAsString();
     render.err = running.errFile.loadFileAsString();
     return render;
+}
+
+bool RunningRender::killRenderer()
+{
+    // The shell writes the number down as soon as the renderer starts.
+    for (int waited = 0; pidFile.loadFileAsString().trim().isEmpty() && waited < 100; ++waited)
+        juce::Thread::sleep (50);
+
+    const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+    return pid > 0 && ::kill ((pid_t) pid, SIGKILL) == 0;
 }
 
 Render runRenderer (const juce::StringArray& arguments, bool addMidiFile, const juce::File& home)

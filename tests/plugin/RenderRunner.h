@@ -29,7 +29,8 @@ struct Render
 juce::File makeTemporaryFolder (const juce::String& prefix);
 
 /** Runs the renderer with these arguments in a fresh home, or in the given one (a folder made by
-    makeTemporaryFolder); standard output and error apart. */
+    makeTemporaryFolder); standard output and error apart. The exit code is the renderer's, or
+    128 + the signal's number when a signal ended it (a crash). */
 Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true, const juce::File& home = {});
 
 /** Where the renderer run in that home keeps its user folders ($XDG_CONFIG_HOME/Pelvanore). */
@@ -38,10 +39,13 @@ juce::File userFolderOf (const juce::File& home);
 /** A render running in the background. */
 struct RunningRender
 {
-    juce::ChildProcess process; // the renderer's own process
+    juce::ChildProcess process; // a shell that waits for the renderer and ends with its status
     bool started = false;
     Render render;
-    juce::File outFile, errFile;
+    juce::File outFile, errFile, pidFile;
+
+    /** Ends the renderer with SIGKILL, as a crash would; false when it was not running. */
+    bool killRenderer();
 };
 
 /** Starts the renderer in the given home (HOME, with XDG_CONFIG_HOME its .config), as
@@ -49,7 +53,8 @@ struct RunningRender
 std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments, const juce::File& home,
                                               bool addMidiFile = true);
 
-/** Waits for a started render (renderTimeoutMs at most) and reads what it wrote. */
+/** Waits for a started render (renderTimeoutMs at most, after which the renderer is killed) and
+    reads what it wrote. */
 Render finishRender (RunningRender& running);
 
 /** Every file below folder, relative to it. */

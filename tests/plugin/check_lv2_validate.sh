@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Validates the LV2 bundle's Turtle files against the installed LV2 specification with
+# Validates the LV2 bundle's Turtle files against the LV2 vocabularies installed on the system, with
 # lv2_validate (Debian lv2-dev, with sord_validate from sordi) and checks that every host control
 # is a parameter of its own: as many distinct parameters as there are controls, each writable by
 # the host, each with its own label. The errors lv2_validate may still report are JUCE's own

@@ -5,6 +5,7 @@
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptLoader.h"
+#include "support/TemporaryFolder.h"
 
 #include <string>
 
@@ -25,10 +26,8 @@ class ScriptFolder
 {
 public:
     ScriptFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("pelvanore-scripts-", "", false))
+        : folder (makeTemporaryFolder ("pelvanore-scripts-"))
     {
-        folder.createDirectory();
     }
 
     ~ScriptFolder() { folder.deleteRecursively(); }

@@ -1,20 +1,26 @@
 #include "InputRecording.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "model/WavChunkCheck.h"
 
 #include <cmath>
-#include <limits>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 namespace
 {
-/** Longest recording read, in samples per channel after resampling: a buffer's length is an
-        int, and an hour at 192 kHz stays well inside it. */
-constexpr juce::int64 maxSamples = (juce::int64) std::numeric_limits<int>::max() / 2;
+constexpr int fileBlockSamples = 8192; // samples per channel read from the file at a time
+constexpr int resamplerMargin = 2;     // file samples queued beyond a host block's exact need
+
+juce::String describeSeconds (juce::int64 samples, double rate)
+{
+    return juce::String ((double) samples / rate, 2) + " s";
+}
 } // namespace
 
-juce::Result InputRecording::load (const juce::File& file, double requestedRate, int channel)
+InputRecording::InputRecording() = default;
+InputRecording::~InputRecording() = default;
+
+juce::Result InputRecording::open (const juce::File& file, double requestedRate, int channel)
 {
     const auto name = file.getFullPathName();
 
@@ -28,89 +34,113 @@ juce::Result InputRecording::load (const juce::File& file, double requestedRate,
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first.
+    if (juce::FileInputStream in (file); in.openedOk())
+        if (const auto chunks = WavChunkCheck::check (in); chunks.failed())
+            return juce::Result::fail (name + " cannot be rendered: " + chunks.getErrorMessage());
+
+    reader.reset (formats.createReaderFor (file));
 
     if (reader == nullptr)
         return juce::Result::fail (name + " is not a WAV or FLAC recording that can be read");
 
-    if (reader->lengthInSamples < 1 || reader->numChannels < 1)
-        return juce::Result::fail (name + " holds no samples");
+    RecordingLength::Measure measure;
 
-    if (reader->sampleRate < 1.0)
-        return juce::Result::fail (name + " has no valid sample rate");
+    if (const auto checked = RecordingLength::measure (*reader, file, measure); checked.failed())
+    {
+        reader.reset();
+        return juce::Result::fail (name + " cannot be rendered: " + checked.getErrorMessage());
+    }
 
-    const double rate = requestedRate > 0.0 ? requestedRate : reader->sampleRate;
-    const auto hostLength = (juce::int64) std::ceil ((double) reader->lengthInSamples * rate / reader->sampleRate);
-
-    if (reader->lengthInSamples > maxSamples || hostLength > maxSamples)
-        return juce::Result::fail (name + " is too long to render in one piece");
-
-    if (channel > (int) reader->numChannels)
-        return juce::Result::fail (name + " has " + juce::String (reader->numChannels)
-                                   + (reader->numChannels == 1 ? " channel" : " channels") + ", no channel "
-                                   + juce::String (channel));
-
-    formatName = reader->getFormatName();
     fileRate = reader->sampleRate;
     fileChannels = (int) reader->numChannels;
+    formatName = reader->getFormatName();
 
-    const int length = (int) reader->lengthInSamples;
-    samples.setSize (hostChannels, length);
-    samples.clear();
-
-    bool read = false;
-
-    if (channel > 0)
+    if (channel > fileChannels)
     {
-        // Only the chosen channel is read (the reader skips the others), then fed to both inputs.
-        std::vector<float*> destinations ((size_t) reader->numChannels, nullptr);
-        destinations[(size_t) channel - 1] = samples.getWritePointer (0);
-        read = reader->read (destinations.data(), (int) reader->numChannels, 0, length);
-        samples.copyFrom (1, 0, samples, 0, 0, length);
-    }
-    else
-    {
-        // The reader copies a mono file's channel into both.
-        read = reader->read (&samples, 0, length, 0, true, true);
+        reader.reset();
+        return juce::Result::fail (name + " has " + juce::String (fileChannels)
+                                   + (fileChannels == 1 ? " channel" : " channels") + ", no channel "
+                                   + juce::String (channel));
     }
 
-    if (! read)
-        return juce::Result::fail (name + " could not be read to its end");
+    chosenChannel = juce::jmax (0, channel);
 
-    checkSilence (*reader, channel, file.getFileName());
+    if (chosenChannel > 0)
+        chosenDestinations.assign ((size_t) fileChannels, nullptr);
 
-    hostRate = fileRate;
+    if (measure.samples < 1)
+    {
+        reader.reset();
+        return juce::Result::fail (
+            name + " holds no samples"
+            + (measure.announced > 0 ? " (its header announces " + describeSeconds (measure.announced, fileRate) + ")"
+                                     : juce::String()));
+    }
 
-    if (std::abs (rate - fileRate) > 1.0e-9)
-        resampleTo (rate);
+    if ((double) measure.samples / fileRate > RecordingLength::maxSeconds)
+    {
+        reader.reset();
+        return juce::Result::fail (name + " is too long to render: it holds more than "
+                                   + juce::String (RecordingLength::maxSeconds / 3600.0, 0) + " hours");
+    }
+
+    if (measure.cutShort)
+        warning = file.getFileName() + " ends before its header says: the header announces "
+                  + describeSeconds (measure.announced, fileRate) + ", the file holds "
+                  + describeSeconds (measure.samples, fileRate) + ", which are rendered";
+
+    fileLength = measure.samples;
+    checkSilence (file.getFileName());
+
+    hostRate = requestedRate > 0.0 ? requestedRate : fileRate;
+    resampling = std::abs (hostRate - fileRate) > 1.0e-9;
+
+    if (! resampling)
+    {
+        hostLength = fileLength;
+        return juce::Result::ok();
+    }
+
+    // A windowed-sinc interpolator per channel. Its output lags by its latency (in file samples,
+    // scaled by the ratio), which is played and dropped here so that the recording starts where it
+    // did; past the file's end it reads silence.
+    ratio = fileRate / hostRate;
+    hostLength = (juce::int64) std::ceil ((double) fileLength / ratio);
+
+    if (const auto latency = (int) std::lround (juce::WindowedSincInterpolator::getBaseLatency() / ratio); latency > 0)
+    {
+        discard.setSize (hostChannels, latency);
+        readResampled (discard, latency);
+        discard.setSize (0, 0);
+    }
 
     return juce::Result::ok();
 }
 
-void InputRecording::checkSilence (juce::AudioFormatReader& reader, int channel, const juce::String& name)
+void InputRecording::checkSilence (const juce::String& name)
 {
     silenceWarning.clear();
 
-    const int numChannels = (int) reader.numChannels;
-
-    if (numChannels < 2)
+    if (fileChannels < 2)
         return;
 
-    std::vector<juce::Range<float>> levels ((size_t) numChannels);
-    reader.readMaxLevels (0, reader.lengthInSamples, levels.data(), numChannels);
+    // One pass over what the file holds, block by block inside the reader.
+    std::vector<juce::Range<float>> levels ((size_t) fileChannels);
+    reader->readMaxLevels (0, fileLength, levels.data(), fileChannels);
 
     const auto sounds = [&levels] (int index) {
         return levels[(size_t) index].getStart() != 0.0f || levels[(size_t) index].getEnd() != 0.0f;
     };
 
-    const int first = channel > 0 ? channel - 1 : 0;
-    const int last = channel > 0 ? channel - 1 : juce::jmin (numChannels, hostChannels) - 1;
+    const int first = chosenChannel > 0 ? chosenChannel - 1 : 0;
+    const int last = chosenChannel > 0 ? chosenChannel - 1 : juce::jmin (fileChannels, hostChannels) - 1;
 
     for (int c = first; c <= last; ++c)
         if (sounds (c))
             return;
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < fileChannels; ++c)
     {
         if (c >= first && c <= last)
             continue;
@@ -129,30 +159,127 @@ void InputRecording::checkSilence (juce::AudioFormatReader& reader, int channel,
 
 double InputRecording::getLengthSeconds() const noexcept
 {
-    return hostRate > 0.0 ? (double) samples.getNumSamples() / hostRate : 0.0;
+    return hostRate > 0.0 ? (double) hostLength / hostRate : 0.0;
 }
 
-void InputRecording::resampleTo (double rate)
+int InputRecording::read (juce::AudioBuffer<float>& block, int numSamples)
 {
-    // A windowed-sinc interpolator per channel. Its output lags by its latency (in input samples,
-    // scaled by the ratio), which is dropped so that the recording starts where it did; past the
-    // input's end it reads silence.
-    const double ratio = fileRate / rate;
-    const int inputLength = samples.getNumSamples();
-    const int outputLength = (int) std::ceil ((double) inputLength / ratio);
-    const int latency = (int) std::lround (juce::WindowedSincInterpolator::getBaseLatency() / ratio);
+    const auto wanted = (int) juce::jmin ((juce::int64) numSamples, hostLength - hostPosition);
 
-    juce::AudioBuffer<float> resampled (hostChannels, outputLength);
-    juce::HeapBlock<float> scratch ((size_t) (outputLength + latency));
+    if (wanted <= 0 || failed || reader == nullptr)
+        return 0;
+
+    int got = 0;
+
+    if (resampling)
+    {
+        got = readResampled (block, wanted);
+    }
+    else if (readFromFile (block, 0, wanted))
+    {
+        got = wanted;
+    }
+    else
+    {
+        failed = true;
+    }
+
+    hostPosition += got;
+    return got;
+}
+
+int InputRecording::readResampled (juce::AudioBuffer<float>& block, int numSamples)
+{
+    // Every file sample the interpolators use must be queued; they use at most this many.
+    if (! fillQueue ((int) std::ceil (numSamples * ratio) + resamplerMargin))
+    {
+        failed = true;
+        return 0;
+    }
+
+    // Past the file's end the interpolators read silence. They read one sample even when none
+    // is available, so an empty queue hands them a silent one.
+    constexpr float silence = 0.0f;
+    int used = 0;
 
     for (int channel = 0; channel < hostChannels; ++channel)
     {
-        juce::WindowedSincInterpolator interpolator;
-        interpolator.process (ratio, samples.getReadPointer (channel), scratch.get(), outputLength + latency,
-                              inputLength, 0);
-        resampled.copyFrom (channel, 0, scratch.get() + latency, outputLength);
+        const auto* input = queued > 0 ? queue.getReadPointer (channel) + queueStart : &silence;
+        used = interpolators[(size_t) channel].process (ratio, input, block.getWritePointer (channel), numSamples,
+                                                        juce::jmax (queued, 1), 0);
     }
 
-    samples = std::move (resampled);
-    hostRate = rate;
+    used = juce::jmin (used, queued);
+    queueStart += used;
+    queued -= used;
+    return numSamples;
+}
+
+bool InputRecording::fillQueue (int wanted)
+{
+    if (queued >= wanted || filePosition >= fileLength)
+        return true;
+
+    const int capacity = wanted + fileBlockSamples;
+
+    // The queued samples move to the front of the queue, which grows when it is too short for
+    // what is wanted and a file block more.
+    if (queueStart + capacity > queue.getNumSamples())
+    {
+        if (queue.getNumSamples() >= capacity)
+        {
+            for (int channel = 0; channel < hostChannels && queued > 0; ++channel)
+                std::memmove (queue.getWritePointer (channel), queue.getReadPointer (channel, queueStart),
+                              (size_t) queued * sizeof (float));
+        }
+        else
+        {
+            juce::AudioBuffer<float> larger (hostChannels, capacity);
+            larger.clear();
+
+            for (int channel = 0; channel < hostChannels && queued > 0; ++channel)
+                std::memcpy (larger.getWritePointer (channel), queue.getReadPointer (channel, queueStart),
+                             (size_t) queued * sizeof (float));
+
+            queue = std::move (larger);
+        }
+
+        queueStart = 0;
+    }
+
+    while (queued < wanted && filePosition < fileLength)
+    {
+        const auto room = queue.getNumSamples() - queueStart - queued;
+        const auto count =
+            (int) juce::jmin ((juce::int64) fileBlockSamples, fileLength - filePosition, (juce::int64) room);
+
+        if (count <= 0 || ! readFromFile (queue, queueStart + queued, count))
+            return false;
+
+        queued += count;
+    }
+
+    return true;
+}
+
+bool InputRecording::readFromFile (juce::AudioBuffer<float>& destination, int startSample, int numSamples)
+{
+    if (chosenChannel > 0)
+    {
+        // Only the chosen channel is read (the reader skips the others), then fed to both inputs.
+        chosenDestinations[(size_t) chosenChannel - 1] = destination.getWritePointer (0, startSample);
+
+        if (! reader->read (chosenDestinations.data(), fileChannels, filePosition, numSamples))
+            return false;
+
+        destination.copyFrom (1, startSample, destination, 0, startSample, numSamples);
+    }
+    else if (! reader->read (&destination, startSample, numSamples, filePosition, true, true))
+    {
+        // (The reader copies a mono file's channel into both.)
+        return false;
+    }
+
+    filePosition += numSamples;
+    return true;
 }

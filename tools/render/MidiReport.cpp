@@ -1,5 +1,7 @@
 #include "MidiReport.h"
 
+#include "OutputFile.h"
+
 #include <cmath>
 #include <set>
 
@@ -63,10 +65,34 @@ juce::String describeMessage (const juce::MidiMessage& message, double timeMs)
 }
 } // namespace
 
-MidiReport::MidiReport (const juce::MidiMessageSequence& midiToReport, double rate)
+MidiReport::MidiReport (const juce::MidiMessageSequence& midiToReport, double rate, juce::int64 endSample)
     : midi (midiToReport),
       sampleRate (rate)
 {
+    // Each note-on still waiting for its note-off (per channel and pitch, in order) is closed at
+    // the recording's last sample.
+    std::multiset<std::pair<int, int>> sounding; // (channel, pitch)
+
+    for (const auto* holder : midi)
+    {
+        const auto& message = holder->message;
+        const auto key = std::make_pair (message.getChannel(), message.getNoteNumber());
+
+        if (message.isNoteOn())
+            sounding.insert (key);
+        else if (const auto found = sounding.find (key); message.isNoteOff() && found != sounding.end())
+            sounding.erase (found);
+    }
+
+    const auto end = juce::jmax ((double) endSample, midi.getEndTime());
+
+    for (const auto& [channel, pitch] : sounding)
+    {
+        midi.addEvent (juce::MidiMessage::noteOff (channel, pitch), end);
+        closedAtTheEnd.add (describePitch (pitch));
+    }
+
+    midi.updateMatchedPairs();
 }
 
 juce::String MidiReport::getListing() const
@@ -81,42 +107,19 @@ juce::String MidiReport::getListing() const
 
 juce::String MidiReport::getNoteSummary() const
 {
-    std::multiset<std::pair<int, int>> sounding; // (channel, pitch)
     juce::StringArray names;
 
     for (const auto* holder : midi)
-    {
-        const auto& message = holder->message;
-        const auto key = std::make_pair (message.getChannel(), message.getNoteNumber());
-
-        if (message.isNoteOn())
-        {
-            names.add (describePitch (message.getNoteNumber()));
-            sounding.insert (key);
-        }
-        else if (message.isNoteOff())
-        {
-            const auto found = sounding.find (key);
-
-            if (found != sounding.end())
-                sounding.erase (found);
-        }
-    }
+        if (holder->message.isNoteOn())
+            names.add (describePitch (holder->message.getNoteNumber()));
 
     auto text = juce::String (names.size()) + (names.size() == 1 ? " note" : " notes");
 
     if (! names.isEmpty())
         text << ": " << names.joinIntoString (", ");
 
-    if (! sounding.empty())
-    {
-        juce::StringArray held;
-
-        for (const auto& [channel, pitch] : sounding)
-            held.add (describePitch (pitch));
-
-        text << "\nstill sounding when the recording ended: " << held.joinIntoString (", ");
-    }
+    if (! closedAtTheEnd.isEmpty())
+        text << "\nstill sounding when the recording ended, closed there: " << closedAtTheEnd.joinIntoString (", ");
 
     return text;
 }
@@ -146,27 +149,13 @@ juce::Result MidiReport::writeMidiFile (const juce::File& file, const juce::Stri
     smf.setTicksPerQuarterNote (ticksPerQuarterNote);
     smf.addTrack (track);
 
-    juce::TemporaryFile temporary (file);
+    juce::MemoryOutputStream bytes;
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
+    if (! smf.writeTo (bytes, 1))
+        return juce::Result::fail ("cannot write the MIDI file " + file.getFullPathName());
 
-        if (! out.openedOk())
-            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": "
-                                       + out.getStatus().getErrorMessage());
-
-        if (! smf.writeTo (out, 1))
-            return juce::Result::fail ("cannot write the MIDI file " + file.getFullPathName());
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": "
-                                       + out.getStatus().getErrorMessage());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot replace " + file.getFullPathName());
+    if (const auto written = OutputFile::write (file, bytes.getData(), bytes.getDataSize()); written.failed())
+        return written;
 
     return juce::Result::ok();
 }

@@ -4,7 +4,8 @@
 // message (time in ms, note-on or note-off with the pitch's name and number, velocity, pitch
 // bends, controllers and pressure), a one-line summary of the notes played, and a standard MIDI
 // file (format 1, one track, 960 ticks per quarter note at 120 beats per minute, so a tick is
-// 1/1920 s).
+// 1/1920 s). A note still sounding when the recording ends is closed there, with a note-off at
+// the recording's last sample, so that every note-on of the file has its note-off.
 //
 // Message thread; plain data.
 
@@ -18,17 +19,18 @@ public:
     static constexpr int microsecondsPerQuarterNote = 500000; // 120 beats per minute
     static constexpr double ticksPerSecond = ticksPerQuarterNote * 1.0e6 / microsecondsPerQuarterNote;
 
-    /** midi: timestamps in samples at sampleRate. */
-    MidiReport (const juce::MidiMessageSequence& midi, double sampleRate);
+    /** midi: timestamps in samples at sampleRate; endSample: where the recording ended, at or
+        after the last message. */
+    MidiReport (const juce::MidiMessageSequence& midi, double sampleRate, juce::int64 endSample);
 
     /** One line per message. */
     juce::String getListing() const;
 
-    /** "15 notes: E1 (28), E1 (28), G1 (31), ..." and the notes still sounding at the end. */
+    /** "15 notes: E1 (28), E1 (28), G1 (31), ..." and the notes the recording's end closed. */
     juce::String getNoteSummary() const;
 
-    /** Writes the standard MIDI file; an existing file is replaced only once the new one is
-        written whole. */
+    /** Writes the standard MIDI file as OutputFile writes (a regular file is replaced only once
+        the new one is written whole; a device, pipe or link is written through). */
     juce::Result writeMidiFile (const juce::File& file, const juce::String& trackName) const;
 
 private:
@@ -36,4 +38,5 @@ private:
 
     juce::MidiMessageSequence midi;
     double sampleRate;
+    juce::StringArray closedAtTheEnd; // the notes the end of the recording closed
 };

@@ -51,43 +51,58 @@ void OfflineHost::pumpMessages()
             break;
 }
 
-void OfflineHost::play (const juce::AudioBuffer<float>& recording, juce::AudioBuffer<float>* output)
+juce::Result OfflineHost::play (InputRecording& recording, const OutputSink& output)
 {
-    const int length = recording.getNumSamples();
     const int outputs = juce::jmin (hostChannels, processor.getTotalNumOutputChannels(), buffer.getNumChannels());
-
-    if (output != nullptr)
-    {
-        output->setSize (hostChannels, length);
-        output->clear();
-    }
     const int inputs =
-        juce::jmin (processor.getTotalNumInputChannels(), recording.getNumChannels(), buffer.getNumChannels());
+        juce::jmin (processor.getTotalNumInputChannels(), InputRecording::hostChannels, buffer.getNumChannels());
 
-    for (int position = 0; position < length; position += blockSize)
+    inputBlock.setSize (InputRecording::hostChannels, blockSize);
+    outputBlock.setSize (hostChannels, blockSize);
+
+    for (;;)
     {
-        const int numSamples = juce::jmin (blockSize, length - position);
+        const int numSamples = recording.read (inputBlock, blockSize);
+
+        if (numSamples <= 0)
+            break;
 
         buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
         buffer.clear();
 
         for (int channel = 0; channel < inputs; ++channel)
-            buffer.copyFrom (channel, 0, recording, channel, position, numSamples);
+            buffer.copyFrom (channel, 0, inputBlock, channel, 0, numSamples);
 
-        processBlockAt (position);
-
-        if (output != nullptr)
-            for (int channel = 0; channel < outputs; ++channel)
-                output->copyFrom (channel, position, buffer, channel, 0, numSamples);
+        processBlockAt (samplesPlayed);
 
         // A message's own time is its offset in the block.
         for (const auto event : blockMidi)
-            midi.addEvent (event.getMessage(), (double) position);
+            midi.addEvent (event.getMessage(), (double) samplesPlayed);
+
+        samplesPlayed += numSamples;
+
+        if (output)
+        {
+            outputBlock.setSize (hostChannels, numSamples, false, false, true);
+            outputBlock.clear();
+
+            for (int channel = 0; channel < outputs; ++channel)
+                outputBlock.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+
+            if (! output (outputBlock, numSamples))
+                return juce::Result::fail ("the plug-in's audio output could not be written");
+        }
 
         pumpMessages();
     }
 
     midi.sort();
+
+    if (recording.hasFailed())
+        return juce::Result::fail ("the recording could not be read to its end (read up to "
+                                   + juce::String ((double) samplesPlayed / sampleRate, 2) + " s)");
+
+    return juce::Result::ok();
 }
 
 void OfflineHost::processBlockAt (juce::int64 position)

@@ -2,20 +2,28 @@
 
 // Plays a recording through a plug-in instance the way a host does: it prepares the processor at
 // the host's rate and block size and then hands the recording over in blocks of the host's size
-// (the last one shorter), each with an empty MIDI buffer, and keeps every MIDI message the plug-in
-// sends with its sample position counted from the recording's first sample. Its transport
-// position is the block's first sample, and rewind() moves it back to the start. Between the two the
+// (the last one shorter), each read from the file as it is played and given an empty MIDI buffer,
+// and keeps every MIDI message the plug-in sends with its sample position counted from the
+// recording's first sample; the plug-in's audio goes block by block to whoever wants it. Its
+// transport position is the block's first sample, and rewind() moves it back to the start. Between the two the
 // plug-in's start-up is completed (PluginSession::finishStartup), so that the recogniser hears the
 // recording from its first sample whichever way the plug-in was reached.
 //
 // Message thread: processing runs on the calling thread, and JUCE's message loop is pumped
 // between blocks.
 
+#include "InputRecording.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 
 class OfflineHost
 {
 public:
+    /** Takes the plug-in's output, one block of two channels at a time; false stops the play. */
+    using OutputSink = std::function<bool (const juce::AudioBuffer<float>& block, int numSamples)>;
+
     OfflineHost (juce::AudioProcessor& processor, double sampleRate, int blockSize);
     ~OfflineHost();
 
@@ -23,9 +31,13 @@ public:
         no audio input or output. */
     juce::Result prepare();
 
-    /** Plays the recording (its first two channels) in host blocks; the plug-in's output goes
-        into `output` when one is given (resized to the recording's length and two channels). */
-    void play (const juce::AudioBuffer<float>& recording, juce::AudioBuffer<float>* output = nullptr);
+    /** Plays the recording from where it stands to its end in host blocks; the plug-in's output
+        goes to output when one is given. Fails when the recording cannot be read to its end or
+        the output refuses a block. */
+    juce::Result play (InputRecording& recording, const OutputSink& output = {});
+
+    /** The samples played so far: where the recording ended. */
+    juce::int64 getSamplesPlayed() const noexcept { return samplesPlayed; }
 
     /** Moves the transport back to the start, as a user does after playing: one silent block at
         position 0. */
@@ -62,7 +74,8 @@ private:
     const int blockSize;
     bool prepared = false;
 
-    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> buffer, inputBlock, outputBlock;
     juce::MidiBuffer blockMidi;
+    juce::int64 samplesPlayed = 0;
     juce::MidiMessageSequence midi;
 };

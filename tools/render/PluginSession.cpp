@@ -1,6 +1,7 @@
 #include "PluginSession.h"
 
 #include "OfflineHost.h"
+#include "PluginBinaryCheck.h"
 
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
@@ -8,6 +9,7 @@
 #include "recognition/GuitarRecognitionProcessor7.h"
 #include "shell/MCPlugin.h"
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -81,6 +83,24 @@ juce::String PluginSession::openHosted (const RenderOptions& options, double sam
     if (! bundle.isDirectory())
         return "there is no " + kind + " bundle at " + bundle.getFullPathName();
 
+    // LV2 plug-ins are found by URI in the folders searched: the bundle's manifest names the URI.
+    const auto uris = isVst3 ? juce::StringArray() : readLv2PluginUris (bundle);
+
+    if (! isVst3 && uris.isEmpty())
+        return bundle.getFullPathName() + " declares no LV2 plug-in in its manifest.ttl";
+
+    // A damaged library would take the process down inside the dynamic loader: it is refused
+    // before anything loads it.
+    const auto libraries = isVst3 ? juce::Array<juce::File> { PluginBinaryCheck::findVst3Binary (bundle) }
+                                  : PluginBinaryCheck::findLv2Binaries (bundle);
+
+    if (libraries.isEmpty())
+        return bundle.getFullPathName() + " names no plug-in library in its manifest.ttl";
+
+    for (const auto& library : libraries)
+        if (const auto problem = PluginBinaryCheck::findProblem (library); problem.isNotEmpty())
+            return "the " + kind + " bundle's library cannot be loaded: " + problem;
+
     formats = std::make_unique<juce::AudioPluginFormatManager>();
     juce::AudioPluginFormat* format = nullptr;
 
@@ -99,14 +119,8 @@ juce::String PluginSession::openHosted (const RenderOptions& options, double sam
     }
     else
     {
-        // LV2 plug-ins are found by URI in the folders searched: the bundle's manifest names the
-        // URI, and the bundle's folder is searched. A plug-in of the same URI installed in one of
-        // the default LV2 folders would be found first and run instead of this bundle.
-        const auto uris = readLv2PluginUris (bundle);
-
-        if (uris.isEmpty())
-            return bundle.getFullPathName() + " declares no LV2 plug-in in its manifest.ttl";
-
+        // A plug-in of the same URI installed in one of the default LV2 folders would be found
+        // first and run instead of this bundle.
         const auto folder = bundle.getParentDirectory();
 
         if (! isDefaultLocation (*format, folder))
@@ -120,7 +134,23 @@ juce::String PluginSession::openHosted (const RenderOptions& options, double sam
                        + bundle.getFullPathName();
         }
 
-        format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
+        // Only the bundle named is searched: it is linked alone into a folder of its own, so that
+        // another bundle of the same URI beside it (an older copy, a backup) cannot run instead.
+        // mkdtemp, not a name merely checked to be free: two renders at once must not share it.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("pelvanore-render-lv2-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+
+        if (mkdtemp (pattern.data()) != nullptr)
+            isolatedBundles.folder = juce::File (pattern);
+
+        if (isolatedBundles.folder == juce::File()
+            || ! bundle.createSymbolicLink (isolatedBundles.folder.getChildFile (bundle.getFileName()), false))
+            return "cannot make a folder for " + bundle.getFullPathName() + " alone in "
+                   + isolatedBundles.folder.getFullPathName();
+
+        format->searchPathsForPlugins (juce::FileSearchPath (isolatedBundles.folder.getFullPathName()), false, false);
         format->findAllTypesForFile (types, uris[0]);
     }
 

@@ -2,8 +2,10 @@
 
 // One instance of the plug-in for a render, made the way the chosen build is reached: the
 // factory linked into the tool (createPluginFilter, the same call the format wrappers make), or a
-// built VST3 or LV2 bundle loaded through JUCE's own plug-in hosting. It keeps whatever the
-// instance needs alive (JUCE's format manager for a hosted bundle) and completes the plug-in's
+// built VST3 or LV2 bundle loaded through JUCE's own plug-in hosting. A bundle's library is
+// checked before it is loaded (PluginBinaryCheck), and an LV2 bundle is searched alone, so that
+// the bundle named is the one that runs. It keeps whatever the instance needs alive (JUCE's
+// format manager for a hosted bundle) and completes the plug-in's
 // staged start-up, which switches recognition on at the third tick of its 1000 ms timer:
 //  - the linked-in processor's timer is called from here, tick after tick, until it stops (no
 //    waiting), and the player is then checked to have recognition on;
@@ -64,7 +66,21 @@ private:
     /** The log of a hosted instance: its format's log in the plug-in's settings folder. */
     juce::File getHostedLogFile() const;
 
-    // Declared first, so the format manager outlives the instance it made.
+    /** A folder removed with what it holds (links in it are not followed) when it goes. */
+    struct TemporaryFolder
+    {
+        ~TemporaryFolder()
+        {
+            if (folder != juce::File())
+                folder.deleteRecursively (false);
+        }
+
+        juce::File folder;
+    };
+
+    // Declared first, so that they outlive the instance: the folder an LV2 bundle is searched in
+    // alone, and the format manager that made the instance.
+    TemporaryFolder isolatedBundles;
     std::unique_ptr<juce::AudioPluginFormatManager> formats;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::String formatName;

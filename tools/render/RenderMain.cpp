@@ -21,6 +21,7 @@
 #include "InputRecording.h"
 #include "MidiReport.h"
 #include "OfflineHost.h"
+#include "OutputFile.h"
 #include "PluginSession.h"
 #include "RackSetup.h"
 #include "RenderOptions.h"
@@ -28,6 +29,7 @@
 #include "shell/MCPlugin.h"
 
 #include "engine/RecognitionResampler.h"
+#include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
 #include "platform/UserConfigFolder.h"
 #include "rack/SettingsKeys.h"
@@ -79,11 +81,18 @@ CorvellaInterface& controllerOf (PluginSession& session)
     return *dynamic_cast<MCPlugin&> (session.getProcessor()).getController();
 }
 
-/** Keeps the tracks of the recordings the engine hands to its observers. */
+/** Keeps the tracks of the recordings the engine hands to its observers, watching the engine
+    from construction to destruction. */
 class RecordingCatcher : public TarvexEngineObserver
 {
 public:
-    RecordingCatcher() { receivesPlayerData = false; }
+    explicit RecordingCatcher (TarvexEngine& engineToWatch)
+    {
+        receivesPlayerData = false;
+        engineToWatch.addObserver (this);
+        engine = &engineToWatch; // the base's destructor removes it
+    }
+
     void recordingFinished (TarvexPlayer&, Track::Ptr track) override { tracks.push_back (track); }
 
     std::vector<Track::Ptr> tracks;
@@ -91,33 +100,59 @@ public:
 
 constexpr int recordingTempo = 120; // the start-up's tempo; a recording without beats ignores it
 
-/** Writes the audio as a 32-bit float WAV file, replacing what the file held. */
-juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+/** The plug-in's audio as a 32-bit float WAV file, written block by block as the render plays,
+    replacing what the file held. */
+class AudioFileOutput
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
+public:
+    juce::Result open (const juce::File& fileToWrite, double rate, int numChannels)
+    {
+        file = fileToWrite;
+        auto output = std::make_unique<juce::FileOutputStream> (file);
 
-    if (! stream->openedOk())
-        return juce::Result::fail ("cannot write the audio file " + file.getFullPathName() + ": "
-                                   + stream->getStatus().getErrorMessage());
+        if (! output->openedOk())
+            return juce::Result::fail ("cannot write the audio file " + file.getFullPathName() + ": "
+                                       + output->getStatus().getErrorMessage());
 
-    stream->setPosition (0);
-    stream->truncate();
+        output->setPosition (0);
+        output->truncate();
 
-    constexpr int floatBits = 32;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), floatBits, {}, 0));
+        constexpr int floatBits = 32;
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (output.get(), rate, (unsigned int) numChannels, floatBits, {}, 0));
 
-    if (writer == nullptr)
-        return juce::Result::fail ("cannot write a WAV file at " + describeRate (rate));
+        if (writer == nullptr)
+            return juce::Result::fail ("cannot write a WAV file at " + describeRate (rate));
 
-    stream.release(); // the writer owns it now
+        stream = output.release(); // the writer owns it now
+        return juce::Result::ok();
+    }
 
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-        return juce::Result::fail ("writing the audio file " + file.getFullPathName() + " failed");
+    bool write (const juce::AudioBuffer<float>& block, int numSamples)
+    {
+        peak = juce::jmax (peak, block.getMagnitude (0, numSamples));
+        return writer->writeFromAudioSampleBuffer (block, 0, numSamples) && ! stream->getStatus().failed();
+    }
 
-    return juce::Result::ok();
-}
+    juce::Result close()
+    {
+        const bool flushed = writer->flush() && ! stream->getStatus().failed();
+        writer.reset();
+
+        if (! flushed)
+            return juce::Result::fail ("writing the audio file " + file.getFullPathName() + " failed");
+
+        return juce::Result::ok();
+    }
+
+    float getPeak() const noexcept { return peak; }
+
+private:
+    juce::File file;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* stream = nullptr; // owned by the writer
+    float peak = 0.0f;
+};
 
 int listModules (const RenderOptions& options)
 {
@@ -183,8 +218,19 @@ int render (const RenderOptions& options)
 
     const auto midiFile = options.getMidiFile();
 
-    if (midiFile == options.input)
+    if (OutputFile::isSameFile (midiFile, options.input))
         return fail ("the MIDI file would replace the input recording " + options.input.getFullPathName(), exitUsage);
+
+    if (options.audioFile != juce::File()
+        && (OutputFile::isSameFile (options.audioFile, options.input)
+            || OutputFile::isSameFile (options.audioFile, midiFile)))
+        return fail ("the audio file would replace the input recording or the MIDI file", exitUsage);
+
+    if (options.recordFile != juce::File()
+        && (OutputFile::isSameFile (options.recordFile, options.input)
+            || OutputFile::isSameFile (options.recordFile, midiFile)
+            || (options.audioFile != juce::File() && OutputFile::isSameFile (options.recordFile, options.audioFile))))
+        return fail ("the recording would replace the input recording, the MIDI file or the audio file", exitUsage);
 
     if (! midiFile.getParentDirectory().isDirectory())
         return fail ("the folder for the MIDI file does not exist: " + midiFile.getParentDirectory().getFullPathName());
@@ -210,10 +256,10 @@ int render (const RenderOptions& options)
         return fail (unsupported (options.sampleRate), exitUsage);
 
     InputRecording recording;
-    const auto loaded = recording.load (options.input, options.sampleRate, options.channel);
+    const auto opened = recording.open (options.input, options.sampleRate, options.channel);
 
-    if (loaded.failed())
-        return fail (loaded.getErrorMessage());
+    if (opened.failed())
+        return fail (opened.getErrorMessage());
 
     const double rate = recording.getHostRate();
 
@@ -249,8 +295,18 @@ int render (const RenderOptions& options)
 
     std::cout << std::flush;
 
+    if (recording.getWarning().isNotEmpty())
+        std::cerr << programName << ": warning: " << recording.getWarning() << std::endl;
+
+    AudioFileOutput audio;
+
+    if (options.audioFile != juce::File())
+        if (const auto audioOpened = audio.open (options.audioFile, rate, InputRecording::hostChannels);
+            audioOpened.failed())
+            return fail (audioOpened.getErrorMessage());
+
     juce::MidiMessageSequence midi;
-    juce::AudioBuffer<float> audio;
+    juce::int64 samplesPlayed = 0;
 
     {
         OfflineHost host (session->getProcessor(), rate, options.blockSize);
@@ -301,37 +357,49 @@ int render (const RenderOptions& options)
                 std::cerr << programName << ": note: " << notice << std::endl;
 
         // The plug-in's recorder hears the input; moving the transport back hands the recording over.
-        RecordingCatcher catcher;
-        auto* engine = controllerOf (*session).getEngine();
+        // (--record needs the linked-in plug-in, as --slot does.)
         const bool recordInput = options.recordFile != juce::File();
+        auto* engine = recordInput ? controllerOf (*session).getEngine() : nullptr;
+        std::unique_ptr<RecordingCatcher> catcher;
 
         if (recordInput)
         {
-            engine->addObserver (&catcher);
+            catcher = std::make_unique<RecordingCatcher> (*engine);
             engine->getPlayer()->startRecording (0, false, recordingTempo, 0, 0, false);
 
             if (engine->getPlayer()->getRecorder() == nullptr)
                 return fail ("the plug-in's recorder did not start");
         }
 
-        host.play (recording.getSamples(), options.audioFile != juce::File() ? &audio : nullptr);
+        OfflineHost::OutputSink sink;
+
+        if (options.audioFile != juce::File())
+            sink = [&audio] (const juce::AudioBuffer<float>& block, int numSamples) {
+                return audio.write (block, numSamples);
+            };
+
+        if (const auto played = host.play (recording, sink); played.failed())
+            return fail (options.input.getFullPathName() + ": " + played.getErrorMessage());
+
         midi = host.getMidi();
+        samplesPlayed = host.getSamplesPlayed();
 
         if (recordInput)
         {
             host.rewind();
             engine->update();
-            engine->removeObserver (&catcher);
+            const auto tracks = std::move (catcher->tracks);
+            catcher.reset();
 
-            if (catcher.tracks.size() != 1 || catcher.tracks.front()->audioData == nullptr)
-                return fail ("moving the transport back handed over " + juce::String ((int) catcher.tracks.size())
+            if (tracks.size() != 1 || tracks.front()->audioData == nullptr)
+                return fail ("moving the transport back handed over " + juce::String ((int) tracks.size())
                              + " recordings instead of one");
 
-            const auto& image = *catcher.tracks.front()->audioData;
-            options.recordFile.deleteFile();
+            const auto& image = *tracks.front()->audioData;
 
-            if (! options.recordFile.replaceWithData (image.getData(), image.getSize()))
-                return fail ("cannot write the recording " + options.recordFile.getFullPathName());
+            if (const auto written = OutputFile::write (options.recordFile, image.getData(), image.getSize());
+                written.failed())
+                return fail (written.getErrorMessage());
 
             std::cout << "recording: " << options.recordFile.getFullPathName() << " ("
                       << juce::String ((double) image.getSize() / 1024.0, 1) << " KB)\n"
@@ -339,7 +407,7 @@ int render (const RenderOptions& options)
         }
     }
 
-    const MidiReport report (midi, rate);
+    const MidiReport report (midi, rate, samplesPlayed);
     const auto listing = report.getListing();
 
     std::cout << (listing.isEmpty() ? juce::String ("(the plug-in sent no MIDI)\n") : listing) << "\n"
@@ -356,12 +424,11 @@ int render (const RenderOptions& options)
 
     if (options.audioFile != juce::File())
     {
-        if (const auto written = writeAudioFile (options.audioFile, audio, rate); written.failed())
+        if (const auto written = audio.close(); written.failed())
             return fail (written.getErrorMessage());
 
         std::cout << "audio file: " << options.audioFile.getFullPathName() << " (peak "
-                  << juce::String (juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples())), 1)
-                  << " dB)" << std::endl;
+                  << juce::String (juce::Decibels::gainToDecibels (audio.getPeak()), 1) << " dB)" << std::endl;
     }
 
     // The settings are saved when the plug-in goes; a settings file that cannot be written is

@@ -311,17 +311,17 @@ juce::MemoryBlock checkSound (const juce::String& path)
     return data;
 }
 
-Entry buildEntry (const juce::String& specification)
+Entry buildEntry (const juce::String& entryText)
 {
-    const auto kind = specification.upToFirstOccurrenceOf (":", false, false);
-    const auto rest = specification.fromFirstOccurrenceOf (":", false, false);
+    const auto kind = entryText.upToFirstOccurrenceOf (":", false, false);
+    const auto rest = entryText.fromFirstOccurrenceOf (":", false, false);
     const auto name = rest.upToFirstOccurrenceOf ("=", false, false);
     const auto arguments = rest.fromFirstOccurrenceOf ("=", false, false);
     const auto first = arguments.upToLastOccurrenceOf (",", false, false);
     const auto last = arguments.fromLastOccurrenceOf (",", false, false);
 
     if (name.isEmpty() || arguments.isEmpty() || ! rest.contains ("="))
-        fail ("malformed entry " + specification.quoted());
+        fail ("malformed entry " + entryText.quoted());
 
     if (kind == "svg")
     {
@@ -345,7 +345,7 @@ Entry buildEntry (const juce::String& specification)
     if (kind == "sound")
         return { name, checkSound (arguments), storedCompressionLevel };
 
-    fail ("unknown or malformed entry " + specification.quoted());
+    fail ("unknown or malformed entry " + entryText.quoted());
 }
 
 //==============================================================================

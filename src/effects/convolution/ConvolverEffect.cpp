@@ -71,8 +71,7 @@ juce::Image ConvolverEffect::getImage()
 
 void ConvolverEffect::process (juce::AudioBuffer<float>& buffer, TarvexFrame*)
 {
-    if (processor != nullptr)
-        processor->processBlock (buffer, noMidi);
+    convolver.process (buffer);
 }
 
 void ConvolverEffect::fillPluginDescription (juce::PluginDescription& description)
@@ -104,29 +103,12 @@ void ConvolverEffect::prepare (int sampleRate, int blockSize)
     if (sampleRate <= 0 || blockSize <= 0)
         return;
 
-    if (processor != nullptr && preparedRate == sampleRate && preparedBlock == blockSize)
-        return;
-
-    if (processor == nullptr)
-    {
-        processor = std::make_unique<ConvolverProcessor> (&impulse, impulseRate);
-        processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    }
-
-    processor->prepareToPlay (sampleRate, blockSize);
-    preparedRate = sampleRate;
-    preparedBlock = blockSize;
+    convolver.prepare (impulse, impulseRate, sampleRate, blockSize);
     Effect::prepare (sampleRate, blockSize);
 }
 
 void ConvolverEffect::release()
 {
-    if (processor != nullptr)
-    {
-        processor->releaseResources();
-        processor.reset();
-    }
-
-    preparedRate = preparedBlock = 0;
+    convolver.release();
     Effect::release();
 }

@@ -16,7 +16,7 @@
 // convolver, which allocates, locks and waits for nothing there.
 
 #include "effects/Effect.h"
-#include "effects/convolution/ConvolverProcessor.h"
+#include "effects/convolution/PreparedConvolver.h"
 
 #include <array>
 #include <cstdint>
@@ -92,7 +92,7 @@ public:
     const juce::String& getDisplayName() const noexcept { return displayName; }
     const juce::AudioBuffer<float>& getImpulse() const noexcept { return impulse; }
     int getImpulseRate() const noexcept { return impulseRate; }
-    ConvolverProcessor* getProcessor() const noexcept { return processor.get(); }
+    ConvolverProcessor* getProcessor() const noexcept { return convolver.get(); }
 
 private:
     ConvolverEffect (int kind, int64_t id, const juce::String& name);
@@ -104,10 +104,7 @@ private:
     juce::String filePath;
     juce::String displayName;
     juce::String loadError;
-    std::unique_ptr<ConvolverProcessor> processor;
-    juce::MidiBuffer noMidi;
-    int preparedRate = 0;
-    int preparedBlock = 0;
+    PreparedConvolver convolver;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolverEffect)
 };

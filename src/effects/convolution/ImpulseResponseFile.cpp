@@ -1,5 +1,6 @@
 #include "effects/convolution/ImpulseResponseFile.h"
 #include "effects/convolution/ImpulseResponseLimits.h"
+#include "model/WavChunkCheck.h"
 #include "platform/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -90,6 +91,14 @@ juce::String readResponse (const juce::String& fileName, juce::int64 totalBytes,
         auto stream = openStream();
         if (stream == nullptr)
             continue;
+
+        // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first.
+        if (const auto start = stream->getPosition(); dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
+        {
+            if (const auto chunks = WavChunkCheck::check (*stream); chunks.failed())
+                return refusal (fileName, "cannot be read: " + chunks.getErrorMessage());
+            stream->setPosition (start);
+        }
 
         // The format takes the stream over, and deletes it when it makes no reader.
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));

@@ -276,7 +276,7 @@ void ReverbEffect::setState (const void* data, int sizeInBytes)
 void ReverbEffect::reprepare()
 {
     // The convolver keeps the response's rate it was made with, and a file may have another.
-    const bool wasPrepared = processor != nullptr;
+    const bool wasPrepared = convolver.get() != nullptr;
     release();
 
     if (wasPrepared || (preparedRate > 0 && preparedBlock > 0))
@@ -320,14 +320,14 @@ juce::Image ReverbEffect::getImage()
 
 void ReverbEffect::process (juce::AudioBuffer<float>& buffer, TarvexFrame*)
 {
-    if (processor == nullptr)
+    if (convolver.get() == nullptr)
         return;
 
     const float wetGain = mix.load();
 
     if (wetGain == 1.0f)
     {
-        processor->processBlock (buffer, noMidi);
+        convolver.process (buffer);
         return;
     }
 
@@ -348,7 +348,7 @@ void ReverbEffect::process (juce::AudioBuffer<float>& buffer, TarvexFrame*)
         }
 
         juce::AudioBuffer<float> wetPiece (wet.getArrayOfWritePointers(), 2, 0, piece);
-        processor->processBlock (wetPiece, noMidi);
+        convolver.process (wetPiece);
 
         for (int channel = 0; channel < channels; ++channel)
         {
@@ -385,16 +385,7 @@ void ReverbEffect::prepare (int sampleRate, int blockSize)
     if (sampleRate <= 0 || blockSize <= 0)
         return;
 
-    if (processor != nullptr && preparedRate == sampleRate && preparedBlock == blockSize && prepared)
-        return;
-
-    if (processor == nullptr)
-    {
-        processor = std::make_unique<ConvolverProcessor> (&impulse, impulseRate);
-        processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    }
-
-    processor->prepareToPlay (sampleRate, blockSize);
+    convolver.prepare (impulse, impulseRate, sampleRate, blockSize);
     preparedRate = sampleRate;
     preparedBlock = blockSize;
     Effect::prepare (sampleRate, blockSize);
@@ -402,11 +393,6 @@ void ReverbEffect::prepare (int sampleRate, int blockSize)
 
 void ReverbEffect::release()
 {
-    if (processor != nullptr)
-    {
-        processor->releaseResources();
-        processor.reset();
-    }
-
+    convolver.release();
     Effect::release();
 }

@@ -18,7 +18,7 @@
 // size the effect was prepared for.
 
 #include "effects/Effect.h"
-#include "effects/convolution/ConvolverProcessor.h"
+#include "effects/convolution/PreparedConvolver.h"
 
 #include <atomic>
 #include <cstdint>
@@ -97,7 +97,7 @@ public:
     const juce::String& getDisplayName() const noexcept { return displayName; }
     const juce::AudioBuffer<float>& getImpulse() const noexcept { return impulse; }
     int getImpulseRate() const noexcept { return impulseRate; }
-    ConvolverProcessor* getProcessor() const noexcept { return processor.get(); }
+    ConvolverProcessor* getProcessor() const noexcept { return convolver.get(); }
 
     /** The byte of a setting (room size 7, damping 6, reflections 5) of an id. */
     static int settingOf (uint64_t id, int parameter) noexcept;
@@ -123,9 +123,8 @@ private:
     std::atomic<float> mix { defaultMix };
     int preparedRate; // the rate and block size of the last preparation (or the constructor's)
     int preparedBlock;
-    std::unique_ptr<ConvolverProcessor> processor;
+    PreparedConvolver convolver;
     juce::AudioBuffer<float> wet; // 2 x wetPieceSamples, never resized
-    juce::MidiBuffer noMidi;
 
     JUCE_DECLARE_NON_COPYABLE (ReverbEffect)
 };

@@ -7,6 +7,9 @@
 
 namespace
 {
+/** Where the filter's cubic soft clip x - 0.2 x^3 returns to 0: sqrt (5). */
+constexpr float clipFoldPoint = 2.2360679775f;
+
 constexpr float pi = 3.1415926535897932f;
 constexpr float twoPi = 2.0f * pi;
 constexpr float semitoneRatio = 1.0594631f; // 2^(1/12)
@@ -652,6 +655,10 @@ void JX10Engine::render (float* left, float* right, int numSamples) noexcept
             const auto in = voice.saw + noiseSample;
             voice.f0 += voice.ff * voice.f1;
             voice.f1 -= voice.ff * (fq * voice.f1 + voice.f0 - in - voice.f2);
+            // The cubic soft clip folds back beyond sqrt (5) and then grows without bound (a loud,
+            // aliased oscillator into a resonant filter took it to infinity): held there, every
+            // value it gave before stays as it was.
+            voice.f1 = juce::jlimit (-clipFoldPoint, clipFoldPoint, voice.f1);
             voice.f1 -= 0.2f * voice.f1 * voice.f1 * voice.f1;
             voice.f2 = in;
 

@@ -7,6 +7,7 @@ namespace
 constexpr int bitsPerSample = 16;
 constexpr float fullScale = 32767.0f;
 constexpr int imageBlockSamples = 4096;
+constexpr size_t imageHeaderRoom = 1024; // the WAV header, with room to spare
 
 int chunksFor (juce::int64 samples)
 {
@@ -93,7 +94,12 @@ Track::Ptr WavMuxer::finish()
 
 void WavMuxer::writeImage()
 {
+    const auto total = getNumSamplesWritten();
+
+    // Room for the whole image at once, so that it is never copied while it grows; each chunk
+    // is freed as soon as it is in the image, so the recording is held about once, not twice.
     track->audioData = std::make_unique<juce::MemoryBlock>();
+    track->audioData->ensureSize ((size_t) total * sizeof (int16_t) + imageHeaderRoom);
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -104,7 +110,6 @@ void WavMuxer::writeImage()
 
     // The writer takes left-justified 32-bit integers for a 16-bit file.
     std::vector<int> block ((size_t) imageBlockSamples);
-    const auto total = getNumSamplesWritten();
 
     for (juce::int64 done = 0; done < total;)
     {
@@ -118,6 +123,12 @@ void WavMuxer::writeImage()
 
         const int* channels[] = { block.data(), nullptr };
         writer->write (channels, n);
+
+        // Chunks wholly behind the image's end go.
+        const auto firstNeeded = (size_t) ((done + n) / chunkSamples);
+        for (auto c = (size_t) (done / chunkSamples); c < firstNeeded; ++c)
+            chunks[c].reset();
+
         done += n;
     }
 }

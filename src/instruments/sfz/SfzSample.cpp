@@ -1,5 +1,7 @@
 #include "instruments/sfz/SfzSample.h"
 
+#include "model/WavChunkCheck.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,14 @@ juce::String Sample::load (juce::AudioFormatManager& formats, int64_t maxValues)
         auto stream = file.createInputStream();
         if (stream == nullptr)
             continue;
+
+        // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first.
+        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
+        {
+            if (const auto chunks = WavChunkCheck::check (*stream); chunks.failed())
+                return chunks.getErrorMessage();
+            stream->setPosition (0);
+        }
 
         // The format takes the stream over and deletes it when it makes no reader.
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));

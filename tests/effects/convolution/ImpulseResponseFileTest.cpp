@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <limits>
 
 namespace
@@ -164,4 +166,24 @@ TEST (ImpulseResponseFile, ReadsFromDiskAndNamesAMissingFile)
     const auto message = readImpulseResponseFile (file, buffer, rate);
     EXPECT_TRUE (message.contains ("does not exist")) << message;
     EXPECT_EQ (buffer.getNumSamples(), 300);
+}
+
+TEST (ImpulseResponseFile, AWavChunkTheReaderWouldBelieveIsRefusedFirst)
+{
+    // A valid response followed by a cue chunk announcing megabytes the file does not hold: JUCE's
+    // reader would list cue points for a minute.
+    auto bytes = wav_bytes::make ({ wav_bytes::SampleFormat::pcm16, 1, 48000, ramp (64) });
+    wav_bytes::putTag (bytes, "cue ");
+    wav_bytes::put32 (bytes, 8000000);
+    wav_bytes::put32 (bytes, 0);
+    const auto riffSize = (uint32_t) bytes.size() - 8;
+    std::memcpy (bytes.data() + 4, &riffSize, 4);
+
+    juce::AudioBuffer<float> buffer (1, 3);
+    int rate = 123;
+    const auto message = readImpulseResponseData (bytes.data(), bytes.size(), "cued.wav", buffer, rate);
+    EXPECT_TRUE (message.contains ("cued.wav")) << message;
+    EXPECT_TRUE (message.contains ("cue")) << message;
+    EXPECT_EQ (buffer.getNumSamples(), 3);
+    EXPECT_EQ (rate, 123);
 }

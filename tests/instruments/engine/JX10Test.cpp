@@ -539,3 +539,38 @@ TEST (JX10, DataBytesOutsideMidiAreIgnoredAndNeverReachThePedalsMark)
     EXPECT_EQ (d.engine.getVoice (0).note, JX10Engine::pedalHeldNote);
     EXPECT_GT (d.engine.getVoice (0).envl, 0.0f);
 }
+
+TEST (JX10, SettingsChangedBetweenBlocksNeverDriveTheFilterToInfinity)
+{
+    // Programs and knobs changed at random while notes glide up and down the keyboard. One of
+    // these runs once took a loud, aliased oscillator into the resonant filter until its soft clip
+    // folded over and grew to infinity.
+    for (int seed = 80; seed < 86; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        Synth::Ptr owner (new JX10Synth());
+        auto& synth = *static_cast<EngineSynth*> (owner.get());
+        synth.prepare (44100, 128);
+        juce::Random random (seed);
+        juce::AudioBuffer<float> buffer (2, 128);
+        TarvexFrame frame;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                const int i = random.nextInt (100000);
+                synth.setParameter (i % 24, (i % 101) / 100.0);
+                if (i % 7 == 0)
+                    synth.setCurrentProgram (i % 45);
+            }
+
+            frame.notes.clear();
+            frame.notes.push_back (note (1, 36 + block % 48, 1 + block % 5, 90.0f));
+            synth.process (buffer, &frame);
+
+            for (int i = 0; i < 128; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << "block " << block << ", sample " << i;
+        }
+    }
+}

@@ -162,4 +162,17 @@ TEST (WavMuxer, ARenderThreadWritesWhileTheMessageThreadMakesRoom)
     juce::AudioBuffer<float> back (1, 4096);
     reader->read (&back, 0, 4096, 4096 * 10, true, false);
     EXPECT_NEAR (back.getSample (0, 123), block[123], 2.0f / 32767.0f);
+
+    // The samples on both sides of every chunk boundary made it into the image (blocks were
+    // written back to back, so sample i is the block's sample i mod its length).
+    if (muxer->getNumSamplesDropped() == 0)
+    {
+        const auto length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> all (1, length);
+        reader->read (&all, 0, length, 0, true, false);
+
+        for (int at = WavMuxer::chunkSamples; at < length; at += WavMuxer::chunkSamples)
+            for (const int i : { at - 1, at })
+                ASSERT_NEAR (all.getSample (0, i), block[(size_t) (i % 4096)], 2.0f / 32767.0f) << i;
+    }
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -88,6 +90,32 @@ TEST (LuaMemoryPool, ANewArenaComesFromTheSpareAndTheSpareIsRefilledElsewhere)
     for (auto* block : blocks)
         release (pool, block, 1024);
     EXPECT_EQ (pool.bytesInUse(), 0u);
+}
+
+TEST (LuaMemoryPool, TheSpareIsRefilledOnOneThreadWhileAnotherGrowsThePool)
+{
+    // The message thread's tick refills the spare while the render thread's script takes it.
+    LuaMemoryPool pool;
+    std::atomic<bool> done { false };
+    std::thread tick ([&] {
+        while (! done.load())
+            pool.refillSpareArena();
+    });
+
+    std::vector<void*> blocks;
+    blocks.reserve (20000);
+    for (int i = 0; i < 20000; ++i)
+        blocks.push_back (allocate (pool, 512));
+
+    done = true;
+    tick.join();
+
+    for (auto* block : blocks)
+        ASSERT_NE (block, nullptr);
+    for (auto* block : blocks)
+        release (pool, block, 512);
+    EXPECT_EQ (pool.bytesInUse(), 0u);
+    EXPECT_GE (pool.footprintBytes(), 20000u * 512u);
 }
 
 TEST (LuaMemoryPool, ResizingKeepsTheContentsAcrossClassesAndLargeBlocks)

@@ -1,0 +1,110 @@
+// libFuzzer target for the settings file: opened as the controller opens it (the XML checks,
+// then JUCE's properties file, which tries its binary forms before XML, then the checks of the
+// names and values it read), read the way the start-up reads it, saved, and opened again. The
+// input is the file.
+//
+// Checked on every input: no memory or undefined-behaviour fault, no crash, hang or runaway
+// allocation; a file that is refused is kept aside byte for byte; the file the settings save is
+// read back without refusal, with the same keys, and with the same values (a value that is XML
+// compares as XML, since JUCE stores it as an element).
+//
+// Run it through scripts/fuzz.sh (--target settings-file); fuzz/README.md says more.
+
+#include "support/FuzzPlugin.h"
+
+#include "engine/UserSettings.h"
+#include "model/SafeXml.h"
+#include "rack/SettingsKeys.h"
+
+#include <cstdint>
+
+namespace
+{
+constexpr const char* productName = "FuzzSettings";
+constexpr const char* version = "1.2.1";
+constexpr const char* defaultPatch = "Rhodes";
+
+juce::File settingsFile()
+{
+    return fuzzing::getMakerFolder().getChildFile (juce::String (productName) + ".settings");
+}
+
+/** A value as it reads back: the XML element it is, or else the text itself. */
+bool sameValue (const juce::String& written, const juce::String& readBack)
+{
+    if (written == readBack)
+        return true;
+
+    juce::String problem;
+    const auto element = SafeXml::parse (written, problem);
+    const auto elementBack = SafeXml::parse (readBack, problem);
+    return element != nullptr && elementBack != nullptr && element->isEquivalentTo (elementBack.get(), false);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzing::getMakerFolder().createDirectory();
+    fuzzing::initialiseJuce();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto file = settingsFile();
+
+    for (const auto& old : fuzzing::getMakerFolder().findChildFiles (juce::File::findFiles, false, "*.unreadable*"))
+        old.deleteFile();
+
+    if (! file.replaceWithData (data, size))
+        return 0;
+
+    juce::StringPairArray saved;
+
+    {
+        UserSettings settings (productName);
+        auto& properties = settings.getProperties();
+
+        if (settings.getUnreadableFile() != juce::File())
+        {
+            juce::MemoryBlock kept;
+            fuzzing::require (settings.getUnreadableFile().loadFileAsData (kept)
+                                  && kept == juce::MemoryBlock (data, size),
+                              "a refused settings file is kept aside as it was");
+        }
+
+        // What the start-up reads.
+        properties.getDoubleValue (SettingsKeys::inputGain, 1.0);
+        properties.getIntValue (SettingsKeys::midiInputChannel, 0);
+        properties.getIntValue (SettingsKeys::record, 0);
+        properties.getValue (SettingsKeys::midiOutput);
+        settings.isEulaAccepted (version);
+        settings.getUserFolder ("Patches");
+        settings.getStartupPatch (defaultPatch);
+
+        saved = properties.getAllProperties();
+        fuzzing::require (settings.save(), "the settings are saved");
+    }
+
+    UserSettings reopened (productName);
+    fuzzing::require (reopened.getUnreadableFile() == juce::File(), "the settings read back what they saved");
+
+    // JUCE's XML form has no room for a value without a name (its binary forms have): such a
+    // value is not saved.
+    const auto& readBack = reopened.getProperties().getAllProperties();
+    const auto numNamed = saved.size() - (saved.containsKey ({}) ? 1 : 0);
+    fuzzing::require (readBack.size() == numNamed, "the saved settings keep every key");
+
+    for (int i = 0; i < saved.size(); ++i)
+    {
+        const auto& key = saved.getAllKeys()[i];
+
+        if (key.isEmpty())
+            continue;
+
+        fuzzing::require (readBack.containsKey (key), "the saved settings keep every key");
+        fuzzing::require (sameValue (saved.getAllValues()[i], readBack[key]), "the saved settings keep every value");
+    }
+
+    return 0;
+}

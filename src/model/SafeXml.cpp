@@ -1,0 +1,295 @@
+#include "model/SafeXml.h"
+
+#include "model/XmlParserWalk.h"
+
+#include <cstring>
+
+namespace
+{
+juce::String describeSize (juce::int64 bytes)
+{
+    return juce::File::descriptionOfSizeInBytes (bytes);
+}
+
+/** The length of the well-formed UTF-8 sequence at text (1 to 4 bytes), or 0 for a malformed one:
+    a stray continuation byte, a lead byte no sequence has, too few continuation bytes, an overlong
+    form (which JUCE reads as another character, a zero among them) or a code point beyond
+    U+10FFFF. */
+int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept
+{
+    const auto lead = *text;
+
+    if (lead < 0x80)
+        return 1;
+
+    const int length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                       : lead >= 0xe0 && lead <= 0xef ? 3
+                       : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                      : 0;
+
+    if (length == 0 || end - text < length)
+        return 0;
+
+    for (int i = 1; i < length; ++i)
+        if ((text[i] & 0xc0) != 0x80)
+            return 0;
+
+    if ((lead == 0xe0 && text[1] < 0xa0) || (lead == 0xf0 && text[1] < 0x90) || (lead == 0xf4 && text[1] > 0x8f))
+        return 0; // overlong, or beyond U+10FFFF
+
+    return length;
+}
+
+/** The bytes up to the first zero (where JUCE's text ends). */
+size_t lengthToZero (const char* bytes, size_t size) noexcept
+{
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
+    return zero != nullptr ? (size_t) (zero - bytes) : size;
+}
+
+bool isWellFormed (const char* bytes, size_t size) noexcept
+{
+    const auto* text = reinterpret_cast<const juce::uint8*> (bytes);
+    const auto* end = text + size;
+
+    while (text < end)
+    {
+        const auto length = wellFormedLength (text, end);
+
+        if (length == 0)
+            return false;
+
+        text += length;
+    }
+
+    return true;
+}
+
+constexpr const char* notUtf8 = "it is not UTF-8 text";
+} // namespace
+
+juce::String SafeXml::decodeUtf8 (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    size = lengthToZero (bytes, size);
+
+    if (isWellFormed (bytes, size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+
+    // Each malformed sequence's first byte becomes U+FFFD, and reading goes on after it.
+    constexpr char replacement[] = "\xef\xbf\xbd";
+    juce::MemoryOutputStream text;
+    const auto* position = reinterpret_cast<const juce::uint8*> (bytes);
+    const auto* end = position + size;
+
+    while (position < end)
+    {
+        const auto length = wellFormedLength (position, end);
+
+        if (length == 0)
+        {
+            text.write (replacement, 3);
+            ++position;
+        }
+        else
+        {
+            text.write (position, (size_t) length);
+            position += length;
+        }
+    }
+
+    return juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
+}
+
+//==============================================================================
+XmlParserWalk::Limits SafeXml::getLimits (int maxDepth)
+{
+    XmlParserWalk::Limits limits;
+    limits.maxDepth = maxDepth;
+    limits.maxAttributes = maxAttributes;
+    limits.maxAttributeWork = maxAttributeWork;
+    return limits;
+}
+
+int SafeXml::measureNesting (juce::CharPointer_UTF8 text, int limit)
+{
+    return XmlParserWalk::walk (text, getLimits (limit)).deepest;
+}
+
+juce::String SafeXml::findProblemInText (juce::CharPointer_UTF8 text)
+{
+    const auto walk = XmlParserWalk::walk (text, getLimits (maxNestingDepth));
+
+    if (walk.documentType)
+        return "it declares a document type";
+
+    if (walk.pastTheEnd)
+        return "it ends inside a character reference";
+
+    if (walk.endless)
+        return "the parser would never finish reading it (a processing instruction before character data)";
+
+    if (walk.repeatedAttribute)
+        return "an element has an attribute twice";
+
+    if (walk.tooManyAttributes)
+        return "an element has more than " + juce::String (maxAttributes) + " attributes";
+
+    if (walk.tooMuchWork)
+        return "its attribute values hold too many character references to be read in reasonable time";
+
+    if (walk.deepest > maxNestingDepth)
+        return "it is nested deeper than " + juce::String (maxNestingDepth) + " elements";
+
+    return {};
+}
+
+juce::String SafeXml::findProblem (const juce::String& text)
+{
+    // A string made from raw bytes keeps them as they were, so they are counted as bytes: JUCE's
+    // own count reads them as characters, and a malformed sequence that reads as a zero would end
+    // the text there for it, hiding everything after it.
+    const auto numBytes = std::strlen (text.toRawUTF8());
+
+    if ((juce::int64) numBytes > maxDocumentBytes)
+        return "it is longer than " + describeSize (maxDocumentBytes);
+
+    if (! isWellFormed (text.toRawUTF8(), numBytes))
+        return notUtf8;
+
+    return findProblemInText (text.getCharPointer());
+}
+
+juce::String SafeXml::findProblem (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    if (file.getSize() > maxDocumentBytes)
+        return "it is longer than " + describeSize (maxDocumentBytes);
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return {}; // the parser cannot read it either
+
+    // The parser's own reading of a file: no document in two bytes or fewer; UTF-16 after its
+    // byte-order mark as text; anything else as UTF-8 straight from the bytes, after a UTF-8
+    // byte-order mark, up to a terminating zero. The scan gets a few zeros more than that, so that
+    // a sequence cut short at the end cannot take it past them.
+    if (data.getSize() <= 2)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+
+    if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+        || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes))
+        return findProblem (juce::String::createStringFromData (bytes, (int) data.getSize()));
+
+    constexpr size_t terminatingZeros = 4;
+    const auto size = data.getSize();
+    data.ensureSize (size + terminatingZeros, true);
+    auto* text = static_cast<char*> (data.getData());
+
+    if (juce::CharPointer_UTF8::isByteOrderMark (text))
+        text += 3;
+
+    // The parser steps over a malformed sequence as its first byte says, past a terminating zero
+    // that follows it, and reads an overlong one as another character: it would read beyond the
+    // file's bytes, or lose its place.
+    if (! isWellFormed (text, lengthToZero (text, size - (size_t) (text - bytes))))
+        return notUtf8;
+
+    return findProblemInText (juce::CharPointer_UTF8 (text));
+}
+
+juce::String SafeXml::findProblemInTree (const juce::XmlElement& element)
+{
+    bool afterText = false;
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        const auto holdsElements = [child] {
+            for (auto* inner = child->getFirstChildElement(); inner != nullptr; inner = inner->getNextElement())
+                if (! inner->isTextElement())
+                    return true;
+
+            return false;
+        };
+
+        if (afterText && (child->getNumAttributes() > 1 || holdsElements()))
+            return "the element <" + child->getTagName()
+                   + "> follows text and holds elements or attributes, which cannot be written back";
+
+        afterText = false;
+
+        if (auto problem = findProblemInTree (*child); problem.isNotEmpty())
+            return problem;
+    }
+
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce::String& problem)
+{
+    problem = findProblem (text);
+
+    if (problem.isNotEmpty())
+        return nullptr;
+
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement();
+
+    if (element == nullptr)
+    {
+        problem = document.getLastParseError();
+
+        if (problem.isEmpty())
+            problem = "it holds no XML element";
+    }
+    else if (problem = findProblemInTree (*element); problem.isNotEmpty())
+    {
+        return nullptr;
+    }
+
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::File& file, juce::String& problem)
+{
+    if (! file.existsAsFile())
+    {
+        problem = "it does not exist";
+        return nullptr;
+    }
+
+    if (file.getSize() > maxDocumentBytes)
+    {
+        problem = "it is longer than " + describeSize (maxDocumentBytes);
+        return nullptr;
+    }
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+    {
+        problem = "it cannot be read";
+        return nullptr;
+    }
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+
+    if (data.getSize() >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return parse (juce::String::createStringFromData (bytes, (int) data.getSize()), problem);
+
+    const auto skip = data.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+    return parse (decodeUtf8 (bytes + skip, data.getSize() - (size_t) skip), problem);
+}
