@@ -7,7 +7,8 @@
 // Checked on every input: no memory or undefined-behaviour fault and no abort; every knob and
 // list value stays within its range and finite; a file widget's global is a string or nothing;
 // the interpreter's stack is empty; the console never holds more than 299 lines; and the state
-// the machine then writes reads back to the same parameter texts.
+// the machine then writes reads back to the same parameter texts (a value the script left
+// outside its widget's range, such as a list without items, reads back limited to the range).
 //
 // Build and run with the other targets: scripts/fuzz.sh --target lua-machine-state (fuzz/README.md).
 
@@ -68,6 +69,19 @@ LuaMidiProcessor::Ptr makeMachine()
     return machine;
 }
 
+/** Whether a number widget's value lies within its range (text and file widgets always do). */
+bool inRange (LuaMidiProcessor& machine, int index)
+{
+    if (machine.getParameterKind (index) != 0)
+        return true;
+
+    double low = 0, high = 0, step = 0;
+    bool discrete = false;
+    machine.getParameterRange (index, low, high, step, discrete);
+    const double value = machine.getParameter (index);
+    return value >= low && value <= high;
+}
+
 void checkMachine (LuaMidiProcessor& machine)
 {
     auto& api = *machine.getAPI();
@@ -114,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     machine->getState (saved);
     fresh->setState (saved.getData(), (int) saved.getSize());
     checkMachine (*fresh);
-    check (textsOf (*fresh) == textsOf (*machine), "the state the machine wrote reads back differently");
+
+    const auto written = textsOf (*machine);
+    const auto read = textsOf (*fresh);
+    for (int i = 0; i < machine->getNumParameters(); ++i)
+        check (read[(size_t) i] == written[(size_t) i] || ! inRange (*machine, i),
+               "the state the machine wrote reads back differently");
     return 0;
 }
