@@ -7,6 +7,7 @@
 #include "midimachines/lua/DefaultScriptTexts.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleRegistry.h"
+#include "support/AllocationGuard.h"
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
 
@@ -449,4 +450,56 @@ TEST (DefaultScripts, PalmMuteDynamicsAndDynamicsSendTheNotesBrightnessAndLoudne
     dynamics.set ("brightness_cc", 74);
     dynamics.block ({ playedNote (2, 0.5f, 0.25f) });
     EXPECT_EQ (dynamics.midiOut(), (std::vector<std::vector<int>> { { 0xb0, 7, 95 }, { 0xb0, 74, 63 } }));
+}
+
+TEST (DefaultScripts, EveryMachinePlaysBlocksWithoutAllocatingOnceWarm)
+{
+    // Six notes restarting every few blocks, with bends, brightness and a controller now and then.
+    constexpr int performanceBlocks = 48;
+    std::vector<std::vector<TrackedNote>> performance;
+    for (int block = 0; block < performanceBlocks; ++block)
+    {
+        performance.emplace_back();
+        for (int i = 0; i < 6; ++i)
+        {
+            auto n = note (1 + i % 2, 40 + 5 * i, 1 + (block + i) % (8 + 3 * i), 60.0f + (float) i,
+                           40.0f + 5.0f * (float) i + 0.2f * std::sin ((float) block));
+            n.brightness = 0.1f * (float) i;
+            n.loudness = 0.5f;
+            performance.back().push_back (n);
+        }
+    }
+
+    for (const auto& name : machineNames)
+    {
+        SCOPED_TRACE (name);
+        DefaultMachine rig (name);
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+        const auto play = [&] (int block) {
+            rig.input.notes = performance[(size_t) (block % performanceBlocks)];
+            rig.input.midi.clear();
+            if (block % 5 == 0)
+                rig.input.midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 0);
+            rig.machine->process (rig.audio, &rig.input);
+        };
+
+        for (int block = 0; block < 500; ++block)
+            play (block);
+        rig.machine->releaseRetired();
+
+        long allocations = 0;
+        for (int block = 500; block < 1000; ++block)
+        {
+            {
+                AllocationGuard guard;
+                play (block);
+                allocations += guard.allocations();
+            }
+            rig.machine->releaseRetired();
+        }
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_TRUE (fixtures::consoleOf (*rig.machine->getAPI()).isEmpty());
+    }
 }
