@@ -235,21 +235,31 @@ void LuaMidiProcessor::getState (juce::MemoryBlock& state)
     writer.string (filenameKey);
     writer.string (scriptFile.getFullPathName());
 
-    if (getParameterName (0).isEmpty())
-        return;
+    // A widget without a name (a text widget with empty text) cannot be stored: an empty name ends
+    // the list when it is read. It is left out, and the widgets after it are still stored.
+    bool listStarted = false;
 
-    writer.string (parametersKey);
-
-    for (int i = 0; getParameterName (i).isNotEmpty(); ++i)
+    for (int i = 0; i < getNumParameters(); ++i)
     {
+        const auto name = getParameterName (i);
+
+        if (name.isEmpty())
+            continue;
+
+        if (! listStarted)
+        {
+            writer.string (parametersKey);
+            listStarted = true;
+        }
+
         if (getParameterKind (i) == fileParameterKind)
         {
-            writer.string (fileParameterMark + getParameterName (i));
+            writer.string (fileParameterMark + name);
             writer.string (getParameterText (i));
         }
         else
         {
-            writer.string (getParameterName (i));
+            writer.string (name);
             writer.number (getParameter (i));
         }
     }

@@ -98,8 +98,9 @@ public:
 
     const Widget* getWidget (int index) const noexcept;
 
-    /** "filename" and the script's path, then the parameters by name; nothing (the block keeps
-        what it holds) without a binding or a path. */
+    /** "filename" and the script's path, then "parameters" and each named widget's name and value
+        (a file widget as "#" and its name, with its path); widgets without a name are left out.
+        Nothing (the block keeps what it holds) without a binding or a path. */
     void getState (juce::MemoryBlock& state) override;
 
     /** Reads a state getState() wrote: the path is not used (the machine keeps its script), and

@@ -341,13 +341,24 @@ TEST (ScriptWidgets, ValuesSurviveTheMachinesState)
     EXPECT_EQ (second.machine->getAPI()->getNumberGlobal ("loaded"), 1.0) << "the restored file was loaded";
     EXPECT_TRUE (second.console().isEmpty());
 
-    // A machine whose first widget is a text widget with empty text saves no parameters.
-    ScriptMachine blank (inStart ("Text (0, '') Knob ('cc')"));
+    // A widget without a name (a text widget with empty text) is left out; the ones after it are
+    // still stored.
+    ScriptMachine blank ("cc = 0.25\n" + inStart ("Text (0, '') Knob ('cc')"));
     const auto blankState = stateOf (*blank.machine);
     LuaMachineState::Reader two (blankState.getData(), blankState.getSize());
     EXPECT_EQ (two.string(), "filename");
     two.string();
+    EXPECT_EQ (two.string(), "parameters");
+    EXPECT_EQ (two.string(), "cc");
+    EXPECT_EQ (two.number(), 0.25);
     EXPECT_TRUE (two.atEnd());
+
+    ScriptMachine none (inStart ("Text (0, '')"));
+    const auto noneState = stateOf (*none.machine);
+    LuaMachineState::Reader three (noneState.getData(), noneState.getSize());
+    three.string();
+    three.string();
+    EXPECT_TRUE (three.atEnd()) << "no named widget: no parameters";
 }
 
 TEST (ScriptWidgets, AStateCutShortOrOutOfRangeKeepsWhatItCannotReadAndSaysSo)
