@@ -145,10 +145,14 @@ TEST_F (RecordingHandOverTest, RecordingsHandedOverWhileTheRenderThreadPlaysArri
 {
     // The render thread plays blocks whose samples all hold the block's number and moves the
     // transport back every few blocks; the message thread updates and starts a new recording
-    // whenever none runs. Every track delivered must be a valid image of whole, consecutive blocks.
+    // whenever none runs. The render thread (a test's, so it may) waits after each move back until
+    // a new recording runs, so every pass is recorded: one track per move back, each an image of
+    // whole, consecutive blocks, the first pass whole and the later ones from their first or
+    // second block.
     constexpr int blocks = 600;
     constexpr int blocksPerPass = 23;
     constexpr int distinctValues = 100;
+    constexpr int passes = (blocks - 1) / blocksPerPass; // moves back
     const auto valueOf = [] (int blockNumber) { return (float) (blockNumber % distinctValues + 1) / 128.0f; };
 
     makeEngine (48000);
@@ -156,15 +160,36 @@ TEST_F (RecordingHandOverTest, RecordingsHandedOverWhileTheRenderThreadPlaysArri
     engine->addObserver (&observer);
     ASSERT_TRUE (player().startRecording (0, false, 120, 0, 0, false));
 
-    std::atomic<bool> done { false };
+    std::atomic<bool> done { false }, stalled { false };
     std::thread renderThread ([&] {
-        for (int b = 0; b < blocks; ++b)
+        for (int b = 0; b < blocks && ! stalled; ++b)
         {
             for (int c = 0; c < 2; ++c)
                 juce::FloatVectorOperations::fill (input.getWritePointer (c), valueOf (b), blockLength);
 
             engine->setTransportPosition ((juce::int64) (b % blocksPerPass) * blockLength);
             engine->processBlock (input, output, midiIn, nullptr);
+
+            if (b > 0 && b % blocksPerPass == 0)
+            {
+                const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+                for (;;)
+                {
+                    const auto recorder = player().getRecorder();
+
+                    if (recorder != nullptr && ! recorder->handedOver.load())
+                        break;
+
+                    if (juce::Time::getMillisecondCounter() > deadline)
+                    {
+                        stalled = true;
+                        break;
+                    }
+
+                    std::this_thread::yield();
+                }
+            }
         }
 
         done = true;
@@ -184,11 +209,13 @@ TEST_F (RecordingHandOverTest, RecordingsHandedOverWhileTheRenderThreadPlaysArri
     engine->update();
     engine->removeObserver (&observer);
 
-    ASSERT_GE (observer.tracks.size(), 2u);
-    juce::int64 recorded = 0;
+    ASSERT_FALSE (stalled) << "no new recording started within 10 s of a hand-over";
+    ASSERT_EQ ((int) observer.tracks.size(), passes);
 
-    for (const auto& track : observer.tracks)
+    for (size_t t = 0; t < observer.tracks.size(); ++t)
     {
+        SCOPED_TRACE ("track " + std::to_string (t));
+        const auto& track = observer.tracks[t];
         ASSERT_NE (track->audioData, nullptr);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (
@@ -196,30 +223,32 @@ TEST_F (RecordingHandOverTest, RecordingsHandedOverWhileTheRenderThreadPlaysArri
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->sampleRate, 48000.0);
         EXPECT_EQ (reader->numChannels, 1u);
-        ASSERT_EQ (reader->lengthInSamples % blockLength, 0);
-        recorded += reader->lengthInSamples;
 
-        const int length = (int) reader->lengthInSamples;
-        juce::AudioBuffer<float> back (1, juce::jmax (1, length));
+        // A recording started while the block that moved back still plays may begin with that
+        // block (it plays at the pass's start); else it begins with the next one.
+        ASSERT_EQ (reader->lengthInSamples % blockLength, 0);
+        const int numBlocks = (int) (reader->lengthInSamples / blockLength);
+
+        if (t == 0)
+            ASSERT_EQ (numBlocks, blocksPerPass);
+        else
+            ASSERT_TRUE (numBlocks == blocksPerPass || numBlocks == blocksPerPass - 1) << numBlocks;
+
+        const int firstBlock = (int) t * blocksPerPass + (t == 0 ? 0 : blocksPerPass - numBlocks);
+
+        const int length = numBlocks * blockLength;
+        juce::AudioBuffer<float> back (1, length);
         reader->read (&back, 0, length, 0, true, false);
 
-        // Each block whole, and each the one after the block before it.
-        int previous = -1;
-
-        for (int start = 0; start < length; start += blockLength)
+        // Each block whole, and each the block played after the one before it.
+        for (int k = 0; k < numBlocks; ++k)
         {
+            const int start = k * blockLength;
             const int number = (int) std::lround (back.getSample (0, start) * 128.0f) - 1;
-            ASSERT_GE (number, 0);
+            EXPECT_EQ (number, (firstBlock + k) % distinctValues) << start;
             EXPECT_EQ (back.findMinMax (0, start, blockLength).getLength(), 0.0f) << start;
-
-            if (previous >= 0)
-                ASSERT_EQ (number, (previous + 1) % distinctValues) << start;
-
-            previous = number;
         }
     }
-
-    EXPECT_LE (recorded, (juce::int64) blocks * blockLength);
 }
 
 TEST (PointerFifo, HoldsReferencesInOrderAndRefusesWhenFull)

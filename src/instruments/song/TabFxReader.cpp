@@ -1,25 +1,8 @@
 #include "instruments/song/TabFxReader.h"
 
-#include "instruments/samples/MonoSound.h"
-#include "instruments/samples/StereoSound.h"
 #include "instruments/song/TabFxTags.h"
 
-#include <cmath>
-#include <cstring>
-
 namespace Tags = TabFxTags;
-
-namespace
-{
-/** Why a file is refused; caught in TabFxReader::read(), never leaves it. */
-struct Refusal
-{
-    juce::String reason;
-};
-
-constexpr int numMarkedChannels = 7;      // channels 1 to 7 get the open low key rule
-constexpr size_t minSoundRecordBytes = 5; // its length and its end tag
-} // namespace
 
 //==============================================================================
 Song::Ptr TabFxReader::read (juce::InputStream& input, bool stereoSounds, bool headersOnly, juce::String& error)
@@ -55,15 +38,9 @@ Song::Ptr TabFxReader::read (juce::InputStream& input, bool stereoSounds, bool h
 }
 
 TabFxReader::TabFxReader (const juce::MemoryBlock& file, bool stereoSounds)
-    : data (static_cast<const uint8_t*> (file.getData())),
-      size (file.getSize()),
+    : TabFxCursor (static_cast<const uint8_t*> (file.getData()), file.getSize()),
       stereo (stereoSounds)
 {
-}
-
-void TabFxReader::refuse (const juce::String& reason)
-{
-    throw Refusal { reason };
 }
 
 //==============================================================================
@@ -344,8 +321,11 @@ void TabFxReader::readDataSection()
                 return;
 
             case Tags::DataSection::sampleBank:
-                readSampleBank();
+            {
+                auto& track = dataTrack (readUInt8());
+                track.sampleBank = TabFxBankReader::read (*this, stereo);
                 break;
+            }
             case Tags::DataSection::discardedBlock:
                 readBlock();
                 break;
@@ -381,299 +361,4 @@ Track& TabFxReader::dataTrack (int index)
                 + juce::String ((int) song->tracks.size()) + " tracks");
 
     return *song->tracks[(size_t) index];
-}
-
-void TabFxReader::readSampleBank()
-{
-    auto& track = dataTrack (readUInt8());
-
-    SampleBank::Ptr bank = new SampleBank();
-    const auto gain = readFloat();
-    bank->gain = std::isfinite (gain) ? gain : 1.0f;
-
-    const auto soundCount = readInt32();
-    const auto grooveCount = readInt32();
-    const auto records = (juce::int64) soundCount + (juce::int64) grooveCount;
-
-    if (soundCount < 0 || grooveCount < 0 || records * (juce::int64) minSoundRecordBytes > (juce::int64) remaining())
-        refuse ("a sample bank of " + juce::String (soundCount) + " sounds and " + juce::String (grooveCount)
-                + " grooves with " + juce::String ((juce::int64) remaining()) + " bytes left");
-
-    std::vector<SoundRecord> sounds;
-    for (int32_t i = 0; i < soundCount; ++i)
-        sounds.push_back (readSoundRecord());
-
-    // On each channel 1 to 7 the first sound with the lowest key reaches down to key 0.
-    for (int channel = 1; channel <= numMarkedChannels; ++channel)
-    {
-        SoundRecord* lowest = nullptr;
-        for (auto& sound : sounds)
-            if (sound.channel == channel && sound.positions.empty()
-                && (lowest == nullptr || sound.lowKey < lowest->lowKey))
-                lowest = &sound;
-
-        if (lowest != nullptr)
-            lowest->lowKey = 0;
-    }
-
-    for (const auto& sound : sounds)
-        addToBank (*bank, sound);
-
-    for (int32_t i = 0; i < grooveCount; ++i)
-        addToBank (*bank, readSoundRecord());
-
-    bool hasData = false;
-
-    for (int tag = readInt8(); tag != Tags::end; tag = readInt8())
-    {
-        if (tag == Tags::Bank::data)
-        {
-            const auto block = readBlock();
-            bank->data.append (block->getData(), block->getSize());
-            hasData = true;
-        }
-    }
-
-    if (hasData && bank->data.getSize() > 0)
-        decode (*bank);
-
-    track.sampleBank = bank;
-}
-
-TabFxReader::SoundRecord TabFxReader::readSoundRecord()
-{
-    SoundRecord record;
-    record.length = readInt32();
-
-    if (record.length < 0 || record.length > maxSoundSamples)
-        refuse ("a sound of " + juce::String (record.length) + " samples (at most " + juce::String (maxSoundSamples)
-                + ")");
-
-    for (int tag = readInt8(); tag != Tags::end; tag = readInt8())
-    {
-        switch (tag)
-        {
-            case Tags::Sound::position:
-                record.positions.insert (readInt32());
-                break;
-            case Tags::Sound::channel:
-                record.channel = readInt8();
-                break;
-
-            case Tags::Sound::key:
-            {
-                const int key = juce::jmax (1, (int) readInt8());
-                for (auto* unset : { &record.lowKey, &record.highKey, &record.rootKey })
-                    if (*unset == 0)
-                        *unset = key;
-
-                if (key < record.lowKey)
-                {
-                    record.rootKey = record.lowKey;
-                    record.lowKey = key;
-                }
-                else if (key > record.highKey)
-                {
-                    record.rootKey = record.highKey;
-                    record.highKey = key;
-                }
-                else
-                {
-                    record.rootKey = key;
-                }
-                break;
-            }
-
-            case Tags::Sound::velocity:
-            {
-                const int velocity = juce::jmax (1, (int) readInt8());
-                if (record.lowVelocity == 0)
-                    record.lowVelocity = velocity;
-                if (record.highVelocity == 0)
-                    record.highVelocity = velocity;
-                record.lowVelocity = juce::jmin (record.lowVelocity, velocity);
-                record.highVelocity = juce::jmax (record.highVelocity, velocity);
-                break;
-            }
-
-            case Tags::Sound::loop:
-                record.loopStart = readInt32();
-                record.loopEnd = readInt32();
-                break;
-
-            case Tags::Sound::tuneCents:
-                record.tuneCents = readInt8();
-                break;
-
-            case Tags::Sound::keyRange:
-            {
-                record.rootKey = readInt8();
-                const int low = readInt8();
-                record.highKey = readInt8();
-                record.lowKey = juce::jmin (low, record.highKey);
-                break;
-            }
-
-            case Tags::Sound::auxValue:
-                record.auxValue = readInt32();
-                break;
-            default:
-                break;
-        }
-    }
-
-    // Loop points stay inside the sound; a loop start beyond its end plays no loop.
-    record.loopEnd = juce::jlimit (0, record.length, record.loopEnd);
-    record.loopStart = juce::jlimit (0, record.loopEnd, record.loopStart);
-    return record;
-}
-
-void TabFxReader::addToBank (SampleBank& bank, const SoundRecord& record)
-{
-    if (! record.positions.empty())
-    {
-        Groove::Ptr groove = new Groove();
-        groove->positions = record.positions;
-        groove->length = record.length;
-        bank.grooves.push_back (groove);
-        return;
-    }
-
-    Sampler::Sound::Ptr sound;
-    if (stereo)
-        sound = new StereoSound();
-    else
-        sound = new MonoSound();
-
-    sound->numSamples = record.length;
-    sound->channel = record.channel;
-    sound->lowKey = record.lowKey;
-    sound->highKey = record.highKey;
-    sound->rootKey = record.rootKey;
-    sound->lowVelocity = record.lowVelocity;
-    sound->highVelocity = record.highVelocity;
-    sound->loopStart = record.loopStart;
-    sound->loopEnd = record.loopEnd;
-    sound->tuneCents = record.tuneCents;
-    sound->auxValue = record.auxValue;
-    bank.sounds.push_back (sound);
-}
-
-void TabFxReader::decode (SampleBank& bank)
-{
-    juce::OggVorbisAudioFormat ogg;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        ogg.createReaderFor (new juce::MemoryInputStream (bank.data, false), true));
-
-    // Audio that does not open leaves the sounds and grooves without samples.
-    if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0))
-        return;
-
-    juce::int64 total = 0;
-    for (const auto& sound : bank.sounds)
-        total += sound->numSamples;
-    for (const auto& groove : bank.grooves)
-        total += groove->length;
-
-    if (total > reader->lengthInSamples)
-        refuse ("the sample bank's sounds and grooves last " + juce::String (total) + " samples, its audio "
-                + juce::String (reader->lengthInSamples));
-
-    if (total * (juce::int64) reader->numChannels > maxBankValues)
-        refuse ("the sample bank's audio is too long");
-
-    juce::int64 start = 0;
-
-    for (auto& sound : bank.sounds)
-    {
-        const int length = sound->numSamples;
-        sound->sampleRate = reader->sampleRate;
-        sound->readSamples (*reader, start, length);
-        start += length;
-    }
-
-    for (auto& groove : bank.grooves)
-    {
-        auto audio = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, groove->length);
-        audio->clear();
-        reader->read (audio.get(), 0, groove->length, start, true, true);
-        groove->setAudio (std::move (audio));
-        start += groove->length;
-    }
-}
-
-std::unique_ptr<juce::MemoryBlock> TabFxReader::readBlock()
-{
-    const auto count = readInt32();
-
-    // A negative count stands for the rest of the file.
-    const size_t length = count < 0 ? remaining() : (size_t) count;
-
-    if (length > remaining())
-        refuse ("a block of " + juce::String (count) + " bytes with " + juce::String ((juce::int64) remaining())
-                + " bytes left");
-
-    return std::make_unique<juce::MemoryBlock> (take (length), length);
-}
-
-//==============================================================================
-const uint8_t* TabFxReader::take (size_t count)
-{
-    if (count > remaining())
-        refuse ("the file ends inside a record");
-
-    const auto* bytes = data + position;
-    position += count;
-    return bytes;
-}
-
-int16_t TabFxReader::readInt16()
-{
-    const auto* b = take (2);
-    return (int16_t) (uint16_t) (b[0] | (b[1] << 8));
-}
-
-uint32_t TabFxReader::readUInt32()
-{
-    const auto* b = take (4);
-    return (uint32_t) b[0] | ((uint32_t) b[1] << 8) | ((uint32_t) b[2] << 16) | ((uint32_t) b[3] << 24);
-}
-
-int32_t TabFxReader::readInt32()
-{
-    return (int32_t) readUInt32();
-}
-
-float TabFxReader::readFloat()
-{
-    const auto bits = readUInt32();
-    float value;
-    std::memcpy (&value, &bits, sizeof (value));
-    return value;
-}
-
-juce::String TabFxReader::readString()
-{
-    if (atEnd())
-        refuse ("the file ends inside a text");
-
-    const auto* start = data + position;
-    const auto* zero = static_cast<const uint8_t*> (std::memchr (start, 0, remaining()));
-
-    if (zero == nullptr)
-        refuse ("the file ends inside a text");
-
-    const auto length = (size_t) (zero - start);
-    take (length + 1);
-    const auto* text = reinterpret_cast<const char*> (start);
-
-    if (juce::CharPointer_UTF8::isValidString (text, (int) length))
-        return juce::String::fromUTF8 (text, (int) length);
-
-    // Not UTF-8: one character per byte, so that what is written again reads back the same.
-    juce::String latin1;
-    latin1.preallocateBytes (length * 2);
-    for (size_t i = 0; i < length; ++i)
-        latin1 += juce::String::charToString ((juce::juce_wchar) start[i]);
-    return latin1;
 }
