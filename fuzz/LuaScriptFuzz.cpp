@@ -2,14 +2,16 @@
 // the loader reads a file (byte-order marks, UTF-16, the text up to its first zero byte), loaded
 // into a binding over a frame as the machine's output frame, and, when the script loads, driven
 // as the machine drives it: OnStart, a few blocks of note starts, bends, pressure, controllers and
-// frames (the edits of message-thread callbacks applied at each block's start), a file callback,
-// and OnEnd when the binding goes.
+// frames (the edits of message-thread callbacks applied at each block's start, the frame's and
+// a voice's description read after each block), a file callback, and OnEnd when the binding goes.
 //
 // Checked on every input: no memory or undefined-behaviour fault, no abort (Lua's panic handler is
 // never reached), no exception out of the binding; after every call the interpreter's stack is
 // empty; the note list holds at most 32 notes, each on a channel 1..16 with a MIDI key and a
 // finite pitch within the bend limit of its key; the MIDI added is control changes of MIDI values;
-// the console never holds more than 299 lines; the interpreter stays within its memory limit.
+// the console never holds more than 299 lines; the interpreter stays within its memory limit; a
+// voice description sets up only slots it creates, with finite values, and mixers of earlier
+// slots only.
 //
 // Build and run with the harness: scripts/fuzz.sh --target lua-script [--seconds N].
 
@@ -57,6 +59,25 @@ void checkStack (LuaAPI& api)
 {
     if (auto* L = api.getState())
         check (lua_gettop (L) == 0, "the interpreter's stack is not balanced");
+}
+
+void checkVoice (const VoiceDescription& voice)
+{
+    for (int k = 1; k <= VoiceDescription::numSlots; ++k)
+    {
+        const auto& slot = voice.slots[(size_t) k - 1];
+        check (slot.make != VoiceDescription::Make::nothing || slot.setup == VoiceDescription::Setup::none,
+               "a voice slot set up but not made");
+        check (std::isfinite (slot.frequency) && std::isfinite (slot.quality) && std::isfinite (slot.gain),
+               "a voice value that is not finite");
+
+        if (slot.setup == VoiceDescription::Setup::filter)
+            check (slot.inputSlot >= 0 && slot.inputSlot < k, "a voice filter whose input is not an earlier slot");
+
+        if (slot.setup == VoiceDescription::Setup::mixerInputs)
+            for (const int input : slot.mixerInputs)
+                check (input >= 0 && input < k, "a mixer of a slot that is not earlier");
+    }
 }
 
 void drainConsole (LuaAPI& api)
@@ -121,9 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
             TarvexAPI::FrameValues values;
             values.frameDuration = 5.8f;
-            api.callFrame (values, clock);
-
+            VoiceDescription voice;
+            api.callFrame (values, clock, &voice);
             checkStack (api);
+            checkVoice (voice);
+
+            if (! frame.notes.empty())
+            {
+                auto played = frame.notes.front();
+                api.callVoiceFrame (played, values.frameDuration, voice);
+                checkStack (api);
+                checkVoice (voice);
+            }
+
             checkFrame (frame);
             drainConsole (api);
 

@@ -11,9 +11,22 @@
 // machine passes the notes through) and Runaway (OnFrame never ends: what a block costs until the
 // machine's instruction budget stops it, the most a script can take from a block).
 //
+// Default machines (the example scripts written on the first run, loaded from a folder holding
+// all of them so that their includes are found): Harmonizer, Auto Mod Wheel, Dynamics.
+//
+// Parameters: "LuaMachine/ParameterRead" and "LuaMachine/ParameterWrite" time one getParameter()
+// and one setParameter() of a script machine's knob, which hold the script's lock for the one
+// global's access; "vsTransposer" here is the ratio to the built-in Transposer's getParameter().
+//
+// Sample banks: "LuaMachine/GeneratedBank" times SetSampleBank with a generator of eight harmonics
+// (48 sounds), "vsPadBank" its ratio to the pad synthesizer's own generation of a bank (62 sounds).
+//
 // Target: NoteAndFrame at most 50 us per block.
 
+#include "instruments/pad/PadBankGenerator.h"
+#include "instruments/voices/ScriptSoundBanks.h"
 #include "midimachines/TransposeMidiProcessor.h"
+#include "midimachines/lua/DefaultScripts.h"
 #include "midimachines/lua/ScriptLoader.h"
 
 #include <benchmark/benchmark.h>
@@ -77,13 +90,24 @@ std::vector<TarvexFrame> makePerformance()
 /** A script machine made from the text in a folder of its own, removed with it. */
 struct ScriptOnDisk
 {
-    explicit ScriptOnDisk (const char* text)
+    explicit ScriptOnDisk (const char* text, const char* defaultMachine = nullptr)
     {
         folder.createDirectory();
-        const auto script = folder.getChildFile ("Bench.lua");
-        script.replaceWithText (text);
+        auto script = folder.getChildFile ("Bench.lua");
+
+        if (defaultMachine != nullptr)
+        {
+            DefaultScripts::writeAll (folder, true);
+            script = folder.getChildFile (juce::String (defaultMachine) + ".lua");
+        }
+        else
+        {
+            script.replaceWithText (text);
+        }
+
         juce::String error;
-        machine = createLuaMidiProcessor (script, folder, error);
+        machine = createLuaMidiProcessor (script, folder, error, LuaInterpreter::Limits(),
+                                          std::make_unique<ScriptSoundBanks>());
         if (machine == nullptr)
             std::fprintf (stderr, "the benchmark's script does not load: %s\n", error.toRawUTF8());
     }
@@ -155,6 +179,98 @@ void script (benchmark::State& state, const char* text)
 
     machineBlock (state, *onDisk.machine, false);
 }
+
+void defaultMachine (benchmark::State& state, const char* name)
+{
+    ScriptOnDisk onDisk (nullptr, name);
+
+    if (onDisk.machine == nullptr)
+    {
+        state.SkipWithError ("the default machine does not load");
+        return;
+    }
+
+    machineBlock (state, *onDisk.machine, false);
+}
+
+double& transposerParameterNanoseconds()
+{
+    static double nanoseconds = 0.0;
+    return nanoseconds;
+}
+
+template <typename Body>
+double nanosecondsPerIteration (benchmark::State& state, Body&& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int i = 0;
+    for (auto _ : state)
+        body (i++);
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / (double) state.iterations();
+}
+
+void transposerParameterRead (benchmark::State& state)
+{
+    TransposeMidiProcessor::Ptr machine (new TransposeMidiProcessor());
+    double sum = 0.0;
+    transposerParameterNanoseconds() = nanosecondsPerIteration (state, [&] (int) { sum += machine->getParameter (0); });
+    benchmark::DoNotOptimize (sum);
+}
+
+void parameterAccess (benchmark::State& state, bool write)
+{
+    ScriptOnDisk onDisk ("cc = 1 function OnStart () Knob ('cc', 0, 0, 127, 1) end");
+    double sum = 0.0;
+
+    const double perCall = nanosecondsPerIteration (state, [&] (int i) {
+        if (write)
+            onDisk.machine->setParameter (0, (double) (i & 127));
+        else
+            sum += onDisk.machine->getParameter (0);
+    });
+
+    benchmark::DoNotOptimize (sum);
+    state.counters["ns_per_call"] = perCall;
+    if (transposerParameterNanoseconds() > 0.0)
+        state.counters["vsTransposer"] = perCall / transposerParameterNanoseconds();
+}
+
+double& padBankSeconds()
+{
+    static double seconds = 0.0;
+    return seconds;
+}
+
+void padBank (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (PadBankGenerator::generateBank().get());
+        padBankSeconds() = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["s_per_bank"] = padBankSeconds();
+}
+
+void generatedBank (benchmark::State& state)
+{
+    ScriptOnDisk onDisk ("function Make () SetSampleBank (1, function (f)\n"
+                         "  for h = 1, 8 do Harmonic (f * h, 1 / h, 10) end end) end");
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        onDisk.machine->getAPI()->loadChunk ("Make ()", error);
+        seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    state.counters["s_per_bank"] = seconds;
+    if (padBankSeconds() > 0.0)
+        state.counters["vsPadBank"] = seconds / padBankSeconds();
+}
 } // namespace
 
 BENCHMARK (transposer)->Name ("LuaMachine/TransposerYardstick");
@@ -162,3 +278,11 @@ BENCHMARK_CAPTURE (script, Octave, octaveScript)->Name ("LuaMachine/Octave");
 BENCHMARK_CAPTURE (script, NoteAndFrame, noteAndFrameScript)->Name ("LuaMachine/NoteAndFrame");
 BENCHMARK_CAPTURE (script, Empty, "")->Name ("LuaMachine/Empty");
 BENCHMARK_CAPTURE (script, Runaway, "function OnFrame () while true do end end")->Name ("LuaMachine/Runaway");
+BENCHMARK_CAPTURE (defaultMachine, Harmonizer, "Harmonizer")->Name ("LuaMachine/Harmonizer");
+BENCHMARK_CAPTURE (defaultMachine, AutoModWheel, "Auto Mod Wheel")->Name ("LuaMachine/AutoModWheel");
+BENCHMARK_CAPTURE (defaultMachine, Dynamics, "Dynamics")->Name ("LuaMachine/Dynamics");
+BENCHMARK (transposerParameterRead)->Name ("LuaMachine/TransposerParameterRead");
+BENCHMARK_CAPTURE (parameterAccess, Read, false)->Name ("LuaMachine/ParameterRead");
+BENCHMARK_CAPTURE (parameterAccess, Write, true)->Name ("LuaMachine/ParameterWrite");
+BENCHMARK (padBank)->Name ("LuaMachine/PadBankYardstick")->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (generatedBank)->Name ("LuaMachine/GeneratedBank")->Iterations (1)->Unit (benchmark::kSecond);

@@ -2,6 +2,7 @@
 
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
+#include "midimachines/lua/DefaultScripts.h"
 #include "platform/CrashHandler.h"
 #include "platform/CrashReport.h"
 #include "rack/BuiltInModules.h"
@@ -643,7 +644,7 @@ void CorvellaInterface::createPresetPatches()
     // The rack set-up writes the edition's preset patches here.
 }
 
-void CorvellaInterface::createDefaultMidiMachines (bool)
+void CorvellaInterface::createDefaultMidiMachines (bool overwrite)
 {
-    // The MIDI machines write the edition's default scripts here.
+    DefaultScripts::writeAll (getUserFolder ("MIDIMachines"), overwrite);
 }

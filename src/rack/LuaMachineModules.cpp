@@ -1,5 +1,6 @@
 #include "rack/LuaMachineModules.h"
 
+#include "instruments/voices/ScriptSoundBanks.h"
 #include "midimachines/lua/ScriptLoader.h"
 #include "rack/ModuleRegistry.h"
 
@@ -38,7 +39,10 @@ std::optional<VSTHostProcessor::Ptr> makeScriptMachine (const juce::PluginDescri
     if (script == juce::File())
         return VSTHostProcessor::Ptr();
 
-    return VSTHostProcessor::Ptr (createLuaMidiProcessor (script, folder, errorMessage).get());
+    // The script's sample banks and envelopes live with its machine.
+    return VSTHostProcessor::Ptr (createLuaMidiProcessor (script, folder, errorMessage, LuaInterpreter::Limits(),
+                                                          std::make_unique<ScriptSoundBanks>())
+                                      .get());
 }
 
 /** The scripts directly in the folder (not in sub-folders), by name. */

@@ -427,10 +427,13 @@ TEST_F (CorvellaInterfaceTest, KeepsUserFoldersBesideTheSettingsFile)
     EXPECT_EQ (c.getUserFolder (""), folder());
     EXPECT_EQ (c.getSettings()->getFile().getParentDirectory(), folder());
 
-    const auto scripts = folder().getChildFile ("MIDIMachines");
-    EXPECT_FALSE (scripts.exists());
-    EXPECT_EQ (c.getUserFolder ("MIDIMachines"), scripts);
-    EXPECT_TRUE (scripts.isDirectory());
+    // A user folder is made when it is first asked for ("MIDIMachines" is made by the first run,
+    // which writes the default scripts into it).
+    const auto cabinets = folder().getChildFile ("Cabinets");
+    EXPECT_FALSE (cabinets.exists());
+    EXPECT_EQ (c.getUserFolder ("Cabinets"), cabinets);
+    EXPECT_TRUE (cabinets.isDirectory());
+    EXPECT_TRUE (folder().getChildFile ("MIDIMachines").getChildFile ("Harmonizer.lua").existsAsFile());
 
     const auto own = home.getHome().getChildFile ("My Patches");
     own.createDirectory();

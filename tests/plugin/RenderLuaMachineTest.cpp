@@ -2,11 +2,15 @@
 // "MIDIMachines" folder of the user's home, the module list shows it, --slot puts it into the rack
 // and the example's notes come out as the script says. A script whose OnNote raises after sending
 // its note costs nothing of the MIDI, and one that does not load fails with the script's error.
+// The example machines the first run writes are there too: the harmonizer, its key set by the
+// text its list shows, adds each note's chord.
 
 #include "RenderRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace
@@ -38,6 +42,8 @@ protected:
         (*renders)["octave"] = runRenderer ({ "--slot", "midimachine1=Octave", example }, true, *home);
         (*renders)["raising"] = runRenderer ({ "--slot", "midimachine1=Raising", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
+        (*renders)["harmonizer"] = runRenderer (
+            { "--slot", "midimachine1=Harmonizer", "--set", "midimachine1:major_key=G", example }, true, *home);
     }
 
     static void TearDownTestSuite()
@@ -134,4 +140,41 @@ TEST_F (RenderLuaMachine, AScriptThatDoesNotLoadFailsWithItsError)
     EXPECT_TRUE (render.err.contains ("no module \"Broken\" for the slot midimachine1 (1: unexpected symbol near '=')"))
         << render.err;
     EXPECT_FALSE (render.midiFile.exists());
+}
+
+TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegree)
+{
+    const auto& render = get ("harmonizer");
+    ASSERT_EQ (render.exitCode, 0) << render.err;
+
+    // G major: G A B C D E F# as pitch classes, and the chord each degree adds above the note.
+    const std::map<int, std::vector<int>> chordOf {
+        { 7, { 4, 7 } }, { 9, { 3, 7 } }, { 11, { 3, 7 } }, { 0, { 4, 7 } },
+        { 2, { 4, 7 } }, { 4, { 3, 7 } }, { 6, { 3, 8 } },
+    };
+
+    const auto plain = notes ("plain");
+    const auto harmonized = notes ("harmonizer");
+    ASSERT_EQ (plain.size(), 15u);
+
+    size_t expected = 0;
+    for (const auto& note : plain)
+    {
+        SCOPED_TRACE (note.pitch);
+        std::vector<int> pitches { note.pitch };
+        if (const auto chord = chordOf.find (note.pitch % 12); chord != chordOf.end())
+            for (const int step : chord->second)
+                pitches.push_back (note.pitch + step);
+
+        for (const int pitch : pitches)
+        {
+            const bool found = std::any_of (harmonized.begin(), harmonized.end(), [&] (const Note& n) {
+                return n.pitch == pitch && std::abs (n.startMs - note.startMs) < 0.01;
+            });
+            EXPECT_TRUE (found) << pitch;
+        }
+        expected += pitches.size();
+    }
+
+    EXPECT_EQ (harmonized.size(), expected);
 }

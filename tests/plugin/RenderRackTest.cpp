@@ -139,8 +139,12 @@ TEST (RenderRackList, ListsTheMidiMachinesAndToolsInTheCataloguesOrder)
         return names;
     };
 
+    // The built-in machines, then the example scripts the first run wrote into the fresh home.
     EXPECT_EQ (entriesAfter ("MIDI machines"),
-               juce::StringArray ({ "Bassline", "Transposer", "Sustain", "Arpeggiator" }));
+               juce::StringArray ({ "Bassline", "Transposer", "Sustain", "Arpeggiator", "Add Bass Note",
+                                    "Auto Mod Wheel", "Auto Vibrato", "Channel Select", "Channel Split", "Dynamics",
+                                    "Fixed Velocity", "Harmonizer", "Lowest note in bassrange", "Machine Gun",
+                                    "Palm Mute Dynamics", "Scale Filter" }));
     EXPECT_EQ (entriesAfter ("tools"),
                juce::StringArray ({ "Poly Tuner", "Chord Wheel", "Keyboard", "Waveform", "MIDI Monitor" }));
     EXPECT_TRUE (render.out.contains ("  Transposer\tMidiMachine\tMidiMachine")) << render.out;

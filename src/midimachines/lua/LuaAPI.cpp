@@ -2,9 +2,11 @@
 
 #include "midimachines/lua/NoteTables.h"
 #include "midimachines/lua/ScriptFunctions.h"
+#include "midimachines/lua/ScriptSoundFunctions.h"
 #include "midimachines/lua/ScriptText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -109,7 +111,10 @@ LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInte
     try
     {
         SiteScope scope (*this, CallSite::messageThread);
-        interpreter.call ([this] (lua_State* L) { ScriptFunctions::registerAll (L, *this); });
+        interpreter.call ([this] (lua_State* L) {
+            ScriptFunctions::registerAll (L, *this);
+            ScriptSoundFunctions::registerAll (L, *this);
+        });
     }
     catch (const luabridge::LuaException&)
     {
@@ -255,11 +260,11 @@ bool LuaAPI::callEnd (double)
     return runCallback (ScriptReferences::onEnd, CallSite::messageThread, [] (lua_State*) { return 0; });
 }
 
-bool LuaAPI::callFrame (const FrameValues& values, double)
+bool LuaAPI::callFrame (const FrameValues& values, double, VoiceDescription* voice)
 {
     const juce::ScopedLock sl (scriptLock);
 
-    return runCallback (ScriptReferences::onFrame, CallSite::renderThread, [&] (lua_State* L) {
+    const bool handled = runCallback (ScriptReferences::onFrame, CallSite::renderThread, [&] (lua_State* L) {
         auto& r = *references;
         const int noteCount =
             frame != nullptr ? std::min ((int) frame->notes.size(), ScriptReferences::maxFrameNotes) : 0;
@@ -298,6 +303,12 @@ bool LuaAPI::callFrame (const FrameValues& values, double)
         pushAnchoredTable (L, r.frameVoiceTable);
         return 3;
     });
+
+    // The voice table is read whether or not the callback succeeded.
+    if (handled && voice != nullptr)
+        readVoice (getState(), references->frameVoiceTable, *voice);
+
+    return handled;
 }
 
 bool LuaAPI::callNote (int channel, int pitch, int velocity, double)
@@ -366,6 +377,78 @@ bool LuaAPI::callFileLoaded (const juce::String& name, const juce::StringArray& 
     });
 }
 
+bool LuaAPI::callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice)
+{
+    const juce::ScopedLock sl (scriptLock);
+    const bool handled = runCallback (
+        ScriptReferences::onVoiceFrame, CallSite::renderThread,
+        [&] (lua_State* L) {
+            auto& r = *references;
+            const int table = pushAnchoredTable (L, r.voiceNoteTable);
+            const int harmonics = pushAnchoredTable (L, r.voiceHarmonicsTable);
+            NoteTables::fill (L, table, harmonics, note, frameDurationMs, random);
+            lua_pop (L, 1);
+            pushAnchoredTable (L, r.voiceTable);
+            pushAnchoredTable (L, r.voiceExtraTable);
+            return 3;
+        },
+        [&] (lua_State* L) {
+            if (note.voiceRenderer == nullptr)
+                return;
+
+            lua_rawgeti (L, LUA_REGISTRYINDEX, references->voiceNoteTable);
+            const int table = lua_gettop (L);
+
+            lua_getfield (L, table, "reassignPitch");
+            if (lua_type (L, -1) == LUA_TNUMBER && std::isfinite (lua_tonumber (L, -1)))
+                note.voiceRenderer->reassignPitch (lua_tonumber (L, -1));
+
+            lua_getfield (L, table, "samplePosition");
+            if (lua_type (L, -1) == LUA_TNUMBER && lua_tonumber (L, -1) > 0 && std::isfinite (lua_tonumber (L, -1)))
+            {
+                note.voiceRenderer->setSamplePosition (lua_tonumber (L, -1) / 1000.0);
+                lua_pushnumber (L, 0); // a position is applied once
+                lua_setfield (L, table, "samplePosition");
+            }
+        });
+
+    if (handled)
+        readVoice (getState(), references->voiceTable, voice);
+
+    return handled;
+}
+
+void LuaAPI::readVoice (lua_State* L, int reference, VoiceDescription& voice)
+{
+    voice.clear();
+
+    if (L == nullptr)
+        return;
+
+    try
+    {
+        interpreter.call ([&] (lua_State* state) {
+            lua_rawgeti (state, LUA_REGISTRYINDEX, reference);
+            voice.read (state, -1, voiceFault);
+        });
+    }
+    catch (const luabridge::LuaException&)
+    {
+        voice.clear();
+    }
+
+    if (voiceFault[0] != 0 && std::strcmp (voiceFault.data(), previousVoiceFault.data()) != 0)
+        writeConsole (voiceFault.data(), std::strlen (voiceFault.data()));
+
+    previousVoiceFault = voiceFault;
+}
+
+void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)
+{
+    const juce::ScopedLock sl (scriptLock);
+    sound = std::move (target);
+}
+
 //==============================================================================
 void LuaAPI::beginBlock()
 {
@@ -384,6 +467,97 @@ bool LuaAPI::popConsoleLine (juce::String& line)
 
     line = ScriptText::toDisplayString (consoleReading);
     return true;
+}
+
+void LuaAPI::report (const juce::String& line)
+{
+    const juce::ScopedLock sl (scriptLock);
+    writeConsole (line.toStdString());
+}
+
+void LuaAPI::addListener (Listener* listener)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void LuaAPI::removeListener (Listener* listener)
+{
+    const juce::ScopedLock sl (scriptLock);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+//==============================================================================
+template <typename Access>
+bool LuaAPI::accessGlobal (const std::string& name, Access&& access)
+{
+    const juce::ScopedLock sl (scriptLock);
+
+    if (getState() == nullptr)
+        return false;
+
+    try
+    {
+        SiteScope scope (*this, CallSite::messageThread);
+        interpreter.call ([&] (lua_State* L) {
+            lua_pushglobaltable (L);
+            lua_pushlstring (L, name.data(), name.size());
+            access (L);
+        });
+        return true;
+    }
+    catch (const luabridge::LuaException&)
+    {
+        return false;
+    }
+}
+
+std::optional<double> LuaAPI::getNumberGlobal (const std::string& name)
+{
+    std::optional<double> result;
+
+    accessGlobal (name, [&] (lua_State* L) {
+        lua_rawget (L, -2);
+        if (lua_type (L, -1) == LUA_TNUMBER)
+            result = (double) lua_tonumber (L, -1);
+    });
+
+    return result;
+}
+
+std::optional<std::string> LuaAPI::getStringGlobal (const std::string& name)
+{
+    std::optional<std::string> result;
+
+    accessGlobal (name, [&] (lua_State* L) {
+        lua_rawget (L, -2);
+        if (lua_type (L, -1) == LUA_TSTRING)
+        {
+            std::size_t length = 0;
+            const char* bytes = lua_tolstring (L, -1, &length);
+            result = std::string (bytes, length);
+        }
+    });
+
+    return result;
+}
+
+bool LuaAPI::setNumberGlobal (const std::string& name, double value)
+{
+    return accessGlobal (name, [&] (lua_State* L) {
+        lua_pushnumber (L, value);
+        lua_rawset (L, -3);
+    });
+}
+
+bool LuaAPI::setStringGlobal (const std::string& name, const std::string& value)
+{
+    return accessGlobal (name, [&] (lua_State* L) {
+        lua_pushlstring (L, value.data(), value.size());
+        lua_rawset (L, -3);
+    });
 }
 
 void LuaAPI::writeConsole (const char* bytes, std::size_t length)

@@ -20,15 +20,36 @@
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/ScriptReferences.h"
+#include "midimachines/lua/ScriptSound.h"
 #include "midimachines/lua/TarvexAPI.h"
+#include "midimachines/lua/VoiceDescription.h"
 #include "model/StringFifo.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class LuaAPI : public TarvexAPI
 {
 public:
+    /** Receives what a script's widget and sound functions ask for: the Lua MIDI machine. Called
+        under the script lock, on the message thread only (the functions refuse widget requests
+        from render-thread callbacks). Names and texts are the script's bytes. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** A sample bank was stored under id (loaded true) or removed (false). */
+        virtual void sampleBankLoaded (int id, bool loaded) = 0;
+
+        virtual void addText (const std::string& text, int group) = 0;
+        virtual void addKnob (const std::string& name, int group, double minimum, double maximum, double step) = 0;
+        virtual void addList (const std::string& name, int group, const std::vector<std::string>& items) = 0;
+        virtual void addFile (const std::string& name, int group) = 0;
+    };
+
     static constexpr int consoleSlots = 300; // holds 299 lines
     static constexpr std::size_t consoleLineBytes = 256;
 
@@ -54,12 +75,13 @@ public:
     //==============================================================================
     bool callStart (juce::String& description, juce::String& link, double timeMs) override;
     bool callEnd (double timeMs) override;
-    bool callFrame (const FrameValues& values, double timeMs) override;
+    bool callFrame (const FrameValues& values, double timeMs, VoiceDescription* voice = nullptr) override;
     bool callNote (int channel, int pitch, int velocity, double timeMs) override;
     bool callAfterTouch (int channel, int pitch, int value, double timeMs) override;
     bool callBend (int channel, int pitch, double timeMs, double bend) override;
     bool callControl (int channel, int controller, int value, double timeMs) override;
     bool callFileLoaded (const juce::String& name, const juce::StringArray& lines) override;
+    bool callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice) override;
 
     //==============================================================================
     /** Render thread, at the start of a block: a fresh instruction budget for the block's
@@ -71,6 +93,32 @@ public:
 
     /** Message thread: moves the oldest console line out; false when there is none. */
     bool popConsoleLine (juce::String& line);
+
+    /** Message thread: writes a line of the system's own to the console (under the script lock). */
+    void report (const juce::String& line);
+
+    //==============================================================================
+    /** Listeners of widget and sound requests; the loader registers the machine once the script's
+        main chunk has run, so widget calls at a script's top level reach no one. Message thread. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** For the script functions: every registered listener in order. */
+    const std::vector<Listener*>& getListeners() const noexcept { return listeners; }
+
+    //==============================================================================
+    // Script globals, for the machine's parameters. Message thread; each takes the script lock for
+    // the one access (a raw access of the global table: no metamethod of the script runs).
+
+    /** The global's value when it holds a number (a numeric string does not count). */
+    std::optional<double> getNumberGlobal (const std::string& name);
+
+    /** The global's bytes when it holds a string. */
+    std::optional<std::string> getStringGlobal (const std::string& name);
+
+    /** Sets the global to a number or to a string; false when the interpreter failed (memory). */
+    bool setNumberGlobal (const std::string& name, double value);
+    bool setStringGlobal (const std::string& name, const std::string& value);
 
     //==============================================================================
     // For the script functions, which run inside callbacks under the script lock.
@@ -88,10 +136,26 @@ public:
         callback was called on the message thread. */
     void submitEdit (const NoteEdit& edit);
 
-    /** True while a render-thread callback runs: the functions must not read files then. */
+    /** True while a render-thread callback runs: the functions must not read files, generate
+        sounds or make widgets then. */
     bool isOnRenderThread() const noexcept { return site == CallSite::renderThread; }
 
     const juce::File& getScriptsFolder() const noexcept { return scriptsFolder; }
+
+    //==============================================================================
+    /** The sample banks and envelopes the sound functions act on; none by default, and then they
+        do nothing. Message thread, before the script runs. */
+    void setSound (std::unique_ptr<ScriptSound> target);
+    ScriptSound* getSound() const noexcept { return sound.get(); }
+
+    /** SetRenderer's two numbers (1 and 1 until a script sets them). */
+    void setRenderer (int kind, int variant) noexcept
+    {
+        rendererKind = kind;
+        rendererVariant = variant;
+    }
+    int getRendererKind() const noexcept { return rendererKind; }
+    int getRendererVariant() const noexcept { return rendererVariant; }
 
     /** Edits dropped because the queue of message-thread edits was full. */
     int getDroppedEdits() const noexcept { return droppedEdits; }
@@ -125,11 +189,23 @@ private:
         return runCallback (callback, callSite, pushArguments, [] (lua_State*) {});
     }
 
+    /** Runs access (L) in a protected call with the global table and the name pushed. */
+    template <typename Access>
+    bool accessGlobal (const std::string& name, Access&& access);
+
     juce::CriticalSection scriptLock;
     LuaInterpreter interpreter;
     juce::File scriptsFolder;
     StringFifo console { consoleSlots, consoleLineBytes };
+    /** Reads a voice table into the description after a callback; a refusal that differs from the
+        previous reading's goes to the console (a description read every frame reports once). */
+    void readVoice (lua_State* L, int reference, VoiceDescription& voice);
+
     std::unique_ptr<ScriptReferences> references;
+    std::unique_ptr<ScriptSound> sound;
+    std::vector<Listener*> listeners;
+    int rendererKind = 1, rendererVariant = 1;
+    VoiceDescription::Fault voiceFault {}, previousVoiceFault {};
     TarvexFrame* frame;
     PendingNoteEdits pendingEdits;
     CallSite site = CallSite::none;

@@ -37,13 +37,17 @@ juce::String Reader::string()
     const auto* zero = static_cast<const char*> (std::memchr (start, 0, size - position));
     const std::size_t length = zero != nullptr ? (std::size_t) (zero - start) : size - position;
     position += length + (zero != nullptr ? 1 : 0);
+    cut = cut || zero == nullptr;
     return ScriptText::toDisplayString (start, length);
 }
 
 std::optional<double> Reader::number()
 {
     if (position > size || size - position < sizeof (double))
+    {
+        cut = cut || position < size;
         return std::nullopt;
+    }
 
     const juce::uint64 raw = juce::ByteOrder::littleEndianInt64 (bytes + position);
     double value = 0.0;

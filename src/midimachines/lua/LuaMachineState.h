@@ -31,15 +31,24 @@ class Reader
 public:
     Reader (const void* data, std::size_t size) noexcept;
 
-    /** The next string; empty past the end. A string without its zero byte runs to the end. */
+    /** The next string; empty past the end. A string without its zero byte (the block was cut
+        inside it) runs to the end and marks the block cut. */
     juce::String string();
 
-    /** The next number; none when fewer than 8 bytes are left. */
+    /** The next number; none when fewer than 8 bytes are left, which marks the block cut when
+        any are left. */
     std::optional<double> number();
+
+    /** True once a read found the block cut inside a string or a number. */
+    bool wasCut() const noexcept { return cut; }
+
+    /** True when every byte has been read. */
+    bool atEnd() const noexcept { return position >= size; }
 
 private:
     const char* bytes;
     std::size_t size;
     std::size_t position = 0;
+    bool cut = false;
 };
 } // namespace LuaMachineState

@@ -2,14 +2,29 @@
 
 #include "midimachines/lua/LuaMachineState.h"
 
+#include "midimachines/lua/ScriptText.h"
+
 #include <cmath>
+#include <filesystem>
+#include <locale>
+#include <sstream>
 
 namespace
 {
 constexpr const char* filenameKey = "filename";
 constexpr const char* parametersKey = "parameters";
 constexpr const char* fileParameterMark = "#";
-constexpr int fileParameterKind = 2;
+constexpr int fileParameterKind = ScriptWidget::file;
+
+/** A number as the generic editor shows it: six significant digits, C locale. */
+juce::String numberText (double value)
+{
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    text.precision (6);
+    text << value;
+    return text.str();
+}
 } // namespace
 
 LuaMidiProcessor::LuaMidiProcessor (const juce::File& script, const juce::File& folder)
@@ -22,7 +37,13 @@ LuaMidiProcessor::LuaMidiProcessor (const juce::File& script, const juce::File& 
 LuaMidiProcessor::~LuaMidiProcessor()
 {
     if (api != nullptr)
+    {
         api->callEnd (clock);
+        api->removeListener (this);
+    }
+
+    while (! widgets.empty())
+        widgets.pop_back();
 
     api.reset();
 }
@@ -32,11 +53,176 @@ void LuaMidiProcessor::setAPI (std::unique_ptr<LuaAPI> binding)
     api = std::move (binding);
 }
 
+void LuaMidiProcessor::listenToScript()
+{
+    if (api != nullptr)
+        api->addListener (this);
+}
+
+//==============================================================================
+void LuaMidiProcessor::addText (const std::string& text, int group)
+{
+    widgets.push_back (std::make_unique<TextWidget> (text, group));
+}
+
+void LuaMidiProcessor::addKnob (const std::string& name, int group, double minimum, double maximum, double step)
+{
+    ScriptKnob::makeKnobRange (minimum, maximum, step);
+    widgets.push_back (std::make_unique<Knob> (name, group, minimum, maximum, step));
+}
+
+void LuaMidiProcessor::addList (const std::string& name, int group, const std::vector<std::string>& items)
+{
+    widgets.push_back (std::make_unique<List> (name, group, items));
+}
+
+void LuaMidiProcessor::addFile (const std::string& name, int group)
+{
+    widgets.push_back (std::make_unique<FileWidget> (name, group));
+}
+
+const ScriptWidget* LuaMidiProcessor::getWidget (int index) const noexcept
+{
+    return index >= 0 && index < (int) widgets.size() ? widgets[(size_t) index].get() : nullptr;
+}
+
+juce::String LuaMidiProcessor::getParameterName (int index)
+{
+    const auto* widget = getWidget (index);
+    return api != nullptr && widget != nullptr ? ScriptText::toDisplayString (widget->name) : juce::String();
+}
+
+double LuaMidiProcessor::getParameter (int index)
+{
+    const auto* widget = getWidget (index);
+
+    if (api == nullptr || widget == nullptr)
+        return 0.0;
+
+    return api->getNumberGlobal (widget->name).value_or (0.0);
+}
+
+void LuaMidiProcessor::setParameter (int index, double value)
+{
+    const auto* widget = getWidget (index);
+
+    if (api == nullptr || widget == nullptr || widget->getKind() == ScriptWidget::file || std::isnan (value))
+        return;
+
+    api->setNumberGlobal (widget->name, widget->limit (value));
+}
+
+void LuaMidiProcessor::setParameterText (int index, const juce::String& text)
+{
+    const auto* widget = getWidget (index);
+
+    if (api == nullptr || widget == nullptr || widget->getKind() != ScriptWidget::file)
+        return;
+
+    if (text.startsWith ("~") || text.startsWith ("/"))
+    {
+        const juce::File chosen (text);
+        std::error_code failure;
+
+        // Regular files only: a device or a pipe named in a patch could be read for ever.
+        if (std::filesystem::is_regular_file (chosen.getFullPathName().toStdString(), failure))
+        {
+            juce::FileInputStream stream (chosen);
+            juce::MemoryBlock bytes;
+
+            if (stream.openedOk())
+                stream.readIntoMemoryBlock (bytes, maxLoadedFileBytes + 1);
+
+            if ((juce::int64) bytes.getSize() > maxLoadedFileBytes)
+            {
+                api->report ("File " + ScriptText::toDisplayString (widget->name) + ": " + chosen.getFullPathName()
+                             + " is larger than " + juce::String (maxLoadedFileBytes >> 20)
+                             + " MB: OnFileLoaded is not called");
+            }
+            else if (stream.openedOk())
+            {
+                juce::StringArray lines;
+                lines.addLines (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+                api->callFileLoaded (ScriptText::toDisplayString (widget->name), lines);
+            }
+        }
+    }
+
+    const auto utf8 = text.toStdString();
+    api->setStringGlobal (widget->name, utf8);
+}
+
+void LuaMidiProcessor::getParameterNames (juce::StringArray& names)
+{
+    if (api == nullptr)
+        return;
+
+    for (const auto& widget : widgets)
+        names.add (ScriptText::toDisplayString (widget->name));
+}
+
+int LuaMidiProcessor::getParameterKind (int index)
+{
+    const auto* widget = getWidget (index);
+    return widget != nullptr ? widget->getKind() : ScriptWidget::number;
+}
+
+void LuaMidiProcessor::getParameterRange (int index, double& minimum, double& maximum, double& step, bool& discrete)
+{
+    minimum = maximum = step = 0.0;
+    discrete = false;
+
+    if (const auto* widget = getWidget (index))
+        widget->getRange (minimum, maximum, step);
+}
+
+juce::String LuaMidiProcessor::getParameterText (int index)
+{
+    const auto* widget = getWidget (index);
+
+    if (api == nullptr || widget == nullptr)
+        return {};
+
+    switch (widget->getKind())
+    {
+        case ScriptWidget::file:
+            return ScriptText::toDisplayString (api->getStringGlobal (widget->name).value_or (std::string()));
+
+        case ScriptWidget::text:
+            return ScriptText::toDisplayString (widget->name);
+
+        default:
+            break;
+    }
+
+    const double value = getParameter (index);
+
+    if (const auto* list = dynamic_cast<const List*> (widget))
+    {
+        const double item = std::floor (value + 0.5);
+
+        if (item >= 1.0 && item <= (double) list->items.size())
+            return list->itemText ((int) item);
+    }
+
+    return numberText (value);
+}
+
+void LuaMidiProcessor::getParameterLayout (int columns, std::vector<int>& order)
+{
+    ScriptWidgetLayout::append ((int) widgets.size(), columns, order);
+}
+
 void LuaMidiProcessor::releaseRetired()
 {
     // The script may have grown into its spare arena on the render thread; ready the next one here.
     if (api != nullptr)
+    {
         api->refillSpareMemory();
+
+        if (auto* sound = api->getSound())
+            sound->releaseRetired();
+    }
 }
 
 //==============================================================================
@@ -49,21 +235,31 @@ void LuaMidiProcessor::getState (juce::MemoryBlock& state)
     writer.string (filenameKey);
     writer.string (scriptFile.getFullPathName());
 
-    if (getParameterName (0).isEmpty())
-        return;
+    // A widget without a name (a text widget with empty text) cannot be stored: an empty name ends
+    // the list when it is read. It is left out, and the widgets after it are still stored.
+    bool listStarted = false;
 
-    writer.string (parametersKey);
-
-    for (int i = 0; getParameterName (i).isNotEmpty(); ++i)
+    for (int i = 0; i < getNumParameters(); ++i)
     {
+        const auto name = getParameterName (i);
+
+        if (name.isEmpty())
+            continue;
+
+        if (! listStarted)
+        {
+            writer.string (parametersKey);
+            listStarted = true;
+        }
+
         if (getParameterKind (i) == fileParameterKind)
         {
-            writer.string (fileParameterMark + getParameterName (i));
+            writer.string (fileParameterMark + name);
             writer.string (getParameterText (i));
         }
         else
         {
-            writer.string (getParameterName (i));
+            writer.string (name);
             writer.number (getParameter (i));
         }
     }
@@ -81,17 +277,30 @@ void LuaMidiProcessor::setState (const void* data, int sizeInBytes)
 
     reader.string(); // the machine keeps the script it was made with
 
-    if (reader.string() != parametersKey)
+    if (reader.string() != parametersKey || reader.wasCut())
         return;
 
     juce::StringArray names;
     getParameterNames (names);
 
-    for (auto key = reader.string(); key.isNotEmpty(); key = reader.string())
+    // Entries are applied as they are read; an entry the block ends inside is not.
+    bool incomplete = false;
+
+    for (auto key = reader.string(); key.isNotEmpty() && ! reader.wasCut(); key = reader.string())
     {
+        if (reader.atEnd())
+        {
+            incomplete = true; // a name without its value
+            break;
+        }
+
         if (key.startsWith (fileParameterMark))
         {
             const auto text = reader.string();
+
+            if (reader.wasCut())
+                break;
+
             if (const int index = names.indexOf (key.substring (1)); index >= 0)
                 setParameterText (index, text);
         }
@@ -100,12 +309,21 @@ void LuaMidiProcessor::setState (const void* data, int sizeInBytes)
             const auto value = reader.number();
 
             if (! value)
-                return;
+                break;
 
-            if (const int index = names.indexOf (key); index >= 0 && std::isfinite (*value))
-                setParameter (index, *value);
+            if (const int index = names.indexOf (key); index >= 0)
+            {
+                if (std::isfinite (*value))
+                    setParameter (index, *value);
+                else if (api != nullptr)
+                    api->report ("The saved value of " + key + " is not a number: it keeps its value");
+            }
         }
     }
+
+    if ((incomplete || reader.wasCut()) && api != nullptr)
+        api->report ("The saved state of the machine ends inside a value: the parameters after it keep their "
+                     "values");
 }
 
 void LuaMidiProcessor::fillPluginDescription (juce::PluginDescription& result)
@@ -136,6 +354,7 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
     }
 
     processFrame (*frame, ended);
+    followPlayedNotes (*frame);
 
     if (api != nullptr)
     {
@@ -146,6 +365,23 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
 
     for (auto& note : outputFrame.notes)
         ++note.frames;
+}
+
+void LuaMidiProcessor::followPlayedNotes (const TarvexFrame& played) noexcept
+{
+    for (auto& note : outputFrame.notes)
+    {
+        for (const auto& source : played.notes)
+        {
+            if (source.channel == note.channel && source.pitch == note.pitch)
+            {
+                note.brightness = source.brightness;
+                note.loudness = source.loudness;
+                note.harmonics = source.harmonics;
+                break;
+            }
+        }
+    }
 }
 
 void LuaMidiProcessor::noteOn (int channel, int pitch, uint8_t velocity)

@@ -7,23 +7,38 @@
 // for passes through unchanged. The script runs in its own interpreter, owned through a LuaAPI;
 // createLuaMidiProcessor (ScriptLoader.h) builds the machine and loads the script.
 //
-// The machine is named after its script file; its state holds "filename" and the script's path
-// (and, once the script declares widgets, their values).
+// The script's widgets (ScriptWidgets.h, made by Knob, List, Text and File in OnStart) are the
+// machine's parameters, in their order of creation. Their values are not normalised and live in
+// the script's globals named after them: a knob's number within its range, a list's item index, a
+// file widget's chosen path; a text widget shows its text.
+//
+// The machine is named after its script file; its state holds "filename", the script's path and,
+// when the script declares widgets, "parameters" with each widget's name and value.
 //
 // Threads: process() and the note handlers run on the render thread; each call into the script
 // takes the script lock for that call only, and the block's callbacks share one instruction
 // budget. Notes a message-thread callback sends are applied at the start of the next block.
-// State, names and the description are message-thread calls.
+// State, names, parameters and the description are message-thread calls; a parameter access
+// holds the script lock for that one global's read or write.
 
 #include "midimachines/MidiProcessor.h"
 #include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptWidgets.h"
 
 #include <memory>
+#include <vector>
 
-class LuaMidiProcessor : public MidiProcessor
+class LuaMidiProcessor : public MidiProcessor,
+                         private LuaAPI::Listener
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<LuaMidiProcessor>;
+
+    using Widget = ScriptWidget;
+    using Knob = ScriptKnob;
+    using List = ScriptList;
+    using TextWidget = ScriptTextWidget;
+    using FileWidget = ScriptFileWidget;
 
     LuaMidiProcessor (const juce::File& scriptFile, const juce::File& scriptsFolder);
 
@@ -32,6 +47,10 @@ public:
 
     /** Hands the machine its binding, which it owns from then on (the loader). */
     void setAPI (std::unique_ptr<LuaAPI> binding);
+
+    /** Makes the machine the binding's listener, so that the script's widget calls reach it (the
+        loader, once the script's main chunk has run). */
+    void listenToScript();
     LuaAPI* getAPI() const noexcept { return api.get(); }
 
     const juce::File& getScriptFile() const noexcept { return scriptFile; }
@@ -46,14 +65,51 @@ public:
 
     juce::String getProgramName (int) override { return "default"; }
 
-    /** "filename" and the script's path, then the parameters by name; nothing (the block keeps
-        what it holds) without a binding or a path. */
+    //==============================================================================
+    int getNumParameters() override { return (int) widgets.size(); }
+
+    /** The widget's name (a text widget's text); empty without a binding or out of range. */
+    juce::String getParameterName (int index) override;
+
+    /** The number in the widget's global; 0 when it holds anything else. */
+    double getParameter (int index) override;
+
+    /** Sets the widget's global to the value, limited to a knob's or list's range (NaN is
+        refused). A file widget's global keeps its path. */
+    void setParameter (int index, double value) override;
+
+    /** A file widget's choice: when the text is the path of an existing file ("~" or "/" first),
+        the script's OnFileLoaded receives its lines; then the global is set to the text. */
+    void setParameterText (int index, const juce::String& text) override;
+
+    /** Every widget's name in order, empty names as they are. */
+    void getParameterNames (juce::StringArray& names) override;
+
+    int getParameterKind (int index) override;
+    void getParameterRange (int index, double& minimum, double& maximum, double& step, bool& discrete) override;
+
+    /** A file widget's path, a text widget's text, a list's chosen item, else the number. */
+    juce::String getParameterText (int index) override;
+
+    juce::String getParameterUnit (int) override { return {}; }
+
+    /** The widgets in groups for `columns` columns (ScriptWidgetLayout). */
+    void getParameterLayout (int columns, std::vector<int>& order) override;
+
+    const Widget* getWidget (int index) const noexcept;
+
+    /** "filename" and the script's path, then "parameters" and each named widget's name and value
+        (a file widget as "#" and its name, with its path); widgets without a name are left out.
+        Nothing (the block keeps what it holds) without a binding or a path. */
     void getState (juce::MemoryBlock& state) override;
 
     /** Reads a state getState() wrote: the path is not used (the machine keeps its script), and
         stored parameters of names the machine no longer has are skipped. A block that does not
         start so changes nothing. */
     void setState (const void* data, int sizeInBytes) override;
+
+    /** The lines of the largest file a file widget hands to its script. */
+    static constexpr juce::int64 maxLoadedFileBytes = 16 << 20;
 
     /** The catalogue entry of the script (makeMidiMachineDescription). */
     void fillPluginDescription (juce::PluginDescription& description) override;
@@ -86,8 +142,20 @@ public:
     double clock = 0.0;
 
 private:
+    /** Output notes of the key of a played note sound as it does: they take its brightness,
+        loudness and harmonics, which OnFrame shows the script. */
+    void followPlayedNotes (const TarvexFrame& played) noexcept;
+
+    // LuaAPI::Listener: the script's widget requests (message thread).
+    void sampleBankLoaded (int, bool) override {}
+    void addText (const std::string& text, int group) override;
+    void addKnob (const std::string& name, int group, double minimum, double maximum, double step) override;
+    void addList (const std::string& name, int group, const std::vector<std::string>& items) override;
+    void addFile (const std::string& name, int group) override;
+
     juce::File scriptFile, scriptsFolder;
     std::unique_ptr<LuaAPI> api;
+    std::vector<std::unique_ptr<Widget>> widgets; // message thread
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };

@@ -2,9 +2,13 @@
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptText.h"
+#include "midimachines/lua/ScriptWidgets.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -274,6 +278,146 @@ int include (lua_State* L)
     return 0;
 }
 
+//==============================================================================
+/** The text of an argument that is a string or a number (Lua's "%.14g"); none otherwise. */
+std::optional<std::string> textOf (lua_State* L, int index)
+{
+    const int type = lua_type (L, index);
+
+    if (index > lua_gettop (L) || (type != LUA_TSTRING && type != LUA_TNUMBER))
+        return std::nullopt;
+
+    std::size_t length = 0;
+    const char* bytes = lua_tolstring (L, index, &length);
+    return std::string (bytes, length);
+}
+
+/** A widget group: the argument's whole number within the range of an int, 0 when absent. */
+int groupOf (const Arguments& arguments, int index)
+{
+    const double whole = std::trunc (arguments.number (index));
+
+    if (std::isnan (whole))
+        return 0;
+
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(),
+                               whole);
+}
+
+/** Widgets are made on the message thread (the main chunk runs before any listener is there, so
+    in practice in OnStart); a call from an audio callback is refused with a console line. */
+bool mayMakeWidget (LuaAPI& api, const char* function)
+{
+    if (! api.isOnRenderThread())
+        return true;
+
+    api.writeConsole (std::string (function) + ": widgets are not made in an audio callback: make them in OnStart");
+    return false;
+}
+
+std::string quoted (const std::string& name)
+{
+    return "(\"" + name + "\")";
+}
+
+int textWidget (lua_State* L)
+{
+    auto& api = apiOf (L);
+    const Arguments arguments (L);
+
+    if (arguments.size() < 1 || ! mayMakeWidget (api, "Text"))
+        return 0;
+
+    const int group = groupOf (arguments, 1);
+    const auto label = arguments.size() >= 2 ? textOf (L, 2).value_or (std::string()) : std::string();
+
+    for (auto* listener : api.getListeners())
+        listener->addText (label, group);
+
+    return 0;
+}
+
+int knobWidget (lua_State* L)
+{
+    auto& api = apiOf (L);
+    const Arguments arguments (L);
+
+    if (arguments.size() < 1 || ! mayMakeWidget (api, "Knob"))
+        return 0;
+
+    const auto name = textOf (L, 1);
+
+    if (! name || name->empty())
+    {
+        api.writeConsole ("Knob: the first argument must name the knob's global");
+        return 0;
+    }
+
+    const int count = arguments.size();
+    double minimum = count >= 3 ? arguments.number (3) : ScriptKnob::defaultMinimum;
+    double maximum = count >= 4 ? arguments.number (4) : ScriptKnob::defaultMaximum;
+    double step = count >= 5 ? arguments.number (5) : ScriptKnob::defaultStep;
+
+    if (const auto changes = ScriptKnob::makeKnobRange (minimum, maximum, step); changes.isNotEmpty())
+        api.writeConsole ("Knob" + quoted (*name) + ": " + changes.toStdString());
+
+    for (auto* listener : api.getListeners())
+        listener->addKnob (*name, groupOf (arguments, 2), minimum, maximum, step);
+
+    return 0;
+}
+
+int listWidget (lua_State* L)
+{
+    auto& api = apiOf (L);
+    const Arguments arguments (L);
+
+    if (arguments.size() < 1 || ! mayMakeWidget (api, "List"))
+        return 0;
+
+    const auto name = textOf (L, 1);
+
+    if (! name || name->empty())
+    {
+        api.writeConsole ("List: the first argument must name the list's global");
+        return 0;
+    }
+
+    std::vector<std::string> items;
+    for (int i = 3; i <= arguments.size(); ++i)
+        items.push_back (textOf (L, i).value_or ("?"));
+
+    if (items.empty())
+        api.writeConsole ("List" + quoted (*name) + " has no items: its value is shown as a number");
+
+    for (auto* listener : api.getListeners())
+        listener->addList (*name, groupOf (arguments, 2), items);
+
+    return 0;
+}
+
+int fileWidget (lua_State* L)
+{
+    auto& api = apiOf (L);
+    const Arguments arguments (L);
+
+    if (arguments.size() < 1 || ! mayMakeWidget (api, "File"))
+        return 0;
+
+    const auto name = textOf (L, 1);
+
+    if (! name || name->empty())
+    {
+        api.writeConsole ("File: the first argument must name the file's global");
+        return 0;
+    }
+
+    for (auto* listener : api.getListeners())
+        listener->addFile (*name, groupOf (arguments, 2));
+
+    return 0;
+}
+
 void addFunction (lua_State* L, LuaAPI& api, const char* name, lua_CFunction function)
 {
     lua_pushlightuserdata (L, &api);
@@ -291,5 +435,9 @@ void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
     addFunction (L, api, "Control", control);
     addFunction (L, api, "Lfo", lfo);
     addFunction (L, api, "Env", env);
+    addFunction (L, api, "Text", textWidget);
+    addFunction (L, api, "Knob", knobWidget);
+    addFunction (L, api, "List", listWidget);
+    addFunction (L, api, "File", fileWidget);
     addFunction (L, api, "Include", include);
 }

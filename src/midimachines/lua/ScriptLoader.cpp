@@ -3,7 +3,8 @@
 #include "midimachines/lua/ScriptText.h"
 
 LuaMidiProcessor::Ptr createLuaMidiProcessor (const juce::File& script, const juce::File& scriptsFolder,
-                                              juce::String& error, const LuaInterpreter::Limits& limits)
+                                              juce::String& error, const LuaInterpreter::Limits& limits,
+                                              std::unique_ptr<ScriptSound> sound)
 {
     if (! script.hasFileExtension (".lua"))
         return nullptr;
@@ -19,6 +20,7 @@ LuaMidiProcessor::Ptr createLuaMidiProcessor (const juce::File& script, const ju
     LuaMidiProcessor::Ptr machine (new LuaMidiProcessor (script, scriptsFolder));
     auto api = std::make_unique<LuaAPI> (scriptsFolder, &machine->outputFrame, limits);
     auto* binding = api.get();
+    binding->setSound (std::move (sound));
     machine->setAPI (std::move (api));
 
     if (! binding->runScript (text, error))
@@ -28,6 +30,8 @@ LuaMidiProcessor::Ptr createLuaMidiProcessor (const juce::File& script, const ju
         return nullptr;
     }
 
+    // Only now do the script's widget calls reach the machine: OnStart makes the widgets.
+    machine->listenToScript();
     binding->callStart (machine->description, machine->link, machine->clock);
     return machine;
 }

@@ -16,7 +16,10 @@
     - a script that fails to load or run (a syntax error, an error of its main chunk, a
       precompiled chunk, the instruction or memory limit): null, error holds the message,
       beginning with the line number where Lua gives one ("3: '=' expected near 'x'").
-    An error in OnStart does not stop the machine: it goes to the machine's console. */
+    An error in OnStart does not stop the machine: it goes to the machine's console.
+    `sound` is what the script's sample banks and envelopes go to (none: the sound functions do
+    nothing). */
 LuaMidiProcessor::Ptr createLuaMidiProcessor (const juce::File& script, const juce::File& scriptsFolder,
                                               juce::String& error,
-                                              const LuaInterpreter::Limits& limits = LuaInterpreter::Limits());
+                                              const LuaInterpreter::Limits& limits = LuaInterpreter::Limits(),
+                                              std::unique_ptr<ScriptSound> sound = nullptr);

@@ -10,6 +10,9 @@
 
 #include <juce_core/juce_core.h>
 
+struct VoiceDescription;
+class TrackedNote;
+
 class TarvexAPI
 {
 public:
@@ -42,8 +45,9 @@ public:
     /** OnEnd (). */
     virtual bool callEnd (double timeMs) = 0;
 
-    /** OnFrame (notes, frame, voice). */
-    virtual bool callFrame (const FrameValues& values, double timeMs) = 0;
+    /** OnFrame (notes, frame, voice); afterwards the voice table is read into `voice` when one is
+        given (an owner without voices passes none, and the table is not read). */
+    virtual bool callFrame (const FrameValues& values, double timeMs, VoiceDescription* voice = nullptr) = 0;
 
     /** OnNote (channel, pitch, velocity); velocity 0 ends the note. */
     virtual bool callNote (int channel, int pitch, int velocity, double timeMs) = 0;
@@ -59,4 +63,9 @@ public:
 
     /** OnFileLoaded (name, lines), the first line under key 0. */
     virtual bool callFileLoaded (const juce::String& name, const juce::StringArray& lines) = 0;
+
+    /** OnVoiceFrame (note, voice, extra) for an owner whose notes carry voices: afterwards the
+        note's voice renderer receives the note table's "reassignPitch" and (once) its
+        "samplePosition", and the voice table is read into `voice`. */
+    virtual bool callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice) = 0;
 };

@@ -1,0 +1,69 @@
+#include "midimachines/lua/DefaultScripts.h"
+
+#include "midimachines/lua/DefaultScriptTexts.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int writeBufferBytes = 16384;
+constexpr const char* scriptExtension = ".lua";
+} // namespace
+
+const std::vector<DefaultScripts::Script>& DefaultScripts::all()
+{
+    static const std::vector<Script> scripts {
+        { "Auto Mod Wheel", DefaultScriptTexts::autoModWheel },
+        { "Auto Vibrato", DefaultScriptTexts::autoVibrato },
+        { "Add Bass Note", DefaultScriptTexts::addBassNote },
+        { "Harmonizer", DefaultScriptTexts::harmonizer },
+        { "Machine Gun", DefaultScriptTexts::machineGun },
+        { "Palm Mute Dynamics", DefaultScriptTexts::palmMuteDynamics },
+        { "Dynamics", DefaultScriptTexts::dynamics },
+        { "Scale Filter", DefaultScriptTexts::scaleFilter },
+        { "Helpers/Chords", DefaultScriptTexts::chords },
+        { "Helpers/Scales", DefaultScriptTexts::scales },
+        { "Channel Select", DefaultScriptTexts::channelSelect },
+        { "Channel Split", DefaultScriptTexts::channelSplit },
+        { "Lowest note in bassrange", DefaultScriptTexts::lowestNoteInBassRange },
+        { "Fixed Velocity", DefaultScriptTexts::fixedVelocity },
+    };
+
+    return scripts;
+}
+
+bool DefaultScripts::writeScript (const juce::File& folder, const juce::String& name, const char* text, bool overwrite)
+{
+    const auto file = folder.getChildFile (name + scriptExtension);
+
+    if (overwrite && file.exists() && ! file.deleteFile())
+        return false;
+
+    if (file.exists())
+        return false;
+
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    juce::FileOutputStream stream (file, writeBufferBytes);
+
+    if (! stream.openedOk())
+        return false;
+
+    // The texts are UTF-8 already: written as they are, with their zero byte.
+    return stream.write (text, std::strlen (text) + 1);
+}
+
+int DefaultScripts::writeAll (const juce::File& folder, bool overwrite)
+{
+    if (folder == juce::File() || ! folder.createDirectory().wasOk())
+        return 0;
+
+    int written = 0;
+
+    for (const auto& script : all())
+        if (writeScript (folder, script.name, script.text, overwrite))
+            ++written;
+
+    return written;
+}

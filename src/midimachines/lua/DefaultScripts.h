@@ -1,0 +1,33 @@
+#pragma once
+
+// The example MIDI machine scripts the program ships: twelve machines and two include files
+// ("Helpers/Chords", "Helpers/Scales") that the machines load with Include. They are written into
+// the user's "MIDIMachines" folder on the first run and when the user restores the default
+// machines; the catalogue then lists the machines (the "Helpers" sub-folder is not searched), and
+// they load like any user script. Each file is the script's text in UTF-8 followed by one zero
+// byte, which the script loader reads as the text's end.
+//
+// Threads: message thread (file writing).
+
+#include <juce_core/juce_core.h>
+
+namespace DefaultScripts
+{
+struct Script
+{
+    const char* name; // the file's name without ".lua"; a "/" places it in a sub-folder
+    const char* text;
+};
+
+/** The fourteen scripts, in writing order. */
+const std::vector<Script>& all();
+
+/** Writes one script as folder/name.lua (sub-folders made as needed). With overwrite an existing
+    file is replaced (a file that cannot be deleted is left alone); without, it is kept. False when
+    the file was not written; nothing else is reported. */
+bool writeScript (const juce::File& folder, const juce::String& name, const char* text, bool overwrite);
+
+/** Writes every script into the folder (made when missing); a script that cannot be written is
+    skipped and the rest are still written. Answers how many were written. */
+int writeAll (const juce::File& folder, bool overwrite);
+} // namespace DefaultScripts
