@@ -136,8 +136,14 @@ TEST_F (RenderCatalogue, ListsTheSixListsInTheirOrderWithTheFoldersModulesLast)
                              "Cabinet 3 (1_3756670761186685747)", "Cabinet 4 (1_3198799312243377214)",
                              "Cabinet 5 (1_7208130393260858084)", "Cabinet 6 (1_2352597776958060087)", "Small Box" }));
     EXPECT_EQ (namesOf ("reverbs"), juce::StringArray ({ "Reverb", "Big Room" }));
+    // The built-in machines, then the folder's scripts by name: the examples a first run writes and
+    // the test's own "Octave".
     EXPECT_EQ (namesOf ("MIDI machines"),
-               juce::StringArray ({ "Bassline", "Transposer", "Sustain", "Arpeggiator", "Octave" }));
+               juce::StringArray ({ "Bassline", "Transposer", "Sustain", "Arpeggiator", "Add Bass Note",
+                                    "Auto Mod Wheel", "Auto Vibrato", "Channel Select", "Channel Split", "Dynamics",
+                                    "Fixed Velocity", "Harmonizer", "Lowest note in bassrange", "Machine Gun", "Octave",
+                                    "Palm Mute Dynamics", "Scale Filter" }))
+        << namesOf ("MIDI machines").joinIntoString (", ");
     EXPECT_EQ (namesOf ("tools"),
                juce::StringArray ({ "Poly Tuner", "Chord Wheel", "Keyboard", "Waveform", "MIDI Monitor" }));
 }
