@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -21,6 +22,12 @@ void require (bool condition)
 {
     if (! condition)
         std::abort();
+}
+
+/** JUCE's own comparison hands memcmp the null data of an empty block. */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 } // namespace
 
@@ -42,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)
     {
         require (reason.isNotEmpty());
         require (ModuleStateText::check (text) == reason);
-        require (block == juce::MemoryBlock ("untouched", 9));
+        require (sameBytes (block, juce::MemoryBlock ("untouched", 9)));
         return 0;
     }
 
@@ -52,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)
 
     juce::MemoryBlock theirs;
     require (theirs.fromBase64Encoding (text));
-    require (theirs == block);
+    require (sameBytes (theirs, block));
 
     juce::MemoryBlock again;
     require (ModuleStateText::decode (ModuleStateText::encode (block), again, reason));
-    require (again == block);
+    require (sameBytes (again, block));
     return 0;
 }

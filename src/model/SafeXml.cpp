@@ -22,39 +22,6 @@ size_t lengthToZero (const char* bytes, size_t size) noexcept
 constexpr const char* notUtf8 = "it is not UTF-8 text";
 } // namespace
 
-juce::String SafeXml::decodeUtf8 (const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-    size = lengthToZero (bytes, size);
-
-    if (Utf8Text::isWellFormed (bytes, size))
-        return juce::String::fromUTF8 (bytes, (int) size);
-
-    // Each malformed sequence's first byte becomes U+FFFD, and reading goes on after it.
-    constexpr char replacement[] = "\xef\xbf\xbd";
-    juce::MemoryOutputStream text;
-    const auto* position = reinterpret_cast<const juce::uint8*> (bytes);
-    const auto* end = position + size;
-
-    while (position < end)
-    {
-        const auto length = Utf8Text::wellFormedLength (position, end);
-
-        if (length == 0)
-        {
-            text.write (replacement, 3);
-            ++position;
-        }
-        else
-        {
-            text.write (position, (size_t) length);
-            position += length;
-        }
-    }
-
-    return juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
-}
-
 //==============================================================================
 XmlParserWalk::Limits SafeXml::getLimits (int maxDepth)
 {
@@ -245,5 +212,5 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::File& file, juce::
         return parse (juce::String::createStringFromData (bytes, (int) data.getSize()), problem);
 
     const auto skip = data.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
-    return parse (decodeUtf8 (bytes + skip, data.getSize() - (size_t) skip), problem);
+    return parse (Utf8Text::decode (bytes + skip, data.getSize() - (size_t) skip), problem);
 }

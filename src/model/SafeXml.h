@@ -62,16 +62,12 @@ public:
         which the checks above bound. */
     static juce::String findProblemInTree (const juce::XmlElement& element);
 
-    /** UTF-8 bytes as text, up to a zero byte, with each malformed sequence (which JUCE's text
-        functions step over wrongly) read as U+FFFD. */
-    static juce::String decodeUtf8 (const void* data, size_t numBytes);
-
     /** The document element of text; null, with the reason in problem, when the checks refuse
         the text, the parser finds no document in it or the tree could not be written back
         (findProblemInTree()). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& problem);
 
-    /** The same for a file (UTF-16 after its byte-order mark, else UTF-8 read by decodeUtf8());
+    /** The same for a file (UTF-16 after its byte-order mark, else UTF-8 read by Utf8Text::decode());
         null as well when it cannot be read. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file, juce::String& problem);
 

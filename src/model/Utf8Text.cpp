@@ -1,5 +1,7 @@
 #include "model/Utf8Text.h"
 
+#include <cstring>
+
 namespace Utf8Text
 {
 int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept
@@ -46,5 +48,42 @@ bool isWellFormed (const char* bytes, std::size_t size) noexcept
     }
 
     return true;
+}
+
+juce::String decode (const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (bytes == nullptr)
+        return {};
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size)); zero != nullptr)
+        size = (std::size_t) (zero - bytes);
+
+    if (isWellFormed (bytes, size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+
+    // Each malformed sequence's first byte becomes U+FFFD, and reading goes on after it.
+    constexpr char replacement[] = "\xef\xbf\xbd";
+    juce::MemoryOutputStream text;
+    const auto* position = reinterpret_cast<const juce::uint8*> (bytes);
+    const auto* end = position + size;
+
+    while (position < end)
+    {
+        const auto length = wellFormedLength (position, end);
+
+        if (length == 0)
+        {
+            text.write (replacement, 3);
+            ++position;
+        }
+        else
+        {
+            text.write (position, (size_t) length);
+            position += length;
+        }
+    }
+
+    return juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
 }
 } // namespace Utf8Text

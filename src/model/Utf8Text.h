@@ -20,4 +20,8 @@ int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept;
 
 /** True when the size bytes are all well-formed sequences (zero bytes included). */
 bool isWellFormed (const char* bytes, std::size_t size) noexcept;
+
+/** UTF-8 bytes as text, up to a zero byte, with each malformed sequence (which JUCE's text
+    functions step over wrongly, past the end of the text) read as U+FFFD. */
+juce::String decode (const void* data, std::size_t size);
 } // namespace Utf8Text

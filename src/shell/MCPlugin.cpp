@@ -2,6 +2,7 @@
 
 #include "engine/TarvexPlayer.h"
 #include "model/SafeXml.h"
+#include "model/Utf8Text.h"
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
 #include "rack/PatchKeys.h"
@@ -284,7 +285,7 @@ std::unique_ptr<juce::XmlElement> MCPlugin::readStateBlob (const void* data, int
         return refuse ("the state holds no text");
 
     const int available = juce::jmin (sizeInBytes - stateHeaderBytes, length);
-    const auto text = SafeXml::decodeUtf8 (bytes + stateHeaderBytes, (size_t) available);
+    const auto text = Utf8Text::decode (bytes + stateHeaderBytes, (size_t) available);
 
     if (text.isEmpty())
         return refuse ("the state holds no text");

@@ -6,6 +6,7 @@
 // parse() gives the reason.
 
 #include "model/SafeXml.h"
+#include "model/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST (SafeXml, ReadsMalformedUtf8AsReplacementCharacters)
 
     for (const auto& c : cases)
     {
-        const auto text = SafeXml::decodeUtf8 (c.bytes.data(), c.bytes.size());
+        const auto text = Utf8Text::decode (c.bytes.data(), c.bytes.size());
         EXPECT_EQ (text, c.text) << c.what;
         EXPECT_TRUE (SafeXml::findProblem (text).isEmpty()) << c.what;
     }

@@ -2,8 +2,10 @@
 
 #include "effects/convolution/ImpulseResponseFile.h"
 #include "effects/convolution/ImpulseSynthesis.h"
+#include "model/Utf8Text.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -245,7 +247,14 @@ void ReverbEffect::setState (const void* data, int sizeInBytes)
     }
     else if (marker == fileStateMarker)
     {
-        const auto path = stream.readString();
+        // The path's bytes up to their zero byte; JUCE's own string reader trusts them to be
+        // UTF-8 and then reads past their end.
+        const auto* text = static_cast<const char*> (data) + stream.getPosition();
+        const auto available = (size_t) stream.getNumBytesRemaining();
+        const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
+        const auto length = zero != nullptr ? (size_t) (zero - text) : available;
+        const auto path = Utf8Text::decode (text, length);
+        stream.skipNextBytes ((juce::int64) juce::jmin (available, length + 1));
         mix = clampMix (stream.readFloat());
 
         // Only an absolute path names a file; anything else cannot be read.
