@@ -12,16 +12,13 @@
 
 namespace
 {
+using ScriptFunctions::apiOf;
+
 constexpr int lowestChannel = 1;
 constexpr int highestChannel = 16;
 constexpr int highestMidiValue = 127;
 constexpr double quarterTurn = 1.5707963267948966; // an Lfo rate of 1 turns this far per second
 constexpr double millisecondsPerSecond = 1000.0;
-
-LuaAPI& apiOf (lua_State* L)
-{
-    return *static_cast<LuaAPI*> (lua_touserdata (L, lua_upvalueindex (1)));
-}
 
 /** The arguments of one call, read as the script functions read them. */
 class Arguments
@@ -417,14 +414,19 @@ int fileWidget (lua_State* L)
 
     return 0;
 }
+} // namespace
 
-void addFunction (lua_State* L, LuaAPI& api, const char* name, lua_CFunction function)
+void ScriptFunctions::addFunction (lua_State* L, LuaAPI& api, const char* name, lua_CFunction function)
 {
     lua_pushlightuserdata (L, &api);
     lua_pushcclosure (L, function, 1);
     lua_setglobal (L, name);
 }
-} // namespace
+
+LuaAPI& ScriptFunctions::apiOf (lua_State* L)
+{
+    return *static_cast<LuaAPI*> (lua_touserdata (L, lua_upvalueindex (1)));
+}
 
 void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
 {

@@ -24,6 +24,8 @@
 struct lua_State;
 class LuaAPI;
 
+typedef int (*lua_CFunction) (lua_State* L);
+
 namespace ScriptFunctions
 {
 /** A bend beyond this many semitones is limited to it: further has no musical meaning, and the
@@ -32,4 +34,11 @@ constexpr double maxBendSemitones = 96.0;
 
 /** Registers the functions as globals of the interpreter (inside a protected call). */
 void registerAll (lua_State* L, LuaAPI& api);
+
+/** Sets the global name to function as a closure whose one upvalue is api (the way every script
+    function of a machine is registered). */
+void addFunction (lua_State* L, LuaAPI& api, const char* name, lua_CFunction function);
+
+/** Inside such a function: the script's LuaAPI. */
+LuaAPI& apiOf (lua_State* L);
 } // namespace ScriptFunctions

@@ -1,6 +1,7 @@
 #include "midimachines/lua/ScriptSoundFunctions.h"
 
 #include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptFunctions.h"
 #include "midimachines/lua/ScriptSound.h"
 #include "midimachines/lua/ScriptText.h"
 
@@ -12,10 +13,7 @@ namespace
 {
 constexpr double ln2 = 0.69314718055995;
 
-LuaAPI& apiOf (lua_State* L)
-{
-    return *static_cast<LuaAPI*> (lua_touserdata (L, lua_upvalueindex (1)));
-}
+using ScriptFunctions::apiOf;
 
 /** The argument's number; 0 when it is absent or not numeric. */
 double numberOf (lua_State* L, int index)
@@ -266,17 +264,11 @@ int adsr (lua_State* L)
     sound->setBankEnvelope (points);
     return 0;
 }
-
-void addFunction (lua_State* L, LuaAPI& api, const char* name, lua_CFunction function)
-{
-    lua_pushlightuserdata (L, &api);
-    lua_pushcclosure (L, function, 1);
-    lua_setglobal (L, name);
-}
 } // namespace
 
 void ScriptSoundFunctions::registerAll (lua_State* L, LuaAPI& api)
 {
+    using ScriptFunctions::addFunction;
     addFunction (L, api, "SetRenderer", setRenderer);
     addFunction (L, api, "SetSampleBank", setSampleBank);
     addFunction (L, api, "SetEnvelope", setEnvelope);
