@@ -1,6 +1,7 @@
 #include "engine/CorvellaInterface.h"
 
 #include "engine/LogFile.h"
+#include "engine/PresetPatches.h"
 #include "engine/TarvexPlayer.h"
 #include "midimachines/lua/DefaultScripts.h"
 #include "platform/CrashHandler.h"
@@ -641,7 +642,14 @@ juce::String CorvellaInterface::loadModuleIntoSlot (int slot, const juce::String
 
 void CorvellaInterface::createPresetPatches()
 {
-    // The rack set-up writes the edition's preset patches here.
+    // The first run writes the presets before the engine exists: the modules that make the
+    // presets' states need only the user folders and the log.
+    ModuleContext context;
+    context.userFolder = [this] (const juce::String& name) { return getUserFolder (name); };
+    context.log = [this] (const juce::String& text) { writeLog (text); };
+    context.setting = [this] (const juce::String& key) { return settings->getProperties().getValue (key); };
+
+    PresetPatches::writeAll (getUserFolder ("Patches"), buildEdition, context);
 }
 
 void CorvellaInterface::createDefaultMidiMachines (bool overwrite)

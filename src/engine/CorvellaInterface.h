@@ -310,7 +310,8 @@ public:
         then keeps its module). Message thread. */
     juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText);
 
-    /** First-run content: the edition's preset patches and default MIDI machine scripts. */
+    /** First-run content: the edition's preset patches (PresetPatches; the patch list is not
+        refreshed) and default MIDI machine scripts. */
     void createPresetPatches();
     void createDefaultMidiMachines (bool overwrite);
 

@@ -114,8 +114,9 @@ std::unique_ptr<juce::XmlElement> PatchLibrary::read (const juce::String& name, 
 {
     problem.clear();
 
-    if (name.isEmpty() || name == factoryPatchNames[0])
-        return std::make_unique<juce::XmlElement> (PatchKeys::documentTag);
+    // The built-in patches never come from a file, even when one of their name exists.
+    if (auto builtIn = BuiltInPatches::parse (name.isEmpty() ? juce::String (factoryPatchNames[0]) : name))
+        return builtIn;
 
     auto document = SafeXml::parse (getFile (name), problem);
 
@@ -176,7 +177,21 @@ bool PatchLibrary::writeDocument (const juce::XmlElement& document, const juce::
 {
     juce::MemoryOutputStream text;
     document.writeTo (text, juce::XmlElement::TextFormat());
+    return replaceFile (file, text.getData(), text.getDataSize());
+}
 
+bool PatchLibrary::writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder)
+{
+    if (! isValidName (name))
+        return false;
+
+    juce::MemoryOutputStream bytes;
+    bytes.writeString (text);
+    return replaceFile (folder.getChildFile (name + PatchKeys::fileExtension), bytes.getData(), bytes.getDataSize());
+}
+
+bool PatchLibrary::replaceFile (const juce::File& file, const void* data, size_t size)
+{
     // The new document goes into a hidden file beside the old one, which it replaces only once
     // it is complete: a failed write leaves the old patch as it was.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
@@ -184,7 +199,7 @@ bool PatchLibrary::writeDocument (const juce::XmlElement& document, const juce::
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+        if (! out.openedOk() || ! out.write (data, size))
             return false;
 
         out.flush();
@@ -195,7 +210,7 @@ bool PatchLibrary::writeDocument (const juce::XmlElement& document, const juce::
 
     // A write cut short (a full disk, a file size limit) is not always reported as an error:
     // the file's size tells.
-    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+    if (temporary.getFile().getSize() != (juce::int64) size)
         return false;
 
     return temporary.getFile().replaceFileIn (file);

@@ -7,6 +7,8 @@
 //
 // Message thread.
 
+#include "rack/BuiltInPatches.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -16,9 +18,9 @@
 class PatchLibrary
 {
 public:
-    /** The patches the program ships: they exist without files. The first one, "Default", is
-        the empty patch. */
-    static constexpr std::array<const char*, 3> factoryPatchNames { "Default", "Test Piano", "Rhodes" };
+    /** The patches the program ships: they exist without files (BuiltInPatches). The first one,
+        "Default", is the empty patch. */
+    static constexpr auto factoryPatchNames = BuiltInPatches::names;
 
     /** Names beginning with this (in any case) are kept for factory patches: no file takes them. */
     static constexpr const char* protectedPrefix = "Test ";
@@ -56,9 +58,11 @@ public:
         zeros allowed) equals program; empty when none does or program > maxProgramNumber. */
     juce::String findNameForProgram (int program) const;
 
-    /** The document of a name: the empty patch for "Default" and the empty name, else the parsed
-        file; null when there is no file or it holds no patch, with the reason in problem. A file
-        the XML checks refuse (SafeXml: nested too deeply, ...) never reaches the parser. */
+    /** The document of a name: the built-in document for a built-in patch's exact name
+        ("Default" also for the empty name), which never reads a file; else the parsed file; null
+        when there is no file or it holds no patch, with the reason in problem. A file the XML
+        checks refuse (SafeXml: nested too deeply, ...) never reaches the parser; text after a
+        zero byte (a preset file ends in one) is not read. */
     std::unique_ptr<juce::XmlElement> read (const juce::String& name, juce::String& problem) const;
 
     /** Writes the document as the named patch, replacing its file. The new file is written beside
@@ -76,7 +80,15 @@ public:
         complete. */
     static bool writeDocument (const juce::XmlElement& document, const juce::File& file);
 
+    /** Writes a patch's XML text as folder/name.opatch: its UTF-8 bytes and one zero byte, as
+        a JUCE string is written to a stream. Like writeDocument(), the file is replaced only by
+        a complete new one. Refuses invalid names. The list is not rescanned. */
+    static bool writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder);
+
 private:
+    /** Replaces the file with the bytes through a hidden file beside it. */
+    static bool replaceFile (const juce::File& file, const void* data, size_t size);
+
     std::function<juce::File()> findFolder;
     const juce::String defaultPatchName;
     juce::StringArray names;

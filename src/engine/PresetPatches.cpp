@@ -1,0 +1,223 @@
+#include "engine/PresetPatches.h"
+
+#include "engine/ControlDefinition.h"
+#include "engine/PatchLibrary.h"
+#include "midimachines/MidiProcessor.h"
+#include "midimachines/lua/DefaultScripts.h"
+#include "midimachines/lua/LuaMidiProcessor.h"
+#include "rack/BuiltInModules.h"
+#include "rack/ModuleStateText.h"
+#include "rack/PatchKeys.h"
+#include "rack/PatchTreeValues.h"
+
+namespace
+{
+using PresetPatchTable::Preset;
+using PresetPatchTable::Slot;
+using PresetPatchTable::StateSource;
+
+constexpr const char* scriptsFolderName = "MIDIMachines";
+constexpr const char* scriptExtension = ".lua";
+
+/** How a slot key is stored: pair slots as key-32/key-64 and key-state-32/key-state-64. */
+bool isPairSlot (const juce::String& key)
+{
+    for (const auto* pair : { "instrument", "instrument-effect", "stomp-effect", "amp", "amp-effect", "master-effect" })
+        if (key == pair)
+            return true;
+
+    return false;
+}
+
+/** The script of the user's folder that a script machine of this name runs; the program's example
+    of that name is written there first when the folder lacks it (a user's own version is kept). */
+juce::File findScript (const juce::String& machineName, const ModuleContext& context)
+{
+    const auto folder = context.getUserFolder (scriptsFolderName);
+
+    if (folder == juce::File())
+        return {};
+
+    const auto file = folder.getChildFile (machineName + scriptExtension);
+
+    if (! file.existsAsFile())
+        for (const auto& script : DefaultScripts::all())
+            if (machineName == script.name)
+                DefaultScripts::writeScript (folder, script.name, script.text, false);
+
+    return file.existsAsFile() ? file : juce::File();
+}
+
+VSTHostProcessor::Ptr makeModule (const Slot& slot, const ModuleContext& context, juce::String& problem)
+{
+    juce::PluginDescription description;
+
+    if (slot.source == StateSource::scriptKnob)
+    {
+        const auto script = findScript (slot.module, context);
+
+        if (script == juce::File())
+        {
+            problem = "its script is not in the MIDI machine folder";
+            return nullptr;
+        }
+
+        makeMidiMachineDescription (description, script);
+    }
+    else
+    {
+        description.fileOrIdentifier = slot.module;
+    }
+
+    auto module = getModuleRegistry().create (description, context, false, problem);
+
+    if (module == nullptr && problem.isEmpty())
+        problem = "the factory does not make it";
+
+    return module;
+}
+
+/** Sets the module's parameter of this name; false when it has none. */
+bool setNamedParameter (VSTHostProcessor& module, const juce::String& name, double value)
+{
+    for (int i = 0; i < module.getNumParameters(); ++i)
+    {
+        if (module.getParameterName (i) == name)
+        {
+            module.setParameter (i, value);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+/** A control's value as the control table stores it: an int, or a float widened to a double. */
+juce::var controlValue (const juce::String& key, const juce::var& value)
+{
+    for (const auto& control : Controls::getTable())
+    {
+        if (control.name.replaceCharacter (' ', '-') != key)
+            continue;
+
+        if (Controls::getStorage (control.id) == ControlStorage::intValue)
+            return (int) value;
+
+        return (double) (float) (double) value;
+    }
+
+    jassertfalse; // the presets hold only controls of the table
+    return value;
+}
+} // namespace
+
+juce::String PresetPatches::makeStateText (const Slot& slot, const ModuleContext& context, juce::String& problem)
+{
+    problem.clear();
+
+    if (slot.source == StateSource::text || slot.source == StateSource::nameOnly)
+        return slot.stateText;
+
+    auto module = makeModule (slot, context, problem);
+
+    if (module == nullptr)
+        return {};
+
+    if (slot.source == StateSource::synthProgram)
+    {
+        if (slot.program < 0 || slot.program >= module->getNumPrograms())
+        {
+            problem = "it has no program " + juce::String (slot.program);
+            return {};
+        }
+
+        module->setCurrentProgram (slot.program);
+    }
+    else if (! setNamedParameter (*module, slot.knob, slot.knobValue))
+    {
+        problem = "it has no parameter " + juce::String (slot.knob);
+        return {};
+    }
+
+    juce::MemoryBlock state;
+    module->getState (state);
+    return state.isEmpty() ? juce::String() : ModuleStateText::encode (state);
+}
+
+juce::ValueTree PresetPatches::makeDocument (const Preset& preset, const ModuleContext& context)
+{
+    juce::ValueTree document (PatchKeys::documentTag);
+
+    for (const auto& slot : preset.slots)
+    {
+        juce::String problem;
+        const auto state = makeStateText (slot, context, problem);
+
+        if (problem.isNotEmpty())
+            context.writeLog ("Preset patch " + juce::String (preset.name) + ": " + slot.module
+                              + " keeps its default state: " + problem);
+
+        const juce::String key (slot.key);
+
+        if (slot.source == StateSource::nameOnly)
+        {
+            setPatchValue (document, key, slot.module);
+        }
+        else if (isPairSlot (key))
+        {
+            setPatchValue (document, key + "-32", slot.module);
+            setPatchValue (document, key + "-64", slot.module);
+            setPatchValue (document, key + "-state-32", state);
+            setPatchValue (document, key + "-state-64", state);
+        }
+        else
+        {
+            setPatchValue (document, key, slot.module);
+            setPatchValue (document, key + "-state", state);
+        }
+    }
+
+    for (const auto& control : preset.controls)
+        writeTreeValue (document, control.key, controlValue (control.key, control.value));
+
+    for (const auto& item : preset.others)
+        writeTreeValue (document, item.key, item.value);
+
+    if (! preset.midiLearn.empty())
+    {
+        juce::ValueTree learned (PatchKeys::midiLearn);
+
+        for (const auto& item : preset.midiLearn)
+            writeTreeValue (learned, item.key, item.value);
+
+        document.appendChild (learned, nullptr);
+    }
+
+    setPatchValue (document, PatchKeys::description, preset.description);
+    return document;
+}
+
+juce::String PresetPatches::makeText (const Preset& preset, const ModuleContext& context)
+{
+    const auto xml = makeDocument (preset, context).createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+int PresetPatches::writeAll (const juce::File& folder, Edition edition, const ModuleContext& context)
+{
+    if (edition != Edition::bass)
+        return 0;
+
+    int written = 0;
+
+    for (const auto& preset : PresetPatchTable::presets())
+    {
+        if (PatchLibrary::writePatchFile (preset.name, makeText (preset, context), folder))
+            ++written;
+        else
+            context.writeLog ("Error: could not write the preset patch " + juce::String (preset.name) + " into "
+                              + folder.getFullPathName());
+    }
+
+    return written;
+}

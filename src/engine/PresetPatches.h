@@ -1,0 +1,43 @@
+#pragma once
+
+// The bass edition's preset patches as documents and files (PresetPatchTable holds their
+// contents). The states the table does not give are made by the modules themselves at the time
+// of writing: the factory makes the synth with the preset's program chosen, or the script machine
+// from the user's MIDI machine folder with the preset's knob value, and its state is stored as
+// state text. A module that cannot be made keeps its name in the preset with an empty state (the
+// module then starts with its defaults) and the log says why.
+//
+// The files are written on the first run and when the user asks for the presets again: each
+// replaces a file of the same name, through a hidden file that takes its place only once it is
+// complete; files of other names are not touched.
+//
+// Message thread.
+
+#include "engine/PresetPatchTable.h"
+#include "model/Edition.h"
+#include "rack/ModuleContext.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace PresetPatches
+{
+/** The state text a preset slot holds: the given text, or the text of the state the module
+    writes once made as the slot asks (empty, with the reason in problem, when it cannot be made).
+    A script machine's script missing from the user's folder is first written there from the
+    program's example scripts. */
+juce::String makeStateText (const PresetPatchTable::Slot& slot, const ModuleContext& context, juce::String& problem);
+
+/** The preset's patch document: its slots (a pair slot with equal "-32" and "-64" entries), its
+    controls (ints and floats as the control table stores them), its other items, its MIDI-learn
+    entries and its description. */
+juce::ValueTree makeDocument (const PresetPatchTable::Preset& preset, const ModuleContext& context);
+
+/** The document as the XML text of a patch file (declaration, an empty line, one item a line,
+    CR LF line ends). */
+juce::String makeText (const PresetPatchTable::Preset& preset, const ModuleContext& context);
+
+/** Writes the edition's presets into the folder in the table's order: the twelve presets in the
+    bass edition, none in the guitar edition. A preset that cannot be written is logged and the
+    next one still written. Answers how many were written. */
+int writeAll (const juce::File& folder, Edition edition, const ModuleContext& context);
+} // namespace PresetPatches
