@@ -208,6 +208,9 @@ int PresetPatches::writeAll (const juce::File& folder, Edition edition, const Mo
     if (edition != Edition::bass)
         return 0;
 
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
     int written = 0;
 
     for (const auto& preset : PresetPatchTable::presets())

@@ -112,16 +112,20 @@ TEST_F (PresetPatchesFirstRun, BuiltInPatchesLoadWithoutTheirFiles)
     for (const auto* name : { "Default", "Rhodes", "Test Piano", "rhodes" })
         ASSERT_TRUE (patches().getChildFile (juce::String (name) + ".opatch").replaceWithText (other));
 
+    const char* const defaultText =
+        "The Default patch has no modules loaded and thus will not output any sound. Add modules above.";
+
     const struct
     {
         const char* name;
         const char* description;
+        const char* firstMachine;
     } cases[] = {
-        { "Default", "The Default patch has no modules loaded and thus will not output any sound. Add modules above." },
-        { "", "The Default patch has no modules loaded and thus will not output any sound. Add modules above." },
-        { "Rhodes", "The built-in Rhodes instrument." },
-        { "Test Piano", "The built-in Piano." },
-        { "rhodes", "mine" }, // an ordinary patch file
+        { "Default", defaultText, "" },
+        { "", defaultText, "" },
+        { "Rhodes", "The built-in Rhodes instrument.", "" },
+        { "Test Piano", "The built-in Piano.", "Sustain" },
+        { "rhodes", "mine", "Sustain" }, // an ordinary patch file
     };
 
     for (const auto& c : cases)
@@ -129,8 +133,6 @@ TEST_F (PresetPatchesFirstRun, BuiltInPatchesLoadWithoutTheirFiles)
         juce::String error;
         ASSERT_TRUE (controller->loadPatch (c.name, error)) << c.name << ": " << error;
         EXPECT_EQ (readTreeValue (controller->getPatchTree(), "description"), c.description) << c.name;
-        EXPECT_EQ (readTreeValue (controller->getPatchTree(), "midimachine1").isNotEmpty(),
-                   juce::String (c.name) == "rhodes")
-            << c.name;
+        EXPECT_EQ (readTreeValue (controller->getPatchTree(), "midimachine1"), c.firstMachine) << c.name;
     }
 }
