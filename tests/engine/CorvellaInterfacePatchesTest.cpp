@@ -321,6 +321,10 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
 TEST_F (CorvellaInterfacePatchesTest, ASaveReplacesTheOldFileOnlyOnceTheNewOneIsWritten)
 {
     auto& c = *controller;
+
+    // Without the first run's preset patches: the folder holds only what this test writes.
+    patches().deleteRecursively();
+    patches().createDirectory();
     const juce::String oldText = "<patch><old-version/></patch>";
     c.setControlInt (8, 123);
 

@@ -295,31 +295,31 @@ TEST_F (CorvellaInterfaceTest, AStartThatEndedDuringItsPatchLoadMakesTheNextStar
 {
     const auto patches = folder().getChildFile ("BassPatches");
     patches.createDirectory();
-    patches.getChildFile ("Bass Jazz.opatch").replaceWithText ("<patch><master-gain value=\"1.5\"/></patch>");
-    writeSetting ("patch", "Bass Jazz");
+    patches.getChildFile ("Late Jazz.opatch").replaceWithText ("<patch><master-gain value=\"1.5\"/></patch>");
+    writeSetting ("patch", "Late Jazz");
 
     // What a process that ended during its load leaves: a marker nobody holds.
-    folder().getChildFile ("Dunmerro.0123.patch-loading").replaceWithText ("Bass Jazz\n");
+    folder().getChildFile ("Dunmerro.0123.patch-loading").replaceWithText ("Late Jazz\n");
 
     auto& c = make();
     EXPECT_FALSE (c.loadStartupPatch());
     EXPECT_EQ (c.getCurrentPatchName(), "");
     EXPECT_FLOAT_EQ (c.getControlValue (Controls::masterGain), 1.0f);
     EXPECT_TRUE (logLines().contains (
-        "Warning: the last start ended while it loaded the patch Bass Jazz: this start uses the empty patch"));
+        "Warning: the last start ended while it loaded the patch Late Jazz: this start uses the empty patch"));
     ASSERT_EQ (c.getNotices().size(), 1);
-    EXPECT_TRUE (c.getNotices()[0].contains ("Bass Jazz")) << c.getNotices()[0];
+    EXPECT_TRUE (c.getNotices()[0].contains ("Late Jazz")) << c.getNotices()[0];
 
     // The host saves its project meanwhile: the user's choice stays.
     c.createPatchXml();
     controller = nullptr;
-    EXPECT_EQ (onDisk ("patch"), "Bass Jazz");
+    EXPECT_EQ (onDisk ("patch"), "Late Jazz");
     EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "*.patch-loading*").isEmpty());
 
     // Once: the next start loads the patch again, and leaves no marker behind.
     auto& again = make();
     EXPECT_TRUE (again.loadStartupPatch());
-    EXPECT_EQ (again.getCurrentPatchName(), "Bass Jazz");
+    EXPECT_EQ (again.getCurrentPatchName(), "Late Jazz");
     EXPECT_FLOAT_EQ (again.getControlValue (Controls::masterGain), 1.5f);
     EXPECT_TRUE (again.getNotices().isEmpty());
     EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "*.patch-loading*").isEmpty());
@@ -651,6 +651,9 @@ TEST_F (CorvellaInterfaceTest, PicksAPatchForEveryProgram)
     // The list: 003 _Clean, 004 _Fuzz, 007 _Slap, 7, Default, Rhodes, Sub/012 _Lead.
     for (const auto* name : { "003 _Clean", "004 _Fuzz", "007 _Slap", "7", "Sub/012 _Lead" })
         writePatchFile (name);
+
+    // Not a first run: no preset patches join the list.
+    writeSetting ("eula-plugin", "1.2.1");
 
     auto& c = make();
 

@@ -90,7 +90,8 @@ TEST_F (HostileDocumentsTest, ADeepPatchFileIsRefusedAtStartUpAndKept)
 
     runTicks (2);
 
-    EXPECT_EQ (controller().getCurrentPatchName(), juce::String());
+    // The start-up falls back to the default patch, which is built in.
+    EXPECT_EQ (controller().getCurrentPatchName(), controller().getDefaultPatchName());
     EXPECT_TRUE (logContains ("Error: Could not read patch Deep: it is nested deeper than "
                               + juce::String (SafeXml::maxNestingDepth) + " elements"));
     EXPECT_EQ (file.loadFileAsString(), text);

@@ -682,16 +682,19 @@ TEST_F (MCPluginTest, TickOneFallsBackToTheDefaultPatchName)
 
 TEST_F (MCPluginTest, WhenNoPatchCanBeReadThePlayerRunsWithTheControlsValues)
 {
-    // A fresh install: neither the settings' patch nor the default patch exists.
+    // The default patch is built in and always loads: the start-up runs without a patch only
+    // after a start that ended while it loaded its patch.
     make();
+    ASSERT_TRUE (home.getMakerFolder()
+                     .getChildFile (PELVANORE_PRODUCT_NAME ".0123.patch-loading")
+                     .replaceWithText (controller().getDefaultPatchName()));
     auto& velocity = player().getVelocityProcessor();
     const float controlTone = controller().getControlValue (Controls::velocityTone);
     ASSERT_NE (velocity.tone.load(), controlTone) << "the player must start with another tone for this test";
 
     runTicks (2);
 
-    expectLoggedInOrder (
-        { "Load Patch: " + controller().getDefaultPatchName(), "Load Patch: " + controller().getDefaultPatchName() });
+    EXPECT_TRUE (logLines().joinIntoString ("\n").contains ("this start uses the empty patch"));
     EXPECT_FLOAT_EQ (velocity.tone.load(), controlTone);
     EXPECT_FLOAT_EQ (velocity.gain.load(), controller().getControlValue (Controls::velocityGain));
     EXPECT_EQ (controller().getCurrentPatchName(), juce::String());
