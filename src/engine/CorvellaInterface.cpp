@@ -622,9 +622,9 @@ bool CorvellaInterface::loadStartupPatch()
     startupPatchGuard->beginLoad (name);
     const bool loaded = loadPatch (name, errorText) || loadPatch (defaultPatchName, errorText);
 
-    // When neither patch can be read (a fresh install has no preset patches until the rack set-up
-    // writes them), the empty patch is restored, so that the player runs with the values of the
-    // controls the host sees rather than with its own initial settings.
+    // When neither patch can be read (the default patch is built in, so this is a safeguard), the
+    // empty patch is restored, so that the player runs with the values of the controls the host
+    // sees rather than with its own initial settings.
     if (! loaded)
         restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText);
 

@@ -6,8 +6,8 @@
 #include "midimachines/lua/DefaultScripts.h"
 #include "midimachines/lua/LuaMidiProcessor.h"
 #include "rack/BuiltInModules.h"
-#include "rack/ModuleStateText.h"
 #include "rack/PatchKeys.h"
+#include "rack/PatchSlots.h"
 #include "rack/PatchTreeValues.h"
 
 namespace
@@ -18,16 +18,6 @@ using PresetPatchTable::StateSource;
 
 constexpr const char* scriptsFolderName = "MIDIMachines";
 constexpr const char* scriptExtension = ".lua";
-
-/** How a slot key is stored: pair slots as key-32/key-64 and key-state-32/key-state-64. */
-bool isPairSlot (const juce::String& key)
-{
-    for (const auto* pair : { "instrument", "instrument-effect", "stomp-effect", "amp", "amp-effect", "master-effect" })
-        if (key == pair)
-            return true;
-
-    return false;
-}
 
 /** The script of the user's folder that a script machine of this name runs; the program's example
     of that name is written there first when the folder lacks it (a user's own version is kept). */
@@ -139,9 +129,7 @@ juce::String PresetPatches::makeStateText (const Slot& slot, const ModuleContext
         return {};
     }
 
-    juce::MemoryBlock state;
-    module->getState (state);
-    return state.isEmpty() ? juce::String() : ModuleStateText::encode (state);
+    return PatchSlots::stateTextOf (*module);
 }
 
 juce::ValueTree PresetPatches::makeDocument (const Preset& preset, const ModuleContext& context)
@@ -158,12 +146,17 @@ juce::ValueTree PresetPatches::makeDocument (const Preset& preset, const ModuleC
                               + " keeps its default state: " + problem);
 
         const juce::String key (slot.key);
+        const auto* info = RackSlots::find (key);
+        jassert (info != nullptr && (info->form == PatchSlotForm::nameOnly) == (slot.source == StateSource::nameOnly));
 
-        if (slot.source == StateSource::nameOnly)
+        if (info == nullptr)
+            continue;
+
+        if (info->form == PatchSlotForm::nameOnly)
         {
             setPatchValue (document, key, slot.module);
         }
-        else if (isPairSlot (key))
+        else if (info->form == PatchSlotForm::pair)
         {
             setPatchValue (document, key + "-32", slot.module);
             setPatchValue (document, key + "-64", slot.module);
