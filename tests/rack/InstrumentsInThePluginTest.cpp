@@ -31,6 +31,10 @@ protected:
         while (plugin->isTimerRunning())
             plugin->timerCallback();
 
+        // The start-up loads the built-in "Rhodes": the instrument is played in an empty rack.
+        juce::String problems;
+        plugin->getController()->loadPatch ("Default", problems);
+
         audio.setSize (2, blockSize);
 
         // The start-up queued a note-off for every key: the first block takes them.
