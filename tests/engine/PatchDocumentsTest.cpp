@@ -7,6 +7,7 @@
 #include "engine/PatchLibrary.h"
 #include "engine/PresetPatches.h"
 #include "midimachines/MidiProcessor.h"
+#include "midimachines/lua/DefaultScripts.h"
 #include "midimachines/lua/LuaMachineState.h"
 #include "midimachines/lua/LuaMidiProcessor.h"
 #include "rack/BuiltInModules.h"
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
+#include <sys/resource.h>
 
 namespace
 {
@@ -365,4 +368,39 @@ TEST_F (PatchDocuments, PresetsReplaceTheirFilesOnlyAndKeepTheUsersScript)
     const auto document = PatchLibrary ([this] { return patchesFolder(); }, "Rhodes").read ("Weeping", problem);
     ASSERT_NE (document, nullptr) << problem;
     checkDocument (documents()[3], *document);
+}
+
+TEST_F (PatchDocuments, APresetWriteCutShortKeepsTheOldFileAndLeavesNoPartOfTheNewOne)
+{
+    patchesFolder().createDirectory();
+    const auto weeping = patchesFolder().getChildFile ("Weeping.opatch");
+    ASSERT_TRUE (weeping.replaceWithText ("<patch><legato value=\"7\"/></patch>"));
+    const auto before = weeping.loadFileAsString();
+    ASSERT_GT (DefaultScripts::writeAll (context.getUserFolder ("MIDIMachines"), true), 0);
+
+    {
+        // Every file write of the process stops after a few bytes, as on a full disk (the size
+        // limit's signal is ignored meanwhile, so the writes fail instead).
+        rlimit saved {};
+        getrlimit (RLIMIT_FSIZE, &saved);
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = saved;
+        limited.rlim_cur = 16;
+        setrlimit (RLIMIT_FSIZE, &limited);
+
+        const int written = PresetPatches::writeAll (patchesFolder(), Edition::bass, context);
+
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+        EXPECT_EQ (written, 0);
+    }
+
+    EXPECT_EQ (weeping.loadFileAsString(), before);
+    EXPECT_EQ (patchesFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+    EXPECT_EQ (log.size(), 12) << log.joinIntoString ("\n");
+    EXPECT_TRUE (log[0].startsWith ("Error: could not write the preset patch Bassline Playalong")) << log[0];
+
+    // Once the disk takes files again, every preset is written.
+    log.clear();
+    EXPECT_EQ (PresetPatches::writeAll (patchesFolder(), Edition::bass, context), 12);
 }
