@@ -1,5 +1,7 @@
 #include "RenderRunner.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <csignal>
 #include <sys/types.h>
 
@@ -24,6 +26,18 @@ std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments
     auto running = std::make_unique<RunningRender>();
     auto& render = running->render;
     render.home = home;
+
+    // A fresh install starts with the built-in patch "Rhodes"; these renders start from the empty
+    // patch instead, so that the rack holds what the command line names. A home that has its
+    // settings keeps them.
+    if (const auto settings = userFolderOf (home).getChildFile (PELVANORE_PRODUCT_NAME ".settings");
+        ! settings.exists() && userFolderOf (home).createDirectory().wasOk())
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile file (settings, options);
+        file.setValue ("patch", "Default");
+        file.save();
+    }
     const auto work = makeTemporaryFolder ("render-work");
     render.midiFile = work.getChildFile ("notes.mid");
     running->outFile = work.getChildFile ("out.txt");

@@ -3,9 +3,8 @@
 # neither the URID map nor the block-length options that JUCE's LV2 plug-ins require, and refuses
 # MIDI ports) over the bundled example recording, in a home of its own, and checks that
 #  - the run succeeds and writes a stereo 32-bit float WAV of the whole recording;
-#  - the audio is what the audio chain makes of the input with the rack the plug-in holds: the
-#    patch named in fresh settings loads nothing, so no guitar-chain module and no instrument is
-#    loaded, and the mix of the silent guitar chain with the silent instrument chain is silence;
+#  - the audio is what the rack a fresh install starts with makes of the input: the built-in
+#    patch "Rhodes", whose electric piano plays the notes recognised in the recording;
 #  - the staged start-up ran in the host in its order (its log in the plug-in's settings folder).
 set -euo pipefail
 bundle="$1"
@@ -30,7 +29,9 @@ field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$summary"; }
 [ "$(field inputs)" = 2 ] && [ "$(field outputs)" = 2 ] || { echo "expected two audio inputs and two outputs"; exit 1; }
 [ "$(field frames)" -ge 400000 ] || { echo "the whole recording (9.6 s) did not pass"; exit 1; }
 awk -v peak="$(field inputPeak)" 'BEGIN { exit !(peak > 0.05) }' || { echo "the recording did not reach the plug-in"; exit 1; }
-[ "$(field outputPeak)" = 0 ] || { echo "an empty rack must give silence, not peak $(field outputPeak)"; exit 1; }
+[ "$(field noteOns)" -gt 0 ] || { echo "the recording's notes were not recognised"; exit 1; }
+awk -v peak="$(field outputPeak)" 'BEGIN { exit !(peak > 0.01) }' \
+    || { echo "the built-in Rhodes patch must play the recognised notes, not peak $(field outputPeak)"; exit 1; }
 
 description=$(file "$home/out.wav")
 grep -q "WAVE audio" <<<"$description" && grep -q "stereo 44100 Hz" <<<"$description" \
@@ -44,4 +45,4 @@ awk 'BEGIN { n = split("Info: TarvexEngine processing 44100 512|initializing mid
      END { if (i <= n) { print "the log lacks, in order: " want[i]; exit 1 } }' "$log" \
     || { echo "--- log:"; cat "$log"; exit 1; }
 
-echo "the LV2 bundle ran over $(basename "$input") in a lilv host, with its start-up, and gave the empty rack's silence"
+echo "the LV2 bundle ran over $(basename "$input") in a lilv host, with its start-up, and played the Rhodes patch"
