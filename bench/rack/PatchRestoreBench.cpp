@@ -8,12 +8,12 @@
 //
 // Targets: a full restore takes at most 100 ms, a save at most 20 ms (vsTarget <= 1).
 
+#include "WallTime.h"
 #include "engine/CorvellaInterface.h"
 #include "shell/MCPlugin.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 
 namespace
@@ -83,16 +83,7 @@ PluginUnderTest& getPlugin()
 template <typename Operation>
 double measure (benchmark::State& state, Operation&& operation)
 {
-    double totalMs = 0.0;
-
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        operation();
-        totalMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    }
-
-    const auto ms = totalMs / (double) state.iterations();
+    const auto ms = bench::wallNanoseconds (state, operation) / 1.0e6 / (double) state.iterations();
     state.counters["ms"] = ms;
     return ms;
 }
