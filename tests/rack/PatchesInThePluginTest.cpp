@@ -36,6 +36,9 @@ std::unique_ptr<MCPlugin> startPlugin()
     while (plugin->isTimerRunning())
         plugin->timerCallback();
 
+    // The start-up loads the built-in "Rhodes": the tests build their racks from the empty one.
+    juce::String problems;
+    plugin->getController()->loadPatch ("Default", problems);
     return plugin;
 }
 
