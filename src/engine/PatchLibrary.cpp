@@ -79,7 +79,8 @@ const juce::StringArray& PatchLibrary::getNames (bool rescan)
         if (name.endsWith (extension))
             name = name.upToLastOccurrenceOf (".", false, false);
 
-        names.add (name);
+        // A user's own file for "Default" or the default patch is the one patch of that name.
+        names.addIfNotAlreadyThere (name);
     }
 
     names.sort (true);

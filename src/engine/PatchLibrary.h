@@ -49,9 +49,9 @@ public:
         that cannot be patch names. */
     bool exists (const juce::String& name) const;
 
-    /** The patch names of the folder ("Default" and the default patch always among them), sorted
-        ignoring case; rebuilt when rescan is set or the list is empty. Hidden files (a save in
-        progress) are no patches. */
+    /** The patch names of the folder and its sub-folders ("Sub/name"), "Default" and the default
+        patch always among them and each name once, sorted ignoring case; rebuilt when rescan is
+        set or the list is empty. Hidden files (a save in progress) are no patches. */
     const juce::StringArray& getNames (bool rescan);
 
     /** The first listed name whose number part (the file name up to " _", digits only, leading

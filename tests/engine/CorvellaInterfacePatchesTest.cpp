@@ -370,6 +370,21 @@ TEST_F (CorvellaInterfacePatchesTest, HiddenFilesAreNoPatches)
     EXPECT_FALSE (names.joinIntoString ("|").contains ("temp"));
 }
 
+TEST_F (CorvellaInterfacePatchesTest, ListsEveryPatchBelowTheFolderOnceInNameOrder)
+{
+    auto& c = *controller;
+    writePatch ("b", "<patch/>");
+    writePatch ("A", "<patch/>");
+    writePatch ("Default", "<patch/>");
+    writePatch ("Rhodes", "<patch/>");
+    patches().getChildFile ("Sub").createDirectory();
+    patches().getChildFile ("Sub/c.opatch").replaceWithText ("<patch/>");
+    patches().getChildFile ("Sub/x.y.opatch").replaceWithText ("<patch/>");
+    patches().getChildFile ("notes.txt").replaceWithText ("not a patch");
+
+    EXPECT_EQ (c.getPatchFiles (true), juce::StringArray ({ "A", "b", "Default", "Rhodes", "Sub/c", "Sub/x.y" }));
+}
+
 TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
 {
     auto& c = *controller;

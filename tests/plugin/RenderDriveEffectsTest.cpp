@@ -40,14 +40,12 @@ juce::File writeWav (const juce::File& file, const std::vector<float>& samples)
 class RenderDriveEffects : public ::testing::Test
 {
 protected:
-    using Result = AudioRender;
-
     static void SetUpTestSuite()
     {
-        renders = new std::map<juce::String, Result>();
-        work = new juce::File (makeTemporaryFolder ("render-drive"));
+        renders = std::make_unique<AudioRenders> ("render-drive");
+        const auto& work = renders->getFolder();
 
-        const auto tone = writeWav (work->getChildFile ("tone.wav"),
+        const auto tone = writeWav (work.getChildFile ("tone.wav"),
                                     fixtures::sine (toneHz, toneAmplitude, (size_t) (5 * rate / 2), rate));
 
         std::vector<float> burst;
@@ -55,7 +53,7 @@ protected:
             burst.push_back ((i / 100) % 2 == 0 ? 10.0f : -10.0f);
         burst.insert (burst.end(), (size_t) rate / 4, std::numeric_limits<float>::quiet_NaN());
         burst.insert (burst.end(), (size_t) 2 * rate, 0.0f);
-        const auto burstFile = writeWav (work->getChildFile ("burst.wav"), burst);
+        const auto burstFile = writeWav (work.getChildFile ("burst.wav"), burst);
 
         for (const char* drive : { "25", "50", "75" })
             add ("tube drive " + juce::String (drive), tone,
@@ -67,7 +65,7 @@ protected:
         add ("tube burst", burstFile, { "--slot", "amp=Tube Amp", "--set", "amp:Drive=75" });
 
         const auto pedalTone =
-            writeWav (work->getChildFile ("pedal-tone.wav"),
+            writeWav (work.getChildFile ("pedal-tone.wav"),
                       fixtures::sine (pedalToneHz, pedalToneAmplitude, (size_t) (5 * rate / 2), rate));
         for (const char* drive : { "0", "50", "75", "100" })
             add ("screamer drive " + juce::String (drive), pedalTone,
@@ -76,20 +74,14 @@ protected:
         add ("screamer burst", burstFile, { "--slot", "stomp-effect=VS9 Screamer", "--set", "stomp-effect:Drive=100" });
     }
 
-    static void TearDownTestSuite()
-    {
-        delete renders;
-        delete work;
-        renders = nullptr;
-        work = nullptr;
-    }
+    static void TearDownTestSuite() { renders.reset(); }
 
     static void add (const juce::String& name, const juce::File& input, const juce::StringArray& arguments)
     {
-        (*renders)[name] = renderAudio (*work, name, input, arguments);
+        renders->add (name, input, arguments);
     }
 
-    static const Result& get (const juce::String& name) { return renders->at (name); }
+    static const AudioRender& get (const juce::String& name) { return renders->get (name); }
 
     /** Channel 0 of a render over its second second, when every gain has settled. */
     static std::vector<float> steadyPart (const juce::String& name)
@@ -107,12 +99,8 @@ protected:
         return fixtures::totalHarmonicDistortion (part.data(), part.size(), toneHz, rate, 40);
     }
 
-    static std::map<juce::String, Result>* renders;
-    static juce::File* work;
+    static inline std::unique_ptr<AudioRenders> renders;
 };
-
-std::map<juce::String, RenderDriveEffects::Result>* RenderDriveEffects::renders = nullptr;
-juce::File* RenderDriveEffects::work = nullptr;
 } // namespace
 
 TEST_F (RenderDriveEffects, EachRenderSucceedsWithFiniteAudioOfTheWholeInput)

@@ -74,39 +74,26 @@ class RenderNativeEffects : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        work = new juce::File (makeTemporaryFolder ("render-native-effects"));
-        input = new juce::File (writeBassNote (*work));
-        renders = new std::map<juce::String, Result>();
+        renders = std::make_unique<AudioRenders> ("render-native-effects");
+        input = writeBassNote (renders->getFolder());
 
         add ("direct", { "--slot", "amp-effect=Direct" });
         add ("natural", { "--slot", "amp-effect=Duzu Razedava ZA" });
         add ("pluck", { "--slot", "amp-effect=Duzu Razedava ZA", "--program", "amp-effect=Pluck" });
     }
 
-    static void TearDownTestSuite()
-    {
-        delete renders;
-        delete input;
-        delete work;
-    }
-
-    using Result = AudioRender;
+    static void TearDownTestSuite() { renders.reset(); }
 
     static void add (const juce::String& name, const juce::StringArray& arguments)
     {
-        (*renders)[name] = renderAudio (*work, name, *input, arguments);
+        renders->add (name, input, arguments);
     }
 
-    static const Result& get (const juce::String& name) { return renders->at (name); }
+    static const AudioRender& get (const juce::String& name) { return renders->get (name); }
 
-    static juce::File* work;
-    static juce::File* input;
-    static std::map<juce::String, Result>* renders;
+    static inline std::unique_ptr<AudioRenders> renders;
+    static inline juce::File input;
 };
-
-juce::File* RenderNativeEffects::work = nullptr;
-juce::File* RenderNativeEffects::input = nullptr;
-std::map<juce::String, RenderNativeEffects::Result>* RenderNativeEffects::renders = nullptr;
 } // namespace
 
 TEST_F (RenderNativeEffects, EveryRenderSucceedsAndRecognisesE1)
@@ -172,7 +159,7 @@ TEST_F (RenderNativeEffects, NaturalLeavesEverySampleAsDirectDoes)
 TEST_F (RenderNativeEffects, AnUnknownProgramIsRefusedWithTheModulesPrograms)
 {
     const auto result = runRenderer (
-        { "--slot", "amp-effect=Duzu Razedava ZA", "--program", "amp-effect=Twang", input->getFullPathName() });
+        { "--slot", "amp-effect=Duzu Razedava ZA", "--program", "amp-effect=Twang", input.getFullPathName() });
     EXPECT_NE (result.exitCode, 0);
     EXPECT_TRUE (result.err.contains ("has no program \"Twang\"; its programs are Natural, Harmonic, Feedback, Pluck"))
         << result.err;

@@ -19,6 +19,7 @@ namespace
 using namespace render;
 
 constexpr double toleranceCents = 45.0; // a partial's band spreads a few cents; short notes resolve coarsely
+constexpr double minimumPeriods = 20.0; // the shortest window measured, in periods of the note
 constexpr double attackMs = 60.0;
 constexpr double settleMs = 150.0; // the pad follows the played pitch, which a string's attack bends sharp
 constexpr double sweepSpeed = 0.5; // the sweep's rate is ten times this, in Hz
@@ -135,7 +136,10 @@ TEST_F (RenderPadSynth, EachNoteSoundsAtItsFundamentalAndHarmonics)
         const auto from = sampleAt (note.startMs + settleMs), to = sampleAt (endOf (i));
         const auto f0 = fixtures::midiToHz (note.pitch);
 
-        if (to - from < (int) (12.0 * r.rate / f0))
+        // A window of n periods resolves a partial to about half of 1/n of its frequency: 20 periods
+        // are needed for the tolerance. Shorter notes measured the random phases of the pad's
+        // bands as much as its pitch (13.7 periods once read 53 cents off).
+        if (to - from < (int) (minimumPeriods * r.rate / f0))
             continue; // too short to resolve
 
         ++measured;
@@ -154,7 +158,7 @@ TEST_F (RenderPadSynth, EachNoteSoundsAtItsFundamentalAndHarmonics)
             EXPECT_GT (found.magnitude, 3.0 * between) << "note " << i << " harmonic " << harmonic;
         }
     }
-    EXPECT_GT (measured, 10);
+    EXPECT_GE (measured, 8);
 }
 
 TEST_F (RenderPadSynth, TheFilterSweepMovesTheCentroidAtTheSweepRate)

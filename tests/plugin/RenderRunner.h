@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -94,4 +95,32 @@ struct AudioRender
     (spaces as "-") + ".wav" in folder, and reads the audio back. */
 AudioRender renderAudio (const juce::File& folder, const juce::String& name, const juce::File& input,
                          juce::StringArray arguments);
+
+/** The renders a test suite makes once and its tests read by name; the files they play and write
+    lie in a temporary folder of their own. */
+class AudioRenders
+{
+public:
+    explicit AudioRenders (const juce::String& folderPrefix)
+        : folder (makeTemporaryFolder (folderPrefix))
+    {
+    }
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    /** renderAudio() of the input into the folder, kept under the name. */
+    void add (const juce::String& name, const juce::File& input, const juce::StringArray& arguments)
+    {
+        renders[name] = renderAudio (folder, name, input, arguments);
+    }
+
+    const AudioRender& get (const juce::String& name) const { return renders.at (name); }
+
+    auto begin() const { return renders.begin(); }
+    auto end() const { return renders.end(); }
+
+private:
+    juce::File folder;
+    std::map<juce::String, AudioRender> renders;
+};
 } // namespace render

@@ -82,9 +82,8 @@ class RenderSustainer : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        work = new juce::File (makeTemporaryFolder ("render-sustainer"));
-        tones = new juce::File (writeTones (*work));
-        renders = new std::map<juce::String, Result>();
+        renders = std::make_unique<AudioRenders> ("render-sustainer");
+        tones = writeTones (renders->getFolder());
 
         add ("direct", exampleRecording, { "--slot", "amp-effect=Direct" });
         add ("long", exampleRecording, { "--slot", slotArgument, "--program", "amp-effect=Even compressed long" });
@@ -97,34 +96,22 @@ protected:
              { "Attack=1", "Subs=0 dB", "Noisegate=0", "1=0", "2=0", "3=0", "4=0", "5=0", "6=0", "7=0", "8=0" })
             subOnly.addArray ({ "--set", juce::String ("amp-effect:") + setting });
 
-        add ("tones direct", *tones, { "--slot", "amp-effect=Direct" });
-        add ("tones sub band", *tones, subOnly);
+        add ("tones direct", tones, { "--slot", "amp-effect=Direct" });
+        add ("tones sub band", tones, subOnly);
     }
 
-    static void TearDownTestSuite()
-    {
-        delete renders;
-        delete tones;
-        delete work;
-    }
-
-    using Result = AudioRender;
+    static void TearDownTestSuite() { renders.reset(); }
 
     static void add (const juce::String& name, const juce::File& input, const juce::StringArray& arguments)
     {
-        (*renders)[name] = renderAudio (*work, name, input, arguments);
+        renders->add (name, input, arguments);
     }
 
-    static const Result& get (const juce::String& name) { return renders->at (name); }
+    static const AudioRender& get (const juce::String& name) { return renders->get (name); }
 
-    static juce::File* work;
-    static juce::File* tones;
-    static std::map<juce::String, Result>* renders;
+    static inline std::unique_ptr<AudioRenders> renders;
+    static inline juce::File tones;
 };
-
-juce::File* RenderSustainer::work = nullptr;
-juce::File* RenderSustainer::tones = nullptr;
-std::map<juce::String, RenderSustainer::Result>* RenderSustainer::renders = nullptr;
 } // namespace
 
 TEST_F (RenderSustainer, EveryRenderSucceedsAndTheSustainerLeavesTheRecognisedLineAsItIs)

@@ -9,6 +9,7 @@
 #include "rack/ModuleCatalogue.h"
 #include "shell/MCPlugin.h"
 #include "support/GuiEnvironment.h"
+#include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 
 namespace
 {
-using Bytes = std::vector<int>;
+using Bytes = fixtures::MidiBytes;
 
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
@@ -28,54 +29,16 @@ class DefaultMachinesInThePlugin : public GuiTest
 protected:
     DefaultMachinesInThePlugin() { start(); }
 
-    ~DefaultMachinesInThePlugin() override { stop(); }
+    /** A new instance, as a host makes one. */
+    void start() { host = std::make_unique<fixtures::PluginHost> (rate, blockSize); }
+    void stop() { host.reset(); }
 
-    void start()
-    {
-        plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_VST3);
-        plugin->prepareToPlay (rate, blockSize);
-        audio.setSize (2, blockSize);
-    }
+    void runStartUp() { host->runStartUp(); }
+    std::vector<Bytes> block (const std::vector<juce::MidiMessage>& messages = {}) { return host->block (messages); }
 
-    void runStartUp()
-    {
-        while (plugin->isTimerRunning())
-            plugin->timerCallback();
-
-        block(); // the start-up's all-notes-off
-    }
-
-    void stop()
-    {
-        if (plugin == nullptr)
-            return;
-        plugin->releaseResources();
-        plugin.reset();
-    }
-
-    CorvellaInterface& controller() { return *plugin->getController(); }
+    CorvellaInterface& controller() { return host->controller(); }
 
     VSTHostProcessor::Ptr slotModule() { return controller().getPlayer()->getRackSlot (machineSlot).getInstance(); }
-
-    /** One host block with these messages; the note-ons the plug-in sends as (channel, pitch,
-        velocity), and whether it sent a note-off of each pitch. */
-    std::vector<Bytes> block (std::initializer_list<juce::MidiMessage> messages = {})
-    {
-        audio.clear();
-        midi.clear();
-        for (const auto& message : messages)
-            midi.addEvent (message, 0);
-
-        plugin->processBlock (audio, midi);
-
-        std::vector<Bytes> sent;
-        for (const auto event : midi)
-        {
-            const auto m = event.getMessage();
-            sent.push_back (Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()));
-        }
-        return sent;
-    }
 
     /** The keys (channel, pitch) the messages start. */
     static std::set<std::pair<int, int>> started (const std::vector<Bytes>& sent)
@@ -112,9 +75,7 @@ protected:
     static juce::MidiMessage off (int pitch, int channel = 1) { return juce::MidiMessage::noteOff (channel, pitch); }
 
     fixtures::TemporaryHome home;
-    std::unique_ptr<MCPlugin> plugin;
-    juce::AudioBuffer<float> audio;
-    juce::MidiBuffer midi;
+    std::unique_ptr<fixtures::PluginHost> host;
 };
 } // namespace
 

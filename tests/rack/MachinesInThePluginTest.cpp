@@ -8,13 +8,14 @@
 #include "rack/RackSlots.h"
 #include "shell/MCPlugin.h"
 #include "support/GuiEnvironment.h"
+#include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using Bytes = std::vector<int>;
+using Bytes = fixtures::MidiBytes;
 
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
@@ -27,43 +28,12 @@ Bytes bytesOf (const juce::MidiMessage& message)
 class MachinesInThePlugin : public GuiTest
 {
 protected:
-    MachinesInThePlugin()
-    {
-        plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_VST3);
-        plugin->prepareToPlay (rate, blockSize);
+    MachinesInThePlugin() { host.runStartUp(); }
 
-        while (plugin->isTimerRunning())
-            plugin->timerCallback();
-
-        audio.setSize (2, blockSize);
-
-        // The start-up queued a note-off for every key: the first block takes them.
-        block();
-    }
-
-    ~MachinesInThePlugin() override
-    {
-        plugin->releaseResources();
-        plugin.reset();
-    }
-
-    CorvellaInterface& controller() { return *plugin->getController(); }
+    CorvellaInterface& controller() { return host.controller(); }
 
     /** One host block with these messages; the MIDI the plug-in sends, as bytes. */
-    std::vector<Bytes> block (std::initializer_list<juce::MidiMessage> messages = {})
-    {
-        audio.clear();
-        midi.clear();
-        for (const auto& message : messages)
-            midi.addEvent (message, 0);
-
-        plugin->processBlock (audio, midi);
-
-        std::vector<Bytes> sent;
-        for (const auto event : midi)
-            sent.push_back (bytesOf (event.getMessage()));
-        return sent;
-    }
+    std::vector<Bytes> block (const std::vector<juce::MidiMessage>& messages = {}) { return host.block (messages); }
 
     static bool contains (const std::vector<Bytes>& sent, const juce::MidiMessage& message)
     {
@@ -101,9 +71,7 @@ protected:
     }
 
     fixtures::TemporaryHome home;
-    std::unique_ptr<MCPlugin> plugin;
-    juce::AudioBuffer<float> audio;
-    juce::MidiBuffer midi;
+    fixtures::PluginHost host { rate, blockSize };
 };
 } // namespace
 
@@ -152,16 +120,9 @@ TEST_F (MachinesInThePlugin, TheMidiMonitorsLogIsTheMidiThePlayerSends)
 
     for (const auto& messages : blocks)
     {
-        audio.clear();
-        midi.clear();
-        for (const auto& message : messages)
-            midi.addEvent (message, 0);
-        plugin->processBlock (audio, midi);
+        const auto sent = block (messages);
 
-        std::vector<Bytes> sent, logged;
-        for (const auto event : midi)
-            sent.push_back (bytesOf (event.getMessage()));
-
+        std::vector<Bytes> logged;
         juce::MidiMessage message;
         while (monitor->readLoggedMessages (&message, 1) == 1)
             logged.push_back (bytesOf (message));

@@ -11,8 +11,8 @@
 #include "rack/RackSlots.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/ScannerFixtures.h"
-#include "shell/MCPlugin.h"
 #include "support/GuiEnvironment.h"
+#include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +28,16 @@ constexpr int blockSize = 512;
 /** What a slot holds, as a patch stores it: its display name and its state text. */
 using RackContents = std::map<juce::String, std::pair<juce::String, juce::String>>;
 
-std::unique_ptr<MCPlugin> startPlugin()
+/** A new instance, started as a host starts it. */
+std::unique_ptr<fixtures::PluginHost> startPlugin()
 {
-    auto plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_VST3);
-    plugin->prepareToPlay (rate, blockSize);
-
-    while (plugin->isTimerRunning())
-        plugin->timerCallback();
+    auto host = std::make_unique<fixtures::PluginHost> (rate, blockSize);
+    host->runStartUp();
 
     // The start-up loads the built-in "Rhodes": the tests build their racks from the empty one.
     juce::String problems;
-    plugin->getController()->loadPatch ("Default", problems);
-    return plugin;
+    host->controller().loadPatch ("Default", problems);
+    return host;
 }
 
 /** Describes the project's test plug-in in the plug-in cache of the user folder, as a scan does. */
@@ -65,23 +63,16 @@ protected:
     {
     }
 
-    ~PatchesInThePlugin() override
-    {
-        for (auto* p : { plugin.get(), other.get() })
-            if (p != nullptr)
-                p->releaseResources();
-    }
+    CorvellaInterface& controller() { return plugin->controller(); }
 
-    CorvellaInterface& controller() { return *plugin->getController(); }
-
-    static VSTHostProcessor::Ptr moduleIn (MCPlugin& p, const char* key)
+    static VSTHostProcessor::Ptr moduleIn (fixtures::PluginHost& p, const char* key)
     {
-        return p.getController()->getPlayer()->getRackSlot (RackSlots::find (key)->slot).getInstance();
+        return p.controller().getPlayer()->getRackSlot (RackSlots::find (key)->slot).getInstance();
     }
 
     VSTHostProcessor::Ptr moduleIn (const char* key) { return moduleIn (*plugin, key); }
 
-    static juce::String nameIn (MCPlugin& p, const char* key)
+    static juce::String nameIn (fixtures::PluginHost& p, const char* key)
     {
         const auto module = moduleIn (p, key);
         return module != nullptr ? PatchSlots::displayNameOf (*module) : juce::String();
@@ -89,7 +80,7 @@ protected:
 
     juce::String nameIn (const char* key) { return nameIn (*plugin, key); }
 
-    static RackContents contentsOf (MCPlugin& p)
+    static RackContents contentsOf (fixtures::PluginHost& p)
     {
         RackContents contents;
         for (const auto& info : RackSlots::table)
@@ -111,7 +102,7 @@ protected:
     }
 
     fixtures::TemporaryHome home;
-    std::unique_ptr<MCPlugin> plugin, other;
+    std::unique_ptr<fixtures::PluginHost> plugin, other;
     juce::String errorText;
 };
 } // namespace
@@ -156,10 +147,10 @@ TEST_F (PatchesInThePlugin, ARackComesBackFromItsPatchFileAndFromTheHostsState)
     ASSERT_TRUE (controller().savePatch ("Whole Rack"));
 
     juce::MemoryBlock hostState;
-    plugin->getStateInformation (hostState);
+    (*plugin)->getStateInformation (hostState);
 
-    const auto expectSameRack = [&] (MCPlugin& fresh, const char* road) {
-        auto& c = *fresh.getController();
+    const auto expectSameRack = [&] (fixtures::PluginHost& fresh, const char* road) {
+        auto& c = fresh.controller();
         EXPECT_EQ (contentsOf (fresh), saved) << road;
         EXPECT_FLOAT_EQ (c.getControlValue (Controls::ampGain), 1.5f) << road;
         EXPECT_EQ (c.getControlInt (Controls::legato), 250) << road;
@@ -170,13 +161,12 @@ TEST_F (PatchesInThePlugin, ARackComesBackFromItsPatchFileAndFromTheHostsState)
     };
 
     other = startPlugin();
-    ASSERT_TRUE (other->getController()->loadPatch ("Whole Rack", errorText)) << errorText;
+    ASSERT_TRUE (other->controller().loadPatch ("Whole Rack", errorText)) << errorText;
     EXPECT_EQ (errorText, "");
     expectSameRack (*other, "patch file");
 
-    other->releaseResources();
     other = startPlugin();
-    other->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    (*other)->setStateInformation (hostState.getData(), (int) hostState.getSize());
     expectSameRack (*other, "host state");
 
     // The restored modules play: a block through the restored rack is finite and not silent.
@@ -187,7 +177,7 @@ TEST_F (PatchesInThePlugin, ARackComesBackFromItsPatchFileAndFromTheHostsState)
         audio.setSample (0, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * i / rate));
 
     audio.copyFrom (1, 0, audio, 0, 0, blockSize);
-    other->processBlock (audio, midi);
+    (*other)->processBlock (audio, midi);
     EXPECT_GT (audio.getMagnitude (0, blockSize), 0.0f);
     EXPECT_TRUE (std::isfinite (audio.getMagnitude (0, blockSize)));
 }
@@ -369,11 +359,7 @@ TEST_F (PatchesInThePlugin, ThePatchThatCannotBeReadLeavesTheRackAsItWas)
 
     // Asked for by a program change: the rack stays too.
     const auto programChange = [this] (int program) {
-        juce::AudioBuffer<float> audio (2, blockSize);
-        audio.clear();
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
-        plugin->processBlock (audio, midi);
+        plugin->block ({ juce::MidiMessage::programChange (1, program) });
     };
 
     load ("amp", "Direct");

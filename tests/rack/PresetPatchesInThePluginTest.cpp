@@ -7,8 +7,8 @@
 #include "engine/TarvexPlayer.h"
 #include "rack/PatchSlots.h"
 #include "rack/RackSlots.h"
-#include "shell/MCPlugin.h"
 #include "support/GuiEnvironment.h"
+#include "support/PluginHost.h"
 #include "support/ShippedPatches.h"
 #include "support/TemporaryHome.h"
 
@@ -21,45 +21,18 @@ namespace
 using fixtures::shipped::DocumentCase;
 using fixtures::shipped::SlotCase;
 
-constexpr double rate = 44100.0;
-constexpr int blockSize = 512;
-
 class PresetPatchesInThePlugin : public GuiTest
 {
 protected:
-    PresetPatchesInThePlugin()
-    {
-        plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_VST3);
-        plugin->prepareToPlay (rate, blockSize);
+    PresetPatchesInThePlugin() { host.runStartUp(); }
 
-        while (plugin->isTimerRunning())
-            plugin->timerCallback();
-
-        audio.setSize (2, blockSize);
-
-        // The start-up queued a note-off for every key: the first block takes them.
-        block();
-    }
-
-    ~PresetPatchesInThePlugin() override
-    {
-        plugin->releaseResources();
-        plugin.reset();
-    }
-
-    CorvellaInterface& controller() { return *plugin->getController(); }
+    CorvellaInterface& controller() { return host.controller(); }
 
     /** One host block with these messages; the largest magnitude of the audio it gives. */
-    float block (std::initializer_list<juce::MidiMessage> messages = {})
+    float block (const std::vector<juce::MidiMessage>& messages = {})
     {
-        audio.clear();
-        midi.clear();
-
-        for (const auto& message : messages)
-            midi.addEvent (message, 0);
-
-        plugin->processBlock (audio, midi);
-        return audio.getMagnitude (0, blockSize);
+        host.block (messages);
+        return host.audio.getMagnitude (0, host.blockSize);
     }
 
     /** The display name of the module in a slot; empty for an empty slot. */
@@ -102,9 +75,7 @@ protected:
     }
 
     fixtures::TemporaryHome home;
-    std::unique_ptr<MCPlugin> plugin;
-    juce::AudioBuffer<float> audio;
-    juce::MidiBuffer midi;
+    fixtures::PluginHost host;
 };
 
 const DocumentCase& shipped (const juce::String& name)
