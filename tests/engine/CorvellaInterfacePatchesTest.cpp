@@ -373,6 +373,10 @@ TEST_F (CorvellaInterfacePatchesTest, HiddenFilesAreNoPatches)
 TEST_F (CorvellaInterfacePatchesTest, ListsEveryPatchBelowTheFolderOnceInNameOrder)
 {
     auto& c = *controller;
+
+    // Without the first run's preset patches: the folder holds only what this test writes.
+    patches().deleteRecursively();
+    patches().createDirectory();
     writePatch ("b", "<patch/>");
     writePatch ("A", "<patch/>");
     writePatch ("Default", "<patch/>");
