@@ -294,11 +294,15 @@ void PatchShareCodec::applyControls (const std::array<int, ShareCode::numControl
                 break;
 
             case Controls::polyphony:
-                // Any number of voices the control allows, which the normalised form cannot say.
-                player->polyphony = juce::jmax (1, value);
+            {
+                // Any number of voices the control allows, which the normalised form cannot say;
+                // 0 (which no writer makes) is one voice.
+                const int voices = juce::jmax (1, value);
+                player->polyphony = voices;
                 player->createRecognitionProcessor (player->recognitionMode);
-                controller.setControlInt (id, value);
+                controller.setControlInt (id, voices);
                 break;
+            }
 
             case Controls::pitchBends:
                 controller.setPitchBends (value != 0);

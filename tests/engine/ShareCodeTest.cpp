@@ -107,7 +107,7 @@ TEST (ShareCodeText, TheHeadCarriesTwentyCharactersOfTheNameWithUnderscoresForSp
 {
     const auto values = listOf (formatVersion, 0, {});
     const auto text = writeText ("My Bass Patch with a long name", values);
-    EXPECT_TRUE (text.startsWith ("[Corvella:My_Bass_Patch_with_a_l ")) << text;
+    EXPECT_TRUE (text.startsWith ("[Corvella:My_Bass_Patch_with_a AQ")) << text;
 
     juce::String name, body;
     ASSERT_TRUE (splitText (text, name, body).wasOk());
