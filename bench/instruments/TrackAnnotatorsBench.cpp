@@ -20,6 +20,8 @@
 #include "instruments/song/annotators/RootAnnotator.h"
 #include "support/TabTrackFixtures.h"
 
+#include "WallTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,29 +54,18 @@ Track::Ptr grippedTrack()
     return track;
 }
 
-template <typename Body>
-double timed (benchmark::State& state, Body&& body)
-{
-    double elapsed = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        elapsed += std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-    }
-    return elapsed;
-}
-
 void BM_AnnotatorsBaseline (benchmark::State& state)
 {
     const auto track = grippedTrack();
-    report (state, timed (state, [&] { track->rebuildGrips(); }), true);
+    report (state, bench::wallNanoseconds (state, [&] { track->rebuildGrips(); }), true);
 }
 
 void BM_GripAnnotator (benchmark::State& state)
 {
     const auto track = tabfixtures::songLikeTrack (trackEvents);
-    report (state, timed (state, [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
+    report (state,
+            bench::wallNanoseconds (state,
+                                    [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
             false);
     state.counters["reserved_mb"] = (double) GlobalGripAnnotator::searchBytes() / (1024.0 * 1024.0);
 }
@@ -83,7 +74,9 @@ void BM_GripAnnotatorWorstCase (benchmark::State& state)
 {
     const auto track =
         tabfixtures::trackOf (std::vector<tabfixtures::Event> ((size_t) trackEvents, tabfixtures::fMajor));
-    report (state, timed (state, [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
+    report (state,
+            bench::wallNanoseconds (state,
+                                    [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
             false);
     state.counters["reserved_mb"] = (double) GlobalGripAnnotator::searchBytes() / (1024.0 * 1024.0);
 }
@@ -91,15 +84,20 @@ void BM_GripAnnotatorWorstCase (benchmark::State& state)
 void BM_FingerAnnotator (benchmark::State& state)
 {
     const auto track = grippedTrack();
-    report (state, timed (state, [&] { benchmark::DoNotOptimize (FingerAnnotator().annotate (*track, false)); }),
-            false);
+    report (
+        state,
+        bench::wallNanoseconds (state, [&] { benchmark::DoNotOptimize (FingerAnnotator().annotate (*track, false)); }),
+        false);
     state.counters["reserved_mb"] = (double) FingerAnnotator::searchBytes() / (1024.0 * 1024.0);
 }
 
 void BM_RootAnnotator (benchmark::State& state)
 {
     const auto track = grippedTrack();
-    report (state, timed (state, [&] { benchmark::DoNotOptimize (RootAnnotator().annotate (*track, false)); }), false);
+    report (
+        state,
+        bench::wallNanoseconds (state, [&] { benchmark::DoNotOptimize (RootAnnotator().annotate (*track, false)); }),
+        false);
 }
 
 void BM_SetTrack (benchmark::State& state)

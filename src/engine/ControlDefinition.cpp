@@ -170,6 +170,19 @@ float normalisedFromStored (int id, double storedValue, bool bassEdition)
     }
 }
 
+double clampStored (int id, double storedValue)
+{
+    const auto* definition = find (id);
+
+    if (definition == nullptr || id == tuning)
+        return storedValue;
+
+    if (id == noiseGate && storedValue < 0.0)
+        return (double) builtInNoiseGateDefault;
+
+    return juce::jlimit ((double) definition->minimum, (double) definition->maximum, storedValue);
+}
+
 double storedFromNormalised (int id, float v)
 {
     switch (id)

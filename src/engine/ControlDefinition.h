@@ -90,6 +90,11 @@ ControlStorage getStorage (int id);
         table. */
 float normalisedFromStored (int id, double storedValue, bool bassEdition);
 
+/** A stored value as a restored patch applies it: held within the control's range, and a
+    negative noise gate as builtInNoiseGateDefault. A value outside the range comes only from a
+    patch file or a host's state. The value unchanged for "tuning" and ids not in the table. */
+double clampStored (int id, double storedValue);
+
 /** The value the normalised path stores for a normalised value v (unclamped). Undefined for
         "tuning" and ids not in the table (0). */
 double storedFromNormalised (int id, float v);

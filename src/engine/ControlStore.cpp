@@ -283,7 +283,8 @@ void ControlStore::applyStoredControls()
         if (storage == ControlStorage::none)
             continue;
 
-        const double value = storage == ControlStorage::intValue ? (double) getInt (id) : (double) getValue (id);
+        const double stored = storage == ControlStorage::intValue ? (double) getInt (id) : (double) getValue (id);
+        const double value = Controls::clampStored (id, stored);
 
         if (! isFixedByEdition (id))
         {

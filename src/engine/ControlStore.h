@@ -102,8 +102,9 @@ public:
     /** Applies the changes posted from other threads, in order. Message thread. */
     void applyPending();
 
-    /** Applies every stored control to the engine and stores it again in its own kind, telling
-        the observers: what a restored patch tree needs. Message thread. */
+    /** Applies every stored control to the engine and stores it again in its own kind, held
+        within its range (Controls::clampStored()), telling the observers: what a restored patch
+        tree needs. Message thread. */
     void applyStoredControls();
 
     /** The normalised mirror starts again from the stored values (or the table's defaults, which

@@ -9,10 +9,12 @@
 #include "rack/BuiltInModules.h"
 #include "rack/ImpulseIdentifier.h"
 #include "rack/PatchKeys.h"
+#include "rack/PatchSlots.h"
 #include "rack/PatchTreeValues.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 #include "rack/SettingsKeys.h"
+#include "rack/TuningStore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -517,8 +519,11 @@ std::unique_ptr<juce::XmlElement> CorvellaInterface::createPatchXml()
 
 void CorvellaInterface::savePatchSlots()
 {
-    // The rack set-up writes each slot's module name under its slot key and the module's state
-    // under the key followed by "-state".
+    auto* player = getPlayer();
+
+    PatchSlots::write (patchTree, [player] (int slot) {
+        return player != nullptr ? player->getRackSlot (slot).getInstance() : VSTHostProcessor::Ptr();
+    });
 }
 
 bool CorvellaInterface::restorePatchState (const juce::XmlElement& document, juce::String& errorText)
@@ -533,15 +538,96 @@ bool CorvellaInterface::restorePatchState (const juce::XmlElement& document, juc
     applyPendingControlChanges();
     patchTree = juce::ValueTree::fromXml (document);
 
-    // The rack set-up rebuilds the fourteen rack slots from the tree here.
+    const auto problems = restoreRack();
 
-    controls.applyStoredControls();
     midiLearn.rebuildFromTree();
+    controls.applyStoredControls();
+    setTuning (getTuning());
 
     for (auto* observer : interfaceObservers)
         observer->patchChanged();
 
+    errorText = problems.joinIntoString ("\n");
     return true;
+}
+
+juce::StringArray CorvellaInterface::restoreRack()
+{
+    juce::StringArray problems;
+
+    // A module that cannot be made leaves its slot empty: what the slot held belongs to the patch
+    // being replaced.
+    const auto load = [this, &problems] (int slot, const PatchSlots::StoredModule& stored) {
+        const auto error = loadModuleIntoSlot (slot, stored.name, stored.stateText);
+
+        if (error.isEmpty())
+            return true;
+
+        loadModuleIntoSlot (slot, {}, {});
+        problems.add ("Could not load " + stored.name + " into " + RackSlots::table[(size_t) slot].key + ": " + error);
+        writeLog ("Warning: " + problems[problems.size() - 1]);
+        return false;
+    };
+
+    const auto moduleIn = [this] (int slot) { return getPlayer()->getRackSlot (slot).getInstance(); };
+
+    // Older documents keep a transposition and a sustain as items of their own: they become the
+    // first MIDI machines, and the stored machines move down behind them.
+    int nextSlot = 0;
+
+    if (const int semitones = readTreeInt (patchTree, PatchKeys::pitchShift, 0);
+        semitones != 0 && load (nextSlot, { "Transposer", {} }))
+    {
+        if (auto transposer = moduleIn (nextSlot))
+        {
+            transposer->setParameter (0, (semitones / 12) * 0.25 + 0.5);
+            transposer->setParameter (1, (semitones % 12) / 24.0 + 0.5);
+        }
+
+        writeTreeInt (patchTree, PatchKeys::pitchShift, 0);
+        ++nextSlot;
+    }
+
+    if (const int percent = readTreeInt (patchTree, PatchKeys::sustain, 0);
+        percent > 0 && load (nextSlot, { "Sustain", {} }))
+    {
+        if (auto sustain = moduleIn (nextSlot))
+            sustain->setParameter (0, percent / 100.0);
+
+        writeTreeInt (patchTree, PatchKeys::sustain, 0);
+        ++nextSlot;
+    }
+
+    constexpr int numMachineSlots = 4;
+
+    for (int machine = 0; nextSlot + machine < numMachineSlots; ++machine)
+        load (nextSlot + machine, PatchSlots::read (patchTree, RackSlots::table[(size_t) machine]));
+
+    for (const int slot : PatchSlots::restoringOrder)
+        load (slot, PatchSlots::read (patchTree, RackSlots::table[(size_t) slot]));
+
+    return problems;
+}
+
+Tuning CorvellaInterface::getTuning() const
+{
+    const bool bass = ProcessValues::bassEdition;
+    const auto mask = TuningStore::readMask (patchTree, TuningStore::keyFor (bass));
+    return TuningStore::tuningOf (mask, bass ? Tuning::bassPlayed() : Tuning::guitar());
+}
+
+void CorvellaInterface::setTuning (const Tuning& tuning)
+{
+    auto record = tuning;
+    record.spare = 0;
+
+    if (auto* player = getPlayer())
+    {
+        player->setTuning (record);
+        player->createRecognitionProcessor (player->recognitionMode);
+    }
+
+    TuningStore::writeMask (patchTree, TuningStore::keyFor (ProcessValues::bassEdition), TuningStore::maskOf (record));
 }
 
 bool CorvellaInterface::loadStartupPatch()

@@ -41,6 +41,7 @@
 #include "engine/TarvexEngineObserver.h"
 #include "engine/UserSettings.h"
 #include "model/StringFifo.h"
+#include "model/Tuning.h"
 #include "rack/ModuleCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -259,18 +260,31 @@ public:
         into the patch tree and answers the patch tree as XML. Message thread. */
     std::unique_ptr<juce::XmlElement> createPatchXml();
 
-    /** Writes the fourteen rack slots into the patch tree. The rack set-up fills this in; until
-        then the tree holds no slot entries. */
+    /** Writes the fourteen rack slots into the patch tree: each slot's module by its display name
+        and its state as base-64 text (PatchSlots). Message thread. */
     void savePatchSlots();
 
     static bool isValidPatchName (const juce::String& name) { return PatchLibrary::isValidName (name); }
     juce::File getPatchFile (const juce::String& name) { return patches.getFile (name); }
 
-    /** Makes the document the patch tree: rebuilds the rack from it (the rack set-up's part),
-        applies its controls to the engine and stores them (telling the control observers),
-        rebuilds the learn map from its learn child and tells the interface observers. False
-        (nothing changed) when the document is not a patch. */
+    /** Makes the document the patch tree and rebuilds everything from it: the rack (older
+        documents' "pitch-shift" and "sustain" become a Transposer and a Sustain machine ahead of
+        the stored MIDI machines; then the other slots), the learn map from its learn child, the
+        controls (held within their ranges, applied to the engine and stored, telling the control
+        observers) and the tuning; then tells the interface observers. A module that cannot be
+        made leaves its slot empty and is named in errorText, one line each (the load still
+        succeeds). False, with nothing changed, when the document is not a patch. Message
+        thread. */
     bool restorePatchState (const juce::XmlElement& document, juce::String& errorText);
+
+    /** The instrument's open strings as the patch tree stores them; the edition's own when none
+        are stored. Message thread. */
+    Tuning getTuning() const;
+
+    /** Makes the tuning the player's, builds its recogniser again and stores the tuning in the
+        patch tree (strings outside the pitches a tuning mask holds are not stored). Message
+        thread. */
+    void setTuning (const Tuning& tuning);
 
     const juce::StringArray& getPatchFiles (bool rescan) { return patches.getNames (rescan); }
     juce::String findPatchForProgram (int program) const { return patches.findNameForProgram (program); }
@@ -374,6 +388,9 @@ private:
 
     TarvexEngine::Ptr ownedEngine;
     std::unique_ptr<ExternalAudioSystem> audioSystem;
+
+    /** Loads the slots the patch tree names; the problems, one line per module not loaded. */
+    juce::StringArray restoreRack();
 
     JUCE_DECLARE_NON_COPYABLE (CorvellaInterface)
 };

@@ -72,8 +72,13 @@ void MidiLearn::rebuildFromTree()
     {
         const auto key = makeKey (definition.name);
 
-        // A child without a value learns controller 0.
-        if (learn.getChildWithName (key).isValid())
-            map[readTreeInt (learn, key, 0)] = definition.id;
+        if (! learn.getChildWithName (key).isValid())
+            continue;
+
+        // A child without a value learns controller 0; a number no controller has learns nothing.
+        const int number = readTreeInt (learn, key, 0);
+
+        if (number >= 0 && number <= maxControllerNumber)
+            map[number] = definition.id;
     }
 }

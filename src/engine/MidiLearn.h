@@ -22,6 +22,9 @@ public:
     /** No control waits to be learned (one past the last control id). */
     static constexpr int noControl = 16;
 
+    /** The highest MIDI controller number. */
+    static constexpr int maxControllerNumber = 127;
+
     /** The learn records live in patchTree, which outlives this object. */
     explicit MidiLearn (juce::ValueTree& patchTree);
 
@@ -52,7 +55,8 @@ public:
     void record (int id, int controllerNumber);
 
     /** Rebuilds the map from the tree's learn child: for each control in table order whose key
-        names a child there, that child's value (0 when missing) maps to the control. */
+        names a child there, that child's value (0 when missing) maps to the control; a value
+        outside 0 to maxControllerNumber maps nothing. */
     void rebuildFromTree();
 
 private:

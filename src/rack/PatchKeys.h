@@ -10,4 +10,8 @@ inline constexpr const char* documentTag = "patch";
 inline constexpr const char* midiLearn = "midilearn"; // the learned controllers, one child a control
 inline constexpr const char* description = "description";
 inline constexpr const char* fileExtension = ".opatch";
+
+// Items of older documents, turned into MIDI machines when a patch is restored, then set to 0.
+inline constexpr const char* pitchShift = "pitch-shift"; // semitones: a Transposer
+inline constexpr const char* sustain = "sustain";        // percent: a Sustain machine
 } // namespace PatchKeys

@@ -17,8 +17,9 @@ juce::String readTreeValue (const juce::ValueTree& tree, const juce::String& key
 /** readTreeValue() of the child whose type is the key followed by "-64". */
 juce::String readTreeValueByKey (const juce::ValueTree& tree, const juce::String& key);
 
-/** The child's "value" as an int (a stored double is truncated towards zero); defaultValue when
-    the child or the property is missing. */
+/** The child's "value" as an int (a stored number is truncated towards zero and held within the
+    int range; text that is no number reads as 0); defaultValue when the child or the property is
+    missing. */
 int readTreeInt (const juce::ValueTree& tree, const juce::String& key, int defaultValue);
 
 /** Sets the child's "value" to the int, making the child when missing. */
@@ -26,6 +27,10 @@ void writeTreeInt (juce::ValueTree& tree, const juce::String& key, int value);
 
 /** Sets the child's "value" to the text, making the child when missing. */
 void setPatchValue (juce::ValueTree& tree, const juce::String& key, const juce::String& value);
+
+/** A slot item older builds read too: with writeBoth, sets key + "-32" to the text first; then,
+    always, key + "-64". */
+void setPatchValuePair (juce::ValueTree& tree, const juce::String& key, const juce::String& value, bool writeBoth);
 
 /** Sets the child's "value" (of any kind), making the child when missing. */
 void writeTreeValue (juce::ValueTree& tree, const juce::String& key, const juce::var& value);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The fourteen processed rack slots as patch documents and the command line name them: each
-// slot's key, its number in the player, and the catalogue list its module is chosen from.
+// slot's key, its number in the player, the catalogue list its module is chosen from, and the form
+// in which a patch document stores the slot's module.
 //
 // Plain data; any thread.
 
@@ -9,34 +10,44 @@
 
 #include <array>
 
+/** How a patch document stores a slot's module under the slot's key. */
+enum class PatchSlotForm
+{
+    plain,   // key: the module's name; key + "-state": its state text
+    pair,    // key + "-64" / "-32": the name; key + "-state-64" / "-state-32": the state text
+    nameOnly // key: the name; no state is written (an older document's key + "-state" is read)
+};
+
 struct RackSlotInfo
 {
     const char* key;
     int slot;
     ModuleCatalogue::List list;
+    PatchSlotForm form;
 };
 
 namespace RackSlots
 {
 using List = ModuleCatalogue::List;
+using Form = PatchSlotForm;
 
 inline constexpr int numProcessedSlots = 14;
 
 inline constexpr std::array<RackSlotInfo, numProcessedSlots> table { {
-    { "midimachine1", 0, List::midiMachines },
-    { "midimachine2", 1, List::midiMachines },
-    { "midimachine3", 2, List::midiMachines },
-    { "midimachine4", 3, List::midiMachines },
-    { "tool", 4, List::tools },
-    { "instrument", 5, List::instruments },
-    { "instrument-effect", 6, List::effects },
-    { "stomp-effect", 7, List::effects },
-    { "amp", 8, List::effects },
-    { "amp-effect", 9, List::effects },
-    { "amp-cabinet", 10, List::cabinets },
-    { "master-effect", 11, List::effects },
-    { "reverb-cabinet", 12, List::cabinets },
-    { "reverb", 13, List::reverbs },
+    { "midimachine1", 0, List::midiMachines, Form::plain },
+    { "midimachine2", 1, List::midiMachines, Form::plain },
+    { "midimachine3", 2, List::midiMachines, Form::plain },
+    { "midimachine4", 3, List::midiMachines, Form::plain },
+    { "tool", 4, List::tools, Form::plain },
+    { "instrument", 5, List::instruments, Form::pair },
+    { "instrument-effect", 6, List::effects, Form::pair },
+    { "stomp-effect", 7, List::effects, Form::pair },
+    { "amp", 8, List::effects, Form::pair },
+    { "amp-effect", 9, List::effects, Form::pair },
+    { "amp-cabinet", 10, List::cabinets, Form::nameOnly },
+    { "master-effect", 11, List::effects, Form::pair },
+    { "reverb-cabinet", 12, List::cabinets, Form::nameOnly },
+    { "reverb", 13, List::reverbs, Form::plain },
 } };
 
 /** The slot of a key, or null for a key that names none (compared exactly). */

@@ -40,12 +40,7 @@ juce::File writeWav (const juce::File& file, const std::vector<float>& samples)
 class RenderDriveEffects : public ::testing::Test
 {
 protected:
-    struct Result
-    {
-        Render render;
-        juce::AudioBuffer<float> audio;
-        double rate = 0.0;
-    };
+    using Result = AudioRender;
 
     static void SetUpTestSuite()
     {
@@ -89,15 +84,9 @@ protected:
         work = nullptr;
     }
 
-    static void add (const juce::String& name, const juce::File& input, juce::StringArray arguments)
+    static void add (const juce::String& name, const juce::File& input, const juce::StringArray& arguments)
     {
-        const auto file = work->getChildFile (name.replaceCharacter (' ', '-') + ".wav");
-        arguments.addArray ({ "--audio", file.getFullPathName(), input.getFullPathName() });
-
-        Result result;
-        result.render = runRenderer (arguments);
-        result.audio = readAudioFile (file, result.rate);
-        (*renders)[name] = std::move (result);
+        (*renders)[name] = renderAudio (*work, name, input, arguments);
     }
 
     static const Result& get (const juce::String& name) { return renders->at (name); }

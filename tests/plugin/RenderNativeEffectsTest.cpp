@@ -90,22 +90,11 @@ protected:
         delete work;
     }
 
-    struct Result
-    {
-        Render render;
-        juce::AudioBuffer<float> audio;
-    };
+    using Result = AudioRender;
 
-    static void add (const juce::String& name, juce::StringArray arguments)
+    static void add (const juce::String& name, const juce::StringArray& arguments)
     {
-        const auto file = work->getChildFile (name + ".wav");
-        arguments.addArray ({ "--audio", file.getFullPathName(), input->getFullPathName() });
-
-        Result result;
-        result.render = runRenderer (arguments);
-        double fileRate = 0.0;
-        result.audio = readAudioFile (file, fileRate);
-        (*renders)[name] = std::move (result);
+        (*renders)[name] = renderAudio (*work, name, *input, arguments);
     }
 
     static const Result& get (const juce::String& name) { return renders->at (name); }

@@ -184,4 +184,16 @@ juce::AudioBuffer<float> readAudioFile (const juce::File& file, double& sampleRa
     sampleRate = reader->sampleRate;
     return samples;
 }
+
+AudioRender renderAudio (const juce::File& folder, const juce::String& name, const juce::File& input,
+                         juce::StringArray arguments)
+{
+    const auto file = folder.getChildFile (name.replaceCharacter (' ', '-') + ".wav");
+    arguments.addArray ({ "--audio", file.getFullPathName(), input.getFullPathName() });
+
+    AudioRender result;
+    result.render = runRenderer (arguments);
+    result.audio = readAudioFile (file, result.rate);
+    return result;
+}
 } // namespace render

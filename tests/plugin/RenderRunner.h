@@ -81,4 +81,17 @@ std::vector<int> pitchesOf (const Render& render);
 
 /** A WAV or FLAC file's samples and rate; an empty buffer when it does not read. */
 juce::AudioBuffer<float> readAudioFile (const juce::File& file, double& sampleRate);
+
+/** A render and the audio it wrote. */
+struct AudioRender
+{
+    Render render;
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+};
+
+/** Runs the renderer over input with these arguments and --audio, the audio going to the name
+    (spaces as "-") + ".wav" in folder, and reads the audio back. */
+AudioRender renderAudio (const juce::File& folder, const juce::String& name, const juce::File& input,
+                         juce::StringArray arguments);
 } // namespace render

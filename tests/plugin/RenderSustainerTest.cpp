@@ -108,22 +108,11 @@ protected:
         delete work;
     }
 
-    struct Result
-    {
-        Render render;
-        juce::AudioBuffer<float> audio;
-        double rate = 0.0;
-    };
+    using Result = AudioRender;
 
-    static void add (const juce::String& name, const juce::File& input, juce::StringArray arguments)
+    static void add (const juce::String& name, const juce::File& input, const juce::StringArray& arguments)
     {
-        const auto file = work->getChildFile (name.replaceCharacter (' ', '-') + ".wav");
-        arguments.addArray ({ "--audio", file.getFullPathName(), input.getFullPathName() });
-
-        Result result;
-        result.render = runRenderer (arguments);
-        result.audio = readAudioFile (file, result.rate);
-        (*renders)[name] = std::move (result);
+        (*renders)[name] = renderAudio (*work, name, input, arguments);
     }
 
     static const Result& get (const juce::String& name) { return renders->at (name); }

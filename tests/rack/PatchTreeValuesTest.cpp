@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::ValueTree makeTree()
@@ -35,6 +37,31 @@ TEST (PatchTreeValues, ReadersFallBackAndNeverCreateChildren)
     EXPECT_EQ (readTreeInt (tree, "empty", 7), 7);
 
     EXPECT_EQ (tree.getNumChildren(), 5);
+}
+
+TEST (PatchTreeValues, IntsOfAnyTextStayWithinTheIntRange)
+{
+    struct Case
+    {
+        const char* text;
+        int value;
+    };
+
+    const Case cases[] = {
+        { "99999999999999999999", std::numeric_limits<int>::max() }, // not wrapped around
+        { "-99999999999999999999", std::numeric_limits<int>::min() },
+        { "2147483648", std::numeric_limits<int>::max() },
+        { "nan", 0 },
+        { "inf", std::numeric_limits<int>::max() },
+        { "text", 0 },
+        { "12.9", 12 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto tree = juce::ValueTree::fromXml ("<patch><legato value=\"" + juce::String (c.text) + "\"/></patch>");
+        EXPECT_EQ (readTreeInt (tree, "legato", 7), c.value) << c.text;
+    }
 }
 
 TEST (PatchTreeValues, WritersCreateWhatIsMissing)

@@ -5,6 +5,8 @@
 #include "engine/TarvexPlayer.h"
 #include "instruments/pad/Nimbrello2Synth.h"
 #include "instruments/sfz/SFZSamplerSynth.h"
+#include "model/SafeXml.h"
+#include "rack/PatchSlots.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 
@@ -40,6 +42,43 @@ double awaitGeneratedSound (VSTHostProcessor* module)
     }
 
     return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+
+/** Loads the patch a file holds, or else the patch of that name; what the rack holds afterwards,
+    and the modules that could not be loaded, go into report. */
+juce::Result loadPatch (CorvellaInterface& controller, const juce::String& patch, juce::String& report)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (patch);
+    juce::String problem;
+
+    if (file.existsAsFile())
+    {
+        const auto document = SafeXml::parse (file, problem);
+
+        if (document == nullptr)
+            return juce::Result::fail ("--patch " + file.getFullPathName() + ": " + problem);
+
+        if (! controller.restorePatchState (*document, problem))
+            return juce::Result::fail ("--patch " + file.getFullPathName() + ": " + problem);
+    }
+    else if (! controller.loadPatch (patch, problem))
+    {
+        return juce::Result::fail ("--patch " + patch + ": no patch file of that name or path ("
+                                   + controller.getPatchFile (patch).getFullPathName() + ")"
+                                   + (problem.isNotEmpty() ? ": " + problem : juce::String()));
+    }
+
+    report << "rack: patch " << patch << "\n";
+
+    for (const auto& line : juce::StringArray::fromLines (problem))
+        if (line.isNotEmpty())
+            report << "rack: warning: " << line << "\n";
+
+    for (const auto& info : RackSlots::table)
+        if (const auto module = controller.getPlayer()->getRackSlot (info.slot).getInstance())
+            report << "rack: " << info.key << " = " << PatchSlots::displayNameOf (*module) << "\n";
+
+    return juce::Result::ok();
 }
 
 /** The columns of a listed module, in order. */
@@ -185,6 +224,10 @@ juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOption
 
     if (player == nullptr)
         return juce::Result::fail ("the plug-in has no player");
+
+    if (options.patch.isNotEmpty())
+        if (const auto loaded = loadPatch (controller, options.patch, report); loaded.failed())
+            return loaded;
 
     for (const auto& choice : options.slots)
     {

@@ -17,7 +17,8 @@ namespace RackSetup
     category, separated by tabs. */
 juce::String listModules (CorvellaInterface& controller);
 
-/** Loads every --slot choice into its slot, then selects every --program, then applies every
-    --set; the lines that say what the rack now holds go into report. */
+/** Loads the --patch (a patch file when the text names one, else a patch by name), then every
+    --slot choice into its slot, then selects every --program, then applies every --set; the lines
+    that say what the rack now holds go into report. */
 juce::Result apply (CorvellaInterface& controller, const RenderOptions& options, juce::String& report);
 } // namespace RackSetup

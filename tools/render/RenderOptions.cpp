@@ -183,6 +183,16 @@ const std::vector<OptionRow>& getOptionTable()
               return readEitherWord ("--mode", value, "poly", "mono", options.mode);
           } },
 
+        { "--patch", "NAME|FILE",
+          "load a patch (a name from the patches folder, or a patch file) before any --slot, --program or --set",
+          [] (RenderOptions& options, const juce::String& value) {
+              if (value.trim().isEmpty())
+                  return juce::Result::fail ("--patch needs the name of a patch or the path of a patch file");
+
+              options.patch = value.trim();
+              return juce::Result::ok();
+          } },
+
         { "--slot", "KEY=NAME", "put the module NAME into the rack slot KEY (repeatable; --list-modules lists them)",
           [] (RenderOptions& options, const juce::String& value) { return readSlot (value, options); } },
 
@@ -316,7 +326,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
 
     if (options.needsLinkedIn() && options.build != PluginBuild::linkedIn)
         return juce::Result::fail (
-            "--slot, --program, --set, --record and --list-modules reach the rack of the plug-in linked "
+            "--patch, --slot, --program, --set, --record and --list-modules reach the rack of the plug-in linked "
             "into the tool: a VST3 or LV2 bundle keeps its own");
 
     if ((options.edition.isNotEmpty() || options.mode.isNotEmpty()) && options.build != PluginBuild::linkedIn)
@@ -367,7 +377,8 @@ RenderOptions::Recogniser RenderOptions::getRecogniser() const
 
 bool RenderOptions::needsLinkedIn() const
 {
-    return ! slots.empty() || ! programs.empty() || ! settings.empty() || listModules || recordFile != juce::File();
+    return patch.isNotEmpty() || ! slots.empty() || ! programs.empty() || ! settings.empty() || listModules
+           || recordFile != juce::File();
 }
 
 juce::File RenderOptions::getMidiFile() const

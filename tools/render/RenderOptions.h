@@ -67,6 +67,7 @@ struct RenderOptions
     juce::File bundle;    // the VST3 or LV2 bundle
     juce::String edition; // --edition: "bass" or "guitar"; empty: the build's own
     juce::String mode;    // --mode: "poly" or "mono"; empty: the edition's default
+    juce::String patch;   // --patch: a patch name, or the path of a patch file; empty: the start-up's patch
     std::vector<SlotChoice> slots;
     std::vector<ProgramChoice> programs;
     std::vector<ParameterSetting> settings;

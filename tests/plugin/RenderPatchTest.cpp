@@ -1,0 +1,106 @@
+// The renderer through a saved patch, as a user renders one: --patch with a patch file's path or
+// with the name of a patch in the patches folder rebuilds the rack the patch holds (modules,
+// states and controls) before the recording plays; a patch that cannot be read fails with the
+// reason, and a module that cannot be made is named while the rest plays.
+
+#include "RenderRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace render;
+
+namespace
+{
+// A Transposer one octave up (state 0.75, 0.5, 0, 0, 0), the electric piano, the amp slot's
+// direct effect and the built-in cabinet; the last slot names a module nobody has.
+const char* const patchText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<patch>\n"
+                              "  <midimachine1 value=\"Transposer\"/>\n"
+                              "  <midimachine1-state value=\"20....P+....7C................\"/>\n"
+                              "  <instrument-64 value=\"MDA E-Piano\"/>\n"
+                              "  <amp-64 value=\"Direct\"/>\n"
+                              "  <amp-cabinet value=\"Cabinet 1 (1_1801053456648607582)\"/>\n"
+                              "  <tool value=\"No Such Tool\"/>\n"
+                              "  <instrument-gain value=\"0.8\"/>\n"
+                              "</patch>\n";
+
+std::vector<int> shifted (std::vector<int> pitches, int semitones)
+{
+    for (auto& p : pitches)
+        p += semitones;
+    return pitches;
+}
+} // namespace
+
+TEST (RenderPatch, APatchFileOrNameRebuildsTheRackBeforeTheRecordingPlays)
+{
+    const auto plain = runRenderer ({ exampleRecording.getFullPathName() });
+    ASSERT_EQ (plain.exitCode, 0) << plain.err;
+    ASSERT_FALSE (pitchesOf (plain).empty());
+
+    const auto work = makeTemporaryFolder ("render-patch");
+    const auto patchFile = work.getChildFile ("octave piano.opatch");
+    ASSERT_TRUE (patchFile.replaceWithText (patchText));
+
+    const auto home = makeTemporaryFolder ("render-patch-home");
+    const auto patches = userFolderOf (home).getChildFile ("BassPatches");
+    ASSERT_TRUE (patches.createDirectory());
+    ASSERT_TRUE (patchFile.copyFileTo (patches.getChildFile ("Octave Piano.opatch")));
+
+    for (const auto& patch : { patchFile.getFullPathName(), juce::String ("Octave Piano") })
+    {
+        const auto audioFile = work.getChildFile ("out.wav");
+        const auto render = runRenderer (
+            { "--patch", patch, "--audio", audioFile.getFullPathName(), exampleRecording.getFullPathName() }, true,
+            home);
+        ASSERT_EQ (render.exitCode, 0) << patch << ": " << render.err;
+
+        EXPECT_TRUE (render.out.contains ("rack: midimachine1 = Transposer")) << render.out;
+        EXPECT_TRUE (render.out.contains ("rack: instrument = MDA E-Piano")) << render.out;
+        EXPECT_TRUE (render.out.contains ("rack: amp-cabinet = Cabinet 1 (1_1801053456648607582)")) << render.out;
+        EXPECT_TRUE (render.out.contains ("rack: warning: Could not load No Such Tool into tool")) << render.out;
+
+        // The patch's Transposer: every note an octave up, at its time.
+        EXPECT_EQ (pitchesOf (render), shifted (pitchesOf (plain), 12)) << patch;
+
+        // The patch's instrument plays through the cabinet: sound, finite, not clipped.
+        double outputRate = 0.0;
+        const auto output = readAudioFile (audioFile, outputRate);
+        ASSERT_GT (output.getNumSamples(), 0);
+        const auto peak = output.getMagnitude (0, 0, output.getNumSamples());
+        EXPECT_GT (peak, 0.01f) << patch;
+        EXPECT_LT (peak, 4.0f) << patch;
+    }
+}
+
+TEST (RenderPatch, APatchThatCannotBeReadFailsWithTheReason)
+{
+    const auto work = makeTemporaryFolder ("render-patch-bad");
+
+    struct Case
+    {
+        const char* fileName;
+        const char* text;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "broken.opatch", "<patch><amp-64 value=\"Direct\"/>", "--patch" },
+        { "other.opatch", "<preset/>", "Not a patch: preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = work.getChildFile (c.fileName);
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        const auto render = runRenderer ({ "--patch", file.getFullPathName(), exampleRecording.getFullPathName() });
+        EXPECT_NE (render.exitCode, 0) << c.fileName;
+        EXPECT_TRUE (render.err.contains (c.reason)) << c.fileName << ": " << render.err;
+    }
+
+    const auto missing = runRenderer ({ "--patch", "No Such Patch", exampleRecording.getFullPathName() });
+    EXPECT_NE (missing.exitCode, 0);
+    EXPECT_TRUE (missing.err.contains ("No Such Patch")) << missing.err;
+}
