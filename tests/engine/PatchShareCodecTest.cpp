@@ -278,6 +278,13 @@ TEST_F (PatchShareCodecTest, ARackOfAnAmpADelayAndABuiltInCabinetRoundTripsThrou
 
     EXPECT_EQ (bodyOf (second.encode()), bodyOf (text));
 
+    // The new patch file holds the rack: loaded again, it gives the same code.
+    second.emptyRack();
+    juce::String error;
+    ASSERT_TRUE (second.controller().loadPatch ("Shared Amp", error)) << error;
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (bodyOf (second.encode()), bodyOf (text));
+
     // The new modules were prepared before they reached the rack: the amp and cabinet sound.
     const auto peak = second.play (40, 0.3f);
     EXPECT_TRUE (std::isfinite (peak));
