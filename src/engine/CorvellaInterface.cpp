@@ -1,6 +1,7 @@
 #include "engine/CorvellaInterface.h"
 
 #include "engine/LogFile.h"
+#include "engine/PatchShareCodec.h"
 #include "engine/TarvexPlayer.h"
 #include "midimachines/lua/DefaultScripts.h"
 #include "platform/CrashHandler.h"
@@ -238,6 +239,34 @@ void CorvellaInterface::update()
 
         pendingPatchName.clear();
     }
+
+    loadReceivedShareText();
+}
+
+void CorvellaInterface::loadReceivedShareText()
+{
+    // Only the newest text counts; nothing is allocated while none waits.
+    if (shareTexts.getNumReady() == 0)
+        return;
+
+    juce::String text;
+    for (juce::String taken; shareTexts.pop (taken);)
+        text = taken;
+
+    juce::String name;
+    const auto result = PatchShareCodec (*this).load (text, name);
+
+    if (result.failed())
+    {
+        logMessage (LogLevel::warning, "Share code not loaded: " + result.getErrorMessage());
+        return;
+    }
+
+    logPatchChange ("Load Share Code: " + name);
+    currentPatchName = name;
+
+    for (auto* observer : interfaceObservers)
+        observer->patchChanged();
 }
 
 void CorvellaInterface::addObserver (CorvellaInterfaceObserver* observer)
