@@ -739,19 +739,26 @@ juce::String CorvellaInterface::loadModuleIntoSlot (int slot, const juce::String
         }
     }
 
-    for (const auto& description : catalogue.getList (list).getTypes())
+    return manager.loadModule (*engine, findModuleDescription (slot, name), stateText, bendRange);
+}
+
+juce::PluginDescription CorvellaInterface::findModuleDescription (int slot, const juce::String& name) const
+{
+    const auto& types = catalogue.getList (RackSlots::listOfSlot (slot)).getTypes();
+
+    for (const auto& description : types)
         if (pluginDisplayName (description) == name)
-            return manager.loadModule (*engine, description, stateText, bendRange);
+            return description;
 
     // A user may name a built-in cabinet as it is called, without its kind and id.
-    for (const auto& description : catalogue.getList (list).getTypes())
+    for (const auto& description : types)
         if (description.pluginFormatName == "Built-in" && description.name == name)
-            return manager.loadModule (*engine, description, stateText, bendRange);
+            return description;
 
     // The factory knows the built-in modules by name, listed or not.
     juce::PluginDescription description;
     description.fileOrIdentifier = name;
-    return manager.loadModule (*engine, description, stateText, bendRange);
+    return description;
 }
 
 void CorvellaInterface::createPresetPatches()

@@ -332,6 +332,12 @@ public:
         then keeps its module). Message thread. */
     juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText);
 
+    /** The description a display name stands for in a slot (0 to 13): the first entry of the
+        slot's catalogue list with that display name (or, for a built-in cabinet, that name), else
+        a description holding only the name as its identifier, which the factory makes the
+        built-in modules from. Message thread. */
+    juce::PluginDescription findModuleDescription (int slot, const juce::String& name) const;
+
     /** First-run content: the edition's preset patches and default MIDI machine scripts. */
     void createPresetPatches();
     void createDefaultMidiMachines (bool overwrite);

@@ -242,18 +242,7 @@ juce::Result PatchShareCodec::stageGroup (const ShareCode::Group& group, StagedR
 
 VSTHostProcessor::Ptr PatchShareCodec::makeModule (int slot, const juce::String& name)
 {
-    juce::PluginDescription description;
-    description.fileOrIdentifier = name;
-
-    for (const auto& entry : controller.getCatalogue().getList (RackSlots::listOfSlot (slot)).getTypes())
-    {
-        if (pluginDisplayName (entry) == name)
-        {
-            description = entry;
-            break;
-        }
-    }
-
+    const auto description = controller.findModuleDescription (slot, name);
     juce::String errorText;
     VSTHostProcessor::Ptr module;
 
