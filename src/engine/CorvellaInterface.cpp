@@ -1,6 +1,7 @@
 #include "engine/CorvellaInterface.h"
 
 #include "engine/LogFile.h"
+#include "engine/PatchShareCodec.h"
 #include "engine/PresetPatches.h"
 #include "engine/TarvexPlayer.h"
 #include "midimachines/lua/DefaultScripts.h"
@@ -239,6 +240,34 @@ void CorvellaInterface::update()
 
         pendingPatchName.clear();
     }
+
+    loadReceivedShareText();
+}
+
+void CorvellaInterface::loadReceivedShareText()
+{
+    // Only the newest text counts; nothing is allocated while none waits.
+    if (shareTexts.getNumReady() == 0)
+        return;
+
+    juce::String text;
+    for (juce::String taken; shareTexts.pop (taken);)
+        text = taken;
+
+    juce::String name;
+    const auto result = PatchShareCodec (*this).load (text, name);
+
+    if (result.failed())
+    {
+        logMessage (LogLevel::warning, "Share code not loaded: " + result.getErrorMessage());
+        return;
+    }
+
+    logPatchChange ("Load Share Code: " + name);
+    currentPatchName = name;
+
+    for (auto* observer : interfaceObservers)
+        observer->patchChanged();
 }
 
 void CorvellaInterface::addObserver (CorvellaInterfaceObserver* observer)
@@ -711,19 +740,26 @@ juce::String CorvellaInterface::loadModuleIntoSlot (int slot, const juce::String
         }
     }
 
-    for (const auto& description : catalogue.getList (list).getTypes())
+    return manager.loadModule (*engine, findModuleDescription (slot, name), stateText, bendRange);
+}
+
+juce::PluginDescription CorvellaInterface::findModuleDescription (int slot, const juce::String& name) const
+{
+    const auto& types = catalogue.getList (RackSlots::listOfSlot (slot)).getTypes();
+
+    for (const auto& description : types)
         if (pluginDisplayName (description) == name)
-            return manager.loadModule (*engine, description, stateText, bendRange);
+            return description;
 
     // A user may name a built-in cabinet as it is called, without its kind and id.
-    for (const auto& description : catalogue.getList (list).getTypes())
+    for (const auto& description : types)
         if (description.pluginFormatName == "Built-in" && description.name == name)
-            return manager.loadModule (*engine, description, stateText, bendRange);
+            return description;
 
     // The factory knows the built-in modules by name, listed or not.
     juce::PluginDescription description;
     description.fileOrIdentifier = name;
-    return manager.loadModule (*engine, description, stateText, bendRange);
+    return description;
 }
 
 void CorvellaInterface::createPresetPatches()

@@ -40,6 +40,7 @@
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexEngineObserver.h"
 #include "engine/UserSettings.h"
+#include "model/StringFifo.h"
 #include "model/Tuning.h"
 #include "rack/ModuleCatalogue.h"
 
@@ -133,8 +134,15 @@ public:
 
     //==============================================================================
     /** The message-thread tick (the main window's 33 ms timer): the engine hands over its MIDI
-        and display frame, then a requested patch counts down and loads. */
+        and display frame, a requested patch counts down and loads, and the newest received share
+        text is loaded (receiveShareText()). */
     void update();
+
+    /** Queues a patch share text for the next update(), which loads it through PatchShareCodec:
+        a good code becomes a new patch (under a free name) and the current one; a bad one changes
+        nothing and its reason is logged as a warning, which the observers receive. The queue
+        holds one text: false (the text is dropped) while one waits. One producer thread. */
+    bool receiveShareText (const juce::String& text) { return shareTexts.push (text); }
 
     /** Message thread. Once removeObserver() has returned, the observer is not called any more,
         not even with an engine line from another thread. */
@@ -324,6 +332,12 @@ public:
         then keeps its module). Message thread. */
     juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText);
 
+    /** The description a display name stands for in a slot (0 to 13): the first entry of the
+        slot's catalogue list with that display name (or, for a built-in cabinet, that name), else
+        a description holding only the name as its identifier, which the factory makes the
+        built-in modules from. Message thread. */
+    juce::PluginDescription findModuleDescription (int slot, const juce::String& name) const;
+
     /** First-run content: the edition's preset patches (PresetPatches; the patch list is not
         refreshed) and default MIDI machine scripts. */
     void createPresetPatches();
@@ -342,6 +356,12 @@ public:
     static void handleCrash (void* signal);
 
 private:
+    static constexpr int shareTextSlots = 2;            // one text waits at a time
+    static constexpr int shareTextReservedBytes = 1024; // a share text is under 600 bytes
+
+    /** Takes every queued share text and loads the newest (update()). Message thread. */
+    void loadReceivedShareText();
+
     UiStyle* const style;
     const juce::String productName;
     const juce::String version;
@@ -371,6 +391,7 @@ private:
     ControlStore controls { patchTree, midiLearn, playerControls };
     PatchLibrary patches;
     ModuleCatalogue catalogue;
+    StringFifo shareTexts { shareTextSlots, shareTextReservedBytes };
 
     TarvexEngine::Ptr ownedEngine;
     std::unique_ptr<ExternalAudioSystem> audioSystem;
