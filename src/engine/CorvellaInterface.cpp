@@ -70,12 +70,15 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     for (const auto& line : settings->takeLogLines())
         writeLog (line);
 
-    if (! settings->isEulaAccepted (version))
+    // Until the terms are accepted every start is a first run; its content is written once per
+    // version, so that a user's changes to the presets and example machines survive later starts.
+    if (! settings->isEulaAccepted (version) && ! settings->isFirstRunContentWritten (version))
     {
         writeLog ("Creating Preset Patches");
         createPresetPatches();
         writeLog ("Creating MIDI Machines");
         createDefaultMidiMachines (true);
+        settings->setFirstRunContentWritten (version);
     }
 
     // The file on disk keeps naming the user's patch: the start-up's patch load is protected by

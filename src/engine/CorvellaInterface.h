@@ -9,8 +9,8 @@
 // (ProcessValues) that the whole program reads.
 //
 // Construction installs the crash handler, opens the settings (UserSettings: an unreadable file
-// is set aside, refused values removed) and the log, writes the first-run content when the
-// accepted terms are not those of the running version, saves the settings once, makes the engine,
+// is set aside, refused values removed) and the log, writes the first-run content (once per
+// version) while the accepted terms are not those of the running version, saves the settings once, makes the engine,
 // registers as engine and platform observer and makes the audio system. The start-up's patch load
 // (loadStartupPatch()) is protected by StartupPatchGuard: a start that ends during it makes the
 // next start use the empty patch, once. Destruction saves the settings, leaves the platform,

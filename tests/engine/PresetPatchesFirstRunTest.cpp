@@ -80,6 +80,15 @@ TEST_F (PresetPatchesFirstRun, ALaterRunKeepsTheUsersChangesToPresets)
 {
     makeController().reset();
 
+    // The terms not yet accepted: this version's presets were written once, and stay as the user
+    // left them.
+    {
+        const auto edited = patches().getChildFile ("Bass Jazz.opatch");
+        ASSERT_TRUE (edited.replaceWithText ("<patch><legato value=\"9\"/></patch>"));
+        makeController().reset();
+        EXPECT_EQ (edited.loadFileAsString(), "<patch><legato value=\"9\"/></patch>");
+    }
+
     // The terms accepted: the next run is no first run.
     {
         auto controller = makeController();
