@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace render;
 
@@ -103,4 +104,62 @@ TEST (RenderPatch, APatchThatCannotBeReadFailsWithTheReason)
     const auto missing = runRenderer ({ "--patch", "No Such Patch", exampleRecording.getFullPathName() });
     EXPECT_NE (missing.exitCode, 0);
     EXPECT_TRUE (missing.err.contains ("No Such Patch")) << missing.err;
+}
+
+TEST (RenderPatch, EveryShippedPatchFillsItsSlotsAndPlaysTheExample)
+{
+    struct Case
+    {
+        const char* patch;
+        const char* instrument; // empty: the patch plays the bass through its effects
+    };
+
+    const Case cases[] = {
+        { "Bassline Playalong", "JX10 AM Synth" },
+        { "Canon in D", "DX10 FM Synth" },
+        { "Bass Jazz", "JX10 AM Synth" },
+        { "Weeping", "JX10 AM Synth" },
+        { "Bass Synth", "JX10 AM Synth" },
+        { "Sub bass", "JX10 AM Synth" },
+        { "Drawbar Bass", "JX10 AM Synth" },
+        { "Glide Synth", "JX10 AM Synth" },
+        { "Deep Feedback", "" },
+        { "Fretless Synth", "JX10 AM Synth" },
+        { "Percussive", "DX10 FM Synth" },
+        { "Pianoman", "MDA Piano" },
+        { "Rhodes", "MDA E-Piano" },
+        { "Test Piano", "MDA Piano" },
+    };
+
+    // One home for every render: its first run writes the presets.
+    const auto home = makeTemporaryFolder ("render-shipped-patches");
+    const auto work = makeTemporaryFolder ("render-shipped-patches-audio");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.patch);
+        const auto audioFile = work.getChildFile (juce::String (c.patch).replaceCharacter (' ', '-') + ".wav");
+        const auto render = runRenderer (
+            { "--patch", c.patch, "--audio", audioFile.getFullPathName(), exampleRecording.getFullPathName() }, true,
+            home);
+        ASSERT_EQ (render.exitCode, 0) << render.err;
+
+        EXPECT_FALSE (render.out.contains ("rack: warning")) << render.out;
+        if (*c.instrument != '\0')
+            EXPECT_TRUE (render.out.contains ("rack: instrument = " + juce::String (c.instrument))) << render.out;
+
+        double outputRate = 0.0;
+        const auto output = readAudioFile (audioFile, outputRate);
+        ASSERT_GT (output.getNumSamples(), 0);
+
+        float peak = 0.0f;
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        {
+            const auto range = output.findMinMax (channel, 0, output.getNumSamples());
+            ASSERT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd()));
+            peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
+        }
+
+        EXPECT_GT (peak, 0.01f);
+    }
 }
