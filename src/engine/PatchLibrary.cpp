@@ -36,8 +36,10 @@ bool PatchLibrary::isFactoryName (const juce::String& name)
 
 bool PatchLibrary::isProtectedName (const juce::String& name)
 {
+    // A built-in name always loads the built-in patch: a file saved under it could never be loaded.
     const juce::String prefix (protectedPrefix);
-    return name.equalsIgnoreCase (factoryPatchNames[0]) || name.startsWithIgnoreCase (prefix);
+    return name.equalsIgnoreCase (factoryPatchNames[0]) || name.startsWithIgnoreCase (prefix)
+           || BuiltInPatches::findText (name) != nullptr;
 }
 
 juce::File PatchLibrary::getFile (const juce::String& name) const
@@ -152,7 +154,7 @@ bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newN
     const auto destination = getFile (newName);
 
     // Whatever holds the new name (a patch, or a folder the move would remove) stays.
-    if (! source.existsAsFile() || destination.exists())
+    if (! source.existsAsFile() || destination.exists() || isProtectedName (newName))
         return false;
 
     const bool moved = source.moveFileTo (destination);

@@ -39,7 +39,8 @@ public:
     /** True for the factory patches' names, in any case. */
     static bool isFactoryName (const juce::String& name);
 
-    /** True for "Default" and the names beginning with protectedPrefix, in any case. */
+    /** True for "Default" and the names beginning with protectedPrefix, in any case, and for the
+        built-in patches' exact names: no file takes them. */
     static bool isProtectedName (const juce::String& name);
 
     /** The file of a name (the name unchanged, followed by ".opatch"). */
@@ -70,7 +71,8 @@ public:
         invalid names. The list is rescanned. */
     bool write (const juce::String& name, const juce::XmlElement& document);
 
-    /** Moves a patch file to a new name that nothing holds yet. The list is rescanned. */
+    /** Moves a patch file to a new name that nothing holds yet and that is not protected. The
+        list is rescanned. */
     bool rename (const juce::String& oldName, const juce::String& newName);
 
     /** Deletes a patch file. The list is rescanned. */

@@ -233,7 +233,8 @@ TEST_F (CorvellaInterfacePatchesTest, KnowsWhichPatchesExist)
     EXPECT_TRUE (c.patchExists ("dEfAuLt"));
     EXPECT_TRUE (c.patchExists ("TEST x"));
     EXPECT_TRUE (c.patchExists ("test "));
-    EXPECT_FALSE (c.patchExists ("Rhodes"));
+    EXPECT_TRUE (c.patchExists ("Rhodes")); // built in
+    EXPECT_FALSE (c.patchExists ("rhodes"));
     EXPECT_FALSE (c.patchExists ("test"));
 
     // A folder of a patch's name is no patch; neither is a file outside the patches folder.
@@ -242,8 +243,8 @@ TEST_F (CorvellaInterfacePatchesTest, KnowsWhichPatchesExist)
     home.getMakerFolder().getChildFile ("outside.opatch").replaceWithText ("<patch/>");
     EXPECT_FALSE (c.patchExists ("../outside"));
 
-    writePatch ("Rhodes", "<patch/>");
-    EXPECT_TRUE (c.patchExists ("Rhodes"));
+    writePatch ("rhodes", "<patch/>");
+    EXPECT_TRUE (c.patchExists ("rhodes"));
 }
 
 //==============================================================================
@@ -290,12 +291,14 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
     patches().createDirectory();
     const auto before = filesInFolder();
 
-    for (const auto* refused : { "", "default", "DEFAULT", "Test Piano", "test drive", "../up", ".hidden", "a/b" })
+    // "Rhodes" always loads the built-in patch: a file of that name could never be loaded.
+    for (const auto* refused :
+         { "", "default", "DEFAULT", "Test Piano", "test drive", "Rhodes", "../up", ".hidden", "a/b" })
         EXPECT_FALSE (c.savePatch (refused)) << refused;
 
     EXPECT_EQ (filesInFolder(), before);
 
-    for (const auto* accepted : { "test", "Rhodes", "Live Set" })
+    for (const auto* accepted : { "test", "rhodes", "Live Set" })
     {
         ASSERT_TRUE (c.savePatch (accepted)) << accepted;
         const auto tree = juce::ValueTree::fromXml (*juce::parseXML (patchFile (accepted)));
@@ -397,6 +400,8 @@ TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
     makeCurrent ("a");
 
     EXPECT_FALSE (c.renamePatch ("a", "b"));
+    EXPECT_FALSE (c.renamePatch ("a", "Rhodes"));
+    EXPECT_FALSE (c.renamePatch ("a", "Default"));
     EXPECT_EQ (patchFile ("b").loadFileAsString(), "<patch><b/></patch>");
 
     patchFile ("dir").createDirectory();
