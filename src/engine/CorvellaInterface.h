@@ -391,6 +391,8 @@ private:
     ControlStore controls { patchTree, midiLearn, playerControls };
     PatchLibrary patches;
     ModuleCatalogue catalogue;
+    // Received share texts: pushed by receiveShareText()'s one producer thread, taken by update()
+    // on the message thread. Lock-free in both directions (StringFifo).
     StringFifo shareTexts { shareTextSlots, shareTextReservedBytes };
 
     TarvexEngine::Ptr ownedEngine;
