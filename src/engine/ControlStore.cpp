@@ -273,6 +273,19 @@ void ControlStore::storeInItsKind (int id, double value, bool updateMirror)
         store (id, value, updateMirror);
 }
 
+void ControlStore::applyValue (int id, double value)
+{
+    const double held = Controls::clampStored (id, value);
+
+    if (! isFixedByEdition (id))
+    {
+        applier.applyToPlayerSettings (*this, id, held, true);
+        applier.applyOnMessageThread (id, held);
+    }
+
+    storeInItsKind (id, held, true);
+}
+
 void ControlStore::applyStoredControls()
 {
     for (const auto& definition : Controls::getTable())
@@ -283,16 +296,7 @@ void ControlStore::applyStoredControls()
         if (storage == ControlStorage::none)
             continue;
 
-        const double stored = storage == ControlStorage::intValue ? (double) getInt (id) : (double) getValue (id);
-        const double value = Controls::clampStored (id, stored);
-
-        if (! isFixedByEdition (id))
-        {
-            applier.applyToPlayerSettings (*this, id, value, true);
-            applier.applyOnMessageThread (id, value);
-        }
-
-        storeInItsKind (id, value, true);
+        applyValue (id, storage == ControlStorage::intValue ? (double) getInt (id) : (double) getValue (id));
     }
 }
 

@@ -102,9 +102,12 @@ public:
     /** Applies the changes posted from other threads, in order. Message thread. */
     void applyPending();
 
-    /** Applies every stored control to the engine and stores it again in its own kind, held
-        within its range (Controls::clampStored()), telling the observers: what a restored patch
-        tree needs. Message thread. */
+    /** Applies a control's value, in its stored form and held within its range
+        (Controls::clampStored()), to the engine and stores it in its own kind, telling the
+        observers. Message thread. */
+    void applyValue (int id, double value);
+
+    /** applyValue() of every stored control: what a restored patch tree needs. Message thread. */
     void applyStoredControls();
 
     /** The normalised mirror starts again from the stored values (or the table's defaults, which

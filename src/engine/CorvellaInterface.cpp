@@ -442,7 +442,7 @@ void CorvellaInterface::setPitchBends (bool on)
         return;
 
     if (auto* player = getPlayer())
-        player->setPitchBendMode (on, (int) (int8_t) getControlInt (Controls::pitchBendRange));
+        player->setPitchBendMode (on, getControlInt (Controls::pitchBendRange));
 
     setControlInt (Controls::pitchBends, on ? 1 : 0);
 }
@@ -602,9 +602,7 @@ juce::StringArray CorvellaInterface::restoreRack()
         ++nextSlot;
     }
 
-    constexpr int numMachineSlots = 4;
-
-    for (int machine = 0; nextSlot + machine < numMachineSlots; ++machine)
+    for (int machine = 0; nextSlot + machine < TarvexPlayer::numMidiMachineSlots; ++machine)
         load (nextSlot + machine, PatchSlots::read (patchTree, RackSlots::table[(size_t) machine]));
 
     for (const int slot : PatchSlots::restoringOrder)

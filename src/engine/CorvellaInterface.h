@@ -185,6 +185,10 @@ public:
     void setControlValue (int id, float value) { controls.setValue (id, value); }
     void setControlInt (int id, int value) { controls.setInt (id, value); }
 
+    /** Applies a control's value in its stored form, held within its range, to the engine and
+        stores it, telling the control observers. Message thread. */
+    void applyControlValue (int id, double value) { controls.applyValue (id, value); }
+
     /** Any thread. */
     float getNormalisedControlValue (int id) const { return controls.getNormalised (id); }
     void setNormalisedControlValue (int id, int controllerNumber, float value)

@@ -129,12 +129,9 @@ void PatchShareCodec::writeControls (std::vector<int>& values)
                 value = curveStep * ((int) juce::jlimit ((float) -curveLimit, (float) curveLimit, v) + curveLimit);
                 break;
             case Controls::pitchBendRange:
-            {
-                const int range = (int) (int8_t) whole;
                 value =
-                    range < 1 ? 0 : roundedWithin (percent * (juce::jmin (range, maxBendRange) - 1) / 11.0, percent);
+                    whole < 1 ? 0 : roundedWithin (percent * (juce::jmin (whole, maxBendRange) - 1) / 11.0, percent);
                 break;
-            }
             case Controls::afterTouch:
                 value = whole > 0 ? 1 : 0;
                 break;
@@ -264,8 +261,6 @@ VSTHostProcessor::Ptr PatchShareCodec::makeModule (int slot, const juce::String&
 
 void PatchShareCodec::applyControls (const std::array<int, ShareCode::numControlValues>& values)
 {
-    auto* player = controller.getPlayer();
-
     for (std::size_t i = 0; i < values.size(); ++i)
     {
         const auto id = ShareCode::sharedControls[i].id;
@@ -283,15 +278,10 @@ void PatchShareCodec::applyControls (const std::array<int, ShareCode::numControl
                 break;
 
             case Controls::polyphony:
-            {
                 // Any number of voices the control allows, which the normalised form cannot say;
-                // 0 (which no writer makes) is one voice.
-                const int voices = juce::jmax (1, value);
-                player->polyphony = voices;
-                player->createRecognitionProcessor (player->recognitionMode);
-                controller.setControlInt (id, voices);
+                // 0 (which no writer makes) is held to one voice.
+                controller.applyControlValue (id, value);
                 break;
-            }
 
             case Controls::pitchBends:
                 controller.setPitchBends (value != 0);

@@ -1,6 +1,7 @@
 #include "engine/PresetPatches.h"
 
 #include "engine/ControlDefinition.h"
+#include "engine/ControlStore.h"
 #include "engine/PatchLibrary.h"
 #include "midimachines/MidiProcessor.h"
 #include "midimachines/lua/DefaultScripts.h"
@@ -87,7 +88,7 @@ juce::var controlValue (const juce::String& key, const juce::var& value)
 {
     for (const auto& control : Controls::getTable())
     {
-        if (control.name.replaceCharacter (' ', '-') != key)
+        if (ControlStore::makeControlKey (control) != key)
             continue;
 
         if (Controls::getStorage (control.id) == ControlStorage::intValue)
@@ -152,22 +153,7 @@ juce::ValueTree PresetPatches::makeDocument (const Preset& preset, const ModuleC
         if (info == nullptr)
             continue;
 
-        if (info->form == PatchSlotForm::nameOnly)
-        {
-            setPatchValue (document, key, slot.module);
-        }
-        else if (info->form == PatchSlotForm::pair)
-        {
-            setPatchValue (document, key + "-32", slot.module);
-            setPatchValue (document, key + "-64", slot.module);
-            setPatchValue (document, key + "-state-32", state);
-            setPatchValue (document, key + "-state-64", state);
-        }
-        else
-        {
-            setPatchValue (document, key, slot.module);
-            setPatchValue (document, key + "-state", state);
-        }
+        PatchSlots::writeStored (document, *info, { slot.module, state }, true);
     }
 
     for (const auto& control : preset.controls)

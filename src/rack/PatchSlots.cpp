@@ -23,28 +23,38 @@ juce::String stateTextOf (VSTHostProcessor& module)
 
 void writeSlot (juce::ValueTree& tree, const RackSlotInfo& info, VSTHostProcessor* module)
 {
+    if (module == nullptr)
+    {
+        writeStored (tree, info, {}, true);
+        return;
+    }
+
+    // A hosted plug-in leaves the "-32" entries to the builds that read them.
+    const bool writeBoth = dynamic_cast<ExternalProcessor*> (module) == nullptr;
+    const bool keepsState = info.form != PatchSlotForm::nameOnly;
+    writeStored (tree, info, { displayNameOf (*module), keepsState ? stateTextOf (*module) : juce::String() },
+                 writeBoth);
+}
+
+void writeStored (juce::ValueTree& tree, const RackSlotInfo& info, const StoredModule& stored, bool writeBoth)
+{
     const juce::String key (info.key);
-    const auto name = module != nullptr ? displayNameOf (*module) : juce::String();
 
     switch (info.form)
     {
         case PatchSlotForm::nameOnly:
-            setPatchValue (tree, key, name);
+            setPatchValue (tree, key, stored.name);
             break;
 
         case PatchSlotForm::plain:
-            setPatchValue (tree, key, name);
-            setPatchValue (tree, key + "-state", module != nullptr ? stateTextOf (*module) : juce::String());
+            setPatchValue (tree, key, stored.name);
+            setPatchValue (tree, key + "-state", stored.stateText);
             break;
 
         case PatchSlotForm::pair:
-        {
-            const bool writeBoth = module == nullptr || dynamic_cast<ExternalProcessor*> (module) == nullptr;
-            setPatchValuePair (tree, key, name, writeBoth);
-            setPatchValuePair (tree, key + "-state", module != nullptr ? stateTextOf (*module) : juce::String(),
-                               writeBoth);
+            setPatchValuePair (tree, key, stored.name, writeBoth);
+            setPatchValuePair (tree, key + "-state", stored.stateText, writeBoth);
             break;
-        }
     }
 }
 

@@ -44,6 +44,10 @@ void write (juce::ValueTree& tree, const ModuleOfSlot& moduleOfSlot);
 /** Writes one slot: its display name and state text (empty texts for no module) in its form. */
 void writeSlot (juce::ValueTree& tree, const RackSlotInfo& info, VSTHostProcessor* module);
 
+/** Writes a stored module's name and state text in the slot's form (a name-only slot keeps no
+    state); a pair slot's "-32" entries only when writeBoth is set. */
+void writeStored (juce::ValueTree& tree, const RackSlotInfo& info, const StoredModule& stored, bool writeBoth);
+
 /** What the tree stores for the slot: a pair slot's "-64" entries, any other slot's key and
     key + "-state". */
 StoredModule read (const juce::ValueTree& tree, const RackSlotInfo& info);

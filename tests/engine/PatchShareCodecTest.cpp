@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -453,4 +456,51 @@ TEST_F (PatchShareCodecTest, TheQueueHoldsOneTextAndTheUpdateTakesIt)
 
     controller.update();
     EXPECT_EQ (plugin.observer.changes, 1) << "a text is loaded once";
+}
+
+TEST_F (PatchShareCodecTest, TextsFromAnotherThreadLoadInOrderAndTheLastOneStays)
+{
+    RunningPlugin plugin;
+    auto& controller = plugin.controller();
+    constexpr int numTexts = 20;
+    std::atomic<bool> stop { false };
+
+    // The producer waits for room before each text, as one that must not lose texts does.
+    std::thread producer ([&] {
+        for (int n = 1; n <= numTexts && ! stop; ++n)
+            while (! stop
+                   && ! controller.receiveShareText ("[Corvella:Sent_" + juce::String (n) + " "
+                                                     + juce::String (exampleBody) + "]"))
+                std::this_thread::yield();
+    });
+
+    const auto last = "Sent " + juce::String (numTexts);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    juce::StringArray loaded;
+
+    while (controller.getCurrentPatchName() != last && std::chrono::steady_clock::now() < deadline)
+    {
+        controller.update();
+
+        if (const auto name = controller.getCurrentPatchName(); name.startsWith ("Sent ") && ! loaded.contains (name))
+            loaded.add (name);
+    }
+
+    stop = true;
+    producer.join();
+
+    ASSERT_EQ (controller.getCurrentPatchName(), last);
+    EXPECT_TRUE (plugin.observer.warnings.isEmpty()) << plugin.observer.warnings.joinIntoString ("\n");
+
+    // An update takes the newest waiting text, so some may be passed over, but never out of order.
+    int previous = 0;
+    for (const auto& name : loaded)
+    {
+        const int n = name.fromLastOccurrenceOf (" ", false, false).getIntValue();
+        EXPECT_GT (n, previous) << name;
+        previous = n;
+        EXPECT_TRUE (controller.getPatchFile (name).existsAsFile()) << name;
+    }
+
+    EXPECT_EQ (plugin.observer.changes, loaded.size());
 }
