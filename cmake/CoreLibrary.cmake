@@ -12,6 +12,24 @@ pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libsodium libcrypto)
 # The pad sample bank's inverse real FFT (Debian libkissfft-dev, single precision).
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 
+# Files compiled on their own, outside the unity batches (cmake/CompileTogether.cmake): each keeps
+# a whole instrument's or recogniser's tuning constants under the names its siblings use too, so
+# that they read alike (the recognisers, the synthesizer engines), or stands for a library of its
+# own (the native modules built into the program).
+set_source_files_properties(
+    src/recognition/BassRecognitionProcessor7.cpp
+    src/recognition/GuitarRecognitionProcessor7.cpp
+    src/recognition/GuitarMonoRecognitionProcessor.cpp
+    src/recognition/MonophonicFilter.cpp
+    src/recognition/NonRealTimeFilter.cpp
+    src/instruments/engine/DX10.cpp
+    src/instruments/engine/JX10Engine.cpp
+    src/instruments/engine/PianoEngine.cpp
+    src/instruments/engine/mdaEPiano.cpp
+    src/effects/native/DeepEQModule.cpp
+    src/effects/native/DeepSustainerModule.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 # pelvanore_add_core(target juceTarget): the core on one build of the JUCE modules.
 function(pelvanore_add_core target juceTarget)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
@@ -30,6 +48,7 @@ function(pelvanore_add_core target juceTarget)
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         VISIBILITY_INLINES_HIDDEN ON)
+    pelvanore_compile_together(${target})
 endfunction()
 
 pelvanore_add_core(pelvanore_core pelvanore_juce)

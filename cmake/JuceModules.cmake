@@ -80,25 +80,27 @@ function(pelvanore_add_juce target)
 endfunction()
 
 # In a fuzz build (PELVANORE_FUZZ) everything is compiled for libFuzzer: AddressSanitizer,
-# UndefinedBehaviorSanitizer and coverage instrumentation, at -O1 with frames kept for the reports.
-# Three habits of JUCE's own code that UBSan flags and that do no harm are left to it: left shifts
-# of negative samples in its readers, channel bits of a WAV header loaded into an enum, and the
-# LV2 libraries it bundles (serd, sord) calling their C callbacks through a pointer of another
-# function type.
-set(PELVANORE_FUZZ_FLAGS -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
+# UndefinedBehaviorSanitizer and coverage instrumentation, at -O1 with frames and line tables kept
+# for the reports.
+# Four habits of JUCE's own code that UBSan flags and that do no harm are left to it: left shifts
+# of negative samples in its readers, channel bits of a WAV header loaded into an enum, the LV2
+# libraries it bundles (serd, sord) calling their C callbacks through a pointer of another
+# function type, and copies and comparisons of empty memory blocks through a null pointer.
+set(PELVANORE_FUZZ_FLAGS -O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=address,undefined
     -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link)
 
 if(PELVANORE_FUZZ)
     pelvanore_add_juce(pelvanore_juce ${PELVANORE_FUZZ_FLAGS})
-    target_compile_options(pelvanore_juce PRIVATE -fno-sanitize=shift-base,enum,function)
+    target_compile_options(pelvanore_juce PRIVATE -fno-sanitize=shift-base,enum,function,nonnull-attribute)
 
     # The modules no fuzz input reaches (windows, graphics, audio devices and utilities) are built
-    # plainly at -O0: they take half the build's time, and nothing is learnt there. (The DSP module
-    # stays instrumented: the analysis computes its transforms with it.)
+    # plainly at -O1: they take half the build's time, and nothing is learnt there; the tests that
+    # share this build paint with them. (The DSP module stays instrumented: the analysis computes
+    # its transforms with it.)
     foreach(module juce_gui_basics juce_gui_extra juce_graphics juce_audio_utils juce_audio_devices
                    juce_analytics juce_cryptography)
         set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES
-            COMPILE_OPTIONS "-O0;-fno-sanitize=all;-fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table")
+            COMPILE_OPTIONS "-O1;-fno-sanitize=all;-fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table")
     endforeach()
 else()
     pelvanore_add_juce(pelvanore_juce)

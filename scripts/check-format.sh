@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every C++ source of the repository is formatted as .clang-format says, and names
-# the files that are not. scripts/check-format.sh --fix formats them in place instead.
+# the files that are not. scripts/check-format.sh --fix formats them in place instead. One
+# clang-format process reads every file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 formatter="$(command -v clang-format-14 || command -v clang-format || true)"
@@ -18,16 +19,19 @@ if [[ "${1:-}" == "--fix" ]]; then
     exit 0
 fi
 
-unformatted=()
-for file in "${files[@]}"; do
-    if ! "$formatter" --dry-run -Werror "$file" >/dev/null 2>&1; then
-        unformatted+=("$file")
-    fi
-done
+# --dry-run names each place that differs as "FILE:LINE:COL: error: code should be clang-formatted".
+status=0
+report="$("$formatter" --dry-run -Werror "${files[@]}" 2>&1)" || status=$?
+mapfile -t unformatted < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<< "$report" | sort -u)
 
 if [[ ${#unformatted[@]} -gt 0 ]]; then
     printf 'check-format: not formatted: %s\n' "${unformatted[@]}"
     echo "check-format: run scripts/check-format.sh --fix"
+    exit 1
+fi
+if [[ $status -ne 0 ]]; then
+    printf '%s\n' "$report" >&2
+    echo "check-format: clang-format failed (status $status)" >&2
     exit 1
 fi
 echo "check-format: ${#files[@]} files formatted"

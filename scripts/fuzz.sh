@@ -5,12 +5,14 @@
 # fuzz/<Name>Fuzz.cpp is the target <name> (fuzz/CMakeLists.txt says how), with its seed corpus
 # fuzz/corpus/<name>/ and the libFuzzer flags of fuzz/<Name>Fuzz.options.
 #
-#   scripts/fuzz.sh [--seconds N] [--target NAME]... [--build-dir DIR] [--jobs N] [--no-build]
+#   scripts/fuzz.sh [--seconds N] [--target NAME]... [--build-dir DIR] [--jobs N] [--parallel N]
+#                   [--no-build]
 #
 #   --seconds N    fuzzing time per target (default 30)
 #   --target NAME  run only this target (repeatable; default: all)
 #   --build-dir    the fuzz build (default: build-fuzz in the repository, or $PELVANORE_FUZZ_BUILD_DIR)
 #   --jobs N       parallel compile jobs (default: the number of cores, or $PELVANORE_FUZZ_JOBS)
+#   --parallel N   targets fuzzing at the same time (default: the number of cores)
 #   --no-build     run what is built
 #
 # New inputs go to <build>/corpus/<name>/, so the committed seeds stay as they are. A finding (a
@@ -23,6 +25,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=30
 build="${PELVANORE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${PELVANORE_FUZZ_JOBS:-$(nproc)}"
+parallel="$(nproc)"
 only=()
 compile=1
 timeout_seconds=10 # per input: no real input takes that long
@@ -38,6 +41,8 @@ while [[ $# -gt 0 ]]; do
         --build-dir=*) build="${1#*=}"; shift ;;
         --jobs) jobs="$2"; shift 2 ;;
         --jobs=*) jobs="${1#*=}"; shift ;;
+        --parallel) parallel="$2"; shift 2 ;;
+        --parallel=*) parallel="${1#*=}"; shift ;;
         --no-build) compile=0; shift ;;
         -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         *) echo "fuzz: unknown argument: $1" >&2; exit 2 ;;
@@ -46,6 +51,10 @@ done
 
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [[ "$seconds" -lt 1 ]]; then
     echo "fuzz: --seconds takes a whole number of seconds, at least 1" >&2
+    exit 2
+fi
+if ! [[ "$parallel" =~ ^[0-9]+$ ]] || [[ "$parallel" -lt 1 ]]; then
+    echo "fuzz: --parallel takes a whole number of targets, at least 1" >&2
     exit 2
 fi
 
@@ -83,7 +92,7 @@ if [[ $compile -eq 1 ]]; then
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
         -DPELVANORE_FUZZ=ON -DPELVANORE_BUILD_PLUGIN=OFF -DPELVANORE_BUILD_TESTS=OFF \
-        -DPELVANORE_BUILD_BENCHMARKS=OFF >/dev/null
+        -DPELVANORE_BUILD_BENCHMARKS=OFF -DPELVANORE_BUILD_TOOLS=OFF >/dev/null
     targets=()
     for name in "${names[@]}"; do targets+=("$name-fuzz"); done
     cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
@@ -100,38 +109,42 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 cd "$root" # the options name their files from the repository's root
-failed=()
-summary=()
 
-for i in "${!names[@]}"; do
-    name="${names[$i]}"
-    source="${sources[$i]}"
-    program="$build/fuzz/$name-fuzz"
-    seeds="$root/fuzz/corpus/$name"
-    corpus="$build/corpus/$name"
-    findings="$build/findings/$name"
-    log="$build/logs/$name.log"
-    mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+# fuzz_one INDEX: runs one target and writes its summary line (and, for a finding, its report) to
+# files of its own, so that targets running side by side never mix their output.
+fuzz_one() {
+    local i="$1"
+    local name="${names[$i]}"
+    local source="${sources[$i]}"
+    local program="$build/fuzz/$name-fuzz"
+    local seeds="$root/fuzz/corpus/$name"
+    local corpus="$build/corpus/$name"
+    local findings="$build/findings/$name"
+    local log="$build/logs/$name.log"
+    local result="$build/results/$name"
+    mkdir -p "$corpus" "$findings" "$(dirname "$log")" "$(dirname "$result")"
+    rm -f "$result.line" "$result.failed" "$result.report"
 
     if [[ ! -x "$program" ]]; then
-        echo "fuzz: $name: $program is not built" >&2
-        failed+=("$name (not built)")
-        continue
+        echo "fuzz: $name: $program is not built" >"$result.report"
+        echo "$name (not built)" >"$result.failed"
+        return
     fi
 
     if [[ ! -d "$seeds" ]]; then
-        echo "fuzz: $name: its seed corpus fuzz/corpus/$name/ is missing" >&2
-        failed+=("$name (no seed corpus)")
-        continue
+        echo "fuzz: $name: its seed corpus fuzz/corpus/$name/ is missing" >"$result.report"
+        echo "$name (no seed corpus)" >"$result.failed"
+        return
     fi
 
+    local extra
     mapfile -t extra < <(options_of "$source")
-    echo "fuzz: $name for $seconds s (log: $log)"
 
-    status=0
+    local status=0
     "$program" -max_total_time="$seconds" -timeout="$timeout_seconds" -rss_limit_mb="$rss_limit_mb" \
         -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" "$corpus" "$seeds" >"$log" 2>&1 || status=$?
 
+    local runs last cov ft corp line
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
     last="$(grep -E '^#[0-9]+' "$log" | tail -1 || true)"
     cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$last")"
@@ -140,19 +153,43 @@ for i in "${!names[@]}"; do
     line="$(printf '%-18s %12s runs  cov %6s  ft %7s  corpus %6s' "$name" "${runs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}")"
 
     if [[ $status -ne 0 ]]; then
+        local artefact
         artefact="$(ls -t "$findings"/{crash,timeout,oom,leak}-* 2>/dev/null | head -1 || true)"
-        echo "fuzz: FINDING in $name (exit status $status)" >&2
-        grep -E 'ERROR: |SUMMARY: |fuzz check failed|runtime error' "$log" | head -5 | sed 's/^/    /' >&2 || true
-        if [[ -n "$artefact" ]]; then
-            echo "    reproducer: $artefact" >&2
-            echo "    reproduce:  (cd $root && $program ${extra[*]} $artefact)" >&2
-        fi
-        echo "    full report: $log" >&2
-        failed+=("$name${artefact:+: $artefact}")
+        {
+            echo "fuzz: FINDING in $name (exit status $status)"
+            grep -E 'ERROR: |SUMMARY: |fuzz check failed|runtime error' "$log" | head -5 | sed 's/^/    /' || true
+            if [[ -n "$artefact" ]]; then
+                echo "    reproducer: $artefact"
+                echo "    reproduce:  (cd $root && $program ${extra[*]} $artefact)"
+            fi
+            echo "    full report: $log"
+        } >"$result.report"
+        echo "$name${artefact:+: $artefact}" >"$result.failed"
         line="$line  FINDING"
     fi
 
-    summary+=("$line")
+    echo "$line" >"$result.line"
+}
+
+echo "fuzz: ${#names[@]} target(s), $seconds s each, $parallel at a time (logs: $build/logs/)"
+running=0
+for i in "${!names[@]}"; do
+    if [[ $running -ge $parallel ]]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    fuzz_one "$i" &
+    running=$((running + 1))
+done
+wait
+
+failed=()
+summary=()
+for name in "${names[@]}"; do
+    result="$build/results/$name"
+    [[ -f "$result.report" ]] && cat "$result.report" >&2
+    [[ -f "$result.line" ]] && summary+=("$(cat "$result.line")")
+    [[ -f "$result.failed" ]] && failed+=("$(cat "$result.failed")")
 done
 
 echo

@@ -1,29 +1,88 @@
 #!/usr/bin/env bash
-# Sets up, builds with the sanitized test cores, and runs every test (GUI tests on a virtual
-# display): the tests on the AddressSanitizer/UBSan core, and those that may start threads again
-# on the ThreadSanitizer core (tsan.*). Then a short pass of every fuzz target (scripts/fuzz.sh,
-# PELVANORE_CI_FUZZ_SECONDS each, 0 to leave it out): a finding fails the run and names its
-# reproducer.
+# Sets up, builds and runs every test, in two builds:
+#  - build/ (the compiler's optimised build, as the plug-in ships): the plug-in with its artefact,
+#    renderer and Standalone checks, the build's own checks (layers, formatting) and the suites
+#    that may start threads on the optimised core ("release.<suite>");
+#  - build-sanitized/ (clang 14): JUCE and the core with AddressSanitizer, UBSan and libFuzzer's
+#    coverage, with every suite on it (unprefixed), the fuzz targets replaying their corpora, and
+#    the threaded suites once more on a ThreadSanitizer build of JUCE and the core ("tsan.<suite>").
+# GUI tests run on a virtual display. CTest runs a suite per process; tests labelled "long" (the
+# full forms of tests whose shorter form runs here) are left out: ctest -L long runs them. Then a
+# short pass of every fuzz target, side by side (PELVANORE_CI_FUZZ_SECONDS each, 0 to leave it
+# out): a finding fails the run and names its reproducer. At the end it prints the time of each
+# phase and the number of tests executed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PELVANORE_BUILD_DIR:-$root/build}"
+sanitized="${PELVANORE_SANITIZED_BUILD_DIR:-$build-sanitized}"
+jobs="$(nproc)"
+
+phases=()
+phase_started=$SECONDS
+finish_phase() {
+    phases+=("$(printf '%-22s %5d s' "$1" $((SECONDS - phase_started)))")
+    phase_started=$SECONDS
+}
+report() {
+    echo
+    echo "test: time per phase"
+    printf '  %s\n' "${phases[@]}"
+    printf '  %-22s %5d s\n' "total" "$SECONDS"
+}
+trap report EXIT
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" -DPELVANORE_SANITIZE_TESTS=ON -DPELVANORE_TSAN_TESTS=ON
+finish_phase setup
+
+cmake -S "$root" -B "$build" -G Ninja -DPELVANORE_TEST_SUITES=threaded >/dev/null
+finish_phase "configure optimised"
+cmake --build "$build" --parallel "$jobs"
+finish_phase "build optimised"
+
+cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DPELVANORE_FUZZ=ON -DPELVANORE_TSAN_TESTS=ON -DPELVANORE_BUILD_PLUGIN=OFF \
+    -DPELVANORE_BUILD_BENCHMARKS=OFF -DPELVANORE_BUILD_TOOLS=OFF \
+    -DPELVANORE_PREBUILT_TEST_PLUGINS="$build/tests/plugin/hosted/artefacts" >/dev/null
+finish_phase "configure sanitized"
+cmake --build "$sanitized" --parallel "$jobs"
+finish_phase "build sanitized"
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+trap 'kill "$xvfb_pid" 2>/dev/null || true; report' EXIT
 export DISPLAY="$display"
 
 # Tests write settings and user folders into a home of their own.
 test_home="$(mktemp -d)"
 export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config"
 
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+# The number of tests a CTest run executed: each suite's "[==========] N tests from M test suites
+# ran." (or "N test from ..."), and one for every test that is no GoogleTest program.
+count_tests() {
+    awk '
+        /^[0-9]+\/[0-9]+ Testing: / { ++entries; gtest = 0 }
+        /^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran/ { cases += $2; ++gtest_entries }
+        END { print cases + entries - gtest_entries }
+    ' "$1/Testing/Temporary/LastTest.log"
+}
+
+status=0
+ctest --test-dir "$sanitized" --output-on-failure --parallel "$jobs" --label-exclude long || status=1
+finish_phase "ctest sanitized"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude long || status=1
+finish_phase "ctest optimised"
+
+sanitized_count="$(count_tests "$sanitized")"
+optimised_count="$(count_tests "$build")"
+echo "test: $((sanitized_count + optimised_count)) tests executed ($sanitized_count sanitized and" \
+    "ThreadSanitizer, $optimised_count optimised and checks)"
 
 fuzz_seconds="${PELVANORE_CI_FUZZ_SECONDS:-20}"
 if [ "$fuzz_seconds" -gt 0 ]; then
-    "$root/scripts/fuzz.sh" --seconds "$fuzz_seconds" --build-dir "$build-fuzz"
+    "$root/scripts/fuzz.sh" --seconds "$fuzz_seconds" --build-dir "$sanitized" --no-build --parallel "$jobs" ||
+        status=1
+    finish_phase fuzz
 fi
+
+exit "$status"

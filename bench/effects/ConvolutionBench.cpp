@@ -41,13 +41,13 @@
 
 namespace
 {
-constexpr int sampleRate = 48000;
-constexpr int blockSize = 256;
-constexpr int audioSeconds = 60;
-constexpr int blocksPerRun = audioSeconds * sampleRate / blockSize;
+constexpr int convolutionSampleRate = 48000;
+constexpr int convolutionBlockSize = 256;
+constexpr int convolutionAudioSeconds = 60;
+constexpr int blocksPerRun = convolutionAudioSeconds * convolutionSampleRate / convolutionBlockSize;
 constexpr int directBlocks = 50;
-constexpr int warmUpBlocks = 2 * ConvolverProcessor::tailBlockSize / blockSize;
-constexpr double blockSeconds = (double) blockSize / sampleRate;
+constexpr int warmUpBlocks = 2 * ConvolverProcessor::tailBlockSize / convolutionBlockSize;
+constexpr double blockSeconds = (double) convolutionBlockSize / convolutionSampleRate;
 
 enum class Yardstick
 {
@@ -56,7 +56,7 @@ enum class Yardstick
     direct
 };
 
-std::map<std::pair<Yardstick, int64_t>, double>& yardsticks()
+std::map<std::pair<Yardstick, int64_t>, double>& convolutionYardsticks()
 {
     static std::map<std::pair<Yardstick, int64_t>, double> figures;
     return figures;
@@ -78,7 +78,7 @@ class NoiseInput
 {
 public:
     NoiseInput()
-        : samples ((size_t) sampleRate)
+        : samples ((size_t) convolutionSampleRate)
     {
         std::mt19937 generator (7);
         std::uniform_real_distribution<float> distribution (-0.25f, 0.25f);
@@ -88,7 +88,7 @@ public:
 
     const float* next()
     {
-        position = (position + blockSize) % (sampleRate - blockSize);
+        position = (position + convolutionBlockSize) % (convolutionSampleRate - convolutionBlockSize);
         return samples.data() + position;
     }
 
@@ -125,8 +125,8 @@ double measureTotal (benchmark::State& state, int blocks, ProcessBlock&& process
              { std::pair { "vsZita", Yardstick::zita }, std::pair { "vsFFTW", Yardstick::fftw },
                std::pair { "vsDirect", Yardstick::direct } })
         {
-            const auto found = yardsticks().find ({ kind, state.range (0) });
-            if (found != yardsticks().end())
+            const auto found = convolutionYardsticks().find ({ kind, state.range (0) });
+            if (found != convolutionYardsticks().end())
                 state.counters[name] = total / found->second;
         }
 
@@ -137,9 +137,9 @@ template <typename Convolver>
 void runYardstick (benchmark::State& state, Yardstick kind, int blocks)
 {
     const auto taps = state.range (0);
-    Convolver convolver (response (taps, 1), blockSize);
+    Convolver convolver (response (taps, 1), convolutionBlockSize);
     NoiseInput input;
-    std::vector<float> output (blockSize);
+    std::vector<float> output (convolutionBlockSize);
 
     const double total = measureTotal (state, blocks, [&] {
         convolver.process (input.next(), output.data());
@@ -147,7 +147,7 @@ void runYardstick (benchmark::State& state, Yardstick kind, int blocks)
     });
 
     // With repetitions the yardstick is its cheapest run: the ratios err against our engine.
-    const auto [entry, isNew] = yardsticks().emplace (std::pair { kind, taps }, total);
+    const auto [entry, isNew] = convolutionYardsticks().emplace (std::pair { kind, taps }, total);
     if (! isNew)
         entry->second = std::min (entry->second, total);
 }
@@ -223,13 +223,13 @@ void convolver (benchmark::State& state)
     const auto taps = state.range (0);
     const auto h = response (taps, 1);
     Convolver engine;
-    engine.init (blockSize, ConvolverProcessor::tailBlockSize, h.data(), h.size());
+    engine.init (convolutionBlockSize, ConvolverProcessor::tailBlockSize, h.data(), h.size());
     engine.setTailWaitLimit (Convolver::waitUntilDone);
 
     NoiseInput input;
-    std::vector<float> output (blockSize);
+    std::vector<float> output (convolutionBlockSize);
     auto processBlock = [&] {
-        engine.process (input.next(), output.data(), blockSize);
+        engine.process (input.next(), output.data(), convolutionBlockSize);
         benchmark::DoNotOptimize (output.data());
     };
 
@@ -250,15 +250,15 @@ void convolverProcessorStereo (benchmark::State& state)
         stereo.copyFrom (c, 0, h.data(), (int) taps);
     }
 
-    ConvolverProcessor processor (&stereo, sampleRate);
-    processor.prepareToPlay (sampleRate, blockSize);
+    ConvolverProcessor processor (&stereo, convolutionSampleRate);
+    processor.prepareToPlay (convolutionSampleRate, convolutionBlockSize);
 
     NoiseInput left, right;
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, convolutionBlockSize);
     juce::MidiBuffer midi;
     auto processBlock = [&] {
-        block.copyFrom (0, 0, left.next(), blockSize);
-        block.copyFrom (1, 0, right.next(), blockSize);
+        block.copyFrom (0, 0, left.next(), convolutionBlockSize);
+        block.copyFrom (1, 0, right.next(), convolutionBlockSize);
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     };

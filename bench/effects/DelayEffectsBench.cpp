@@ -38,9 +38,9 @@
 
 namespace
 {
-constexpr int sampleRate = 48000;
-constexpr int blockSize = 512;
-constexpr int signalBlocks = sampleRate / blockSize;
+constexpr int delaySampleRate = 48000;
+constexpr int delayBlockSize = 512;
+constexpr int delaySignalBlocks = delaySampleRate / delayBlockSize;
 
 /** The fastest run of each yardstick, in nanoseconds per block. */
 double& yardstickNanoseconds (const std::string& name)
@@ -49,13 +49,13 @@ double& yardstickNanoseconds (const std::string& name)
     return fastest[name];
 }
 
-std::vector<float> makeSignal()
+std::vector<float> makeDelaySignal()
 {
-    std::vector<float> samples ((size_t) (signalBlocks * blockSize));
+    std::vector<float> samples ((size_t) (delaySignalBlocks * delayBlockSize));
     juce::Random random (1);
     for (size_t i = 0; i < samples.size(); ++i)
     {
-        const double t = (double) i / sampleRate;
+        const double t = (double) i / delaySampleRate;
         double x = 0.0;
         for (int harmonic = 1; harmonic <= 8; ++harmonic)
             x += std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * harmonic * t) / harmonic;
@@ -66,11 +66,11 @@ std::vector<float> makeSignal()
 
 /** Times stereo blocks of `run` over the signal and reports the counters; `yardstick` names the
     JUCE run the ratio is taken against, and `isYardstick` says this is that run. */
-void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioBuffer<float>&)>& run,
-                 const std::string& yardstick, bool isYardstick)
+void timeDelayBlocks (benchmark::State& state, const std::function<void (juce::AudioBuffer<float>&)>& run,
+                      const std::string& yardstick, bool isYardstick)
 {
-    const auto signal = makeSignal();
-    juce::AudioBuffer<float> block (2, blockSize);
+    const auto signal = makeDelaySignal();
+    juce::AudioBuffer<float> block (2, delayBlockSize);
     size_t position = 0;
 
     const auto start = std::chrono::steady_clock::now();
@@ -78,9 +78,9 @@ void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioB
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, signal.data() + position, blockSize);
+            block.copyFrom (c, 0, signal.data() + position, delayBlockSize);
         run (block);
-        position = (position + blockSize) % signal.size();
+        position = (position + delayBlockSize) % signal.size();
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }
@@ -96,7 +96,7 @@ void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioB
         state.counters["vsJuce"] = perBlock / reference;
 
     state.counters["us_per_block"] = perBlock / 1000.0;
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    const double audioSeconds = (double) state.iterations() * delayBlockSize / delaySampleRate;
     state.counters["cpu_s_per_audio_s"] =
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -104,27 +104,27 @@ void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioB
 /** Runs a built-in effect as the rack does: prepared on the message thread, then process(). */
 void timeEffect (benchmark::State& state, VSTHostProcessor& effect, const std::string& yardstick)
 {
-    effect.prepare (sampleRate, 2047);
+    effect.prepare (delaySampleRate, 2047);
     TarvexFrame frame;
-    timeBlocks (
+    timeDelayBlocks (
         state, [&] (juce::AudioBuffer<float>& block) { effect.process (block, &frame); }, yardstick, false);
 }
 
 //==============================================================================
 void JuceDelay (benchmark::State& state)
 {
-    constexpr int delaySamples = sampleRate / 2;
+    constexpr int delaySamples = delaySampleRate / 2;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> line (delaySamples + 1);
-    line.prepare ({ (double) sampleRate, (juce::uint32) blockSize, 2 });
+    line.prepare ({ (double) delaySampleRate, (juce::uint32) delayBlockSize, 2 });
     line.setDelay ((float) delaySamples);
 
-    timeBlocks (
+    timeDelayBlocks (
         state,
         [&] (juce::AudioBuffer<float>& block) {
             for (int c = 0; c < 2; ++c)
             {
                 auto* samples = block.getWritePointer (c);
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < delayBlockSize; ++i)
                 {
                     const float delayed = line.popSample (c);
                     const float p = samples[i] + 0.25f * delayed;
@@ -145,14 +145,14 @@ void Delay (benchmark::State& state)
 void JuceChorus (benchmark::State& state)
 {
     juce::dsp::Chorus<float> chorus;
-    chorus.prepare ({ (double) sampleRate, (juce::uint32) blockSize, 2 });
+    chorus.prepare ({ (double) delaySampleRate, (juce::uint32) delayBlockSize, 2 });
     chorus.setRate (0.58f);
     chorus.setDepth (0.5f);
     chorus.setCentreDelay (10.5f);
     chorus.setFeedback (0.0f);
     chorus.setMix (0.75f);
 
-    timeBlocks (
+    timeDelayBlocks (
         state,
         [&] (juce::AudioBuffer<float>& block) {
             juce::dsp::AudioBlock<float> audio (block);
@@ -176,13 +176,13 @@ void Flanger (benchmark::State& state)
 void JuceLadder (benchmark::State& state)
 {
     juce::dsp::LadderFilter<float> ladder;
-    ladder.prepare ({ (double) sampleRate, (juce::uint32) blockSize, 1 });
+    ladder.prepare ({ (double) delaySampleRate, (juce::uint32) delayBlockSize, 1 });
     ladder.setMode (juce::dsp::LadderFilterMode::LPF24);
     ladder.setCutoffFrequencyHz (1000.0f);
     ladder.setResonance (0.5f);
     ladder.setDrive (1.0f);
 
-    timeBlocks (
+    timeDelayBlocks (
         state,
         [&] (juce::AudioBuffer<float>& block) {
             juce::dsp::AudioBlock<float> audio (block);
@@ -194,13 +194,13 @@ void JuceLadder (benchmark::State& state)
 
 void Ladder (benchmark::State& state)
 {
-    LadderFilter ladder ((double) sampleRate);
+    LadderFilter ladder ((double) delaySampleRate);
 
-    timeBlocks (
+    timeDelayBlocks (
         state,
         [&] (juce::AudioBuffer<float>& block) {
             auto* samples = block.getWritePointer (0);
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < delayBlockSize; ++i)
                 samples[i] = ladder.processSample (samples[i], 1000.0f, 0.5f);
         },
         "ladder", false);

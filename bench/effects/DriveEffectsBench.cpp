@@ -32,8 +32,8 @@
 
 namespace
 {
-constexpr int sampleRate = 48000;
-constexpr int blockSize = 512;
+constexpr int driveSampleRate = 48000;
+constexpr int driveBlockSize = 512;
 
 double& yardstickNanosecondsPerBlock()
 {
@@ -55,29 +55,31 @@ const std::vector<float>& recording()
 
         if (reader == nullptr || reader->lengthInSamples <= 0)
         {
-            for (int i = 0; i < sampleRate; ++i)
-                result.push_back (0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * i / sampleRate));
+            for (int i = 0; i < driveSampleRate; ++i)
+                result.push_back (0.25f
+                                  * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * i / driveSampleRate));
             return result;
         }
 
         juce::AudioBuffer<float> file44 (1, (int) reader->lengthInSamples);
         reader->read (&file44, 0, (int) reader->lengthInSamples, 0, true, false);
 
-        const double ratio = reader->sampleRate / sampleRate;
+        const double ratio = reader->sampleRate / driveSampleRate;
         result.resize ((size_t) ((double) file44.getNumSamples() / ratio) - 4);
         juce::LagrangeInterpolator interpolator;
         interpolator.process (ratio, file44.getReadPointer (0), result.data(), (int) result.size());
-        result.resize (result.size() / blockSize * blockSize);
+        result.resize (result.size() / driveBlockSize * driveBlockSize);
         return result;
     }();
     return samples;
 }
 
 /** Times stereo blocks of `run` over the recording and reports the counters. */
-void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioBuffer<float>&)>& run, bool isYardstick)
+void timeDriveBlocks (benchmark::State& state, const std::function<void (juce::AudioBuffer<float>&)>& run,
+                      bool isYardstick)
 {
     const auto& signal = recording();
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, driveBlockSize);
     size_t position = 0;
 
     const auto start = std::chrono::steady_clock::now();
@@ -85,9 +87,9 @@ void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioB
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, signal.data() + position, blockSize);
+            block.copyFrom (c, 0, signal.data() + position, driveBlockSize);
         run (block);
-        position = (position + blockSize) % signal.size();
+        position = (position + driveBlockSize) % signal.size();
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }
@@ -104,22 +106,22 @@ void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioB
         state.counters["vsJuce"] = perBlock / yardstickNanosecondsPerBlock();
 
     state.counters["us_per_block"] = perBlock / 1000.0;
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    const double audioSeconds = (double) state.iterations() * driveBlockSize / driveSampleRate;
     state.counters["cpu_s_per_audio_s"] =
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void JuceShaper (benchmark::State& state)
 {
-    const juce::dsp::ProcessSpec spec { (double) sampleRate, (juce::uint32) blockSize, 1 };
+    const juce::dsp::ProcessSpec spec { (double) driveSampleRate, (juce::uint32) driveBlockSize, 1 };
 
-    juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 60.0f));
+    juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (driveSampleRate, 60.0f));
     highPass.prepare (spec);
     juce::dsp::WaveShaper<float, float (*) (float)> shaper { [] (float x) { return std::tanh (x); } };
 
     // The tone stack's digital filter at the centre of its knobs.
     AmpChain::Settings settings;
-    settings.sampleRate = sampleRate;
+    settings.sampleRate = driveSampleRate;
     const AmpChain chain (settings);
     const auto& in = chain.toneStack.getCoefficientsIn();
     const auto& out = chain.toneStack.getCoefficientsOut();
@@ -128,7 +130,7 @@ void JuceShaper (benchmark::State& state)
                                                  (float) -out[2], (float) -out[1], (float) -out[0]));
     tone.prepare (spec);
 
-    timeBlocks (
+    timeDriveBlocks (
         state,
         [&] (juce::AudioBuffer<float>& buffer) {
             float* channels[] = { buffer.getWritePointer (0) };
@@ -146,10 +148,10 @@ void JuceShaper (benchmark::State& state)
 void runAmp (benchmark::State& state, AmpKind kind, bool oversampling)
 {
     AmpEffect effect (kind);
-    effect.prepare (sampleRate, blockSize);
+    effect.prepare (driveSampleRate, driveBlockSize);
     effect.setParameter (AmpEffect::oversamplingParameter, oversampling ? 1.0 : 0.0);
 
-    timeBlocks (
+    timeDriveBlocks (
         state, [&] (juce::AudioBuffer<float>& buffer) { effect.process (buffer, nullptr); }, false);
 
     if (kind != AmpKind::vorn)
@@ -159,10 +161,10 @@ void runAmp (benchmark::State& state, AmpKind kind, bool oversampling)
 void runPedal (benchmark::State& state, OverdriveKind kind, double drive)
 {
     SD1Effect effect (kind);
-    effect.prepare (sampleRate, blockSize);
+    effect.prepare (driveSampleRate, driveBlockSize);
     effect.setParameter (SD1Effect::driveParameter, drive);
 
-    timeBlocks (
+    timeDriveBlocks (
         state, [&] (juce::AudioBuffer<float>& buffer) { effect.process (buffer, nullptr); }, false);
 
     state.counters["newton_per_sample"] = effect.getChain()->getStageStatistics().meanIterations();

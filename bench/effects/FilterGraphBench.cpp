@@ -30,9 +30,9 @@
 
 namespace
 {
-constexpr int sampleRate = 48000;
-constexpr int blockSize = 512;
-constexpr int signalBlocks = sampleRate / blockSize;
+constexpr int filterSampleRate = 48000;
+constexpr int filterBlockSize = 512;
+constexpr int filterSignalBlocks = filterSampleRate / filterBlockSize;
 
 using HighPass = ATK::IIRFilter<ATK::ButterworthHighPassCoefficients<float>>;
 using LowPass = ATK::IIRFilter<ATK::ButterworthLowPassCoefficients<float>>;
@@ -43,13 +43,13 @@ double& juceNanosecondsPerBlock()
     return nanoseconds;
 }
 
-std::vector<float> makeSignal()
+std::vector<float> makeFilterSignal()
 {
-    std::vector<float> samples ((size_t) (signalBlocks * blockSize));
+    std::vector<float> samples ((size_t) (filterSignalBlocks * filterBlockSize));
     juce::Random random (1);
     for (size_t i = 0; i < samples.size(); ++i)
     {
-        const double t = (double) i / sampleRate;
+        const double t = (double) i / filterSampleRate;
         double x = 0.0;
         for (int harmonic = 1; harmonic <= 8; ++harmonic)
             x += std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * harmonic * t) / harmonic;
@@ -59,19 +59,19 @@ std::vector<float> makeSignal()
 }
 
 /** Times blocks of `run` over the signal and reports the counters. */
-void timeBlocks (benchmark::State& state, const std::function<void (float*, int)>& run, bool isYardstick)
+void timeFilterBlocks (benchmark::State& state, const std::function<void (float*, int)>& run, bool isYardstick)
 {
-    auto signal = makeSignal();
-    std::vector<float> block ((size_t) blockSize);
+    auto signal = makeFilterSignal();
+    std::vector<float> block ((size_t) filterBlockSize);
     size_t position = 0;
 
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
-        std::copy_n (signal.begin() + (long) position, blockSize, block.begin());
-        run (block.data(), blockSize);
-        position = (position + blockSize) % signal.size();
+        std::copy_n (signal.begin() + (long) position, filterBlockSize, block.begin());
+        run (block.data(), filterBlockSize);
+        position = (position + filterBlockSize) % signal.size();
         benchmark::DoNotOptimize (block.data());
         benchmark::ClobberMemory();
     }
@@ -89,27 +89,28 @@ void timeBlocks (benchmark::State& state, const std::function<void (float*, int)
         state.counters["vsJuce"] = perBlock / juceNanosecondsPerBlock();
 
     state.counters["us_per_block"] = perBlock / 1000.0;
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    const double audioSeconds = (double) state.iterations() * filterBlockSize / filterSampleRate;
     state.counters["cpu_s_per_audio_s"] =
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void JuceIIR (benchmark::State& state)
 {
-    const juce::dsp::ProcessSpec spec { (double) sampleRate, (juce::uint32) blockSize, 1 };
+    const juce::dsp::ProcessSpec spec { (double) filterSampleRate, (juce::uint32) filterBlockSize, 1 };
 
-    juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 60.0f));
+    juce::dsp::IIR::Filter<float> highPass (
+        juce::dsp::IIR::Coefficients<float>::makeHighPass (filterSampleRate, 60.0f));
     highPass.prepare (spec);
 
     std::vector<juce::dsp::IIR::Filter<float>> lowPass;
     for (auto& section :
-         juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (17000.0f, sampleRate, 3))
+         juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (17000.0f, filterSampleRate, 3))
     {
         lowPass.emplace_back (section);
         lowPass.back().prepare (spec);
     }
 
-    timeBlocks (
+    timeFilterBlocks (
         state,
         [&] (float* samples, int n) {
             float* channels[] = { samples };
@@ -131,8 +132,8 @@ struct HighPassLowPassChain : public FilterChain
         sink.setInputPort (0, &lowPass, 0);
         for (ATK::BaseFilter* f : std::initializer_list<ATK::BaseFilter*> { &source, &highPass, &lowPass, &sink })
         {
-            f->setInputSamplingRate (sampleRate);
-            f->setOutputSamplingRate (sampleRate);
+            f->setInputSamplingRate (filterSampleRate);
+            f->setOutputSamplingRate (filterSampleRate);
         }
         highPass.setCutFrequency (60.0f);
         highPass.setOrder (2);
@@ -148,7 +149,7 @@ struct HighPassLowPassChain : public FilterChain
 void HighPass2LowPass3 (benchmark::State& state)
 {
     FilterChain::Ptr chain (new HighPassLowPassChain());
-    timeBlocks (
+    timeFilterBlocks (
         state, [&] (float* samples, int n) { chain->process (samples, samples, n); }, false);
 }
 
@@ -160,14 +161,14 @@ struct RoundTripChain : public FilterChain
         lowPass.setInputPort (0, &oversampler, 0);
         decimator.setInputPort (0, &lowPass, 0);
         sink.setInputPort (0, &decimator, 0);
-        source.setInputSamplingRate (sampleRate);
-        oversampler.setInputSamplingRate (sampleRate);
-        oversampler.setOutputSamplingRate (2 * sampleRate);
-        lowPass.setInputSamplingRate (2 * sampleRate);
-        lowPass.setOutputSamplingRate (2 * sampleRate);
-        decimator.setInputSamplingRate (2 * sampleRate);
-        decimator.setOutputSamplingRate (sampleRate);
-        sink.setInputSamplingRate (sampleRate);
+        source.setInputSamplingRate (filterSampleRate);
+        oversampler.setInputSamplingRate (filterSampleRate);
+        oversampler.setOutputSamplingRate (2 * filterSampleRate);
+        lowPass.setInputSamplingRate (2 * filterSampleRate);
+        lowPass.setOutputSamplingRate (2 * filterSampleRate);
+        decimator.setInputSamplingRate (2 * filterSampleRate);
+        decimator.setOutputSamplingRate (filterSampleRate);
+        sink.setInputSamplingRate (filterSampleRate);
         lowPass.setCutFrequency (17000.0f);
         lowPass.setOrder (3);
         finishBuild();
@@ -181,7 +182,7 @@ struct RoundTripChain : public FilterChain
 void OversampleDecimate (benchmark::State& state)
 {
     FilterChain::Ptr chain (new RoundTripChain());
-    timeBlocks (
+    timeFilterBlocks (
         state, [&] (float* samples, int n) { chain->process (samples, samples, n); }, false);
 }
 } // namespace

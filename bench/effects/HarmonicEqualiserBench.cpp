@@ -37,29 +37,28 @@
 
 namespace
 {
-constexpr int sampleRate = 48000;
-constexpr int blockSize = 512;
-constexpr int signalBlocks = sampleRate / blockSize;
-constexpr double pi = 3.14159265358979323846;
+constexpr int equaliserSampleRate = 48000;
+constexpr int equaliserBlockSize = 512;
+constexpr int equaliserSignalBlocks = equaliserSampleRate / equaliserBlockSize;
 constexpr double e1 = 41.20344461410875;
 constexpr float pluckGain = 0.25118864f; // -24 dB as an amplitude factor: 10^(-24/40)
 
-std::map<std::string, double>& yardsticks()
+std::map<std::string, double>& equaliserYardsticks()
 {
     static std::map<std::string, double> nanoseconds;
     return nanoseconds;
 }
 
-std::vector<float> makeSignal()
+std::vector<float> makeEqualiserSignal()
 {
-    std::vector<float> samples ((size_t) (signalBlocks * blockSize));
+    std::vector<float> samples ((size_t) (equaliserSignalBlocks * equaliserBlockSize));
     juce::Random random (1);
     for (size_t i = 0; i < samples.size(); ++i)
     {
-        const double t = (double) i / sampleRate;
+        const double t = (double) i / equaliserSampleRate;
         double x = 0.0;
         for (int h = 1; h <= 8; ++h)
-            x += std::sin (2.0 * pi * e1 * h * t) / h;
+            x += std::sin (2.0 * juce::MathConstants<double>::pi * e1 * h * t) / h;
         samples[i] = (float) (0.25 * x) + 0.001f * (random.nextFloat() - 0.5f);
     }
     return samples;
@@ -75,19 +74,19 @@ std::vector<int> harmonicBands (const EQXBandBank& bank)
 }
 
 /** Times blocks of `run` over the signal and reports the counters against the yardsticks. */
-void timeBlocks (benchmark::State& state, const std::function<void (float*, int)>& run, const char* yardstick)
+void timeEqualiserBlocks (benchmark::State& state, const std::function<void (float*, int)>& run, const char* yardstick)
 {
-    auto signal = makeSignal();
-    std::vector<float> block ((size_t) blockSize);
+    auto signal = makeEqualiserSignal();
+    std::vector<float> block ((size_t) equaliserBlockSize);
     size_t position = 0;
 
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
-        std::copy_n (signal.begin() + (long) position, blockSize, block.begin());
-        run (block.data(), blockSize);
-        position = (position + blockSize) % signal.size();
+        std::copy_n (signal.begin() + (long) position, equaliserBlockSize, block.begin());
+        run (block.data(), equaliserBlockSize);
+        position = (position + equaliserBlockSize) % signal.size();
         benchmark::DoNotOptimize (block.data());
         benchmark::ClobberMemory();
     }
@@ -95,15 +94,15 @@ void timeBlocks (benchmark::State& state, const std::function<void (float*, int)
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     const double perBlock = elapsed.count() / (double) state.iterations();
 
-    state.counters["cpu_s_per_audio_s"] = perBlock * 1.0e-9 * sampleRate / blockSize;
+    state.counters["cpu_s_per_audio_s"] = perBlock * 1.0e-9 * equaliserSampleRate / equaliserBlockSize;
 
     if (yardstick != nullptr)
     {
-        auto& best = yardsticks()[yardstick];
+        auto& best = equaliserYardsticks()[yardstick];
         best = best > 0.0 ? std::min (best, perBlock) : perBlock;
     }
 
-    for (const auto& [name, nanoseconds] : yardsticks())
+    for (const auto& [name, nanoseconds] : equaliserYardsticks())
         if (nanoseconds > 0.0)
             state.counters[name == "juce" ? "vsJuce" : "vsSeries"] = perBlock / nanoseconds;
 }
@@ -120,10 +119,10 @@ void JuceBiquads (benchmark::State& state)
         const bool cutting = std::find (cut.begin(), cut.end(), j) != cut.end();
         const float q = 10000.0f / (float) (j + 200);
         filters[(size_t) j].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (
-            sampleRate, bank.getCentre (j), q, cutting ? pluckGain * pluckGain : 1.0f);
+            equaliserSampleRate, bank.getCentre (j), q, cutting ? pluckGain * pluckGain : 1.0f);
     }
 
-    timeBlocks (
+    timeEqualiserBlocks (
         state,
         [&] (float* samples, int n) {
             for (auto& filter : filters)
@@ -158,7 +157,7 @@ public:
                     smoothed[j] = (float) ((1.0 - b) * smoothed[j] + b * targets[j]);
                     const double A = smoothed[j];
                     const double k = 1.0 / ((double) (10000.0f / (float) (j + 200)) * A);
-                    const double g = std::tan (pi * centre[j] / sampleRate);
+                    const double g = std::tan (juce::MathConstants<double>::pi * centre[j] / equaliserSampleRate);
                     s[j].a1 = 1.0 / (1.0 + g * (g + k));
                     s[j].a2 = s[j].a1 * g;
                     s[j].a3 = s[j].a2 * g;
@@ -192,19 +191,19 @@ private:
 void SeriesReference (benchmark::State& state)
 {
     SeriesBank series ((EQXBandBank()));
-    const double c = ScriptedEQXEffect::smoothingCoefficient (0, sampleRate);
-    timeBlocks (
+    const double c = ScriptedEQXEffect::smoothingCoefficient (0, equaliserSampleRate);
+    timeEqualiserBlocks (
         state, [&] (float* samples, int n) { series.process (samples, n, c); }, "series");
 }
 
 void BandBank (benchmark::State& state)
 {
     EQXBandBank bank;
-    bank.setSampleRate (sampleRate);
+    bank.setSampleRate (equaliserSampleRate);
     const auto bands = harmonicBands (bank);
-    const double c = ScriptedEQXEffect::smoothingCoefficient (0, sampleRate);
+    const double c = ScriptedEQXEffect::smoothingCoefficient (0, equaliserSampleRate);
 
-    timeBlocks (
+    timeEqualiserBlocks (
         state,
         [&] (float* samples, int n) {
             bank.clearTargets();
@@ -219,10 +218,10 @@ void BandBank (benchmark::State& state)
 void BandBankEveryBand (benchmark::State& state)
 {
     EQXBandBank bank;
-    bank.setSampleRate (sampleRate);
-    const double c = ScriptedEQXEffect::smoothingCoefficient (0, sampleRate);
+    bank.setSampleRate (equaliserSampleRate);
+    const double c = ScriptedEQXEffect::smoothingCoefficient (0, equaliserSampleRate);
 
-    timeBlocks (
+    timeEqualiserBlocks (
         state,
         [&] (float* samples, int n) {
             bank.clearTargets();
@@ -236,7 +235,7 @@ void BandBankEveryBand (benchmark::State& state)
 void DeepEQ (benchmark::State& state)
 {
     juce::ReferenceCountedObjectPtr<DeepEQEffect> effect (new DeepEQEffect (ScriptedEffect::bassInstrumentMode));
-    effect->prepare (sampleRate, blockSize);
+    effect->prepare (equaliserSampleRate, equaliserBlockSize);
     effect->setCurrentProgram (DeepEQModule::pluck);
 
     TarvexFrame frame;
@@ -245,14 +244,14 @@ void DeepEQ (benchmark::State& state)
         note.harmonics[(size_t) h].amplitude = 1.0f / (float) (h + 1);
     frame.notes.push_back (note);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, equaliserBlockSize);
 
-    timeBlocks (
+    timeEqualiserBlocks (
         state,
         [&] (float* samples, int n) {
             buffer.copyFrom (0, 0, samples, n);
             buffer.copyFrom (1, 0, samples, n);
-            effect->processWrapper (buffer, buffer, 0, sampleRate, &frame);
+            effect->processWrapper (buffer, buffer, 0, equaliserSampleRate, &frame);
             std::copy_n (buffer.getReadPointer (0), n, samples);
         },
         nullptr);

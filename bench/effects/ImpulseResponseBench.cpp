@@ -26,7 +26,7 @@ namespace
 {
 constexpr int rate = 44100;
 constexpr int block = 512;
-constexpr int audioSeconds = 20;
+constexpr int effectAudioSeconds = 20;
 
 double cpuSeconds()
 {
@@ -51,14 +51,14 @@ double cpuPerAudioSecond (Process&& process)
 {
     const auto input = noiseBlock();
     juce::AudioBuffer<float> buffer (2, block);
-    const int blocks = audioSeconds * rate / block;
+    const int blocks = effectAudioSeconds * rate / block;
     const double start = cpuSeconds();
     for (int b = 0; b < blocks; ++b)
     {
         buffer.makeCopyOf (input, true);
         process (buffer);
     }
-    return (cpuSeconds() - start) / audioSeconds;
+    return (cpuSeconds() - start) / effectAudioSeconds;
 }
 
 double processorBaseline (const juce::AudioBuffer<float>& response)

@@ -22,55 +22,54 @@
 
 namespace
 {
-constexpr int sampleRate = 48000;
-constexpr int blockSize = 512;
-constexpr int signalBlocks = sampleRate / blockSize;
-constexpr double pi = 3.14159265358979323846;
+constexpr int voiceSampleRate = 48000;
+constexpr int voiceBlockSize = 512;
+constexpr int voiceSignalBlocks = voiceSampleRate / voiceBlockSize;
 constexpr int lowestPitch = 28;
 
-std::map<int, double>& yardsticks()
+std::map<int, double>& voiceYardsticks()
 {
     static std::map<int, double> nanoseconds;
     return nanoseconds;
 }
 
-std::vector<float> makeSignal()
+std::vector<float> makeVoiceSignal()
 {
-    std::vector<float> samples ((size_t) (signalBlocks * blockSize));
+    std::vector<float> samples ((size_t) (voiceSignalBlocks * voiceBlockSize));
     const double f0 = TrackedNote::pitchToFrequency (lowestPitch);
     juce::Random random (1);
     for (size_t i = 0; i < samples.size(); ++i)
     {
         double x = 0.0;
         for (int h = 1; h <= 8; ++h)
-            x += std::sin (2.0 * pi * f0 * h * (double) i / sampleRate) / h;
+            x += std::sin (2.0 * juce::MathConstants<double>::pi * f0 * h * (double) i / voiceSampleRate) / h;
         samples[i] = (float) (0.25 * x) + 0.001f * (random.nextFloat() - 0.5f);
     }
     return samples;
 }
 
 template <typename Run>
-void timeBlocks (benchmark::State& state, int voices, Run&& run, bool yardstick)
+void timeVoiceBlocks (benchmark::State& state, int voices, Run&& run, bool yardstick)
 {
-    const auto signal = makeSignal();
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto signal = makeVoiceSignal();
+    juce::AudioBuffer<float> buffer (2, voiceBlockSize);
     size_t position = 0;
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
-        buffer.copyFrom (0, 0, signal.data() + position, blockSize);
+        buffer.copyFrom (0, 0, signal.data() + position, voiceBlockSize);
         run (buffer);
-        position = (position + blockSize) % signal.size();
+        position = (position + voiceBlockSize) % signal.size();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
 
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     const double perBlock = elapsed.count() / (double) state.iterations();
-    state.counters["cpu_s_per_audio_s_per_voice"] = perBlock * 1.0e-9 * sampleRate / blockSize / voices;
+    state.counters["cpu_s_per_audio_s_per_voice"] = perBlock * 1.0e-9 * voiceSampleRate / voiceBlockSize / voices;
 
-    auto& best = yardsticks()[voices];
+    auto& best = voiceYardsticks()[voices];
     if (yardstick)
         best = best > 0.0 ? std::min (best, perBlock) : perBlock;
     if (best > 0.0)
@@ -81,7 +80,7 @@ void JuceBandPasses (benchmark::State& state)
 {
     const int voices = (int) state.range (0);
     std::vector<juce::dsp::StateVariableTPTFilter<float>> filters ((size_t) (voices * 8));
-    juce::dsp::ProcessSpec spec { (double) sampleRate, (juce::uint32) blockSize, 1 };
+    juce::dsp::ProcessSpec spec { (double) voiceSampleRate, (juce::uint32) voiceBlockSize, 1 };
 
     for (int v = 0; v < voices; ++v)
         for (int h = 0; h < 8; ++h)
@@ -94,11 +93,11 @@ void JuceBandPasses (benchmark::State& state)
                 (float) std::min (20000.0, (h + 1) * TrackedNote::pitchToFrequency (lowestPitch + v)));
         }
 
-    timeBlocks (
+    timeVoiceBlocks (
         state, voices,
         [&] (juce::AudioBuffer<float>& buffer) {
             auto* samples = buffer.getWritePointer (0);
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < voiceBlockSize; ++i)
             {
                 float x = samples[i], sum = 0.0f;
                 for (auto& filter : filters)
@@ -119,14 +118,14 @@ void Sustainer (benchmark::State& state)
     juce::ReferenceCountedObjectPtr<DeepSustainerEffect> effect =
         new DeepSustainerEffect (ScriptedEffect::bassInstrumentMode);
     effect->setCurrentProgram (3);
-    effect->prepare (sampleRate, blockSize);
+    effect->prepare (voiceSampleRate, voiceBlockSize);
 
     TarvexFrame frame;
-    frame.frameDuration = 1000.0f * blockSize / sampleRate;
+    frame.frameDuration = 1000.0f * voiceBlockSize / voiceSampleRate;
     for (int v = 0; v < voices; ++v)
         frame.notes.push_back (TrackedNote::create (1, lowestPitch + v, 80.0f));
 
-    timeBlocks (
+    timeVoiceBlocks (
         state, voices,
         [&] (juce::AudioBuffer<float>& buffer) {
             effect->process (buffer, &frame);

@@ -25,11 +25,11 @@
 
 namespace
 {
-constexpr int sampleRate = 44100;
-constexpr int blockSize = 512;
-constexpr int numVoices = 32;
+constexpr int engineSampleRate = 44100;
+constexpr int engineBlockSize = 512;
+constexpr int numSamplePlayerVoices = 32;
 constexpr int numSynthVoices = 8;
-constexpr int restrikeBlocks = 64;
+constexpr int engineRestrikeBlocks = 64;
 
 enum class Baseline
 {
@@ -37,27 +37,28 @@ enum class Baseline
     sineBank
 };
 
-double& baselineNanosecondsPerBlock (Baseline which)
+double& engineBaselineNanosecondsPerBlock (Baseline which)
 {
     static double nanoseconds[2] {};
     return nanoseconds[(int) which];
 }
 
-void report (benchmark::State& state, std::chrono::steady_clock::time_point start, Baseline family, bool isBaseline)
+void reportEngineBlocks (benchmark::State& state, std::chrono::steady_clock::time_point start, Baseline family,
+                         bool isBaseline)
 {
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     const double perBlock = elapsed.count() / (double) state.iterations();
 
     // With repetitions the yardstick is the baseline's fastest run: the ratios err against the
     // instruments.
-    auto& base = baselineNanosecondsPerBlock (family);
+    auto& base = engineBaselineNanosecondsPerBlock (family);
     if (isBaseline)
         base = base > 0.0 ? std::min (base, perBlock) : perBlock;
     if (base > 0.0)
         state.counters["vsBaseline"] = perBlock / base;
 
     state.counters["us_per_block"] = perBlock / 1000.0;
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    const double audioSeconds = (double) state.iterations() * engineBlockSize / engineSampleRate;
     state.counters["cpu_s_per_audio_s"] =
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -72,16 +73,17 @@ void PlainSamplePlayer (benchmark::State& state)
     {
         int32_t delta, frac, pos;
     };
-    Voice voices[numVoices];
-    for (int v = 0; v < numVoices; ++v)
-        voices[v] = { (int32_t) (65536.0 * 32000.0 / sampleRate * std::pow (2.0, (v - 16) / 12.0)), 0, group.pos };
+    Voice voices[numSamplePlayerVoices];
+    for (int v = 0; v < numSamplePlayerVoices; ++v)
+        voices[v] = { (int32_t) (65536.0 * 32000.0 / engineSampleRate * std::pow (2.0, (v - 16) / 12.0)), 0,
+                      group.pos };
 
-    std::vector<float> left (blockSize), right (blockSize);
+    std::vector<float> left (engineBlockSize), right (engineBlockSize);
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < engineBlockSize; ++i)
         {
             float sum = 0.0f;
             for (auto& voice : voices)
@@ -102,7 +104,7 @@ void PlainSamplePlayer (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    report (state, start, Baseline::samplePlayer, true);
+    reportEngineBlocks (state, start, Baseline::samplePlayer, true);
 }
 
 /** The synthesizers' baseline: 8 sine oscillators at 8 pitches, summed. */
@@ -115,16 +117,16 @@ void PlainSineBank (benchmark::State& state)
     Oscillator oscillators[numSynthVoices];
     for (int v = 0; v < numSynthVoices; ++v)
     {
-        const auto w = (float) (6.283185307179586 * 110.0 * std::pow (2.0, v / 4.0) / sampleRate);
+        const auto w = (float) (6.283185307179586 * 110.0 * std::pow (2.0, v / 4.0) / engineSampleRate);
         oscillators[v] = { 0.0f, std::sin (w), 2.0f * std::cos (w) };
     }
 
-    std::vector<float> left (blockSize), right (blockSize);
+    std::vector<float> left (engineBlockSize), right (engineBlockSize);
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < engineBlockSize; ++i)
         {
             float sum = 0.0f;
             for (auto& o : oscillators)
@@ -142,7 +144,7 @@ void PlainSineBank (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    report (state, start, Baseline::sineBank, true);
+    reportEngineBlocks (state, start, Baseline::sineBank, true);
 }
 
 /** The instrument with `keys` keys held; each setting is a parameter index and its value. */
@@ -154,19 +156,19 @@ void instrumentBlock (benchmark::State& state, std::function<EngineSynth*()> mak
     auto& synth = *static_cast<EngineSynth*> (owner.get());
     for (const auto& [parameter, value] : settings)
         synth.setParameter (parameter, value);
-    synth.prepare (sampleRate, blockSize);
+    synth.prepare (engineSampleRate, engineBlockSize);
 
     TarvexFrame frame;
     for (int k = 0; k < keys; ++k)
         frame.notes.push_back (TrackedNote::create (1, lowestKey + keyStep * k, 70.0f + (float) k));
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, engineBlockSize);
     int block = 0;
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
-        const int age = 1 + block % restrikeBlocks;
+        const int age = 1 + block % engineRestrikeBlocks;
         for (auto& note : frame.notes)
             note.frames = age;
 
@@ -176,21 +178,21 @@ void instrumentBlock (benchmark::State& state, std::function<EngineSynth*()> mak
         benchmark::ClobberMemory();
     }
 
-    report (state, start, family, false);
+    reportEngineBlocks (state, start, family, false);
 }
 
 void ElectricPiano (benchmark::State& state)
 {
     instrumentBlock (
         state, [] { return new EPianoSynth(); }, { { mdaEPiano::polyphony, 1.0 }, { mdaEPiano::envelopeDecay, 1.0 } },
-        numVoices, 36, 2, Baseline::samplePlayer);
+        numSamplePlayerVoices, 36, 2, Baseline::samplePlayer);
 }
 
 void Piano (benchmark::State& state)
 {
     instrumentBlock (
         state, [] { return new PianoSynth(); },
-        { { PianoEngine::polyphony, 1.0 }, { PianoEngine::envelopeDecay, 1.0 } }, numVoices, 36, 2,
+        { { PianoEngine::polyphony, 1.0 }, { PianoEngine::envelopeDecay, 1.0 } }, numSamplePlayerVoices, 36, 2,
         Baseline::samplePlayer);
 }
 

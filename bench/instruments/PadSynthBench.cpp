@@ -21,10 +21,10 @@
 
 namespace
 {
-constexpr int sampleRate = 44100;
-constexpr int blockSize = 512;
-constexpr int numVoices = 6;
-constexpr int pitches[numVoices] = { 33, 40, 45, 52, 57, 64 };
+constexpr int padSampleRate = 44100;
+constexpr int padBlockSize = 512;
+constexpr int numPadVoices = 6;
+constexpr int pitches[numPadVoices] = { 33, 40, 45, 52, 57, 64 };
 
 const PadSampleBank::Ptr& sharedBank()
 {
@@ -32,7 +32,7 @@ const PadSampleBank::Ptr& sharedBank()
     return bank;
 }
 
-double& baselineNanosecondsPerBlock()
+double& padBaselineNanosecondsPerBlock()
 {
     static double nanoseconds = 0.0;
     return nanoseconds;
@@ -51,13 +51,13 @@ void reportBlocks (benchmark::State& state, std::chrono::steady_clock::time_poin
 
     if (isBaseline)
     {
-        auto& base = baselineNanosecondsPerBlock();
+        auto& base = padBaselineNanosecondsPerBlock();
         base = base > 0.0 ? std::min (base, perBlock) : perBlock;
     }
-    if (baselineNanosecondsPerBlock() > 0.0)
-        state.counters["vsBaseline"] = perBlock / baselineNanosecondsPerBlock();
+    if (padBaselineNanosecondsPerBlock() > 0.0)
+        state.counters["vsBaseline"] = perBlock / padBaselineNanosecondsPerBlock();
 
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    const double audioSeconds = (double) state.iterations() * padBlockSize / padSampleRate;
     state.counters["cpu_s_per_audio_s"] =
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -66,12 +66,12 @@ void reportBlocks (benchmark::State& state, std::chrono::steady_clock::time_poin
 void PlainPadReaders (benchmark::State& state)
 {
     const auto& bank = sharedBank();
-    const int16_t* tables[numVoices];
-    double heads[numVoices][2];
-    double increments[numVoices];
+    const int16_t* tables[numPadVoices];
+    double heads[numPadVoices][2];
+    double increments[numPadVoices];
     const int length = PadSampleBank::fftSize;
 
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < numPadVoices; ++v)
     {
         tables[v] = bank->findSound (pitches[v], 100)->getInt16Data();
         heads[v][0] = 0.0;
@@ -79,19 +79,19 @@ void PlainPadReaders (benchmark::State& state)
         increments[v] = 1.0001;
     }
 
-    juce::AudioBuffer<float> out (2, blockSize);
+    juce::AudioBuffer<float> out (2, padBlockSize);
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
         out.clear();
-        for (int v = 0; v < numVoices; ++v)
+        for (int v = 0; v < numPadVoices; ++v)
         {
             for (int c = 0; c < 2; ++c)
             {
                 auto* x = out.getWritePointer (c);
                 double head = heads[v][c];
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < padBlockSize; ++i)
                 {
                     const int k = (int) head;
                     const int next = k + 1 < length ? k + 1 : 0;
@@ -114,14 +114,14 @@ void NimbrelloSixVoices (benchmark::State& state)
 {
     Nimbrello2Synth synth;
     synth.setSampleBank (Nimbrello2Synth::padBankId, sharedBank().get());
-    synth.prepare (sampleRate, blockSize);
+    synth.prepare (padSampleRate, padBlockSize);
 
     TarvexFrame frame;
-    frame.frameDuration = 1000.0f * blockSize / sampleRate;
+    frame.frameDuration = 1000.0f * padBlockSize / padSampleRate;
     for (const auto pitch : pitches)
         frame.notes.push_back (TrackedNote::create (1, pitch, 100.0f));
 
-    juce::AudioBuffer<float> out (2, blockSize);
+    juce::AudioBuffer<float> out (2, padBlockSize);
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)

@@ -22,9 +22,9 @@
 
 namespace
 {
-constexpr int sampleRate = 44100;
-constexpr int blockSize = 512;
-constexpr int restrikeBlocks = 64;
+constexpr int sfzSampleRate = 44100;
+constexpr int sfzBlockSize = 512;
+constexpr int sfzRestrikeBlocks = 64;
 constexpr int sampleFrames = 44100;
 
 std::map<int, double>& baselines()
@@ -33,7 +33,7 @@ std::map<int, double>& baselines()
     return nanoseconds;
 }
 
-void report (benchmark::State& state, std::chrono::steady_clock::time_point start, int voices, bool isBaseline)
+void reportSfzBlocks (benchmark::State& state, std::chrono::steady_clock::time_point start, int voices, bool isBaseline)
 {
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     const double perBlock = elapsed.count() / (double) state.iterations();
@@ -45,7 +45,7 @@ void report (benchmark::State& state, std::chrono::steady_clock::time_point star
         state.counters["vsBaseline"] = perBlock / base;
 
     state.counters["us_per_block"] = perBlock / 1000.0;
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    const double audioSeconds = (double) state.iterations() * sfzBlockSize / sfzSampleRate;
     state.counters["cpu_s_per_audio_s"] =
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -85,14 +85,14 @@ void writeSine (const juce::File& file, int frames, int channels, double hz, boo
     auto stream = file.createOutputStream();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 16, metadata, 0));
+        wav.createWriterFor (stream.get(), sfzSampleRate, (unsigned int) channels, 16, metadata, 0));
     stream.release();
 
     juce::AudioBuffer<float> samples (channels, frames);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            samples.setSample (c, i,
-                               0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate));
+            samples.setSample (
+                c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sfzSampleRate));
     writer->writeFromAudioSampleBuffer (samples, 0, frames);
 }
 
@@ -102,14 +102,15 @@ void SfzBaselinePlayer (benchmark::State& state)
     const int voices = (int) state.range (0);
     std::vector<float> sample ((size_t) sampleFrames + 4);
     for (int i = 0; i < sampleFrames; ++i)
-        sample[(size_t) i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / sampleRate);
+        sample[(size_t) i] =
+            0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / sfzSampleRate);
 
     const double loopStart = sampleFrames / 4, loopEnd = sampleFrames - 2;
     std::vector<double> positions ((size_t) voices, 0.0), ratios ((size_t) voices);
     for (int v = 0; v < voices; ++v)
         ratios[(size_t) v] = std::pow (2.0, (v % 32 - 16) / 12.0);
 
-    std::vector<float> left (blockSize), right (blockSize);
+    std::vector<float> left (sfzBlockSize), right (sfzBlockSize);
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
@@ -120,7 +121,7 @@ void SfzBaselinePlayer (benchmark::State& state)
         for (int v = 0; v < voices; ++v)
         {
             double position = positions[(size_t) v];
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < sfzBlockSize; ++i)
             {
                 const int k = (int) position;
                 const float a = (float) (position - k);
@@ -139,7 +140,7 @@ void SfzBaselinePlayer (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    report (state, start, voices, true);
+    reportSfzBlocks (state, start, voices, true);
 }
 
 /** The sampler with `voices` voices sounding: 16 notes of one region, or 32 notes of four. */
@@ -163,19 +164,19 @@ void SfzSampler (benchmark::State& state)
     formats.registerBasicFormats();
     juce::ReferenceCountedObjectPtr<SFZSamplerSynth> sampler (new SFZSamplerSynth (bank.getFullPathName()));
     sampler->load (formats);
-    sampler->prepare (sampleRate, blockSize);
+    sampler->prepare (sfzSampleRate, sfzBlockSize);
 
     TarvexFrame frame;
     for (int k = 0; k < notes; ++k)
         frame.notes.push_back (TrackedNote::create (1, 45 + k, 100.0f));
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, sfzBlockSize);
     int block = 0;
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
-        const int age = 1 + block % restrikeBlocks;
+        const int age = 1 + block % sfzRestrikeBlocks;
         for (auto& note : frame.notes)
             note.frames = age;
 
@@ -185,7 +186,7 @@ void SfzSampler (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    report (state, start, voices, false);
+    reportSfzBlocks (state, start, voices, false);
 }
 
 /** About 100 MB of stereo 16-bit WAV files in one bank. */

@@ -22,19 +22,20 @@
 
 namespace
 {
-constexpr int sampleRate = 48000;
-constexpr int blockSize = 512;
+constexpr int recorderSampleRate = 48000;
+constexpr int recorderBlockSize = 512;
 
-double& baselineNs (int which)
+double& songAndRecorderBaselineNs (int which)
 {
     static double values[2] {};
     return values[which];
 }
 
-void report (benchmark::State& state, double elapsedNs, int which, bool isBaseline, double unit, const char* name)
+void reportSongAndRecorder (benchmark::State& state, double elapsedNs, int which, bool isBaseline, double unit,
+                            const char* name)
 {
     const double perIteration = elapsedNs / (double) state.iterations();
-    auto& base = baselineNs (which);
+    auto& base = songAndRecorderBaselineNs (which);
     if (isBaseline)
         base = perIteration;
     if (base > 0.0)
@@ -44,8 +45,8 @@ void report (benchmark::State& state, double elapsedNs, int which, bool isBaseli
 
 std::vector<float> block()
 {
-    std::vector<float> samples (blockSize);
-    for (int i = 0; i < blockSize; ++i)
+    std::vector<float> samples (recorderBlockSize);
+    for (int i = 0; i < recorderBlockSize; ++i)
         samples[(size_t) i] = 0.8f * std::sin ((float) i * 0.03f);
     return samples;
 }
@@ -53,51 +54,53 @@ std::vector<float> block()
 void BM_RecorderWriteBaseline (benchmark::State& state)
 {
     const auto samples = block();
-    std::vector<int16_t> flat ((size_t) sampleRate * 600);
+    std::vector<int16_t> flat ((size_t) recorderSampleRate * 600);
     size_t position = 0;
     const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
-        if (position + blockSize > flat.size())
+        if (position + recorderBlockSize > flat.size())
             position = 0;
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < recorderBlockSize; ++i)
             flat[position + (size_t) i] =
                 (int16_t) std::lrint (juce::jlimit (-1.0f, 1.0f, samples[(size_t) i]) * 32767.0f);
-        position += blockSize;
+        position += recorderBlockSize;
         benchmark::DoNotOptimize (flat.data());
     }
 
-    report (state, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count(), 0, true,
-            1000.0, "us_per_block");
+    reportSongAndRecorder (state,
+                           std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count(),
+                           0, true, 1000.0, "us_per_block");
 }
 
 void BM_RecorderWrite (benchmark::State& state)
 {
     const auto samples = block();
     const float* channels[] = { samples.data() };
-    WavMuxer::Ptr muxer = new WavMuxer (sampleRate);
+    WavMuxer::Ptr muxer = new WavMuxer (recorderSampleRate);
     double elapsed = 0.0;
     int blocks = 0;
 
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        muxer->writeAudio (channels, 1, blockSize);
+        muxer->writeAudio (channels, 1, recorderBlockSize);
         elapsed += std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
 
         if (++blocks % 256 == 0)
         {
             state.PauseTiming();
-            if (muxer->getNumSamplesWritten() > (juce::int64) sampleRate * 600)
-                muxer = new WavMuxer (sampleRate);
+            if (muxer->getNumSamplesWritten() > (juce::int64) recorderSampleRate * 600)
+                muxer = new WavMuxer (recorderSampleRate);
             muxer->prepareAhead();
             state.ResumeTiming();
         }
     }
 
-    report (state, elapsed, 0, false, 1000.0, "us_per_block");
-    state.counters["cpu_s_per_audio_s"] = elapsed * 1.0e-9 / ((double) state.iterations() * blockSize / sampleRate);
+    reportSongAndRecorder (state, elapsed, 0, false, 1000.0, "us_per_block");
+    state.counters["cpu_s_per_audio_s"] =
+        elapsed * 1.0e-9 / ((double) state.iterations() * recorderBlockSize / recorderSampleRate);
 }
 
 juce::MemoryBlock twentyMegabyteFile()
@@ -149,8 +152,9 @@ void BM_TabFxReadBaseline (benchmark::State& state)
         benchmark::DoNotOptimize (copy.getData());
     }
 
-    report (state, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count(), 1, true,
-            1.0e6, "ms_per_file");
+    reportSongAndRecorder (state,
+                           std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count(),
+                           1, true, 1.0e6, "ms_per_file");
 }
 
 void BM_TabFxRead (benchmark::State& state)
@@ -166,8 +170,9 @@ void BM_TabFxRead (benchmark::State& state)
         benchmark::DoNotOptimize (song.get());
     }
 
-    report (state, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count(), 1,
-            false, 1.0e6, "ms_per_file");
+    reportSongAndRecorder (state,
+                           std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count(),
+                           1, false, 1.0e6, "ms_per_file");
     state.counters["file_mb"] = (double) benchFile().getSize() / (1024.0 * 1024.0);
 }
 } // namespace

@@ -31,19 +31,19 @@ namespace
 {
 constexpr int trackEvents = 2000;
 
-double& baselineNs()
+double& annotatorsBaselineNs()
 {
     static double value = 0.0;
     return value;
 }
 
-void report (benchmark::State& state, double elapsedNs, bool isBaseline)
+void reportAnnotators (benchmark::State& state, double elapsedNs, bool isBaseline)
 {
     const double perIteration = elapsedNs / (double) state.iterations();
     if (isBaseline)
-        baselineNs() = perIteration;
-    if (baselineNs() > 0.0)
-        state.counters["vsBaseline"] = perIteration / baselineNs();
+        annotatorsBaselineNs() = perIteration;
+    if (annotatorsBaselineNs() > 0.0)
+        state.counters["vsBaseline"] = perIteration / annotatorsBaselineNs();
     state.counters["ms_per_track"] = perIteration / 1.0e6;
 }
 
@@ -57,16 +57,16 @@ Track::Ptr grippedTrack()
 void BM_AnnotatorsBaseline (benchmark::State& state)
 {
     const auto track = grippedTrack();
-    report (state, bench::wallNanoseconds (state, [&] { track->rebuildGrips(); }), true);
+    reportAnnotators (state, bench::wallNanoseconds (state, [&] { track->rebuildGrips(); }), true);
 }
 
 void BM_GripAnnotator (benchmark::State& state)
 {
     const auto track = tabfixtures::songLikeTrack (trackEvents);
-    report (state,
-            bench::wallNanoseconds (state,
-                                    [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
-            false);
+    reportAnnotators (state,
+                      bench::wallNanoseconds (
+                          state, [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
+                      false);
     state.counters["reserved_mb"] = (double) GlobalGripAnnotator::searchBytes() / (1024.0 * 1024.0);
 }
 
@@ -74,17 +74,17 @@ void BM_GripAnnotatorWorstCase (benchmark::State& state)
 {
     const auto track =
         tabfixtures::trackOf (std::vector<tabfixtures::Event> ((size_t) trackEvents, tabfixtures::fMajor));
-    report (state,
-            bench::wallNanoseconds (state,
-                                    [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
-            false);
+    reportAnnotators (state,
+                      bench::wallNanoseconds (
+                          state, [&] { benchmark::DoNotOptimize (GlobalGripAnnotator().annotate (*track, false)); }),
+                      false);
     state.counters["reserved_mb"] = (double) GlobalGripAnnotator::searchBytes() / (1024.0 * 1024.0);
 }
 
 void BM_FingerAnnotator (benchmark::State& state)
 {
     const auto track = grippedTrack();
-    report (
+    reportAnnotators (
         state,
         bench::wallNanoseconds (state, [&] { benchmark::DoNotOptimize (FingerAnnotator().annotate (*track, false)); }),
         false);
@@ -94,7 +94,7 @@ void BM_FingerAnnotator (benchmark::State& state)
 void BM_RootAnnotator (benchmark::State& state)
 {
     const auto track = grippedTrack();
-    report (
+    reportAnnotators (
         state,
         bench::wallNanoseconds (state, [&] { benchmark::DoNotOptimize (RootAnnotator().annotate (*track, false)); }),
         false);
@@ -120,7 +120,7 @@ void BM_SetTrack (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    report (state, elapsed, false);
+    reportAnnotators (state, elapsed, false);
     state.counters["reserved_mb"] =
         (double) std::max (GlobalGripAnnotator::searchBytes(), FingerAnnotator::searchBytes()) / (1024.0 * 1024.0);
 }

@@ -38,9 +38,9 @@
 
 namespace
 {
-constexpr int sampleRate = 48000;
-constexpr int blockSize = 512;
-constexpr int performanceBlocks = 64;
+constexpr int luaSampleRate = 48000;
+constexpr int luaBlockSize = 512;
+constexpr int luaPerformanceBlocks = 64;
 constexpr int numNotes = 6;
 
 const char* const octaveScript = "function OnNote (c, p, v) Note (c, p + 12, v) end";
@@ -60,15 +60,15 @@ double& transposerNanosecondsPerBlock()
     return nanoseconds;
 }
 
-std::vector<TarvexFrame> makePerformance()
+std::vector<TarvexFrame> makeLuaPerformance()
 {
     static const int pitches[numNotes] = { 33, 40, 45, 50, 55, 59 };
-    std::vector<TarvexFrame> frames ((size_t) performanceBlocks);
+    std::vector<TarvexFrame> frames ((size_t) luaPerformanceBlocks);
 
-    for (int block = 0; block < performanceBlocks; ++block)
+    for (int block = 0; block < luaPerformanceBlocks; ++block)
     {
         auto& frame = frames[(size_t) block];
-        frame.frameDuration = 1000.0f * blockSize / sampleRate;
+        frame.frameDuration = 1000.0f * luaBlockSize / luaSampleRate;
 
         for (int i = 0; i < numNotes; ++i)
         {
@@ -119,17 +119,17 @@ struct ScriptOnDisk
     LuaMidiProcessor::Ptr machine;
 };
 
-void machineBlock (benchmark::State& state, MidiProcessor& machine, bool isYardstick)
+void luaMachineBlock (benchmark::State& state, MidiProcessor& machine, bool isYardstick)
 {
-    machine.prepare (sampleRate, blockSize);
+    machine.prepare (luaSampleRate, luaBlockSize);
 
-    auto performance = makePerformance();
-    juce::AudioBuffer<float> audio (2, blockSize);
+    auto performance = makeLuaPerformance();
+    juce::AudioBuffer<float> audio (2, luaBlockSize);
     audio.clear();
 
     // Warm up: the script's interpreter reaches its steady state.
-    for (int block = 0; block < 4 * performanceBlocks; ++block)
-        machine.process (audio, &performance[(size_t) (block % performanceBlocks)]);
+    for (int block = 0; block < 4 * luaPerformanceBlocks; ++block)
+        machine.process (audio, &performance[(size_t) (block % luaPerformanceBlocks)]);
 
     size_t block = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -155,7 +155,7 @@ void machineBlock (benchmark::State& state, MidiProcessor& machine, bool isYards
         state.counters["vsTransposer"] = perBlock / transposerNanosecondsPerBlock();
 
     state.counters["us_per_block"] = perBlock / 1000.0;
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    const double audioSeconds = (double) state.iterations() * luaBlockSize / luaSampleRate;
     state.counters["cpu_s_per_audio_s"] =
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -164,7 +164,7 @@ void transposer (benchmark::State& state)
 {
     TransposeMidiProcessor::Ptr machine (new TransposeMidiProcessor());
     machine->setParameter (TransposeMidiProcessor::octavesParameter, 0.75); // one octave up
-    machineBlock (state, *machine, true);
+    luaMachineBlock (state, *machine, true);
 }
 
 void script (benchmark::State& state, const char* text)
@@ -177,7 +177,7 @@ void script (benchmark::State& state, const char* text)
         return;
     }
 
-    machineBlock (state, *onDisk.machine, false);
+    luaMachineBlock (state, *onDisk.machine, false);
 }
 
 void defaultMachine (benchmark::State& state, const char* name)
@@ -190,7 +190,7 @@ void defaultMachine (benchmark::State& state, const char* name)
         return;
     }
 
-    machineBlock (state, *onDisk.machine, false);
+    luaMachineBlock (state, *onDisk.machine, false);
 }
 
 double& transposerParameterNanoseconds()

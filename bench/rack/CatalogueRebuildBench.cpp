@@ -183,7 +183,7 @@ void loadBuiltIn (benchmark::State& state, juce::String name)
     state.counters["vsTarget"] = seconds / (double) state.iterations() / loadTargetSeconds;
 }
 
-const int registered = [] {
+const int moduleLoadsRegistered = [] {
     for (const auto& module : getModuleRegistry().getBuiltIns())
     {
         const auto name = module.names[0];

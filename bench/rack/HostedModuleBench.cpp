@@ -199,7 +199,7 @@ int registerBenchmarks()
     return 0;
 }
 
-const int registered = registerBenchmarks();
+const int hostedBenchmarksRegistered = registerBenchmarks();
 } // namespace
 
 #endif

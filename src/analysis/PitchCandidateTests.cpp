@@ -9,11 +9,6 @@
 namespace
 {
 using WS = SalienceWorkspace;
-
-constexpr int numBins = WS::numBins;
-constexpr int lastBin = numBins - 1;
-constexpr int numHarmonics = WS::numHarmonics;
-constexpr int maxRegions = WS::maxRegions;
 constexpr int maxSetPitches = 6;
 constexpr int maxMedianValues = 29;
 
@@ -35,12 +30,6 @@ constexpr int rowEnclosed = 2;
 constexpr int openStrings[FingeringChoice::numStrings] { 40, 45, 50, 55, 59, 64 };
 constexpr int belowOpenStringPenalty = 6;
 
-/** floor(x + 0.5) in single precision. Positions here stay far inside the int range. */
-int nearestBin (float x) noexcept
-{
-    return (int) std::floor (x + 0.5f);
-}
-
 int harmonicBin (const WS& ws, int pitch, int harmonic) noexcept
 {
     return ws.harmonicBins[pitch][harmonic];
@@ -49,12 +38,12 @@ int harmonicBin (const WS& ws, int pitch, int harmonic) noexcept
 /** The root spectrum at a bin taken from the harmonic tables (always 0..1023, checked anyway). */
 float rootAt (const WS& ws, int bin) noexcept
 {
-    return ws.rootSpectrum[std::clamp (bin, 0, lastBin)];
+    return ws.rootSpectrum[std::clamp (bin, 0, WS::lastBin)];
 }
 
 float sharpenedAt (const WS& ws, int bin) noexcept
 {
-    return ws.sharpenedSpectrum[std::clamp (bin, 0, lastBin)];
+    return ws.sharpenedSpectrum[std::clamp (bin, 0, WS::lastBin)];
 }
 
 bool isUsable (const WS& ws, int bin) noexcept
@@ -87,7 +76,7 @@ HarmonicWalk walkHarmonicsAgainstEnvelope (const WS& ws, int pitch, float aboveR
 {
     HarmonicWalk walk;
 
-    for (int h = 1; h <= numHarmonics; ++h)
+    for (int h = 1; h <= WS::numHarmonics; ++h)
     {
         const int bin = harmonicBin (ws, pitch, h);
         if (bin == 0)
@@ -127,22 +116,22 @@ HarmonicWalk walkHarmonicsAgainstEnvelope (const WS& ws, int pitch, float aboveR
 float subharmonicRatio (const WS& ws, int pitch, float spacing) noexcept
 {
     const float f = estimateF0 (ws, pitch);
-    float ratios[2 * numHarmonics];
+    float ratios[2 * WS::numHarmonics];
     int count = 0;
 
-    for (int h = 1; h <= numHarmonics; ++h)
+    for (int h = 1; h <= WS::numHarmonics; ++h)
     {
         const float position = (float) h * f;
-        const int bin = nearestBin (position);
-        if (bin < 1 || bin > lastBin)
+        const int bin = WS::nearestBin (position);
+        if (bin < 1 || bin > WS::lastBin)
             continue;
 
-        const int lower = nearestBin (position - spacing);
+        const int lower = WS::nearestBin (position - spacing);
         if (lower >= 1)
             ratios[count++] = ws.rootSpectrum[bin] / ws.rootSpectrum[lower];
 
-        const int upper = nearestBin (position + spacing);
-        if (upper <= lastBin)
+        const int upper = WS::nearestBin (position + spacing);
+        if (upper <= WS::lastBin)
             ratios[count++] = ws.rootSpectrum[bin] / ws.rootSpectrum[upper];
     }
 
@@ -154,18 +143,18 @@ float subharmonicRatio (const WS& ws, int pitch, float spacing) noexcept
 float semitoneContrast (const WS& ws, int pitch, bool below) noexcept
 {
     const float f = estimateF0 (ws, pitch);
-    float ratios[numHarmonics];
+    float ratios[WS::numHarmonics];
     int count = 0;
 
-    for (int h = 3; h <= numHarmonics; ++h)
+    for (int h = 3; h <= WS::numHarmonics; ++h)
     {
-        const int bin = nearestBin ((float) h * f);
+        const int bin = WS::nearestBin ((float) h * f);
         const double position = (double) h * (double) f;
         const int other = (int) std::floor ((below ? position / semitoneRatio : position * semitoneRatio) + 0.5);
         const int lower = below ? other : bin;
         const int upper = below ? bin : other;
 
-        if (lower >= 1 && upper <= lastBin && lower <= upper)
+        if (lower >= 1 && upper <= WS::lastBin && lower <= upper)
             ratios[count++] = ws.rootSpectrum[bin] / ws.rootSpectrum[other];
     }
 
@@ -179,8 +168,8 @@ float combSum (const WS& ws, float f, int first, int last, float divisor) noexce
     float sum = 0.0f;
     for (int m = first; m <= last; ++m)
     {
-        const int bin = nearestBin ((float) m * f / divisor);
-        if (bin >= 0 && bin <= lastBin)
+        const int bin = WS::nearestBin ((float) m * f / divisor);
+        if (bin >= 0 && bin <= WS::lastBin)
             sum += ws.rootSpectrum[bin];
     }
     return sum;
@@ -205,7 +194,7 @@ CombRatios combRatios (const WS& ws, int pitch) noexcept
 
     for (int k = 1; k <= 5; ++k)
     {
-        const float own = combSum (ws, f, k, numHarmonics, 1.0f);
+        const float own = combSum (ws, f, k, WS::numHarmonics, 1.0f);
         ratios.half[k] = pitch >= 52 ? capRatio (own / (combSum (ws, f, 2 * k - 1, 22, 2.0f) / 2.0f)) : combRatioCap;
         ratios.third[k] = pitch >= 59 ? capRatio (own / (combSum (ws, f, 3 * k - 1, 34, 3.0f) / 3.0f)) : combRatioCap;
     }
@@ -264,7 +253,7 @@ bool hasOwnEvidence (const WS& ws, int p, int row) noexcept
 /** Ratio of the root spectrum at the pitch's own positions c = nearest(n*h*f/n) to the mean of
     the positions a 1/n of f either side, over the harmonics whose bin the map gives to the pitch;
     10 when none qualifies. */
-float setContrast (const WS& ws, int p, const int32_t (&map)[numBins], float divisor) noexcept
+float setContrast (const WS& ws, int p, const int32_t (&map)[WS::numBins], float divisor) noexcept
 {
     const float f = estimateF0 (ws, p);
     const int n = (int) divisor;
@@ -272,13 +261,13 @@ float setContrast (const WS& ws, int p, const int32_t (&map)[numBins], float div
     float denominator = 0.0f;
     bool any = false;
 
-    for (int h = 1; h <= numHarmonics; ++h)
+    for (int h = 1; h <= WS::numHarmonics; ++h)
     {
-        const int lo = nearestBin ((float) (n * h - 1) * f / divisor);
-        const int hi = nearestBin ((float) (n * h + 1) * f / divisor);
-        const int bin = nearestBin ((float) (n * h) * f / divisor);
+        const int lo = WS::nearestBin ((float) (n * h - 1) * f / divisor);
+        const int hi = WS::nearestBin ((float) (n * h + 1) * f / divisor);
+        const int bin = WS::nearestBin ((float) (n * h) * f / divisor);
 
-        if (lo < 1 || hi > lastBin || bin < 0 || bin > lastBin || map[bin] != p)
+        if (lo < 1 || hi > WS::lastBin || bin < 0 || bin > WS::lastBin || map[bin] != p)
             continue;
 
         numerator += ws.rootSpectrum[bin];
@@ -297,7 +286,7 @@ float estimateF0 (const SalienceWorkspace& ws, int pitch) noexcept
     if (! WS::isTablePitch (pitch))
         return 0.0f;
 
-    for (int h = numHarmonics; h >= 1; --h)
+    for (int h = WS::numHarmonics; h >= 1; --h)
         if (const int bin = harmonicBin (ws, pitch, h); bin != 0)
             return (float) bin / (float) h;
 
@@ -371,7 +360,7 @@ float octaveEnergyRatio (const SalienceWorkspace& ws, int pitch) noexcept
         return 1.0f;
 
     float own = 0.0f;
-    for (int h = 1; h <= numHarmonics; ++h)
+    for (int h = 1; h <= WS::numHarmonics; ++h)
         own += rootAt (ws, harmonicBin (ws, pitch, h));
 
     float higher = 0.0f;
@@ -407,8 +396,8 @@ void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet, Ha
     }
 
     const float* S = ws.rootSpectrum;
-    float claimed[numBins] {};
-    int32_t owner[numBins] {};
+    float claimed[WS::numBins] {};
+    int32_t owner[WS::numBins] {};
 
     int pitches[maxSetPitches];
     const int count = PitchSet::listHighestFirst (pitchSet, pitches, maxSetPitches);
@@ -416,7 +405,7 @@ void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet, Ha
     for (int i = 0; i < count; ++i)
     {
         const int q = pitches[i];
-        for (int h = 1; h <= numHarmonics; ++h)
+        for (int h = 1; h <= WS::numHarmonics; ++h)
         {
             const int c = harmonicBin (ws, q, h);
             if (c == 0)
@@ -441,7 +430,7 @@ void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet, Ha
     for (int i = 0; i < count; ++i)
     {
         const int q = pitches[i];
-        for (int h = 1; h <= numHarmonics; ++h)
+        for (int h = 1; h <= WS::numHarmonics; ++h)
         {
             const int c = harmonicBin (ws, q, h);
             if (c != 0 && (h == 1 || owner[c] == q))
@@ -454,7 +443,7 @@ void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet, Ha
         const int q = pitches[i];
         float a[WS::harmonicEntries] {};
 
-        for (int h = 1; h <= numHarmonics; ++h)
+        for (int h = 1; h <= WS::numHarmonics; ++h)
         {
             const int c = harmonicBin (ws, q, h);
             if (c == 0)
@@ -465,14 +454,14 @@ void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet, Ha
             a[h] = S[ownedBins[q][h]];
 
             // Bridge the harmonics another pitch owns by a straight line to each later own one.
-            for (int k = h + 1; k <= numHarmonics; ++k)
+            for (int k = h + 1; k <= WS::numHarmonics; ++k)
             {
                 const int ck = harmonicBin (ws, q, k);
                 if (ck == 0)
                     break;
 
                 float w;
-                if (k == numHarmonics)
+                if (k == WS::numHarmonics)
                     w = lastHarmonicFloor;
                 else if (owner[ck] == q)
                     w = S[ownedBins[q][k]];
@@ -485,7 +474,7 @@ void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet, Ha
             }
         }
 
-        for (int h = 0; h <= numHarmonics; ++h)
+        for (int h = 0; h <= WS::numHarmonics; ++h)
             amplitudes[q][h] = std::min (S[harmonicBin (ws, q, h)], a[h]);
     }
 }
@@ -493,7 +482,7 @@ void attributeHarmonicEnergy (const SalienceWorkspace& ws, uint64_t pitchSet, Ha
 void mapHarmonicOwners (const SalienceWorkspace& ws, const int* pitches, int count,
                         int32_t (&ownerMap)[SalienceWorkspace::numBins]) noexcept
 {
-    std::fill (ownerMap, ownerMap + numBins, 0);
+    std::fill (ownerMap, ownerMap + WS::numBins, 0);
 
     for (int i = 0; i < count; ++i)
     {
@@ -501,13 +490,13 @@ void mapHarmonicOwners (const SalienceWorkspace& ws, const int* pitches, int cou
         if (! WS::isTablePitch (q))
             continue;
 
-        for (int h = 1; h <= numHarmonics; ++h)
+        for (int h = 1; h <= WS::numHarmonics; ++h)
         {
             const int c = harmonicBin (ws, q, h);
             if (c == 0)
                 continue;
 
-            const int32_t mark = (c < numBins && ownerMap[c] == 0) ? q : -1;
+            const int32_t mark = (c < WS::numBins && ownerMap[c] == 0) ? q : -1;
             int start, end;
             ws.getRegionBins (ws.getRegionOfBin (c), start, end);
             std::fill (ownerMap + start, ownerMap + end, mark);
@@ -522,7 +511,7 @@ float unsharedHarmonicLevel (const SalienceWorkspace& ws, int pitch,
         return 0.0f;
 
     float sum = 0.0f;
-    for (int h = 1; h <= numHarmonics; ++h)
+    for (int h = 1; h <= WS::numHarmonics; ++h)
     {
         const int bin = harmonicBin (ws, pitch, h);
         if (bin == 0)
@@ -541,7 +530,7 @@ void raiseRegionMaxima (const WS& ws, int pitch, float* maxima) noexcept
     if (! WS::isTablePitch (pitch))
         return;
 
-    for (int h = 1; h <= numHarmonics; ++h)
+    for (int h = 1; h <= WS::numHarmonics; ++h)
     {
         const int bin = harmonicBin (ws, pitch, h);
         if (bin == 0)
@@ -557,7 +546,7 @@ void raiseRegionMaxima (const WS& ws, int pitch, float* maxima) noexcept
 float sumOfRegions (const float* maxima) noexcept
 {
     float sum = 0.0f;
-    for (int w = 0; w < maxRegions; ++w)
+    for (int w = 0; w < WS::maxRegions; ++w)
         sum += maxima[w];
     return sum;
 }
@@ -565,7 +554,7 @@ float sumOfRegions (const float* maxima) noexcept
 
 float intervalGain (const SalienceWorkspace& ws, int pitch, int interval) noexcept
 {
-    float maxima[maxRegions] {};
+    float maxima[WS::maxRegions] {};
     raiseRegionMaxima (ws, pitch - interval, maxima);
     const float lower = sumOfRegions (maxima);
     if (lower <= 0.0f)
@@ -644,7 +633,7 @@ bool isPitchSetPlausible (SalienceWorkspace& ws, int p, uint64_t otherPitches, b
     if (cached < 0)
         return false;
 
-    int32_t map[numBins];
+    int32_t map[WS::numBins];
 
     // 6. Set evidence: the spectrum between the pitch's own harmonics must be emptier.
     if (! isEnclosed)
@@ -685,7 +674,7 @@ bool isPitchSetPlausible (SalienceWorkspace& ws, int p, uint64_t otherPitches, b
 
     if (! onlySemitoneNeighbours)
     {
-        float maxima[maxRegions] {};
+        float maxima[WS::maxRegions] {};
         bool anyHigher = false;
         for (int i = 0; i < numOthers; ++i)
         {
@@ -698,9 +687,9 @@ bool isPitchSetPlausible (SalienceWorkspace& ws, int p, uint64_t otherPitches, b
 
         if (anyHigher)
         {
-            const float top = *std::max_element (maxima, maxima + maxRegions);
+            const float top = *std::max_element (maxima, maxima + WS::maxRegions);
             float gap = 0.0f;
-            for (int h = 1; h <= numHarmonics; ++h)
+            for (int h = 1; h <= WS::numHarmonics; ++h)
             {
                 const int bin = harmonicBin (ws, p, h);
                 if (bin == 0)

@@ -8,15 +8,7 @@
 namespace
 {
 using WS = SalienceWorkspace;
-
-constexpr int lastBin = WS::numBins - 1;
 constexpr int neighbourRegions = 6; // regions either side that count as a modelled region's surround
-
-/** floor(x + 0.5) of a position in bins, computed in float. */
-int nearestBin (float x) noexcept
-{
-    return (int) std::floor (x + 0.5f);
-}
 
 float sumOfRegion (const WS& ws, int region) noexcept
 {
@@ -41,8 +33,8 @@ void computeHarmonicProfile (const SalienceWorkspace& ws, int pitch,
 
     for (int k = 1; k <= WS::numHarmonics; ++k)
     {
-        const int bin = nearestBin ((float) k * f0);
-        if (bin >= 1 && bin <= lastBin)
+        const int bin = WS::nearestBin ((float) k * f0);
+        if (bin >= 1 && bin <= WS::lastBin)
             profile[k] = r[bin];
     }
 
@@ -51,12 +43,12 @@ void computeHarmonicProfile (const SalienceWorkspace& ws, int pitch,
     for (int k = 1; k <= WS::numHarmonics; ++k)
     {
         const float position = (float) k * f0;
-        const int bin = nearestBin (position);
-        const int upper = nearestBin (position + f0);
-        if (bin < 1 || bin > lastBin || upper > lastBin)
+        const int bin = WS::nearestBin (position);
+        const int upper = WS::nearestBin (position + f0);
+        if (bin < 1 || bin > WS::lastBin || upper > WS::lastBin)
             continue;
 
-        const int lower = std::max (0, nearestBin (position - f0));
+        const int lower = std::max (0, WS::nearestBin (position - f0));
         profile[k] = std::min (profile[k], std::max (r[lower], r[upper]));
     }
 }

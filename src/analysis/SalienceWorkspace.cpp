@@ -17,10 +17,6 @@ namespace
 {
 using WS = SalienceWorkspace;
 
-constexpr int numBins = WS::numBins;
-constexpr int numHarmonics = WS::numHarmonics;
-constexpr int maxRegions = WS::maxRegions;
-
 constexpr unsigned int family48kRateHz = 48000;
 constexpr long familyRateToleranceHz = 199;
 
@@ -88,7 +84,7 @@ public:
     }
 
 private:
-    static constexpr int capacity = numHarmonics;
+    static constexpr int capacity = WS::numHarmonics;
     int regions[capacity];
     float values[capacity];
     int count = 0;
@@ -124,7 +120,7 @@ double integerPower (double x, int exponent) noexcept
 //==============================================================================
 void computeRootSpectrum (WS& ws, const float* spectrum) noexcept
 {
-    for (int b = 0; b < numBins; ++b)
+    for (int b = 0; b < WS::numBins; ++b)
     {
         const float x = spectrum[b];
         ws.rootSpectrum[b] = (x > 0.0f && std::isfinite (x)) ? std::sqrt (x) : 0.0f;
@@ -144,9 +140,9 @@ void addRunningMean (WS& ws, MeanWindow window, float weight) noexcept
     int oldest = 0;
     int next = window.initialBins;
 
-    for (int l = 0; l < numBins; ++l)
+    for (int l = 0; l < WS::numBins; ++l)
     {
-        if (next < numBins)
+        if (next < WS::numBins)
         {
             sum += r[next++];
             ++count;
@@ -164,7 +160,7 @@ void addRunningMean (WS& ws, MeanWindow window, float weight) noexcept
 
 void computeEnvelope (WS& ws) noexcept
 {
-    std::fill (ws.envelope, ws.envelope + numBins, 0.0f);
+    std::fill (ws.envelope, ws.envelope + WS::numBins, 0.0f);
     addRunningMean (ws, shortWindow, shortWeight);
     addRunningMean (ws, mediumWindow, mediumWeight);
     addRunningMean (ws, longWindow, longWeight);
@@ -176,9 +172,9 @@ void findPeakRegions (WS& ws) noexcept
 {
     const float* r = ws.rootSpectrum;
     int valleyEnd = 0;
-    int lastRegionEnd = numBins;
+    int lastRegionEnd = WS::numBins;
 
-    for (int b = 1; b <= numBins - 3; ++b)
+    for (int b = 1; b <= WS::numBins - 3; ++b)
     {
         if (r[b - 1] >= r[b] && r[b + 1] > r[b])
             valleyEnd = b + 1;
@@ -205,7 +201,7 @@ void findPeakRegions (WS& ws) noexcept
 
 void mapRegions (WS& ws) noexcept
 {
-    std::fill (ws.peakOfBin, ws.peakOfBin + numBins, 0);
+    std::fill (ws.peakOfBin, ws.peakOfBin + WS::numBins, 0);
     for (int w = 0; w < ws.getNumRegions(); ++w)
     {
         int start, end;
@@ -216,7 +212,7 @@ void mapRegions (WS& ws) noexcept
 
 void maskLeakage (WS& ws) noexcept
 {
-    std::fill (ws.maskedBins, ws.maskedBins + numBins, 0.0f);
+    std::fill (ws.maskedBins, ws.maskedBins + WS::numBins, 0.0f);
     const float* r = ws.rootSpectrum;
     const int numPeaks = ws.getNumRegions();
 
@@ -255,7 +251,7 @@ void whitenAndSharpen (WS& ws, RecognitionMode mode, int exponent) noexcept
 {
     float* s = ws.sharpenedSpectrum;
     const float* r = ws.rootSpectrum;
-    std::copy (r, r + numBins, s);
+    std::copy (r, r + WS::numBins, s);
 
     if (exponent <= 0)
         return;
@@ -279,9 +275,9 @@ void whitenAndSharpen (WS& ws, RecognitionMode mode, int exponent) noexcept
     // would grow or vanish with the input level to the power of the exponent and swamp the
     // peak energy: they keep their root instead.
     const int regions = ws.getNumRegions();
-    const int cutFrom = regions > 0 ? std::clamp ((int) ws.peakEnd[(size_t) regions - 1], 0, numBins) : numBins;
+    const int cutFrom = regions > 0 ? std::clamp ((int) ws.peakEnd[(size_t) regions - 1], 0, WS::numBins) : WS::numBins;
 
-    for (int b = 0; b < numBins; ++b)
+    for (int b = 0; b < WS::numBins; ++b)
     {
         const int n = exponentOfBin (mode, exponent, b);
         s[b] = n <= 0 || b >= cutFrom ? r[b] : (float) ((double) r[b] * integerPower ((double) s[b], n));
@@ -319,24 +315,24 @@ void computeHarmonicTables (WS& ws, RecognitionMode mode) noexcept
         const float f0 = ws.bandF0[p];
 
         std::fill (merged, merged + WS::harmonicEntries, 0.0f);
-        for (int k = 1; k <= numHarmonics; ++k)
+        for (int k = 1; k <= WS::numHarmonics; ++k)
         {
             const float position = std::floor ((float) k * f0 + 0.5f);
-            if (position <= (float) (numBins - 1))
+            if (position <= (float) (WS::numBins - 1))
                 bins[k] = (int32_t) position;
         }
 
         if (! (ws.bandSalience[p] > 0.0f))
             continue;
 
-        for (int k = 1; k <= numHarmonics; ++k)
+        for (int k = 1; k <= WS::numHarmonics; ++k)
             if (bins[k] != 0)
                 levels[k] = s[bins[k]];
 
         const float limit =
             std::min (std::max (levels[1], levels[2]), medianOfThree (s[bins[1]], s[bins[2]], s[bins[3]]));
 
-        for (int k = 1; k <= numHarmonics; ++k)
+        for (int k = 1; k <= WS::numHarmonics; ++k)
         {
             if (bins[k] == 0)
                 continue;
@@ -353,11 +349,11 @@ void computeHarmonicTables (WS& ws, RecognitionMode mode) noexcept
 
         // Harmonics that share a peak region take the level of the last one in it.
         PitchRegionEntries lastLevels;
-        for (int k = 1; k <= numHarmonics; ++k)
+        for (int k = 1; k <= WS::numHarmonics; ++k)
             if (bins[k] != 0)
                 lastLevels[ws.getRegionOfBin (bins[k])] = limited[k];
 
-        for (int k = 1; k <= numHarmonics; ++k)
+        for (int k = 1; k <= WS::numHarmonics; ++k)
         {
             if (bins[k] == 0)
                 continue;
@@ -383,7 +379,7 @@ void computePitchSalience (WS& ws) noexcept
         const auto* bins = ws.harmonicBins[p];
 
         PitchRegionEntries salience, energy;
-        for (int k = 1; k <= numHarmonics && bins[k] != 0; ++k)
+        for (int k = 1; k <= WS::numHarmonics && bins[k] != 0; ++k)
         {
             const int region = ws.getRegionOfBin (bins[k]);
             salience[region] += ws.regionLevels[p][k];
@@ -456,7 +452,7 @@ void computeRawHarmonicSums (WS& ws) noexcept
     for (int p = WS::lowestPitch; p <= WS::highestPitch; ++p)
     {
         float sum = 0.0f;
-        for (int k = 1; k <= numHarmonics; ++k)
+        for (int k = 1; k <= WS::numHarmonics; ++k)
             if (ws.harmonicBins[p][k] != 0)
                 sum += ws.sharpenedSpectrum[ws.harmonicBins[p][k]];
         ws.rawHarmonicSum[p] = sum;
@@ -465,10 +461,10 @@ void computeRawHarmonicSums (WS& ws) noexcept
 
 void computePeakEnergy (WS& ws) noexcept
 {
-    float regionScratch[maxRegions];
+    float regionScratch[WS::maxRegions];
     const int regions = activeRegions (ws);
     std::fill (regionScratch, regionScratch + regions, 0.0f);
-    for (int b = 0; b < numBins; ++b)
+    for (int b = 0; b < WS::numBins; ++b)
     {
         if (ws.maskedBins[b] != 0.0f)
             continue;
@@ -490,7 +486,7 @@ bool SalienceWorkspace::isAcceptedCandidate (int pitch) const noexcept
 
 int SalienceWorkspace::getRegionOfBin (int bin) const noexcept
 {
-    if (bin < 0 || bin >= numBins)
+    if (bin < 0 || bin >= WS::numBins)
         return 0;
     return std::clamp ((int) peakOfBin[bin], 0, std::max (0, getNumRegions() - 1));
 }
@@ -503,17 +499,17 @@ void SalienceWorkspace::getRegionBins (int region, int& start, int& end) const n
         return;
     }
 
-    start = std::clamp ((int) peakStart[(size_t) region], 0, numBins);
-    end = std::clamp ((int) peakEnd[(size_t) region], start, numBins);
+    start = std::clamp ((int) peakStart[(size_t) region], 0, WS::numBins);
+    end = std::clamp ((int) peakEnd[(size_t) region], start, WS::numBins);
 }
 
 SalienceWorkspace::SalienceWorkspace()
 {
     sortedCandidates.reserve ((size_t) (highestPitch - lowestPitch + 1));
     acceptedCandidates.reserve ((size_t) maxCandidatesExamined);
-    peakBins.reserve ((size_t) maxRegions);
-    peakStart.reserve ((size_t) maxRegions);
-    peakEnd.reserve ((size_t) maxRegions);
+    peakBins.reserve ((size_t) WS::maxRegions);
+    peakStart.reserve ((size_t) WS::maxRegions);
+    peakEnd.reserve ((size_t) WS::maxRegions);
 }
 
 void resetSalienceWorkspace (SalienceWorkspace& ws)
@@ -526,7 +522,7 @@ void resetSalienceWorkspace (SalienceWorkspace& ws)
     for (auto* list : { &ws.peakBins, &ws.peakStart, &ws.peakEnd })
     {
         list->clear();
-        list->reserve ((size_t) maxRegions);
+        list->reserve ((size_t) WS::maxRegions);
     }
 
     ws.sortedCandidates.clear();

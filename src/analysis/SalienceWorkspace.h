@@ -13,6 +13,7 @@
 
 #include "model/RecognitionMode.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,8 @@ struct SalienceCandidate
 
 struct SalienceWorkspace
 {
-    static constexpr int numBins = 1024;   // spectrum bins handed in and kept
+    static constexpr int numBins = 1024; // spectrum bins handed in and kept
+    static constexpr int lastBin = numBins - 1;
     static constexpr int numPitches = 92;  // per-pitch tables: MIDI pitch 0..91
     static constexpr int lowestPitch = 28; // first pitch that is computed (bit 0 of a set)
     static constexpr int highestPitch = 91;
@@ -41,6 +43,10 @@ struct SalienceWorkspace
     static constexpr int maxCandidatesExamined = 11;
     static constexpr int numPlausibilityRows = 3;
     static constexpr float noBandSalience = -10000.0f;
+
+    /** floor(x + 0.5) of a position in bins, computed in single precision. Positions stay far
+        inside the int range. */
+    static int nearestBin (float x) noexcept { return (int) std::floor (x + 0.5f); }
 
     /** Zeroes every table and reserves every list; the only allocating step of the workspace's
         life. */

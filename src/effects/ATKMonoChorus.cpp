@@ -1,5 +1,7 @@
 #include "effects/ATKMonoChorus.h"
 
+#include "effects/EffectValues.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +15,6 @@ struct VoiceFactors
 /** By voice: left, centre, right. */
 constexpr VoiceFactors voiceFactors[] = { { 0.6796f, 1.1516f }, { 1.0f, 1.0f }, { 1.2817f, 0.9571f } };
 
-constexpr float millisecondsPerSecond = 1000.0f;
 constexpr double noiseSkipPerVoice = 100.0; // draws skipped: floor (100 x sqrt (voice))
 
 const VoiceFactors& factorsOf (ATKMonoChorus::Voice voice)
@@ -78,7 +79,8 @@ void ATKMonoChorus::setup (int rate)
 
 float ATKMonoChorus::depthSamples (float depth) const noexcept
 {
-    return factorsOf (voice).depth * depthMilliseconds (depth) * (float) sampleRate / millisecondsPerSecond;
+    return factorsOf (voice).depth * depthMilliseconds (depth) * (float) sampleRate
+           / EffectValues::millisecondsPerSecond;
 }
 
 float ATKMonoChorus::smoothingCutoff (float rate) const noexcept

@@ -6,17 +6,17 @@
 
 namespace
 {
-constexpr int stateBytes = AmpEffect::numReportedParameters * (int) sizeof (float);
+constexpr int ampStateBytes = AmpEffect::numReportedParameters * (int) sizeof (float);
 constexpr float middleKnob = 0.5f;
 
 /** Drive of programs 0 to 2 and the program-name thresholds. */
 constexpr float programDrive[AmpEffect::numPrograms] = { 0.25f, 0.5f, 0.75f };
-const char* const programNames[AmpEffect::numPrograms] = { "Clean", "Crunch", "Overdrive" };
+const char* const ampProgramNames[AmpEffect::numPrograms] = { "Clean", "Crunch", "Overdrive" };
 constexpr double crunchAbove = 0.33;
 constexpr double overdriveAbove = 0.66;
 
-const char* const parameterNames[] = { "Drive", "Low", "Mid", "High", "Oversampling" };
-constexpr int numParameters = (int) (sizeof (parameterNames) / sizeof (parameterNames[0]));
+const char* const ampParameterNames[] = { "Drive", "Low", "Mid", "High", "Oversampling" };
+constexpr int numAmpParameters = (int) (sizeof (ampParameterNames) / sizeof (ampParameterNames[0]));
 } // namespace
 
 AmpEffect::AmpEffect (AmpKind ampKind)
@@ -78,7 +78,7 @@ AmpEffect::Gains AmpEffect::gainsFor (AmpKind kind, float drive) noexcept
 //==============================================================================
 juce::String AmpEffect::getProgramName (int index)
 {
-    return index >= 0 && index < numPrograms ? programNames[index] : "default";
+    return index >= 0 && index < numPrograms ? ampProgramNames[index] : "default";
 }
 
 juce::String AmpEffect::getCurrentProgramName()
@@ -86,10 +86,10 @@ juce::String AmpEffect::getCurrentProgramName()
     const double value = (double) drive.load();
 
     if (value > overdriveAbove)
-        return programNames[2];
+        return ampProgramNames[2];
     if (value > crunchAbove)
-        return programNames[1];
-    return programNames[0];
+        return ampProgramNames[1];
+    return ampProgramNames[0];
 }
 
 void AmpEffect::setCurrentProgram (int index)
@@ -103,7 +103,7 @@ void AmpEffect::setCurrentProgram (int index)
 
 juce::String AmpEffect::getParameterName (int index)
 {
-    return index >= 0 && index < numParameters ? parameterNames[index] : "error";
+    return index >= 0 && index < numAmpParameters ? ampParameterNames[index] : "error";
 }
 
 double AmpEffect::getParameter (int index)
@@ -182,7 +182,7 @@ void AmpEffect::getState (juce::MemoryBlock& state)
 
 void AmpEffect::setState (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes != stateBytes)
+    if (data == nullptr || sizeInBytes != ampStateBytes)
         return;
 
     for (int i = 0; i < numReportedParameters; ++i)

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr std::array<const char*, ChorusEffect::numParameters> parameterNames { "Depth", "Rate", "Dry/Wet" };
+constexpr std::array<const char*, ChorusEffect::numParameters> chorusParameterNames { "Depth", "Rate", "Dry/Wet" };
 } // namespace
 
 ChorusEffect::ChorusEffect()
@@ -23,7 +23,7 @@ ChorusEffect::~ChorusEffect()
 
 juce::String ChorusEffect::getParameterName (int index)
 {
-    return index >= 0 && index < numParameters ? parameterNames[(size_t) index] : "error";
+    return index >= 0 && index < numParameters ? chorusParameterNames[(size_t) index] : "error";
 }
 
 double ChorusEffect::getParameter (int index)

@@ -5,9 +5,8 @@
 
 namespace
 {
-constexpr std::array<const char*, DelayEffect::numParameters> parameterNames { "Delay Time", "Feedback", "Dry/Wet",
-                                                                               "Slapback" };
-constexpr float millisecondsPerSecond = 1000.0f;
+constexpr std::array<const char*, DelayEffect::numParameters> delayParameterNames { "Delay Time", "Feedback", "Dry/Wet",
+                                                                                    "Slapback" };
 } // namespace
 
 DelayEffect::DelayEffect()
@@ -23,7 +22,7 @@ DelayEffect::~DelayEffect()
 
 juce::String DelayEffect::getParameterName (int index)
 {
-    return index >= 0 && index < numParameters ? parameterNames[(size_t) index] : "error";
+    return index >= 0 && index < numParameters ? delayParameterNames[(size_t) index] : "error";
 }
 
 double DelayEffect::getParameter (int index)
@@ -69,7 +68,7 @@ void DelayEffect::setParameter (int index, double value)
 juce::String DelayEffect::getParameterText (int index)
 {
     if ((Parameter) index == Parameter::delayTime)
-        return ParameterTexts::decimalText (settings.delayTime.load() * millisecondsPerSecond) + " ms";
+        return ParameterTexts::decimalText (settings.delayTime.load() * EffectValues::millisecondsPerSecond) + " ms";
 
     if (index > 0 && index < numParameters)
         return EffectValues::wholeNumberText (getParameter (index)) + "%";

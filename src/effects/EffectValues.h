@@ -16,6 +16,8 @@
 
 namespace EffectValues
 {
+constexpr float millisecondsPerSecond = 1000.0f;
+
 /** A parameter value as stored: value moved into [0, 1]; nothing when it is not a number. */
 inline std::optional<float> normalised (double value) noexcept
 {

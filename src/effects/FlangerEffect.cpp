@@ -7,8 +7,8 @@
 
 namespace
 {
-constexpr std::array<const char*, FlangerEffect::numParameters> parameterNames { "rate", "depth", "mix", "feedback",
-                                                                                 "min delay" };
+constexpr std::array<const char*, FlangerEffect::numParameters> flangerParameterNames { "rate", "depth", "mix",
+                                                                                        "feedback", "min delay" };
 
 // Raw values of the knobs: rate = 0.6 v, depth = 0.5 v, feedback = 0.334 v + 0.1.
 constexpr double rateScale = 0.6;
@@ -56,7 +56,7 @@ FlangerEffect::~FlangerEffect() = default;
 
 juce::String FlangerEffect::getParameterName (int index)
 {
-    return index >= 0 && index < numParameters ? parameterNames[(size_t) index] : "error";
+    return index >= 0 && index < numParameters ? flangerParameterNames[(size_t) index] : "error";
 }
 
 double FlangerEffect::getParameter (int index)

@@ -7,10 +7,10 @@
 
 namespace
 {
-constexpr int stateBytes = SD1Effect::numReportedParameters * (int) sizeof (float);
+constexpr int pedalStateBytes = SD1Effect::numReportedParameters * (int) sizeof (float);
 
-const char* const parameterNames[] = { "Drive", "Tone", "Oversampling", "Shelf" };
-constexpr int numParameters = (int) (sizeof (parameterNames) / sizeof (parameterNames[0]));
+const char* const pedalParameterNames[] = { "Drive", "Tone", "Oversampling", "Shelf" };
+constexpr int numPedalParameters = (int) (sizeof (pedalParameterNames) / sizeof (pedalParameterNames[0]));
 
 /** Shelf value v sets the pre-shelf gain shelfScale v + shelfOffset (the post-shelf's is its
     inverse), the two constants in single precision. */
@@ -54,7 +54,7 @@ void SD1Effect::setCurrentProgram (int)
 
 juce::String SD1Effect::getParameterName (int index)
 {
-    return index >= 0 && index < numParameters ? parameterNames[index] : "error";
+    return index >= 0 && index < numPedalParameters ? pedalParameterNames[index] : "error";
 }
 
 double SD1Effect::getParameter (int index)
@@ -123,7 +123,7 @@ void SD1Effect::getState (juce::MemoryBlock& state)
 
 void SD1Effect::setState (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes != stateBytes)
+    if (data == nullptr || sizeInBytes != pedalStateBytes)
         return;
 
     for (int i = 0; i < numReportedParameters; ++i)

@@ -58,10 +58,10 @@ public:
 
     //==============================================================================
     /** Logs "TarvexEngine processing <rate> <block>", stores both and prepares the player. */
-    void prepare (int sampleRate, int blockSize);
+    void prepare (int sampleRate, int blockSize) override;
 
     /** Releases the player. */
-    void release();
+    void release() override;
 
     /** One host block. Answers `position` (always 0), or 0 without touching anything when
         output's length differs from input's. midiOut receives the MIDI the plug-in sends and

@@ -8,7 +8,7 @@
 namespace
 {
 constexpr int typeScale = 100;
-constexpr int controllerScale = 128;
+constexpr int pedalControllerScale = 128;
 constexpr int pressedAbove = 63; // pedal values 64..127 are pressed
 constexpr int sustainControllerNumber = 64;
 constexpr uint8_t controllerStatus = 0xB0;
@@ -43,7 +43,7 @@ double SustainMidiProcessor::getParameter (int index)
         case typeParameter:
             return sustainType.load() / (double) typeScale;
         case controllerParameter:
-            return pedalController.load() / (double) controllerScale;
+            return pedalController.load() / (double) pedalControllerScale;
         default:
             return 0.0;
     }
@@ -61,7 +61,7 @@ void SustainMidiProcessor::setParameter (int index, double value)
                                         MachineParameters::scaledSetting (value, typeScale));
             break;
         case controllerParameter:
-            pedalController = MachineParameters::scaledSetting (value, controllerScale);
+            pedalController = MachineParameters::scaledSetting (value, pedalControllerScale);
             break;
         default:
             break;

@@ -4,8 +4,8 @@
 
 namespace
 {
-constexpr int controllerScale = 127; // controller numbers and velocities
-constexpr int switchOnAbove = 62;    // pedal values 63..127 switch the shift on
+constexpr int midiValueScale = 127; // controller numbers and velocities
+constexpr int switchOnAbove = 62;   // pedal values 63..127 switch the shift on
 } // namespace
 
 TransposeMidiProcessor::TransposeMidiProcessor()
@@ -44,9 +44,9 @@ double TransposeMidiProcessor::getParameter (int index)
         case semitonesParameter:
             return semitones.load() / 24.0 + 0.5;
         case minVelocityParameter:
-            return minVelocity.load() / (double) controllerScale;
+            return minVelocity.load() / (double) midiValueScale;
         case pedalControllerParameter:
-            return pedalController.load() / (double) controllerScale;
+            return pedalController.load() / (double) midiValueScale;
         case retriggerParameter:
             return retrigger.load() ? 1.0 : 0.0;
         default:
@@ -70,10 +70,10 @@ void TransposeMidiProcessor::setParameter (int index, double value)
             semitones = MachineParameters::scaledSetting (value - 0.5, 2 * maxSemitones);
             break;
         case minVelocityParameter:
-            minVelocity = MachineParameters::scaledSetting (value, controllerScale);
+            minVelocity = MachineParameters::scaledSetting (value, midiValueScale);
             break;
         case pedalControllerParameter:
-            pedalController = MachineParameters::scaledSetting (value, controllerScale);
+            pedalController = MachineParameters::scaledSetting (value, midiValueScale);
             break;
         case retriggerParameter:
             retrigger = MachineParameters::switchSetting (value);
@@ -107,7 +107,7 @@ void TransposeMidiProcessor::getParameterRange (int index, double& minimum, doub
             break;
         case minVelocityParameter:
         case pedalControllerParameter:
-            step = 1.0 / controllerScale;
+            step = 1.0 / midiValueScale;
             break;
         default:
             step = 1.0;

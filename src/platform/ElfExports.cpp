@@ -1,5 +1,7 @@
 #include "platform/ElfExports.h"
 
+#include "platform/ElfImage.h"
+
 #include <cstring>
 #include <elf.h>
 #include <link.h>
@@ -9,15 +11,6 @@ namespace
 using Header = ElfW (Ehdr);
 using Section = ElfW (Shdr);
 using Symbol = ElfW (Sym);
-
-constexpr unsigned char ownClass = sizeof (void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char ownByteOrder =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? (unsigned char) ELFDATA2LSB : (unsigned char) ELFDATA2MSB;
-
-bool fitsIn (juce::uint64 offset, juce::uint64 length, juce::uint64 total) noexcept
-{
-    return offset <= total && length <= total - offset;
-}
 
 template <typename Record>
 Record recordAt (const unsigned char* bytes, juce::uint64 offset) noexcept
@@ -53,7 +46,7 @@ ElfExports ElfExports::read (const void* data, std::size_t size)
     if (bytes == nullptr || size < sizeof (Header) || std::memcmp (bytes, ELFMAG, SELFMAG) != 0)
         return damaged ("it is not an ELF image");
 
-    if (bytes[EI_CLASS] != ownClass || bytes[EI_DATA] != ownByteOrder)
+    if (bytes[EI_CLASS] != ElfImage::ownClass || bytes[EI_DATA] != ElfImage::ownByteOrder)
         return damaged ("it was built for another system");
 
     const auto header = recordAt<Header> (bytes, 0);
@@ -68,7 +61,7 @@ ElfExports ElfExports::read (const void* data, std::size_t size)
     if (header.e_shentsize != sizeof (Section))
         return damaged ("its section table has entries of a wrong size");
 
-    if (! fitsIn (header.e_shoff, (juce::uint64) header.e_shnum * sizeof (Section), total))
+    if (! ElfImage::fitsIn (header.e_shoff, (juce::uint64) header.e_shnum * sizeof (Section), total))
         return damaged ("its section table lies outside the file");
 
     const auto sectionAt = [&] (int index) {
@@ -82,7 +75,7 @@ ElfExports ElfExports::read (const void* data, std::size_t size)
         if (symbols.sh_type != SHT_DYNSYM)
             continue;
 
-        if (symbols.sh_entsize != sizeof (Symbol) || ! fitsIn (symbols.sh_offset, symbols.sh_size, total))
+        if (symbols.sh_entsize != sizeof (Symbol) || ! ElfImage::fitsIn (symbols.sh_offset, symbols.sh_size, total))
             return damaged ("its symbol table lies outside the file");
 
         if (symbols.sh_link == 0 || symbols.sh_link >= header.e_shnum)
@@ -90,7 +83,7 @@ ElfExports ElfExports::read (const void* data, std::size_t size)
 
         const auto strings = sectionAt ((int) symbols.sh_link);
 
-        if (strings.sh_type != SHT_STRTAB || ! fitsIn (strings.sh_offset, strings.sh_size, total))
+        if (strings.sh_type != SHT_STRTAB || ! ElfImage::fitsIn (strings.sh_offset, strings.sh_size, total))
             return damaged ("its string table lies outside the file");
 
         const auto* text = reinterpret_cast<const char*> (bytes + strings.sh_offset);

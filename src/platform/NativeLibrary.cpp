@@ -1,5 +1,7 @@
 #include "platform/NativeLibrary.h"
 
+#include "platform/ElfImage.h"
+
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
@@ -10,10 +12,6 @@ namespace
 {
 using Header = ElfW (Ehdr);
 using ProgramHeader = ElfW (Phdr);
-
-constexpr unsigned char ownClass = sizeof (void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char ownByteOrder =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? (unsigned char) ELFDATA2LSB : (unsigned char) ELFDATA2MSB;
 
 #if defined(__x86_64__)
 constexpr int ownMachine = EM_X86_64;
@@ -30,11 +28,6 @@ constexpr int ownMachine = EM_PPC64;
 #else
 constexpr int ownMachine = -1; // unknown here: the loader checks it
 #endif
-
-bool fitsIn (juce::uint64 offset, juce::uint64 length, juce::uint64 total) noexcept
-{
-    return offset <= total && length <= total - offset;
-}
 
 const char* describeType (int type)
 {
@@ -68,13 +61,13 @@ juce::String NativeLibrary::checkImage (const void* data, std::size_t size, juce
     if (size < EI_NIDENT || std::memcmp (bytes, ELFMAG, SELFMAG) != 0)
         return "it is not a shared library";
 
-    if (bytes[EI_CLASS] != ownClass)
+    if (bytes[EI_CLASS] != ElfImage::ownClass)
         return bytes[EI_CLASS] == ELFCLASS32 || bytes[EI_CLASS] == ELFCLASS64
                    ? juce::String ("it was built for a ") + (bytes[EI_CLASS] == ELFCLASS32 ? "32" : "64")
                          + "-bit system"
                    : juce::String ("it is damaged (unknown word size)");
 
-    if (bytes[EI_DATA] != ownByteOrder)
+    if (bytes[EI_DATA] != ElfImage::ownByteOrder)
         return "it was built for another processor";
 
     if (bytes[EI_VERSION] != EV_CURRENT)
@@ -98,10 +91,10 @@ juce::String NativeLibrary::checkImage (const void* data, std::size_t size, juce
 
     const auto tableBytes = (juce::uint64) header.e_phnum * sizeof (ProgramHeader);
 
-    if (! fitsIn (header.e_phoff, tableBytes, (juce::uint64) fileBytes))
+    if (! ElfImage::fitsIn (header.e_phoff, tableBytes, (juce::uint64) fileBytes))
         return "it is damaged (program headers outside the file)";
 
-    if (! fitsIn (header.e_phoff, tableBytes, (juce::uint64) size))
+    if (! ElfImage::fitsIn (header.e_phoff, tableBytes, (juce::uint64) size))
         return "it is damaged (program headers too far into the file)";
 
     int loads = 0, dynamics = 0;
@@ -115,7 +108,7 @@ juce::String NativeLibrary::checkImage (const void* data, std::size_t size, juce
         {
             ++loads;
 
-            if (! fitsIn (segment.p_offset, segment.p_filesz, (juce::uint64) fileBytes))
+            if (! ElfImage::fitsIn (segment.p_offset, segment.p_filesz, (juce::uint64) fileBytes))
                 return "it is damaged (a segment lies outside the file)";
 
             if (segment.p_filesz > segment.p_memsz)
@@ -128,7 +121,7 @@ juce::String NativeLibrary::checkImage (const void* data, std::size_t size, juce
         {
             ++dynamics;
 
-            if (! fitsIn (segment.p_offset, segment.p_filesz, (juce::uint64) fileBytes))
+            if (! ElfImage::fitsIn (segment.p_offset, segment.p_filesz, (juce::uint64) fileBytes))
                 return "it is damaged (its dynamic section lies outside the file)";
         }
     }

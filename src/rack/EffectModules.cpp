@@ -10,12 +10,6 @@
 
 namespace
 {
-template <typename EffectType>
-ModuleRegistry::Maker make()
-{
-    return [] (const ModuleContext&) { return VSTHostProcessor::Ptr (new EffectType()); };
-}
-
 ModuleRegistry::Maker makeAmp (AmpKind kind)
 {
     return [kind] (const ModuleContext&) { return VSTHostProcessor::Ptr (new AmpEffect (kind)); };
@@ -35,7 +29,7 @@ void registerEffects (ModuleRegistry& registry)
     // The factory's row 18. The effect list's built-in part runs "Varu Dorezizoz", "Duzu Razedava
     // ZA", "Direct", "Tube Amp", "Solid State Amp", "VD1 Overdrive", "VS9 Screamer", "Chorus",
     // "Delay", "Flanger": each effect takes its position in that order.
-    registry.addBuiltIn ({ 18, { "Direct" }, exact, make<DirectEffect>(), Step::effects, 3 });
+    registry.addBuiltIn ({ 18, { "Direct" }, exact, ModuleRegistry::makerOf<DirectEffect>(), Step::effects, 3 });
 
     // The amps: "Vorn Amp" is made by name only; "Tube Amp (HQ)" makes the same module as
     // "Tube Amp", which names itself "Tube Amp" either way.
@@ -48,7 +42,7 @@ void registerEffects (ModuleRegistry& registry)
     registry.addBuiltIn ({ 23, { "VS9 Screamer" }, exact, makePedal (OverdriveKind::ts9), Step::effects, 7 });
 
     // The delay-line effects.
-    registry.addBuiltIn ({ 24, { "Delay" }, exact, make<DelayEffect>(), Step::effects, 9 });
-    registry.addBuiltIn ({ 25, { "Flanger" }, exact, make<FlangerEffect>(), Step::effects, 10 });
-    registry.addBuiltIn ({ 26, { "Chorus" }, exact, make<ChorusEffect>(), Step::effects, 8 });
+    registry.addBuiltIn ({ 24, { "Delay" }, exact, ModuleRegistry::makerOf<DelayEffect>(), Step::effects, 9 });
+    registry.addBuiltIn ({ 25, { "Flanger" }, exact, ModuleRegistry::makerOf<FlangerEffect>(), Step::effects, 10 });
+    registry.addBuiltIn ({ 26, { "Chorus" }, exact, ModuleRegistry::makerOf<ChorusEffect>(), Step::effects, 8 });
 }

@@ -7,15 +7,6 @@
 #include "instruments/pad/Nimbrello2Synth.h"
 #include "rack/ModuleRegistry.h"
 
-namespace
-{
-template <typename Instrument>
-ModuleRegistry::Maker make()
-{
-    return [] (const ModuleContext&) { return VSTHostProcessor::Ptr (new Instrument()); };
-}
-} // namespace
-
 void registerInstruments (ModuleRegistry& registry)
 {
     using Step = ModuleRegistry::CatalogueStep;
@@ -23,14 +14,33 @@ void registerInstruments (ModuleRegistry& registry)
 
     // Row 1: the pad synthesizer, made by name only (the catalogue does not list it). Making it
     // starts nothing: its bank is generated once it is prepared for a slot.
-    registry.addBuiltIn ({ 1, { Nimbrello2Synth::moduleName }, exact, make<Nimbrello2Synth>(), std::nullopt, 0 });
+    registry.addBuiltIn (
+        { 1, { Nimbrello2Synth::moduleName }, exact, ModuleRegistry::makerOf<Nimbrello2Synth>(), std::nullopt, 0 });
 
     // The factory's rows 2 to 5; the instrument list opens with the electric piano, the piano, the
     // JX10 and the FM synthesizer.
-    registry.addBuiltIn (
-        { 2, { "mda Piano", PianoSynth::moduleName }, exact, make<PianoSynth>(), Step::instruments, 2 });
-    registry.addBuiltIn (
-        { 3, { "mda ePiano", EPianoSynth::moduleName }, exact, make<EPianoSynth>(), Step::instruments, 1 });
-    registry.addBuiltIn ({ 4, { "mda JX10", JX10Synth::moduleName }, exact, make<JX10Synth>(), Step::instruments, 3 });
-    registry.addBuiltIn ({ 5, { "mda DX10", DX10Synth::moduleName }, exact, make<DX10Synth>(), Step::instruments, 4 });
+    registry.addBuiltIn ({ 2,
+                           { "mda Piano", PianoSynth::moduleName },
+                           exact,
+                           ModuleRegistry::makerOf<PianoSynth>(),
+                           Step::instruments,
+                           2 });
+    registry.addBuiltIn ({ 3,
+                           { "mda ePiano", EPianoSynth::moduleName },
+                           exact,
+                           ModuleRegistry::makerOf<EPianoSynth>(),
+                           Step::instruments,
+                           1 });
+    registry.addBuiltIn ({ 4,
+                           { "mda JX10", JX10Synth::moduleName },
+                           exact,
+                           ModuleRegistry::makerOf<JX10Synth>(),
+                           Step::instruments,
+                           3 });
+    registry.addBuiltIn ({ 5,
+                           { "mda DX10", DX10Synth::moduleName },
+                           exact,
+                           ModuleRegistry::makerOf<DX10Synth>(),
+                           Step::instruments,
+                           4 });
 }

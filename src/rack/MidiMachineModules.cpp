@@ -17,12 +17,6 @@
 namespace
 {
 template <typename Machine>
-ModuleRegistry::Maker make()
-{
-    return [] (const ModuleContext&) { return VSTHostProcessor::Ptr (new Machine()); };
-}
-
-template <typename Machine>
 ModuleRegistry::Maker makeForEdition()
 {
     return [] (const ModuleContext& context) { return VSTHostProcessor::Ptr (new Machine (context.edition)); };
@@ -36,18 +30,30 @@ void registerMidiMachines (ModuleRegistry& registry)
 
     // The factory's rows 6 to 17; the MIDI machine list holds the first four machines in the
     // order Bassline, Transposer, Sustain, Arpeggiator, and the tool list five of the tools.
-    registry.addBuiltIn ({ 6, { "Sustain" }, anyCase, make<SustainMidiProcessor>(), Step::midiMachines, 3 });
-    registry.addBuiltIn ({ 7, { "Transposer" }, anyCase, make<TransposeMidiProcessor>(), Step::midiMachines, 2 });
+    registry.addBuiltIn (
+        { 6, { "Sustain" }, anyCase, ModuleRegistry::makerOf<SustainMidiProcessor>(), Step::midiMachines, 3 });
+    registry.addBuiltIn (
+        { 7, { "Transposer" }, anyCase, ModuleRegistry::makerOf<TransposeMidiProcessor>(), Step::midiMachines, 2 });
     registry.addBuiltIn (
         { 8, { "Bassline" }, anyCase, makeForEdition<BasslineMidiProcessor>(), Step::midiMachines, 1 });
-    registry.addBuiltIn ({ 9, { "Arpeggiator" }, anyCase, make<ArpeggiatorProcessor>(), Step::midiMachines, 4 });
-    registry.addBuiltIn ({ 10, { "Bassline only" }, anyCase, makeForEdition<BassMidiProcessor>(), std::nullopt, 0 });
-    registry.addBuiltIn ({ 11, { "MIDI Monitor" }, anyCase, make<MidiMonitorProcessor>(), Step::tools, 5 });
-    registry.addBuiltIn ({ 12, { "Poly Tuner" }, anyCase, make<PolyTuneProcessor>(), Step::tools, 1 });
-    registry.addBuiltIn ({ 13, { "Chord Wheel" }, anyCase, make<ChordWheelProcessor>(), Step::tools, 2 });
-    registry.addBuiltIn ({ 14, { "Waveform" }, anyCase, make<WaveformProcessor>(), Step::tools, 4 });
-    registry.addBuiltIn ({ 15, { "Keyboard", "Piano Keys" }, anyCase, make<PianoKeysProcessor>(), Step::tools, 3 });
-    registry.addBuiltIn ({ 16, { "Oscilloscope" }, anyCase, make<OscilloscopeProcessor>(), std::nullopt, 0 });
     registry.addBuiltIn (
-        { 17, { "Frequency Response" }, anyCase, make<FrequencyResponseProcessor>(), std::nullopt, 0 });
+        { 9, { "Arpeggiator" }, anyCase, ModuleRegistry::makerOf<ArpeggiatorProcessor>(), Step::midiMachines, 4 });
+    registry.addBuiltIn ({ 10, { "Bassline only" }, anyCase, makeForEdition<BassMidiProcessor>(), std::nullopt, 0 });
+    registry.addBuiltIn (
+        { 11, { "MIDI Monitor" }, anyCase, ModuleRegistry::makerOf<MidiMonitorProcessor>(), Step::tools, 5 });
+    registry.addBuiltIn (
+        { 12, { "Poly Tuner" }, anyCase, ModuleRegistry::makerOf<PolyTuneProcessor>(), Step::tools, 1 });
+    registry.addBuiltIn (
+        { 13, { "Chord Wheel" }, anyCase, ModuleRegistry::makerOf<ChordWheelProcessor>(), Step::tools, 2 });
+    registry.addBuiltIn ({ 14, { "Waveform" }, anyCase, ModuleRegistry::makerOf<WaveformProcessor>(), Step::tools, 4 });
+    registry.addBuiltIn (
+        { 15, { "Keyboard", "Piano Keys" }, anyCase, ModuleRegistry::makerOf<PianoKeysProcessor>(), Step::tools, 3 });
+    registry.addBuiltIn (
+        { 16, { "Oscilloscope" }, anyCase, ModuleRegistry::makerOf<OscilloscopeProcessor>(), std::nullopt, 0 });
+    registry.addBuiltIn ({ 17,
+                           { "Frequency Response" },
+                           anyCase,
+                           ModuleRegistry::makerOf<FrequencyResponseProcessor>(),
+                           std::nullopt,
+                           0 });
 }

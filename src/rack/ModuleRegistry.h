@@ -51,6 +51,13 @@ public:
 
     using Maker = std::function<VSTHostProcessor::Ptr (const ModuleContext&)>;
 
+    /** The maker of a module that its default constructor makes. */
+    template <typename Module>
+    static Maker makerOf()
+    {
+        return [] (const ModuleContext&) { return VSTHostProcessor::Ptr (new Module()); };
+    }
+
     /** Makes a module from a description of its format: nullopt when the description is not
         one this format makes (the factory then goes on), else the module or null with a text in
         errorMessage (or none). */

@@ -22,13 +22,13 @@ namespace
 {
 using Transform = void (*) (PffftSetup&, const float*, float*, int32_t);
 
-struct Kernel
+struct NamedKernel
 {
     const char* name;
     Transform transform;
 };
 
-const Kernel kernels[] = {
+const NamedKernel kernels[] = {
     { "native", [] (PffftSetup& s, const float* in, float* out, int32_t d) { pffftTransform (s, in, out, d); } },
     { "portable", &pffft::Kernel<pffft::ScalarFloat4>::transform },
 };

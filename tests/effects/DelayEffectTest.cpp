@@ -14,9 +14,9 @@
 namespace
 {
 using namespace effect_tests;
-using Parameter = DelayEffect::Parameter;
+using DelayParameter = DelayEffect::Parameter;
 
-void set (DelayEffect& effect, Parameter p, double value)
+void set (DelayEffect& effect, DelayParameter p, double value)
 {
     effect.setParameter ((int) p, value);
 }
@@ -50,15 +50,15 @@ TEST (DelayEffect, DescribesItsParametersAndTheirTexts)
 
     struct Case
     {
-        Parameter parameter;
+        DelayParameter parameter;
         double value;
         const char* text;
     };
     const Case cases[] = {
-        { Parameter::delayTime, 0.5, "500 ms" },     { Parameter::delayTime, 0.1, "100 ms" },
-        { Parameter::delayTime, 0.0123, "12.3 ms" }, { Parameter::delayTime, 1.0, "1000 ms" },
-        { Parameter::feedback, 0.25, "25%" },        { Parameter::feedback, 0.256, "26%" },
-        { Parameter::dryWet, 1.0, "100%" },          { Parameter::slapback, 0.0, "0%" },
+        { DelayParameter::delayTime, 0.5, "500 ms" },     { DelayParameter::delayTime, 0.1, "100 ms" },
+        { DelayParameter::delayTime, 0.0123, "12.3 ms" }, { DelayParameter::delayTime, 1.0, "1000 ms" },
+        { DelayParameter::feedback, 0.25, "25%" },        { DelayParameter::feedback, 0.256, "26%" },
+        { DelayParameter::dryWet, 1.0, "100%" },          { DelayParameter::slapback, 0.0, "0%" },
     };
 
     // The defaults first.
@@ -96,8 +96,8 @@ TEST (DelayEffect, AnImpulseEchoesAtMultiplesOfTheDelayForAnyHostBlock)
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << block);
             DelayEffect effect;
-            set (effect, Parameter::delayTime, 0.1);
-            set (effect, Parameter::feedback, 0.5);
+            set (effect, DelayParameter::delayTime, 0.1);
+            set (effect, DelayParameter::feedback, 0.5);
             const auto output = prepareAndRun (effect, input, block, rate);
 
             const auto peaks = peaksOf (output.left);
@@ -120,10 +120,10 @@ TEST (DelayEffect, MixesTheSlapbackTapAndTheDrySignal)
 {
     constexpr int rate = 48000;
     DelayEffect effect;
-    set (effect, Parameter::delayTime, 0.01); // 480 samples
-    set (effect, Parameter::feedback, 0.5);
-    set (effect, Parameter::slapback, 0.25);
-    set (effect, Parameter::dryWet, 0.5);
+    set (effect, DelayParameter::delayTime, 0.01); // 480 samples
+    set (effect, DelayParameter::feedback, 0.5);
+    set (effect, DelayParameter::slapback, 0.25);
+    set (effect, DelayParameter::dryWet, 0.5);
 
     // Left an impulse, right twice one: the channels run their own lines.
     const Stereo input { impulse (1500), impulse (1500, 0, 2.0f) };
@@ -141,8 +141,8 @@ TEST (DelayEffect, MixesTheSlapbackTapAndTheDrySignal)
 TEST (DelayEffect, ADelayTimeOfZeroStillEchoesOneSampleLater)
 {
     DelayEffect effect;
-    set (effect, Parameter::delayTime, 0.0);
-    set (effect, Parameter::feedback, 0.9);
+    set (effect, DelayParameter::delayTime, 0.0);
+    set (effect, DelayParameter::feedback, 0.9);
     const auto output = prepareAndRun (effect, bothChannels (impulse (64)), 7, 44100);
 
     for (size_t t = 0; t < output.size(); ++t)
@@ -182,7 +182,7 @@ TEST (DelayEffect, StoredValuesOutsideTheKnobsRangeAreHeldToIt)
 
     // A full second of delay is the line's longest: the echo comes one second later.
     DelayEffect longest;
-    set (longest, Parameter::delayTime, 7.0);
+    set (longest, DelayParameter::delayTime, 7.0);
     const auto output = prepareAndRun (longest, bothChannels (impulse (2 * rate)), 4096, rate);
     EXPECT_EQ (peaksOf (output.left), (std::vector<std::pair<size_t, float>> { { 0, 1.0f }, { rate, 0.25f } }));
 }
@@ -191,8 +191,8 @@ TEST (DelayEffect, KnobChangesReachRunningLinesAtTheNextBlock)
 {
     constexpr int rate = 48000;
     DelayEffect effect;
-    set (effect, Parameter::delayTime, 0.001); // 48 samples
-    set (effect, Parameter::feedback, 0.5);
+    set (effect, DelayParameter::delayTime, 0.001); // 48 samples
+    set (effect, DelayParameter::feedback, 0.5);
     effect.prepare (rate, 2047);
 
     auto output = runBlocks (effect, bothChannels (impulse (256)), 256, rate);
@@ -203,7 +203,7 @@ TEST (DelayEffect, KnobChangesReachRunningLinesAtTheNextBlock)
 
     // Half the delay from the next block on; the line keeps what it holds, so the first block's
     // echo at 240 comes back 24 samples later, 8 samples into the second block.
-    set (effect, Parameter::delayTime, 0.0005);
+    set (effect, DelayParameter::delayTime, 0.0005);
     output = runBlocks (effect, bothChannels (impulse (256)), 256, rate);
     EXPECT_EQ (output.left[0], 1.0f);
     EXPECT_EQ (output.left[8], 0.015625f);

@@ -19,7 +19,7 @@
 namespace
 {
 using namespace effect_tests;
-using Parameter = FlangerEffect::Parameter;
+using FlangerParameter = FlangerEffect::Parameter;
 
 constexpr size_t clickSpacing = 1000;
 constexpr size_t longDelaySpacing = 1010; // the feedback's first echo of 500 samples stays in its click's span
@@ -89,7 +89,7 @@ double sweptDelay (size_t t, double periodSamples, double longest, double shorte
 
 std::vector<float> wetOutput (FlangerEffect& effect, size_t length, int rate, size_t spacing = clickSpacing)
 {
-    effect.setParameter ((int) Parameter::mix, 1.0);
+    effect.setParameter ((int) FlangerParameter::mix, 1.0);
     return prepareAndRun (effect, bothChannels (clicks (length, spacing)), 512, rate).left;
 }
 } // namespace
@@ -127,14 +127,15 @@ TEST (FlangerEffect, DescribesItsParametersAndTheirTexts)
 
     struct Case
     {
-        Parameter parameter;
+        FlangerParameter parameter;
         double value;
         const char* text;
     };
     const Case cases[] = {
-        { Parameter::rate, 1.0, "1.6 s" },  { Parameter::rate, 0.0, "-" },        { Parameter::rate, 0.016, "-" },
-        { Parameter::rate, 0.1, "66.1 s" }, { Parameter::depth, 1.0, "10.4 ms" }, { Parameter::depth, 0.0, "0.0 ms" },
-        { Parameter::mix, 0.256, "26%" },
+        { FlangerParameter::rate, 1.0, "1.6 s" },    { FlangerParameter::rate, 0.0, "-" },
+        { FlangerParameter::rate, 0.016, "-" },      { FlangerParameter::rate, 0.1, "66.1 s" },
+        { FlangerParameter::depth, 1.0, "10.4 ms" }, { FlangerParameter::depth, 0.0, "0.0 ms" },
+        { FlangerParameter::mix, 0.256, "26%" },
     };
     for (const auto& c : cases)
     {
@@ -182,7 +183,7 @@ TEST (FlangerEffect, DelaysAreCountedInSamplesAndThePeriodInSecondsAtEveryRate)
         SCOPED_TRACE (rate);
         const double period = std::pow (10.0, 2.0 - 3.0 * 0.6) * rate; // "rate" 1: 1.6 s
         FlangerEffect effect;
-        effect.setParameter ((int) Parameter::rate, 1.0);
+        effect.setParameter ((int) FlangerParameter::rate, 1.0);
 
         for (const auto& echo : echoesOf (wetOutput (effect, (size_t) (2.5 * period), rate)))
             ASSERT_NEAR (echo.delay, sweptDelay (echo.click, period, 125.0, 0.0), 0.1) << "click at " << echo.click;
@@ -205,9 +206,9 @@ TEST (FlangerEffect, MinDelayAndDepthSetTheSweepsSpan)
     {
         SCOPED_TRACE (testing::Message() << "depth " << c.depth << ", min delay " << c.minDelay);
         FlangerEffect effect;
-        effect.setParameter ((int) Parameter::rate, 1.0);
-        effect.setParameter ((int) Parameter::depth, c.depth);
-        effect.setParameter ((int) Parameter::minDelay, c.minDelay);
+        effect.setParameter ((int) FlangerParameter::rate, 1.0);
+        effect.setParameter ((int) FlangerParameter::depth, c.depth);
+        effect.setParameter ((int) FlangerParameter::minDelay, c.minDelay);
 
         const auto wet = wetOutput (effect, (size_t) (1.2 * period), rate, longDelaySpacing);
         for (const auto& echo : echoesOf (wet, longDelaySpacing))
@@ -219,8 +220,8 @@ TEST (FlangerEffect, MinDelayAndDepthSetTheSweepsSpan)
 TEST (FlangerEffect, RateZeroHoldsTheLongestDelayAndShowsADash)
 {
     FlangerEffect effect;
-    effect.setParameter ((int) Parameter::rate, 0.0);
-    effect.setParameter ((int) Parameter::depth, 1.0);
+    effect.setParameter ((int) FlangerParameter::rate, 0.0);
+    effect.setParameter ((int) FlangerParameter::depth, 1.0);
     EXPECT_EQ (effect.getParameterText (0), "-");
 
     const auto echoes = echoesOf (wetOutput (effect, 48480, 48000, longDelaySpacing), longDelaySpacing);
@@ -233,8 +234,8 @@ TEST (FlangerEffect, ChangingFeedbackRestartsTheSweep)
 {
     constexpr int rate = 48000;
     FlangerEffect effect;
-    effect.setParameter ((int) Parameter::rate, 1.0);
-    effect.setParameter ((int) Parameter::mix, 1.0);
+    effect.setParameter ((int) FlangerParameter::rate, 1.0);
+    effect.setParameter ((int) FlangerParameter::mix, 1.0);
     effect.prepare (rate, 2047);
 
     // A quarter of a sweep on: the delay is far from its top.
@@ -243,7 +244,7 @@ TEST (FlangerEffect, ChangingFeedbackRestartsTheSweep)
     ASSERT_FALSE (echoes.empty());
     EXPECT_LT (echoes.back().delay, 110.0);
 
-    effect.setParameter ((int) Parameter::feedback, 0.5); // the value it had
+    effect.setParameter ((int) FlangerParameter::feedback, 0.5); // the value it had
     echoes = echoesOf (runBlocks (effect, bothChannels (clicks (clickSpacing)), 512, rate).left);
     ASSERT_EQ (echoes.size(), 1u);
     EXPECT_NEAR (echoes[0].delay, 125.0, 0.01);
@@ -260,7 +261,7 @@ TEST (FlangerEffect, MixZeroIsTheInputAndMixOneTheInvertedDelayedSignal)
     }
 
     FlangerEffect dry;
-    dry.setParameter ((int) Parameter::mix, 0.0);
+    dry.setParameter ((int) FlangerParameter::mix, 0.0);
     const auto output = prepareAndRun (dry, input, 333, 44100);
     EXPECT_EQ (output.left, input.left);
     EXPECT_EQ (output.right, input.right);
@@ -269,9 +270,9 @@ TEST (FlangerEffect, MixZeroIsTheInputAndMixOneTheInvertedDelayedSignal)
     // feedback (gain 1.9 x 0.267 - 0.95) brings it again 126 samples later.
     const float feedbackGain = (float) (1.9 * 0.267 - 0.95);
     FlangerEffect mixed, wet;
-    mixed.setParameter ((int) Parameter::rate, 0.0);
-    wet.setParameter ((int) Parameter::rate, 0.0);
-    wet.setParameter ((int) Parameter::mix, 1.0);
+    mixed.setParameter ((int) FlangerParameter::rate, 0.0);
+    wet.setParameter ((int) FlangerParameter::rate, 0.0);
+    wet.setParameter ((int) FlangerParameter::mix, 1.0);
     const auto some = prepareAndRun (mixed, bothChannels (impulse (300)), 64, 44100);
     const auto all = prepareAndRun (wet, bothChannels (impulse (300)), 64, 44100);
 
@@ -289,13 +290,13 @@ TEST (FlangerEffect, TheOutputHardlyDependsOnTheHostBlockLength)
     constexpr int rate = 48000;
     const auto input = bothChannels (clicks (30000));
     FlangerEffect reference;
-    reference.setParameter ((int) Parameter::rate, 1.0);
+    reference.setParameter ((int) FlangerParameter::rate, 1.0);
     const auto expected = prepareAndRun (reference, input, 4096, rate);
 
     for (const int block : { 1, 7, 512, 1024 })
     {
         FlangerEffect effect;
-        effect.setParameter ((int) Parameter::rate, 1.0);
+        effect.setParameter ((int) FlangerParameter::rate, 1.0);
         const auto output = prepareAndRun (effect, input, block, rate);
         for (size_t t = 0; t < input.size(); ++t)
             ASSERT_NEAR (output.left[t], expected.left[t], 1.0e-6f) << "blocks of " << block << ", sample " << t;

@@ -21,10 +21,10 @@
 namespace
 {
 constexpr OverdriveKind bothKinds[] = { OverdriveKind::sd1, OverdriveKind::ts9 };
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float quietNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double defaultShelf = (0.5f - 0.1f) / 0.9f;
 
-std::vector<float> stateOf (SD1Effect& effect)
+std::vector<float> pedalState (SD1Effect& effect)
 {
     juce::MemoryBlock block;
     effect.getState (block);
@@ -34,7 +34,7 @@ std::vector<float> stateOf (SD1Effect& effect)
 }
 
 /** Runs mono input through channel 0 of a stereo buffer in host blocks; returns channel 0. */
-std::vector<float> run (SD1Effect& effect, const std::vector<float>& input, int block = 512)
+std::vector<float> runPedal (SD1Effect& effect, const std::vector<float>& input, int block = 512)
 {
     std::vector<float> output (input.size());
     juce::AudioBuffer<float> buffer (2, block);
@@ -84,7 +84,7 @@ TEST (SD1Effect, EachKindNamesItselfAndReportsTwoParametersAndOneProgram)
 TEST (SD1Effect, AFreshModuleSavesHalfDriveAndToneAndHidesOversamplingAndShelf)
 {
     SD1Effect effect (OverdriveKind::sd1);
-    EXPECT_EQ (stateOf (effect), (std::vector<float> { 0.5f, 0.5f }));
+    EXPECT_EQ (pedalState (effect), (std::vector<float> { 0.5f, 0.5f }));
     EXPECT_EQ (effect.getParameter (SD1Effect::oversamplingParameter), 1.0);
     EXPECT_NEAR (effect.getParameter (SD1Effect::shelfParameter), 0.4444444, 1e-6);
 
@@ -133,7 +133,7 @@ TEST (SD1Effect, DriveSetsBothClippingStagesToItsCubeAtTheNextBlock)
     for (const auto& c : cases)
     {
         effect.setParameter (SD1Effect::driveParameter, c.drive);
-        run (effect, std::vector<float> (16, 0.0f));
+        runPedal (effect, std::vector<float> (16, 0.0f));
         EXPECT_DOUBLE_EQ (chain->sd1Clipper.getDrive(), c.clipping) << c.drive;
         EXPECT_DOUBLE_EQ (chain->ts9Clipper.getDrive(), c.clipping) << c.drive;
     }
@@ -159,7 +159,7 @@ TEST (SD1Effect, ToneActsOnTheKindsCircuitOnly)
         effect.setParameter (SD1Effect::toneParameter, 0.8);
         EXPECT_EQ (effect.getParameter (SD1Effect::toneParameter), (double) 0.8f);
 
-        run (effect, std::vector<float> (16, 0.0f));
+        runPedal (effect, std::vector<float> (16, 0.0f));
         const auto chain = effect.getChain();
         const bool isSD1 = kind == OverdriveKind::sd1;
         EXPECT_EQ (chain->sd1Tone.getTone(), isSD1 ? 0.8f : 1.0f);
@@ -174,12 +174,12 @@ TEST (SD1Effect, ShelfTiltsBothShelvesAndEveryRebuildResetsIt)
 
     effect.setParameter (SD1Effect::shelfParameter, 1.0);
     EXPECT_NEAR (effect.getParameter (SD1Effect::shelfParameter), 1.0, 1e-6);
-    run (effect, std::vector<float> (16, 0.0f));
+    runPedal (effect, std::vector<float> (16, 0.0f));
     EXPECT_FLOAT_EQ (effect.getChain()->preShelf.getGain(), 1.0f);
     EXPECT_FLOAT_EQ (effect.getChain()->postShelf.getGain(), 1.0f);
 
     effect.setParameter (SD1Effect::shelfParameter, 0.0);
-    run (effect, std::vector<float> (16, 0.0f));
+    runPedal (effect, std::vector<float> (16, 0.0f));
     EXPECT_FLOAT_EQ (effect.getChain()->preShelf.getGain(), 0.1f);
     EXPECT_FLOAT_EQ (effect.getChain()->postShelf.getGain(), 10.0f);
 
@@ -204,7 +204,7 @@ TEST (SD1EffectState, RoundTripsItsEightBytes)
 
         SD1Effect restored (kind);
         restored.setState (saved.getData(), (int) saved.getSize());
-        run (restored, std::vector<float> (16, 0.0f)); // the knobs reach the chain
+        runPedal (restored, std::vector<float> (16, 0.0f)); // the knobs reach the chain
         juce::MemoryBlock again;
         restored.getState (again);
         EXPECT_EQ (again, saved);
@@ -220,12 +220,12 @@ TEST (SD1EffectState, BlocksOfAnyOtherSizeChangeNothing)
     {
         SD1Effect effect (OverdriveKind::ts9);
         effect.setState (values, size);
-        EXPECT_EQ (stateOf (effect), (std::vector<float> { 0.5f, 0.5f })) << size;
+        EXPECT_EQ (pedalState (effect), (std::vector<float> { 0.5f, 0.5f })) << size;
     }
 
     SD1Effect effect (OverdriveKind::ts9);
     effect.setState (nullptr, 8);
-    EXPECT_EQ (stateOf (effect), (std::vector<float> { 0.5f, 0.5f }));
+    EXPECT_EQ (pedalState (effect), (std::vector<float> { 0.5f, 0.5f }));
 }
 
 TEST (SD1EffectState, ValuesFromOutsideAreKeptInRangeWithoutAThrow)
@@ -237,11 +237,9 @@ TEST (SD1EffectState, ValuesFromOutsideAreKeptInRangeWithoutAThrow)
         float kept[2]; // from a fresh module: 0.5, 0.5
     };
     const Case cases[] = {
-        { { 1.5f, 0.2f }, { 1.0f, 0.2f } },
-        { { -0.1f, 1.01f }, { 0.0f, 1.0f } },
-        { { notANumber, notANumber }, { 0.5f, 0.5f } },
-        { { infinity, -infinity }, { 1.0f, 0.0f } },
-        { { 0.3f, notANumber }, { 0.3f, 0.5f } },
+        { { 1.5f, 0.2f }, { 1.0f, 0.2f } },         { { -0.1f, 1.01f }, { 0.0f, 1.0f } },
+        { { quietNaN, quietNaN }, { 0.5f, 0.5f } }, { { infinity, -infinity }, { 1.0f, 0.0f } },
+        { { 0.3f, quietNaN }, { 0.3f, 0.5f } },
     };
 
     for (const auto& c : cases)
@@ -249,9 +247,9 @@ TEST (SD1EffectState, ValuesFromOutsideAreKeptInRangeWithoutAThrow)
         SD1Effect effect (OverdriveKind::sd1);
         effect.prepare (48000, 512);
         EXPECT_NO_THROW (effect.setState (c.stored, 8));
-        EXPECT_EQ (stateOf (effect), std::vector<float> (c.kept, c.kept + 2));
+        EXPECT_EQ (pedalState (effect), std::vector<float> (c.kept, c.kept + 2));
 
-        const auto output = run (effect, fixtures::sine (220.0, 0.5, 2048, 48000));
+        const auto output = runPedal (effect, fixtures::sine (220.0, 0.5, 2048, 48000));
         for (const float y : output)
             ASSERT_TRUE (std::isfinite (y));
 
@@ -277,7 +275,7 @@ TEST (SD1Effect, OversamplingRebuildsTheChainAndKeepsDriveAndTone)
     EXPECT_EQ (after->ts9Clipper.getInputSamplingRate(), 44100);
     EXPECT_EQ (after->ts9Tone.getTone(), 0.1f);
     EXPECT_DOUBLE_EQ (after->ts9Clipper.getDrive(), std::pow ((double) 0.6f, 3.0));
-    EXPECT_EQ (stateOf (effect), (std::vector<float> { 0.6f, 0.1f }));
+    EXPECT_EQ (pedalState (effect), (std::vector<float> { 0.6f, 0.1f }));
 
     // The same choice again keeps the running chain and its history.
     effect.setParameter (SD1Effect::oversamplingParameter, 0.2);
@@ -321,8 +319,8 @@ TEST (SD1Effect, AnyBlockLengthIsProcessedLikeOneLongStream)
         whole.prepare (48000, 4096);
         pieces.prepare (48000, 4096);
 
-        const auto a = run (whole, input, 6000);
-        const auto b = run (pieces, input, 1025);
+        const auto a = runPedal (whole, input, 6000);
+        const auto b = runPedal (pieces, input, 1025);
         EXPECT_EQ (a, b);
         EXPECT_NE (a, input) << "a block longer than the chain's largest is processed, not passed";
     }
@@ -365,7 +363,7 @@ TEST (SD1Effect, ClipsHarderAsDriveRises)
             SD1Effect effect (kind);
             effect.prepare (rate, 512);
             effect.setParameter (SD1Effect::driveParameter, drive);
-            const auto output = run (effect, input);
+            const auto output = runPedal (effect, input);
             const float* steady = output.data() + rate;
             const double fundamental = fixtures::amplitudeAt (steady, rate, 220.0, rate);
 
@@ -401,7 +399,7 @@ TEST (SD1Effect, ComesBackToSilenceAfterHugeThenNaNInput)
     std::vector<float> input;
     for (int i = 0; i < rate / 2; ++i)
         input.push_back ((i / 100) % 2 == 0 ? 10.0f : -10.0f);
-    input.insert (input.end(), rate / 4, notANumber);
+    input.insert (input.end(), rate / 4, quietNaN);
     input.insert (input.end(), (size_t) (2 * rate), 0.0f);
 
     for (const auto kind : bothKinds)
@@ -413,7 +411,7 @@ TEST (SD1Effect, ComesBackToSilenceAfterHugeThenNaNInput)
             effect.setParameter (SD1Effect::driveParameter, 1.0);
             effect.setParameter (SD1Effect::oversamplingParameter, oversampling);
 
-            const auto output = run (effect, input);
+            const auto output = runPedal (effect, input);
             for (size_t i = 0; i < output.size(); ++i)
                 ASSERT_TRUE (std::isfinite (output[i])) << "sample " << i;
 
@@ -451,7 +449,7 @@ TEST (SD1EffectStress, TheRenderThreadNeverAllocatesWhileTheMessageThreadRebuild
         }
     });
 
-    const float states[][2] = { { 0.2f, 0.9f }, { 1.5f, notANumber } };
+    const float states[][2] = { { 0.2f, 0.9f }, { 1.5f, quietNaN } };
     for (int i = 0; i < 200 || blocks.load() < 100; ++i)
     {
         effect.setParameter (SD1Effect::oversamplingParameter, i % 3 == 0 ? 1.0 : 0.0);

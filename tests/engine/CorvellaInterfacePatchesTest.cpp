@@ -20,7 +20,7 @@
 
 namespace
 {
-class RecordingInterfaceObserver : public CorvellaInterfaceObserver
+class PatchCountingObserver : public CorvellaInterfaceObserver
 {
 public:
     void patchChanged() override { ++changes; }
@@ -28,7 +28,7 @@ public:
     int changes = 0;
 };
 
-class RecordingControlObserver : public CorvellaInterface::ControlObserver
+class ControlTextRecorder : public CorvellaInterface::ControlObserver
 {
 public:
     void controlApplied (int id, float value) override
@@ -162,7 +162,7 @@ protected:
     }
 
     fixtures::TemporaryHome home;
-    RecordingInterfaceObserver observer;
+    PatchCountingObserver observer;
     std::unique_ptr<CorvellaInterface> controller;
 };
 
@@ -496,7 +496,7 @@ TEST_F (CorvellaInterfacePatchesTest, TheControlPanelSettersApplyAndStore)
 {
     auto& c = *controller;
     auto& player = *c.getPlayer();
-    RecordingControlObserver controls;
+    ControlTextRecorder controls;
     c.addControlObserver (&controls);
 
     c.setNoiseGate (-1.0f);

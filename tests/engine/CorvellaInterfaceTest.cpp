@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -195,9 +196,11 @@ TEST_F (CorvellaInterfaceTest, ASecondInstanceAppendsToTheSameLog)
 TEST_F (CorvellaInterfaceTest, CutsALongLogToItsLast131072BytesBeforeTheHeader)
 {
     folder().createDirectory();
-    juce::String text;
-    for (int i = 0; text.length() < 200000; ++i)
-        text << "old line " << i << "\r\n";
+    // Built as bytes: asking a growing juce::String for its length counts its characters anew.
+    std::string bytes;
+    for (int i = 0; bytes.size() < 200000; ++i)
+        bytes += "old line " + std::to_string (i) + "\r\n";
+    const juce::String text (bytes);
     logFile().replaceWithText (text);
 
     make();

@@ -17,14 +17,14 @@ using fixtures::ConstantModule;
 
 namespace
 {
-constexpr int blockSize = 256;
+constexpr int pluginBlockSize = 256;
 constexpr int sampleRate = 48000;
 
 struct PluginManagerTest : public ::testing::Test
 {
     PluginManagerTest()
     {
-        holder.prepare (2, blockSize);
+        holder.prepare (2, pluginBlockSize);
         input.clear();
     }
 
@@ -55,8 +55,8 @@ struct PluginManagerTest : public ::testing::Test
 
     std::atomic<int> live { 0 };
     PluginManager holder;
-    juce::AudioBuffer<float> input { 2, blockSize };
-    juce::AudioBuffer<float> output { 2, blockSize };
+    juce::AudioBuffer<float> input { 2, pluginBlockSize };
+    juce::AudioBuffer<float> output { 2, pluginBlockSize };
     TarvexFrame frame;
 };
 } // namespace
@@ -84,7 +84,7 @@ TEST_F (PluginManagerTest, ASwapFadesTheOldModuleOutOverOneBlock)
     EXPECT_TRUE (processBlock());
     expectOutput ([] (int i, int length) { return 0.5f + (1.0f - (float) i / (float) length); },
                   "new module plus the old one under a ramp from 1 to 1/L");
-    EXPECT_NEAR (output.getSample (0, blockSize - 1), 0.5f + 1.0f / blockSize, 1.0e-5f);
+    EXPECT_NEAR (output.getSample (0, pluginBlockSize - 1), 0.5f + 1.0f / pluginBlockSize, 1.0e-5f);
 
     EXPECT_TRUE (processBlock());
     expectOutput ([] (int, int) { return 0.5f; }, "only the new module afterwards");
@@ -136,7 +136,7 @@ TEST_F (PluginManagerTest, AFadeLongerThanPreparedCutsInsteadOfAllocating)
     holder.setInstance (module (1.0f), 0);
     holder.releaseInstance();
 
-    juce::AudioBuffer<float> bigInput (2, blockSize * 4), bigOutput (2, blockSize * 4);
+    juce::AudioBuffer<float> bigInput (2, pluginBlockSize * 4), bigOutput (2, pluginBlockSize * 4);
     bigInput.clear();
     EXPECT_NO_ALLOCATION (holder.process (bigInput, bigOutput, 0, sampleRate, &frame));
     for (int i = 0; i < bigOutput.getNumSamples(); ++i)

@@ -12,8 +12,8 @@ namespace
 {
 using namespace ShareCode;
 
-const char* const exampleText = "[Corvella:Default AQCZLCMHZEIZIAEAJJPJZDKZTCaTyWQymUwmkw==]";
-const char* const exampleBody = "AQCZLCMHZEIZIAEAJJPJZDKZTCaTyWQymUwmkw==";
+const char* const exampleShareText = "[Corvella:Default AQCZLCMHZEIZIAEAJJPJZDKZTCaTyWQymUwmkw==]";
+const char* const exampleShareBody = "AQCZLCMHZEIZIAEAJJPJZDKZTCaTyWQymUwmkw==";
 
 // The controls of the example: every control at its default in the bass edition.
 const std::vector<int> defaultControls { 100, 100, 50, 100, 1, 50, 66, 50, 0, 9, 0, 0 };
@@ -90,12 +90,12 @@ TEST (ShareCodePacking, ValuesFillEachBlockAsOneLittleEndianBitString)
 TEST (ShareCodeText, TheEmptyRackWithDefaultControlsGivesTheExampleCode)
 {
     const auto values = listOf (formatVersion, 0, {});
-    EXPECT_EQ (writeText ("Default", values), exampleText);
+    EXPECT_EQ (writeText ("Default", values), exampleShareText);
 
     juce::String name, body;
-    ASSERT_TRUE (splitText (exampleText, name, body).wasOk());
+    ASSERT_TRUE (splitText (exampleShareText, name, body).wasOk());
     EXPECT_EQ (name, "Default");
-    EXPECT_EQ (body, exampleBody);
+    EXPECT_EQ (body, exampleShareBody);
 
     Contents contents;
     ASSERT_TRUE (readBody (body, contents).wasOk());
@@ -184,7 +184,7 @@ TEST (ShareCodeText, ReceivedTextsThatCannotBeSplitAreRefusedWithTheirReason)
     // 29 characters (counted as characters, not bytes) are a name.
     juce::String name, body;
     const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), maxNameCharacters);
-    EXPECT_TRUE (splitText ("[Corvella:" + accented + " " + exampleBody + "]", name, body).wasOk());
+    EXPECT_TRUE (splitText ("[Corvella:" + accented + " " + exampleShareBody + "]", name, body).wasOk());
     EXPECT_EQ (name, accented);
 }
 

@@ -70,7 +70,7 @@ public:
 };
 
 /** Records every notification in arrival order. */
-class RecordingObserver : public TarvexEngineObserver
+class RecordingEngineObserver : public TarvexEngineObserver
 {
 public:
     void logMessage (LogLevel level, const juce::String& text) override
@@ -341,7 +341,7 @@ TEST_F (TarvexEngineTest, RunsThePlayerOnAClearedOutputWithTheBlocksSettings)
 TEST_F (TarvexEngineTest, PrepareLogsThroughTheObservers)
 {
     makeEngine();
-    RecordingObserver observer;
+    RecordingEngineObserver observer;
     engine->addObserver (&observer);
 
     engine->prepare (44100, 512);
@@ -356,7 +356,7 @@ TEST_F (TarvexEngineTest, UpdateDeliversThePlayersMidiBeforeItsDisplayFrame)
 {
     makeEngine();
     engine->prepare (48000, 256);
-    RecordingObserver observer;
+    RecordingEngineObserver observer;
     engine->addObserver (&observer);
 
     block ({ { juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0 },
@@ -376,7 +376,7 @@ TEST_F (TarvexEngineTest, UpdateDeliversThePlayersMidiBeforeItsDisplayFrame)
 TEST_F (TarvexEngineTest, AnObserverWithoutPlayerDataHearsOnlyLogLines)
 {
     makeEngine();
-    RecordingObserver observer;
+    RecordingEngineObserver observer;
     observer.receivesPlayerData = false;
     engine->addObserver (&observer);
 
@@ -392,7 +392,7 @@ TEST_F (TarvexEngineTest, ObserversJoinAndLeaveWithTheirLifetimes)
 {
     makeEngine();
 
-    RecordingObserver twice;
+    RecordingEngineObserver twice;
     engine->addObserver (&twice);
     engine->addObserver (&twice);
     engine->update();
@@ -403,7 +403,7 @@ TEST_F (TarvexEngineTest, ObserversJoinAndLeaveWithTheirLifetimes)
     engine->removeObserver (&twice); // not registered: nothing happens
 
     {
-        RecordingObserver owned;
+        RecordingEngineObserver owned;
         owned.engine = engine.get();
         engine->addObserver (&owned);
         engine->addObserver (&owned);
@@ -416,7 +416,7 @@ TEST_F (TarvexEngineTest, ObserversJoinAndLeaveWithTheirLifetimes)
 TEST_F (TarvexEngineTest, MakesUserDirectoriesAndReportsOnesItCannotMake)
 {
     makeEngine();
-    RecordingObserver observer;
+    RecordingEngineObserver observer;
     engine->addObserver (&observer);
 
     const auto modules = engine->makeUserDirectory ("Modules");
@@ -436,7 +436,7 @@ TEST_F (TarvexEngineTest, MakesUserDirectoriesAndReportsOnesItCannotMake)
 TEST_F (TarvexEngineTest, ShutsDownWithItsObserversStillListening)
 {
     makeEngine();
-    RecordingObserver observer;
+    RecordingEngineObserver observer;
     engine->addObserver (&observer);
 
     PlatformObserver platformObserver;
@@ -494,12 +494,12 @@ TEST_F (TarvexEngineTest, ThePrepareLineReachesObserversWhileTheMessageThreadCha
     // The list keeps changing until the host thread has prepared many times into it, however
     // the two threads happen to be scheduled.
     constexpr int minimumPrepares = 200;
-    std::vector<std::unique_ptr<RecordingObserver>> observers;
+    std::vector<std::unique_ptr<RecordingEngineObserver>> observers;
     for (int round = 0; round < 200 || prepares.load() < minimumPrepares; ++round)
     {
         for (int i = 0; i < 40; ++i)
         {
-            observers.push_back (std::make_unique<RecordingObserver>());
+            observers.push_back (std::make_unique<RecordingEngineObserver>());
             observers.back()->receivesPlayerData = false;
             engine->addObserver (observers.back().get());
         }

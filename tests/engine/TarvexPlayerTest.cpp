@@ -14,7 +14,7 @@
 
 using fixtures::note;
 using fixtures::PlayerRig;
-using Bytes = std::vector<std::vector<int>>;
+using BlockBytes = std::vector<std::vector<int>>;
 
 namespace
 {
@@ -40,7 +40,7 @@ TEST (TarvexPlayerNotes, HostNotesBecomeMidiNotes)
     {
         const char* what;
         std::function<void (PlayerRig&)> events;
-        Bytes expected;
+        BlockBytes expected;
     };
     const Step steps[] = {
         { "note-on", [] (PlayerRig& r) { r.noteOn (1, 40, 100); }, { centreBend, on (40, 50) } },
@@ -72,7 +72,7 @@ TEST (TarvexPlayerNotes, RecognisedNotesBecomeMidiNotes)
     const struct
     {
         const char* what;
-        Bytes expected;
+        BlockBytes expected;
     } blocks[] = {
         { "recognised", { centreBend, on (45, 50) } },
         { "held", {} },
@@ -91,7 +91,7 @@ TEST (TarvexPlayerNotes, HostAndRecognisedNotesShareTheFrame)
     auto recogniser = rig.installRecogniser ({ std::vector<TrackedNote> { note (1, 45, 1, 60.0f) } });
 
     rig.noteOn (2, 52, 120);
-    EXPECT_EQ (rig.block(), (Bytes { { 0xe1, 0x00, 0x40 }, { 0x91, 52, 60 }, centreBend, on (45, 30) }))
+    EXPECT_EQ (rig.block(), (BlockBytes { { 0xe1, 0x00, 0x40 }, { 0x91, 52, 60 }, centreBend, on (45, 30) }))
         << "host notes enter the live frame before the merge";
     EXPECT_EQ (rig.player->recognisedNoteCount.load(), 1);
 }
@@ -105,10 +105,10 @@ TEST (TarvexPlayerNotes, LegatoSendsTheNextNoteBeforeReleasingThePrevious)
         std::vector<TrackedNote> { note (1, 43, 1) },
     });
 
-    EXPECT_EQ (rig.block(), (Bytes { centreBend, on (40, 50) }));
-    EXPECT_EQ (rig.block(), (Bytes { centreBend, on (43, 50) })) << "40 is held while 43 starts";
-    EXPECT_EQ (rig.block(), (Bytes { off (40) })) << "and released one block later";
-    EXPECT_EQ (rig.block(), Bytes {}) << "43 sounds on";
+    EXPECT_EQ (rig.block(), (BlockBytes { centreBend, on (40, 50) }));
+    EXPECT_EQ (rig.block(), (BlockBytes { centreBend, on (43, 50) })) << "40 is held while 43 starts";
+    EXPECT_EQ (rig.block(), (BlockBytes { off (40) })) << "and released one block later";
+    EXPECT_EQ (rig.block(), BlockBytes {}) << "43 sounds on";
 }
 
 TEST (TarvexPlayerNotes, MidiMachinesTransformTheFrameAndNarrowTheRecognitionRange)
@@ -119,7 +119,7 @@ TEST (TarvexPlayerNotes, MidiMachinesTransformTheFrameAndNarrowTheRecognitionRan
     rig.player->getRackSlot (TarvexPlayer::midiMachineSlot3).setInstance (new fixtures::PassingMachine (60), 0);
 
     rig.noteOn (1, 40, 100);
-    EXPECT_EQ (rig.block(), (Bytes { centreBend, on (40, 50) })) << "a slot holding no MIDI machine is skipped";
+    EXPECT_EQ (rig.block(), (BlockBytes { centreBend, on (40, 50) })) << "a slot holding no MIDI machine is skipped";
 
     TarvexFrame copy;
     ASSERT_TRUE (rig.player->copyRecognitionFrame (copy));
@@ -157,8 +157,8 @@ TEST (TarvexPlayerNotes, NotesAMachineMovesOutsideTheMidiRangeNeverReachTheOutpu
     const struct
     {
         int shift;
-        Bytes started;
-        Bytes ended;
+        BlockBytes started;
+        BlockBytes ended;
     } cases[] = {
         { 100, {}, {} }, // 140
         { -50, {}, {} }, // -10
@@ -174,7 +174,7 @@ TEST (TarvexPlayerNotes, NotesAMachineMovesOutsideTheMidiRangeNeverReachTheOutpu
 
         rig.noteOn (1, 40, 100);
         EXPECT_EQ (rig.block(), c.started) << "shift " << c.shift << ": the note starts";
-        EXPECT_EQ (rig.block(), Bytes {}) << "shift " << c.shift << ": held";
+        EXPECT_EQ (rig.block(), BlockBytes {}) << "shift " << c.shift << ": held";
         rig.noteOff (1, 40);
         EXPECT_EQ (rig.block(), c.ended) << "shift " << c.shift << ": the note ends";
     }
@@ -186,7 +186,7 @@ TEST (TarvexPlayerNotes, FrameMessagesReachTheHostAndTheMessageThreadButBendsAre
     rig.midiIn.addEvent (juce::MidiMessage::controllerEvent (3, 7, 99), 17);
     rig.midiIn.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 18);
 
-    EXPECT_EQ (rig.block(), (Bytes { { 0xb2, 7, 99 } }));
+    EXPECT_EQ (rig.block(), (BlockBytes { { 0xb2, 7, 99 } }));
 
     juce::MidiMessage queued;
     ASSERT_EQ (rig.player->getMidiOutFifo().pop (&queued, 1), 1);
@@ -220,7 +220,8 @@ TEST (TarvexPlayerNotes, TheDisplayHandOffNeverWaits)
     {
         const TarvexPlayer::ScopedDisplayFrame held (*rig.player);
         rig.noteOn (1, 40, 100);
-        EXPECT_EQ (rig.block(), (Bytes { centreBend, on (40, 50) })) << "the block runs on while the display is held";
+        EXPECT_EQ (rig.block(), (BlockBytes { centreBend, on (40, 50) }))
+            << "the block runs on while the display is held";
         EXPECT_TRUE (held.getFrame().notes.empty()) << "and leaves the held frame alone";
     }
 
@@ -325,7 +326,7 @@ TEST (TarvexPlayerBlocks, AnInputWithoutChannelsSkipsRecognitionButNotTheNotes)
     auto recogniser = rig.installRecogniser ({ std::vector<TrackedNote> { note (1, 45, 1) } });
 
     rig.noteOn (1, 40, 100);
-    EXPECT_EQ (rig.block (128), (Bytes { centreBend, on (40, 50) }));
+    EXPECT_EQ (rig.block (128), (BlockBytes { centreBend, on (40, 50) }));
     EXPECT_TRUE (recogniser->blockLengths.empty());
     EXPECT_EQ (rig.player->getInputEnvelope(), 0.0);
 }

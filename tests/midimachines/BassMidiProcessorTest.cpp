@@ -12,7 +12,7 @@ using fixtures::note;
 namespace
 {
 using Pitches = std::vector<int>;
-using P = BassMidiProcessor::Parameter;
+using BassParameter = BassMidiProcessor::Parameter;
 
 struct BassOnly : fixtures::MachineRunner<BassMidiProcessor>
 {
@@ -35,9 +35,9 @@ TEST (BassMidiProcessor, NamesTheHighestPitchAndItsOctave)
     for (const auto& c : cases)
     {
         BassMidiProcessor bass (Edition::bass);
-        bass.setParameter (P::highestPitchParameter, c.value);
-        EXPECT_EQ (bass.getParameterText (P::highestPitchParameter), c.text) << c.pitch;
-        EXPECT_DOUBLE_EQ (bass.getParameter (P::highestPitchParameter), (c.pitch - 28) / 17.0) << c.pitch;
+        bass.setParameter (BassParameter::highestPitchParameter, c.value);
+        EXPECT_EQ (bass.getParameterText (BassParameter::highestPitchParameter), c.text) << c.pitch;
+        EXPECT_DOUBLE_EQ (bass.getParameter (BassParameter::highestPitchParameter), (c.pitch - 28) / 17.0) << c.pitch;
     }
 
     const struct
@@ -48,8 +48,8 @@ TEST (BassMidiProcessor, NamesTheHighestPitchAndItsOctave)
     for (const auto& v : velocities)
     {
         BassMidiProcessor bass (Edition::bass);
-        bass.setParameter (P::minVelocityParameter, v.value);
-        EXPECT_EQ (bass.getParameterText (P::minVelocityParameter), juce::String (v.velocity))
+        bass.setParameter (BassParameter::minVelocityParameter, v.value);
+        EXPECT_EQ (bass.getParameterText (BassParameter::minVelocityParameter), juce::String (v.velocity))
             << v.value << ": truncated, not rounded";
     }
 }
@@ -61,8 +61,9 @@ TEST (BassMidiProcessor, HasTheDefaultsAndHintsOfTheGenericEditor)
     EXPECT_EQ (bass.editorType, VSTHostProcessor::genericEditor);
     EXPECT_EQ (bass.getParameterName (0), "Highest bass pitch");
     EXPECT_EQ (bass.getParameterName (1), "Min trigger velocity");
-    EXPECT_DOUBLE_EQ (bass.getParameter (P::highestPitchParameter), 20 / 17.0) << "48 reads above 1 until set";
-    EXPECT_DOUBLE_EQ (bass.getParameter (P::minVelocityParameter), 40 / 127.0);
+    EXPECT_DOUBLE_EQ (bass.getParameter (BassParameter::highestPitchParameter), 20 / 17.0)
+        << "48 reads above 1 until set";
+    EXPECT_DOUBLE_EQ (bass.getParameter (BassParameter::minVelocityParameter), 40 / 127.0);
     EXPECT_EQ (BassMidiProcessor (Edition::guitar).lowestBassPitch, 38);
 
     std::vector<int> layout;
@@ -71,7 +72,7 @@ TEST (BassMidiProcessor, HasTheDefaultsAndHintsOfTheGenericEditor)
 
     double minimum = -1, maximum = -1, step = -1;
     bool discrete = false;
-    bass.getParameterRange (P::highestPitchParameter, minimum, maximum, step, discrete);
+    bass.getParameterRange (BassParameter::highestPitchParameter, minimum, maximum, step, discrete);
     EXPECT_EQ (minimum, 0.0);
     EXPECT_EQ (maximum, 1.0);
     EXPECT_DOUBLE_EQ (step, 1 / 17.0);
@@ -79,7 +80,7 @@ TEST (BassMidiProcessor, HasTheDefaultsAndHintsOfTheGenericEditor)
 
     minimum = maximum = step = -1;
     discrete = false;
-    bass.getParameterRange (P::minVelocityParameter, minimum, maximum, step, discrete);
+    bass.getParameterRange (BassParameter::minVelocityParameter, minimum, maximum, step, discrete);
     EXPECT_EQ (step, -1.0) << "the caller's values stay";
 
     // The state written with the default reading above 1 brings 48 back.
@@ -87,9 +88,9 @@ TEST (BassMidiProcessor, HasTheDefaultsAndHintsOfTheGenericEditor)
     bass.getState (state);
     ASSERT_EQ (state.getSize(), 8u);
     BassMidiProcessor restored (Edition::bass);
-    restored.setParameter (P::highestPitchParameter, 0.0);
+    restored.setParameter (BassParameter::highestPitchParameter, 0.0);
     restored.setState (state.getData(), (int) state.getSize());
-    EXPECT_EQ (restored.getParameterText (P::highestPitchParameter), "C2");
+    EXPECT_EQ (restored.getParameterText (BassParameter::highestPitchParameter), "C2");
 }
 
 TEST (BassMidiProcessor, HoldsOneBassNoteUntilAnotherReplacesIt)

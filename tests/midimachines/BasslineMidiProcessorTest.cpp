@@ -15,7 +15,7 @@ namespace
 {
 using Pitches = std::vector<int>;
 using Keys = std::vector<NoteKey>;
-using P = BasslineMidiProcessor::Parameter;
+using BasslineParameter = BasslineMidiProcessor::Parameter;
 
 struct Bassline : fixtures::MachineRunner<BasslineMidiProcessor>
 {
@@ -45,7 +45,7 @@ TEST (BasslineMidiProcessor, HasTheDefaultsOfItsEdition)
     {
         BasslineMidiProcessor bassline (c.edition);
         EXPECT_EQ (bassline.lowestBassPitch, c.lowest);
-        EXPECT_DOUBLE_EQ (bassline.getParameter (P::highestPitchParameter), c.highest / 127.0);
+        EXPECT_DOUBLE_EQ (bassline.getParameter (BasslineParameter::highestPitchParameter), c.highest / 127.0);
 
         TarvexFrame input;
         juce::AudioBuffer<float> audio;
@@ -64,7 +64,7 @@ TEST (BasslineMidiProcessor, HasTheDefaultsOfItsEdition)
                                            "Auto Bass", "Bass MIDI Channel", "Pedal MIDI CC" }));
 
     const double defaults[] = { 38 / 127.0, 40 / 127.0, 1.0, 1.0, 1.0, 1 / 16.0, 64 / 127.0 };
-    for (int i = 0; i < P::numParameters; ++i)
+    for (int i = 0; i < BasslineParameter::numParameters; ++i)
         EXPECT_DOUBLE_EQ (bassline.getParameter (i), defaults[i]) << i;
 
     const struct
@@ -72,13 +72,13 @@ TEST (BasslineMidiProcessor, HasTheDefaultsOfItsEdition)
         int index;
         double value, reads;
     } mappings[] = {
-        { P::octaveParameter, 0.5, 0.5 },
-        { P::octaveParameter, 0.3, 0.5 },
-        { P::octaveParameter, 0.0, 0.0 },
-        { P::channelParameter, 1.0, 1.0 },
-        { P::channelParameter, 0.0, 0.0 },
-        { P::onlyBassParameter, 0.5, 0.0 },
-        { P::highestPitchParameter, 0.5, 64 / 127.0 },
+        { BasslineParameter::octaveParameter, 0.5, 0.5 },
+        { BasslineParameter::octaveParameter, 0.3, 0.5 },
+        { BasslineParameter::octaveParameter, 0.0, 0.0 },
+        { BasslineParameter::channelParameter, 1.0, 1.0 },
+        { BasslineParameter::channelParameter, 0.0, 0.0 },
+        { BasslineParameter::onlyBassParameter, 0.5, 0.0 },
+        { BasslineParameter::highestPitchParameter, 0.5, 64 / 127.0 },
     };
     for (const auto& m : mappings)
     {
@@ -122,7 +122,7 @@ TEST (BasslineMidiProcessor, ALowNewNoteBecomesTheBassAndOutlivesItsInput)
 TEST (BasslineMidiProcessor, WithoutOnlyBassOtherNotesPassAndEndWithTheirInput)
 {
     Bassline bassline;
-    bassline.set (P::onlyBassParameter, 0.0);
+    bassline.set (BasslineParameter::onlyBassParameter, 0.0);
 
     EXPECT_EQ (bassline.block ({ note (3, 33, 1, 60.0f), note (3, 45, 1, 80.0f), note (4, 52, 1, 80.0f) }),
                (Pitches { 33, 45, 52 }));
@@ -146,7 +146,7 @@ TEST (BasslineMidiProcessor, TheOctaveShiftsTheBassNote)
     for (const auto& c : cases)
     {
         Bassline bassline;
-        bassline.set (P::octaveParameter, c.value);
+        bassline.set (BasslineParameter::octaveParameter, c.value);
         EXPECT_EQ (bassline.block ({ note (1, 33, 1, 60.0f) }), Pitches { c.sounds }) << c.value;
         EXPECT_EQ (bassline.block ({}), Pitches { c.sounds }) << c.value;
         EXPECT_EQ (bassline.block ({ note (1, 30, 1, 30.0f) }), Pitches { c.sounds }) << c.value << ": too soft";
@@ -176,7 +176,7 @@ TEST (BasslineMidiProcessor, ThePedalTakesAndReleasesTheBass)
     };
 
     Bassline bassline;
-    bassline.set (P::autoBassParameter, 0.0);
+    bassline.set (BasslineParameter::autoBassParameter, 0.0);
 
     for (const auto& b : blocks)
     {
@@ -196,7 +196,7 @@ TEST (BasslineMidiProcessor, APedalReleaseNeverLeavesAShiftedBassNoteSounding)
     // With an octave shift the pedal takes the sounding bass note one octave down; its release
     // must remove that same note.
     Bassline bassline;
-    bassline.set (P::octaveParameter, 0.5);
+    bassline.set (BasslineParameter::octaveParameter, 0.5);
 
     EXPECT_EQ (bassline.block ({ note (1, 33, 1, 60.0f) }), Pitches { 21 });
     bassline.block ({ note (1, 33, 2, 60.0f) }, { cc (1, 64, 127) });
@@ -223,7 +223,7 @@ TEST (BasslineMidiProcessor, AParameterChangeRemovesTheNotesButKeepsTheBassKey)
     Bassline bassline;
     bassline.block ({ note (1, 33, 1, 60.0f) });
 
-    bassline.set (P::velocityThresholdParameter, 50 / 127.0);
+    bassline.set (BasslineParameter::velocityThresholdParameter, 50 / 127.0);
     EXPECT_EQ (bassline.output().size(), 1u) << "the render thread's list is untouched by the setter";
     EXPECT_EQ (bassline.block ({}), Pitches {});
     EXPECT_EQ (bassline.machine->getBassKey(), (NoteKey { 1, 33 }));

@@ -42,7 +42,7 @@ struct EchoMachine : MidiProcessor
     std::vector<std::string> events;
 };
 
-juce::AudioBuffer<float> noAudio;
+juce::AudioBuffer<float> emptyAudio;
 } // namespace
 
 TEST (MidiProcessor, PassesTheFrameDataOnButNoNotes)
@@ -53,7 +53,7 @@ TEST (MidiProcessor, PassesTheFrameDataOnButNoNotes)
 
     MidiProcessor machine (VSTHostProcessor::genericEditor);
     machine.outputFrame.midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 0); // replaced
-    machine.process (noAudio, &input);
+    machine.process (emptyAudio, &input);
 
     const auto& out = machine.outputFrame;
     EXPECT_TRUE (out.notes.empty());
@@ -98,7 +98,7 @@ TEST (MidiProcessor, NotesEndWhenTheyLeaveTheInputOrStartAgain)
     {
         machine.events.clear();
         input.notes = block.input;
-        machine.process (noAudio, &input);
+        machine.process (emptyAudio, &input);
         EXPECT_EQ (machine.events, block.events) << block.what;
     }
 }
@@ -108,9 +108,9 @@ TEST (MidiProcessor, ANullFrameChangesNothing)
     EchoMachine machine;
     TarvexFrame input;
     input.notes = { note (1, 40, 1) };
-    machine.process (noAudio, &input);
+    machine.process (emptyAudio, &input);
 
-    machine.process (noAudio, nullptr);
+    machine.process (emptyAudio, nullptr);
 
     EXPECT_EQ (pitchesOf (machine.outputFrame.notes), (std::vector<int> { 40 }));
     EXPECT_EQ (machine.previousNoteKeys, (std::vector<NoteKey> { { 1, 40 } }));
@@ -183,19 +183,19 @@ TEST (MidiProcessor, AClearRequestedFromTheMessageThreadTakesEffectAtTheNextBloc
     EchoMachine machine;
     TarvexFrame input;
     input.notes = { note (1, 40, 1), note (1, 45, 1) };
-    machine.process (noAudio, &input);
+    machine.process (emptyAudio, &input);
     ASSERT_EQ (pitchesOf (machine.outputFrame.notes), (std::vector<int> { 40, 45 }));
 
     machine.setParameter (0, 0.5);
     EXPECT_EQ (machine.outputFrame.notes.size(), 2u) << "the setter leaves the render thread's list alone";
 
     input.notes = { note (1, 40, 2), note (1, 45, 2), note (1, 50, 1) };
-    machine.process (noAudio, &input);
+    machine.process (emptyAudio, &input);
     EXPECT_EQ (pitchesOf (machine.outputFrame.notes), (std::vector<int> { 50 }))
         << "emptied before this block's events, which then start 50";
 
     input.notes = { note (1, 40, 3), note (1, 45, 3), note (1, 50, 2), note (1, 52, 1) };
-    machine.process (noAudio, &input);
+    machine.process (emptyAudio, &input);
     EXPECT_EQ (pitchesOf (machine.outputFrame.notes), (std::vector<int> { 50, 52 })) << "one request clears once";
 }
 
@@ -211,10 +211,10 @@ TEST (MidiProcessor, SteadyStateBlocksDoNotAllocate)
 
     for (int i = 0; i < 3; ++i)
     {
-        machine.process (noAudio, &starts);
-        machine.process (noAudio, &holds);
+        machine.process (emptyAudio, &starts);
+        machine.process (emptyAudio, &holds);
     }
     machine.events.clear();
 
-    EXPECT_NO_ALLOCATION (machine.process (noAudio, &starts); machine.process (noAudio, &holds));
+    EXPECT_NO_ALLOCATION (machine.process (emptyAudio, &starts); machine.process (emptyAudio, &holds));
 }

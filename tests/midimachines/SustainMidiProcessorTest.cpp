@@ -27,7 +27,7 @@ struct Sustain : fixtures::MachineRunner<SustainMidiProcessor>
     Bytes midiOut() const { return bytesOf (machine->outputFrame.midi); }
 };
 
-juce::MidiMessage cc (int channel, int number, int value)
+juce::MidiMessage controlChange (int channel, int number, int value)
 {
     return juce::MidiMessage::controllerEvent (channel, number, value);
 }
@@ -78,11 +78,11 @@ TEST (SustainMidiProcessor, ThePedalHoldsReleasedNotesUntilItIsReleased)
         std::vector<NoteKey> held;
     } blocks[] = {
         { "40 and 45 start", { note (1, 40, 1), note (1, 45, 1) }, {}, { 40, 45 }, {} },
-        { "pedal pressed", { note (1, 40, 2), note (1, 45, 2) }, { cc (1, 64, 127) }, { 40, 45 }, {} },
+        { "pedal pressed", { note (1, 40, 2), note (1, 45, 2) }, { controlChange (1, 64, 127) }, { 40, 45 }, {} },
         { "40 released: still sounds", { note (1, 45, 3) }, {}, { 40, 45 }, { { 1, 40 } } },
         { "45 released", {}, {}, { 40, 45 }, { { 1, 40 }, { 1, 45 } } },
         { "40 struck again: restarts, no longer held", { note (1, 40, 1) }, {}, { 45, 40 }, { { 1, 45 } } },
-        { "63 counts as released", { note (1, 40, 2) }, { cc (1, 64, 63) }, { 40 }, {} },
+        { "63 counts as released", { note (1, 40, 2) }, { controlChange (1, 64, 63) }, { 40 }, {} },
         { "40 released without the pedal", {}, {}, {}, {} },
     };
 
@@ -100,7 +100,7 @@ TEST (SustainMidiProcessor, ThePedalHoldsReleasedNotesUntilItIsReleased)
 
     // The restarted note reaches the next stage as new.
     Sustain again (Type::holdReleased);
-    again.block ({ note (1, 40, 1) }, { cc (1, 64, 100) });
+    again.block ({ note (1, 40, 1) }, { controlChange (1, 64, 100) });
     again.block ({});
     again.block ({ note (1, 40, 1) });
     ASSERT_EQ (again.output().size(), 1u);
@@ -111,11 +111,11 @@ TEST (SustainMidiProcessor, HoldAndBlockStartsNothingWhileThePedalIsDown)
 {
     Sustain sustain (Type::holdAndBlock);
     sustain.block ({ note (1, 40, 1) });
-    EXPECT_EQ (sustain.block ({ note (1, 40, 2) }, { cc (1, 64, 64) }), Pitches { 40 });
+    EXPECT_EQ (sustain.block ({ note (1, 40, 2) }, { controlChange (1, 64, 64) }), Pitches { 40 });
     EXPECT_TRUE (sustain.machine->isPedalDown()) << "64 counts as pressed";
 
     EXPECT_EQ (sustain.block ({ note (1, 45, 1) }, {}), Pitches { 40 }) << "40 held, 45 blocked";
-    EXPECT_EQ (sustain.block ({}, { cc (1, 64, 0) }), Pitches {}) << "the release ends what was held";
+    EXPECT_EQ (sustain.block ({}, { controlChange (1, 64, 0) }), Pitches {}) << "the release ends what was held";
     EXPECT_EQ (sustain.block ({ note (1, 47, 1) }), Pitches { 47 }) << "notes start again";
 }
 
@@ -123,7 +123,8 @@ TEST (SustainMidiProcessor, ForwardingCopiesEveryControllerAsControllerSixtyFour
 {
     // Kept as designed: the copy is made for every controller number, not just the pedal's.
     Sustain sustain (Type::forwardController);
-    sustain.block ({ note (1, 40, 1) }, { cc (2, 1, 50), cc (3, 64, 100), juce::MidiMessage::pitchWheel (1, 100) });
+    sustain.block ({ note (1, 40, 1) },
+                   { controlChange (2, 1, 50), controlChange (3, 64, 100), juce::MidiMessage::pitchWheel (1, 100) });
 
     EXPECT_EQ (sustain.midiOut(), (Bytes { { 0xB1, 64, 50 }, { 0xB1, 1, 50 }, { 0xB2, 64, 100 }, { 0xE0, 100, 0 } }))
         << "controller 1 is copied and passes; the pedal's controller gives only the copy";
@@ -135,7 +136,7 @@ TEST (SustainMidiProcessor, ForwardingCopiesEveryControllerAsControllerSixtyFour
 TEST (SustainMidiProcessor, WithoutSustainThePedalPassesAndNothingIsHeld)
 {
     Sustain sustain (Type::none);
-    sustain.block ({ note (1, 40, 1) }, { cc (1, 64, 127) });
+    sustain.block ({ note (1, 40, 1) }, { controlChange (1, 64, 127) });
     EXPECT_EQ (sustain.midiOut(), (Bytes { { 0xB0, 64, 127 } }));
     EXPECT_FALSE (sustain.machine->isPedalDown());
 
@@ -172,7 +173,7 @@ TEST (SustainMidiProcessor, PitchesAreWholeSemitonesWhileSeveralNotesSound)
         for (auto& n : notes)
             n.frames = 2;
 
-        sustain.block (c.notes, { cc (1, 64, c.pedal ? 127 : 0) });
+        sustain.block (c.notes, { controlChange (1, 64, c.pedal ? 127 : 0) });
         sustain.block (notes, {});
         ASSERT_FALSE (sustain.output().empty()) << c.what;
         EXPECT_FLOAT_EQ (sustain.output()[0].currentPitch(), c.firstPitch) << c.what;

@@ -13,22 +13,22 @@ using fixtures::note;
 namespace
 {
 using Pitches = std::vector<int>;
-using P = TransposeMidiProcessor::Parameter;
+using TransposeParameter = TransposeMidiProcessor::Parameter;
 
 struct Transposer : fixtures::MachineRunner<TransposeMidiProcessor>
 {
     /** Octaves, semitones, minimum velocity and pedal controller as settings. */
     Transposer (int octaves, int semitones, int minVelocity = 0, int controller = 0, bool retrigger = false)
     {
-        machine->setParameter (P::octavesParameter, 0.25 * octaves + 0.5);
-        machine->setParameter (P::semitonesParameter, semitones / 24.0 + 0.5);
-        machine->setParameter (P::minVelocityParameter, minVelocity / 127.0);
-        machine->setParameter (P::pedalControllerParameter, controller / 127.0);
-        machine->setParameter (P::retriggerParameter, retrigger ? 1.0 : 0.0);
+        machine->setParameter (TransposeParameter::octavesParameter, 0.25 * octaves + 0.5);
+        machine->setParameter (TransposeParameter::semitonesParameter, semitones / 24.0 + 0.5);
+        machine->setParameter (TransposeParameter::minVelocityParameter, minVelocity / 127.0);
+        machine->setParameter (TransposeParameter::pedalControllerParameter, controller / 127.0);
+        machine->setParameter (TransposeParameter::retriggerParameter, retrigger ? 1.0 : 0.0);
     }
 };
 
-juce::MidiMessage cc (int channel, int number, int value)
+juce::MidiMessage controllerMessage (int channel, int number, int value)
 {
     return juce::MidiMessage::controllerEvent (channel, number, value);
 }
@@ -42,15 +42,15 @@ TEST (TransposeMidiProcessor, MapsItsParametersAsTheEditorsShowThem)
         double value, reads;
         const char* text;
     } cases[] = {
-        { P::octavesParameter, 0.75, 0.75, "+1" },
-        { P::octavesParameter, 0.0, 0.0, "-2" },
-        { P::octavesParameter, 0.6, 0.5, "0" },
-        { P::semitonesParameter, 0.375, 0.375, "-3" },
-        { P::semitonesParameter, 1.0, 1.0, "+12" },
-        { P::minVelocityParameter, 90 / 127.0, 90 / 127.0, "90" },
-        { P::pedalControllerParameter, 4 / 127.0, 4 / 127.0, "" },
-        { P::retriggerParameter, 0.51, 1.0, "" },
-        { P::retriggerParameter, 0.5, 0.0, "" },
+        { TransposeParameter::octavesParameter, 0.75, 0.75, "+1" },
+        { TransposeParameter::octavesParameter, 0.0, 0.0, "-2" },
+        { TransposeParameter::octavesParameter, 0.6, 0.5, "0" },
+        { TransposeParameter::semitonesParameter, 0.375, 0.375, "-3" },
+        { TransposeParameter::semitonesParameter, 1.0, 1.0, "+12" },
+        { TransposeParameter::minVelocityParameter, 90 / 127.0, 90 / 127.0, "90" },
+        { TransposeParameter::pedalControllerParameter, 4 / 127.0, 4 / 127.0, "" },
+        { TransposeParameter::retriggerParameter, 0.51, 1.0, "" },
+        { TransposeParameter::retriggerParameter, 0.5, 0.0, "" },
     };
 
     for (const auto& c : cases)
@@ -70,7 +70,7 @@ TEST (TransposeMidiProcessor, MapsItsParametersAsTheEditorsShowThem)
     EXPECT_EQ (names, juce::StringArray ({ "Octaves", "Semitones", "Min. Velocity", "CC", "Retrigger" }));
 
     const double defaults[] = { 0.5, 0.5, 0.0, 0.0, 0.0 };
-    for (int i = 0; i < P::numParameters; ++i)
+    for (int i = 0; i < TransposeParameter::numParameters; ++i)
         EXPECT_DOUBLE_EQ (transposer.getParameter (i), defaults[i]) << i << ": every setting starts at 0";
 
     std::vector<int> layout;
@@ -78,7 +78,7 @@ TEST (TransposeMidiProcessor, MapsItsParametersAsTheEditorsShowThem)
     EXPECT_EQ (layout, (std::vector<int> { 0, -2, 1, -2, 2 })) << "the pedal settings are not in the generic layout";
 
     const double steps[] = { 0.25, 1.0 / 24, 1.0 / 127, 1.0 / 127, 1.0 };
-    for (int i = 0; i < P::numParameters; ++i)
+    for (int i = 0; i < TransposeParameter::numParameters; ++i)
     {
         double minimum = -1, maximum = -1, step = -1;
         bool discrete = true;
@@ -98,7 +98,7 @@ TEST (TransposeMidiProcessor, AKeyEndsWithTheShiftItStartedWith)
     EXPECT_EQ (transposer.output()[0].frames, 1) << "the next stage sees a new note";
     EXPECT_EQ (transposer.machine->noteOffset (1, 40), 9);
 
-    transposer.machine->setParameter (P::octavesParameter, 1.0);
+    transposer.machine->setParameter (TransposeParameter::octavesParameter, 1.0);
     EXPECT_EQ (transposer.block ({ note (1, 40, 2) }), Pitches {}) << "a parameter change removes the output notes";
     EXPECT_EQ (transposer.machine->noteOffset (1, 40), 9) << "the sounding key keeps its shift";
 
@@ -142,8 +142,9 @@ TEST (TransposeMidiProcessor, APedalControllerSwitchesTheShiftAndIsConsumed)
 
         EXPECT_EQ (transposer.block ({ note (1, 40, 1) }), Pitches { 40 }) << c.what << ": the switch is off";
 
-        EXPECT_EQ (transposer.block ({ note (1, 40, 2) }, { cc (1, 4, 63), cc (1, 5, 10) }),
-                   Pitches { c.switchedSounds })
+        EXPECT_EQ (
+            transposer.block ({ note (1, 40, 2) }, { controllerMessage (1, 4, 63), controllerMessage (1, 5, 10) }),
+            Pitches { c.switchedSounds })
             << c.what;
         EXPECT_TRUE (transposer.machine->isSwitchOn()) << c.what << ": 63 switches on";
         EXPECT_EQ (bytesOf (transposer.machine->outputFrame.midi), (std::vector<std::vector<int>> { { 0xB0, 5, 10 } }))
@@ -154,7 +155,7 @@ TEST (TransposeMidiProcessor, APedalControllerSwitchesTheShiftAndIsConsumed)
         EXPECT_EQ (transposer.block ({ note (1, 40, 3), note (1, 45, 1) }), (Pitches { c.switchedSounds, 57 }))
             << c.what << ": a new note is shifted";
 
-        EXPECT_EQ (transposer.block ({ note (1, 40, 4), note (1, 45, 2) }, { cc (2, 4, 62) }),
+        EXPECT_EQ (transposer.block ({ note (1, 40, 4), note (1, 45, 2) }, { controllerMessage (2, 4, 62) }),
                    (c.retrigger ? Pitches { 40, 45 } : Pitches { 40, 57 }))
             << c.what << ": 62 switches off";
         EXPECT_FALSE (transposer.machine->isSwitchOn()) << c.what;
@@ -168,7 +169,8 @@ TEST (TransposeMidiProcessor, TheDefaultControllerNumberZeroConsumesBankSelect)
     // Kept as designed: with "CC" 0 the machine listens to controller 0, and a Bank Select
     // message never reaches the instrument.
     fixtures::MachineRunner<TransposeMidiProcessor> transposer;
-    transposer.block ({}, { cc (1, 0, 5), cc (1, 32, 1), juce::MidiMessage::programChange (1, 3).withTimeStamp (9) });
+    transposer.block ({}, { controllerMessage (1, 0, 5), controllerMessage (1, 32, 1),
+                            juce::MidiMessage::programChange (1, 3).withTimeStamp (9) });
 
     EXPECT_EQ (bytesOf (transposer.machine->outputFrame.midi),
                (std::vector<std::vector<int>> { { 0xB0, 32, 1 }, { 0xC0, 3 } }));
@@ -215,5 +217,5 @@ TEST (TransposeMidiProcessor, PitchesAndChannelsOutsideTheTableStaySafe)
     // A pedal restart meets the same notes.
     Transposer pedal (1, 0, 0, 4, true);
     pedal.block ({ note (1, 200, 1), note (17, 50, 1) });
-    EXPECT_EQ (pedal.block ({ note (1, 200, 2), note (17, 50, 2) }, { cc (1, 4, 127) }), Pitches { 50 });
+    EXPECT_EQ (pedal.block ({ note (1, 200, 2), note (17, 50, 2) }, { controllerMessage (1, 4, 127) }), Pitches { 50 });
 }

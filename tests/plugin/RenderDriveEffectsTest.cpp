@@ -18,7 +18,7 @@ namespace
 {
 using namespace render;
 
-constexpr int rate = 48000;
+constexpr int driveRate = 48000;
 constexpr double toneHz = 110.0;
 constexpr double toneAmplitude = 0.2511886; // -12 dBFS
 constexpr double pedalToneHz = 220.0;
@@ -30,7 +30,7 @@ juce::File writeWav (const juce::File& file, const std::vector<float>& samples)
     file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 32, {}, 0));
+        wav.createWriterFor (new juce::FileOutputStream (file), driveRate, 1, 32, {}, 0));
     const float* channels[] = { samples.data() };
     writer->writeFromFloatArrays (channels, 1, (int) samples.size());
     return file;
@@ -46,13 +46,13 @@ protected:
         const auto& work = renders->getFolder();
 
         const auto tone = writeWav (work.getChildFile ("tone.wav"),
-                                    fixtures::sine (toneHz, toneAmplitude, (size_t) (5 * rate / 2), rate));
+                                    fixtures::sine (toneHz, toneAmplitude, (size_t) (5 * driveRate / 2), driveRate));
 
         std::vector<float> burst;
-        for (int i = 0; i < rate / 2; ++i)
+        for (int i = 0; i < driveRate / 2; ++i)
             burst.push_back ((i / 100) % 2 == 0 ? 10.0f : -10.0f);
-        burst.insert (burst.end(), (size_t) rate / 4, std::numeric_limits<float>::quiet_NaN());
-        burst.insert (burst.end(), (size_t) 2 * rate, 0.0f);
+        burst.insert (burst.end(), (size_t) driveRate / 4, std::numeric_limits<float>::quiet_NaN());
+        burst.insert (burst.end(), (size_t) 2 * driveRate, 0.0f);
         const auto burstFile = writeWav (work.getChildFile ("burst.wav"), burst);
 
         for (const char* drive : { "25", "50", "75" })
@@ -66,7 +66,7 @@ protected:
 
         const auto pedalTone =
             writeWav (work.getChildFile ("pedal-tone.wav"),
-                      fixtures::sine (pedalToneHz, pedalToneAmplitude, (size_t) (5 * rate / 2), rate));
+                      fixtures::sine (pedalToneHz, pedalToneAmplitude, (size_t) (5 * driveRate / 2), driveRate));
         for (const char* drive : { "0", "50", "75", "100" })
             add ("screamer drive " + juce::String (drive), pedalTone,
                  { "--slot", "stomp-effect=VS9 Screamer", "--set", "stomp-effect:Drive=" + juce::String (drive) });
@@ -87,16 +87,16 @@ protected:
     static std::vector<float> steadyPart (const juce::String& name)
     {
         const auto& audio = get (name).audio;
-        if (audio.getNumSamples() < 2 * rate)
+        if (audio.getNumSamples() < 2 * driveRate)
             return {};
         const float* samples = audio.getReadPointer (0);
-        return std::vector<float> (samples + rate, samples + 2 * rate);
+        return std::vector<float> (samples + driveRate, samples + 2 * driveRate);
     }
 
     static double distortion (const juce::String& name)
     {
         const auto part = steadyPart (name);
-        return fixtures::totalHarmonicDistortion (part.data(), part.size(), toneHz, rate, 40);
+        return fixtures::totalHarmonicDistortion (part.data(), part.size(), toneHz, driveRate, 40);
     }
 
     static inline std::unique_ptr<AudioRenders> renders;
@@ -109,9 +109,9 @@ TEST_F (RenderDriveEffects, EachRenderSucceedsWithFiniteAudioOfTheWholeInput)
     {
         SCOPED_TRACE (name);
         ASSERT_EQ (result.render.exitCode, 0) << result.render.err;
-        EXPECT_EQ (result.rate, (double) rate);
+        EXPECT_EQ (result.rate, (double) driveRate);
         ASSERT_EQ (result.audio.getNumChannels(), 2);
-        EXPECT_GE (result.audio.getNumSamples(), 2 * rate);
+        EXPECT_GE (result.audio.getNumSamples(), 2 * driveRate);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < result.audio.getNumSamples(); ++i)
@@ -127,7 +127,7 @@ TEST_F (RenderDriveEffects, TheTubeAmpPlaysTheToneAndDistortsMoreAsDriveRises)
     for (const char* name : { "tube drive 25", "tube drive 50", "tube drive 75", "solid state" })
     {
         const auto part = steadyPart (name);
-        EXPECT_GT (fixtures::amplitudeAt (part.data(), part.size(), toneHz, rate), 0.01) << name;
+        EXPECT_GT (fixtures::amplitudeAt (part.data(), part.size(), toneHz, driveRate), 0.01) << name;
     }
 
     const double clean = distortion ("tube drive 25");
@@ -144,15 +144,16 @@ TEST_F (RenderDriveEffects, TurningHighUpRaisesTheFiveKilohertzBand)
 {
     const auto dull = steadyPart ("tube high 0");
     const auto bright = steadyPart ("tube high 100");
-    const double dullBand = fixtures::harmonicsInBand (dull.data(), dull.size(), toneHz, rate, 4500.0, 5500.0);
-    const double brightBand = fixtures::harmonicsInBand (bright.data(), bright.size(), toneHz, rate, 4500.0, 5500.0);
+    const double dullBand = fixtures::harmonicsInBand (dull.data(), dull.size(), toneHz, driveRate, 4500.0, 5500.0);
+    const double brightBand =
+        fixtures::harmonicsInBand (bright.data(), bright.size(), toneHz, driveRate, 4500.0, 5500.0);
     std::cout << "5 kHz band at High 0 and 100: " << 20.0 * std::log10 (dullBand) << " dB, "
               << 20.0 * std::log10 (brightBand) << " dB\n";
 
     EXPECT_GT (brightBand, 2.0 * dullBand);
     // The fundamental hardly moves: High shapes the top of the spectrum.
-    const double dullTone = fixtures::amplitudeAt (dull.data(), dull.size(), toneHz, rate);
-    const double brightTone = fixtures::amplitudeAt (bright.data(), bright.size(), toneHz, rate);
+    const double dullTone = fixtures::amplitudeAt (dull.data(), dull.size(), toneHz, driveRate);
+    const double brightTone = fixtures::amplitudeAt (bright.data(), bright.size(), toneHz, driveRate);
     EXPECT_LT (brightTone / dullTone, 1.5);
 }
 
@@ -162,16 +163,16 @@ TEST_F (RenderDriveEffects, AfterTenTimesFullScaleAndNaNTheOutputComesBackToSile
     {
         SCOPED_TRACE (name);
         const auto& audio = get (name).audio;
-        ASSERT_GT (audio.getNumSamples(), rate);
+        ASSERT_GT (audio.getNumSamples(), driveRate);
 
         const float* left = audio.getReadPointer (0);
-        const int tailStart = audio.getNumSamples() - rate / 2;
+        const int tailStart = audio.getNumSamples() - driveRate / 2;
         float loudest = 0.0f;
         for (int i = tailStart; i < audio.getNumSamples(); ++i)
             loudest = std::max (loudest, std::abs (left[i]));
 
         EXPECT_LT (loudest, 1e-4f);
-        EXPECT_GT (audio.getMagnitude (0, 0, rate / 2), 0.1f) << "the burst itself was heard";
+        EXPECT_GT (audio.getMagnitude (0, 0, driveRate / 2), 0.1f) << "the burst itself was heard";
     }
 }
 
@@ -185,8 +186,8 @@ TEST_F (RenderDriveEffects, TheScreamerClipsHarderAsDriveRises)
         const auto part = steadyPart ("screamer drive " + juce::String (drive));
         ASSERT_FALSE (part.empty()) << drive;
         const double crest = fixtures::crestFactor (part.data(), part.size());
-        const double third = fixtures::amplitudeAt (part.data(), part.size(), 3.0 * pedalToneHz, rate)
-                             / fixtures::amplitudeAt (part.data(), part.size(), pedalToneHz, rate);
+        const double third = fixtures::amplitudeAt (part.data(), part.size(), 3.0 * pedalToneHz, driveRate)
+                             / fixtures::amplitudeAt (part.data(), part.size(), pedalToneHz, driveRate);
         std::cout << "VS9 Screamer at Drive " << drive << ": crest factor " << crest << ", third harmonic "
                   << 20.0 * std::log10 (third) << " dB\n";
 
@@ -197,5 +198,5 @@ TEST_F (RenderDriveEffects, TheScreamerClipsHarderAsDriveRises)
     }
 
     const auto overdrive = steadyPart ("overdrive");
-    EXPECT_GT (fixtures::amplitudeAt (overdrive.data(), overdrive.size(), pedalToneHz, rate), 0.01);
+    EXPECT_GT (fixtures::amplitudeAt (overdrive.data(), overdrive.size(), pedalToneHz, driveRate), 0.01);
 }

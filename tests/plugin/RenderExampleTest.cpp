@@ -26,7 +26,6 @@ namespace
 using namespace render;
 
 const juce::File vst3Bundle (PELVANORE_VST3_BUNDLE);
-const juce::File lv2Bundle (PELVANORE_LV2_BUNDLE);
 const juce::File exampleScore (PELVANORE_SOURCE_DIR "/examples/bass-line.mid");
 
 constexpr double shortNoteMs = 30.0;      // shorter notes are flickers of the tracking
@@ -227,7 +226,7 @@ TEST_F (RenderExample, ThePlugInWritesOnlyIntoItsSettingsFolder)
 namespace
 {
 /** Writes a mono 16-bit WAV file of samples at rate. */
-juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate)
+juce::File writeMonoWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate)
 {
     file.deleteFile();
     auto out = file.createOutputStream();
@@ -252,7 +251,7 @@ juce::File writeToneWav (const juce::File& file, double rate)
     for (int i = 0; i < tone.getNumSamples(); ++i)
         tone.setSample (0, i, 0.1f * std::sin (juce::MathConstants<float>::twoPi * 55.0f * (float) i / (float) rate));
 
-    return writeWav (file, tone, rate);
+    return writeMonoWav (file, tone, rate);
 }
 
 /** A guitar-like recording at 44.1 kHz: each note is eight harmonic partials decaying over a
@@ -293,7 +292,7 @@ juce::File writeGuitarWav (const juce::File& file, std::initializer_list<GuitarN
         }
     }
 
-    return writeWav (file, take, rate);
+    return writeMonoWav (file, take, rate);
 }
 
 } // namespace

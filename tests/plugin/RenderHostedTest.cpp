@@ -16,8 +16,8 @@ namespace
 {
 using namespace render;
 
-constexpr double toleranceCents = 15.0;
-constexpr double attackMs = 40.0;
+constexpr double hostedToleranceCents = 15.0;
+constexpr double hostedAttackMs = 40.0;
 
 const juce::File testPlugins (PELVANORE_TEST_PLUGINS);
 
@@ -118,14 +118,14 @@ TEST_F (RenderHosted, TheTestSineInstrumentPlaysEachRecognisedNoteInTune)
             const auto& note = notes[i];
             const auto end = i + 1 < notes.size() ? std::min (note.endMs, notes[i + 1].startMs) : note.endMs;
             const auto from =
-                juce::jlimit (0, audio.getNumSamples(), (int) ((note.startMs + attackMs) * rate / 1000.0));
+                juce::jlimit (0, audio.getNumSamples(), (int) ((note.startMs + hostedAttackMs) * rate / 1000.0));
             const auto to = juce::jlimit (0, audio.getNumSamples(), (int) (end * rate / 1000.0));
             const auto expected = fixtures::midiToHz (note.pitch);
             const auto found =
                 fixtures::measureFundamental (audio.getReadPointer (0) + from, to - from, rate, expected);
             const auto cents = fixtures::centsBetween (found.hz, expected);
             std::cout << name << ": note " << i << " pitch " << note.pitch << ": " << cents << " cents\n";
-            EXPECT_NEAR (cents, 0.0, toleranceCents) << name << " note " << i << " (" << note.pitch << ")";
+            EXPECT_NEAR (cents, 0.0, hostedToleranceCents) << name << " note " << i << " (" << note.pitch << ")";
         }
     }
 }

@@ -16,7 +16,7 @@ namespace
 {
 using namespace render;
 
-constexpr double rate = 44100.0;
+constexpr double impulseRate = 44100.0;
 constexpr int impulseAt[] = { 22050, 66150 }; // 0.5 s and 1.5 s, after the gains have glided in
 constexpr int length = 110250;                // 2.5 s
 
@@ -36,7 +36,7 @@ protected:
             impulses.setSample (0, at, 1.0f);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (input->createOutputStream().release(), rate, 1, 32, {}, 0));
+            wav.createWriterFor (input->createOutputStream().release(), impulseRate, 1, 32, {}, 0));
         writer->writeFromAudioSampleBuffer (impulses, 0, length);
         writer.reset();
 
@@ -63,7 +63,7 @@ protected:
 
         double renderedRate = 0.0;
         (*renders)[name] = readAudioFile (file, renderedRate);
-        EXPECT_EQ (renderedRate, rate) << name;
+        EXPECT_EQ (renderedRate, impulseRate) << name;
         EXPECT_EQ ((*renders)[name].getNumSamples(), length) << name;
     }
 
@@ -87,7 +87,7 @@ TEST_F (RenderImpulseResponses, ACabinetTurnsEachImpulseIntoItsResponse)
 
     // The response and the gain the convolver gives it, as the slot's module has them.
     ConvolverEffect reference ("Cabinet 1", ConvolverEffect::cabinetKind, ConvolverEffect::builtInCabinets[0].id, false,
-                               (int) rate, 512);
+                               (int) impulseRate, 512);
     ASSERT_NE (reference.getProcessor(), nullptr);
     const float gain = reference.getProcessor()->getOutputGain();
     const float* response = reference.getImpulse().getReadPointer (0);

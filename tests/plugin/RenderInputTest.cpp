@@ -25,8 +25,6 @@ namespace
 {
 using namespace render;
 
-const juce::File lv2Bundle (PELVANORE_LV2_BUNDLE);
-
 constexpr double exampleRate = 44100.0;
 constexpr juce::uint32 streamedSize = 0xffffffffu; // sox and ffmpeg through a pipe
 constexpr juce::uint32 arecordSize = 0x7ffff000u;  // arecord through a pipe

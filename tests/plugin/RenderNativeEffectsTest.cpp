@@ -17,10 +17,9 @@ namespace
 {
 using namespace render;
 
-constexpr double rate = 48000.0;
+constexpr double equaliserRate = 48000.0;
 constexpr double e1 = 41.20344461410875;                         // MIDI 28
 constexpr double noteStart = 0.25, noteEnd = 3.75, length = 4.0; // seconds
-constexpr double pi = 3.14159265358979323846;
 
 /** An E1 held for 3.5 s at a steady level: harmonics 1 to 8 falling off as 1 / h, a 5 ms attack,
     silence around it. (Not a decaying tone: near its centre a low band's cut is so narrow that a
@@ -28,24 +27,24 @@ constexpr double pi = 3.14159265358979323846;
     steady response.) */
 juce::File writeBassNote (const juce::File& folder)
 {
-    const int samples = (int) (length * rate);
+    const int samples = (int) (length * equaliserRate);
     juce::AudioBuffer<float> note (1, samples);
     note.clear();
 
-    for (int i = (int) (noteStart * rate); i < (int) (noteEnd * rate); ++i)
+    for (int i = (int) (noteStart * equaliserRate); i < (int) (noteEnd * equaliserRate); ++i)
     {
-        const double t = i / rate - noteStart;
+        const double t = i / equaliserRate - noteStart;
         const double envelope = std::min (1.0, t / 0.005) * std::min (1.0, (noteEnd - noteStart - t) / 0.01);
         double x = 0.0;
         for (int h = 1; h <= 8; ++h)
-            x += std::sin (2.0 * pi * h * e1 * t) / h;
+            x += std::sin (2.0 * juce::MathConstants<double>::pi * h * e1 * t) / h;
         note.setSample (0, i, (float) (0.25 * envelope * x));
     }
 
     const auto file = folder.getChildFile ("e1.wav");
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 24, {}, 0));
+        wav.createWriterFor (new juce::FileOutputStream (file), equaliserRate, 1, 24, {}, 0));
     writer->writeFromAudioSampleBuffer (note, 0, samples);
     return file;
 }
@@ -53,13 +52,13 @@ juce::File writeBassNote (const juce::File& folder)
 /** The amplitude of one frequency in channel 0 between two times (Hann-windowed projection). */
 double amplitudeAt (const juce::AudioBuffer<float>& audio, double frequency, double from, double to)
 {
-    const int start = (int) (from * rate), end = (int) (to * rate), n = end - start;
+    const int start = (int) (from * equaliserRate), end = (int) (to * equaliserRate), n = end - start;
     double re = 0.0, im = 0.0, windowSum = 0.0;
 
     for (int i = 0; i < n; ++i)
     {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * i / (n - 1));
-        const double phase = 2.0 * pi * frequency * (start + i) / rate;
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
+        const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * (start + i) / equaliserRate;
         const double x = w * audio.getSample (0, start + i);
         re += x * std::cos (phase);
         im -= x * std::sin (phase);
@@ -102,7 +101,7 @@ TEST_F (RenderNativeEffects, EveryRenderSucceedsAndRecognisesE1)
     {
         SCOPED_TRACE (name);
         ASSERT_EQ (result.render.exitCode, 0) << result.render.err;
-        EXPECT_EQ (result.audio.getNumSamples(), (int) (length * rate));
+        EXPECT_EQ (result.audio.getNumSamples(), (int) (length * equaliserRate));
         const auto pitches = pitchesOf (result.render);
         EXPECT_NE (std::find (pitches.begin(), pitches.end(), 28), pitches.end());
     }
@@ -138,7 +137,7 @@ TEST_F (RenderNativeEffects, PluckLowersTheNotesHarmonicsOnBandCentresBy24Decibe
     }
 
     // Before the note nothing is named and nothing changes.
-    for (int i = 0; i < (int) (0.2 * rate); ++i)
+    for (int i = 0; i < (int) (0.2 * equaliserRate); ++i)
         ASSERT_EQ (pluck.getSample (0, i), direct.getSample (0, i)) << i;
 }
 

@@ -18,13 +18,13 @@ namespace
 {
 using namespace render;
 
-constexpr double toleranceCents = 45.0; // a partial's band spreads a few cents; short notes resolve coarsely
-constexpr double minimumPeriods = 20.0; // the shortest window measured, in periods of the note
-constexpr double attackMs = 60.0;
+constexpr double padToleranceCents = 45.0; // a partial's band spreads a few cents; short notes resolve coarsely
+constexpr double minimumPeriods = 20.0;    // the shortest window measured, in periods of the note
+constexpr double padAttackMs = 60.0;
 constexpr double settleMs = 150.0; // the pad follows the played pitch, which a string's attack bends sharp
 constexpr double sweepSpeed = 0.5; // the sweep's rate is ten times this, in Hz
 
-struct Rendered
+struct PadRender
 {
     Render run;
     std::vector<Note> notes;
@@ -37,7 +37,7 @@ class RenderPadSynth : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        rendered = new Rendered();
+        rendered = new PadRender();
         const auto audioFile = makeTemporaryFolder ("render-pad").getChildFile ("out.wav");
         rendered->run =
             runRenderer ({ "--slot", "instrument=Nimbrello", "--set", "instrument:SwSpeed=" + juce::String (sweepSpeed),
@@ -105,10 +105,10 @@ protected:
         return total > 0.0 ? weighted / total : 0.0;
     }
 
-    static Rendered* rendered;
+    static PadRender* rendered;
 };
 
-Rendered* RenderPadSynth::rendered = nullptr;
+PadRender* RenderPadSynth::rendered = nullptr;
 } // namespace
 
 TEST_F (RenderPadSynth, TheRendererWaitsForTheBankAndSucceeds)
@@ -154,7 +154,7 @@ TEST_F (RenderPadSynth, EachNoteSoundsAtItsFundamentalAndHarmonics)
             std::cout << "note " << i << " pitch " << note.pitch << " harmonic " << harmonic << ": " << cents
                       << " cents, " << found.magnitude / between << " times the spectrum between partials\n";
             EXPECT_GT (found.hz, 0.0) << "note " << i << " harmonic " << harmonic;
-            EXPECT_NEAR (cents, 0.0, toleranceCents) << "note " << i << " harmonic " << harmonic;
+            EXPECT_NEAR (cents, 0.0, padToleranceCents) << "note " << i << " harmonic " << harmonic;
             EXPECT_GT (found.magnitude, 3.0 * between) << "note " << i << " harmonic " << harmonic;
         }
     }
@@ -173,7 +173,7 @@ TEST_F (RenderPadSynth, TheFilterSweepMovesTheCentroidAtTheSweepRate)
             longest = i;
 
     const double sweepHz = sweepSpeed * 10.0;
-    const auto from = sampleAt (r.notes[longest].startMs + attackMs), to = sampleAt (endOf (longest));
+    const auto from = sampleAt (r.notes[longest].startMs + padAttackMs), to = sampleAt (endOf (longest));
     ASSERT_GT ((to - from) / r.rate, 2.0 / sweepHz) << "the example needs a note of two sweep periods";
 
     constexpr int window = 1024, hop = 256;

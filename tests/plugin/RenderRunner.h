@@ -16,6 +16,7 @@ namespace render
 {
 inline const juce::File renderer (PELVANORE_RENDERER);
 inline const juce::File exampleRecording (PELVANORE_SOURCE_DIR "/examples/bass-line.flac");
+inline const juce::File lv2Bundle (PELVANORE_LV2_BUNDLE);
 
 constexpr int renderTimeoutMs = 120000;
 

@@ -50,7 +50,7 @@ juce::String bankText (bool exclusive)
     return text;
 }
 
-struct Rendered
+struct SfzRender
 {
     Render run;
     std::vector<Note> notes;
@@ -82,7 +82,7 @@ protected:
         user.getChildFile ("MIDIMachines").createDirectory();
         user.getChildFile ("MIDIMachines/Alternate.lua").replaceWithText (alternatingScript);
 
-        renders = new std::map<juce::String, Rendered>();
+        renders = new std::map<juce::String, SfzRender>();
         list = new Render (runRenderer ({ "--list-modules" }, false, *home));
         broken = new Render (
             runRenderer ({ "--slot", "instrument=Broken (SFZ)", exampleRecording.getFullPathName() }, true, *home));
@@ -113,20 +113,20 @@ protected:
         home = nullptr;
     }
 
-    static const Rendered& get (const char* name) { return renders->at (name); }
+    static const SfzRender& get (const char* name) { return renders->at (name); }
 
-    static int sampleAt (const Rendered& r, double ms)
+    static int sampleAt (const SfzRender& r, double ms)
     {
         return juce::jlimit (0, r.audio.getNumSamples(), (int) (ms * r.rate / 1000.0));
     }
 
-    static fixtures::Fundamental toneNear (const Rendered& r, double hz, double fromMs, double toMs)
+    static fixtures::Fundamental toneNear (const SfzRender& r, double hz, double fromMs, double toMs)
     {
         const auto from = sampleAt (r, fromMs), to = sampleAt (r, toMs);
         return fixtures::measureFundamental (r.audio.getReadPointer (0) + from, to - from, r.rate, hz);
     }
 
-    static double levelBetween (const Rendered& r, double fromMs, double toMs)
+    static double levelBetween (const SfzRender& r, double fromMs, double toMs)
     {
         const auto from = sampleAt (r, fromMs), to = sampleAt (r, toMs);
         return fixtures::rms (r.audio.getReadPointer (0) + from, to - from);
@@ -135,13 +135,13 @@ protected:
     static juce::File* home;
     static Render* list;
     static Render* broken;
-    static std::map<juce::String, Rendered>* renders;
+    static std::map<juce::String, SfzRender>* renders;
 };
 
 juce::File* RenderSfzBank::home = nullptr;
 Render* RenderSfzBank::list = nullptr;
 Render* RenderSfzBank::broken = nullptr;
-std::map<juce::String, Rendered>* RenderSfzBank::renders = nullptr;
+std::map<juce::String, SfzRender>* RenderSfzBank::renders = nullptr;
 } // namespace
 
 TEST_F (RenderSfzBank, TheModuleListShowsTheBanksOfTheUsersFolder)

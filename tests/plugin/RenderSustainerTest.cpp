@@ -19,7 +19,6 @@ namespace
 {
 using namespace render;
 
-constexpr double pi = 3.14159265358979323846;
 constexpr const char* slotArgument = "amp-effect=Varu Dorezizoz";
 constexpr int lastNotePitch = 28; // the line ends on a held E1
 
@@ -40,7 +39,7 @@ juce::File writeTones (const juce::File& folder)
     {
         double x = 0.0;
         for (const double f : { 0.5 * crossoverHz, crossoverHz, 2.0 * crossoverHz, 4.0 * crossoverHz })
-            x += std::sin (2.0 * pi * f * i / toneRate);
+            x += std::sin (2.0 * juce::MathConstants<double>::pi * f * i / toneRate);
         tones.setSample (0, i, (float) (toneAmplitude * x));
     }
 
@@ -61,8 +60,8 @@ double amplitudeAt (const juce::AudioBuffer<float>& audio, double rate, double f
 
     for (int i = 0; i < n; ++i)
     {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * i / (n - 1));
-        const double phase = 2.0 * pi * frequency * (start + i) / rate;
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
+        const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * (start + i) / rate;
         const double x = w * audio.getSample (0, start + i);
         re += x * std::cos (phase);
         im -= x * std::sin (phase);

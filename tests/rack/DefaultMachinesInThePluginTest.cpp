@@ -20,8 +20,8 @@ namespace
 {
 using Bytes = fixtures::MidiBytes;
 
-constexpr double rate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double hostRate = 44100.0;
+constexpr int hostBlockSize = 512;
 constexpr int machineSlot = 1;
 
 class DefaultMachinesInThePlugin : public GuiTest
@@ -30,7 +30,7 @@ protected:
     DefaultMachinesInThePlugin() { start(); }
 
     /** A new instance, as a host makes one. */
-    void start() { host = std::make_unique<fixtures::PluginHost> (rate, blockSize); }
+    void start() { host = std::make_unique<fixtures::PluginHost> (hostRate, hostBlockSize); }
     void stop() { host.reset(); }
 
     void runStartUp() { host->runStartUp(); }

@@ -22,7 +22,7 @@ juce::PluginDescription named (const juce::String& identifier)
     return d;
 }
 
-struct Lists : public ModuleCatalogue::Target
+struct DriveLists : public ModuleCatalogue::Target
 {
     ModuleList& getList (List list) override { return lists[(size_t) list]; }
     std::array<ModuleList, ModuleCatalogue::numLists> lists;
@@ -73,7 +73,7 @@ TEST (DriveEffectModules, TheFactoryMakesEachAmpAndPedalByItsExactNames)
 
 TEST (DriveEffectModules, TheCatalogueListsTheAmpsThenThePedalsButNotTheVornAmp)
 {
-    Lists lists;
+    DriveLists lists;
     getModuleRegistry().runCatalogueStep (Step::effects, lists, ModuleContext());
 
     juce::StringArray names;

@@ -17,14 +17,14 @@ namespace
 using Step = ModuleRegistry::CatalogueStep;
 using List = ModuleCatalogue::List;
 
-juce::PluginDescription named (const juce::String& identifier)
+juce::PluginDescription effectNamed (const juce::String& identifier)
 {
     juce::PluginDescription d;
     d.fileOrIdentifier = identifier;
     return d;
 }
 
-struct Lists : public ModuleCatalogue::Target
+struct EffectLists : public ModuleCatalogue::Target
 {
     ModuleList& getList (List list) override { return lists[(size_t) list]; }
     std::array<ModuleList, ModuleCatalogue::numLists> lists;
@@ -46,7 +46,7 @@ TEST (EffectModules, TheFactoryMakesDirectByItsExactName)
     for (const auto& c : cases)
     {
         juce::String error;
-        const auto module = registry.create (named (c.identifier), context, false, error);
+        const auto module = registry.create (effectNamed (c.identifier), context, false, error);
         EXPECT_EQ (module != nullptr, c.made) << c.identifier;
         if (module != nullptr)
         {
@@ -58,7 +58,7 @@ TEST (EffectModules, TheFactoryMakesDirectByItsExactName)
 
 TEST (EffectModules, TheCatalogueListsTheEffectsInTheEffectListsOrder)
 {
-    Lists lists;
+    EffectLists lists;
     getModuleRegistry().runCatalogueStep (Step::effects, lists, ModuleContext());
 
     const juce::StringArray order { "Varu Dorezizoz", "Duzu Razedava ZA", "Direct", "Tube Amp", "Solid State Amp",

@@ -17,8 +17,8 @@ namespace
 using Step = ModuleRegistry::CatalogueStep;
 using List = ModuleCatalogue::List;
 
-juce::PluginDescription described (const juce::String& format, const juce::String& identifier,
-                                   const juce::String& name = {})
+juce::PluginDescription describedIn (const juce::String& format, const juce::String& identifier,
+                                     const juce::String& name = {})
 {
     juce::PluginDescription d;
     d.pluginFormatName = format;
@@ -27,7 +27,7 @@ juce::PluginDescription described (const juce::String& format, const juce::Strin
     return d;
 }
 
-struct Lists : public ModuleCatalogue::Target
+struct ImpulseResponseLists : public ModuleCatalogue::Target
 {
     ModuleList& getList (List list) override { return lists[(size_t) list]; }
     std::array<ModuleList, ModuleCatalogue::numLists> lists;
@@ -44,7 +44,7 @@ ModuleContext engineContext()
 
 TEST (ImpulseResponseModules, TheCatalogueListsSixCabinetsAndTheReverb)
 {
-    Lists lists;
+    ImpulseResponseLists lists;
     const auto& registry = getModuleRegistry();
     registry.runCatalogueStep (Step::cabinets, lists, ModuleContext());
     registry.runCatalogueStep (Step::reverb, lists, ModuleContext());
@@ -74,7 +74,7 @@ TEST (ImpulseResponseModules, TheFactoryMakesCabinetsAndReverbsFromTheirDescript
     {
         juce::String error;
         const auto made =
-            registry.create (described ("Built-in", "1_1801053456648607582", "Cabinet 1"), context, false, error);
+            registry.create (describedIn ("Built-in", "1_1801053456648607582", "Cabinet 1"), context, false, error);
         auto* cabinet = dynamic_cast<ConvolverEffect*> (made.get());
         ASSERT_NE (cabinet, nullptr) << error;
         EXPECT_EQ (cabinet->getName(), "Cabinet 1");
@@ -86,7 +86,7 @@ TEST (ImpulseResponseModules, TheFactoryMakesCabinetsAndReverbsFromTheirDescript
     // 100_ names the default reverb whatever the number.
     {
         juce::String error;
-        const auto made = registry.create (described ("Built-in", "100_7"), context, false, error);
+        const auto made = registry.create (describedIn ("Built-in", "100_7"), context, false, error);
         auto* reverb = dynamic_cast<ReverbEffect*> (made.get());
         ASSERT_NE (reverb, nullptr);
         EXPECT_EQ (reverb->getReverbId(), ReverbEffect::defaultReverbId);
@@ -96,7 +96,7 @@ TEST (ImpulseResponseModules, TheFactoryMakesCabinetsAndReverbsFromTheirDescript
     for (const bool restoring : { true, false })
     {
         juce::String error;
-        const auto made = registry.create (described ("Reverb", "2751769258435193524"), context, restoring, error);
+        const auto made = registry.create (describedIn ("Reverb", "2751769258435193524"), context, restoring, error);
         auto* reverb = dynamic_cast<ReverbEffect*> (made.get());
         ASSERT_NE (reverb, nullptr);
         EXPECT_EQ (reverb->getImpulse().getNumSamples(), restoring ? 0 : 19456);
@@ -107,7 +107,7 @@ TEST (ImpulseResponseModules, TheFactoryMakesCabinetsAndReverbsFromTheirDescript
     for (const auto* format : { "Cabinet", "Reverb" })
     {
         juce::String error;
-        const auto made = registry.create (described (format, "/no/such/response.wav"), context, false, error);
+        const auto made = registry.create (describedIn (format, "/no/such/response.wav"), context, false, error);
         ASSERT_NE (made, nullptr) << format;
         EXPECT_TRUE (made->getLoadError().contains ("/no/such/response.wav")) << made->getLoadError();
         juce::PluginDescription description;
@@ -122,7 +122,7 @@ TEST (ImpulseResponseModules, IdentifiersThatNameNoResponseGoOnToTheHostedFormat
     for (const auto* identifier : { "1_0", "0_5", "1", "abc_1", "_5", "2_5", "" })
     {
         juce::String error;
-        EXPECT_EQ (registry.create (described ("Built-in", identifier), engineContext(), false, error), nullptr)
+        EXPECT_EQ (registry.create (describedIn ("Built-in", identifier), engineContext(), false, error), nullptr)
             << identifier;
         EXPECT_EQ (error, "No compatible plug-in format exists for this plug-in") << identifier;
     }
@@ -161,7 +161,7 @@ TEST (ImpulseResponseModules, TheResponseFoldersListTheirWavFilesWithoutReadingT
     };
     context.log = [&] (const juce::String& text) { logLines.add (text); };
 
-    Lists lists;
+    ImpulseResponseLists lists;
     getModuleRegistry().runCatalogueStep (Step::cabinetFiles, lists, context);
     getModuleRegistry().runCatalogueStep (Step::reverbFiles, lists, context);
 
@@ -185,7 +185,7 @@ TEST (ImpulseResponseModules, TheResponseFoldersListTheirWavFilesWithoutReadingT
     // An unset or missing folder lists nothing and logs nothing.
     for (const juce::String setting : { "", "/no/such/folder", "relative/folder" })
     {
-        Lists none;
+        ImpulseResponseLists none;
         logLines.clear();
         context.setting = [&] (const juce::String&) { return setting; };
         getModuleRegistry().runCatalogueStep (Step::cabinetFiles, none, context);

@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double instrumentRate = 44100.0;
+constexpr int instrumentBlockSize = 512;
 
 class InstrumentsInThePlugin : public GuiTest
 {
@@ -26,7 +26,7 @@ protected:
     InstrumentsInThePlugin()
     {
         plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_VST3);
-        plugin->prepareToPlay (rate, blockSize);
+        plugin->prepareToPlay (instrumentRate, instrumentBlockSize);
 
         while (plugin->isTimerRunning())
             plugin->timerCallback();
@@ -35,7 +35,7 @@ protected:
         juce::String problems;
         plugin->getController()->loadPatch ("Default", problems);
 
-        audio.setSize (2, blockSize);
+        audio.setSize (2, instrumentBlockSize);
 
         // The start-up queued a note-off for every key: the first block takes them.
         block();
@@ -65,7 +65,7 @@ protected:
             midi.addEvent (message, 0);
 
         plugin->processBlock (audio, midi);
-        sound.insert (sound.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSize);
+        sound.insert (sound.end(), audio.getReadPointer (0), audio.getReadPointer (0) + instrumentBlockSize);
     }
 
     void blocks (int count)
@@ -97,20 +97,20 @@ TEST_F (InstrumentsInThePlugin, AHostNotePlaysTheInstrumentAtItsPitchAndItsNoteO
         sound.clear();
 
         blocks (4);
-        EXPECT_LT (levelOfLast (4 * blockSize), 1.0e-6) << "silence before the note";
+        EXPECT_LT (levelOfLast (4 * instrumentBlockSize), 1.0e-6) << "silence before the note";
 
         block ({ juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) });
         blocks (30);
-        const auto held = levelOfLast (10 * blockSize);
+        const auto held = levelOfLast (10 * instrumentBlockSize);
         EXPECT_GT (held, 1.0e-3);
 
-        const auto found =
-            fixtures::measureFundamental (sound.data() + 10 * blockSize, 20 * blockSize, rate, fixtures::midiToHz (45));
+        const auto found = fixtures::measureFundamental (
+            sound.data() + 10 * instrumentBlockSize, 20 * instrumentBlockSize, instrumentRate, fixtures::midiToHz (45));
         EXPECT_NEAR (fixtures::centsBetween (found.hz, fixtures::midiToHz (45)), 0.0, 15.0);
 
         block ({ juce::MidiMessage::noteOff (1, 45) });
         blocks (40);
-        EXPECT_LT (levelOfLast (10 * blockSize), held / 10.0) << "the note fades after its note-off";
+        EXPECT_LT (levelOfLast (10 * instrumentBlockSize), held / 10.0) << "the note fades after its note-off";
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F (InstrumentsInThePlugin, AProgramAndItsEditsComeBackWithTheSlotsState)
         sound.clear();
         block ({ juce::MidiMessage::noteOn (1, 52, (juce::uint8) 90) });
         blocks (10);
-        EXPECT_GT (levelOfLast (10 * blockSize), 1.0e-3);
+        EXPECT_GT (levelOfLast (10 * instrumentBlockSize), 1.0e-3);
         block ({ juce::MidiMessage::noteOff (1, 52) });
     }
 }
@@ -174,8 +174,8 @@ TEST_F (InstrumentsInThePlugin, AHostProgramChangeSwitchesTheSynthesizersSoundAn
             sound.clear();
             block ({ juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) });
             blocks (30);
-            const auto found =
-                fixtures::measureFundamental (sound.data() + 10 * blockSize, 20 * blockSize, rate, lower);
+            const auto found = fixtures::measureFundamental (sound.data() + 10 * instrumentBlockSize,
+                                                             20 * instrumentBlockSize, instrumentRate, lower);
             block ({ juce::MidiMessage::noteOff (1, key) });
             blocks (60);
             return found;

@@ -17,8 +17,8 @@ namespace
 {
 using Bytes = fixtures::MidiBytes;
 
-constexpr double rate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double machineRate = 44100.0;
+constexpr int machineBlockSize = 512;
 
 Bytes bytesOf (const juce::MidiMessage& message)
 {
@@ -71,7 +71,7 @@ protected:
     }
 
     fixtures::TemporaryHome home;
-    fixtures::PluginHost host { rate, blockSize };
+    fixtures::PluginHost host { machineRate, machineBlockSize };
 };
 } // namespace
 

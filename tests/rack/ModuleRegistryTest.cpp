@@ -41,7 +41,7 @@ ModuleRegistry::Maker makes (const juce::String& name)
     return [name] (const ModuleContext&) { return VSTHostProcessor::Ptr (new NamedModule (name)); };
 }
 
-juce::PluginDescription describe (const juce::String& identifier, const juce::String& format = {})
+juce::PluginDescription descriptionOf (const juce::String& identifier, const juce::String& format = {})
 {
     juce::PluginDescription d;
     d.fileOrIdentifier = identifier;
@@ -58,7 +58,7 @@ juce::StringArray namesOf (const ModuleList& list)
 }
 
 /** The name of the module a description makes, or "error: <text>", or "null". */
-juce::String made (const ModuleRegistry& registry, const juce::PluginDescription& d, juce::String error = {})
+juce::String madeBy (const ModuleRegistry& registry, const juce::PluginDescription& d, juce::String error = {})
 {
     const auto module = registry.create (d, {}, false, error);
     if (module != nullptr)
@@ -132,23 +132,23 @@ TEST (ModuleRegistry, MakesAModuleByItsNameThenByItsFormatThenFails)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (made (registry, describe (c.identifier, c.format)), c.expected) << c.identifier;
+        EXPECT_EQ (madeBy (registry, descriptionOf (c.identifier, c.format)), c.expected) << c.identifier;
 }
 
 TEST (ModuleRegistry, AnErrorOnEntryLeavesOnlyTheBuiltInNames)
 {
     const auto registry = makeRegistry();
 
-    EXPECT_EQ (made (registry, describe ("Sustain"), "earlier"), "sustain machine");
-    EXPECT_EQ (made (registry, describe ("/mods/eq.so", "EQX"), "earlier"), "error: earlier");
-    EXPECT_EQ (made (registry, describe ("Nothing", "VST3"), "earlier"), "error: earlier");
+    EXPECT_EQ (madeBy (registry, descriptionOf ("Sustain"), "earlier"), "sustain machine");
+    EXPECT_EQ (madeBy (registry, descriptionOf ("/mods/eq.so", "EQX"), "earlier"), "error: earlier");
+    EXPECT_EQ (madeBy (registry, descriptionOf ("Nothing", "VST3"), "earlier"), "error: earlier");
 }
 
 TEST (ModuleRegistry, TellsAFormatThatAStateFollows)
 {
     const auto registry = makeRegistry();
     juce::String error;
-    const auto module = registry.create (describe ("100_7", "Built-in"), {}, true, error);
+    const auto module = registry.create (descriptionOf ("100_7", "Built-in"), {}, true, error);
     ASSERT_NE (module, nullptr);
     EXPECT_EQ (module->getName(), "restored 100_7");
 }
@@ -168,7 +168,7 @@ TEST (ModuleRegistry, TheCatalogueListsModulesInTheOrderOfItsStepsAndPositions)
     context.log = [&logged] (const juce::String& text) { logged.add (text); };
 
     ModuleCatalogue catalogue;
-    catalogue.getList (List::tools).addType (describe ("stale"));
+    catalogue.getList (List::tools).addType (descriptionOf ("stale"));
     catalogue.rebuild (registry, context);
 
     EXPECT_EQ (namesOf (catalogue.getList (List::midiMachines)),
@@ -181,7 +181,7 @@ TEST (ModuleRegistry, TheCatalogueListsModulesInTheOrderOfItsStepsAndPositions)
 
     // The MIDI machine list alone is appended to, not cleared.
     ModuleList machines;
-    machines.addType (describe ("first"));
+    machines.addType (descriptionOf ("first"));
     ModuleCatalogue::rebuildMidiMachineList (machines, registry, context);
     EXPECT_EQ (machines.getNumTypes(), 4);
 }

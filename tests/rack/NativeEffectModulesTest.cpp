@@ -19,7 +19,7 @@ namespace
 using Step = ModuleRegistry::CatalogueStep;
 using List = ModuleCatalogue::List;
 
-juce::PluginDescription describe (const juce::String& identifier, const juce::String& format = {})
+juce::PluginDescription nativeDescription (const juce::String& identifier, const juce::String& format = {})
 {
     juce::PluginDescription d;
     d.fileOrIdentifier = identifier;
@@ -44,7 +44,7 @@ struct Context
     juce::StringArray log, folderRequests;
 };
 
-struct Lists : public ModuleCatalogue::Target
+struct NativeEffectLists : public ModuleCatalogue::Target
 {
     ModuleList& getList (List list) override { return lists[(size_t) list]; }
     std::array<ModuleList, ModuleCatalogue::numLists> lists;
@@ -65,7 +65,7 @@ TEST (NativeEffectModules, TheFactoryMakesDuzuRazedavaZaByItsExactNameForEitherE
     for (const auto& c : cases)
     {
         juce::String error;
-        const auto module = registry.create (describe (c.identifier), ModuleContext(), false, error);
+        const auto module = registry.create (nativeDescription (c.identifier), ModuleContext(), false, error);
         EXPECT_EQ (module != nullptr, c.made) << c.identifier;
         if (module != nullptr)
             EXPECT_NE (dynamic_cast<DeepEQEffect*> (module.get()), nullptr);
@@ -76,7 +76,7 @@ TEST (NativeEffectModules, TheFactoryMakesDuzuRazedavaZaByItsExactNameForEitherE
         ModuleContext context;
         context.edition = edition;
         juce::String error;
-        const auto module = registry.create (describe ("Duzu Razedava ZA"), context, false, error);
+        const auto module = registry.create (nativeDescription ("Duzu Razedava ZA"), context, false, error);
         ASSERT_NE (module, nullptr);
         EXPECT_EQ (dynamic_cast<DeepEQEffect&> (*module).getInstrumentMode(), edition == Edition::bass ? 20 : 0);
     }
@@ -91,7 +91,8 @@ TEST (NativeEffectModules, TheFormatsMakeAnEffectFromAModuleFileAndSayWhyNot)
     for (const char* format : { "EQX", "NHX" })
     {
         juce::String error;
-        const auto module = registry.create (describe (warm.getFullPathName(), format), c.context, false, error);
+        const auto module =
+            registry.create (nativeDescription (warm.getFullPathName(), format), c.context, false, error);
         ASSERT_NE (module, nullptr) << error;
         EXPECT_EQ (module->getName(), "Warm");
         EXPECT_TRUE (c.folderRequests.contains (nativeModulesFolderName));
@@ -115,7 +116,7 @@ TEST (NativeEffectModules, TheFormatsMakeAnEffectFromAModuleFileAndSayWhyNot)
     for (const auto& k : cases)
     {
         juce::String error;
-        EXPECT_EQ (registry.create (describe (k.identifier, "EQX"), c.context, false, error), nullptr);
+        EXPECT_EQ (registry.create (nativeDescription (k.identifier, "EQX"), c.context, false, error), nullptr);
         EXPECT_EQ (error, k.message);
     }
 }
@@ -131,7 +132,7 @@ TEST (NativeEffectModules, TheCatalogueListsTheModuleFilesOfTheModulesFolderAndL
     c.modules.get().getChildFile ("nested").createDirectory();
     c.modules.copy ("Warm", "nested/Hidden.so");
 
-    Lists lists;
+    NativeEffectLists lists;
     getModuleRegistry().runCatalogueStep (Step::nativeModules, lists, c.context);
 
     const auto& effects = lists.getList (List::effects);
@@ -180,7 +181,7 @@ TEST (NativeEffectModules, ACatalogueRebuildLeavesTheSettingsOfAnEffectInUse)
 {
     const auto& registry = getModuleRegistry();
     juce::String error;
-    const auto inUse = registry.create (describe ("Duzu Razedava ZA"), ModuleContext(), false, error);
+    const auto inUse = registry.create (nativeDescription ("Duzu Razedava ZA"), ModuleContext(), false, error);
     ASSERT_NE (inUse, nullptr);
     inUse->prepare (48000, 512);
     inUse->setCurrentProgram (DeepEQModule::pluck);
@@ -204,7 +205,7 @@ TEST (NativeEffectModules, TheFactoryMakesVaruDorezizozByItsExactNameWithTheEdit
         ModuleContext context;
         context.edition = edition;
         juce::String error;
-        const auto module = registry.create (describe ("Varu Dorezizoz"), context, false, error);
+        const auto module = registry.create (nativeDescription ("Varu Dorezizoz"), context, false, error);
         ASSERT_NE (module, nullptr) << error;
         auto& effect = dynamic_cast<DeepSustainerEffect&> (*module);
         effect.prepare (48000, 512);
@@ -214,9 +215,9 @@ TEST (NativeEffectModules, TheFactoryMakesVaruDorezizozByItsExactNameWithTheEdit
     }
 
     juce::String error;
-    EXPECT_EQ (registry.create (describe ("varu dorezizoz"), ModuleContext(), false, error), nullptr);
+    EXPECT_EQ (registry.create (nativeDescription ("varu dorezizoz"), ModuleContext(), false, error), nullptr);
 
-    Lists lists;
+    NativeEffectLists lists;
     registry.runCatalogueStep (Step::effects, lists, ModuleContext());
     const auto& first = lists.getList (List::effects).getTypes()[0];
     EXPECT_EQ (first.name, "Varu Dorezizoz");
@@ -229,7 +230,7 @@ TEST (NativeEffectModules, AVoiceModuleFileIsListedAndMadeAsNhx)
     Context c;
     const auto voice = c.modules.copy ("kind-prepare-voice", "Voice.so");
 
-    Lists lists;
+    NativeEffectLists lists;
     getModuleRegistry().runCatalogueStep (Step::nativeModules, lists, c.context);
     const auto& effects = lists.getList (List::effects);
     ASSERT_EQ (effects.getNumTypes(), 1);

@@ -18,9 +18,9 @@ namespace
 using Step = ModuleRegistry::CatalogueStep;
 using List = ModuleCatalogue::List;
 
-struct Context
+struct ListingContext
 {
-    Context()
+    ListingContext()
     {
         context.userFolder = [this] (const juce::String& name) {
             return name == nativeModulesFolderName ? modules.get() : juce::File();
@@ -67,7 +67,7 @@ bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescri
 
 TEST (NativeModuleListing, DescribesEachModuleAsItsLoadedEffectWouldWithoutRunningIt)
 {
-    Context c;
+    ListingContext c;
     const auto warm = c.modules.copy ("Warm", "Warm.so");
     const auto exiting = c.modules.copy ("ExitOnLoad", "Exiting.so"); // loading it would end this test
 
@@ -95,7 +95,7 @@ TEST (NativeModuleListing, DescribesEveryKindAsItsLoadedEffectDoes)
                               "kind-frame-sample" })
     {
         SCOPED_TRACE (kind);
-        Context c;
+        ListingContext c;
         const auto file = c.modules.copy (kind, juce::String (kind) + ".so");
 
         const auto listed = c.list();
@@ -112,7 +112,7 @@ TEST (NativeModuleListing, DescribesEveryKindAsItsLoadedEffectDoes)
 
 TEST (NativeModuleListing, AModuleThatEndedTheProgramWhileLoadingIsSkippedAndRefusedUntilItChanges)
 {
-    Context c;
+    ListingContext c;
     const auto exiting = c.modules.copy ("ExitOnLoad", "Exiting.so");
     c.modules.copy ("Warm", "Warm.so");
 
@@ -148,7 +148,7 @@ TEST (NativeModuleListing, AModuleThatEndedTheProgramWhileLoadingIsSkippedAndRef
 TEST (NativeModuleListing, AModuleWhoseCodeFaultedIsSkippedFromThenOn)
 {
     fixtures::HostileModule hostile (fixtures::crashInConstruct);
-    Context c;
+    ListingContext c;
     const auto file = hostile.file;
     c.context.userFolder = [&hostile] (const juce::String& name) {
         return name == nativeModulesFolderName ? hostile.folder.get() : juce::File();

@@ -22,8 +22,8 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double patchRate = 44100.0;
+constexpr int patchBlockSize = 512;
 
 /** What a slot holds, as a patch stores it: its display name and its state text. */
 using RackContents = std::map<juce::String, std::pair<juce::String, juce::String>>;
@@ -31,7 +31,7 @@ using RackContents = std::map<juce::String, std::pair<juce::String, juce::String
 /** A new instance, started as a host starts it. */
 std::unique_ptr<fixtures::PluginHost> startPlugin()
 {
-    auto host = std::make_unique<fixtures::PluginHost> (rate, blockSize);
+    auto host = std::make_unique<fixtures::PluginHost> (patchRate, patchBlockSize);
     host->runStartUp();
 
     // The start-up loads the built-in "Rhodes": the tests build their racks from the empty one.
@@ -170,16 +170,16 @@ TEST_F (PatchesInThePlugin, ARackComesBackFromItsPatchFileAndFromTheHostsState)
     expectSameRack (*other, "host state");
 
     // The restored modules play: a block through the restored rack is finite and not silent.
-    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::AudioBuffer<float> audio (2, patchBlockSize);
     juce::MidiBuffer midi;
 
-    for (int i = 0; i < blockSize; ++i)
-        audio.setSample (0, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * i / rate));
+    for (int i = 0; i < patchBlockSize; ++i)
+        audio.setSample (0, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * i / patchRate));
 
-    audio.copyFrom (1, 0, audio, 0, 0, blockSize);
+    audio.copyFrom (1, 0, audio, 0, 0, patchBlockSize);
     (*other)->processBlock (audio, midi);
-    EXPECT_GT (audio.getMagnitude (0, blockSize), 0.0f);
-    EXPECT_TRUE (std::isfinite (audio.getMagnitude (0, blockSize)));
+    EXPECT_GT (audio.getMagnitude (0, patchBlockSize), 0.0f);
+    EXPECT_TRUE (std::isfinite (audio.getMagnitude (0, patchBlockSize)));
 }
 
 TEST_F (PatchesInThePlugin, AHostedPlugInLeavesTheEntriesOlderBuildsReadAsTheEarlierModuleWroteThem)

@@ -165,8 +165,8 @@ TEST_F (SfzBankModules, TheFactoryMakesALoadedSamplerForAnSfzEntryBrokenBanksInc
 //==============================================================================
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double sfzRate = 44100.0;
+constexpr int sfzBlockSize = 512;
 
 class SfzInThePlugin : public GuiTest
 {
@@ -176,7 +176,7 @@ protected:
         writeBank (home.getMakerFolder().getChildFile ("SampleBanks").getChildFile ("Sines.sfz"));
 
         plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_VST3);
-        plugin->prepareToPlay (rate, blockSize);
+        plugin->prepareToPlay (sfzRate, sfzBlockSize);
 
         while (plugin->isTimerRunning())
             plugin->timerCallback();
@@ -185,7 +185,7 @@ protected:
         juce::String problems;
         plugin->getController()->loadPatch ("Default", problems);
 
-        audio.setSize (2, blockSize);
+        audio.setSize (2, sfzBlockSize);
         block(); // the start-up's all-notes-off
     }
 
@@ -203,7 +203,7 @@ protected:
             midi.addEvent (message, 0);
 
         plugin->processBlock (audio, midi);
-        sound.insert (sound.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSize);
+        sound.insert (sound.end(), audio.getReadPointer (0), audio.getReadPointer (0) + sfzBlockSize);
     }
 
     double levelOfLast (int samples) const
@@ -235,16 +235,17 @@ TEST_F (SfzInThePlugin, ABankOfTheUsersFolderPlaysAHostNoteInTuneAndReleasesIt)
     for (int i = 0; i < 60; ++i)
         block();
 
-    const auto held = levelOfLast (20 * blockSize);
+    const auto held = levelOfLast (20 * sfzBlockSize);
     EXPECT_GT (held, 0.05) << "still sounding long after the sample's 0.1 s";
 
-    const auto found = fixtures::measureFundamental (sound.data() + 10 * blockSize, 50 * blockSize, rate, 440.0);
+    const auto found =
+        fixtures::measureFundamental (sound.data() + 10 * sfzBlockSize, 50 * sfzBlockSize, sfzRate, 440.0);
     EXPECT_NEAR (fixtures::centsBetween (found.hz, 440.0), 0.0, 2.0);
 
     block ({ juce::MidiMessage::noteOff (1, 69) });
     for (int i = 0; i < 20; ++i)
         block();
-    EXPECT_LT (levelOfLast (10 * blockSize), held / 1000.0);
+    EXPECT_LT (levelOfLast (10 * sfzBlockSize), held / 1000.0);
 }
 
 TEST_F (SfzInThePlugin, ChoosingAFurtherSfzFolderListsItsBanks)

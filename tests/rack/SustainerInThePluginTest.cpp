@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int sustainerBlockSize = 512;
 constexpr double playedSeconds = 3.0; // the line's first seven notes
 constexpr double silenceSeconds = 1.0;
 
@@ -50,7 +50,7 @@ TEST_F (SustainerInThePlugin, ItsMetersReportTheLineAndFallBackAfterIt)
     reader->read (&line, 0, played, 0, true, false);
 
     auto plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_VST3);
-    plugin->prepareToPlay (rate, blockSize);
+    plugin->prepareToPlay (rate, sustainerBlockSize);
 
     while (plugin->isTimerRunning())
         plugin->timerCallback();
@@ -60,17 +60,17 @@ TEST_F (SustainerInThePlugin, ItsMetersReportTheLineAndFallBackAfterIt)
     const auto sustainer = plugin->getController()->getPlayer()->getRackSlot (slot).getInstance();
     ASSERT_NE (sustainer, nullptr);
 
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, sustainerBlockSize);
     juce::MidiBuffer midi;
     std::array<double, numMeters> highest {}, shown {};
     int notesSent = 0;
 
     const int total = played + (int) (silenceSeconds * rate);
 
-    for (int offset = 0; offset < total; offset += blockSize)
+    for (int offset = 0; offset < total; offset += sustainerBlockSize)
     {
         block.clear();
-        const int n = juce::jlimit (0, blockSize, played - offset);
+        const int n = juce::jlimit (0, sustainerBlockSize, played - offset);
         for (int c = 0; c < 2 && n > 0; ++c)
             block.copyFrom (c, 0, line, 0, offset, n);
 

@@ -20,7 +20,7 @@ using fixtures::feed;
 using fixtures::PluckedLine;
 using fixtures::samplesOf;
 
-GuitarMonoRecognitionProcessor::Ptr makeRecogniser (int rate)
+GuitarMonoRecognitionProcessor::Ptr makeMonoRecogniser (int rate)
 {
     GuitarMonoRecognitionProcessor::Ptr recogniser (new GuitarMonoRecognitionProcessor());
     recogniser->prepare (rate);
@@ -45,7 +45,7 @@ TEST (GuitarMonoRecognitionProcessor, BuildsItsAnalyserForTheRatesFamily)
 
     for (const auto& c : cases)
     {
-        const auto recogniser = makeRecogniser (c.rate);
+        const auto recogniser = makeMonoRecogniser (c.rate);
         const auto* analyser = recogniser->getSpectrumProcessor();
         ASSERT_NE (analyser, nullptr) << c.rate;
 
@@ -59,7 +59,7 @@ TEST (GuitarMonoRecognitionProcessor, BuildsItsAnalyserForTheRatesFamily)
 
 TEST (GuitarMonoRecognitionProcessor, ARateOutsideBothFamiliesRecognisesNothing)
 {
-    const auto recogniser = makeRecogniser (32000);
+    const auto recogniser = makeMonoRecogniser (32000);
     EXPECT_EQ (recogniser->getSpectrumProcessor(), nullptr);
     EXPECT_EQ (recogniser->getSamplesUntilFrame(), 0);
 
@@ -76,7 +76,7 @@ TEST (GuitarMonoRecognitionProcessor, ARateOutsideBothFamiliesRecognisesNothing)
 
 TEST (GuitarMonoRecognitionProcessor, AFrameRunsWhenAHopIsCompleteAndMeasuresItsLength)
 {
-    const auto recogniser = makeRecogniser (44100);
+    const auto recogniser = makeMonoRecogniser (44100);
     const std::vector<float> silence (2048, 0.0f);
 
     TarvexFrame frame;
@@ -99,7 +99,7 @@ TEST (GuitarMonoRecognitionProcessor, AFrameRunsWhenAHopIsCompleteAndMeasuresIts
 
 TEST (GuitarMonoRecognitionProcessor, SettingsWeightsAndStringPitches)
 {
-    const auto recogniser = makeRecogniser (44100);
+    const auto recogniser = makeMonoRecogniser (44100);
 
     EXPECT_FLOAT_EQ (recogniser->getInputGain(), 0.33f);
     recogniser->setInputGain (0.5f);
@@ -133,7 +133,7 @@ TEST (GuitarMonoRecognitionProcessor, ANoteSoundsOnceAndEndsOnceAfterItsDamp)
     {
         for (const double pitch : { 45.0, 60.0, 76.0 })
         {
-            const auto recogniser = makeRecogniser (rate);
+            const auto recogniser = makeMonoRecogniser (rate);
             const int64_t damp = samplesOf (0.4, rate);
             PluckedLine line (rate);
             line.add ({ pitch, samplesOf (0.1, rate), damp, -12.0 });
@@ -170,7 +170,7 @@ TEST (GuitarMonoRecognitionProcessor, ANoteSoundsOnceAndEndsOnceAfterItsDamp)
 TEST (GuitarMonoRecognitionProcessor, ALegatoLineIsFollowedNoteByNote)
 {
     constexpr int rate = 48000;
-    const auto recogniser = makeRecogniser (rate);
+    const auto recogniser = makeMonoRecogniser (rate);
     const std::vector<double> pitches { 64, 62, 60, 59, 57 };
     PluckedLine line (rate);
     line.addLegato (pitches, samplesOf (0.1, rate), samplesOf (0.2, rate));
@@ -195,7 +195,7 @@ TEST (GuitarMonoRecognitionProcessor, ProcessAllocatesNothing)
     // recogniser is built.
     for (const int rate : { 44100, 96000 })
     {
-        const auto recogniser = makeRecogniser (rate);
+        const auto recogniser = makeMonoRecogniser (rate);
         recogniser->setPitchBendMode (true, 2);
 
         PluckedLine line (rate);

@@ -37,8 +37,8 @@ using fixtures::samplesOf;
 constexpr int polyphonic = 6; // the player's polyphony setting for each recogniser
 constexpr int monophonic = 1;
 
-constexpr int rates[] { 44100, 48000 };
-constexpr int blockSizes[] { 64, 256, 1000 };
+constexpr int matrixRates[] { 44100, 48000 };
+constexpr int matrixBlockSizes[] { 64, 256, 1000 };
 
 // A recogniser's latency, onset to the end of the analysis frame that reports the note, as
 // measured over these cases (the worst at 44.1 kHz / 48 kHz): single notes 1478 / 1856 samples
@@ -82,7 +82,7 @@ std::set<int> soundingAt (const std::vector<NoteEvent>& events, int64_t position
     return sounding;
 }
 
-std::string describe (const std::vector<NoteEvent>& events)
+std::string describeInSamples (const std::vector<NoteEvent>& events)
 {
     std::string text;
     for (const auto& event : events)
@@ -99,11 +99,11 @@ std::vector<SingleNoteCase> singleNoteCases (const std::vector<SingleNoteCase>& 
 {
     std::vector<SingleNoteCase> cases;
     int i = 0;
-    for (const int rate : rates)
+    for (const int rate : matrixRates)
     {
         for (int pitch = 40; pitch <= 86; ++pitch)
         {
-            const SingleNoteCase c { rate, blockSizes[i++ % 3], pitch };
+            const SingleNoteCase c { rate, matrixBlockSizes[i++ % 3], pitch };
             const bool skipped = std::any_of (leftOut.begin(), leftOut.end(), [&] (const SingleNoteCase& l) {
                 return l.rate == c.rate && l.pitch == c.pitch;
             });
@@ -122,8 +122,8 @@ void checkSingleNote (const SingleNoteCase& c, int polyphony, int64_t recogniser
     line.add ({ (double) c.pitch, onset, damp, -12.0 });
     const auto rig = runGuitar (c.rate, c.block, polyphony, line.render (samplesOf (0.65, c.rate)));
 
-    const auto what = ::testing::Message()
-                      << c.rate << " Hz, block " << c.block << ", pitch " << c.pitch << ":" << describe (rig->events);
+    const auto what = ::testing::Message() << c.rate << " Hz, block " << c.block << ", pitch " << c.pitch << ":"
+                                           << describeInSamples (rig->events);
     const auto ons = rig->noteOns();
     ASSERT_EQ (ons.size(), 1u) << what;
     EXPECT_EQ (ons.front().pitch, c.pitch) << what;
@@ -168,19 +168,19 @@ TEST (GuitarRecognitionMatrix, PolyphonicChordsComeOutAsTheirPitchSets)
     };
 
     int i = 0;
-    for (const int rate : rates)
+    for (const int rate : matrixRates)
     {
         for (const auto& chord : chords)
         {
-            const int block = blockSizes[i++ % 3];
+            const int block = matrixBlockSizes[i++ % 3];
             const int64_t onset = samplesOf (0.1, rate), damp = samplesOf (0.5, rate);
             PluckedLine line (rate);
             for (const double pitch : chord.pitches)
                 line.add ({ pitch, onset, damp, -14.0 });
 
             const auto rig = runGuitar (rate, block, polyphonic, line.render (samplesOf (0.7, rate)));
-            const auto what = ::testing::Message()
-                              << chord.name << ", " << rate << " Hz, block " << block << ":" << describe (rig->events);
+            const auto what = ::testing::Message() << chord.name << ", " << rate << " Hz, block " << block << ":"
+                                                   << describeInSamples (rig->events);
 
             const std::set<int> expected (chord.pitches.begin(), chord.pitches.end());
             for (const auto& on : rig->noteOns())
@@ -215,19 +215,19 @@ TEST (GuitarRecognitionMatrix, MonophonicLegatoLinesComeOutOneNoteAtATime)
     };
 
     int i = 0;
-    for (const int rate : rates)
+    for (const int rate : matrixRates)
     {
         for (const auto& l : lines)
         {
-            const int block = blockSizes[i++ % 3];
+            const int block = matrixBlockSizes[i++ % 3];
             const int64_t first = samplesOf (0.1, rate), noteSamples = samplesOf (l.noteSeconds, rate);
             PluckedLine line (rate);
             line.addLegato (l.pitches, first, noteSamples);
             const int64_t lastDamp = first + (int64_t) l.pitches.size() * noteSamples;
 
             const auto rig = runGuitar (rate, block, monophonic, line.render (lastDamp + samplesOf (0.2, rate)));
-            const auto what = ::testing::Message()
-                              << l.name << ", " << rate << " Hz, block " << block << ":" << describe (rig->events);
+            const auto what = ::testing::Message() << l.name << ", " << rate << " Hz, block " << block << ":"
+                                                   << describeInSamples (rig->events);
 
             std::set<int> sounding;
             for (const auto& event : rig->events)

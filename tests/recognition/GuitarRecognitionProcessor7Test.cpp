@@ -21,7 +21,8 @@ using fixtures::feed;
 using fixtures::PluckedLine;
 using fixtures::samplesOf;
 
-GuitarRecognitionProcessor7::Ptr makeRecogniser (int rate, int polyphony = 6, const Tuning& tuning = Tuning::guitar())
+GuitarRecognitionProcessor7::Ptr makeGuitarRecogniser (int rate, int polyphony = 6,
+                                                       const Tuning& tuning = Tuning::guitar())
 {
     GuitarRecognitionProcessor7::Ptr recogniser (new GuitarRecognitionProcessor7 (tuning, polyphony));
     recogniser->prepare (rate);
@@ -54,7 +55,7 @@ TEST (GuitarRecognitionProcessor7, BuildsItsAnalyserForTheRatesFamily)
 
     for (const auto& c : cases)
     {
-        const auto recogniser = makeRecogniser (c.rate, c.polyphony);
+        const auto recogniser = makeGuitarRecogniser (c.rate, c.polyphony);
         const auto* analyser = recogniser->getSpectrumProcessor();
         ASSERT_NE (analyser, nullptr) << c.rate;
 
@@ -69,7 +70,7 @@ TEST (GuitarRecognitionProcessor7, BuildsItsAnalyserForTheRatesFamily)
 
 TEST (GuitarRecognitionProcessor7, ARateOutsideBothFamiliesRecognisesNothing)
 {
-    const auto recogniser = makeRecogniser (32000);
+    const auto recogniser = makeGuitarRecogniser (32000);
     EXPECT_EQ (recogniser->getSpectrumProcessor(), nullptr);
     EXPECT_EQ (recogniser->getSamplesUntilFrame(), 0);
 
@@ -85,7 +86,7 @@ TEST (GuitarRecognitionProcessor7, ARateOutsideBothFamiliesRecognisesNothing)
 
 TEST (GuitarRecognitionProcessor7, ABlockShorterThanTheHopLeavesFrameAndRingsAlone)
 {
-    const auto recogniser = makeRecogniser (44100);
+    const auto recogniser = makeGuitarRecogniser (44100);
     PluckedLine line (44100.0);
     line.add ({ 52.0, 0, -1, -12.0 });
     const auto signal = line.render (2048);
@@ -113,7 +114,7 @@ TEST (GuitarRecognitionProcessor7, SettingsAndFixedMeters)
 {
     Tuning dropD = Tuning::guitar();
     dropD.pitches[0] = 38;
-    const auto recogniser = makeRecogniser (44100, 6, dropD);
+    const auto recogniser = makeGuitarRecogniser (44100, 6, dropD);
 
     EXPECT_EQ (recogniser->getTuning(), dropD);
     const auto& search = recogniser->getFilter().getSettings();
@@ -135,7 +136,7 @@ TEST (GuitarRecognitionProcessor7, SettingsAndFixedMeters)
 TEST (GuitarRecognitionProcessor7, AChordBecomesTrackedNotesAndItsAnalysisValues)
 {
     constexpr int rate = 48000;
-    const auto recogniser = makeRecogniser (rate);
+    const auto recogniser = makeGuitarRecogniser (rate);
     const std::set<int> chord { 45, 52, 57 };
 
     const int64_t damp = samplesOf (0.5, rate);
@@ -201,7 +202,7 @@ TEST (GuitarRecognitionProcessor7, PitchesBelowTheLowestStringAreNeverReported)
 
     for (const auto& tuning : { Tuning::guitar(), raised })
     {
-        const auto recogniser = makeRecogniser (rate, 6, tuning);
+        const auto recogniser = makeGuitarRecogniser (rate, 6, tuning);
         TarvexFrame frame;
         bool reported = false;
         feed (*recogniser, signal, 256, frame,
@@ -221,7 +222,7 @@ TEST (GuitarRecognitionProcessor7, NotesAtTheTopOfThePitchTablesStayInsideThem)
 
     for (const auto& pitches : cases)
     {
-        const auto recogniser = makeRecogniser (rate);
+        const auto recogniser = makeGuitarRecogniser (rate);
         PluckedLine line (rate);
         for (const double pitch : pitches)
             line.add ({ pitch, samplesOf (0.05, rate), samplesOf (0.4, rate), -12.0 });
@@ -248,7 +249,7 @@ TEST (GuitarRecognitionProcessor7, NotesAtTheTopOfThePitchTablesStayInsideThem)
 TEST (GuitarRecognitionProcessor7, CapturesTheHarmonicsOfOneRingingNote)
 {
     constexpr int rate = 44100;
-    const auto recogniser = makeRecogniser (rate);
+    const auto recogniser = makeGuitarRecogniser (rate);
 
     EXPECT_TRUE (recogniser->startHarmonicCapture (57));
     EXPECT_FALSE (recogniser->startHarmonicCapture (60)) << "one capture at a time";
@@ -282,7 +283,7 @@ TEST (GuitarRecognitionProcessor7, CapturesTheHarmonicsOfOneRingingNote)
 TEST (GuitarRecognitionProcessor7, ACaptureWaitsForItsNote)
 {
     constexpr int rate = 44100;
-    const auto recogniser = makeRecogniser (rate);
+    const auto recogniser = makeGuitarRecogniser (rate);
     ASSERT_TRUE (recogniser->startHarmonicCapture (64));
 
     // Another note, then silence: nothing is captured and the capture stays open.
@@ -302,7 +303,7 @@ TEST (GuitarRecognitionProcessor7, ProcessAllocatesNothing)
     // No warm-up: the workspace, lists and spectra are reserved when the recogniser is built.
     for (const int rate : { 44100, 96000 })
     {
-        const auto recogniser = makeRecogniser (rate);
+        const auto recogniser = makeGuitarRecogniser (rate);
         recogniser->setPitchBendMode (true, 2);
 
         PluckedLine line (rate);
@@ -316,7 +317,7 @@ TEST (GuitarRecognitionProcessor7, ProcessAllocatesNothing)
 TEST (GuitarRecognitionProcessor7, ARunningCaptureAllocatesNothingInItsReservedRoom)
 {
     constexpr int rate = 44100;
-    const auto recogniser = makeRecogniser (rate);
+    const auto recogniser = makeGuitarRecogniser (rate);
     ASSERT_TRUE (recogniser->startHarmonicCapture (52));
 
     PluckedLine line (rate);
@@ -335,7 +336,7 @@ TEST (GuitarRecognitionProcessor7, ACaptureThatFillsItsReservedRoomEnds)
     // Room for 10,000 pairs, eleven a frame: a note that rings longer than 909 frames ends the
     // capture instead of growing it on the render thread.
     constexpr int rate = 44100;
-    const auto recogniser = makeRecogniser (rate);
+    const auto recogniser = makeGuitarRecogniser (rate);
     ASSERT_TRUE (recogniser->startHarmonicCapture (52));
     const auto capacity = recogniser->getHarmonicCapture().capacity();
     ASSERT_GE (capacity, (size_t) GuitarRecognitionProcessor7::captureReservedPairs);

@@ -56,7 +56,7 @@ public:
     std::atomic<bool> onMessageThread { false };
 };
 
-juce::MemoryBlock blobOf (const juce::String& xml)
+juce::MemoryBlock stateBlobOf (const juce::String& xml)
 {
     juce::MemoryBlock blob;
     MCPlugin::writeStateBlob (*juce::parseXML (xml), blob);
@@ -456,7 +456,7 @@ TEST_F (MCPluginTest, ReadingAStateBlobTakesWhatIsThereAndRefusesTheRest)
     truncated.setSize (8);
 
     const std::vector<Case> cases {
-        { "as written", blobOf (patch), true },
+        { "as written", stateBlobOf (patch), true },
         { "length beyond the blob", handMadeBlob (magic, 1000, patch), true },
         { "length short of a zero byte", handMadeBlob (magic, (int) patch.size(), patch + "garbage"), true },
         { "only the header", truncated, false },
@@ -518,7 +518,7 @@ TEST_F (MCPluginTest, AStateBeforeTickOneDecidesWhatTickOneRestores)
     make();
     writeStartupPatch ("Settings Patch", "<legato value=\"300\"/>");
 
-    const auto state = blobOf ("<patch><legato value=\"40\"/></patch>");
+    const auto state = stateBlobOf ("<patch><legato value=\"40\"/></patch>");
     setState (state);
     EXPECT_TRUE (plugin->isStateWaiting());
 
@@ -544,12 +544,12 @@ TEST_F (MCPluginTest, AnUnreadableStateLeavesTickOneToTheSettingsPatch)
     make();
     writeStartupPatch ("Settings Patch", "<legato value=\"300\"/>");
 
-    const auto good = blobOf ("<patch><legato value=\"40\"/></patch>");
+    const auto good = stateBlobOf ("<patch><legato value=\"40\"/></patch>");
     setState (good);
 
     // A later state replaces the earlier one, also when it cannot be read.
-    for (const auto& bad :
-         { handMadeBlob (MCPlugin::stateMagic, 12, "not a patch"), blobOf ("<preset><legato value=\"40\"/></preset>") })
+    for (const auto& bad : { handMadeBlob (MCPlugin::stateMagic, 12, "not a patch"),
+                             stateBlobOf ("<preset><legato value=\"40\"/></preset>") })
     {
         setState (bad);
         EXPECT_FALSE (plugin->isStateWaiting());
@@ -570,7 +570,7 @@ TEST_F (MCPluginTest, AStateArrivingAfterTickOneIsApplied)
     runTicks (2);
     controller().addObserver (&recorder);
 
-    const auto state = blobOf ("<patch><legato value=\"40\"/><master-mix value=\"0.125\"/></patch>");
+    const auto state = stateBlobOf ("<patch><legato value=\"40\"/><master-mix value=\"0.125\"/></patch>");
     setState (state);
 
     EXPECT_EQ (recorder.changes, 1);
@@ -588,7 +588,7 @@ TEST_F (MCPluginTest, AStateFromAnotherThreadAfterTickOneIsAppliedOnTheMessageTh
     runTicks (3);
     controller().addObserver (&recorder);
 
-    const auto state = blobOf ("<patch><legato value=\"40\"/></patch>");
+    const auto state = stateBlobOf ("<patch><legato value=\"40\"/></patch>");
     std::thread hostThread ([&] { setState (state); });
     hostThread.join();
 
@@ -615,7 +615,7 @@ TEST_F (MCPluginTest, StatesFromSeveralThreadsLeaveTheLastOneApplied)
 
     std::vector<juce::MemoryBlock> states;
     for (int legato = 1; legato <= 50; ++legato)
-        states.push_back (blobOf ("<patch><legato value=\"" + juce::String (legato) + "\"/></patch>"));
+        states.push_back (stateBlobOf ("<patch><legato value=\"" + juce::String (legato) + "\"/></patch>"));
 
     std::thread first ([&] {
         for (int i = 0; i < 25; ++i)

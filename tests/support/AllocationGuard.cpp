@@ -6,13 +6,46 @@
 #include <dlfcn.h>
 #include <new>
 
-// The replacements below forward to the next definition in the link order (the C library's, or
-// the sanitizer runtime's when the tests are sanitized), counting per thread.
+// Allocations are counted per thread. In a sanitized program (PELVANORE_ALLOCATION_HOOKS) the
+// sanitizer's runtime serves every allocation and calls a hook for each, whether it is linked into
+// the program (clang) or loaded as a library (gcc). In any other program the replacements below
+// forward to the next definition in the link order, the C library's.
 
 namespace
 {
 thread_local long threadAllocationCount = 0;
 thread_local std::size_t threadAllocatedBytes = 0;
+
+inline void count (std::size_t size)
+{
+    ++threadAllocationCount;
+    threadAllocatedBytes += size;
+}
+} // namespace
+
+#if PELVANORE_ALLOCATION_HOOKS
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+void countAllocation (const volatile void*, std::size_t size)
+{
+    count (size);
+}
+
+void ignoreFree (const volatile void*)
+{
+}
+
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree);
+} // namespace
+
+#else
+
+namespace
+{
 
 using MallocFn = void* (*) (std::size_t);
 using CallocFn = void* (*) (std::size_t, std::size_t);
@@ -67,11 +100,6 @@ void resolve()
     resolving = false;
 }
 
-inline void count (std::size_t size)
-{
-    ++threadAllocationCount;
-    threadAllocatedBytes += size;
-}
 } // namespace
 
 extern "C"
@@ -137,8 +165,7 @@ extern "C"
     }
 }
 
-// The global operator new goes through the counted malloc (a sanitizer runtime would otherwise
-// serve it directly).
+// The global operator new goes through the counted malloc.
 void* operator new (std::size_t size)
 {
     if (void* p = malloc (size == 0 ? 1 : size))
@@ -212,6 +239,8 @@ void operator delete[] (void* p, const std::nothrow_t&) noexcept
 {
     free (p);
 }
+
+#endif
 
 AllocationGuard::AllocationGuard()
     : startCount (threadAllocationCount),

@@ -1,8 +1,9 @@
 #pragma once
 
 // Counts heap allocations made by the calling thread while a guard is alive. The test binary
-// replaces malloc, calloc, realloc, the aligned allocators and the global operator new, so every
-// allocation path (std containers, juce::HeapBlock, juce::String) is seen.
+// replaces malloc, calloc, realloc, the aligned allocators and the global operator new (or, when
+// it is sanitized, hooks into the sanitizer's allocator), so every allocation path (std
+// containers, juce::HeapBlock, juce::String) is seen.
 //
 //     {
 //         AllocationGuard guard;

@@ -16,6 +16,8 @@ TEST (AllocationGuard, SeesEveryAllocationPath)
     {
         AllocationGuard guard;
         auto p = std::make_unique<int> (3);
+        int* volatile kept = p.get(); // volatile: clang may otherwise drop the unused allocation
+        (void) kept;
         EXPECT_EQ (guard.allocations(), 1);
     }
     {

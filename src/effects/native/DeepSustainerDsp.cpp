@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr double pi = 3.1415926535;
+constexpr double sustainerPi = 3.1415926535;
 constexpr double twoPi = 6.28318530718;
 constexpr double sqrt2 = 1.4142135623730951;
 constexpr int64_t oneBits = 1072632447; // the upper word the approximate power pivots on
@@ -67,7 +67,7 @@ void DeepSustainerDsp::LowPass::design (double cutoff, double rate) noexcept
 {
     // Beyond half the rate the design has no valid low-pass: it stops just below.
     const double fc = std::clamp (cutoff, 1.0, highestCutoffShare * rate);
-    const double c = 1.0 / std::tan (fc * pi / rate);
+    const double c = 1.0 / std::tan (fc * sustainerPi / rate);
     a0 = 1.0 / (1.0 + sqrt2 * c + c * c);
     a1 = 2.0 * a0;
     a2 = a0;
@@ -116,7 +116,7 @@ void DeepSustainerDsp::prepare (int instrumentMode, double rate, int releaseMs) 
     }
 
     crossoverFrequency = instrumentMode == bassInstrumentMode ? bassCrossoverHz : crossoverHz;
-    const double g = std::tan (pi * crossoverFrequency / sampleRate);
+    const double g = std::tan (sustainerPi * crossoverFrequency / sampleRate);
 
     for (size_t i = 0; i < crossover.size(); ++i)
     {

@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr float referenceFrequency = 55.0f; // band 5: A1
 constexpr int referenceBand = 5;
 
@@ -30,7 +29,7 @@ EQXBandBank::EQXBandBank()
         centre *= semitoneRatio;
 
         // A pass-through section tuned for the initial rate with a small damping.
-        const double g = std::tan (pi * (double) centres[(size_t) j] / initialRate);
+        const double g = std::tan (juce::MathConstants<double>::pi * (double) centres[(size_t) j] / initialRate);
         a1[(size_t) j] = 1.0 / (1.0 + g * (g + initialDamping));
         a2[(size_t) j] = a1[(size_t) j] * g;
         a3[(size_t) j] = a2[(size_t) j] * g;
@@ -58,7 +57,8 @@ void EQXBandBank::setSampleRate (int rate) noexcept
         // Centres ascend: the bands below half the rate come first.
         if (rate > 0 && 2.0 * (double) centres[(size_t) j] < (double) rate)
         {
-            tuning[(size_t) j] = std::tan (pi * (double) centres[(size_t) j] / (double) rate);
+            tuning[(size_t) j] =
+                std::tan (juce::MathConstants<double>::pi * (double) centres[(size_t) j] / (double) rate);
             runningBands = j + 1;
         }
 

@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr double lnOf100 = 4.605170185988091; // a level moves by a factor 100 over its time
+constexpr double levelLnOf100 = 4.605170185988091; // a level moves by a factor 100 over its time
 constexpr double transientAttackSeconds = 0.010;
 constexpr double transientReleaseSeconds = 1.0;
 } // namespace
@@ -33,8 +33,8 @@ void ScriptedNHXEffect::prepare (int rate, int blockSize)
     ScriptedEffect::prepare (rate, blockSize);
 
     const double r = rate > 0 ? (double) rate : fallbackSampleRate;
-    transientAttack = std::exp (-lnOf100 / (r * transientAttackSeconds));
-    transientRelease = std::exp (-lnOf100 / (r * transientReleaseSeconds));
+    transientAttack = std::exp (-levelLnOf100 / (r * transientAttackSeconds));
+    transientRelease = std::exp (-levelLnOf100 / (r * transientReleaseSeconds));
     transientEnvelope = 0.0;
 
     auto& module = getModule();

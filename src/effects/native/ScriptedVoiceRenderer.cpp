@@ -6,9 +6,8 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double lnOf10001 = 9.210440366976517; // the level falls by 10001 over the release
-constexpr double lnOf100 = 4.605170185988091;   // an envelope falls by 100 over its time
+constexpr double lnOf10001 = 9.210440366976517;       // the level falls by 10001 over the release
+constexpr double envelopeLnOf100 = 4.605170185988091; // an envelope falls by 100 over its time
 constexpr float fallbackEnvelopeExponent = 0.00034808542600061156f;
 constexpr int pitchMeanEntries = 7;
 } // namespace
@@ -70,7 +69,7 @@ void ScriptedVoiceRenderer::updateFromNote (const TrackedNote& note)
 
     const float fs = (float) rate;
     const float exponent =
-        fs > 0.0f ? (float) (lnOf100 / ((double) fs * envelopeReleaseSeconds)) : fallbackEnvelopeExponent;
+        fs > 0.0f ? (float) (envelopeLnOf100 / ((double) fs * envelopeReleaseSeconds)) : fallbackEnvelopeExponent;
     const double followerRelease = std::exp (-(double) exponent);
 
     for (int h = 0; h < nativeHarmonics; ++h)
@@ -89,7 +88,7 @@ void ScriptedVoiceRenderer::updateFromNote (const TrackedNote& note)
         }
 
         band.active = true;
-        band.g = std::tan (pi * frequency / rate);
+        band.g = std::tan (juce::MathConstants<double>::pi * frequency / rate);
         band.k = k;
         band.a1 = 1.0 / (1.0 + band.g * (band.g + k));
         band.a2 = band.a1 * band.g;

@@ -13,7 +13,6 @@ constexpr float defaultValues[] = { 0.0f, 0.7f, 0.3f, 0.15f, 0.3f, 0.5f };
 const char* const parameterNames[] = { "Waveform", "SwCenter", "SwRange", "SwSpeed", "Resonance", "Drive" };
 
 constexpr int reservedKeys = 4 * TarvexFrame::maxNotes;
-constexpr double ln2 = 0.69314718055995;
 constexpr float driveDecibels = 20.0f;    // Drive 1 = +20 dB
 constexpr float resonanceQuality = 10.0f; // Resonance 1 = quality 10 (ladder resonance capped at 0.9)
 constexpr float sweepRateScale = 10.0f;   // SwSpeed 1 = 10 sweeps per second
@@ -270,7 +269,7 @@ void Nimbrello2Synth::setUpVoice (TrackedNote& note, const TarvexFilterContext::
     auto& driveStage = voice->getDrive();
     auto& ladderStage = voice->getLadder();
 
-    const auto f0 = (float) (6.875 * std::exp (((double) note.currentPitch() + 3.0) / 12.0 * ln2));
+    const auto f0 = (float) PadSampleBank::frequencyOfPitch ((double) note.currentPitch());
 
     sampler.setup (VoiceFilterType::guitarSource, padBankId, f0, 0.0f, note.levelHistory.latest() / velocityScale);
     driveStage.setup (VoiceFilterType::gainDecibels, &sampler, 0.0f, 0.0f, driveValue * driveDecibels);

@@ -27,11 +27,16 @@ PadSampleBank::PadSampleBank()
     random.setSeedRandomly();
 }
 
+double PadSampleBank::frequencyOfPitch (double pitch) noexcept
+{
+    return 6.875 * std::exp ((pitch + 3.0) / 12.0 * ln2);
+}
+
 void PadSampleBank::fillHarmonicSpectrum (int pitch)
 {
     std::fill (spectrum.begin(), spectrum.end(), 0.0f);
 
-    const double f0 = 6.875 * std::exp ((double) (pitch + 3) / 12.0 * ln2);
+    const double f0 = frequencyOfPitch ((double) pitch);
 
     for (int j = 1; j <= numHarmonics; ++j)
     {

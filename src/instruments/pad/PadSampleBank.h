@@ -27,6 +27,10 @@ public:
 
     PadSampleBank();
 
+    /** The frequency in Hz of a fractional MIDI pitch, as the bank's sounds and the synth's voices
+        tune it. */
+    static double frequencyOfPitch (double pitch) noexcept;
+
     /** Fills the spectrum with the harmonic bands of a pitch, peak 1. */
     void fillHarmonicSpectrum (int pitch);
 

@@ -15,7 +15,7 @@ int chunksFor (juce::int64 samples)
 }
 } // namespace
 
-WavMuxer::WavMuxer (double sampleRate, int maxSeconds)
+WavMuxer::WavMuxer (double sampleRate, int maxSeconds, Reserving reserving)
     : rate (sampleRate > 0.0 ? sampleRate : fallbackRate),
       maxSamples ((juce::int64) std::ceil (rate * juce::jmax (0, maxSeconds))),
       aheadChunks (juce::jmax (1, chunksFor ((juce::int64) std::ceil (rate * aheadSeconds)))),
@@ -23,7 +23,9 @@ WavMuxer::WavMuxer (double sampleRate, int maxSeconds)
 {
     chunks.resize ((size_t) chunksFor (maxSamples));
     prepareAhead();
-    startTimer (reserveTimerMs);
+
+    if (reserving == Reserving::ownTimer)
+        startTimer (reserveTimerMs);
 }
 
 WavMuxer::~WavMuxer()

@@ -2,7 +2,8 @@
 
 // Records the instrument input's first channel as a mono 16-bit WAV image in a Track's audio
 // data. The render thread writes 16-bit samples into fixed-size chunks that the message thread
-// allocates ahead of it (at creation, then from a timer and from prepareAhead()); the render
+// allocates ahead of it (at creation, then from prepareAhead(): called by the muxer's own timer,
+// or only by its owner when it is made without one); the render
 // thread never allocates, locks or waits. A recording is bounded to maxRecordingSeconds at its
 // sample rate; samples beyond the bound, or beyond the chunks made ready, are dropped and
 // counted. finish() writes the WAV image, whose header states the rate the samples were taken at,
@@ -30,9 +31,18 @@ public:
     static constexpr int reserveTimerMs = 250;
     static constexpr double fallbackRate = 44100.0;
 
+    /** Who calls prepareAhead() while the recording runs: the muxer's own timer every
+        reserveTimerMs (a recording keeps room while no editor's tick runs), or its owner alone. */
+    enum class Reserving
+    {
+        ownTimer,
+        byOwner
+    };
+
     /** A recording at this rate (fallbackRate when not positive); chunks for the first
         aheadSeconds are allocated at once. maxSeconds bounds the recording. Message thread. */
-    explicit WavMuxer (double sampleRate, int maxSeconds = maxRecordingSeconds);
+    explicit WavMuxer (double sampleRate, int maxSeconds = maxRecordingSeconds,
+                       Reserving reserving = Reserving::ownTimer);
     ~WavMuxer() override;
 
     bool recordsInput() override { return true; }

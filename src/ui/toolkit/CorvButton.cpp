@@ -3,7 +3,6 @@
 namespace
 {
 constexpr int blinkColourIndex = 7;
-constexpr int baseColourIndex = 1;
 } // namespace
 
 CorvButton::CorvButton (UiStyle* styleToUse)
@@ -21,7 +20,7 @@ CorvButton::~CorvButton()
 
 juce::Colour CorvButton::getNormalColour() const
 {
-    return style->palette[baseColourIndex].darker (normalDarkening);
+    return style->palette[UiStyle::baseColourIndex].darker (normalDarkening);
 }
 
 void CorvButton::setBlinking (bool shouldBlink)

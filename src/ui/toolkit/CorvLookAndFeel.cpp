@@ -40,9 +40,6 @@ const ColourTable& widgetColours (const UiStyle& style)
     return table;
 }
 
-constexpr int baseColourIndex = 1;
-constexpr int markColourIndex = 7;
-
 // Text buttons.
 const juce::Colour disabledPlateColour { 0x4c7f7f7f };
 constexpr float buttonMargin = 0.05f;        // of the height, around the bar
@@ -51,8 +48,7 @@ constexpr float buttonBarHeight = 0.9f;      // of the height
 constexpr int buttonCornerDivisor = 16;
 constexpr float pressedDarkening = 0.7f;
 constexpr float toggleDarkening = 0.4f;
-constexpr float buttonFontHeight = 0.6f; // of the height
-constexpr float bebasFactor = 1.2f;
+constexpr float buttonFontHeight = 0.6f;  // of the height
 constexpr float optimaTextHeight = 0.95f; // of the height, the box the optima text is centred in
 
 // Tick boxes.
@@ -150,7 +146,8 @@ void CorvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
     if (button.isDown())
         colour = backgroundColour.darker (pressedDarkening);
     else if (button.getClickingTogglesState())
-        colour = style->palette[button.getToggleState() ? markColourIndex : baseColourIndex].darker (toggleDarkening);
+        colour = style->palette[button.getToggleState() ? UiStyle::markColourIndex : UiStyle::baseColourIndex].darker (
+            toggleDarkening);
 
     const auto inset = (int) (buttonMargin * h);
     drawRaisedPanel (g, inset, inset, (int) (w - buttonMargin * h), (int) (buttonBarHeight * h), corner, colour, true);
@@ -159,7 +156,7 @@ void CorvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
 juce::Font CorvLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     if (style->useBebasForLabels)
-        return juce::Font ("bebas", (float) buttonHeight * buttonFontHeight * bebasFactor, juce::Font::plain);
+        return juce::Font ("bebas", (float) buttonHeight * buttonFontHeight * UiStyle::bebasFactor, juce::Font::plain);
 
     return juce::Font ("optima", (float) buttonHeight * buttonFontHeight, juce::Font::plain);
 }
@@ -181,7 +178,7 @@ void CorvLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component
                                    bool ticked, bool, bool isMouseOverButton, bool isButtonDown)
 {
     const auto diameter = tickBoxDiameter * w;
-    const auto colour = ticked ? juce::Colours::grey : style->palette[markColourIndex];
+    const auto colour = ticked ? juce::Colours::grey : style->palette[UiStyle::markColourIndex];
     const auto outline = ! component.isEnabled()               ? disabledTickOutline
                          : (isMouseOverButton || isButtonDown) ? activeTickOutline
                                                                : restingTickOutline;
@@ -263,7 +260,7 @@ void CorvLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     auto height = labelFontHeight * (float) label.getHeight();
 
     if (isBebas (typefaceName))
-        height *= bebasFactor;
+        height *= UiStyle::bebasFactor;
 
     g.setFont (juce::Font (typefaceName, height, juce::Font::plain));
     g.setColour (label.findColour (juce::Label::textColourId));

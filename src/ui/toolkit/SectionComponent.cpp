@@ -17,8 +17,6 @@ const juce::Colour lightLabelColour { 0xffb0b0b0 };
 constexpr float brightGroundBrightness = 0.5f;
 
 // Header title colours.
-constexpr int baseColourIndex = 1;
-constexpr int markColourIndex = 7;
 const juce::Colour thinTitleOnBase { 0xff303030 };
 const juce::Colour thinTitleOnMark { 0xff606060 };
 constexpr float thinTitleLightBarBrightness = 0.25f;
@@ -34,7 +32,6 @@ constexpr float verticalBebasHeight = 0.72f;
 constexpr float horizontalBebasHeight = 0.8f;
 constexpr float optimaHeight = 0.6f;
 constexpr float fontHeightDivisor = 0.75f;
-constexpr float bebasFactor = 1.2f;
 constexpr float verticalBebasOffset = 0.07f;
 constexpr float horizontalBebasOffset = 0.05f;
 constexpr int cornerDivisor = 16;
@@ -173,10 +170,10 @@ juce::Colour SectionComponent::Header::getTextColour() const
 
     if (heightFactor < 1.0f)
     {
-        if (colour == palette[baseColourIndex])
+        if (colour == palette[UiStyle::baseColourIndex])
             return thinTitleOnBase;
 
-        if (colour == palette[markColourIndex])
+        if (colour == palette[UiStyle::markColourIndex])
             return thinTitleOnMark;
 
         return largestChannel (colour) > thinTitleLightBarBrightness ? juce::Colours::white : juce::Colours::darkgrey;
@@ -184,7 +181,7 @@ juce::Colour SectionComponent::Header::getTextColour() const
 
     const auto shade = style->shade;
 
-    if (colour == palette[markColourIndex].darker (shade) && shade < markShadeLimit)
+    if (colour == palette[UiStyle::markColourIndex].darker (shade) && shade < markShadeLimit)
         return titleOnMark;
 
     if (largestChannel (colour) > brightBarBrightness && shade < brightBarShadeLimit)
@@ -201,7 +198,7 @@ juce::Font SectionComponent::Header::getTitleFont() const
     if (style->useBebasForLabels)
     {
         const auto perUnit = vertical ? verticalBebasHeight : horizontalBebasHeight;
-        return style->bebas.withHeight (std::floor (m * perUnit * u / fontHeightDivisor + 0.5f) * bebasFactor);
+        return style->bebas.withHeight (std::floor (m * perUnit * u / fontHeightDivisor + 0.5f) * UiStyle::bebasFactor);
     }
 
     return style->optima.withHeight (std::floor (m * optimaHeight * u / fontHeightDivisor + 0.5f));

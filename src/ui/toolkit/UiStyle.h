@@ -31,6 +31,15 @@ public:
     static constexpr int paletteSize = 10;
     static constexpr int defaultUnitSize = 25;
 
+    /** The palette entries of plain widgets (buttons, plain headers) and of marked ones (toggled
+        buttons, highlighted headers, menu ticks). */
+    static constexpr int baseColourIndex = 1;
+    static constexpr int markColourIndex = 7;
+
+    /** The bebas face draws smaller than the optima face at the same height: text in it is drawn
+        this much higher. */
+    static constexpr float bebasFactor = 1.2f;
+
     /** Reads the archive compiled into the program. */
     UiStyle();
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -296,19 +298,39 @@ TEST (ConvolverProcessor, PlayingAllocatesNothing)
 
 TEST (ConvolverProcessor, PreparingWhileTheRenderThreadPlays)
 {
-    const auto response = responseOf ({ decayingNoise (40000, 1), decayingNoise (40000, 2) });
+    const auto left = decayingNoise (40000, 1), right = decayingNoise (40000, 2);
+    const auto response = responseOf ({ left, right });
     ConvolverProcessor processor (&response, 48000);
+
+    // Every block is a fresh train of pulses of 0.5 on both channels, so no output can exceed the
+    // gain times the mono pulse height times the largest response's sum of magnitudes (doubled for
+    // the resampled response at 44.1 kHz and the crossfades of a preparation).
+    auto sumOfMagnitudes = [] (const std::vector<float>& samples) {
+        double sum = 0.0;
+        for (const auto sample : samples)
+            sum += std::abs (sample);
+        return sum;
+    };
+    double largestGain = 0.0;
+    for (const double hostRate : { 44100.0, rate })
+    {
+        processor.prepareToPlay (hostRate, 256);
+        largestGain = std::max (largestGain, (double) processor.getOutputGain());
+    }
+    const double peakBound = 2.0 * largestGain * 0.5 * std::max (sumOfMagnitudes (left), sumOfMagnitudes (right));
     processor.prepareToPlay (rate, 256);
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::atomic<bool> allFinite { true };
+    std::atomic<float> peak { 0.0f };
 
     std::thread render ([&] {
         juce::AudioBuffer<float> block (2, 300);
         juce::MidiBuffer midi;
         while (! stop)
         {
+            block.clear();
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 300; i += 37)
                     block.setSample (c, i, 0.5f);
@@ -317,8 +339,13 @@ TEST (ConvolverProcessor, PreparingWhileTheRenderThreadPlays)
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 300; ++i)
-                    if (! std::isfinite (block.getSample (c, i)))
+                {
+                    const auto sample = block.getSample (c, i);
+                    if (! std::isfinite (sample))
                         allFinite = false;
+                    else if (std::abs (sample) > peak)
+                        peak = std::abs (sample);
+                }
 
             ++blocks;
         }
@@ -337,4 +364,5 @@ TEST (ConvolverProcessor, PreparingWhileTheRenderThreadPlays)
     stop = true;
     render.join();
     EXPECT_TRUE (allFinite);
+    EXPECT_LT (peak.load(), peakBound);
 }

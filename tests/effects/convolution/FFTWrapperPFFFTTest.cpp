@@ -12,7 +12,7 @@
 
 namespace
 {
-std::vector<float> noise (std::size_t size, unsigned seed)
+std::vector<float> uniformNoise (std::size_t size, unsigned seed)
 {
     std::mt19937 generator (seed);
     std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
@@ -33,7 +33,7 @@ TEST_P (FFTWrapperSizes, ForwardBinsMatchTheDiscreteFourierTransform)
     FFTWrapper::PFFFT fft;
     fft.init (n);
 
-    const auto input = noise (n, 3);
+    const auto input = uniformNoise (n, 3);
     Convolve::Buffer<float> aligned (n), re (n / 2 + 1), im (n / 2 + 1);
     std::copy (input.begin(), input.end(), aligned.data());
 
@@ -64,7 +64,7 @@ TEST_P (FFTWrapperSizes, InverseUndoesForward)
     FFTWrapper::PFFFT fft;
     fft.init (n);
 
-    const auto input = noise (n, 5);
+    const auto input = uniformNoise (n, 5);
     Convolve::Buffer<float> aligned (n), back (n), re (n / 2 + 1), im (n / 2 + 1);
     std::copy (input.begin(), input.end(), aligned.data());
 

@@ -26,7 +26,7 @@ bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
     return true;
 }
 
-float peakOf (const juce::AudioBuffer<float>& buffer, int channel)
+float channelPeak (const juce::AudioBuffer<float>& buffer, int channel)
 {
     const auto range = buffer.findMinMax (channel, 0, buffer.getNumSamples());
     return std::max (-range.getStart(), range.getEnd());
@@ -70,7 +70,7 @@ TEST (ImpulseSynthesis, TheBuiltInCabinetIs485SamplesWithAPeakOfOne)
 
     EXPECT_EQ (first.getNumChannels(), 1);
     EXPECT_EQ (first.getNumSamples(), 485);
-    EXPECT_FLOAT_EQ (peakOf (first, 0), 1.0f);
+    EXPECT_FLOAT_EQ (channelPeak (first, 0), 1.0f);
     EXPECT_TRUE (sameBits (first, second));
 
     // The decay: the last 100 samples lie about 57 dB below the peak region.

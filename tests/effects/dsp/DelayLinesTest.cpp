@@ -10,6 +10,8 @@
 #include "effects/dsp/UniversalFixedDelayLineFilter.h"
 #include "effects/dsp/UniversalVariableDelayLineFilter.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +26,6 @@ using FixedLine = ATK::UniversalFixedDelayLineFilter<float>;
 using VariableLine = ATK::UniversalVariableDelayLineFilter<float>;
 
 constexpr int rate = 48000;
-constexpr double pi = 3.141592653589793;
 
 /** source -> one-input filter -> sink, run over the input in pieces of the given lengths (the
     last length repeats). */
@@ -256,11 +257,13 @@ TEST (VariableDelayLine, AFractionalDelayDelaysALowToneBetweenItsWholeNeighbours
         VariableLine line (3000);
         std::vector<float> input (9600);
         for (size_t t = 0; t < input.size(); ++t)
-            input[t] = (float) std::sin (2.0 * pi * 100.0 * (double) t / rate);
+            input[t] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * (double) t / rate);
 
         const auto output = runVariable (line, input, std::vector<float> (input.size(), delay));
         for (size_t t = 4800; t < input.size(); ++t)
-            ASSERT_NEAR (output[t], std::sin (2.0 * pi * 100.0 * ((double) t - effective) / rate), 1.0e-4)
+            ASSERT_NEAR (output[t],
+                         std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * ((double) t - effective) / rate),
+                         1.0e-4)
                 << "delay " << delay << ", sample " << t;
     }
 }

@@ -120,8 +120,10 @@ TEST (DiodeClipper, TheDriveKnobSetsTheFeedbackResistance)
         SCOPED_TRACE (c.drive);
         SD1 sd1;
         TS9 ts9;
-        EXPECT_NO_THROW (sd1.setDrive (c.drive));
-        EXPECT_NO_THROW (ts9.setDrive (c.drive));
+        static_assert (noexcept (sd1.setDrive (c.drive)));
+        static_assert (noexcept (ts9.setDrive (c.drive)));
+        sd1.setDrive (c.drive);
+        ts9.setDrive (c.drive);
         EXPECT_DOUBLE_EQ (sd1.getFeedbackResistance(), c.sd1Ohms);
         EXPECT_DOUBLE_EQ (ts9.getFeedbackResistance(), c.ts9Ohms);
     }

@@ -5,6 +5,8 @@
 
 #include "effects/dsp/LadderFilter.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +16,6 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
-
 /** The steady amplitude of a small sine at `frequency` through the filter, from the last
     `measured` samples after `settle` samples. */
 double sineGain (LadderFilter& filter, double frequency, float cutoff, float resonance, double rate)
@@ -27,7 +27,7 @@ double sineGain (LadderFilter& filter, double frequency, float cutoff, float res
 
     for (int n = 0; n < settle + measured; ++n)
     {
-        const auto x = (float) (amplitude * std::sin (2.0 * pi * frequency * n / rate));
+        const auto x = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * n / rate));
         const double y = filter.processSample (x, cutoff, resonance);
         if (n >= settle)
             sumSquares += y * y;

@@ -21,7 +21,6 @@ using LowPass = ATK::IIRFilter<ATK::ButterworthLowPassCoefficients<float>>;
 using HighPass = ATK::IIRFilter<ATK::ButterworthHighPassCoefficients<float>>;
 using LowShelf = ATK::IIRFilter<ATK::SecondOrderLowShelvingCoefficients<float>>;
 
-constexpr double pi = 3.141592653589793;
 constexpr int testRates[] = { 44100, 48000, 96000 };
 
 /** source -> filter -> sink at one rate. */
@@ -71,7 +70,7 @@ double amplitudeAt (const std::vector<float>& samples, size_t from, double f, in
     double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
     for (size_t i = from; i < samples.size(); ++i)
     {
-        const double phase = 2.0 * pi * f * (double) i / rate;
+        const double phase = 2.0 * juce::MathConstants<double>::pi * f * (double) i / rate;
         const double s = std::sin (phase), c = std::cos (phase);
         ss += s * s;
         cc += c * c;
@@ -91,7 +90,7 @@ double measureGain (FilterChain& chain, double f, int rate)
     const int settle = rate / 2, window = rate / 2;
     std::vector<float> signal ((size_t) (settle + window));
     for (size_t i = 0; i < signal.size(); ++i)
-        signal[i] = (float) (0.5 * std::sin (2.0 * pi * f * (double) i / rate));
+        signal[i] = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * f * (double) i / rate));
 
     for (size_t start = 0; start < signal.size(); start += 512)
     {
@@ -111,7 +110,7 @@ std::vector<double> logFrequencies (double low, double high, int count)
     return frequencies;
 }
 
-double decibels (double gain)
+double filterDecibels (double gain)
 {
     return 20.0 * std::log10 (gain);
 }
@@ -119,7 +118,8 @@ double decibels (double gain)
 /** |H| of the bilinear Butterworth designs at f. */
 double butterworthMagnitude (bool highPass, int order, double cut, double f, int rate)
 {
-    const double ratio = std::tan (pi * f / rate) / std::tan (pi * cut / rate);
+    const double ratio =
+        std::tan (juce::MathConstants<double>::pi * f / rate) / std::tan (juce::MathConstants<double>::pi * cut / rate);
     const double r = highPass ? 1.0 / ratio : ratio;
     return 1.0 / std::sqrt (1.0 + std::pow (r, 2 * order));
 }
@@ -127,7 +127,8 @@ double butterworthMagnitude (bool highPass, int order, double cut, double f, int
 /** |H| of the bilinear low shelf of linear gain g at f. */
 double shelfMagnitude (double g, double cut, double f, int rate)
 {
-    const double w = std::tan (pi * f / rate) / std::tan (pi * cut / rate);
+    const double w =
+        std::tan (juce::MathConstants<double>::pi * f / rate) / std::tan (juce::MathConstants<double>::pi * cut / rate);
     const auto quadratic = [w] (double constant, double linear) { return std::hypot (constant - w * w, linear * w); };
     if (g > 1.0)
         return quadratic (g, std::sqrt (2.0 * g)) / quadratic (1.0, std::sqrt (2.0));
@@ -182,7 +183,7 @@ TEST (ButterworthDesign, MeetsTheAnalyticMagnitudeAtTwentyFrequencies)
                     measured = measureGain (chain, f, rate);
                 }
 
-                EXPECT_NEAR (decibels (measured), decibels (expected), toleranceDb);
+                EXPECT_NEAR (filterDecibels (measured), filterDecibels (expected), toleranceDb);
             }
         }
     }
@@ -201,8 +202,8 @@ TEST (LowShelfDesign, MeetsTheAnalyticMagnitudeAtTwentyFrequencies)
                     shelf.setCutFrequency (300.0f);
                     shelf.setGain ((float) gain);
                 });
-                EXPECT_NEAR (decibels (measureGain (chain, f, rate)), decibels (shelfMagnitude (gain, 300, f, rate)),
-                             toleranceDb);
+                EXPECT_NEAR (filterDecibels (measureGain (chain, f, rate)),
+                             filterDecibels (shelfMagnitude (gain, 300, f, rate)), toleranceDb);
             }
         }
     }

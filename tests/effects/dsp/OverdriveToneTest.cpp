@@ -20,7 +20,6 @@ namespace
 using SD1Tone = ATK::IIRFilter<ATK::SD1ToneCoefficients<float>>;
 using TS9Tone = ATK::IIRFilter<ATK::TS9ToneCoefficients<float>>;
 
-constexpr double pi = 3.141592653589793;
 constexpr float knobPositions[] = { 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f };
 
 template <typename Tone>
@@ -46,7 +45,7 @@ struct ToneChain : public FilterChain
         const auto& out = tone.getCoefficientsOut();
         const int n = tone.getInOrder();
         const int m = tone.getOutOrder();
-        const std::complex<double> zInverse = std::polar (1.0, -2.0 * pi * f / rate());
+        const std::complex<double> zInverse = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f / rate());
 
         // y[n] = in[N] x[n] + in[k] x[n - N + k] ... + out[k] y[n - M + k] ...
         std::complex<double> numerator = 0.0, denominator = 1.0;
@@ -174,8 +173,10 @@ TEST (OverdriveTone, KnobValuesFromOutsideAreKeptInRangeWithoutAThrow)
         SCOPED_TRACE (c.value);
         ToneChain<SD1Tone> sd1 (44100, 0.3f);
         ToneChain<TS9Tone> ts9 (44100, 0.3f);
-        EXPECT_NO_THROW (sd1.tone.setTone (c.value));
-        EXPECT_NO_THROW (ts9.tone.setTone (c.value));
+        static_assert (noexcept (sd1.tone.setTone (c.value)));
+        static_assert (noexcept (ts9.tone.setTone (c.value)));
+        sd1.tone.setTone (c.value);
+        ts9.tone.setTone (c.value);
         EXPECT_EQ (sd1.tone.getTone(), c.kept);
         EXPECT_EQ (ts9.tone.getTone(), c.kept);
 

@@ -20,8 +20,6 @@ namespace
 using Oversampler = ATK::OversamplingFilter<float, ATK::Oversampling6points5order_2<float>>;
 using Weights = ATK::Oversampling6points5order_2<float>;
 
-constexpr double pi = 3.141592653589793;
-
 /** source (rate) -> oversampler (2 x rate) -> sink, pulled for twice the input's samples. */
 struct OversamplingGraph
 {
@@ -74,7 +72,8 @@ std::vector<float> sine (double frequency, int rate, int length, double offset =
 {
     std::vector<float> samples ((size_t) length);
     for (int i = 0; i < length; ++i)
-        samples[(size_t) i] = (float) (0.5 * std::sin (2.0 * pi * frequency * ((double) i + offset) / rate));
+        samples[(size_t) i] =
+            (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * ((double) i + offset) / rate));
     return samples;
 }
 
@@ -104,7 +103,7 @@ double interpolatorGain (double frequency, int rate, double z)
         double impulse[6] = {};
         impulse[tap] = 1.0;
         const double weight = interpolate (impulse, z);
-        const double phase = 2.0 * pi * frequency * (tap - 6) / rate;
+        const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * (tap - 6) / rate;
         re += weight * std::cos (phase);
         im += weight * std::sin (phase);
     }

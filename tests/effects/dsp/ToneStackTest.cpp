@@ -18,8 +18,6 @@ namespace
 {
 using ToneStack = ATK::IIRFilter<ATK::ToneStackCoefficients<float>>;
 
-constexpr double pi = 3.141592653589793;
-
 struct Knobs
 {
     float low, middle, high;
@@ -49,7 +47,7 @@ struct ToneStackChain : public FilterChain
 double analogMagnitude (const ToneStack& stack, double f, int rate)
 {
     const auto h = stack.analogTransferFunction();
-    const std::complex<double> s (0.0, 2.0 * rate * std::tan (pi * f / rate));
+    const std::complex<double> s (0.0, 2.0 * rate * std::tan (juce::MathConstants<double>::pi * f / rate));
     std::complex<double> numerator = 0.0, denominator = 0.0, power = 1.0;
 
     for (int k = 0; k <= ATK::ToneStackCoefficients<float>::order; ++k)
@@ -63,7 +61,7 @@ double analogMagnitude (const ToneStack& stack, double f, int rate)
 }
 
 /** The gain the chain gives a sine of frequency f, measured after half a second. */
-double measuredGain (ToneStackChain& chain, double f, int rate)
+double measuredStackGain (ToneStackChain& chain, double f, int rate)
 {
     constexpr double amplitude = 0.5;
     auto signal = fixtures::sine (f, amplitude, (size_t) rate, rate);
@@ -71,7 +69,7 @@ double measuredGain (ToneStackChain& chain, double f, int rate)
     return fixtures::amplitudeAt (signal, (size_t) rate / 2, f, rate) / amplitude;
 }
 
-double decibels (double gain)
+double stackDecibels (double gain)
 {
     return 20.0 * std::log10 (gain);
 }
@@ -99,7 +97,8 @@ TEST (ToneStack, GivesTheCircuitsKnownGainsAt100Hz1kHzAnd5kHz)
         for (int i = 0; i < 3; ++i)
         {
             ToneStackChain chain (44100, c.knobs);
-            EXPECT_NEAR (measuredGain (chain, frequencies[i], 44100), expected[i], 0.006) << frequencies[i] << " Hz";
+            EXPECT_NEAR (measuredStackGain (chain, frequencies[i], 44100), expected[i], 0.006)
+                << frequencies[i] << " Hz";
         }
     }
 }
@@ -116,7 +115,7 @@ TEST (ToneStack, TheMeasuredResponseIsTheAnalogNetworksAtTheWarpedFrequency)
                                                  << knobs.high << ", " << f << " Hz");
                 ToneStackChain chain (rate, knobs);
                 const double analog = analogMagnitude (chain.toneStack, f, rate);
-                EXPECT_NEAR (decibels (measuredGain (chain, f, rate)), decibels (analog), 0.01);
+                EXPECT_NEAR (stackDecibels (measuredStackGain (chain, f, rate)), stackDecibels (analog), 0.01);
             }
 }
 
@@ -162,9 +161,12 @@ TEST (ToneStack, KnobValuesFromOutsideAreKeptInRangeWithoutAThrow)
         ToneStackChain chain (48000, { 0.3f, 0.3f, 0.3f });
         auto& stack = chain.toneStack;
 
-        EXPECT_NO_THROW (stack.setLow (c.value));
-        EXPECT_NO_THROW (stack.setMiddle (c.value));
-        EXPECT_NO_THROW (stack.setHigh (c.value));
+        static_assert (noexcept (stack.setLow (c.value)));
+        static_assert (noexcept (stack.setMiddle (c.value)));
+        static_assert (noexcept (stack.setHigh (c.value)));
+        stack.setLow (c.value);
+        stack.setMiddle (c.value);
+        stack.setHigh (c.value);
         EXPECT_EQ (stack.getLow(), c.kept);
         EXPECT_EQ (stack.getMiddle(), c.kept);
         EXPECT_EQ (stack.getHigh(), c.kept);
@@ -192,8 +194,8 @@ TEST (ToneStack, ARateChangeRecomputesForTheNewRateWithTheSameKnobs)
     EXPECT_EQ (chain.toneStack.getMiddle(), 0.2f);
     EXPECT_EQ (chain.toneStack.getHigh(), 0.6f);
     EXPECT_NE (chain.toneStack.getCoefficientsIn()[0], at44[0]);
-    EXPECT_NEAR (decibels (measuredGain (chain, 1000.0, 48000)),
-                 decibels (analogMagnitude (chain.toneStack, 1000.0, 48000)), 0.01);
+    EXPECT_NEAR (stackDecibels (measuredStackGain (chain, 1000.0, 48000)),
+                 stackDecibels (analogMagnitude (chain.toneStack, 1000.0, 48000)), 0.01);
 }
 
 TEST (ToneStack, TurningAKnobOnARunningFilterAllocatesNothingAndKeepsItsHistory)

@@ -14,8 +14,7 @@
 
 namespace
 {
-using Ptr = juce::ReferenceCountedObjectPtr<DeepSustainerEffect>;
-constexpr double pi = 3.14159265358979323846;
+using SustainerPtr = juce::ReferenceCountedObjectPtr<DeepSustainerEffect>;
 constexpr int rate = 48000;
 constexpr int block = 512;
 
@@ -27,9 +26,9 @@ enum Program
     evenCompressedLong = 3
 };
 
-Ptr makeEffect (uint8_t mode = ScriptedEffect::bassInstrumentMode)
+SustainerPtr makeSustainer (uint8_t mode = ScriptedEffect::bassInstrumentMode)
 {
-    Ptr effect = new DeepSustainerEffect (mode);
+    SustainerPtr effect = new DeepSustainerEffect (mode);
     effect->prepare (rate, block);
     return effect;
 }
@@ -46,7 +45,7 @@ std::vector<float> pluck (double seconds, int pitch = 28)
         const double t = (double) i / rate;
         double x = t < 0.005 ? 0.3 * (2.0 * random.nextDouble() - 1.0) : 0.0;
         for (int h = 1; h <= 8; ++h)
-            x += 0.4 / h * std::exp (-t / 0.3) * std::sin (2.0 * pi * h * f0 * t);
+            x += 0.4 / h * std::exp (-t / 0.3) * std::sin (2.0 * juce::MathConstants<double>::pi * h * f0 * t);
         samples[i] = (float) x;
     }
 
@@ -87,7 +86,7 @@ double rms (const std::vector<float>& samples, double from, double to)
 
 TEST (DeepSustainerEffect, IsTheBuiltInVoiceEffectWithFifteenParametersAndSixteenPrograms)
 {
-    const auto effect = makeEffect();
+    const auto effect = makeSustainer();
     EXPECT_EQ (effect->getName(), "Varu Dorezizoz");
     EXPECT_EQ (effect->editorType, VSTHostProcessor::scriptedModuleEditor);
     EXPECT_EQ (effect->getNumParameters(), 15);
@@ -124,7 +123,7 @@ TEST (DeepSustainerEffect, ParameterTextsShowTheModulesNumbersAndUnits)
         { 14, 1.0, "0dB" },
     };
 
-    const auto effect = makeEffect();
+    const auto effect = makeSustainer();
 
     for (const auto& c : cases)
     {
@@ -135,7 +134,7 @@ TEST (DeepSustainerEffect, ParameterTextsShowTheModulesNumbersAndUnits)
 
 TEST (DeepSustainerEffect, ProgramsSetEveryParameterAndTheFirstLeavesThem)
 {
-    const auto effect = makeEffect();
+    const auto effect = makeSustainer();
     effect->setCurrentProgram (evenCompressedLong);
     EXPECT_DOUBLE_EQ (effect->getParameter (0), 0.8);
     EXPECT_DOUBLE_EQ (effect->getParameter (7), 0.0); // harmonic 3
@@ -155,7 +154,7 @@ TEST (DeepSustainerEffect, ALongSustainProgramDecaysMeasurablySlowerThanAShortOn
 
     for (int i = 0; i < 2; ++i)
     {
-        const auto effect = makeEffect();
+        const auto effect = makeSustainer();
         effect->setCurrentProgram (programs[i]);
         const auto output = play (*effect, input);
 
@@ -171,23 +170,25 @@ TEST (DeepSustainerEffect, ALongSustainProgramDecaysMeasurablySlowerThanAShortOn
 
 TEST (DeepSustainerEffect, TheCrossoverSitsAtFortyHertzInTheBassEditionAndEightyOtherwise)
 {
-    EXPECT_EQ (makeEffect (ScriptedEffect::bassInstrumentMode)->getSustainerModule().getDsp().getCrossoverFrequency(),
-               40.0);
-    EXPECT_EQ (makeEffect (ScriptedEffect::guitarInstrumentMode)->getSustainerModule().getDsp().getCrossoverFrequency(),
-               80.0);
+    EXPECT_EQ (
+        makeSustainer (ScriptedEffect::bassInstrumentMode)->getSustainerModule().getDsp().getCrossoverFrequency(),
+        40.0);
+    EXPECT_EQ (
+        makeSustainer (ScriptedEffect::guitarInstrumentMode)->getSustainerModule().getDsp().getCrossoverFrequency(),
+        80.0);
 
     // Heard: with only the sub band sounding (attack 1 leaves no transient weight), a 60 Hz tone
     // with no note lies above the bass edition's crossover and below the guitar edition's.
     std::vector<float> tone ((size_t) rate);
     for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.3f * (float) std::sin (2.0 * pi * 60.0 * (double) i / rate);
+        tone[i] = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * (double) i / rate);
 
     double level[2] {};
     const uint8_t modes[2] = { ScriptedEffect::bassInstrumentMode, ScriptedEffect::guitarInstrumentMode };
 
     for (int i = 0; i < 2; ++i)
     {
-        const auto effect = makeEffect (modes[i]);
+        const auto effect = makeSustainer (modes[i]);
         effect->setParameter (DeepSustainerModule::attack, 1.0);
         effect->setParameter (DeepSustainerModule::subs, 1.0);
         effect->setParameter (DeepSustainerModule::noisegate, 0.0);
@@ -210,7 +211,7 @@ TEST (DeepSustainerEffect, TheCrossoverSitsAtFortyHertzInTheBassEditionAndEighty
 
 TEST (DeepSustainerEffect, TheMetersReportTheLevels)
 {
-    const auto effect = makeEffect();
+    const auto effect = makeSustainer();
     EXPECT_EQ (effect->getParameter (DeepSustainerModule::totalLevelIndex), 0.0);
     play (*effect, pluck (0.5));
 
@@ -223,7 +224,7 @@ TEST (DeepSustainerEffect, TheMetersReportTheLevels)
 
 TEST (DeepSustainerEffect, ANoteThatStartsSilentStaysFinite)
 {
-    const auto effect = makeEffect();
+    const auto effect = makeSustainer();
     std::vector<float> input ((size_t) rate / 2, 0.0f);
     const auto later = pluck (0.25);
     std::copy (later.begin(), later.end(), input.begin() + (long) (input.size() - later.size()));
@@ -238,13 +239,13 @@ TEST (DeepSustainerEffect, ANoteThatStartsSilentStaysFinite)
 
 TEST (DeepSustainerEffect, EachEffectKeepsItsOwnSettingsAndOutlivesAnother)
 {
-    auto first = makeEffect();
-    const auto second = makeEffect();
+    auto first = makeSustainer();
+    const auto second = makeSustainer();
     first->setCurrentProgram (evenCompressedLong);
     second->setCurrentProgram (oddDynamicShort);
 
     // The catalogue's temporary instance runs "Construct" on its own module only.
-    Ptr temporary = new DeepSustainerEffect (ScriptedEffect::bassInstrumentMode);
+    SustainerPtr temporary = new DeepSustainerEffect (ScriptedEffect::bassInstrumentMode);
     temporary = nullptr;
     EXPECT_DOUBLE_EQ (first->getParameter (0), 0.8);
     EXPECT_DOUBLE_EQ (second->getParameter (0), 0.2);
@@ -260,7 +261,7 @@ TEST (DeepSustainerEffect, EachEffectKeepsItsOwnSettingsAndOutlivesAnother)
 
 TEST (DeepSustainerEffect, ThePanelHasSevenKnobsAndEightHarmonicSlidersWithMeters)
 {
-    const auto effect = makeEffect();
+    const auto effect = makeSustainer();
     EXPECT_EQ (effect->getEditorWidth (0), 60);
 
     CustomEditorCommands commands;
@@ -295,7 +296,7 @@ TEST (DeepSustainerEffect, ThePanelHasSevenKnobsAndEightHarmonicSlidersWithMeter
 
 TEST (DeepSustainerEffect, ThirtyTwoNotesRenderWithoutAllocating)
 {
-    const auto effect = makeEffect();
+    const auto effect = makeSustainer();
     TarvexFrame frame;
     frame.frameDuration = 10.0f;
     for (int p = 0; p < 32; ++p)

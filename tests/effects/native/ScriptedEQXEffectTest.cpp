@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 struct Fixture
 {
     explicit Fixture (std::function<void (FakeNativeModule&)> setUp = {}, int rate = 48000)
@@ -61,7 +59,8 @@ std::vector<float> sine (double frequency, double rate, double seconds, float am
 {
     std::vector<float> samples ((size_t) (seconds * rate));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = amplitude * (float) std::sin (2.0 * pi * frequency * (double) i / rate);
+        samples[i] =
+            amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) i / rate);
     return samples;
 }
 

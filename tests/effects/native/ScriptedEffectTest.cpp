@@ -29,9 +29,9 @@ public:
     }
 };
 
-struct Fixture
+struct HostedFixture
 {
-    explicit Fixture (std::function<void (FakeNativeModule&)> setUp = {}, bool load = true)
+    explicit HostedFixture (std::function<void (FakeNativeModule&)> setUp = {}, bool load = true)
     {
         auto owned = std::make_unique<FakeNativeModule>();
         module = owned.get();
@@ -63,7 +63,7 @@ std::vector<float> floatsOf (const juce::MemoryBlock& block, int count)
 
 TEST (ScriptedEffect, LoadingCollectsTheNamesThenConstructsAndTakesProgramZerosName)
 {
-    Fixture f;
+    HostedFixture f;
     EXPECT_EQ (f.effect->getNumParameters(), 3);
     EXPECT_EQ (f.effect->getParameterName (1), "Two");
     EXPECT_EQ (f.effect->getParameterName (7), "");
@@ -79,7 +79,7 @@ TEST (ScriptedEffect, LoadingCollectsTheNamesThenConstructsAndTakesProgramZerosN
 
 TEST (ScriptedEffect, WithoutProgramNamesTheProgramIsDefaultAndIsSaved)
 {
-    Fixture f ([] (FakeNativeModule& m) {
+    HostedFixture f ([] (FakeNativeModule& m) {
         m.bound.erase (NativeEntry::getProgramName);
         m.bound.erase (NativeEntry::getParameterName);
     });
@@ -93,7 +93,7 @@ TEST (ScriptedEffect, WithoutProgramNamesTheProgramIsDefaultAndIsSaved)
 
 TEST (ScriptedEffect, AModuleThatNamesParametersForEverStopsAtTheLargestDeclaredNumber)
 {
-    Fixture f ([] (FakeNativeModule& m) {
+    HostedFixture f ([] (FakeNativeModule& m) {
         m.names.assign (100000, "p");
         m.names[3] = std::string (100000, 'a'); // and one name without a sensible end
     });
@@ -104,7 +104,7 @@ TEST (ScriptedEffect, AModuleThatNamesParametersForEverStopsAtTheLargestDeclared
 
 TEST (ScriptedEffect, TextsAreReadAsLatin1)
 {
-    Fixture f ([] (FakeNativeModule& m) {
+    HostedFixture f ([] (FakeNativeModule& m) {
         m.names = { "Gr\xfc\xdf"
                     "e" };
     });
@@ -133,7 +133,7 @@ TEST (ScriptedEffect, ParameterTextIsTextNumberAndUnitFromBuffersLongerThanTheCo
 
     for (const auto& c : cases)
     {
-        Fixture f ([&c] (FakeNativeModule& m) {
+        HostedFixture f ([&c] (FakeNativeModule& m) {
             m.parameterText = c.text;
             m.parameterUnit = c.unit;
             m.parameterNumber = c.number;
@@ -141,13 +141,13 @@ TEST (ScriptedEffect, ParameterTextIsTextNumberAndUnitFromBuffersLongerThanTheCo
         EXPECT_EQ (f.effect->getParameterText (0), c.shown);
     }
 
-    Fixture unbound ([] (FakeNativeModule& m) { m.bound.erase (NativeEntry::getParameterText); });
+    HostedFixture unbound ([] (FakeNativeModule& m) { m.bound.erase (NativeEntry::getParameterText); });
     EXPECT_EQ (unbound.effect->getParameterText (1), "0.5"); // the base's text of the value
 }
 
 TEST (ScriptedEffect, ValuesAreClampedAndMeterIndicesReachTheModule)
 {
-    Fixture f ([] (FakeNativeModule& m) {
+    HostedFixture f ([] (FakeNativeModule& m) {
         m.values = { std::numeric_limits<double>::quiet_NaN(), 1e300, -5.0 };
         m.meterValue = 0.3;
     });
@@ -184,11 +184,11 @@ TEST (ScriptedEffect, ProgramCountsAreKeptInRangeAndOnlyTheModulesProgramsAreSel
 
     for (const auto& c : cases)
     {
-        Fixture f ([&c] (FakeNativeModule& m) { m.programCount = c.moduleCount; });
+        HostedFixture f ([&c] (FakeNativeModule& m) { m.programCount = c.moduleCount; });
         EXPECT_EQ (f.effect->getNumPrograms(), c.reported) << c.moduleCount;
     }
 
-    Fixture f;
+    HostedFixture f;
     f.effect->setCurrentProgram (1);
     f.effect->setCurrentProgram (2);
     f.effect->setCurrentProgram (-1);
@@ -196,7 +196,7 @@ TEST (ScriptedEffect, ProgramCountsAreKeptInRangeAndOnlyTheModulesProgramsAreSel
     EXPECT_EQ (f.effect->getCurrentProgramName(), "Second");
     EXPECT_EQ (f.effect->getProgramName (5), "");
 
-    Fixture unbound ([] (FakeNativeModule& m) { m.bound.erase (NativeEntry::getNumPrograms); });
+    HostedFixture unbound ([] (FakeNativeModule& m) { m.bound.erase (NativeEntry::getNumPrograms); });
     EXPECT_EQ (unbound.effect->getNumPrograms(), 1);
 }
 
@@ -221,13 +221,13 @@ TEST (ScriptedEffect, LayoutsSplitTheParametersIntoGroupsOfEqualSize)
 
     for (const auto& c : cases)
     {
-        Fixture f ([&c] (FakeNativeModule& m) { m.names.assign ((size_t) c.parameters, "p"); });
+        HostedFixture f ([&c] (FakeNativeModule& m) { m.names.assign ((size_t) c.parameters, "p"); });
         std::vector<int> layout;
         f.effect->getParameterLayout (c.groups, layout);
         EXPECT_EQ (layout, c.layout) << c.parameters << " parameters in " << c.groups << " groups";
     }
 
-    Fixture f;
+    HostedFixture f;
     std::vector<int> layout;
     f.effect->getParameterLayout (std::numeric_limits<int>::max(), layout);
     EXPECT_EQ ((int) layout.size(), 3 + ScriptedEffect::maxLayoutGroups - 1);
@@ -235,12 +235,12 @@ TEST (ScriptedEffect, LayoutsSplitTheParametersIntoGroupsOfEqualSize)
 
 TEST (ScriptedEffect, StateIsTheValuesThenTheProgramNameAndRestoresWhatItHolds)
 {
-    Fixture f;
+    HostedFixture f;
     const auto state = stateOf (*f.effect);
     ASSERT_EQ (state.getSize(), 3 * sizeof (float) + 6); // "First" and a zero byte
     EXPECT_EQ (floatsOf (state, 3), (std::vector<float> { 0.25f, 0.5f, 0.75f }));
 
-    Fixture g;
+    HostedFixture g;
     g.effect->setState (state.getData(), (int) state.getSize());
     ASSERT_EQ (g.module->setCalls.size(), 3u);
     EXPECT_EQ (g.module->setCalls[2], std::make_pair (2, 0.75));
@@ -277,7 +277,7 @@ TEST (ScriptedEffect, DamagedStatesRestoreOnlyWhatTheyHoldWithinRange)
 
     for (const auto& c : cases)
     {
-        Fixture f;
+        HostedFixture f;
         f.effect->setState (c.bytes.data(), (int) c.bytes.size());
         EXPECT_EQ ((int) f.module->setCalls.size(), c.valuesSet) << c.name;
         for (const auto& [index, value] : f.module->setCalls)
@@ -287,7 +287,7 @@ TEST (ScriptedEffect, DamagedStatesRestoreOnlyWhatTheyHoldWithinRange)
 
     // A name of any length is read up to the text limit; nothing at all changes nothing.
     std::vector<uint8_t> longName (3 * sizeof (float) + 5000, 'n');
-    Fixture f;
+    HostedFixture f;
     f.effect->setState (longName.data(), (int) longName.size());
     EXPECT_EQ (f.effect->getCurrentProgramName().length(), NativeModule::maxTextBytes);
     f.effect->setState (nullptr, 12);
@@ -299,7 +299,7 @@ TEST (ScriptedEffect, TheDescriptionNamesTheKindByProcessEqAndTheModulesPath)
 {
     for (const bool equaliser : { true, false })
     {
-        Fixture f ([equaliser] (FakeNativeModule& m) {
+        HostedFixture f ([equaliser] (FakeNativeModule& m) {
             if (! equaliser)
                 m.bound.erase (NativeEntry::processEq);
         });
@@ -343,7 +343,7 @@ TEST (ScriptedEffect, PanelsAreCopiedWithTheirLengthKeptInsideTheBuffer)
 
     for (const auto& c : cases)
     {
-        Fixture f ([&c] (FakeNativeModule& m) { m.writePanel = c.write; });
+        HostedFixture f ([&c] (FakeNativeModule& m) { m.writePanel = c.write; });
         CustomEditorCommands commands;
         commands.length = 77;
         EXPECT_TRUE (f.effect->createCustomEditor (3, &commands)) << c.name;
@@ -351,7 +351,7 @@ TEST (ScriptedEffect, PanelsAreCopiedWithTheirLengthKeptInsideTheBuffer)
         EXPECT_EQ (f.module->lastEditor, 3);
     }
 
-    Fixture unbound ([] (FakeNativeModule& m) { m.bound.erase (NativeEntry::paint); });
+    HostedFixture unbound ([] (FakeNativeModule& m) { m.bound.erase (NativeEntry::paint); });
     CustomEditorCommands commands;
     EXPECT_FALSE (unbound.effect->paintCustomEditor (0, &commands));
     EXPECT_FALSE (unbound.effect->createCustomEditor (0, nullptr));
@@ -367,18 +367,18 @@ TEST (ScriptedEffect, EditorWidthsAreTheModulesWithinRange)
 
     for (const auto& c : cases)
     {
-        Fixture f ([&c] (FakeNativeModule& m) { m.editorWidth = c.moduleWidth; });
+        HostedFixture f ([&c] (FakeNativeModule& m) { m.editorWidth = c.moduleWidth; });
         EXPECT_EQ (f.effect->getEditorWidth (2), c.width);
         EXPECT_EQ (f.module->lastEditor, 2);
     }
 
-    Fixture unbound ([] (FakeNativeModule& m) { m.bound.erase (NativeEntry::getEditorWidth); });
+    HostedFixture unbound ([] (FakeNativeModule& m) { m.bound.erase (NativeEntry::getEditorWidth); });
     EXPECT_EQ (unbound.effect->getEditorWidth (0), 16);
 }
 
 TEST (ScriptedEffect, AFaultedModuleIsCalledNoMoreAndEveryOperationAnswersTheDefault)
 {
-    Fixture f;
+    HostedFixture f;
     f.module->faulted = true;
 
     EXPECT_EQ (f.effect->getParameter (0), 0.0);
@@ -389,7 +389,7 @@ TEST (ScriptedEffect, AFaultedModuleIsCalledNoMoreAndEveryOperationAnswersTheDef
     CustomEditorCommands commands;
     EXPECT_FALSE (f.effect->createCustomEditor (0, &commands));
 
-    Fixture atLoad ([] (FakeNativeModule& m) { m.faulted = true; }, false);
+    HostedFixture atLoad ([] (FakeNativeModule& m) { m.faulted = true; }, false);
     EXPECT_FALSE (atLoad.effect->loadModuleInfo());
     EXPECT_EQ (atLoad.module->constructions, 0);
 }

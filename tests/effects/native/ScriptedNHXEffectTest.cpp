@@ -18,8 +18,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 /** A voice module whose bands are multiplied by `bandGain`, whose "ProcessTransient" is
     `transient` (unbound when empty), and whose "Prepare" writes the given times and quality. */
 class VoiceModule : public NativeModule
@@ -65,9 +63,9 @@ public:
 };
 
 /** The recognition's side: held notes age by a frame per block. */
-struct Fixture
+struct VoiceFixture
 {
-    explicit Fixture (std::function<void (VoiceModule&)> setUp = {}, int rate = 48000)
+    explicit VoiceFixture (std::function<void (VoiceModule&)> setUp = {}, int rate = 48000)
         : sampleRate (rate)
     {
         auto owned = std::make_unique<VoiceModule>();
@@ -131,7 +129,7 @@ std::vector<float> string (int pitch, double rate, double seconds, int seed = 1)
     {
         double x = 0.02 * (2.0 * random.nextDouble() - 1.0);
         for (int h = 1; h <= 8 && h * f0 < 0.5 * rate; ++h)
-            x += 0.3 / h * std::sin (2.0 * pi * h * f0 * (double) i / rate);
+            x += 0.3 / h * std::sin (2.0 * juce::MathConstants<double>::pi * h * f0 * (double) i / rate);
         samples[i] = (float) x;
     }
 
@@ -174,7 +172,7 @@ TEST (ScriptedNHXEffect, AModuleThatLeavesTheBandsAloneReproducesTheInput)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Fixture fixture ({}, c.rate);
+        VoiceFixture fixture ({}, c.rate);
         for (int p : c.pitches)
             fixture.hold (p);
 
@@ -189,7 +187,7 @@ TEST (ScriptedNHXEffect, AModuleThatLeavesTheBandsAloneReproducesTheInput)
 TEST (ScriptedNHXEffect, TheVoicesCarryTheHarmonicsTheModuleShapes)
 {
     // Doubled bands: the harmonics come out twice as loud, while the level is 1.
-    Fixture fixture ([] (VoiceModule& m) { m.bandGain = 2.0; });
+    VoiceFixture fixture ([] (VoiceModule& m) { m.bandGain = 2.0; });
     fixture.hold (33);
 
     const auto input = string (33, 48000, 1.0);
@@ -204,7 +202,7 @@ TEST (ScriptedNHXEffect, TheVoicesCarryTheHarmonicsTheModuleShapes)
 TEST (ScriptedNHXEffect, ADroppedNoteRingsAboutTheReleaseTimeAndIsThenRemoved)
 {
     constexpr int releaseMs = 100;
-    Fixture fixture ([=] (VoiceModule& m) {
+    VoiceFixture fixture ([=] (VoiceModule& m) {
         m.bandGain = 0.0; // only the voice's bands taken out: silence once the level is 1
         m.releaseToWrite = releaseMs;
     });
@@ -239,7 +237,7 @@ TEST (ScriptedNHXEffect, AReleaseTimeOfZeroOrLessEndsTheVoiceAtOnce)
     for (const int releaseMs : { 0, -50, std::numeric_limits<int>::min() })
     {
         SCOPED_TRACE (releaseMs);
-        Fixture fixture ([releaseMs] (VoiceModule& m) {
+        VoiceFixture fixture ([releaseMs] (VoiceModule& m) {
             m.releaseToWrite = releaseMs;
             m.attackToWrite = -5;
             m.qualityToWrite = std::numeric_limits<double>::quiet_NaN();
@@ -259,7 +257,7 @@ TEST (ScriptedNHXEffect, AReleaseTimeOfZeroOrLessEndsTheVoiceAtOnce)
 
 TEST (ScriptedNHXEffect, ARestartKeepsItsVoiceAndTheModuleHearsTheFirstSample)
 {
-    Fixture fixture;
+    VoiceFixture fixture;
     fixture.hold (40);
     fixture.run (string (40, 48000, 0.1));
     ASSERT_EQ (fixture.effect->getNumVoices(), 1);
@@ -277,7 +275,7 @@ TEST (ScriptedNHXEffect, ARestartKeepsItsVoiceAndTheModuleHearsTheFirstSample)
 
 TEST (ScriptedNHXEffect, AChannelZeroNoteMatchesAVoiceOfAnyChannel)
 {
-    Fixture fixture;
+    VoiceFixture fixture;
     fixture.hold (40, 0);
     fixture.run (std::vector<float> (1024, 0.0f));
     ASSERT_EQ (fixture.effect->getNumVoices(), 1);
@@ -291,7 +289,7 @@ TEST (ScriptedNHXEffect, AChannelZeroNoteMatchesAVoiceOfAnyChannel)
 
 TEST (ScriptedNHXEffect, ThirtyThreeNotesGetThirtyTwoVoicesWithoutAllocating)
 {
-    Fixture fixture;
+    VoiceFixture fixture;
     for (int p = 0; p < 33; ++p)
         fixture.hold (30 + p);
 
@@ -325,7 +323,7 @@ TEST (ScriptedNHXEffect, BlocksOfAnyLengthAreProcessed)
     for (const int block : { 1, 37, 512, 513, 4096 })
     {
         SCOPED_TRACE (block);
-        Fixture fixture ([] (VoiceModule& m) { m.transient = [] (double x) { return 0.5 * x; }; });
+        VoiceFixture fixture ([] (VoiceModule& m) { m.transient = [] (double x) { return 0.5 * x; }; });
         const auto input = string (40, 48000, 0.2);
         const auto output = fixture.run (input, block);
         EXPECT_EQ (fixture.allocations, 0);
@@ -340,7 +338,7 @@ TEST (ScriptedNHXEffect, BlocksOfAnyLengthAreProcessed)
 
 TEST (ScriptedNHXEffect, NumbersThatAreNoNumbersFromTheModuleBecomeSilence)
 {
-    Fixture fixture ([] (VoiceModule& m) {
+    VoiceFixture fixture ([] (VoiceModule& m) {
         m.bandGain = std::numeric_limits<double>::quiet_NaN();
         m.transient = [] (double) { return std::numeric_limits<double>::infinity(); };
     });

@@ -22,7 +22,7 @@ using fixtures::on;
 
 namespace
 {
-using Driver = fixtures::EngineDriver<JX10Engine>;
+using JX10Driver = fixtures::EngineDriver<JX10Engine>;
 
 constexpr int solidBacking = 0; // polyphonic, OSC Mix 1
 constexpr int monoGlide = 6;    // M-GLIDE, one oscillator
@@ -35,7 +35,7 @@ constexpr float monoLegato = 0.8f;
 constexpr float monoGlideMode = 1.0f;
 
 /** A driver on a program, with a voice mode and Glide Bend 0 (no start offset). */
-struct ModeDriver : Driver
+struct ModeDriver : JX10Driver
 {
     ModeDriver (int programIndex, float glideValue)
     {
@@ -493,7 +493,7 @@ TEST (JX10, EachProgramSoundsAtItsOctaveInTuneAtEveryRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.name) + " " + juce::String (c.note) + " at " + juce::String (c.rate));
-        Driver d (c.rate);
+        JX10Driver d (c.rate);
         d.program (c.program);
         ASSERT_EQ (d.engine.getPrograms().getProgramName (c.program), c.name);
 
@@ -511,7 +511,7 @@ TEST (JX10, NonNumbersInfinitiesAndRatesOfZeroNeitherHangNorSilenceIt)
     for (const float bad : { nan, inf, -inf, 1.0e30f, -1.0e30f })
     {
         SCOPED_TRACE (bad);
-        Driver d;
+        JX10Driver d;
         for (const double rate : { 0.0, -44100.0, (double) nan, (double) inf })
             d.engine.prepare (rate);
         EXPECT_EQ (d.engine.getSampleRate(), 44100.0f);

@@ -16,12 +16,12 @@ using fixtures::on;
 
 namespace
 {
-constexpr int rate = 44100;
+constexpr int pianoRate = 44100;
 
 /** An engine with its "Bright" program derived, prepared at a rate. */
-struct Engine
+struct PreparedPiano
 {
-    explicit Engine (int sampleRate = rate)
+    explicit PreparedPiano (int sampleRate = pianoRate)
     {
         engine.prepare (sampleRate);
         derive();
@@ -63,12 +63,12 @@ TEST (Piano, TheTopOfTheKeyboardHasNoDampers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.note);
-        Engine e;
+        PreparedPiano e;
         e.play (midiOf ({ on (c.note, 90) }));
         const auto decay = e.engine.getVoice (0).dec;
         e.play (midiOf ({ off (c.note) }));
 
-        const auto release = std::exp (-1.0f / rate * std::exp (2.0f + 0.017f * (float) c.note - 2.0f * 0.5f));
+        const auto release = std::exp (-1.0f / pianoRate * std::exp (2.0f + 0.017f * (float) c.note - 2.0f * 0.5f));
         if (c.released)
             EXPECT_FLOAT_EQ (e.engine.getVoice (0).dec, release);
         else
@@ -76,7 +76,7 @@ TEST (Piano, TheTopOfTheKeyboardHasNoDampers)
     }
 
     // An undamped note still ends when its envelope has faded.
-    Engine e;
+    PreparedPiano e;
     e.play (midiOf ({ on (100, 90), off (100) }));
     for (int block = 0; block < 2000 && e.engine.getActiveVoices() > 0; ++block)
         e.play ({}, 512);
@@ -85,7 +85,7 @@ TEST (Piano, TheTopOfTheKeyboardHasNoDampers)
 
 TEST (Piano, Velocity127PlaysLike100)
 {
-    Engine e;
+    PreparedPiano e;
     e.play (midiOf ({ on (60, 100), on (60, 127) }));
     const auto& a = e.engine.getVoice (0);
     const auto& b = e.engine.getVoice (1);
@@ -115,7 +115,7 @@ TEST (Piano, VelocityToHardnessMovesHardNotesToLowerRecordings)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.velocityToHardness) + " " + juce::String (c.velocity));
-        Engine e;
+        PreparedPiano e;
         e.set (PianoEngine::velocityToHardness, c.velocityToHardness);
         EXPECT_EQ (e.engine.findGroup (c.note, c.velocity), c.group);
     }
@@ -131,14 +131,14 @@ TEST (Piano, TheWideningDelayIsLongerAboveSixtyFourKilohertz)
 
     for (const auto& c : cases)
     {
-        Engine e (c.rate);
+        PreparedPiano e (c.rate);
         EXPECT_EQ (e.engine.getDelayMask(), c.mask) << c.rate;
     }
 }
 
 TEST (Piano, TheNinthNoteOfEightVoicesStealsTheQuietest)
 {
-    Engine e;
+    PreparedPiano e;
     e.set (PianoEngine::polyphony, 0.0f);
     ASSERT_EQ (e.engine.getPolyphony(), 8);
 
@@ -156,9 +156,9 @@ TEST (Piano, TheNinthNoteOfEightVoicesStealsTheQuietest)
 
 TEST (Piano, TheModulationWheelAndSoftPedalMuffleNewNotesAndAllNotesOffResetsThem)
 {
-    const auto cutoffOf = [] (const PianoEngine::Voice& voice) { return std::sqrt (voice.ff * rate); };
+    const auto cutoffOf = [] (const PianoEngine::Voice& voice) { return std::sqrt (voice.ff * pianoRate); };
 
-    Engine e;
+    PreparedPiano e;
     e.play (midiOf ({ cc (1, 127), on (60, 100) }));
     EXPECT_EQ (e.engine.getMuffling(), 0.0f);
 
@@ -179,7 +179,7 @@ TEST (Piano, TheModulationWheelAndSoftPedalMuffleNewNotesAndAllNotesOffResetsThe
 
 TEST (Piano, ARunawaySumIsSilencedRatherThanClipped)
 {
-    Engine e;
+    PreparedPiano e;
     e.set (PianoEngine::stereoWidth, 0.0f); // no delay, no spread: the outputs are the sums
     e.set (PianoEngine::polyphony, 1.0f);
 
@@ -190,7 +190,7 @@ TEST (Piano, ARunawaySumIsSilencedRatherThanClipped)
         midi.addEvent (on (36, 127), 0);
     const auto sound = e.play (midi, 4096);
 
-    Engine single;
+    PreparedPiano single;
     single.set (PianoEngine::stereoWidth, 0.0f);
     const auto alone = single.play (midiOf ({ cc (7, 127), on (36, 127) }), 4096);
 
@@ -211,7 +211,7 @@ TEST (Piano, ARunawaySumIsSilencedRatherThanClipped)
 
 TEST (Piano, TheDelayLineRingsOutAfterTheLastVoice)
 {
-    Engine e;
+    PreparedPiano e;
     e.play (midiOf ({ on (60, 100), cc (123, 0) }), 512);
     for (int block = 0; block < 100 && e.engine.getActiveVoices() > 0; ++block)
         e.play ({}, 512);

@@ -45,7 +45,7 @@ TEST (WavMuxer, TenBlocksBecomeAMono16BitWavImageAtTheRecordingsRate)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        WavMuxer::Ptr muxer = new WavMuxer (rate);
+        WavMuxer::Ptr muxer = new WavMuxer (rate, WavMuxer::maxRecordingSeconds, WavMuxer::Reserving::byOwner);
         EXPECT_EQ (muxer->getType(), "mwav");
         EXPECT_TRUE (muxer->recordsInput());
 
@@ -75,7 +75,7 @@ TEST (WavMuxer, TenBlocksBecomeAMono16BitWavImageAtTheRecordingsRate)
 
 TEST (WavMuxer, WritesAfterFinishAreIgnoredAndReadBackWaitsForTheEnd)
 {
-    WavMuxer::Ptr muxer = new WavMuxer (44100.0);
+    WavMuxer::Ptr muxer = new WavMuxer (44100.0, WavMuxer::maxRecordingSeconds, WavMuxer::Reserving::byOwner);
     const auto input = ramp (3000);
     writeBlocks (*muxer, input, 1000);
 
@@ -93,7 +93,7 @@ TEST (WavMuxer, WritesAfterFinishAreIgnoredAndReadBackWaitsForTheEnd)
 
 TEST (WavMuxer, TheRecordingIsBoundedAndLoudSamplesClip)
 {
-    WavMuxer::Ptr muxer = new WavMuxer (1000.0, 2); // two seconds at 1 kHz
+    WavMuxer::Ptr muxer = new WavMuxer (1000.0, 2, WavMuxer::Reserving::byOwner); // two seconds at 1 kHz
     std::vector<float> loud (1500, 3.0f);
     loud[1] = -3.0f;
     loud[2] = std::nanf ("");
@@ -114,7 +114,7 @@ TEST (WavMuxer, TheRecordingIsBoundedAndLoudSamplesClip)
 
 TEST (WavMuxer, ChunksAreMadeReadyAheadAndAWriteNeverAllocates)
 {
-    WavMuxer::Ptr muxer = new WavMuxer (44100.0);
+    WavMuxer::Ptr muxer = new WavMuxer (44100.0, WavMuxer::maxRecordingSeconds, WavMuxer::Reserving::byOwner);
     const int ready = muxer->getNumChunksReady();
     EXPECT_GE ((juce::int64) ready * WavMuxer::chunkSamples, 44100 * WavMuxer::aheadSeconds);
 
@@ -133,7 +133,7 @@ TEST (WavMuxer, ChunksAreMadeReadyAheadAndAWriteNeverAllocates)
 
 TEST (WavMuxer, ARenderThreadWritesWhileTheMessageThreadMakesRoom)
 {
-    WavMuxer::Ptr muxer = new WavMuxer (44100.0, 200);
+    WavMuxer::Ptr muxer = new WavMuxer (44100.0, 200, WavMuxer::Reserving::byOwner);
     const auto block = ramp (4096);
     const float* channels[] = { block.data() };
     constexpr int blocks = 2000; // about 186 s: past the chunks made ready at the start

@@ -36,13 +36,13 @@ bool playsAnOctaveUp (LuaMidiProcessor& machine)
     return machine.outputFrame.notes.size() == 1 && machine.outputFrame.notes[0].pitch == 52;
 }
 
-const std::string octave = "function OnNote (c, p, v) Note (c, p + 12, v) end";
+const std::string octaveUpScript = "function OnNote (c, p, v) Note (c, p + 12, v) end";
 } // namespace
 
 TEST (ScriptLoader, ScriptFilesLoadWhateverTheirEncodingAndLineEnds)
 {
     std::string utf16Bytes = "\xff\xfe"; // little-endian, with its byte-order mark
-    for (const char c : octave)
+    for (const char c : octaveUpScript)
     {
         utf16Bytes += c;
         utf16Bytes += '\0';
@@ -53,12 +53,12 @@ TEST (ScriptLoader, ScriptFilesLoadWhateverTheirEncodingAndLineEnds)
         const char* name;
         std::string bytes;
     } cases[] = {
-        { "Octave.lua", octave },
-        { "Octave.LUA", octave },
-        { "Octave.Lua", octave },
-        { "Octave.lua", "\xef\xbb\xbf" + octave },
-        { "Octave.lua", "-- first\r\n" + octave + "\r\n" },
-        { "Octave.lua", octave + std::string (1, '\0') + "garbage that is not Lua" },
+        { "Octave.lua", octaveUpScript },
+        { "Octave.LUA", octaveUpScript },
+        { "Octave.Lua", octaveUpScript },
+        { "Octave.lua", "\xef\xbb\xbf" + octaveUpScript },
+        { "Octave.lua", "-- first\r\n" + octaveUpScript + "\r\n" },
+        { "Octave.lua", octaveUpScript + std::string (1, '\0') + "garbage that is not Lua" },
         { "Octave.lua", utf16Bytes },
     };
 
@@ -111,7 +111,7 @@ TEST (ScriptLoader, FilesThatAreNoScriptsAreRefused)
     fixtures::ScriptFolder folder;
     juce::String error;
 
-    EXPECT_EQ (createLuaMidiProcessor (folder.write ("Octave.txt", octave), folder.get(), error), nullptr);
+    EXPECT_EQ (createLuaMidiProcessor (folder.write ("Octave.txt", octaveUpScript), folder.get(), error), nullptr);
     EXPECT_TRUE (error.isEmpty()); // not a script: no message
 
     EXPECT_EQ (createLuaMidiProcessor (folder.get().getChildFile ("Missing.lua"), folder.get(), error), nullptr);
@@ -149,7 +149,7 @@ TEST (ScriptLoader, OnStartRunsOnceAfterTheMainChunkAndItsErrorsGoToTheConsole)
     EXPECT_EQ (describing.machine->outputFrame.notes.size(), 1u);
     EXPECT_TRUE (describing.console().isEmpty());
 
-    ScriptMachine failing ("function OnStart () error ('cannot start') end " + octave);
+    ScriptMachine failing ("function OnStart () error ('cannot start') end " + octaveUpScript);
     ASSERT_NE (failing.machine, nullptr) << failing.error;
     const auto failure = failing.console();
     ASSERT_EQ (failure.size(), 1);
@@ -159,7 +159,7 @@ TEST (ScriptLoader, OnStartRunsOnceAfterTheMainChunkAndItsErrorsGoToTheConsole)
 
 TEST (ScriptLoader, AScriptIncludingItselfStillLoads)
 {
-    ScriptMachine script ("depth = (depth or 0) + 1 Include ('Self.lua') " + octave, "Self.lua");
+    ScriptMachine script ("depth = (depth or 0) + 1 Include ('Self.lua') " + octaveUpScript, "Self.lua");
     ASSERT_NE (script.machine, nullptr) << script.error;
     EXPECT_TRUE (playsAnOctaveUp (*script.machine));
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int cacheSets = 256;
+constexpr int fingeringCacheSets = 256;
 constexpr int maxAlternatives = Grip::numFingers * maxFingerings; // first fingers 1 to 4
 constexpr float stepCost = 0.1f;
 constexpr float maxShiftCost = 1.0f;
@@ -173,7 +173,7 @@ bool FingerAnnotator::annotate (Track& track, bool onlyIfNeeded)
         return true;
 
     const int count = track.events.size();
-    std::vector<RunFingerings> cache ((size_t) cacheSets);
+    std::vector<RunFingerings> cache ((size_t) fingeringCacheSets);
     BestFirstSearch<Fingered> search;
 
     // From before the first event, no finger down, to the cheapest fingering of the last run.
@@ -187,7 +187,7 @@ bool FingerAnnotator::annotate (Track& track, bool onlyIfNeeded)
                 return;
             }
 
-            auto& run = cache[(size_t) (node.last + cacheSets) % cacheSets];
+            auto& run = cache[(size_t) (node.last + fingeringCacheSets) % fingeringCacheSets];
             if (run.from != node.last)
                 listFingerings (track, node.last, run);
 
@@ -220,5 +220,5 @@ bool FingerAnnotator::annotate (Track& track, bool onlyIfNeeded)
 size_t FingerAnnotator::searchBytes() noexcept
 {
     return BestFirstSearch<Fingered>::reservedBytes()
-           + cacheSets * (sizeof (RunFingerings) + (size_t) maxAlternatives * sizeof (Grip));
+           + fingeringCacheSets * (sizeof (RunFingerings) + (size_t) maxAlternatives * sizeof (Grip));
 }

@@ -10,7 +10,7 @@ namespace
 {
 constexpr uint8_t unsetGrip = 255; // a grip number that, like 0, says nothing about the track
 constexpr float extraPlaceCost = 0.5f;
-constexpr int cacheSets = 1024;
+constexpr int gripCacheSets = 1024;
 
 /** A node of the search: the events [first, last] form one grip. */
 struct GripRange
@@ -144,14 +144,14 @@ bool GlobalGripAnnotator::annotate (Track& track, bool onlyIfNeeded)
     }
 
     const int count = track.events.size();
-    std::vector<GripSteps> cache ((size_t) cacheSets);
+    std::vector<GripSteps> cache ((size_t) gripCacheSets);
     BestFirstSearch<GripRange> search;
 
     // From before the first event to the cheapest split that covers the last one.
     const int goal = search.run (
         GripRange { -1, -1 }, [count] (const GripRange& range) { return range.last >= count - 1; },
         [&] (const GripRange& range, auto&& add) {
-            auto& steps = cache[(size_t) (range.last + cacheSets) % cacheSets];
+            auto& steps = cache[(size_t) (range.last + gripCacheSets) % gripCacheSets];
             if (steps.from != range.last)
                 findSteps (track, range.last, steps);
 
@@ -177,5 +177,5 @@ bool GlobalGripAnnotator::annotate (Track& track, bool onlyIfNeeded)
 
 size_t GlobalGripAnnotator::searchBytes() noexcept
 {
-    return BestFirstSearch<GripRange>::reservedBytes() + cacheSets * sizeof (GripSteps);
+    return BestFirstSearch<GripRange>::reservedBytes() + gripCacheSets * sizeof (GripSteps);
 }

@@ -1,0 +1,49 @@
+# CTest runs a GoogleTest program one suite per process: starting a process of a sanitized test
+# program costs more than most tests' own work, and a suite's tests share nothing a test could leak
+# into the next (each builds what it uses; the tests find any order dependence when run shuffled,
+# see the README). After each build of the program a script lists its tests and writes one CTest
+# test per suite, named PREFIX + suite ("tsan.TarvexClientTest"), which runs the suite's tests
+# with --gtest_filter.
+#
+# pelvanore_add_test_suites(target [PREFIX text] [EXCLUDE filter] [ENVIRONMENT vars...]
+#                           [LABELS labels...] [TIMEOUT seconds])
+#   EXCLUDE      tests left out, as the negative part of a --gtest_filter ("A.*:B.C*")
+#   ENVIRONMENT  NAME=VALUE entries for the suite's process
+#   LABELS       CTest labels of every suite; a suite whose name ends in "Long" (the full form of
+#                tests that also have a shorter one) gets the label "long" as well, which the test
+#                script leaves out (ctest -L long runs them)
+#   TIMEOUT      seconds a suite may run (default 600), so a hang fails fast
+# A suite's COST (CTest starts the costly ones first) is the number of its tests, unless
+# tests/suite-costs.txt names its measured seconds.
+
+set(PELVANORE_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ListTestSuites.cmake")
+
+function(pelvanore_add_test_suites target)
+    cmake_parse_arguments(ARG "" "PREFIX;EXCLUDE;TIMEOUT" "ENVIRONMENT;LABELS" ${ARGN})
+
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 600)
+    endif()
+
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    # The arguments travel to the script through a file, so that lists and quotes arrive whole.
+    set(arguments "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_arguments.cmake")
+    file(GENERATE OUTPUT "${arguments}" CONTENT "
+set(PROGRAM \"$<TARGET_FILE:${target}>\")
+set(OUTPUT \"${output}\")
+set(PREFIX \"${ARG_PREFIX}\")
+set(EXCLUDE \"${ARG_EXCLUDE}\")
+set(ENVIRONMENT \"${ARG_ENVIRONMENT}\")
+set(LABELS \"${ARG_LABELS}\")
+set(TIMEOUT \"${ARG_TIMEOUT}\")
+set(COSTS \"${CMAKE_SOURCE_DIR}/tests/suite-costs.txt\")
+set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+")
+
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -D "ARGUMENTS=${arguments}" -P "${PELVANORE_TEST_SUITES_SCRIPT}"
+        VERBATIM)
+
+    # Before the first build the file does not exist yet; CTest then finds no suites of the target.
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${output}")
+endfunction()

@@ -1,0 +1,24 @@
+#pragma once
+
+// What the ELF readers of the platform layer (the export list of a library file, the check of a
+// library image before it is loaded) share: the class and byte order of this program's own
+// images, and the bounds check of a range inside a file's bytes.
+//
+// Threads: constants and a plain function.
+
+#include <juce_core/juce_core.h>
+
+#include <elf.h>
+
+namespace ElfImage
+{
+constexpr unsigned char ownClass = sizeof (void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char ownByteOrder =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? (unsigned char) ELFDATA2LSB : (unsigned char) ELFDATA2MSB;
+
+/** The range [offset, offset + length) lies inside total bytes (without overflowing). */
+inline bool fitsIn (juce::uint64 offset, juce::uint64 length, juce::uint64 total) noexcept
+{
+    return offset <= total && length <= total - offset;
+}
+} // namespace ElfImage
