@@ -28,6 +28,7 @@ using List = ModuleCatalogue::List;
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 constexpr int warmUpBlocks = 4; // blocks after a load before the render thread is in its steady state
+constexpr int exampleOpeningSamples = (int) (2.5 * rate); // the example's first notes
 
 juce::AudioBuffer<float> readExample()
 {
@@ -133,14 +134,16 @@ protected:
         (through != nullptr ? through : plugin.get())->processBlock (audio, midi);
     }
 
-    /** Plays the whole example; false (with a failure) on a sample that is not a number or an
-        allocation in a steady-state block. Adds the output of channel 0 to `sound` when given. */
-    void playExample (const juce::String& what, std::vector<float>* sound = nullptr)
+    /** Plays the example (its first `samples` when given); false (with a failure) on a sample that
+        is not a number or an allocation in a steady-state block. Adds the output of channel 0 to
+        `sound` when given. */
+    void playExample (const juce::String& what, std::vector<float>* sound = nullptr, int samples = -1)
     {
         long allocations = 0;
         int notFinite = 0;
+        const int length = samples < 0 ? example.getNumSamples() : juce::jmin (samples, example.getNumSamples());
 
-        for (int position = 0, index = 0; position < example.getNumSamples(); position += blockSize, ++index)
+        for (int position = 0, index = 0; position < length; position += blockSize, ++index)
         {
             if (index < warmUpBlocks)
                 block (position);
@@ -179,77 +182,102 @@ double rmsOf (const std::vector<float>& sound, int from, int count)
 }
 } // namespace
 
-TEST_F (CatalogueInThePlugin, EveryModuleOfEveryListPlaysTheExampleInItsSlot)
+namespace
 {
-    ASSERT_GT (example.getNumSamples(), 0);
-
-    // Effects go into the stomp slot behind nothing, cabinets and the reverb behind a "Direct" amp
-    // that starts the guitar chain; machines, tools and instruments into their own first slot.
-    const auto slotFor = [this] (List list) {
-        switch (list)
-        {
-            case List::effects:
-                return slotOf ("stomp-effect");
-            case List::cabinets:
-                return slotOf ("amp-cabinet");
-            case List::reverbs:
-                return slotOf ("reverb");
-            case List::midiMachines:
-                return slotOf ("midimachine1");
-            case List::tools:
-                return slotOf ("tool");
-            case List::instruments:
-            default:
-                return slotOf ("instrument");
-        }
-    };
-
-    juce::StringArray played;
-    int listed = 0;
-
-    for (auto list :
-         { List::instruments, List::effects, List::cabinets, List::reverbs, List::midiMachines, List::tools })
+/** The sweep over every module of every list: the test plays the example's opening (its first
+    notes), the long form all of it. */
+class CatalogueSweep : public CatalogueInThePlugin
+{
+protected:
+    /** Every module of every list in its slot plays the example's first `samples` (all of it when
+        negative); the folders' modules and those made by name only are among them. */
+    void playEveryModule (int samples)
     {
-        const auto entries = controller().getCatalogue().getList (list).getTypes();
-        EXPECT_FALSE (entries.isEmpty());
+        ASSERT_GT (example.getNumSamples(), 0);
 
-        for (const auto& entry : entries)
+        // Effects go into the stomp slot behind nothing, cabinets and the reverb behind a "Direct" amp
+        // that starts the guitar chain; machines, tools and instruments into their own first slot.
+        const auto slotFor = [this] (List list) {
+            switch (list)
+            {
+                case List::effects:
+                    return slotOf ("stomp-effect");
+                case List::cabinets:
+                    return slotOf ("amp-cabinet");
+                case List::reverbs:
+                    return slotOf ("reverb");
+                case List::midiMachines:
+                    return slotOf ("midimachine1");
+                case List::tools:
+                    return slotOf ("tool");
+                case List::instruments:
+                default:
+                    return slotOf ("instrument");
+            }
+        };
+
+        juce::StringArray played;
+        int listed = 0;
+
+        for (auto list :
+             { List::instruments, List::effects, List::cabinets, List::reverbs, List::midiMachines, List::tools })
         {
-            const auto name = pluginDisplayName (entry);
+            const auto entries = controller().getCatalogue().getList (list).getTypes();
+            EXPECT_FALSE (entries.isEmpty());
+
+            for (const auto& entry : entries)
+            {
+                const auto name = pluginDisplayName (entry);
+                SCOPED_TRACE (name);
+                ++listed;
+
+                const int slot = slotFor (list);
+                const bool behindAmp = list == List::cabinets || list == List::reverbs;
+                ASSERT_EQ (controller().loadModuleIntoSlot (slotOf ("amp"), behindAmp ? "Direct" : "", {}), "");
+                ASSERT_EQ (controller().loadModuleIntoSlot (slot, name, {}), "");
+
+                const auto module = controller().getPlayer()->getRackSlot (slot).getInstance();
+                ASSERT_NE (module, nullptr);
+                EXPECT_EQ (module->getLoadError(), "");
+
+                playExample (name, nullptr, samples);
+                controller().loadModuleIntoSlot (slot, {}, {});
+                played.add (name);
+            }
+        }
+
+        // The folders' modules are among them, and so are those the factory makes by name only.
+        for (const auto* expected :
+             { "Sines (SFZ)", "Octave", "Warm", "Small Box", "Big Room", "Cabinet 6 (1_2352597776958060087)" })
+            EXPECT_TRUE (played.contains (expected)) << expected << " in " << played.joinIntoString (", ");
+
+        for (const auto& [key, name] : { std::pair ("amp", "Vorn Amp"), std::pair ("amp", "Tube Amp (HQ)"),
+                                         std::pair ("midimachine1", "Bassline only"),
+                                         std::pair ("tool", "Oscilloscope"), std::pair ("tool", "Frequency Response") })
+        {
             SCOPED_TRACE (name);
-            ++listed;
-
-            const int slot = slotFor (list);
-            const bool behindAmp = list == List::cabinets || list == List::reverbs;
-            ASSERT_EQ (controller().loadModuleIntoSlot (slotOf ("amp"), behindAmp ? "Direct" : "", {}), "");
-            ASSERT_EQ (controller().loadModuleIntoSlot (slot, name, {}), "");
-
-            const auto module = controller().getPlayer()->getRackSlot (slot).getInstance();
-            ASSERT_NE (module, nullptr);
-            EXPECT_EQ (module->getLoadError(), "");
-
-            playExample (name);
-            controller().loadModuleIntoSlot (slot, {}, {});
-            played.add (name);
+            ASSERT_EQ (controller().loadModuleIntoSlot (slotOf (key), name, {}), "");
+            playExample (name, nullptr, samples);
+            controller().loadModuleIntoSlot (slotOf (key), {}, {});
         }
+
+        EXPECT_GE (listed, 30);
     }
+};
 
-    // The folders' modules are among them, and so are those the factory makes by name only.
-    for (const auto* expected :
-         { "Sines (SFZ)", "Octave", "Warm", "Small Box", "Big Room", "Cabinet 6 (1_2352597776958060087)" })
-        EXPECT_TRUE (played.contains (expected)) << expected << " in " << played.joinIntoString (", ");
+class CatalogueSweepLong : public CatalogueSweep
+{
+};
+} // namespace
 
-    for (const auto& [key, name] : { std::pair ("amp", "Vorn Amp"), std::pair ("amp", "Tube Amp (HQ)"),
-                                     std::pair ("midimachine1", "Bassline only"), std::pair ("tool", "Oscilloscope"),
-                                     std::pair ("tool", "Frequency Response") })
-    {
-        SCOPED_TRACE (name);
-        ASSERT_EQ (controller().loadModuleIntoSlot (slotOf (key), name, {}), "");
-        playExample (name);
-        controller().loadModuleIntoSlot (slotOf (key), {}, {});
-    }
+TEST_F (CatalogueSweep, EveryModuleOfEveryListPlaysTheExamplesOpeningInItsSlot)
+{
+    playEveryModule (exampleOpeningSamples);
+}
 
-    EXPECT_GE (listed, 30);
+TEST_F (CatalogueSweepLong, EveryModuleOfEveryListPlaysTheWholeExampleInItsSlot)
+{
+    playEveryModule (-1);
 }
 
 TEST_F (CatalogueInThePlugin, ChoosingDelayForTheAmpSlotChangesTheAudioAtTheNextBlockWithoutADropout)

@@ -163,7 +163,12 @@ Run feedLikeThePlayer (RecognitionProcessor& recogniser, const std::vector<float
 } // namespace
 
 //==============================================================================
-TEST (RecogniserSweep, EveryRecogniserRunsAtEverySupportedRateAndBlockLengthWithoutAllocatingAndStaysSane)
+namespace
+{
+/** Every recogniser at every supported rate, fed in blocks of each length (and in single samples
+    at the rates singleSampleRates names): no allocation, no fault, a frame per hop and every
+    pitch of its line heard once. */
+void sweepEveryRecogniser (std::initializer_list<int> singleSampleRates)
 {
     for (const auto& kind : everyRecogniser())
     {
@@ -181,6 +186,10 @@ TEST (RecogniserSweep, EveryRecogniserRunsAtEverySupportedRateAndBlockLengthWith
 
             for (const int block : blockSizes)
             {
+                if (block == 1
+                    && std::find (singleSampleRates.begin(), singleSampleRates.end(), rate) == singleSampleRates.end())
+                    continue;
+
                 const auto where = ::testing::Message() << kind.name << " at " << rate << " Hz in blocks of " << block;
 
                 // Each run after the first starts from a reset: prepared again for the same rate.
@@ -204,6 +213,18 @@ TEST (RecogniserSweep, EveryRecogniserRunsAtEverySupportedRateAndBlockLengthWith
             }
         }
     }
+}
+} // namespace
+
+TEST (RecogniserSweep, EveryRecogniserRunsAtEverySupportedRateAndBlockLengthWithoutAllocatingAndStaysSane)
+{
+    // Single samples at a rate of each family; the long form feeds them at every rate.
+    sweepEveryRecogniser ({ 44100, 48000 });
+}
+
+TEST (RecogniserSweepLong, EveryRecogniserRunsAtEverySupportedRateAndBlockLengthWithoutAllocatingAndStaysSane)
+{
+    sweepEveryRecogniser ({ 44100, 48000, 88200, 96000, 176400, 192000 });
 }
 
 TEST (RecogniserSweep, ARecogniserNeverPreparedOrPreparedForAnUnsupportedRateRecognisesNothing)

@@ -1,5 +1,5 @@
 // The plug-in processor at host rates no recogniser supports: the example bass line, resampled to
-// 22.05, 32 and 384 kHz as a host session at that rate would play it, goes in block by block, and
+// 22.05, 32 and 64 kHz (and, in the long form, 384 kHz) as a host session at that rate would play it, goes in block by block, and
 // the plug-in's MIDI must follow the written line: the fifteen notes in order, each starting near
 // its written onset counted in the host's own samples. The log says once that the input is heard
 // resampled.
@@ -81,9 +81,54 @@ juce::AudioBuffer<float> exampleAt (double hostRate)
     return host;
 }
 
+juce::String describe (const std::vector<Note>& notes)
+{
+    juce::StringArray words;
+    for (const auto& note : notes)
+        words.add (juce::String (note.pitch) + "@" + juce::String (juce::roundToInt (note.startMs)));
+    return words.joinIntoString (" ");
+}
+
 class MCPluginSampleRates : public GuiTest
 {
 protected:
+    /** Plays the example at each host rate (with the rate the recogniser hears it at): the notes
+        follow the written line, and the log says once that the input is heard resampled. */
+    void expectTheWrittenLineAt (std::initializer_list<std::pair<double, int>> cases)
+    {
+        const auto written = writtenLine();
+        ASSERT_EQ (written.size(), 15u);
+
+        for (const auto& [rate, recognitionRate] : cases)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz");
+            const auto notes = play (rate);
+
+            size_t next = 0;
+
+            for (const auto& note : notes)
+            {
+                const bool matches = next < written.size() && note.pitch == written[next].pitch
+                                     && note.startMs - written[next].startMs >= earliestOnsetMs
+                                     && note.startMs - written[next].startMs <= latestOnsetMs;
+
+                if (matches && note.endMs - note.startMs >= shortNoteMs)
+                    ++next;
+                else
+                    ADD_FAILURE() << "a note of " << note.pitch << " at " << note.startMs << " ms is not the next note";
+            }
+
+            EXPECT_EQ (next, written.size())
+                << "recognised: " << describe (notes) << "\nwritten:    " << describe (written);
+
+            const auto line = "Sample rate " + juce::String ((int) rate)
+                              + " Hz: no recogniser runs at this rate; it hears the input resampled to "
+                              + juce::String (recognitionRate) + " Hz";
+            EXPECT_EQ (log.indexOf (line), log.lastIndexOf (line)) << "said once";
+            EXPECT_TRUE (log.contains (line)) << log;
+        }
+    }
+
     /** Plays the example through a new plug-in at the rate; the notes it sent, in host time. */
     std::vector<Note> play (double rate)
     {
@@ -156,48 +201,19 @@ protected:
     juce::String log;
 };
 
-juce::String describe (const std::vector<Note>& notes)
+/** The full form, 384 kHz among the rates: labelled long. */
+class MCPluginSampleRatesLong : public MCPluginSampleRates
 {
-    juce::StringArray words;
-    for (const auto& note : notes)
-        words.add (juce::String (note.pitch) + "@" + juce::String (juce::roundToInt (note.startMs)));
-    return words.joinIntoString (" ");
-}
+};
 } // namespace
 
 TEST_F (MCPluginSampleRates, TheExamplesLineComesOutAtRatesNoRecogniserRunsAt)
 {
-    const auto written = writtenLine();
-    ASSERT_EQ (written.size(), 15u);
+    // Up from 22.05 and 32 kHz, and down from 64 kHz (the long form goes down from 384 kHz).
+    expectTheWrittenLineAt ({ { 22050.0, 44100 }, { 32000.0, 48000 }, { 64000.0, 48000 } });
+}
 
-    const std::pair<double, int> cases[] = { { 22050.0, 44100 }, { 32000.0, 48000 }, { 384000.0, 48000 } };
-
-    for (const auto& [rate, recognitionRate] : cases)
-    {
-        SCOPED_TRACE (juce::String (rate) + " Hz");
-        const auto notes = play (rate);
-
-        size_t next = 0;
-
-        for (const auto& note : notes)
-        {
-            const bool matches = next < written.size() && note.pitch == written[next].pitch
-                                 && note.startMs - written[next].startMs >= earliestOnsetMs
-                                 && note.startMs - written[next].startMs <= latestOnsetMs;
-
-            if (matches && note.endMs - note.startMs >= shortNoteMs)
-                ++next;
-            else
-                ADD_FAILURE() << "a note of " << note.pitch << " at " << note.startMs << " ms is not the next note";
-        }
-
-        EXPECT_EQ (next, written.size()) << "recognised: " << describe (notes)
-                                         << "\nwritten:    " << describe (written);
-
-        const auto line = "Sample rate " + juce::String ((int) rate)
-                          + " Hz: no recogniser runs at this rate; it hears the input resampled to "
-                          + juce::String (recognitionRate) + " Hz";
-        EXPECT_EQ (log.indexOf (line), log.lastIndexOf (line)) << "said once";
-        EXPECT_TRUE (log.contains (line)) << log;
-    }
+TEST_F (MCPluginSampleRatesLong, TheExamplesLineComesOutAtRatesNoRecogniserRunsAt)
+{
+    expectTheWrittenLineAt ({ { 22050.0, 44100 }, { 32000.0, 48000 }, { 384000.0, 48000 } });
 }

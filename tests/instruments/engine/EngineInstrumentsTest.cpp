@@ -300,7 +300,12 @@ TEST (EngineInstruments, AFrameWithoutNotesEndsEveryKeySentBeforeAndTheSameFrame
     }
 }
 
-TEST (EngineInstruments, PlayEveryRateAndBlockSizeWithoutAllocatingAndWithFiniteSound)
+namespace
+{
+/** Every instrument at every rate and block size, a chord of thirty-two keys moving for the given
+    time (and at least minBlocks blocks, enough for both controllers to come): nothing allocated,
+    the sound finite and bounded. */
+void playEveryRateAndBlockSize (double seconds, int minBlocks)
 {
     const int rates[] = { 8000, 22050, 44100, 48000, 96000, 192000 };
     const int blockSizes[] = { 1, 7, 64, 512, 4096, 16384 };
@@ -323,7 +328,7 @@ TEST (EngineInstruments, PlayEveryRateAndBlockSizeWithoutAllocatingAndWithFinite
                 TarvexFrame frame;
                 int allocations = 0;
                 float peak = 0.0f;
-                const int blocks = juce::jmax (40, rate / 2 / blockSize);
+                const int blocks = juce::jmax (minBlocks, (int) (rate * seconds) / blockSize);
 
                 for (int b = 0; b < blocks; ++b)
                 {
@@ -354,6 +359,17 @@ TEST (EngineInstruments, PlayEveryRateAndBlockSizeWithoutAllocatingAndWithFinite
             }
         }
     }
+}
+} // namespace
+
+TEST (EngineInstruments, PlayEveryRateAndBlockSizeWithoutAllocatingAndWithFiniteSound)
+{
+    playEveryRateAndBlockSize (0.1, 18);
+}
+
+TEST (EngineInstrumentsLong, PlayEveryRateAndBlockSizeWithoutAllocatingAndWithFiniteSound)
+{
+    playEveryRateAndBlockSize (0.5, 40);
 }
 
 TEST (EngineInstruments, ControllersAtTheirExtremesKeepTheSoundFiniteAtEveryRate)
