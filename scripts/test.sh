@@ -42,7 +42,8 @@ finish_phase "build optimised"
 cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DPELVANORE_FUZZ=ON -DPELVANORE_TSAN_TESTS=ON -DPELVANORE_BUILD_PLUGIN=OFF \
     -DPELVANORE_BUILD_BENCHMARKS=OFF -DPELVANORE_BUILD_TOOLS=OFF \
-    -DPELVANORE_PREBUILT_TEST_PLUGINS="$build/tests/plugin/hosted/artefacts" >/dev/null
+    -DPELVANORE_PREBUILT_TEST_PLUGINS="$build/tests/plugin/hosted/artefacts" \
+    -DPELVANORE_PREBUILT_SCANNER_CHILD="$build/tests/pelvanore_scanner_child" >/dev/null
 finish_phase "configure sanitized"
 cmake --build "$sanitized" --parallel "$jobs"
 finish_phase "build sanitized"
