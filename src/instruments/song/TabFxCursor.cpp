@@ -77,8 +77,11 @@ juce::String TabFxCursor::readString()
     take (length + 1);
     const auto* text = reinterpret_cast<const char*> (start);
 
+    // JUCE takes an encoded zero (0xc0 0x80) for valid UTF-8 and keeps its bytes, which then end
+    // the text early when it is measured or written: such a text is read as bytes too.
     if (juce::CharPointer_UTF8::isValidString (text, (int) length))
-        return juce::String::fromUTF8 (text, (int) length);
+        if (auto utf8 = juce::String::fromUTF8 (text, (int) length); utf8.getNumBytesAsUTF8() == length)
+            return utf8;
 
     // Not UTF-8: one character per byte, so that what is written again reads back the same.
     juce::String latin1;

@@ -451,3 +451,16 @@ TEST (TabFxFormat, ATextThatIsNotUtf8ReadsBackTheSameAfterWriting)
     EXPECT_EQ (again->text3, song->text3);
     EXPECT_EQ (again->tracks.at (0)->name, song->tracks.at (0)->name);
 }
+
+TEST (TabFxFormat, ATextHoldingAnEncodedZeroReadsBackAfterWriting)
+{
+    // 0xc0 0x80 decodes to the character zero, which must not cut the text short when written.
+    const auto song = readBytes (Bytes().bytes ({ 5, 0xc0, 0x80, 0x07, 0, 1 }));
+    ASSERT_NE (song, nullptr);
+
+    const auto file = writeSong (*song);
+    juce::String error;
+    const auto again = readBytes (file.getData(), file.getSize(), error);
+    ASSERT_NE (again, nullptr) << error << "\n" << juce::String::toHexString (file.getData(), (int) file.getSize());
+    EXPECT_EQ (again->text3, song->text3);
+}
