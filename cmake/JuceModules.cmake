@@ -1,5 +1,5 @@
-# The JUCE modules are compiled once into one static library that the plug-in, the tests and
-# the tools all link. Its include paths and definitions travel with it. The ThreadSanitizer test
+# The JUCE modules the program uses are compiled once into one static library that the plug-in,
+# the tests and the tools all link. Its include paths and definitions travel with it. The ThreadSanitizer test
 # build compiles them a second time with its own flags (pelvanore_add_juce), since the sanitizer
 # must see every atomic and lock of the code it checks.
 #
@@ -11,14 +11,12 @@ function(pelvanore_add_juce target)
 
     target_link_libraries(${target}
         PRIVATE
-            juce::juce_analytics
             juce::juce_audio_basics
             juce::juce_audio_devices
             juce::juce_audio_formats
             juce::juce_audio_processors
             juce::juce_audio_utils
             juce::juce_core
-            juce::juce_cryptography
             juce::juce_data_structures
             juce::juce_dsp
             juce::juce_events
@@ -97,8 +95,7 @@ if(PELVANORE_FUZZ)
     # plainly at -O1: they take half the build's time, and nothing is learnt there; the tests that
     # share this build paint with them. (The DSP module stays instrumented: the analysis computes
     # its transforms with it.)
-    foreach(module juce_gui_basics juce_gui_extra juce_graphics juce_audio_utils juce_audio_devices
-                   juce_analytics juce_cryptography)
+    foreach(module juce_gui_basics juce_gui_extra juce_graphics juce_audio_utils juce_audio_devices)
         set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES
             COMPILE_OPTIONS "-O1;-fno-sanitize=all;-fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table")
     endforeach()

@@ -34,9 +34,7 @@ trap report EXIT
 "$root/scripts/setup.sh"
 finish_phase setup
 
-cmake -S "$root" -B "$build" -G Ninja -DPELVANORE_TEST_SUITES=threaded >/dev/null
-finish_phase "configure optimised"
-cmake --build "$build" --parallel "$jobs"
+"$root/scripts/build.sh" -DPELVANORE_TEST_SUITES=threaded
 finish_phase "build optimised"
 
 cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
