@@ -107,7 +107,7 @@ MidiProcessor* fastArpeggiator()
 } // namespace
 
 BENCHMARK_CAPTURE (
-    machineBlock, MachineBase, [] { return new MidiProcessor (VSTHostProcessor::genericEditor); }, true);
+    machineBlock, MachineBase, [] { return new MidiProcessor (EditorKind::parameters); }, true);
 BENCHMARK_CAPTURE (
     machineBlock, Bassline, [] { return new BasslineMidiProcessor(); }, false);
 BENCHMARK_CAPTURE (

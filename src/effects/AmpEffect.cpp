@@ -23,7 +23,6 @@ AmpEffect::AmpEffect (AmpKind ampKind)
     : Effect (nameOf (ampKind), nameOf (ampKind)),
       kind (ampKind)
 {
-    editorType = genericEditor;
     rebuild();
     setCurrentProgram (0);
 }

@@ -53,6 +53,8 @@ public:
     explicit AmpEffect (AmpKind kind);
     ~AmpEffect() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+
     /** "Vorn Amp", "Tube Amp" or "Solid State Amp". */
     static juce::String nameOf (AmpKind kind);
 

@@ -13,7 +13,6 @@ constexpr std::array<const char*, ChorusEffect::numParameters> chorusParameterNa
 ChorusEffect::ChorusEffect()
     : ATKEffect ("Chorus", "Chorus")
 {
-    editorType = genericEditor;
 }
 
 ChorusEffect::~ChorusEffect()

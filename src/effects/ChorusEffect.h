@@ -42,6 +42,8 @@ public:
     ChorusEffect();
     ~ChorusEffect() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+
     int getNumPrograms() override { return 1; }
     juce::String getProgramName (int) override { return "default"; }
     void setCurrentProgram (int) override {}

@@ -12,7 +12,6 @@ constexpr std::array<const char*, DelayEffect::numParameters> delayParameterName
 DelayEffect::DelayEffect()
     : ATKEffect ("Delay", "Delay")
 {
-    editorType = genericEditor;
 }
 
 DelayEffect::~DelayEffect()

@@ -38,6 +38,8 @@ public:
     DelayEffect();
     ~DelayEffect() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+
     int getNumPrograms() override { return 1; }
     juce::String getProgramName (int) override { return "default"; }
     void setCurrentProgram (int) override {}

@@ -3,7 +3,6 @@
 DirectEffect::DirectEffect()
     : Effect ("Direct", "Direct throughput")
 {
-    editorType = genericEditor;
 }
 
 DirectEffect::~DirectEffect() = default;

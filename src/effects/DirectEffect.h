@@ -14,6 +14,8 @@ public:
     DirectEffect();
     ~DirectEffect() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+
     int getNumPrograms() override { return 1; }
     juce::String getProgramName (int) override { return "default"; }
     void setCurrentProgram (int) override {}

@@ -9,7 +9,7 @@ Effect::Effect (const juce::String& effectName, const juce::String& effectTypeNa
     : name (effectName),
       typeName (effectTypeName)
 {
-    layoutValue = effectLayoutValue;
+    layoutValue = builtInEditorLayoutValue;
 }
 
 Effect::~Effect() = default;

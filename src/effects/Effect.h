@@ -11,9 +11,6 @@
 class Effect : public VSTHostProcessor
 {
 public:
-    /** The editor layout value every effect gives its editor. */
-    static constexpr int effectLayoutValue = 12;
-
     Effect (const juce::String& effectName, const juce::String& effectTypeName);
     ~Effect() override;
 

@@ -43,8 +43,6 @@ double sweepSeconds (double rawRate)
 FlangerEffect::FlangerEffect()
     : ATKEffect ("Flanger", "Flanger")
 {
-    editorType = genericEditor;
-
     const float defaults[numParameters] = { 0.5f, 0.5f, 0.47f, 0.5f, 1.0f };
     for (int i = 0; i < numParameters; ++i)
         values[(size_t) i] = defaults[i];

@@ -70,6 +70,8 @@ public:
     FlangerEffect();
     ~FlangerEffect() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+
     int getNumPrograms() override { return 1; }
     juce::String getProgramName (int) override { return "default"; }
     void setCurrentProgram (int) override {}

@@ -25,7 +25,6 @@ SD1Effect::SD1Effect (OverdriveKind overdriveKind)
     : Effect (nameOf (overdriveKind), "Overdrive Pedal"),
       kind (overdriveKind)
 {
-    editorType = genericEditor;
     rebuild();
 }
 

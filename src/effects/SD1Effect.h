@@ -45,6 +45,8 @@ public:
     explicit SD1Effect (OverdriveKind kind);
     ~SD1Effect() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+
     /** "VD1 Overdrive" or "VS9 Screamer". */
     static juce::String nameOf (OverdriveKind kind);
 

@@ -207,6 +207,10 @@ public:
 
     MidiLearn& getMidiLearn() noexcept { return midiLearn; }
 
+    /** The collaborators a UI context borrows (ui/bridge/UiContext.h). Message thread. */
+    ControlStore& getControlStore() noexcept { return controls; }
+    PatchLibrary& getPatchLibrary() noexcept { return patches; }
+
     //==============================================================================
     // Recognition, setters and MIDI from the user interface.
 

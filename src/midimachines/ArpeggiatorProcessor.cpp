@@ -50,7 +50,7 @@ int64_t roundedFrames (double x) noexcept
 } // namespace
 
 ArpeggiatorProcessor::ArpeggiatorProcessor()
-    : MidiProcessor (genericEditor)
+    : MidiProcessor (EditorKind::parameters)
 {
 }
 

@@ -20,7 +20,7 @@ juce::String noteName (int pitch)
 } // namespace
 
 BassMidiProcessor::BassMidiProcessor (Edition edition)
-    : MidiProcessor (genericEditor),
+    : MidiProcessor (EditorKind::parameters),
       lowestBassPitch (BassNotes::lowestBassPitch (edition))
 {
 }

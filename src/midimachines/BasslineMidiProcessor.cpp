@@ -16,7 +16,7 @@ int defaultHighestPitchOf (Edition edition)
 } // namespace
 
 BasslineMidiProcessor::BasslineMidiProcessor (Edition edition)
-    : MidiProcessor (basslineEditor),
+    : MidiProcessor (EditorKind::bassline),
       lowestBassPitch (BassNotes::lowestBassPitch (edition)),
       highestPitch (defaultHighestPitchOf (edition))
 {

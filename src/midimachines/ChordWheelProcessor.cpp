@@ -3,7 +3,7 @@
 #include "midimachines/MachineParameters.h"
 
 ChordWheelProcessor::ChordWheelProcessor()
-    : MidiProcessor (chordWheelView)
+    : MidiProcessor (EditorKind::chordWheel)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "midimachines/FrequencyResponseProcessor.h"
 
 FrequencyResponseProcessor::FrequencyResponseProcessor()
-    : MidiProcessor (deepToneEditor)
+    : MidiProcessor (EditorKind::frequencyResponse)
 {
 }
 

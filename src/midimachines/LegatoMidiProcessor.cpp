@@ -1,7 +1,7 @@
 #include "midimachines/LegatoMidiProcessor.h"
 
 LegatoMidiProcessor::LegatoMidiProcessor (int controlMs)
-    : MidiProcessor (sustainEditor),
+    : MidiProcessor (EditorKind::sustain),
       legatoMs (controlMs == controlMaximumMs ? longestLegatoMs : controlMs)
 {
 }

@@ -1,7 +1,7 @@
 #include "midimachines/MidiMonitorProcessor.h"
 
 MidiMonitorProcessor::MidiMonitorProcessor()
-    : MidiProcessor (midiMonitorView)
+    : MidiProcessor (EditorKind::midiMonitor)
 {
     sentNoteKeys.reserve (TarvexFrame::maxNotes);
     blockMidi.ensureSize (TarvexFrame::reservedMidiBytes);

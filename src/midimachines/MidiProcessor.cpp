@@ -1,8 +1,8 @@
 #include "midimachines/MidiProcessor.h"
 
-MidiProcessor::MidiProcessor (int editorTypeCode)
+MidiProcessor::MidiProcessor (EditorKind kind)
+    : editorKind (kind)
 {
-    editorType = editorTypeCode;
     previousNoteKeys.reserve (TarvexFrame::maxNotes);
     endedNoteKeys.reserve (TarvexFrame::maxNotes);
 }

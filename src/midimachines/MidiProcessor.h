@@ -29,8 +29,11 @@ public:
     static constexpr const char* makerName = "Pelvanore";
     static constexpr const char* machineVersion = "1.0";
 
-    explicit MidiProcessor (int editorTypeCode);
+    /** The machine's editor kind is fixed here, by each machine class. */
+    explicit MidiProcessor (EditorKind kind);
     ~MidiProcessor() override;
+
+    EditorKind getEditorKind() const override { return editorKind; }
 
     //==============================================================================
     juce::String getName() override { return "Abstract"; }
@@ -119,6 +122,7 @@ protected:
     std::vector<NoteKey> endedNoteKeys;
 
 private:
+    const EditorKind editorKind;
     std::atomic<bool> outputClearRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE (MidiProcessor)

@@ -19,7 +19,7 @@ void pushSamples (std::array<float, OscilloscopeProcessor::historyLength>& histo
 } // namespace
 
 OscilloscopeProcessor::OscilloscopeProcessor()
-    : MidiProcessor (oscilloscopeView)
+    : MidiProcessor (EditorKind::oscilloscope)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "midimachines/PianoKeysProcessor.h"
 
 PianoKeysProcessor::PianoKeysProcessor()
-    : MidiProcessor (keyboardView)
+    : MidiProcessor (EditorKind::keyboard)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "midimachines/PolyTuneProcessor.h"
 
 PolyTuneProcessor::PolyTuneProcessor()
-    : MidiProcessor (polyTunerView)
+    : MidiProcessor (EditorKind::polyTuner)
 {
 }
 

@@ -15,7 +15,7 @@ constexpr uint8_t controllerStatus = 0xB0;
 } // namespace
 
 SustainMidiProcessor::SustainMidiProcessor()
-    : MidiProcessor (sustainEditor)
+    : MidiProcessor (EditorKind::sustain)
 {
     heldKeys.reserve (maxHeldKeys);
 }

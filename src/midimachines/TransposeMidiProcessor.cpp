@@ -9,7 +9,7 @@ constexpr int switchOnAbove = 62;   // pedal values 63..127 switch the shift on
 } // namespace
 
 TransposeMidiProcessor::TransposeMidiProcessor()
-    : MidiProcessor (transposeEditor)
+    : MidiProcessor (EditorKind::transposer)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "midimachines/VelocityMidiProcessor.h"
 
 VelocityMidiProcessor::VelocityMidiProcessor (const Tuning* playerTuning)
-    : MidiProcessor (noEditorType)
+    : MidiProcessor (EditorKind::unassigned)
 {
     setTuning (playerTuning);
 }

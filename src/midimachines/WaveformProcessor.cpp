@@ -1,7 +1,7 @@
 #include "midimachines/WaveformProcessor.h"
 
 WaveformProcessor::WaveformProcessor()
-    : MidiProcessor (waveformView)
+    : MidiProcessor (EditorKind::waveform)
 {
 }
 

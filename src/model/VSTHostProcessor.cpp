@@ -106,6 +106,11 @@ bool VSTHostProcessor::paintCustomEditor (int, CustomEditorCommands*)
     return false;
 }
 
+EditorKind VSTHostProcessor::getEditorKind() const
+{
+    return EditorKind::unassigned;
+}
+
 int VSTHostProcessor::getEditorWidth (int)
 {
     return defaultEditorWidth;

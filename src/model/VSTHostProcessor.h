@@ -3,13 +3,14 @@
 // The base of every module that can sit in a rack slot: MIDI machines, instruments, effects,
 // hosted plug-ins and the player's velocity stage. Adds to Processor2 the channel counts, the
 // in-place block process with a TarvexFrame alongside, the plug-in description for the module
-// catalogue, the module's own editor and the editor-type code that tells the editor factory which
-// editor to build. Its processWrapper() adapts any caller's buffers to the channel counts the
-// module declares, so the slot holders and the player call every module the same way.
+// catalogue, the module's own editor and the editor kind (EditorKind) that tells the editor
+// registry which editor to build. Its processWrapper() adapts any caller's buffers to the channel
+// counts the module declares, so the slot holders and the player call every module the same way.
 //
 // Threads: processWrapper(), process() and a lazily called prepare() run on the render thread;
 // parameter, program, state and editor calls on the message thread. The base adds no locks.
 
+#include "model/EditorKind.h"
 #include "model/Processor2.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,32 +33,10 @@ class VSTHostProcessor : public Processor2
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VSTHostProcessor>;
 
-    /** Editor-type codes: the editor the editor factory builds for a module. */
-    enum EditorType
-    {
-        noEditorType = 0,
-        genericEditor = 1, // the module's own editor, else the generic parameter editor
-        externalProcessorEditor = 2,
-        sustainEditor = 3,
-        transposeEditor = 4,
-        basslineEditor = 5,
-        impulseEditor = 6, // cabinet
-        reverbEditor = 7,
-        padSynthEditor = 8,
-        withoutEditor = 9,
-        samplerEditor = 10,
-        waveformView = 11,     // "Waveform"
-        polyTunerView = 12,    // "Poly Tuner"
-        chordWheelView = 13,   // "Chord Wheel"
-        oscilloscopeView = 14, // "Oscilloscope"
-        keyboardView = 15,     // "Keyboard"
-        midiMonitorView = 16,  // "MIDI Monitor"
-        spectrogramView = 17,  // "Spectrogram"
-        deepToneEditor = 18,   // "Deep Tone Editor"
-        scriptedModuleEditor = 19
-    };
-
     static constexpr int defaultPitchBendRange = 12; // semitones
+
+    /** The layout value every built-in effect and the sampler give their editor (layoutValue). */
+    static constexpr int builtInEditorLayoutValue = 12;
 
     /** 1 February 2015, 01:01:00 local time: the modification date every built-in module
         reports in its plug-in description. */
@@ -109,6 +88,10 @@ public:
     /** Width of a module-drawn editor of the given height, in half layout units. */
     virtual int getEditorWidth (int height);
 
+    /** The editor the editor registry builds for the module, fixed by each module class;
+        EditorKind::unassigned by default. */
+    virtual EditorKind getEditorKind() const;
+
     /** Describes the module for the catalogue. */
     virtual void fillPluginDescription (juce::PluginDescription& description) = 0;
 
@@ -124,10 +107,8 @@ public:
     virtual juce::String getLoadError();
 
     //==============================================================================
-    /** Editor-type code (EditorType), fixed by each module class's constructor. */
-    int editorType = noEditorType;
-
-    /** A second layout hint for the module's editor; every effect and the sampler set 12. */
+    /** A second layout hint for the module's editor; every effect and the sampler set
+        builtInEditorLayoutValue. */
     int layoutValue = 0;
 
     /** Pitch-bend range in semitones offered to the module: written by the slot holder when it

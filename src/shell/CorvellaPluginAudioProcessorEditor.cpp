@@ -16,10 +16,9 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     : juce::AudioProcessorEditor (processor),
       lookAndFeel (style)
 {
-    lookAndFeel.sliderThumbNormal = style.loadDrawable ("slider_thumb_normal");
-    lookAndFeel.sliderThumbDisabled = style.loadDrawable ("slider_thumb_disabled");
-    lookAndFeel.rightArrowNormal = style.loadDrawable ("rightarrow_normal");
-    lookAndFeel.rightArrowDown = style.loadDrawable ("rightarrow_down");
+    lookAndFeel.setSliderThumbs (style.loadDrawable ("slider_thumb_normal"),
+                                 style.loadDrawable ("slider_thumb_disabled"));
+    lookAndFeel.setRightArrows (style.loadDrawable ("rightarrow_normal"), style.loadDrawable ("rightarrow_down"));
 
     // JUCE caches typefaces process-wide by name. Anything measured before this point (the host
     // wrapper's own window, say) went through another look and feel, so the cache is emptied

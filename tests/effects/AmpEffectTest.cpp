@@ -73,7 +73,7 @@ TEST (AmpEffect, EachKindNamesItselfAndReportsFourParametersAndThreePrograms)
         const auto* name = names[(int) kind];
         EXPECT_EQ (effect.getName(), name);
         EXPECT_EQ (effect.getTypeName(), name);
-        EXPECT_EQ (effect.editorType, VSTHostProcessor::genericEditor);
+        EXPECT_EQ (effect.getEditorKind(), EditorKind::parameters);
         EXPECT_EQ (effect.getNumParameters(), 4);
         EXPECT_EQ (effect.getNumPrograms(), 3);
         EXPECT_EQ (effect.getNumInputChannels(), 2);

@@ -78,7 +78,7 @@ TEST (ChorusEffect, DescribesItsParametersAndTheirTexts)
     ChorusEffect effect;
     EXPECT_EQ (effect.getName(), "Chorus");
     EXPECT_EQ (effect.getTypeName(), "Chorus");
-    EXPECT_EQ (effect.editorType, VSTHostProcessor::genericEditor);
+    EXPECT_EQ (effect.getEditorKind(), EditorKind::parameters);
     EXPECT_EQ (effect.getNumPrograms(), 1);
     EXPECT_EQ (effect.getProgramName (0), "default");
 

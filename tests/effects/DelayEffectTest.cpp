@@ -37,7 +37,7 @@ TEST (DelayEffect, DescribesItsParametersAndTheirTexts)
     DelayEffect effect;
     EXPECT_EQ (effect.getName(), "Delay");
     EXPECT_EQ (effect.getTypeName(), "Delay");
-    EXPECT_EQ (effect.editorType, VSTHostProcessor::genericEditor);
+    EXPECT_EQ (effect.getEditorKind(), EditorKind::parameters);
     EXPECT_EQ (effect.getNumPrograms(), 1);
     EXPECT_EQ (effect.getProgramName (0), "default");
 

@@ -15,8 +15,8 @@ TEST (DirectEffect, DescribesItselfAsTheDirectThroughput)
     DirectEffect effect;
     EXPECT_EQ (effect.getName(), "Direct");
     EXPECT_EQ (effect.getTypeName(), "Direct throughput");
-    EXPECT_EQ (effect.editorType, VSTHostProcessor::genericEditor);
-    EXPECT_EQ (effect.layoutValue, Effect::effectLayoutValue);
+    EXPECT_EQ (effect.getEditorKind(), EditorKind::parameters);
+    EXPECT_EQ (effect.layoutValue, VSTHostProcessor::builtInEditorLayoutValue);
 
     juce::PluginDescription d;
     effect.fillPluginDescription (d);

@@ -99,7 +99,7 @@ TEST (FlangerEffect, DescribesItsParametersAndTheirTexts)
     FlangerEffect effect;
     EXPECT_EQ (effect.getName(), "Flanger");
     EXPECT_EQ (effect.getTypeName(), "Flanger");
-    EXPECT_EQ (effect.editorType, VSTHostProcessor::genericEditor);
+    EXPECT_EQ (effect.getEditorKind(), EditorKind::parameters);
     EXPECT_EQ (effect.getNumPrograms(), 1);
     EXPECT_EQ (effect.getProgramName (0), "default");
 

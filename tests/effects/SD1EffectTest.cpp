@@ -63,7 +63,7 @@ TEST (SD1Effect, EachKindNamesItselfAndReportsTwoParametersAndOneProgram)
         const auto* name = names[(int) kind];
         EXPECT_EQ (effect.getName(), name);
         EXPECT_EQ (effect.getTypeName(), "Overdrive Pedal");
-        EXPECT_EQ (effect.editorType, VSTHostProcessor::genericEditor);
+        EXPECT_EQ (effect.getEditorKind(), EditorKind::parameters);
         EXPECT_EQ (effect.getNumParameters(), 2);
         EXPECT_EQ (effect.getNumPrograms(), 1);
         EXPECT_EQ (effect.getProgramName (0), "default");

@@ -110,7 +110,7 @@ TEST_F (Shaping, LegatoTimesInstallOrRemoveTheStage)
         auto stage = player->getLegatoProcessor();
         ASSERT_NE (stage, nullptr) << c.control;
         EXPECT_EQ (stage->legatoMs, c.installedMs) << c.control;
-        EXPECT_EQ (stage->editorType, VSTHostProcessor::sustainEditor);
+        EXPECT_EQ (stage->getEditorKind(), EditorKind::sustain);
     }
 
     auto previous = player->getLegatoProcessor();

@@ -136,7 +136,7 @@ TEST (TarvexPlayerNotes, NotesAMachineMovesOutsideTheMidiRangeNeverReachTheOutpu
     struct ShiftingMachine : public MidiProcessor
     {
         explicit ShiftingMachine (int semitones)
-            : MidiProcessor (genericEditor),
+            : MidiProcessor (EditorKind::parameters),
               shift (semitones)
         {
         }

@@ -265,7 +265,7 @@ TEST (ArpeggiatorProcessor, DescribesItsParameters)
 {
     ArpeggiatorProcessor arpeggiator;
     EXPECT_EQ (arpeggiator.getName(), "Arpeggiator");
-    EXPECT_EQ (arpeggiator.editorType, VSTHostProcessor::genericEditor);
+    EXPECT_EQ (arpeggiator.getEditorKind(), EditorKind::parameters);
 
     juce::StringArray names, texts;
     arpeggiator.getParameterNames (names);

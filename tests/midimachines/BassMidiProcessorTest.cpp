@@ -58,7 +58,7 @@ TEST (BassMidiProcessor, HasTheDefaultsAndHintsOfTheGenericEditor)
 {
     BassMidiProcessor bass (Edition::bass);
     EXPECT_EQ (bass.getName(), "Bassline only");
-    EXPECT_EQ (bass.editorType, VSTHostProcessor::genericEditor);
+    EXPECT_EQ (bass.getEditorKind(), EditorKind::parameters);
     EXPECT_EQ (bass.getParameterName (0), "Highest bass pitch");
     EXPECT_EQ (bass.getParameterName (1), "Min trigger velocity");
     EXPECT_DOUBLE_EQ (bass.getParameter (BassParameter::highestPitchParameter), 20 / 17.0)

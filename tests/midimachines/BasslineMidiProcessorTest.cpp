@@ -56,7 +56,7 @@ TEST (BasslineMidiProcessor, HasTheDefaultsOfItsEdition)
 
     BasslineMidiProcessor bassline (Edition::bass);
     EXPECT_EQ (bassline.getName(), "Bassline");
-    EXPECT_EQ (bassline.editorType, VSTHostProcessor::basslineEditor);
+    EXPECT_EQ (bassline.getEditorKind(), EditorKind::bassline);
 
     juce::StringArray names;
     bassline.getParameterNames (names);

@@ -34,7 +34,7 @@ namespace
 struct MachineKind
 {
     const char* name;
-    int editorType;
+    int editorType; // the code a patch stores
     int numParameters;
     std::function<MidiProcessor*()> make;
     std::vector<std::pair<int, double>> busySettings; // settings that exercise the pedals and timing
@@ -125,7 +125,7 @@ TEST (BuiltInMachines, EveryMachineDescribesItselfForTheCatalogue)
 
         EXPECT_EQ (machine->getName(), kind.name);
         EXPECT_EQ (machine->getTypeName(), "Pelvanore") << kind.name;
-        EXPECT_EQ (machine->editorType, kind.editorType) << kind.name;
+        EXPECT_EQ (editorCode (machine->getEditorKind()), kind.editorType) << kind.name;
         EXPECT_EQ (machine->getNumPrograms(), 1) << kind.name;
         EXPECT_EQ (machine->getProgramName (0), "") << kind.name;
         EXPECT_EQ (machine->getNumParameters(), kind.numParameters) << kind.name;

@@ -29,7 +29,7 @@ TEST (ChordWheelProcessor, KeepsRootAndModeAsParameters)
 
     ChordWheelProcessor wheel;
     EXPECT_EQ (wheel.getName(), "Chord Wheel");
-    EXPECT_EQ (wheel.editorType, VSTHostProcessor::chordWheelView);
+    EXPECT_EQ (wheel.getEditorKind(), EditorKind::chordWheel);
     EXPECT_EQ (wheel.getRoot(), 0);
     EXPECT_EQ (wheel.getMode(), 0);
     EXPECT_EQ (wheel.getParameterName (0), "Root");

@@ -45,7 +45,7 @@ TEST (LegatoMidiProcessor, TakesItsTimeFromTheLegatoControl)
 
     LegatoMidiProcessor legato (100);
     EXPECT_EQ (legato.getName(), "Legato");
-    EXPECT_EQ (legato.editorType, VSTHostProcessor::sustainEditor);
+    EXPECT_EQ (legato.getEditorKind(), EditorKind::sustain);
 }
 
 TEST (LegatoMidiProcessor, HoldsAReleasedNoteForTheLegatoTime)

@@ -60,7 +60,7 @@ TEST (MidiMonitorProcessor, LogsWhatThePlayerWouldSendForTheSameFrames)
 
     EXPECT_TRUE (monitor.output().empty()) << "the monitor passes nothing on";
     EXPECT_EQ (monitor.machine->getName(), "MIDI Monitor");
-    EXPECT_EQ (monitor.machine->editorType, VSTHostProcessor::midiMonitorView);
+    EXPECT_EQ (monitor.machine->getEditorKind(), EditorKind::midiMonitor);
 }
 
 TEST (MidiMonitorProcessor, KeepsTheNewestFortyNineWhenNobodyReads)

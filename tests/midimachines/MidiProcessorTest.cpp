@@ -20,7 +20,7 @@ namespace
 struct EchoMachine : MidiProcessor
 {
     EchoMachine()
-        : MidiProcessor (genericEditor)
+        : MidiProcessor (EditorKind::parameters)
     {
     }
 
@@ -51,7 +51,7 @@ TEST (MidiProcessor, PassesTheFrameDataOnButNoNotes)
     input.notes = { note (1, 40, 1), note (1, 45, 3) };
     input.midi.addEvent (juce::MidiMessage::programChange (2, 5), 20);
 
-    MidiProcessor machine (VSTHostProcessor::genericEditor);
+    MidiProcessor machine (EditorKind::parameters);
     machine.outputFrame.midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 0); // replaced
     machine.process (emptyAudio, &input);
 
@@ -64,8 +64,8 @@ TEST (MidiProcessor, PassesTheFrameDataOnButNoNotes)
 
 TEST (MidiProcessor, AFreshMachineHasAnEmptyOutputFrame)
 {
-    MidiProcessor machine (VSTHostProcessor::sustainEditor);
-    EXPECT_EQ (machine.editorType, 3);
+    MidiProcessor machine (EditorKind::sustain);
+    EXPECT_EQ (editorCode (machine.getEditorKind()), 3);
     EXPECT_TRUE (machine.outputFrame.notes.empty());
     EXPECT_EQ (machine.outputFrame.lowestPitch, 20);
     EXPECT_EQ (machine.outputFrame.highestPitch, 127);
@@ -137,7 +137,7 @@ TEST (MidiProcessor, DescribesItselfAsAMidiMachineFoundByName)
     EXPECT_EQ (description.numInputChannels, 0);
     EXPECT_EQ (description.numOutputChannels, 0);
 
-    MidiProcessor base (VSTHostProcessor::genericEditor);
+    MidiProcessor base (EditorKind::parameters);
     EXPECT_EQ (base.getName(), "Abstract");
     EXPECT_EQ (base.getTypeName(), "Pelvanore");
 }
@@ -146,7 +146,7 @@ TEST (MidiProcessor, TheNoteStagesHaveOneUnnamedProgramAndNoParametersOrState)
 {
     const Tuning tuning;
     const juce::ReferenceCountedObjectPtr<VSTHostProcessor> stages[] = {
-        new MidiProcessor (VSTHostProcessor::genericEditor),
+        new MidiProcessor (EditorKind::parameters),
         new LegatoMidiProcessor (100),
         new VelocityMidiProcessor (&tuning),
     };

@@ -34,7 +34,7 @@ TEST (OscilloscopeProcessor, KeepsTheNewestSamplesOfEachChannel)
 {
     OscilloscopeProcessor scope;
     EXPECT_EQ (scope.getName(), "Oscilloscope");
-    EXPECT_EQ (scope.editorType, VSTHostProcessor::oscilloscopeView);
+    EXPECT_EQ (scope.getEditorKind(), EditorKind::oscilloscope);
     EXPECT_EQ (scope.getSampleRate(), 44100);
     EXPECT_EQ (reinterpret_cast<uintptr_t> (scope.getHistory (0)) % 16, 0u);
     EXPECT_EQ (reinterpret_cast<uintptr_t> (scope.getHistory (1)) % 16, 0u);

@@ -56,7 +56,7 @@ TEST (SustainMidiProcessor, MapsItsParameters)
 
     SustainMidiProcessor sustain;
     EXPECT_EQ (sustain.getName(), "Sustain");
-    EXPECT_EQ (sustain.editorType, VSTHostProcessor::sustainEditor);
+    EXPECT_EQ (sustain.getEditorKind(), EditorKind::sustain);
     EXPECT_EQ (sustain.getSustainType(), Type::holdReleased);
     EXPECT_DOUBLE_EQ (sustain.getParameter (SustainMidiProcessor::controllerParameter), 64 / 128.0);
     EXPECT_EQ (sustain.getParameterName (0), "Sustain Type");

@@ -63,7 +63,7 @@ TEST (TransposeMidiProcessor, MapsItsParametersAsTheEditorsShowThem)
 
     TransposeMidiProcessor transposer;
     EXPECT_EQ (transposer.getName(), "Transposer");
-    EXPECT_EQ (transposer.editorType, VSTHostProcessor::transposeEditor);
+    EXPECT_EQ (transposer.getEditorKind(), EditorKind::transposer);
 
     juce::StringArray names;
     transposer.getParameterNames (names);

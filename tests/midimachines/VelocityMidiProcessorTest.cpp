@@ -32,7 +32,7 @@ TEST (VelocityMidiProcessor, IsTheUnlistedPitchAndSustainStage)
 
     EXPECT_EQ (velocity.getName(), "Pitch And Sustain");
     EXPECT_EQ (velocity.getTypeName(), "Pelvanore");
-    EXPECT_EQ (velocity.editorType, 0);
+    EXPECT_EQ (editorCode (velocity.getEditorKind()), 0);
     EXPECT_FLOAT_EQ (velocity.tone.load(), 0.5f);
     EXPECT_FLOAT_EQ (velocity.gain.load(), 0.5f);
     EXPECT_FLOAT_EQ (velocity.curve.load(), 0.0f);

@@ -67,7 +67,7 @@ TEST (DriveEffectModules, TheFactoryMakesEachAmpAndPedalByItsExactNames)
         EXPECT_EQ (module->getName(), c.madeName);
         EXPECT_TRUE (dynamic_cast<AmpEffect*> (module.get()) != nullptr
                      || dynamic_cast<SD1Effect*> (module.get()) != nullptr);
-        EXPECT_EQ (module->editorType, VSTHostProcessor::genericEditor);
+        EXPECT_EQ (module->getEditorKind(), EditorKind::parameters);
     }
 }
 

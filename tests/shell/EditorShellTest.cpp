@@ -129,12 +129,12 @@ TEST_F (EditorShell, InstallsItsLookAndFeelAsTheDefaultUntilItCloses)
 
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &lookAndFeel);
     EXPECT_EQ (&editor->getMainComponent()->getLookAndFeel(), &lookAndFeel);
-    EXPECT_EQ (lookAndFeel.style, &processor->getStyle());
+    EXPECT_EQ (&lookAndFeel.getStyle(), &processor->getStyle());
 
-    EXPECT_NE (lookAndFeel.sliderThumbNormal, nullptr);
-    EXPECT_NE (lookAndFeel.sliderThumbDisabled, nullptr);
-    EXPECT_NE (lookAndFeel.rightArrowNormal, nullptr);
-    EXPECT_NE (lookAndFeel.rightArrowDown, nullptr);
+    EXPECT_NE (lookAndFeel.getSliderThumb (true), nullptr);
+    EXPECT_NE (lookAndFeel.getSliderThumb (false), nullptr);
+    EXPECT_NE (lookAndFeel.getRightArrow (false), nullptr);
+    EXPECT_NE (lookAndFeel.getRightArrow (true), nullptr);
 
     editor.reset();
     EXPECT_EQ (dynamic_cast<CorvLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);

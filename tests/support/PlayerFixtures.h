@@ -111,7 +111,7 @@ class PassingMachine : public MidiProcessor
 {
 public:
     explicit PassingMachine (uint8_t highest)
-        : MidiProcessor (genericEditor),
+        : MidiProcessor (EditorKind::parameters),
           highestPitch (highest)
     {
     }

@@ -154,19 +154,9 @@ StyledTest::StyledTest (bool withWindows)
 
 StyledTest::~StyledTest()
 {
-    controllerInstance.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     juce::Typeface::clearTypefaceCache();
     lookAndFeel.reset();
-}
-
-CorvellaInterface& StyledTest::controller()
-{
-    if (controllerInstance == nullptr)
-        controllerInstance =
-            std::make_unique<CorvellaInterface> (&style, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
-
-    return *controllerInstance;
 }
 
 void StyledDisplayTest::SetUp()

@@ -12,14 +12,13 @@
 // in between. Each test process that opens windows has an X server of its own (see
 // prepareTestDisplay), so tests running in parallel cannot move each other's pointer.
 //
-// The style: a filled UiStyle, the program's look and feel installed as the default, and a
-// controller for the components that take one, its settings in a home of its own.
+// The style: a filled UiStyle and the program's look and feel installed as the default, in a home
+// of its own; no controller (the toolkit needs none; a Part's context of fakes is UiContextFixture).
 //
 // A recorder behind the desktop launcher sees every web page and folder the code under test opens.
 //
 // Message thread only (the test's thread).
 
-#include "engine/CorvellaInterface.h"
 #include "platform/DesktopLauncher.h"
 #include "support/GuiEnvironment.h"
 #include "support/MessagePump.h"
@@ -75,7 +74,7 @@ juce::Component* findById (juce::Component& parent, const juce::String& componen
 void prepareTestDisplay();
 
 /** A test with the program's style and look and feel installed as JUCE's default (no display
-    needed), and a controller made on first use. */
+    needed). */
 class StyledTest : public GuiTest
 {
 protected:
@@ -83,15 +82,9 @@ protected:
     explicit StyledTest (bool withWindows = false);
     ~StyledTest() override;
 
-    /** A controller whose style is this test's style; its settings live in the test's home. */
-    CorvellaInterface& controller();
-
     TemporaryHome home;
     UiStyle style;
     std::unique_ptr<CorvLookAndFeel> lookAndFeel;
-
-private:
-    std::unique_ptr<CorvellaInterface> controllerInstance;
 };
 
 /** The same with windows on an X display: skipped without one. */

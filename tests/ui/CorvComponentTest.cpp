@@ -25,7 +25,7 @@ class CorvComponentTest : public fixtures::StyledTest
 protected:
     CorvComponentTest() { component.setSize (300, 200); }
 
-    CorvComponent component { &style };
+    CorvComponent component { style };
 };
 
 TEST_F (CorvComponentTest, PaintsNothingUnlessItsGroundIsAskedFor)
@@ -33,7 +33,7 @@ TEST_F (CorvComponentTest, PaintsNothingUnlessItsGroundIsAskedFor)
     const auto bare = fixtures::snapshot (component, "corv-component-bare");
     EXPECT_EQ (fixtures::countPixelsOtherThan (bare, bare.getBounds(), juce::Colours::transparentBlack), 0);
 
-    component.paintsBackground = true;
+    component.setPaintsBackground (true);
     const auto ground = fixtures::snapshot (component, "corv-component-ground");
     EXPECT_TRUE (fixtures::areaIs (ground, { 10, 10, 280, 180 }, panelColour));
     EXPECT_TRUE (fixtures::pixelIs (ground, { 0, 0 }, juce::Colours::transparentBlack)) << "rounded corners";
@@ -53,7 +53,18 @@ TEST_F (CorvComponentTest, HooksDoNothingByDefault)
     EXPECT_EQ (component.getNumRows(), 0);
     EXPECT_EQ (component.getHelpScrollOffset(), 0);
     EXPECT_TRUE (pageIds.isEmpty());
-    EXPECT_EQ (component.helpAreas, nullptr) << "the help-area map is made only when an area is added";
+    EXPECT_EQ (component.getHelpAreas(), nullptr) << "the help-area map is made only when an area is added";
+}
+
+TEST_F (CorvComponentTest, KeepsTheLatestAreaOfEachHelpPage)
+{
+    component.addHelpArea (3, { 10, 20, 30, 40 });
+    component.addHelpArea (5, { 0, 0, 100, 25 });
+    component.addHelpArea (3, { 15, 25, 30, 40 });
+
+    ASSERT_NE (component.getHelpAreas(), nullptr);
+    EXPECT_EQ (*component.getHelpAreas(),
+               (CorvComponent::HelpAreaMap { { 3, { 15, 25, 30, 40 } }, { 5, { 0, 0, 100, 25 } } }));
 }
 
 TEST_F (CorvComponentTest, AButtonIsDarkenedPaletteGreyWithWhiteTextAndWorksWithoutAListener)
@@ -260,7 +271,7 @@ TEST_F (CloseButtonTest, IsNamedCloseAndCarriesItsHoverColour)
 {
     EXPECT_EQ (button.getName(), "Close");
     EXPECT_EQ (button.getButtonText(), "CloseButton");
-    EXPECT_EQ (button.colour, hover);
+    EXPECT_EQ (button.getHoverColour(), hover);
 }
 
 TEST_F (CloseButtonTest, DrawsItsCrossAndCircleInTheColourOfItsState)
@@ -312,7 +323,7 @@ TEST_F (CloseButtonTest, DrawsItsCrossAndCircleInTheColourOfItsState)
 class CorvComponentWindowTest : public fixtures::StyledDisplayTest
 {
 protected:
-    CorvComponent page { &style };
+    CorvComponent page { style };
 };
 
 TEST_F (CorvComponentWindowTest, TheCloseButtonFollowsTheMouse)

@@ -66,20 +66,20 @@ protected:
     std::unique_ptr<TestSection> makeSection (juce::Colour background, const juce::String& title = {},
                                               juce::Colour headerColour = {}, float headerFactor = 1.0f)
     {
-        return std::make_unique<TestSection> (&controller(), headerColour, title, background, headerFactor);
+        return std::make_unique<TestSection> (style, headerColour, title, background, headerFactor);
     }
 };
 
-TEST_F (SectionComponentTest, TakesItsStyleFromTheControllerAndItsNameFromTheTitle)
+TEST_F (SectionComponentTest, KeepsItsStyleAndTakesItsNameFromTheTitle)
 {
     auto section = makeSection (juce::Colours::black, "Tracking");
 
-    EXPECT_EQ (section->style, &style);
-    EXPECT_EQ (section->interface, &controller());
+    EXPECT_EQ (&section->getStyle(), &style);
     EXPECT_EQ (section->getName(), "Tracking");
-    ASSERT_NE (section->header, nullptr);
-    EXPECT_EQ (section->header->getParentComponent(), section.get());
-    EXPECT_TRUE (section->header->isVisible());
+    ASSERT_NE (section->getHeader(), nullptr);
+    EXPECT_EQ (section->getHeader()->getParentComponent(), section.get());
+    EXPECT_TRUE (section->getHeader()->isVisible());
+    EXPECT_EQ (&section->getHeader()->getStyle(), &style);
 
     bool self = true, children = false;
     section->getInterceptsMouseClicks (self, children);
@@ -87,7 +87,7 @@ TEST_F (SectionComponentTest, TakesItsStyleFromTheControllerAndItsNameFromTheTit
     EXPECT_TRUE (children);
 
     auto untitled = makeSection (juce::Colours::black);
-    EXPECT_EQ (untitled->header, nullptr);
+    EXPECT_EQ (untitled->getHeader(), nullptr);
     untitled->setSize (100, 50);
     EXPECT_EQ (untitled->getNumChildComponents(), 0);
 }
@@ -114,8 +114,8 @@ TEST_F (SectionComponentTest, IsOpaqueOnlyOnAGroundThatCoversEveryPixel)
     {
         auto section = makeSection (c.background);
         EXPECT_EQ (section->isOpaque(), c.opaque) << c.background.toDisplayString (true);
-        EXPECT_EQ (section->brightBackground, c.bright) << c.background.toDisplayString (true);
-        EXPECT_EQ (section->background, c.background);
+        EXPECT_EQ (section->hasBrightBackground(), c.bright) << c.background.toDisplayString (true);
+        EXPECT_EQ (section->getBackground(), c.background);
     }
 }
 
@@ -163,7 +163,8 @@ TEST_F (SectionComponentTest, BlackGroundStepsDownInBandsOfSixOrSevenPixels)
 TEST_F (SectionComponentTest, BandsEndAtTheFirstOwnedChildAndTheGroundStillCoversTheSection)
 {
     auto section = makeSection (juce::Colours::black);
-    auto* child = section->children.add (new juce::Component());
+    auto* child = section->own (std::make_unique<juce::Component>());
+    EXPECT_EQ (section->getOwnedChildren().getFirst(), child);
     section->addAndMakeVisible (child);
     child->setBounds (10, 30, 50, 20); // n = 30 / 26 = 1: five bands over the top 58 pixels
     section->setSize (160, 300);
@@ -185,11 +186,11 @@ TEST_F (SectionComponentTest, PlacesItsHeaderAlongTheLeftEdgeOrTheTop)
 {
     style.setUnitSize (30);
     auto section = makeSection (juce::Colours::black, "Velocity", style.palette[1], 0.75f);
-    section->header->setComponentID ("header");
+    section->getHeader()->setComponentID ("header");
     section->setSize (300, 200);
     EXPECT_TRUE (fixtures::boundsAre (*section, "header", { 0, -1, 22, 202 })); // (int) (30 * 0.75)
 
-    section->header->vertical = false;
+    section->getHeader()->setVertical (false);
     section->resized();
     EXPECT_TRUE (fixtures::boundsAre (*section, "header", { 0, -1, 300, 22 }));
 }
@@ -220,7 +221,7 @@ TEST_F (SectionComponentTest, HeaderTitleColourFollowsTheBarColourFactorAndShade
     {
         style.shade = c.shade;
         auto section = makeSection (juce::Colours::black, "Mixer", c.bar, c.factor);
-        EXPECT_EQ (section->header->getTextColour(), c.title)
+        EXPECT_EQ (section->getHeader()->getTextColour(), c.title)
             << "factor " << c.factor << ", bar " << c.bar.toDisplayString (true) << ", shade " << c.shade;
     }
 }
@@ -233,7 +234,7 @@ TEST_F (SectionComponentTest, HeaderBarAndTitleAreDrawnInTheirColours)
     section->setSize (200, 260);
 
     const auto picture = fixtures::snapshot (*section, "section-header-vertical");
-    const auto& header = *section->header;
+    const auto& header = *section->getHeader();
     ASSERT_EQ (header.getBounds(), juce::Rectangle<int> (0, -1, 25, 262));
 
     // The bar's radial shading starts from its own colour an eighth of the way down.
@@ -246,7 +247,7 @@ TEST_F (SectionComponentTest, HeaderBarAndTitleAreDrawnInTheirColours)
     EXPECT_EQ (fixtures::countPixels (picture, { 0, 0, 25, 60 }, title), 0);
     EXPECT_EQ (fixtures::countPixels (picture, { 26, 0, 174, 260 }, title), 0) << "nothing beside the bar";
 
-    section->header->vertical = false;
+    section->getHeader()->setVertical (false);
     section->resized();
     const auto across = fixtures::snapshot (*section, "section-header-horizontal");
     EXPECT_GT (fixtures::countPixels (across, { 16, 0, 168, 25 }, title), 20);
@@ -258,7 +259,7 @@ TEST_F (SectionComponentTest, HeaderTitleSizesFollowTheFaceOrientationAndFactor)
     style.setUnitSize (25);
     auto section = makeSection (juce::Colours::black, "Outputs", style.palette[5], 1.0f);
     section->setSize (200, 300);
-    auto& header = *section->header;
+    auto& header = *section->getHeader();
 
     const struct
     {
@@ -277,8 +278,8 @@ TEST_F (SectionComponentTest, HeaderTitleSizesFollowTheFaceOrientationAndFactor)
     for (const auto& c : cases)
     {
         style.useBebasForLabels = c.bebas;
-        header.heightFactor = c.factor;
-        header.vertical = c.vertical;
+        header.setHeightFactor (c.factor);
+        header.setVertical (c.vertical);
         section->resized();
 
         const auto font = header.getTitleFont();
@@ -325,7 +326,7 @@ TEST_F (SectionComponentTest, DeletesItsHeaderThenItsChildrenLastToFirst)
     auto section = makeSection (juce::Colours::black, "Rack");
 
     for (int i = 1; i <= 3; ++i)
-        section->addAndMakeVisible (section->children.add (new DeletionRecorder (deleted, i)));
+        section->addAndMakeVisible (section->own (std::make_unique<DeletionRecorder> (deleted, i)));
 
     section.reset();
     EXPECT_EQ (deleted, (std::vector<int> { 3, 2, 1 }));
@@ -395,13 +396,13 @@ class SectionWindowTest : public fixtures::StyledDisplayTest
 
 TEST_F (SectionWindowTest, PressingTheHeaderTellsTheSectionWithTheSameEvent)
 {
-    TestSection section (&controller(), style.palette[3], "Tuning", juce::Colours::black, 1.0f);
+    TestSection section (style, style.palette[3], "Tuning", juce::Colours::black, 1.0f);
     section.setSize (240, 160);
     fixtures::TestWindow window (section);
 
     window.click ({ 10, 80 });
     ASSERT_EQ (section.pressedAt.size(), 1);
-    EXPECT_EQ (section.pressedOn[0], section.header.get());
+    EXPECT_EQ (section.pressedOn[0], section.getHeader());
     EXPECT_EQ (section.pressedAt[0], juce::Point<int> (10, 81)) << "in the header's coordinates";
 
     window.click ({ 120, 80 });
@@ -417,7 +418,7 @@ TEST_F (SectionWindowTest, AClickOnALabelReachesTheComponentBelowIt)
     } page;
 
     page.setSize (300, 120);
-    TestSection section (&controller(), {}, {}, juce::Colours::transparentBlack, 1.0f);
+    TestSection section (style, {}, {}, juce::Colours::transparentBlack, 1.0f);
     section.setBounds (0, 0, 300, 120);
     page.addAndMakeVisible (section);
     auto label = section.addLabel ("Master", "The master output");

@@ -8,7 +8,6 @@ namespace
 {
 constexpr int cabinetUniqueId = 2;
 constexpr int otherUniqueId = 1;
-constexpr int genericEditorType = 1;
 constexpr int synthesisRate = 44100;
 } // namespace
 
@@ -18,7 +17,6 @@ ConvolverEffect::ConvolverEffect (int kindToUse, int64_t id, const juce::String&
       cabinetId (id),
       displayName (name)
 {
-    editorType = kind == cabinetKind ? cabinetEditorType : genericEditorType;
 }
 
 ConvolverEffect::ConvolverEffect (const juce::String& name, int kindToUse, int64_t id, bool descriptionOnly,

@@ -25,9 +25,8 @@
 class ConvolverEffect : public Effect
 {
 public:
-    /** The kind this system builds: a cabinet (editor 6). */
+    /** The kind this system builds: a cabinet (EditorKind::cabinet). */
     static constexpr int cabinetKind = 1;
-    static constexpr int cabinetEditorType = 6;
 
     struct BuiltInCabinet
     {
@@ -84,6 +83,12 @@ public:
     void prepare (int sampleRate, int blockSize) override;
     void release() override;
     juce::String getLoadError() override { return loadError; }
+
+    /** A cabinet's impulse editor for the cabinet kind, the parameter editor otherwise. */
+    EditorKind getEditorKind() const override
+    {
+        return kind == cabinetKind ? EditorKind::cabinet : EditorKind::parameters;
+    }
 
     //==============================================================================
     int getKind() const noexcept { return kind; }

@@ -38,8 +38,6 @@ ReverbEffect::ReverbEffect (bool synthesiseNow, int sampleRate, int blockSize)
       preparedBlock (blockSize),
       wet (2, wetPieceSamples)
 {
-    editorType = reverbEditorType;
-
     if (synthesiseNow)
     {
         synthesise (reverbId);

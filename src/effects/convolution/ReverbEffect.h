@@ -29,7 +29,6 @@ class ReverbEffect : public Effect
 public:
     static constexpr uint64_t defaultReverbId = 0x26303F8FA0DEAAB4ull;
     static constexpr float defaultMix = 0.5f;
-    static constexpr int reverbEditorType = 7;
     static constexpr int maxSetting = 100; // room size, damping and reflections
     static constexpr int variationBits = 40;
 
@@ -56,6 +55,8 @@ public:
     ReverbEffect (uint64_t id, float mix, int sampleRate, int blockSize);
 
     ~ReverbEffect() override;
+
+    EditorKind getEditorKind() const override { return EditorKind::reverb; }
 
     //==============================================================================
     juce::String getName() override { return displayName; }

@@ -48,7 +48,6 @@ ScriptedEffect::ScriptedEffect (const juce::String& effectName, uint8_t mode, co
       sparePanel (std::make_unique<SparePanel>())
 {
     jassert (module != nullptr);
-    editorType = scriptedModuleEditor;
 }
 
 ScriptedEffect::~ScriptedEffect() = default;

@@ -3,7 +3,7 @@
 // The host of a native effect module (NativeModule): an effect whose parameters, programs, state,
 // description and module-drawn editor come from the module, shared by the harmonic equaliser
 // (ScriptedEQXEffect) and the voice effect. Name = the module file's name without its extension
-// (or the built-in module's name), empty type name, editor type 19.
+// (or the built-in module's name), empty type name, editor kind EditorKind::scriptedEffect (19).
 //
 // A module is outside code, so everything it returns is checked before use: names and program
 // names are read up to NativeModule::maxTextBytes, at most nativeMaxParameters names are
@@ -57,6 +57,8 @@ public:
     ScriptedEffect (const juce::String& effectName, uint8_t instrumentMode, const juce::String& modulePath,
                     std::unique_ptr<NativeModule> module);
     ~ScriptedEffect() override;
+
+    EditorKind getEditorKind() const override { return EditorKind::scriptedEffect; }
 
     /** Collects the parameter names (until the module answers null, at most
         nativeMaxParameters), runs "Construct" and takes the name of program 0 as the current

@@ -11,7 +11,6 @@ EngineSynth::EngineSynth (const juce::String& synthName, const juce::String& syn
       engine (std::move (synthEngine)),
       parameterValues ((size_t) engine->getPrograms().getNumParameters(), 0.0f)
 {
-    editorType = genericEditor;
     sentKeys.reserve (reservedKeys);
     blockMidi.ensureSize (reservedMidiBytes);
 

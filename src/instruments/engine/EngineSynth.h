@@ -31,6 +31,8 @@ public:
                  std::unique_ptr<SynthEngine> synthEngine);
     ~EngineSynth() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+
     //==============================================================================
     int getNumPrograms() override;
 

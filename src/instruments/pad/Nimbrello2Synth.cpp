@@ -39,8 +39,6 @@ Nimbrello2Synth::Nimbrello2Synth()
       sweepShape (makeSweepShape()),
       templateBuffer (2, 0)
 {
-    editorType = genericEditor;
-
     // Sized by setSize() itself, whose rounding the per-block setSize() calls share.
     templateBuffer.setSize (2, maxVoiceBlock);
 

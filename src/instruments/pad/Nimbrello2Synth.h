@@ -61,6 +61,8 @@ public:
     Nimbrello2Synth();
     ~Nimbrello2Synth() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+
     //==============================================================================
     juce::String getName() override { return moduleName; }
     juce::String getTypeName() override { return "Pelvanore"; }

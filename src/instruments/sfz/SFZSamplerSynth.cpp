@@ -4,15 +4,13 @@ namespace
 {
 constexpr int reservedKeys = 4 * TarvexFrame::maxNotes;
 constexpr int reservedMidiBytes = 4 * TarvexFrame::reservedMidiBytes;
-constexpr int samplerLayoutValue = 12;
 } // namespace
 
 SFZSamplerSynth::SFZSamplerSynth (const juce::String& bankLocation)
     : Synth (nameOfLocation (bankLocation), samplerTypeName),
       path (bankLocation)
 {
-    editorType = samplerEditor;
-    layoutValue = samplerLayoutValue;
+    layoutValue = builtInEditorLayoutValue;
     sentKeys.reserve (reservedKeys);
     blockMidi.ensureSize (reservedMidiBytes);
 }

@@ -36,6 +36,8 @@ public:
     explicit SFZSamplerSynth (const juce::String& bankLocation);
     ~SFZSamplerSynth() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::sampler; }
+
     /** The module name of a bank location: for an http:// or https:// address (any case) the text
         after its last "/", else the file name without its extension. */
     static juce::String nameOfLocation (const juce::String& location);

@@ -28,7 +28,7 @@ juce::String numberText (double value)
 } // namespace
 
 LuaMidiProcessor::LuaMidiProcessor (const juce::File& script, const juce::File& folder)
-    : MidiProcessor (genericEditor),
+    : MidiProcessor (EditorKind::parameters),
       scriptFile (script),
       scriptsFolder (folder)
 {

@@ -11,7 +11,6 @@ ExternalProcessor::ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance>
     : instance (std::move (pluginInstance))
 {
     jassert (instance != nullptr);
-    editorType = externalProcessorEditor;
     instance->enableAllBuses();
 
     previousNotes.reserve ((size_t) TarvexFrame::maxNotes);

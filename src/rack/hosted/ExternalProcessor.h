@@ -65,6 +65,8 @@ public:
     /** Releases the instance's resources, then destroys it. Message thread. */
     ~ExternalProcessor() override;
 
+    EditorKind getEditorKind() const override { return EditorKind::hostedPlugin; }
+
     //==============================================================================
     juce::String getName() override;
     int getNumPrograms() override;

@@ -5,7 +5,7 @@ namespace
 constexpr int blinkColourIndex = 7;
 } // namespace
 
-CorvButton::CorvButton (UiStyle* styleToUse)
+CorvButton::CorvButton (UiStyle& styleToUse)
     : style (styleToUse),
       currentColour (getNormalColour())
 {
@@ -20,7 +20,7 @@ CorvButton::~CorvButton()
 
 juce::Colour CorvButton::getNormalColour() const
 {
-    return style->palette[UiStyle::baseColourIndex].darker (normalDarkening);
+    return style.palette[UiStyle::baseColourIndex].darker (normalDarkening);
 }
 
 void CorvButton::setBlinking (bool shouldBlink)
@@ -40,9 +40,14 @@ void CorvButton::setBlinking (bool shouldBlink)
 
 void CorvButton::timerCallback()
 {
+    advanceBlink();
+}
+
+void CorvButton::advanceBlink()
+{
     if (currentColour == getNormalColour())
     {
-        currentColour = style->palette[blinkColourIndex];
+        currentColour = style.palette[blinkColourIndex];
         setColour (juce::TextButton::textColourOnId, juce::Colours::darkgrey);
     }
     else

@@ -9,12 +9,29 @@ constexpr int closeButtonCircleInset = 3;
 constexpr float closeButtonCircleThickness = 1.0f;
 } // namespace
 
-CorvComponent::CorvComponent (UiStyle* styleToUse)
+CorvComponent::CorvComponent (UiStyle& styleToUse)
     : style (styleToUse)
 {
 }
 
 CorvComponent::~CorvComponent() = default;
+
+void CorvComponent::setPaintsBackground (bool shouldPaint)
+{
+    if (paintsBackground == shouldPaint)
+        return;
+
+    paintsBackground = shouldPaint;
+    repaint();
+}
+
+void CorvComponent::addHelpArea (int pageId, juce::Rectangle<int> area)
+{
+    if (helpAreas == nullptr)
+        helpAreas = std::make_unique<HelpAreaMap>();
+
+    (*helpAreas)[pageId] = area;
+}
 
 void CorvComponent::paint (juce::Graphics& g)
 {
@@ -83,7 +100,7 @@ std::unique_ptr<juce::TextEditor> CorvComponent::addTextEditor (const juce::Stri
                                                                 juce::Colour textColour)
 {
     auto editor = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
-    editor->setFont (style->optima.withHeight (fontHeight));
+    editor->setFont (style.optima.withHeight (fontHeight));
     editor->setColour (juce::TextEditor::backgroundColourId, background);
     editor->setColour (juce::TextEditor::textColourId, textColour);
     editor->setMultiLine (multiLine, multiLine);
@@ -125,15 +142,15 @@ CorvComponent::addHyperlink (juce::Button::Listener* listener, const juce::Strin
     link->setButtonText (text);
     link->setTooltip (tooltip);
     link->setColour (juce::HyperlinkButton::textColourId, juce::Colours::lightgrey);
-    link->setFont (style->optima.withHeight ((float) style->unitSize * hyperlinkFontHeightPerUnit), false,
+    link->setFont (style.optima.withHeight ((float) style.unitSize * hyperlinkFontHeightPerUnit), false,
                    juce::Justification::left);
     return attach (std::move (link));
 }
 
 //==============================================================================
-CorvComponent::CloseButton::CloseButton (juce::Colour hoverColour)
+CorvComponent::CloseButton::CloseButton (juce::Colour hoverColourToUse)
     : juce::Button ("CloseButton"),
-      colour (hoverColour)
+      hoverColour (hoverColourToUse)
 {
     setName ("Close");
 }
@@ -143,7 +160,7 @@ void CorvComponent::CloseButton::paintButton (juce::Graphics& g, bool isMouseOve
     if (isButtonDown)
         g.setColour (juce::Colours::lightgrey);
     else if (isMouseOverButton)
-        g.setColour (colour);
+        g.setColour (hoverColour);
     else
         g.setColour (juce::Colours::grey);
 

@@ -23,7 +23,7 @@ public:
     /** Help page id -> the area that page explains, in the enclosing main window's coordinates. */
     using HelpAreaMap = std::map<int, juce::Rectangle<int>>;
 
-    /** Corner size of the ground painted when paintsBackground is set. */
+    /** Corner size of the ground painted when the component paints its background. */
     static constexpr float backgroundCornerSize = 10.0f;
 
     /** Height of the fonts addLabel gives its labels before the owner lays them out. */
@@ -33,11 +33,26 @@ public:
     static constexpr juce::uint32 labelTextColour = 0xffaaaaaa;
 
     /** The style is not owned and must outlive the component. */
-    explicit CorvComponent (UiStyle* styleToUse);
+    explicit CorvComponent (UiStyle& styleToUse);
     ~CorvComponent() override;
 
-    /** Paints nothing, unless paintsBackground is set: then a rounded panelColour ground. */
+    /** Paints nothing, unless the component paints its background: then a rounded panelColour
+        ground. */
     void paint (juce::Graphics& g) override;
+
+    UiStyle& getStyle() const noexcept { return style; }
+
+    /** Off unless a subclass (or its owner) wants the rounded panel ground; repaints on a change. */
+    void setPaintsBackground (bool shouldPaint);
+    bool getPaintsBackground() const noexcept { return paintsBackground; }
+
+    /** The help areas registered so far (help page id -> area); null until the first is added. */
+    const HelpAreaMap* getHelpAreas() const noexcept { return helpAreas.get(); }
+
+    /** Registers the area a help page explains, in the enclosing main window's coordinates,
+        replacing the page's earlier area. Pages add theirs through their help owner
+        (addHelpAreas()). */
+    void addHelpArea (int pageId, juce::Rectangle<int> area);
 
     //==============================================================================
     /** Whether the page offers an interactive help tour. */
@@ -103,20 +118,13 @@ public:
         void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
 
         /** The colour under the mouse. */
-        juce::Colour colour;
+        juce::Colour getHoverColour() const noexcept { return hoverColour; }
 
     private:
+        const juce::Colour hoverColour;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CloseButton)
     };
-
-    //==============================================================================
-    UiStyle* style;
-
-    /** Null until the first help area is added. */
-    std::unique_ptr<HelpAreaMap> helpAreas;
-
-    /** Off unless a subclass wants the rounded panel ground. */
-    bool paintsBackground = false;
 
 private:
     /** Makes the widget visible and a child of this component, at the end of the z-order. */
@@ -126,6 +134,10 @@ private:
         addAndMakeVisible (*widget);
         return widget;
     }
+
+    UiStyle& style;
+    std::unique_ptr<HelpAreaMap> helpAreas; // null until the first help area is added
+    bool paintsBackground = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvComponent)
 };

@@ -78,9 +78,9 @@ bool isBebas (const juce::String& typefaceName)
 } // namespace
 
 CorvLookAndFeel::CorvLookAndFeel (UiStyle& styleToUse)
-    : style (&styleToUse)
+    : style (styleToUse)
 {
-    for (auto& [colourId, colour] : widgetColours (*style))
+    for (auto& [colourId, colour] : widgetColours (style))
         setColour (colourId, colour);
 }
 
@@ -96,10 +96,22 @@ CorvLookAndFeel::~CorvLookAndFeel()
     logoTypeface = nullptr;
 }
 
+void CorvLookAndFeel::setSliderThumbs (std::unique_ptr<juce::Drawable> normal, std::unique_ptr<juce::Drawable> disabled)
+{
+    sliderThumbNormal = std::move (normal);
+    sliderThumbDisabled = std::move (disabled);
+}
+
+void CorvLookAndFeel::setRightArrows (std::unique_ptr<juce::Drawable> normal, std::unique_ptr<juce::Drawable> down)
+{
+    rightArrowNormal = std::move (normal);
+    rightArrowDown = std::move (down);
+}
+
 juce::Typeface::Ptr CorvLookAndFeel::loadTypeface (juce::Typeface::Ptr& cache, const char* entryName)
 {
     if (cache == nullptr)
-        if (auto stream = style->openEntry (entryName))
+        if (auto stream = style.openEntry (entryName))
             cache = new juce::CustomTypeface (*stream);
 
     return cache;
@@ -146,7 +158,7 @@ void CorvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
     if (button.isDown())
         colour = backgroundColour.darker (pressedDarkening);
     else if (button.getClickingTogglesState())
-        colour = style->palette[button.getToggleState() ? UiStyle::markColourIndex : UiStyle::baseColourIndex].darker (
+        colour = style.palette[button.getToggleState() ? UiStyle::markColourIndex : UiStyle::baseColourIndex].darker (
             toggleDarkening);
 
     const auto inset = (int) (buttonMargin * h);
@@ -155,7 +167,7 @@ void CorvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
 
 juce::Font CorvLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    if (style->useBebasForLabels)
+    if (style.useBebasForLabels)
         return juce::Font ("bebas", (float) buttonHeight * buttonFontHeight * UiStyle::bebasFactor, juce::Font::plain);
 
     return juce::Font ("optima", (float) buttonHeight * buttonFontHeight, juce::Font::plain);
@@ -169,8 +181,8 @@ void CorvLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butto
     g.setFont (getTextButtonFont (button, h));
     g.setColour (button.findColour (juce::TextButton::textColourOnId));
 
-    const auto box = style->useBebasForLabels ? juce::Rectangle<int> (0, 0, w, h)
-                                              : juce::Rectangle<int> (0, 0, w, (int) (optimaTextHeight * (float) h));
+    const auto box = style.useBebasForLabels ? juce::Rectangle<int> (0, 0, w, h)
+                                             : juce::Rectangle<int> (0, 0, w, (int) (optimaTextHeight * (float) h));
     g.drawText (button.getButtonText(), box, juce::Justification::centred, false);
 }
 
@@ -178,7 +190,7 @@ void CorvLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component
                                    bool ticked, bool, bool isMouseOverButton, bool isButtonDown)
 {
     const auto diameter = tickBoxDiameter * w;
-    const auto colour = ticked ? juce::Colours::grey : style->palette[UiStyle::markColourIndex];
+    const auto colour = ticked ? juce::Colours::grey : style.palette[UiStyle::markColourIndex];
     const auto outline = ! component.isEnabled()               ? disabledTickOutline
                          : (isMouseOverButton || isButtonDown) ? activeTickOutline
                                                                : restingTickOutline;

@@ -67,12 +67,23 @@ public:
     /** Radians between the first and the last tick of the ring, whatever their number. */
     static constexpr float rotaryTickSweep = 5.0f;
 
-    UiStyle* style;
+    //==============================================================================
+    UiStyle& getStyle() const noexcept { return style; }
 
-    std::unique_ptr<juce::Drawable> sliderThumbNormal;
-    std::unique_ptr<juce::Drawable> sliderThumbDisabled;
-    std::unique_ptr<juce::Drawable> rightArrowNormal;
-    std::unique_ptr<juce::Drawable> rightArrowDown;
+    /** The drawables the editor hands over: the slider thumb (normal and disabled) and the right
+        arrow (normal and pressed). The look and feel owns them; null until handed over. */
+    void setSliderThumbs (std::unique_ptr<juce::Drawable> normal, std::unique_ptr<juce::Drawable> disabled);
+    void setRightArrows (std::unique_ptr<juce::Drawable> normal, std::unique_ptr<juce::Drawable> down);
+
+    const juce::Drawable* getSliderThumb (bool enabled) const noexcept
+    {
+        return enabled ? sliderThumbNormal.get() : sliderThumbDisabled.get();
+    }
+
+    const juce::Drawable* getRightArrow (bool down) const noexcept
+    {
+        return down ? rightArrowDown.get() : rightArrowNormal.get();
+    }
 
 private:
     juce::Typeface::Ptr loadTypeface (juce::Typeface::Ptr& cache, const char* entryName);
@@ -82,6 +93,9 @@ private:
     void drawVerticalSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                              juce::Slider& slider);
 
+    UiStyle& style;
+    std::unique_ptr<juce::Drawable> sliderThumbNormal, sliderThumbDisabled;
+    std::unique_ptr<juce::Drawable> rightArrowNormal, rightArrowDown;
     juce::Typeface::Ptr bebasTypeface, optimaTypeface, prostoTypeface, logoTypeface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvLookAndFeel)

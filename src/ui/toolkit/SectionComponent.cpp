@@ -1,6 +1,5 @@
 #include "ui/toolkit/SectionComponent.h"
 
-#include "engine/CorvellaInterface.h"
 #include "ui/toolkit/RaisedPanel.h"
 
 namespace
@@ -37,10 +36,9 @@ constexpr float horizontalBebasOffset = 0.05f;
 constexpr int cornerDivisor = 16;
 } // namespace
 
-SectionComponent::SectionComponent (CorvellaInterface* controller, juce::Colour headerColour, const juce::String& title,
+SectionComponent::SectionComponent (UiStyle& styleToUse, juce::Colour headerColour, const juce::String& title,
                                     juce::Colour backgroundColour, float headerFactor)
-    : CorvComponent (controller->getStyle()),
-      interface (controller),
+    : CorvComponent (styleToUse),
       background (backgroundColour),
       brightBackground (backgroundColour != juce::Colours::transparentWhite
                         && largestChannel (backgroundColour) > brightGroundBrightness)
@@ -49,7 +47,7 @@ SectionComponent::SectionComponent (CorvellaInterface* controller, juce::Colour 
 
     if (title.isNotEmpty())
     {
-        header = std::make_unique<Header> (this, headerColour, headerFactor);
+        header = std::make_unique<Header> (*this, headerColour, headerFactor);
         addAndMakeVisible (*header);
     }
 
@@ -63,7 +61,7 @@ SectionComponent::SectionComponent (CorvellaInterface* controller, juce::Colour 
 SectionComponent::~SectionComponent()
 {
     header.reset();
-    children.clear (true);
+    ownedChildren.clear (true);
 }
 
 void SectionComponent::headerClicked (const juce::MouseEvent&)
@@ -74,7 +72,8 @@ std::unique_ptr<juce::Label> SectionComponent::addLabel (const juce::String& tex
 {
     auto label = CorvComponent::addLabel (text, tooltip, labelFontName);
     label->setColour (juce::Label::textColourId, brightBackground ? darkLabelColour : lightLabelColour);
-    label->setFont (style->useBebasForLabels ? style->bebas : style->optima);
+    const auto& style = getStyle();
+    label->setFont (style.useBebasForLabels ? style.bebas : style.optima);
     return label;
 }
 
@@ -83,9 +82,9 @@ void SectionComponent::resized()
     if (header == nullptr)
         return;
 
-    const auto thickness = (int) ((float) style->unitSize * header->heightFactor);
+    const auto thickness = (int) ((float) getStyle().unitSize * header->getHeightFactor());
 
-    if (header->vertical)
+    if (header->isVertical())
         header->setBounds (0, -1, thickness, getHeight() + 2);
     else
         header->setBounds (0, -1, getWidth(), thickness);
@@ -112,7 +111,7 @@ int SectionComponent::bandGrey (int i, int n)
 
 void SectionComponent::paintBands (juce::Graphics& g)
 {
-    const int groundHeight = children.isEmpty() ? getHeight() : children.getFirst()->getY();
+    const int groundHeight = ownedChildren.isEmpty() ? getHeight() : ownedChildren.getFirst()->getY();
     const int n = juce::jmax (0, groundHeight / bandGroupHeight);
     const int bandCount = bandsPerGroup * n + 1;
 
@@ -150,12 +149,24 @@ void SectionComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-SectionComponent::Header::Header (SectionComponent* ownerSection, juce::Colour headerColour, float headerFactor)
-    : CorvComponent (ownerSection->style),
+SectionComponent::Header::Header (SectionComponent& ownerSection, juce::Colour headerColour, float headerFactor)
+    : CorvComponent (ownerSection.getStyle()),
       owner (ownerSection),
       colour (headerColour),
       heightFactor (headerFactor)
 {
+}
+
+void SectionComponent::Header::setHeightFactor (float factor)
+{
+    heightFactor = factor;
+    repaint();
+}
+
+void SectionComponent::Header::setVertical (bool shouldBeVertical)
+{
+    vertical = shouldBeVertical;
+    repaint();
 }
 
 void SectionComponent::Header::mouseDown (const juce::MouseEvent& e)
@@ -166,7 +177,8 @@ void SectionComponent::Header::mouseDown (const juce::MouseEvent& e)
 
 juce::Colour SectionComponent::Header::getTextColour() const
 {
-    const auto& palette = style->palette;
+    const auto& style = getStyle();
+    const auto& palette = style.palette;
 
     if (heightFactor < 1.0f)
     {
@@ -179,7 +191,7 @@ juce::Colour SectionComponent::Header::getTextColour() const
         return largestChannel (colour) > thinTitleLightBarBrightness ? juce::Colours::white : juce::Colours::darkgrey;
     }
 
-    const auto shade = style->shade;
+    const auto shade = style.shade;
 
     if (colour == palette[UiStyle::markColourIndex].darker (shade) && shade < markShadeLimit)
         return titleOnMark;
@@ -192,26 +204,27 @@ juce::Colour SectionComponent::Header::getTextColour() const
 
 juce::Font SectionComponent::Header::getTitleFont() const
 {
-    const auto u = (float) style->unitSize;
+    const auto& style = getStyle();
+    const auto u = (float) style.unitSize;
     const auto m = juce::jmin (1.0f, heightFactor);
 
-    if (style->useBebasForLabels)
+    if (style.useBebasForLabels)
     {
         const auto perUnit = vertical ? verticalBebasHeight : horizontalBebasHeight;
-        return style->bebas.withHeight (std::floor (m * perUnit * u / fontHeightDivisor + 0.5f) * UiStyle::bebasFactor);
+        return style.bebas.withHeight (std::floor (m * perUnit * u / fontHeightDivisor + 0.5f) * UiStyle::bebasFactor);
     }
 
-    return style->optima.withHeight (std::floor (m * optimaHeight * u / fontHeightDivisor + 0.5f));
+    return style.optima.withHeight (std::floor (m * optimaHeight * u / fontHeightDivisor + 0.5f));
 }
 
 juce::Rectangle<int> SectionComponent::Header::getTitleBox() const
 {
-    const int u = style->unitSize;
+    const int u = getStyle().unitSize;
     const int q = u / 6;
     const int w = getWidth();
     const int h = getHeight();
     const bool thin = heightFactor < 1.0f;
-    const bool bebas = style->useBebasForLabels;
+    const bool bebas = getStyle().useBebasForLabels;
 
     if (vertical)
     {
@@ -231,10 +244,10 @@ juce::Justification SectionComponent::Header::getTitleJustification() const
 
 void SectionComponent::Header::paint (juce::Graphics& g)
 {
-    if (owner->getName().isEmpty())
+    if (owner.getName().isEmpty())
         return;
 
-    const int u = style->unitSize;
+    const int u = getStyle().unitSize;
     const int w = getWidth();
     const int h = getHeight();
 
@@ -251,5 +264,5 @@ void SectionComponent::Header::paint (juce::Graphics& g)
 
     g.setFont (getTitleFont());
     g.setColour (getTextColour());
-    g.drawText (owner->getName(), getTitleBox(), getTitleJustification(), true);
+    g.drawText (owner.getName(), getTitleBox(), getTitleJustification(), true);
 }

@@ -8,7 +8,7 @@
 
 #include "ui/toolkit/CorvComponent.h"
 
-class CorvellaInterface;
+#include <memory>
 
 class SectionComponent : public CorvComponent
 {
@@ -16,10 +16,9 @@ public:
     /** Pixels of section height per group of four bands of the black ground. */
     static constexpr int bandGroupHeight = 26;
 
-    /** The section takes its style from the controller, which must outlive it. An empty title
-        makes no header. */
-    SectionComponent (CorvellaInterface* interface, juce::Colour headerColour, const juce::String& title,
-                      juce::Colour background, float headerFactor);
+    /** The style is not owned and must outlive the section. An empty title makes no header. */
+    SectionComponent (UiStyle& style, juce::Colour headerColour, const juce::String& title, juce::Colour background,
+                      float headerFactor);
     ~SectionComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -36,12 +35,32 @@ public:
     /** The grey level (0 to 255) of band i of n groups on the black ground. */
     static int bandGrey (int i, int n);
 
+    /** The ground colour the section was made with, which chooses its style of ground. */
+    juce::Colour getBackground() const noexcept { return background; }
+
+    /** True for a ground brighter than half (not transparent white): its labels are dark. */
+    bool hasBrightBackground() const noexcept { return brightBackground; }
+
+    /** Takes ownership of a component, which the caller makes a child where it belongs. The owned
+        components go last to first when the section goes, after the header; the black ground's
+        bands end at the first one. */
+    template <typename ComponentType>
+    ComponentType* own (std::unique_ptr<ComponentType> component)
+    {
+        auto* owned = component.get();
+        ownedChildren.add (component.release());
+        return owned;
+    }
+
+    const juce::OwnedArray<juce::Component>& getOwnedChildren() const noexcept { return ownedChildren; }
+
     //==============================================================================
     /** The raised title bar along the section's left edge (vertical) or top. */
     class Header : public CorvComponent
     {
     public:
-        Header (SectionComponent* ownerSection, juce::Colour headerColour, float headerFactor);
+        /** The header takes its owner's style; the owner outlives it. */
+        Header (SectionComponent& ownerSection, juce::Colour headerColour, float headerFactor);
 
         void paint (juce::Graphics& g) override;
         void mouseDown (const juce::MouseEvent& e) override;
@@ -54,25 +73,38 @@ public:
         juce::Rectangle<int> getTitleBox() const;
         juce::Justification getTitleJustification() const;
 
-        SectionComponent* owner;
-        juce::Colour colour;
+        /** The bar's colour. */
+        juce::Colour getColour() const noexcept { return colour; }
+
+        /** The bar's thickness in units of the style's unit size; below 1 a thin bar. The owner's
+            next layout (resized()) places the header by it. */
+        float getHeightFactor() const noexcept { return heightFactor; }
+        void setHeightFactor (float factor);
+
+        /** Along the section's left edge (the default), else along its top. The owner's next
+            layout places the header by it. */
+        bool isVertical() const noexcept { return vertical; }
+        void setVertical (bool shouldBeVertical);
+
+    private:
+        SectionComponent& owner;
+        const juce::Colour colour;
         float heightFactor;
         bool vertical = true;
 
-    private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Header)
     };
 
-    //==============================================================================
-    /** Deleted last to first when the section goes. */
-    juce::OwnedArray<juce::Component> children;
-    CorvellaInterface* interface;
-    juce::Colour background;
-    bool brightBackground;
-    std::unique_ptr<Header> header;
+    /** The title bar; null for an untitled section. */
+    Header* getHeader() const noexcept { return header.get(); }
 
 private:
     void paintBands (juce::Graphics& g);
+
+    juce::OwnedArray<juce::Component> ownedChildren; // deleted last to first when the section goes
+    const juce::Colour background;
+    const bool brightBackground;
+    std::unique_ptr<Header> header;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionComponent)
 };

@@ -2,7 +2,7 @@
 
 // The style object of one plug-in instance: the embedded resource archive with its drawables and
 // typefaces, the palette, the two text fonts, the layout unit and the shade with which panels
-// darken their colours. The processor owns it; every UI component keeps a pointer to it.
+// darken their colours. The processor owns it; every UI component keeps a reference to it.
 // Message thread only; it has no lock.
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -29,7 +29,7 @@ TEST (ConvolverEffect, ABuiltInCabinetForItsDescriptionOnlyHoldsNothing)
     EXPECT_EQ (description.uniqueId, 2);
     EXPECT_EQ (description.manufacturerName, "Pelvanore");
     EXPECT_EQ (description.lastFileModTime, juce::Time (2015, 1, 1, 1, 1, 0, 0, true));
-    EXPECT_EQ (cabinet.editorType, 6);
+    EXPECT_EQ (editorCode (cabinet.getEditorKind()), 6);
 
     // Without a convolver the block passes unchanged.
     const auto input = noise (300, 1);

@@ -44,7 +44,7 @@ TEST (ReverbEffect, TheDefaultReverbDescribesAndSavesItself)
     ReverbEffect reverb (true, 44100, 512);
     EXPECT_EQ (reverb.getImpulse().getNumSamples(), 19456);
     EXPECT_EQ (reverb.getName(), "Reverb");
-    EXPECT_EQ (reverb.editorType, 7);
+    EXPECT_EQ (editorCode (reverb.getEditorKind()), 7);
     EXPECT_EQ (reverb.getCurrentProgramName(), "Room"); // room size 38
     EXPECT_EQ (reverb.getParameterText (ReverbEffect::roomSize), "38");
     EXPECT_EQ (reverb.getParameterText (ReverbEffect::damping), "48");

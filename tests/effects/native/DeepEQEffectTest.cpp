@@ -56,7 +56,7 @@ TEST (DeepEQEffect, IsTheBuiltInEqualiserWithThirteenParametersAndFourPrograms)
     const auto effect = makeEffect();
     EXPECT_EQ (effect->getName(), "Duzu Razedava ZA");
     EXPECT_EQ (effect->getTypeName(), "");
-    EXPECT_EQ (effect->editorType, VSTHostProcessor::scriptedModuleEditor);
+    EXPECT_EQ (effect->getEditorKind(), EditorKind::scriptedEffect);
     EXPECT_EQ (effect->getModulePath(), "");
     EXPECT_EQ (effect->getCurrentProgramName(), "Natural");
 

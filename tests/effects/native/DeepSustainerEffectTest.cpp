@@ -88,7 +88,7 @@ TEST (DeepSustainerEffect, IsTheBuiltInVoiceEffectWithFifteenParametersAndSixtee
 {
     const auto effect = makeSustainer();
     EXPECT_EQ (effect->getName(), "Varu Dorezizoz");
-    EXPECT_EQ (effect->editorType, VSTHostProcessor::scriptedModuleEditor);
+    EXPECT_EQ (effect->getEditorKind(), EditorKind::scriptedEffect);
     EXPECT_EQ (effect->getNumParameters(), 15);
     EXPECT_EQ (effect->getParameterName (0), "Sustain");
     EXPECT_EQ (effect->getParameterName (14), "Noisegate");

@@ -71,7 +71,7 @@ TEST (ScriptedEffect, LoadingCollectsTheNamesThenConstructsAndTakesProgramZerosN
     EXPECT_EQ (f.effect->getCurrentProgramName(), "First");
     EXPECT_EQ (f.effect->getName(), "Warm");
     EXPECT_EQ (f.effect->getTypeName(), "");
-    EXPECT_EQ (f.effect->editorType, VSTHostProcessor::scriptedModuleEditor);
+    EXPECT_EQ (f.effect->getEditorKind(), EditorKind::scriptedEffect);
     EXPECT_EQ (f.effect->getSampleRate(), 64100.0);
     EXPECT_EQ (f.effect->getNumInputChannels(), 2);
     EXPECT_EQ (f.effect->getNumOutputChannels(), 2);

@@ -89,7 +89,7 @@ TEST (EngineInstruments, DescribeThemselvesAsBuiltInStereoSynthsWithTheGenericEd
 
         EXPECT_EQ (synth.getName(), kind.name);
         EXPECT_EQ (synth.getTypeName(), kind.typeName);
-        EXPECT_EQ (synth.editorType, VSTHostProcessor::genericEditor);
+        EXPECT_EQ (synth.getEditorKind(), EditorKind::parameters);
         EXPECT_EQ (synth.getNumInputChannels(), 0);
         EXPECT_EQ (synth.getNumOutputChannels(), 2);
         EXPECT_EQ (synth.getInputSource(), Synth::silenceInput);

@@ -79,7 +79,7 @@ TEST_F (SFZSampler, ItDescribesItselfAsAnSfzInstrumentWithoutProgramsOrState)
     EXPECT_EQ (description.fileOrIdentifier, "/banks/Strings.sfz");
     EXPECT_TRUE (description.isInstrument);
     EXPECT_EQ (description.numOutputChannels, 2);
-    EXPECT_EQ (sampler.editorType, VSTHostProcessor::samplerEditor);
+    EXPECT_EQ (sampler.getEditorKind(), EditorKind::sampler);
     EXPECT_EQ (sampler.layoutValue, 12);
     EXPECT_EQ (sampler.getNumPrograms(), 1);
     EXPECT_EQ (sampler.getProgramName (0), "No programs");

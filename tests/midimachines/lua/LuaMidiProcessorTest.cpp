@@ -260,7 +260,7 @@ TEST (LuaMidiProcessor, DescribesItselfForTheCatalogueByItsScript)
     EXPECT_EQ (description.lastFileModTime, juce::Time (2015, 1, 1, 1, 1, 0, 0, true));
     EXPECT_EQ (description.uniqueId, 0);
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (rig.machine->editorType, (int) VSTHostProcessor::genericEditor);
+    EXPECT_EQ (rig.machine->getEditorKind(), EditorKind::parameters);
     EXPECT_EQ (rig.machine->getProgramName (3), "default");
 }
 

@@ -277,6 +277,6 @@ TEST (ExternalProcessor, StateAndDescriptionComeFromThePlugin)
     juce::PluginDescription description;
     rig.module->fillPluginDescription (description);
     EXPECT_EQ (description.name, "Fake");
-    EXPECT_EQ (rig.module->editorType, VSTHostProcessor::externalProcessorEditor);
+    EXPECT_EQ (rig.module->getEditorKind(), EditorKind::hostedPlugin);
     EXPECT_EQ (rig.module->getNumInputChannels(), 2);
 }

@@ -1,0 +1,100 @@
+#pragma once
+
+// What a user-interface Part (a window, section, page, editor or view) may reach of the rest of
+// the program, and nothing more: the style, the settings and the user folders, the control store
+// with its one control path, the patch library, MIDI learn, the module catalogue, the desktop
+// launcher and (for now a placeholder) the source of the display frames. Each is borrowed, so that
+// a Part and its test need no controller: the editor makes a context from the controller
+// (fromController()), a test from small fakes (tests/support/UiContextFixture.h).
+//
+// The context owns none of them: every collaborator must outlive the context and every Part made
+// from it. Copies share the same collaborators.
+//
+// Threads: message thread only, like every Part; the collaborators' own headers say what they
+// allow elsewhere (ControlStore's normalised path is the host's, never a Part's).
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class ControlStore;
+class CorvellaInterface;
+class MidiLearn;
+class ModuleCatalogue;
+class PatchLibrary;
+class TarvexEngine;
+class UiStyle;
+
+class UiContext
+{
+public:
+    /** How a Part hands something to the desktop. */
+    class Launcher
+    {
+    public:
+        virtual ~Launcher() = default;
+
+        /** Opens a web page in the user's browser; false when it was refused or failed. */
+        virtual bool openWebPage (const juce::URL& url) = 0;
+
+        /** Shows a file's folder (or the folder itself) in the file manager; false when it was
+            refused or failed. */
+        virtual bool revealInFileManager (const juce::File& fileOrFolder) = 0;
+    };
+
+    /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages
+        only, existing folders only) and their backend, which tests replace with
+        DesktopLauncher::ScopedBackend. Lives as long as the program. */
+    static Launcher& desktopLauncher();
+
+    /** The named user folder (patches, MIDI machines, sound banks, ...), made when missing; the
+        base folder for the empty name. */
+    using UserFolderFinder = std::function<juce::File (const juce::String& name)>;
+
+    /** Every collaborator is borrowed and must outlive the context and the Parts made from it.
+        The settings are the named values the user interface keeps (rack/SettingsKeys.h names the
+        program's). */
+    UiContext (UiStyle& style, juce::PropertySet& settings, UserFolderFinder userFolders, ControlStore& controls,
+               PatchLibrary& patches, MidiLearn& midiLearn, ModuleCatalogue& catalogue, Launcher& launcher);
+
+    /** The context of the controller's collaborators, with the controller's style (which it must
+        have) and the program's launcher; the engine is the display frames' source. */
+    static UiContext fromController (CorvellaInterface& controller);
+
+    //==============================================================================
+    UiStyle& getStyle() const noexcept { return style; }
+
+    /** Get and set of the settings' named values. */
+    juce::PropertySet& getSettings() const noexcept { return settings; }
+
+    /** The named user folder (UserFolderFinder); a default file when the context has no finder. */
+    juce::File getUserFolder (const juce::String& name) const;
+
+    /** The controls' values: getValue(), applyValue() (the one path that applies a value to the
+        engine and stores it) and the control observers. */
+    ControlStore& getControls() const noexcept { return controls; }
+
+    PatchLibrary& getPatches() const noexcept { return patches; }
+    MidiLearn& getMidiLearn() const noexcept { return midiLearn; }
+    ModuleCatalogue& getCatalogue() const noexcept { return catalogue; }
+    Launcher& getLauncher() const noexcept { return launcher; }
+
+    //==============================================================================
+    /** PLACEHOLDER for the display-snapshot readers (one render-to-UI hand-off, DisplaySnapshot in
+        model/, being built for issue 47): until they land, a display registers with this engine
+        as a TarvexEngineObserver for the player's display frame of each tick. Null in a context
+        without an engine (the fakes'); the readers replace this member. */
+    TarvexEngine* getDisplayFrameSource() const noexcept { return displayFrameSource; }
+    void setDisplayFrameSource (TarvexEngine* engine) noexcept { displayFrameSource = engine; }
+
+private:
+    UiStyle& style;
+    juce::PropertySet& settings;
+    UserFolderFinder userFolders;
+    ControlStore& controls;
+    PatchLibrary& patches;
+    MidiLearn& midiLearn;
+    ModuleCatalogue& catalogue;
+    Launcher& launcher;
+    TarvexEngine* displayFrameSource = nullptr;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+// A user-interface context (ui/bridge/UiContext.h) made from small fakes, for tests of Parts that
+// need more than the style and no controller: settings in memory, user folders in a temporary
+// folder of their own, a control store over a patch tree of its own whose applier records what
+// it applies (no engine), a patch library over the user folder "Patches", MIDI learn over the same
+// tree, an empty module catalogue, a launcher that records and opens nothing, and no display
+// frame source.
+//
+// Message thread only (the test's thread).
+
+#include "engine/ControlStore.h"
+#include "engine/MidiLearn.h"
+#include "engine/PatchLibrary.h"
+#include "rack/ModuleCatalogue.h"
+#include "rack/PatchKeys.h"
+#include "support/TemporaryFolder.h"
+#include "support/UiRig.h"
+#include "ui/bridge/UiContext.h"
+
+#include <utility>
+#include <vector>
+
+namespace fixtures
+{
+/** Records every control value the store applies, in order; touches no engine. */
+class RecordingControlApplier : public ControlApplier
+{
+public:
+    void applyToPlayerSettings (const ControlStore&, int, double, bool) override {}
+
+    void applyOnMessageThread (int id, double value) override { applied.emplace_back (id, value); }
+
+    std::vector<std::pair<int, double>> applied;
+};
+
+/** Records the web pages and folders a Part asks for; opens nothing. */
+class RecordingLauncher : public UiContext::Launcher
+{
+public:
+    bool openWebPage (const juce::URL& url) override
+    {
+        webPages.add (url.toString (true));
+        return true;
+    }
+
+    bool revealInFileManager (const juce::File& fileOrFolder) override
+    {
+        folders.add (fileOrFolder);
+        return true;
+    }
+
+    juce::StringArray webPages;
+    juce::Array<juce::File> folders;
+};
+
+/** The collaborators of a context of fakes; they outlive the contexts made from them. */
+class FakeUiCollaborators
+{
+public:
+    FakeUiCollaborators()
+        : userFolders (makeTemporaryFolder ("pelvanore-ui-"))
+    {
+    }
+
+    ~FakeUiCollaborators() { userFolders.deleteRecursively(); }
+
+    /** A context of these collaborators with the style. */
+    UiContext makeContext (UiStyle& style)
+    {
+        return UiContext (
+            style, settings, [this] (const juce::String& name) { return getUserFolder (name); }, controls, patches,
+            midiLearn, catalogue, launcher);
+    }
+
+    /** The named folder under the temporary folder (the temporary folder itself for the empty
+        name), made when missing. */
+    juce::File getUserFolder (const juce::String& name) const
+    {
+        const auto folder = name.isEmpty() ? userFolders : userFolders.getChildFile (name);
+        folder.createDirectory();
+        return folder;
+    }
+
+    juce::File userFolders;
+    juce::PropertySet settings;
+    juce::ValueTree patchTree { PatchKeys::documentTag };
+    MidiLearn midiLearn { patchTree };
+    RecordingControlApplier applier;
+    ControlStore controls { patchTree, midiLearn, applier };
+    PatchLibrary patches { [this] { return getUserFolder ("Patches"); }, "Rhodes" };
+    ModuleCatalogue catalogue;
+    RecordingLauncher launcher;
+
+    FakeUiCollaborators (const FakeUiCollaborators&) = delete;
+    FakeUiCollaborators& operator= (const FakeUiCollaborators&) = delete;
+};
+
+/** A test with the program's style and look and feel (StyledTest) and a context of fakes. */
+class UiContextFixture : public StyledTest
+{
+protected:
+    FakeUiCollaborators fakes;
+    UiContext context { fakes.makeContext (style) };
+};
+} // namespace fixtures

@@ -1,0 +1,75 @@
+// The user interface's context: made from small fakes it lends a Part each collaborator without a
+// controller; made from the controller it lends the controller's own, so that a value a Part
+// applies through it is the controller's value.
+
+#include "ui/bridge/UiContext.h"
+
+#include "engine/CorvellaInterface.h"
+#include "support/UiContextFixture.h"
+
+#include <gtest/gtest.h>
+
+class UiContextFakesTest : public fixtures::UiContextFixture
+{
+};
+
+TEST_F (UiContextFakesTest, LendsEachFakeWithoutAController)
+{
+    EXPECT_EQ (&context.getStyle(), &style);
+    EXPECT_EQ (&context.getSettings(), &fakes.settings);
+    EXPECT_EQ (&context.getControls(), &fakes.controls);
+    EXPECT_EQ (&context.getPatches(), &fakes.patches);
+    EXPECT_EQ (&context.getMidiLearn(), &fakes.midiLearn);
+    EXPECT_EQ (&context.getCatalogue(), &fakes.catalogue);
+    EXPECT_EQ (&context.getLauncher(), &fakes.launcher);
+    EXPECT_EQ (context.getDisplayFrameSource(), nullptr) << "no engine behind the fakes";
+
+    context.getSettings().setValue ("midioutput", "Synth");
+    EXPECT_EQ (fakes.settings.getValue ("midioutput"), "Synth");
+
+    const auto patchesFolder = context.getUserFolder ("Patches");
+    EXPECT_EQ (patchesFolder, fakes.userFolders.getChildFile ("Patches"));
+    EXPECT_TRUE (patchesFolder.isDirectory());
+    EXPECT_TRUE (context.getPatches().getNames (true).contains ("Rhodes"));
+
+    context.getControls().applyValue (Controls::legato, 300.0);
+    EXPECT_EQ (context.getControls().getInt (Controls::legato), 300);
+    ASSERT_FALSE (fakes.applier.applied.empty());
+    EXPECT_EQ (fakes.applier.applied.back(), (std::pair<int, double> { Controls::legato, 300.0 }));
+
+    EXPECT_TRUE (context.getLauncher().openWebPage (juce::URL ("https://example.com/help")));
+    EXPECT_EQ (fakes.launcher.webPages, juce::StringArray ("https://example.com/help"));
+
+    const UiContext copy = context;
+    EXPECT_EQ (&copy.getControls(), &fakes.controls) << "copies share the collaborators";
+    EXPECT_EQ (copy.getUserFolder ("Patches"), patchesFolder);
+}
+
+class UiContextControllerTest : public fixtures::StyledTest
+{
+};
+
+TEST_F (UiContextControllerTest, LendsTheControllersOwnCollaborators)
+{
+    CorvellaInterface controller (&style, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+    auto context = UiContext::fromController (controller);
+
+    EXPECT_EQ (&context.getStyle(), &style);
+    EXPECT_EQ (&context.getSettings(), controller.getSettings());
+    EXPECT_EQ (&context.getControls(), &controller.getControlStore());
+    EXPECT_EQ (&context.getPatches(), &controller.getPatchLibrary());
+    EXPECT_EQ (&context.getMidiLearn(), &controller.getMidiLearn());
+    EXPECT_EQ (&context.getCatalogue(), &controller.getCatalogue());
+    EXPECT_EQ (&context.getLauncher(), &UiContext::desktopLauncher());
+    EXPECT_EQ (context.getDisplayFrameSource(), controller.getEngine());
+    EXPECT_NE (context.getDisplayFrameSource(), nullptr);
+    EXPECT_EQ (context.getUserFolder ("Patches"), controller.getUserFolder ("Patches"));
+
+    context.getControls().applyValue (Controls::legato, 250.0);
+    EXPECT_EQ (controller.getControlInt (Controls::legato), 250) << "the controller's value";
+
+    fixtures::LaunchRecorder launches;
+    EXPECT_TRUE (context.getLauncher().openWebPage (juce::URL ("https://example.com/manual")));
+    EXPECT_FALSE (context.getLauncher().openWebPage (juce::URL ("file:///etc/passwd"))) << "the launcher's checks";
+    EXPECT_EQ (launches.webPages, juce::StringArray ("https://example.com/manual"));
+}
