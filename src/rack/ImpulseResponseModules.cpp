@@ -4,7 +4,7 @@
 #include "effects/convolution/ReverbEffect.h"
 #include "rack/ImpulseIdentifier.h"
 #include "rack/ModuleRegistry.h"
-#include "rack/SettingsKeys.h"
+#include "rack/settings/SettingsKeys.h"
 
 namespace
 {
