@@ -1,5 +1,6 @@
 #include "shell/MCPlugin.h"
 
+#include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"
@@ -89,7 +90,7 @@ MCPlugin::MCPlugin()
         addParameter (parameter.release());
     }
 
-    updateChecker = std::make_unique<UpdateCheckerThread>();
+    updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
     style.fillPalette();
     startTimer (startupTickMs);
 }
