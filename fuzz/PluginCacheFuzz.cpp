@@ -8,8 +8,8 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target plugin-cache [--seconds N].
 
+#include "rack/PluginCacheReader.h"
 #include "rack/hosted/PluginCache.h"
-#include "rack/hosted/PluginCacheReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -12,7 +12,7 @@
 #include "support/FuzzPlugin.h"
 
 #include "engine/UserSettings.h"
-#include "rack/SettingsKeys.h"
+#include "rack/settings/SettingsKeys.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-// libFuzzer target for the reader of the settings file's numbers (rack/SettingsValues): the text
-// a settings file stores for a numeric setting, read for every numeric setting.
+// libFuzzer target for the reader of the settings file's numbers (rack/settings/SettingsValues):
+// the text a settings file stores for a numeric setting, read for every numeric setting.
 //
 // Checked on every input: no memory or undefined-behaviour fault; a text that counts is a finite
 // number inside the setting's range (whole where the setting is whole), and reading it from the
@@ -8,7 +8,7 @@
 // Build and run with the harness: scripts/fuzz.sh --target settings-values [--seconds N].
 
 #include "model/Utf8Text.h"
-#include "rack/SettingsValues.h"
+#include "rack/settings/SettingsValues.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -14,8 +14,8 @@
 #include "rack/PatchTreeValues.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
-#include "rack/SettingsKeys.h"
 #include "rack/TuningStore.h"
+#include "rack/settings/SettingsKeys.h"
 
 #include <fcntl.h>
 #include <unistd.h>

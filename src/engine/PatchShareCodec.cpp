@@ -1,10 +1,10 @@
 #include "engine/PatchShareCodec.h"
 
-#include "effects/convolution/ConvolverEffect.h"
 #include "engine/CorvellaInterface.h"
 #include "engine/PatchLibrary.h"
 #include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
+#include "rack/ImpulseResponseModules.h"
 #include "rack/PluginDisplayName.h"
 
 #include <cmath>
@@ -77,14 +77,14 @@ bool PatchShareCodec::getSlotCode (int slot, std::vector<int>& values)
 
     if (row->cabinet)
     {
-        const auto* cabinet = dynamic_cast<const ConvolverEffect*> (module.get());
-
         // A cabinet read from a file has no id (0): a code cannot carry the file, so it names none.
-        if (cabinet == nullptr || cabinet->getKind() != ShareCode::cabinetKind || cabinet->getCabinetId() <= 0)
+        const auto cabinetId = findCabinetId (*module);
+
+        if (! cabinetId.has_value())
             return false;
 
-        group.kind = cabinet->getKind();
-        group.cabinetId = cabinet->getCabinetId();
+        group.kind = ShareCode::cabinetKind;
+        group.cabinetId = *cabinetId;
     }
     else
     {
@@ -200,7 +200,14 @@ juce::Result PatchShareCodec::stageGroup (const ShareCode::Group& group, StagedR
             return juce::Result::ok();
         }
 
-        module = new ConvolverEffect (decodedCabinetName, group.kind, group.cabinetId, false, 0, 0);
+        // The factory makes the cabinet (group.kind is the one kind a code names, checked whole).
+        module = createModule (describeBuiltInCabinet (decodedCabinetName, group.cabinetId), decodedCabinetName);
+
+        if (module == nullptr)
+        {
+            controller.writeLog ("Share code: the cabinet could not be made; its slot stays empty");
+            return juce::Result::ok();
+        }
     }
     else
     {
@@ -239,7 +246,12 @@ juce::Result PatchShareCodec::stageGroup (const ShareCode::Group& group, StagedR
 
 VSTHostProcessor::Ptr PatchShareCodec::makeModule (int slot, const juce::String& name)
 {
-    const auto description = controller.findModuleDescription (slot, name);
+    return createModule (controller.findModuleDescription (slot, name), name);
+}
+
+VSTHostProcessor::Ptr PatchShareCodec::createModule (const juce::PluginDescription& description,
+                                                     const juce::String& name)
+{
     juce::String errorText;
     VSTHostProcessor::Ptr module;
 

@@ -67,6 +67,10 @@ private:
         that display name, else a module the factory makes by that name. Null when none. */
     VSTHostProcessor::Ptr makeModule (int slot, const juce::String& name);
 
+    /** The module the factory makes from the description (a cabinet included), or null with the
+        factory's reason in the log under the name. */
+    VSTHostProcessor::Ptr createModule (const juce::PluginDescription& description, const juce::String& name);
+
     void applyControls (const std::array<int, ShareCode::numControlValues>& values);
     void writeControls (std::vector<int>& values);
 

@@ -3,9 +3,9 @@
 #include "engine/PatchLibrary.h"
 #include "engine/ProcessValues.h"
 #include "platform/FileLock.h"
-#include "rack/SettingsKeys.h"
-#include "rack/SettingsOptions.h"
-#include "rack/SettingsValues.h"
+#include "rack/settings/SettingsKeys.h"
+#include "rack/settings/SettingsOptions.h"
+#include "rack/settings/SettingsValues.h"
 
 namespace
 {

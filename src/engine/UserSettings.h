@@ -1,8 +1,8 @@
 #pragma once
 
 // The user's settings file and the user folders beside it. The settings are a JUCE properties
-// file (rack/SettingsOptions.h, keys in rack/SettingsKeys.h); every user folder (patches, MIDI
-// machines, sound banks, the log) lives in the folder that holds it.
+// file (rack/settings/SettingsOptions.h, keys in rack/settings/SettingsKeys.h); every user folder
+// (patches, MIDI machines, sound banks, the log) lives in the folder that holds it.
 //
 // Opening never loses the user's file and never trusts its values:
 //  - a file that exists but cannot be read (garbage, truncated XML, empty, another root element)
@@ -11,12 +11,13 @@
 //    left as it is and never saved over;
 //  - so is a file JUCE's XML parser could not survive (model/SafeXml.h: nested deeper than any
 //    real one, ...) or one in JUCE's binary form that announces a negative number of values,
-//    found before JUCE reads it (rack/SettingsOptions.h), and one holding a name or value the save
-//    would hand the parser or write back as another (rack/SettingsOptions.h); the same holds for
-//    the file as a save finds it on disk, which is then replaced by this instance's settings;
-//  - every stored number is read through its range (rack/SettingsValues.h), and a stored patch
-//    name must be one a patch file can have: a refused value is removed, so the setting's default
-//    holds and the bad value is not saved back.
+//    found before JUCE reads it (rack/settings/SettingsOptions.h), and one holding a name or value
+//    the save would hand the parser or write back as another (rack/settings/SettingsOptions.h);
+//    the same holds for the file as a save finds it on disk, which is then replaced by this
+//    instance's settings;
+//  - every stored number is read through its range (rack/settings/SettingsValues.h), and a stored
+//    patch name must be one a patch file can have: a refused value is removed, so the setting's
+//    default holds and the bad value is not saved back.
 // What happened is kept as log lines (takeLogLines()) and, for what the user should hear once, as
 // notices (getNotices()).
 //

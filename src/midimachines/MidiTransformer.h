@@ -1,14 +1,16 @@
 #pragma once
 
-// The note-event interface of the player and the MIDI machines, and the note-list operations
-// shared by the recognition's note tracking, the player, the MIDI machines, the script note
-// function and the pad synthesizer.
+// The note-event interface of the player and the MIDI machines. The note-list operations they
+// share with the recognition's note tracking, the script note function and the pad synthesizer
+// live in model/NoteList.h; the static members below hand over to them, for the machines that
+// derive from this class.
 //
 // processFrame turns one frame into a stream of events (note ends, note starts, key pressure,
 // pitch bend, raw MIDI) delivered to the virtual handlers, which do nothing here; a machine
 // overrides the ones it needs. Everything runs on whichever thread owns the frame and the list
 // (the render thread in the audio road); nothing here locks.
 
+#include "model/NoteList.h"
 #include "model/TarvexFrame.h"
 
 #include <cstdint>
@@ -17,7 +19,7 @@
 class MidiTransformer
 {
 public:
-    static constexpr int maxNotes = 32;
+    static constexpr int maxNotes = NoteList::maxNotes;
     static constexpr int lowestMidiPitch = 0;
     static constexpr int highestMidiPitch = 127;
 
@@ -43,11 +45,12 @@ public:
         system-exclusive message) to the heap. */
     void processFrame (const TarvexFrame& frame, const std::vector<NoteKey>& endedNotes);
 
-    /** Writes into `ended` the keys of `previousKeys`, in order, that have no note in the frame
-        (a key of channel 0 matches any channel) or whose note starts again in it (age 1).
-        `ended` is cleared first; its storage is reused. */
+    /** NoteList::findEndedNotes. */
     static void findEndedNotes (const std::vector<NoteKey>& previousKeys, const TarvexFrame& frame,
-                                std::vector<NoteKey>& ended);
+                                std::vector<NoteKey>& ended)
+    {
+        NoteList::findEndedNotes (previousKeys, frame, ended);
+    }
 
     /** True for pitches a MIDI message can carry. */
     static bool isMidiPitch (int pitch) noexcept { return pitch >= lowestMidiPitch && pitch <= highestMidiPitch; }
@@ -55,21 +58,16 @@ public:
     /** The pressure a level gives: truncated toward zero, saturated to the int range, 0 for NaN. */
     static int pressureForLevel (float level) noexcept;
 
-    /** Appends a new note (age 1, histories primed) to the list. Refused (false) when the level is
-        not above 0, when the key is already held and `replace` is false, or when the list holds
-        32 notes and `replace` is false. With `replace`, a held key is removed first and a full
-        list gives up a note of the same pitch or else the note with the smallest
-        velocity-to-age ratio (the earliest among equals). */
-    static bool addNoteWithStealing (std::vector<TrackedNote>& notes, int channel, int pitch, bool replace,
-                                     float level);
+    /** NoteList::addNoteWithStealing. */
+    static bool addNoteWithStealing (std::vector<TrackedNote>& notes, int channel, int pitch, bool replace, float level)
+    {
+        return NoteList::addNoteWithStealing (notes, channel, pitch, replace, level);
+    }
 
-    /** True when a note in [first, last) has the pitch and, unless channel is 0, the channel. */
+    /** NoteList::containsNote. */
     template <typename Iterator>
     static bool containsNote (Iterator first, Iterator last, int channel, int pitch)
     {
-        for (; first != last; ++first)
-            if (first->matches (channel, pitch))
-                return true;
-        return false;
+        return NoteList::containsNote (first, last, channel, pitch);
     }
 };

@@ -1,10 +1,8 @@
 #include "online/UpdateCheckerThread.h"
 
-#include "engine/ProcessValues.h"
-
-UpdateCheckerThread::UpdateCheckerThread()
+UpdateCheckerThread::UpdateCheckerThread (const juce::String& productNameToCheck)
     : juce::Thread ("UpdateChecker"),
-      productName (ProcessValues::productName)
+      productName (productNameToCheck)
 {
 }
 

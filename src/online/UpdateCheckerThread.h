@@ -33,9 +33,9 @@ class UpdateCheckerThread : public juce::Thread
 public:
     static constexpr int queueCapacity = 100;
 
-    /** A thread named "UpdateChecker" with an empty queue, for the product the running
-        controller publishes. Not started. */
-    UpdateCheckerThread();
+    /** A thread named "UpdateChecker" with an empty queue, for the product its owner names (the
+        plug-in processor passes the name the running controller publishes). Not started. */
+    explicit UpdateCheckerThread (const juce::String& productNameToCheck);
 
     /** Asks the thread to exit, waits until it has ended (however long that takes), then
         releases the messages still queued. */

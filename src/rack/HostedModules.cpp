@@ -1,9 +1,9 @@
 #include "rack/HostedModules.h"
 
 #include "rack/ModuleRegistry.h"
+#include "rack/PluginCacheReader.h"
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/PluginCache.h"
-#include "rack/hosted/PluginCacheReader.h"
 #include "rack/scanner/PluginScreening.h"
 
 #include <algorithm>

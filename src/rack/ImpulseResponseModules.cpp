@@ -4,7 +4,7 @@
 #include "effects/convolution/ReverbEffect.h"
 #include "rack/ImpulseIdentifier.h"
 #include "rack/ModuleRegistry.h"
-#include "rack/SettingsKeys.h"
+#include "rack/settings/SettingsKeys.h"
 
 namespace
 {
@@ -168,4 +168,23 @@ void registerImpulseResponses (ModuleRegistry& registry)
     registry.addFormat (cabinetFormatRow, { "Cabinet" }, makeFileCabinet);
     registry.addFormat (reverbFormatRow, { "Reverb" }, makeReverb);
     registry.addFormat (builtInFormatRow, { "Built-in" }, makeBuiltInResponse);
+}
+
+juce::PluginDescription describeBuiltInCabinet (const juce::String& name, juce::int64 id)
+{
+    juce::PluginDescription description;
+    description.name = name;
+    description.pluginFormatName = "Built-in";
+    description.fileOrIdentifier = juce::String (ConvolverEffect::cabinetKind) + "_" + juce::String (id);
+    return description;
+}
+
+std::optional<juce::int64> findCabinetId (const VSTHostProcessor& module)
+{
+    const auto* cabinet = dynamic_cast<const ConvolverEffect*> (&module);
+
+    if (cabinet == nullptr || cabinet->getKind() != ConvolverEffect::cabinetKind || cabinet->getCabinetId() <= 0)
+        return std::nullopt;
+
+    return cabinet->getCabinetId();
 }

@@ -2,7 +2,7 @@
 
 #include "instruments/sfz/SFZSamplerSynth.h"
 #include "rack/ModuleRegistry.h"
-#include "rack/SettingsKeys.h"
+#include "rack/settings/SettingsKeys.h"
 
 namespace
 {

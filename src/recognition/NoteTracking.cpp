@@ -1,7 +1,7 @@
 #include "recognition/NoteTracking.h"
 
 #include "analysis/PitchSetScoring.h"
-#include "midimachines/MidiTransformer.h"
+#include "model/NoteList.h"
 #include "model/PitchSet.h"
 
 #include <algorithm>
@@ -521,7 +521,7 @@ void trackNotes (TarvexFrame& frame, const NoteTrackingInput& input, const NoteT
         if (struckAgain)
             TarvexFrame::removeNote (notes, newNoteChannel, p);
 
-        if (MidiTransformer::addNoteWithStealing (notes, newNoteChannel, p, true, newNoteLevel))
+        if (NoteList::addNoteWithStealing (notes, newNoteChannel, p, true, newNoteLevel))
         {
             notes.back().frames = 0;
             added = true;

@@ -1,13 +1,14 @@
 #include "shell/MCPlugin.h"
 
+#include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
 #include "rack/PatchKeys.h"
-#include "rack/SettingsKeys.h"
-#include "rack/SettingsValues.h"
+#include "rack/settings/SettingsKeys.h"
+#include "rack/settings/SettingsValues.h"
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/WrapperNames.h"
@@ -89,7 +90,7 @@ MCPlugin::MCPlugin()
         addParameter (parameter.release());
     }
 
-    updateChecker = std::make_unique<UpdateCheckerThread>();
+    updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
     style.fillPalette();
     startTimer (startupTickMs);
 }

@@ -32,10 +32,10 @@
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
 #include "platform/UserConfigFolder.h"
-#include "rack/SettingsKeys.h"
-#include "rack/SettingsOptions.h"
 #include "rack/scanner/PluginScanner.h"
 #include "rack/scanner/ScannerChild.h"
+#include "rack/settings/SettingsKeys.h"
+#include "rack/settings/SettingsOptions.h"
 
 #include <juce_events/juce_events.h>
 

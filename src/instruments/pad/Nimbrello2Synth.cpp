@@ -1,7 +1,7 @@
 #include "instruments/pad/Nimbrello2Synth.h"
 
 #include "instruments/voices/VoiceFilterType.h"
-#include "midimachines/MidiTransformer.h"
+#include "model/NoteList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,8 +220,7 @@ void Nimbrello2Synth::addNewNotes (const TarvexFrame& incoming)
         if (note.frames != 1)
             continue;
 
-        if (MidiTransformer::addNoteWithStealing (frame.notes, note.channel, note.pitch, false,
-                                                  (float) note.velocity()))
+        if (NoteList::addNoteWithStealing (frame.notes, note.channel, note.pitch, false, (float) note.velocity()))
             frame.notes.back().frames -= 1; // the refresh below brings it to 1
     }
 }

@@ -8,7 +8,7 @@
 // thread. Destroying a generator that is still running asks it to stop after the pitch it is on
 // and waits for it: deleting the instrument mid-generation is safe and quick.
 
-#include "instruments/pad/PadSampleBank.h"
+#include "instruments/samples/PadSampleBank.h"
 
 #include <atomic>
 

@@ -8,8 +8,8 @@
 // context (applyGain() on its sounds aside), after which the render thread only reads it.
 // Reference-counted; the last holder destroys it.
 
+#include "instruments/samples/Groove.h"
 #include "instruments/samples/SamplerSound.h"
-#include "instruments/song/Groove.h"
 
 #include <vector>
 

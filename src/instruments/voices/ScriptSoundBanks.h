@@ -12,9 +12,9 @@
 // Threads: everything on the message thread (the script functions run the generation there); the
 // context's published tables are read by voices on the render thread without locking.
 
-#include "instruments/pad/PadSampleBank.h"
+#include "instruments/samples/PadSampleBank.h"
 #include "instruments/voices/TarvexFilterContext.h"
-#include "midimachines/lua/ScriptSound.h"
+#include "model/ScriptSound.h"
 
 class ScriptSoundBanks : public ScriptSound
 {

@@ -14,7 +14,7 @@
 // runs on the render thread without allocating.
 
 #include "instruments/voices/TarvexFilter.h"
-#include "midimachines/lua/VoiceDescription.h"
+#include "model/VoiceDescription.h"
 
 #include <array>
 #include <memory>

@@ -4,6 +4,7 @@
 #include "midimachines/lua/ScriptFunctions.h"
 #include "midimachines/lua/ScriptSoundFunctions.h"
 #include "midimachines/lua/ScriptText.h"
+#include "midimachines/lua/VoiceDescriptionReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -429,7 +430,7 @@ void LuaAPI::readVoice (lua_State* L, int reference, VoiceDescription& voice)
     {
         interpreter.call ([&] (lua_State* state) {
             lua_rawgeti (state, LUA_REGISTRYINDEX, reference);
-            voice.read (state, -1, voiceFault);
+            VoiceDescriptionReader::read (state, -1, voice, voiceFault);
         });
     }
     catch (const luabridge::LuaException&)

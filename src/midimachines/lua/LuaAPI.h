@@ -20,10 +20,10 @@
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/ScriptReferences.h"
-#include "midimachines/lua/ScriptSound.h"
 #include "midimachines/lua/TarvexAPI.h"
-#include "midimachines/lua/VoiceDescription.h"
+#include "model/ScriptSound.h"
 #include "model/StringFifo.h"
+#include "model/VoiceDescription.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "midimachines/lua/NoteEdits.h"
 
-#include "midimachines/MidiTransformer.h"
+#include "model/NoteList.h"
 
 namespace
 {
@@ -20,8 +20,7 @@ void applyNoteEdit (TarvexFrame& frame, const NoteEdit& edit)
         case NoteEdit::Kind::note:
             if (edit.value >= 1.0)
             {
-                if (MidiTransformer::addNoteWithStealing (frame.notes, edit.channel, edit.key, false,
-                                                          (float) edit.value))
+                if (NoteList::addNoteWithStealing (frame.notes, edit.channel, edit.key, false, (float) edit.value))
                     --frame.notes.back().frames;
             }
             else

@@ -2,8 +2,8 @@
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptFunctions.h"
-#include "midimachines/lua/ScriptSound.h"
 #include "midimachines/lua/ScriptText.h"
+#include "model/ScriptSound.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "rack/scanner/PluginScreening.h"
 
-#include "rack/SettingsKeys.h"
-#include "rack/SettingsOptions.h"
 #include "rack/hosted/PluginCache.h"
+#include "rack/settings/SettingsKeys.h"
+#include "rack/settings/SettingsOptions.h"
 
 namespace
 {

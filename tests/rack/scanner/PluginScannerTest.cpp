@@ -4,7 +4,7 @@
 // leaves the same cache; a scan that is stopped leaves the previous cache as it was; the console
 // loses no line; an executable that does not answer "version" in time is refused.
 
-#include "rack/hosted/PluginCacheReader.h"
+#include "rack/PluginCacheReader.h"
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerChild.h"
 #include "rack/scanner/ScannerFixtures.h"

@@ -1,7 +1,7 @@
 // The pad sample bank: the harmonic spectrum's bands and their limits, and the generated sound's
 // samples, ranges and loop.
 
-#include "instruments/pad/PadSampleBank.h"
+#include "instruments/samples/PadSampleBank.h"
 #include "instruments/samples/MonoSound.h"
 
 #include <gtest/gtest.h>

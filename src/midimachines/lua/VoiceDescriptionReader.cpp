@@ -1,4 +1,4 @@
-#include "midimachines/lua/VoiceDescription.h"
+#include "midimachines/lua/VoiceDescriptionReader.h"
 
 #include <lua.hpp>
 
@@ -71,9 +71,24 @@ void describe (VoiceDescription::Fault& fault, const char* format, Values... val
 }
 } // namespace
 
-void VoiceDescription::read (lua_State* L, int tableIndex, Fault& fault)
+void VoiceDescriptionReader::read (lua_State* L, int tableIndex, VoiceDescription& description,
+                                   VoiceDescription::Fault& fault)
 {
-    clear();
+    using Make = VoiceDescription::Make;
+    using Setup = VoiceDescription::Setup;
+    using Slot = VoiceDescription::Slot;
+    constexpr int numSlots = VoiceDescription::numSlots;
+    constexpr int maxMixerInputs = VoiceDescription::maxMixerInputs;
+    constexpr float minFrequency = VoiceDescription::minFrequency;
+    constexpr float maxFrequency = VoiceDescription::maxFrequency;
+    constexpr float maxDecibels = VoiceDescription::maxDecibels;
+    constexpr float maxFactor = VoiceDescription::maxFactor;
+    constexpr float minQuality = VoiceDescription::minQuality;
+    constexpr float maxQuality = VoiceDescription::maxQuality;
+    constexpr float minSamplerFrequency = VoiceDescription::minSamplerFrequency;
+    auto& slots = description.slots;
+
+    description.clear();
     fault[0] = 0;
 
     if (! lua_istable (L, tableIndex))

@@ -1,7 +1,7 @@
 // The numeric settings are read strictly: only a plain decimal number inside the setting's range
 // counts; everything else reads as the default, with a reason.
 
-#include "rack/SettingsValues.h"
+#include "rack/settings/SettingsValues.h"
 
 #include <gtest/gtest.h>
 

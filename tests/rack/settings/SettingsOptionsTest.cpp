@@ -1,6 +1,6 @@
 // Where the settings file lives and how it stores keys.
 
-#include "rack/SettingsOptions.h"
+#include "rack/settings/SettingsOptions.h"
 #include "platform/UserConfigFolder.h"
 #include "support/TemporaryHome.h"
 

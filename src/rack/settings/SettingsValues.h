@@ -10,7 +10,7 @@
 // Plain values and pure functions; any thread (a settings object itself belongs to the message
 // thread).
 
-#include "rack/SettingsKeys.h"
+#include "rack/settings/SettingsKeys.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "instruments/pad/PadSampleBank.h"
+#include "instruments/samples/PadSampleBank.h"
 
 #include "instruments/samples/MonoSound.h"
 

@@ -4,7 +4,7 @@
 // every sub-folder, VST3 before LV2, nothing else, no huge files, and a later duplicate replaces
 // an earlier one in place.
 
-#include "rack/hosted/PluginCacheReader.h"
+#include "rack/PluginCacheReader.h"
 #include "rack/hosted/PluginCache.h"
 #include "support/TemporaryFolder.h"
 

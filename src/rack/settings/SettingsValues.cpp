@@ -1,4 +1,4 @@
-#include "rack/SettingsValues.h"
+#include "rack/settings/SettingsValues.h"
 
 #include <cmath>
 #include <cstdlib>

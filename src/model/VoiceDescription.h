@@ -1,28 +1,16 @@
 #pragma once
 
-// A script's description of how a voice is synthesised, read from a Lua table into plain values:
-// entries 1 to 64, each configuring the voice chain's slot of the same number with a processing
-// kind and its values (a filter with its input slot, a gain, a mixer of up to eight earlier slots,
-// a sampler of a sample bank, the guitar source). The reader applies the table's rules and
-// refuses what would make the voice unsound, so that whoever builds the filters from it
-// (ScriptVoiceChain) only creates and sets up:
-//  - an entry whose values are not finite numbers where numbers are needed is refused;
-//  - a filter's input must be an earlier slot (0 or below: none), else the entry is created but
-//    not set up, as the table's rules say;
-//  - a mixer's inputs must be earlier slots 1 to k - 1 (0: none), so no mixer can reach itself;
-//    an entry naming its own slot, a later slot or a slot outside 1 to 64 is refused;
-//  - keys outside 1 to 64 are ignored;
-//  - values are limited to what keeps a voice's output finite: decibel gains to +-maxDecibels,
-//    gain factors and drives to +-maxFactor, state-variable qualities to minQuality..maxQuality,
-//    sampler frequencies to 1 Hz..20 kHz.
-// Each refusal is described (fault) for the script console.
+// A script's description of how a voice is synthesised, as plain values: entries 1 to 64, each
+// configuring the voice chain's slot of the same number with a processing kind and its values (a
+// filter with its input slot, a gain, a mixer of up to eight earlier slots, a sampler of a sample
+// bank, the guitar source). The MIDI machines' script binding fills it from a Lua table
+// (midimachines/lua/VoiceDescriptionReader.h, which applies the table's rules and the limits
+// below and refuses what would make the voice unsound); the instruments' voice chain
+// (ScriptVoiceChain) only creates and sets up what it says.
 //
-// Threads: plain values; the reader runs inside a protected call under the script lock, on the
-// thread of the callback that filled the table. Reading allocates nothing.
+// Threads: plain values, owned by whoever fills or reads them.
 
 #include <array>
-
-struct lua_State;
 
 struct VoiceDescription
 {
@@ -73,8 +61,4 @@ struct VoiceDescription
 
     /** The description of a refusal, as a console line (empty: nothing was refused). */
     using Fault = std::array<char, 160>;
-
-    /** Reads the table at the stack index (nothing when it is not a table), without metamethods.
-        fault receives the first refusal. */
-    void read (lua_State* L, int tableIndex, Fault& fault);
 };

@@ -1,4 +1,4 @@
-#include "ui/VSTPluginWindow.h"
+#include "ui/editors/VSTPluginWindow.h"
 
 namespace
 {

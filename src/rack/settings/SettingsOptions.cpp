@@ -1,4 +1,4 @@
-#include "rack/SettingsOptions.h"
+#include "rack/settings/SettingsOptions.h"
 
 #include "model/SafeXml.h"
 #include "platform/UserConfigFolder.h"

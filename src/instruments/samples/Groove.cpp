@@ -1,4 +1,4 @@
-#include "instruments/song/Groove.h"
+#include "instruments/samples/Groove.h"
 
 void Groove::setAudio (std::unique_ptr<juce::AudioBuffer<float>> decoded)
 {

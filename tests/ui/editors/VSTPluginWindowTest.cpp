@@ -2,7 +2,7 @@
 // remembering the position, toggling, closing without a modal loop, factories, and a snapshot.
 // Needs a display; skipped without one.
 
-#include "ui/VSTPluginWindow.h"
+#include "ui/editors/VSTPluginWindow.h"
 #include "support/MessagePump.h"
 #include "support/TestModules.h"
 

@@ -1,4 +1,4 @@
-#include "rack/hosted/PluginCacheReader.h"
+#include "rack/PluginCacheReader.h"
 
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"

@@ -1,0 +1,1 @@
+#include "a/y/Y.h"

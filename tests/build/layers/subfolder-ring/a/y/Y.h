@@ -1,0 +1,1 @@
+#include "a/x/X.h"
