@@ -20,6 +20,7 @@
 // message thread.
 
 #include "model/RealtimeSwap.h"
+#include "model/SlotEditorWindow.h"
 #include "model/VSTHostProcessor.h"
 
 #include <atomic>
@@ -27,36 +28,18 @@
 
 class TarvexEngine;
 
-class PluginManager
+class PluginManager : public SlotEditorHolder
 {
 public:
-    /** An open editor window, owned by its holder. Deleting it records its position in the
-        holder (setWindowPosition()) and deletes the editor it holds. */
-    class EditorWindow
-    {
-    public:
-        virtual ~EditorWindow() = default;
-
-        /** True while the window is on screen. */
-        virtual bool isOnScreen() const = 0;
-
-        /** Brings the window to the front with keyboard focus. */
-        virtual void bringToFront() = 0;
-    };
-
-    /** Makes the editor window of a holder; the holder owns what it returns (null: no window). */
-    class WindowFactory
-    {
-    public:
-        virtual ~WindowFactory() = default;
-        virtual std::unique_ptr<EditorWindow> createWindow (PluginManager& holder) = 0;
-    };
+    /** The editor window and its factory (model/SlotEditorWindow.h). */
+    using EditorWindow = SlotEditorWindow;
+    using WindowFactory = SlotEditorWindowFactory;
 
     static constexpr int initialWindowX = 100;
     static constexpr int initialWindowY = 100;
 
     PluginManager();
-    virtual ~PluginManager();
+    ~PluginManager() override;
 
     //==============================================================================
     /** Puts a module into the slot: a module already there is released first (and fades out),
@@ -86,7 +69,7 @@ public:
     virtual bool hasInstance() const;
 
     /** A counted reference to the slot's module, or null. Any thread. */
-    virtual VSTHostProcessor::Ptr getInstance() const;
+    VSTHostProcessor::Ptr getInstance() const override;
 
     /** Opens the module's editor window, or brings the open one to the front. With a factory
         the factory makes the window; without one the default factory does. Does nothing when
@@ -99,7 +82,7 @@ public:
     /** Deletes the editor window, if any. It runs no modal loop: messages still queued for the
         deleted editor are delivered later, so the module is kept alive by a message posted
         behind them and released when that message arrives. */
-    void closeEditor();
+    void closeEditor() override;
 
     //==============================================================================
     /** Sizes the fade-out buffer for blocks of up to maxBlockSize samples and maxChannels
@@ -124,9 +107,9 @@ public:
     EditorWindow* getWindow() const noexcept { return window.get(); }
 
     /** Where the editor window opens; the window records its place here when it is deleted. */
-    int getWindowX() const noexcept { return windowX; }
-    int getWindowY() const noexcept { return windowY; }
-    void setWindowPosition (int x, int y) noexcept;
+    int getWindowX() const noexcept override { return windowX; }
+    int getWindowY() const noexcept override { return windowY; }
+    void setWindowPosition (int x, int y) noexcept override;
 
     /** The window factory showEditor() uses when it is given none (not owned; may be null). */
     static void setDefaultWindowFactory (WindowFactory* factory) noexcept;

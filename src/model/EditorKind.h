@@ -4,8 +4,8 @@
 // builds for the module in a slot. Each module class answers its kind
 // (VSTHostProcessor::getEditorKind()).
 //
-// The numbers are the editor-type codes the specification's table fixes (0 to 19): patches and
-// states may store them, so every enumerator's number is written out and none may change. Code
+// The numbers are the modules' editor-type codes (0 to 19), fixed since the first release: patches
+// and states may store them, so every enumerator's number is written out and none may change. Code
 // that stores or reads a code converts at that one place (editorCode(), editorKindFromCode()).
 //
 // Plain values: any thread.

@@ -1,6 +1,6 @@
 #pragma once
 
-// A user-interface context (ui/bridge/UiContext.h) made from small fakes, for tests of Parts that
+// A user-interface context (ui/bridge/UiContext.h) made from small fakes, for tests of components that
 // need more than the style and no controller: settings in memory, user folders in a temporary
 // folder of their own, a control store over a patch tree of its own whose applier records what
 // it applies (no engine), a patch library over the user folder "Patches", MIDI learn over the same
@@ -34,7 +34,7 @@ public:
     std::vector<std::pair<int, double>> applied;
 };
 
-/** Records the web pages and folders a Part asks for; opens nothing. */
+/** Records the web pages and folders a component asks for; opens nothing. */
 class RecordingLauncher : public UiContext::Launcher
 {
 public:

@@ -13,7 +13,7 @@
 // prepareTestDisplay), so tests running in parallel cannot move each other's pointer.
 //
 // The style: a filled UiStyle and the program's look and feel installed as the default, in a home
-// of its own; no controller (the toolkit needs none; a Part's context of fakes is UiContextFixture).
+// of its own; no controller (the toolkit needs none; a component's context of fakes is UiContextFixture).
 //
 // A recorder behind the desktop launcher sees every web page and folder the code under test opens.
 //

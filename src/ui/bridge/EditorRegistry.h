@@ -2,7 +2,7 @@
 
 // Which editor a rack module's slot shows: a table from the module's editor kind (EditorKind,
 // VSTHostProcessor::getEditorKind()) to the maker that builds that editor's component from the
-// Part's context and the module. Each editor adds one row to the program's table
+// component's context and the module. Each editor adds one row to the program's table
 // (EditorRegistry::program(), EditorRegistry.cpp); no kind has an editor yet.
 //
 // Message thread only.

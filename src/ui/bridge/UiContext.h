@@ -1,17 +1,17 @@
 #pragma once
 
-// What a user-interface Part (a window, section, page, editor or view) may reach of the rest of
+// What a user-interface component (a window, section, page, editor or view) may reach of the rest of
 // the program, and nothing more: the style, the settings and the user folders, the control store
 // with its one control path, the patch library, MIDI learn, the module catalogue, the desktop
 // launcher and (for now a placeholder) the source of the display frames. Each is borrowed, so that
-// a Part and its test need no controller: the editor makes a context from the controller
+// a component and its test need no controller: the editor makes a context from the controller
 // (fromController()), a test from small fakes (tests/support/UiContextFixture.h).
 //
-// The context owns none of them: every collaborator must outlive the context and every Part made
+// The context owns none of them: every collaborator must outlive the context and every component made
 // from it. Copies share the same collaborators.
 //
-// Threads: message thread only, like every Part; the collaborators' own headers say what they
-// allow elsewhere (ControlStore's normalised path is the host's, never a Part's).
+// Threads: message thread only, like every component; the collaborators' own headers say what they
+// allow elsewhere (ControlStore's normalised path is the host's, never a component's).
 
 #include <juce_core/juce_core.h>
 
@@ -28,7 +28,7 @@ class UiStyle;
 class UiContext
 {
 public:
-    /** How a Part hands something to the desktop. */
+    /** How a component hands something to the desktop. */
     class Launcher
     {
     public:
@@ -51,7 +51,7 @@ public:
         base folder for the empty name. */
     using UserFolderFinder = std::function<juce::File (const juce::String& name)>;
 
-    /** Every collaborator is borrowed and must outlive the context and the Parts made from it.
+    /** Every collaborator is borrowed and must outlive the context and the components made from it.
         The settings are the named values the user interface keeps (rack/SettingsKeys.h names the
         program's). */
     UiContext (UiStyle& style, juce::PropertySet& settings, UserFolderFinder userFolders, ControlStore& controls,

@@ -2,16 +2,16 @@
 
 namespace
 {
-struct VSTPluginWindowFactory : public PluginManager::WindowFactory
+struct VSTPluginWindowFactory : public SlotEditorWindowFactory
 {
-    std::unique_ptr<PluginManager::EditorWindow> createWindow (PluginManager& holder) override
+    std::unique_ptr<SlotEditorWindow> createWindow (SlotEditorHolder& holder) override
     {
         return VSTPluginWindow::createFor (holder);
     }
 };
 } // namespace
 
-std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (PluginManager& holder)
+std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& holder)
 {
     auto module = holder.getInstance();
 
@@ -35,13 +35,13 @@ std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (PluginManager& hold
     return window;
 }
 
-PluginManager::WindowFactory& VSTPluginWindow::getFactory()
+SlotEditorWindowFactory& VSTPluginWindow::getFactory()
 {
     static VSTPluginWindowFactory factory;
     return factory;
 }
 
-VSTPluginWindow::VSTPluginWindow (PluginManager& holder, const juce::String& title)
+VSTPluginWindow::VSTPluginWindow (SlotEditorHolder& holder, const juce::String& title)
     : juce::DocumentWindow (title, juce::Colours::whitesmoke, juce::DocumentWindow::closeButton, true),
       owner (holder)
 {

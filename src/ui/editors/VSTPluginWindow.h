@@ -5,17 +5,17 @@
 // scale, does not track its position while it is moved (the holder takes it when the window is
 // deleted), and its close button deletes it through the holder.
 //
-// The engine knows it only as a PluginManager::EditorWindow: the shell installs
+// The engine knows it only as a SlotEditorWindow (model/SlotEditorWindow.h): the shell installs
 // VSTPluginWindow::getFactory() with PluginManager::setDefaultWindowFactory() at start-up.
 //
 // Message thread only.
 
-#include "engine/PluginManager.h"
+#include "model/SlotEditorWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VSTPluginWindow : public juce::DocumentWindow,
-                        public PluginManager::EditorWindow
+                        public SlotEditorWindow
 {
 public:
     static constexpr int initialWidth = 400;
@@ -25,12 +25,12 @@ public:
         module and becomes the window's content; the window is sized to fit it, placed at the
         holder's window position and made visible. Null when the slot is empty or the module
         gives no editor. */
-    static std::unique_ptr<VSTPluginWindow> createFor (PluginManager& holder);
+    static std::unique_ptr<VSTPluginWindow> createFor (SlotEditorHolder& holder);
 
     /** The factory that makes these windows (lives as long as the program). */
-    static PluginManager::WindowFactory& getFactory();
+    static SlotEditorWindowFactory& getFactory();
 
-    VSTPluginWindow (PluginManager& holder, const juce::String& title);
+    VSTPluginWindow (SlotEditorHolder& holder, const juce::String& title);
 
     /** Records the window's position in the holder, then deletes the editor. */
     ~VSTPluginWindow() override;
@@ -43,7 +43,7 @@ public:
     void bringToFront() override { toFront (true); }
 
 private:
-    PluginManager& owner;
+    SlotEditorHolder& owner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSTPluginWindow)
 };

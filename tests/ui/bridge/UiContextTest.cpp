@@ -1,5 +1,5 @@
-// The user interface's context: made from small fakes it lends a Part each collaborator without a
-// controller; made from the controller it lends the controller's own, so that a value a Part
+// The user interface's context: made from small fakes it lends a component each collaborator without a
+// controller; made from the controller it lends the controller's own, so that a value a component
 // applies through it is the controller's value.
 
 #include "ui/bridge/UiContext.h"

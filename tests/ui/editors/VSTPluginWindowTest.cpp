@@ -3,6 +3,8 @@
 // Needs a display; skipped without one.
 
 #include "ui/editors/VSTPluginWindow.h"
+
+#include "engine/PluginManager.h"
 #include "support/MessagePump.h"
 #include "support/TestModules.h"
 
@@ -68,7 +70,7 @@ struct CountingFactory : public PluginManager::WindowFactory
         void bringToFront() override {}
     };
 
-    std::unique_ptr<PluginManager::EditorWindow> createWindow (PluginManager&) override
+    std::unique_ptr<PluginManager::EditorWindow> createWindow (SlotEditorHolder&) override
     {
         ++windowsMade;
         return std::make_unique<Window>();
