@@ -1,20 +1,13 @@
 #include "engine/CorvellaInterface.h"
 
 #include "engine/LogFile.h"
-#include "engine/PatchShareCodec.h"
-#include "engine/PresetPatches.h"
 #include "engine/TarvexPlayer.h"
-#include "midimachines/lua/DefaultScripts.h"
 #include "platform/CrashHandler.h"
 #include "platform/CrashReport.h"
 #include "rack/BuiltInModules.h"
-#include "rack/ImpulseIdentifier.h"
 #include "rack/PatchKeys.h"
 #include "rack/PatchSlots.h"
 #include "rack/PatchTreeValues.h"
-#include "rack/PluginDisplayName.h"
-#include "rack/RackSlots.h"
-#include "rack/TuningStore.h"
 #include "rack/settings/SettingsKeys.h"
 
 #include <fcntl.h>
@@ -44,7 +37,10 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
       instanceNumber (instance),
       patchTree (PatchKeys::documentTag),
       playerControls ([this] { return getPlayer(); }),
-      patches ([this] { return getUserFolder ("Patches"); }, defaultPatchName)
+      patches ([this] { return getUserFolder ("Patches"); }, defaultPatchName),
+      patchRestore (
+          patchTree, controls, midiLearn, catalogue, [this] { return engine; },
+          [this] (const juce::String& text) { writeLog (text); })
 {
     ProcessValues::currentController = this;
     ProcessValues::bassEdition = ! PELVANORE_GUITAR_EDITION;
@@ -70,16 +66,7 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     for (const auto& line : settings->takeLogLines())
         writeLog (line);
 
-    // Until the terms are accepted every start is a first run; its content is written once per
-    // version, so that a user's changes to the presets and example machines survive later starts.
-    if (! settings->isEulaAccepted (version) && ! settings->isFirstRunContentWritten (version))
-    {
-        writeLog ("Creating Preset Patches");
-        createPresetPatches();
-        writeLog ("Creating MIDI Machines");
-        createDefaultMidiMachines (true);
-        settings->setFirstRunContentWritten (version);
-    }
+    firstRunContent().writeIfDue (version);
 
     // The file on disk keeps naming the user's patch: the start-up's patch load is protected by
     // its own marker (StartupPatchGuard). This save writes the repairs of the opening, makes the
@@ -249,26 +236,15 @@ void CorvellaInterface::update()
 
 void CorvellaInterface::loadReceivedShareText()
 {
-    // Only the newest text counts; nothing is allocated while none waits.
-    if (shareTexts.getNumReady() == 0)
-        return;
-
-    juce::String text;
-    for (juce::String taken; shareTexts.pop (taken);)
-        text = taken;
-
-    juce::String name;
-    const auto result = PatchShareCodec (*this).load (text, name);
-
-    if (result.failed())
+    if (juce::String name; shareTexts.loadNewest (*this, name))
     {
-        logMessage (LogLevel::warning, "Share code not loaded: " + result.getErrorMessage());
-        return;
+        currentPatchName = name;
+        notifyPatchChanged();
     }
+}
 
-    logPatchChange ("Load Share Code: " + name);
-    currentPatchName = name;
-
+void CorvellaInterface::notifyPatchChanged()
+{
     for (auto* observer : interfaceObservers)
         observer->patchChanged();
 }
@@ -532,104 +508,11 @@ void CorvellaInterface::savePatchSlots()
 
 bool CorvellaInterface::restorePatchState (const juce::XmlElement& document, juce::String& errorText)
 {
-    if (! document.hasTagName (PatchKeys::documentTag))
-    {
-        errorText = "Not a patch: " + document.getTagName();
+    if (! patchRestore.restore (document, errorText))
         return false;
-    }
 
-    // Changes still waiting belong to the patch that is being replaced.
-    applyPendingControlChanges();
-    patchTree = juce::ValueTree::fromXml (document);
-
-    const auto problems = restoreRack();
-
-    midiLearn.rebuildFromTree();
-    controls.applyStoredControls();
-    setTuning (getTuning());
-
-    for (auto* observer : interfaceObservers)
-        observer->patchChanged();
-
-    errorText = problems.joinIntoString ("\n");
+    notifyPatchChanged();
     return true;
-}
-
-juce::StringArray CorvellaInterface::restoreRack()
-{
-    juce::StringArray problems;
-
-    // A module that cannot be made leaves its slot empty: what the slot held belongs to the patch
-    // being replaced.
-    const auto load = [this, &problems] (int slot, const PatchSlots::StoredModule& stored) {
-        const auto error = loadModuleIntoSlot (slot, stored.name, stored.stateText);
-
-        if (error.isEmpty())
-            return true;
-
-        loadModuleIntoSlot (slot, {}, {});
-        problems.add ("Could not load " + stored.name + " into " + RackSlots::table[(size_t) slot].key + ": " + error);
-        writeLog ("Warning: " + problems[problems.size() - 1]);
-        return false;
-    };
-
-    const auto moduleIn = [this] (int slot) { return getPlayer()->getRackSlot (slot).getInstance(); };
-
-    // Older documents keep a transposition and a sustain as items of their own: they become the
-    // first MIDI machines, and the stored machines move down behind them.
-    int nextSlot = 0;
-
-    if (const int semitones = readTreeInt (patchTree, PatchKeys::pitchShift, 0);
-        semitones != 0 && load (nextSlot, { "Transposer", {} }))
-    {
-        if (auto transposer = moduleIn (nextSlot))
-        {
-            transposer->setParameter (0, (semitones / 12) * 0.25 + 0.5);
-            transposer->setParameter (1, (semitones % 12) / 24.0 + 0.5);
-        }
-
-        writeTreeInt (patchTree, PatchKeys::pitchShift, 0);
-        ++nextSlot;
-    }
-
-    if (const int percent = readTreeInt (patchTree, PatchKeys::sustain, 0);
-        percent > 0 && load (nextSlot, { "Sustain", {} }))
-    {
-        if (auto sustain = moduleIn (nextSlot))
-            sustain->setParameter (0, percent / 100.0);
-
-        writeTreeInt (patchTree, PatchKeys::sustain, 0);
-        ++nextSlot;
-    }
-
-    for (int machine = 0; nextSlot + machine < TarvexPlayer::numMidiMachineSlots; ++machine)
-        load (nextSlot + machine, PatchSlots::read (patchTree, RackSlots::table[(size_t) machine]));
-
-    for (const int slot : PatchSlots::restoringOrder)
-        load (slot, PatchSlots::read (patchTree, RackSlots::table[(size_t) slot]));
-
-    return problems;
-}
-
-Tuning CorvellaInterface::getTuning() const
-{
-    const bool bass = ProcessValues::bassEdition;
-    const auto mask = TuningStore::readMask (patchTree, TuningStore::keyFor (bass));
-    return TuningStore::tuningOf (mask, bass ? Tuning::bassPlayed() : Tuning::guitar());
-}
-
-void CorvellaInterface::setTuning (const Tuning& tuning)
-{
-    auto record = tuning;
-    record.spare = 0;
-
-    if (auto* player = getPlayer())
-    {
-        player->setTuning (record);
-        player->createRecognitionProcessor (player->recognitionMode);
-    }
-
-    TuningStore::writeMask (patchTree, TuningStore::keyFor (ProcessValues::bassEdition), TuningStore::maskOf (record));
 }
 
 bool CorvellaInterface::loadStartupPatch()
@@ -701,81 +584,7 @@ void CorvellaInterface::rebuildMidiMachineList (ModuleList& list)
     ModuleCatalogue::rebuildMidiMachineList (list, getModuleRegistry(), engine->makeModuleContext());
 }
 
-juce::String CorvellaInterface::loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText)
+FirstRunContent CorvellaInterface::firstRunContent()
 {
-    auto* player = getPlayer();
-
-    if (player == nullptr || slot < 0 || slot >= RackSlots::numProcessedSlots)
-        return "There is no rack slot " + juce::String (slot);
-
-    auto& manager = player->getRackSlot (slot);
-
-    if (name.isEmpty())
-    {
-        if (manager.hasInstance())
-            manager.releaseInstance();
-
-        return {};
-    }
-
-    const int bendRange = player->bendRange.load();
-    const auto list = RackSlots::listOfSlot (slot);
-
-    // A built-in impulse response is named with its kind and id: "Cabinet 1 (1_1801053456648607582)".
-    if ((list == ModuleCatalogue::List::cabinets || list == ModuleCatalogue::List::reverbs) && name.endsWith (")"))
-    {
-        const auto inner = name.fromFirstOccurrenceOf ("(", false, false).dropLastCharacters (1);
-
-        if (const auto parsed = ImpulseIdentifier::parse (inner))
-        {
-            const auto [kind, id] = *parsed;
-
-            if (kind != 0 && id != 0)
-            {
-                juce::PluginDescription description;
-                description.name = name.upToFirstOccurrenceOf (" (", false, false);
-                description.pluginFormatName = "Built-in";
-                description.fileOrIdentifier = juce::String (kind) + "_" + juce::String (id);
-                return manager.loadModule (*engine, description, stateText, bendRange);
-            }
-        }
-    }
-
-    return manager.loadModule (*engine, findModuleDescription (slot, name), stateText, bendRange);
-}
-
-juce::PluginDescription CorvellaInterface::findModuleDescription (int slot, const juce::String& name) const
-{
-    const auto& types = catalogue.getList (RackSlots::listOfSlot (slot)).getTypes();
-
-    for (const auto& description : types)
-        if (pluginDisplayName (description) == name)
-            return description;
-
-    // A user may name a built-in cabinet as it is called, without its kind and id.
-    for (const auto& description : types)
-        if (description.pluginFormatName == "Built-in" && description.name == name)
-            return description;
-
-    // The factory knows the built-in modules by name, listed or not.
-    juce::PluginDescription description;
-    description.fileOrIdentifier = name;
-    return description;
-}
-
-void CorvellaInterface::createPresetPatches()
-{
-    // The first run writes the presets before the engine exists: the modules that make the
-    // presets' states need only the user folders and the log.
-    ModuleContext context;
-    context.userFolder = [this] (const juce::String& name) { return getUserFolder (name); };
-    context.log = [this] (const juce::String& text) { writeLog (text); };
-    context.setting = [this] (const juce::String& key) { return settings->getProperties().getValue (key); };
-
-    PresetPatches::writeAll (getUserFolder ("Patches"), buildEdition, context);
-}
-
-void CorvellaInterface::createDefaultMidiMachines (bool overwrite)
-{
-    DefaultScripts::writeAll (getUserFolder ("MIDIMachines"), overwrite);
+    return FirstRunContent (*settings, [this] (const juce::String& text) { writeLog (text); });
 }

@@ -4,14 +4,15 @@
 // other. The plug-in processor makes one per plug-in instance. The controller owns the engine,
 // the audio system, the log file and the patch tree, and wires the collaborators that do the
 // work: the user settings and folders (UserSettings), the controls' values (ControlStore, which
-// applies them through PlayerControls), MIDI learn (MidiLearn), the patch files (PatchLibrary)
-// and the module catalogue (ModuleCatalogue). It publishes the process-wide values
-// (ProcessValues) that the whole program reads.
+// applies them through PlayerControls), MIDI learn (MidiLearn), the patch files (PatchLibrary),
+// the patch restore (PatchRestore), the module catalogue (ModuleCatalogue), the received share
+// texts (ShareTextQueue) and the first-run content (FirstRunContent). It publishes the
+// process-wide values (ProcessValues) that the whole program reads.
 //
 // Construction installs the crash handler, opens the settings (UserSettings: an unreadable file
-// is set aside, refused values removed) and the log, writes the first-run content (once per
-// version) while the accepted terms are not those of the running version, saves the settings once, makes the engine,
-// registers as engine and platform observer and makes the audio system. The start-up's patch load
+// is set aside, refused values removed) and the log, writes the first-run content when it is due
+// (FirstRunContent::writeIfDue()), saves the settings once, makes the engine, registers as engine
+// and platform observer and makes the audio system. The start-up's patch load
 // (loadStartupPatch()) is protected by StartupPatchGuard: a start that ends during it makes the
 // next start use the empty patch, once. Destruction saves the settings, leaves the platform,
 // deletes the audio system, then the engine (whose last log lines it still writes), then
@@ -31,16 +32,18 @@
 
 #include "engine/ControlStore.h"
 #include "engine/ExternalAudioSystem.h"
+#include "engine/FirstRunContent.h"
 #include "engine/MidiLearn.h"
 #include "engine/PatchLibrary.h"
+#include "engine/PatchRestore.h"
 #include "engine/Platform.h"
 #include "engine/PlayerControls.h"
 #include "engine/ProcessValues.h"
+#include "engine/ShareTextQueue.h"
 #include "engine/StartupPatchGuard.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexEngineObserver.h"
 #include "engine/UserSettings.h"
-#include "model/StringFifo.h"
 #include "model/Tuning.h"
 #include "rack/ModuleCatalogue.h"
 
@@ -138,11 +141,10 @@ public:
         text is loaded (receiveShareText()). */
     void update();
 
-    /** Queues a patch share text for the next update(), which loads it through PatchShareCodec:
-        a good code becomes a new patch (under a free name) and the current one; a bad one changes
-        nothing and its reason is logged as a warning, which the observers receive. The queue
-        holds one text: false (the text is dropped) while one waits. One producer thread. */
-    bool receiveShareText (const juce::String& text) { return shareTexts.push (text); }
+    /** Queues a patch share text for the next update(), which loads it (ShareTextQueue says more)
+        and makes its new patch the current one. False (the text is dropped) while one waits. One
+        producer thread. */
+    bool receiveShareText (const juce::String& text) { return shareTexts.receive (text); }
 
     /** Message thread. Once removeObserver() has returned, the observer is not called any more,
         not even with an engine line from another thread. */
@@ -275,24 +277,14 @@ public:
     static bool isValidPatchName (const juce::String& name) { return PatchLibrary::isValidName (name); }
     juce::File getPatchFile (const juce::String& name) { return patches.getFile (name); }
 
-    /** Makes the document the patch tree and rebuilds everything from it: the rack (older
-        documents' "pitch-shift" and "sustain" become a Transposer and a Sustain machine ahead of
-        the stored MIDI machines; then the other slots), the learn map from its learn child, the
-        controls (held within their ranges, applied to the engine and stored, telling the control
-        observers) and the tuning; then tells the interface observers. A module that cannot be
-        made leaves its slot empty and is named in errorText, one line each (the load still
-        succeeds). False, with nothing changed, when the document is not a patch. Message
-        thread. */
+    /** Restores the document (PatchRestore::restore()), then tells the interface observers when
+        it was a patch. Message thread. */
     bool restorePatchState (const juce::XmlElement& document, juce::String& errorText);
 
-    /** The instrument's open strings as the patch tree stores them; the edition's own when none
-        are stored. Message thread. */
-    Tuning getTuning() const;
-
-    /** Makes the tuning the player's, builds its recogniser again and stores the tuning in the
-        patch tree (strings outside the pitches a tuning mask holds are not stored). Message
-        thread. */
-    void setTuning (const Tuning& tuning);
+    /** The patch tree's tuning, and a new one for the player and the tree (PatchRestore says
+        more). Message thread. */
+    Tuning getTuning() const { return patchRestore.getTuning(); }
+    void setTuning (const Tuning& tuning) { patchRestore.setTuning (tuning); }
 
     const juce::StringArray& getPatchFiles (bool rescan) { return patches.getNames (rescan); }
     juce::String findPatchForProgram (int program) const { return patches.findNameForProgram (program); }
@@ -332,24 +324,20 @@ public:
 
     ModuleCatalogue& getCatalogue() noexcept { return catalogue; }
 
-    /** Loads the module a display name stands for, with its saved state (base-64 text; empty for
-        none), into a rack slot (0 to 13): the empty name empties the slot; a cabinet or reverb
-        slot's name ending in "(kind_id)" loads that built-in impulse response; any other name is
-        the first entry of the slot's catalogue list with that display name, or else a module the
-        factory makes by that name. The empty text on success, else the loader's reason (the slot
-        then keeps its module). Message thread. */
-    juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText);
+    /** A module by its display name into a rack slot, and the description a name stands for in
+        a slot (PatchRestore says more). Message thread. */
+    juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText)
+    {
+        return patchRestore.loadModuleIntoSlot (slot, name, stateText);
+    }
+    juce::PluginDescription findModuleDescription (int slot, const juce::String& name) const
+    {
+        return patchRestore.findModuleDescription (slot, name);
+    }
 
-    /** The description a display name stands for in a slot (0 to 13): the first entry of the
-        slot's catalogue list with that display name (or, for a built-in cabinet, that name), else
-        a description holding only the name as its identifier, which the factory makes the
-        built-in modules from. Message thread. */
-    juce::PluginDescription findModuleDescription (int slot, const juce::String& name) const;
-
-    /** First-run content: the edition's preset patches (PresetPatches; the patch list is not
-        refreshed) and default MIDI machine scripts. */
-    void createPresetPatches();
-    void createDefaultMidiMachines (bool overwrite);
+    /** First-run content written again on request (FirstRunContent says more). */
+    void createPresetPatches() { firstRunContent().writePresetPatches(); }
+    void createDefaultMidiMachines (bool overwrite) { firstRunContent().writeDefaultMidiMachines (overwrite); }
 
     //==============================================================================
     TarvexEngine* getEngine() const noexcept { return engine; }
@@ -364,11 +352,15 @@ public:
     static void handleCrash (void* signal);
 
 private:
-    static constexpr int shareTextSlots = 2;            // one text waits at a time
-    static constexpr int shareTextReservedBytes = 1024; // a share text is under 600 bytes
-
-    /** Takes every queued share text and loads the newest (update()). Message thread. */
+    /** Loads the newest received share text and makes its patch the current one (update()).
+        Message thread. */
     void loadReceivedShareText();
+
+    /** Tells the interface observers that the patch changed. Message thread. */
+    void notifyPatchChanged();
+
+    /** The first-run content of this controller's settings and log. Message thread. */
+    FirstRunContent firstRunContent();
 
     UiStyle* const style;
     const juce::String productName;
@@ -399,15 +391,11 @@ private:
     ControlStore controls { patchTree, midiLearn, playerControls };
     PatchLibrary patches;
     ModuleCatalogue catalogue;
-    // Received share texts: pushed by receiveShareText()'s one producer thread, taken by update()
-    // on the message thread. Lock-free in both directions (StringFifo).
-    StringFifo shareTexts { shareTextSlots, shareTextReservedBytes };
+    PatchRestore patchRestore;
+    ShareTextQueue shareTexts; // receiveShareText()'s one producer thread, update() on the message thread
 
     TarvexEngine::Ptr ownedEngine;
     std::unique_ptr<ExternalAudioSystem> audioSystem;
-
-    /** Loads the slots the patch tree names; the problems, one line per module not loaded. */
-    juce::StringArray restoreRack();
 
     JUCE_DECLARE_NON_COPYABLE (CorvellaInterface)
 };

@@ -11,7 +11,6 @@
 #include "recognition/GuitarRecognitionProcessor7.h"
 
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -53,13 +52,6 @@ void copyBuffer (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float
 float decayedPeak (float level, const std::atomic<float>& peak) noexcept
 {
     return juce::jmax (level, peak.load (std::memory_order_relaxed) * TarvexPlayer::meterDecayPerBlock);
-}
-
-/** Takes a hand-off's busy flag if the other thread does not hold it. Never waits. */
-bool tryHold (std::atomic<int>& busy) noexcept
-{
-    int expected = 0;
-    return busy.compare_exchange_strong (expected, 1);
 }
 
 /** The channel number a MIDI message names: 0 for system messages, 1 to 16 otherwise. */
@@ -283,30 +275,17 @@ void TarvexPlayer::setLegato (int milliseconds)
 
 bool TarvexPlayer::copyRecognitionFrame (TarvexFrame& out)
 {
-    if (! tryHold (recognitionBusy))
-        return false; // the render thread is handing a frame over
-
-    out.copyFrom (handedOverRecognitionFrame);
-    recognitionBusy.exchange (0);
-    return true;
+    return recognitionSnapshot.tryRead (out) != SnapshotRead::busy;
 }
 
 TarvexPlayer::ScopedDisplayFrame::ScopedDisplayFrame (TarvexPlayer& player)
-    : owner (player)
+    : reading (player.displaySnapshot, SnapshotWait::untilFree)
 {
-    while (! tryHold (owner.displayBusy))
-        std::this_thread::yield();
-}
-
-TarvexPlayer::ScopedDisplayFrame::~ScopedDisplayFrame()
-{
-    owner.displayBusy.exchange (0);
 }
 
 void TarvexPlayer::copyDisplayFrame (TarvexFrame& out)
 {
-    const ScopedDisplayFrame display (*this);
-    out.copyFrom (display.getFrame());
+    displaySnapshot.read (out);
 }
 
 //==============================================================================
@@ -393,8 +372,8 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
 
     machineFrame.copyFrom (liveFrame);
     runNoteStages (legato.get());
-    handOverRecognitionFrame();
-    handOverDisplayFrame();
+    recognitionSnapshot.publish (recognitionFrame);
+    displaySnapshot.publish (machineFrame);
 
     if (probe != nullptr)
         probe->startBlock (inputCopy, numSamples);
@@ -620,24 +599,6 @@ void TarvexPlayer::runNoteStages (LegatoMidiProcessor* legato)
 
     if (limitsChanged)
         setRecognitionPitchLimits (machineFrame.lowestPitch, machineFrame.highestPitch);
-}
-
-void TarvexPlayer::handOverRecognitionFrame()
-{
-    if (! tryHold (recognitionBusy))
-        return; // the message thread is copying: it keeps the previous frame
-
-    handedOverRecognitionFrame.copyFrom (recognitionFrame);
-    recognitionBusy.exchange (0);
-}
-
-void TarvexPlayer::handOverDisplayFrame()
-{
-    if (! tryHold (displayBusy))
-        return; // the message thread is copying: it keeps the previous frame
-
-    displayFrame.copyFrom (machineFrame);
-    displayBusy.exchange (0);
 }
 
 void TarvexPlayer::queueFrameMidi (int timeOffset)

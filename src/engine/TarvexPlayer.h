@@ -22,13 +22,13 @@
 // shaping operations, the rack slots and the readers of the display frame, the recognition frame
 // and the MIDI queue run on the message thread. The render thread takes no lock and never waits
 // for the message thread: the recognition frame and the display frame are its own, and each block
-// hands a copy of each over to the message thread unless the message thread is reading the
-// previous copy at that moment, in which case it skips that hand-off. Every counted object the
-// render thread uses (recogniser, legato stage, slot modules, probe, recorder) is swapped through
-// a RealtimeSwap, and the render thread holds its own reference for the whole block. Control
-// values are atomics read per block; the velocity stage keeps its own atomic copy of what it reads
-// of the tuning. The input resampler (used at host rates no recogniser runs at) is the render
-// thread's own; prepareActor() builds it while the host processes nothing.
+// publishes a copy of each through a DisplaySnapshot, which skips that hand-off while the message
+// thread is reading the previous copy. Every counted object the render thread uses (recogniser,
+// legato stage, slot modules, probe, recorder) is swapped through a RealtimeSwap, and the render
+// thread holds its own reference for the whole block. Control values are atomics read per block;
+// the velocity stage keeps its own atomic copy of what it reads of the tuning. The input resampler
+// (used at host rates no recogniser runs at) is the render thread's own; prepareActor() builds it
+// while the host processes nothing.
 //
 // The engine is the player's owner; the player needs it only to log, through the log function
 // handed to the constructor.
@@ -44,6 +44,7 @@
 #include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/MidiTransformer.h"
 #include "midimachines/VelocityMidiProcessor.h"
+#include "model/DisplaySnapshot.h"
 #include "model/MidiMessageFifo.h"
 #include "model/RealtimeSwap.h"
 #include "model/RecognitionMode.h"
@@ -180,12 +181,11 @@ public:
     {
     public:
         explicit ScopedDisplayFrame (TarvexPlayer& player);
-        ~ScopedDisplayFrame();
 
-        const TarvexFrame& getFrame() const noexcept { return owner.displayFrame; }
+        const TarvexFrame& getFrame() const noexcept { return reading.getValue(); }
 
     private:
-        TarvexPlayer& owner;
+        const DisplaySnapshot<TarvexFrame>::ScopedRead reading;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedDisplayFrame)
     };
@@ -323,8 +323,6 @@ private:
     void mergeRecognisedNotes();
     void runNoteStages (LegatoMidiProcessor* legato);
     void setRecognitionPitchLimits (uint8_t lowest, uint8_t highest);
-    void handOverRecognitionFrame();
-    void handOverDisplayFrame();
 
     void renderAudioChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
                            VSTHostProcessor* instrument, RecordingTarget* recordingTarget);
@@ -351,12 +349,10 @@ private:
     TarvexFrame liveFrame;
     TarvexFrame machineFrame;
 
-    // The frames handed over to the message thread; whichever thread holds a busy flag (1) owns
-    // its frame, and neither thread waits for the other to let go.
-    TarvexFrame handedOverRecognitionFrame;
-    std::atomic<int> recognitionBusy { 0 };
-    TarvexFrame displayFrame;
-    std::atomic<int> displayBusy { 0 };
+    // The frames handed over to the message thread after each block: published by the render
+    // thread, read on the message thread.
+    DisplaySnapshot<TarvexFrame> recognitionSnapshot;
+    DisplaySnapshot<TarvexFrame> displaySnapshot;
 
     MidiMessageFifo midiOutFifo { midiOutCapacity };
     juce::MidiBuffer subBlockMidiOut; // a sub-block's MIDI output before it joins the host's

@@ -68,27 +68,16 @@ void OscilloscopeProcessor::process (juce::AudioBuffer<float>& buffer, TarvexFra
     if (n > 0 && n < historyLength)
     {
         if (buffer.getNumChannels() >= 1)
-            pushSamples (histories[0], buffer.getReadPointer (0), n);
+            pushSamples (firstHistory, buffer.getReadPointer (0), n);
         if (buffer.getNumChannels() >= 2)
-            pushSamples (histories[1], buffer.getReadPointer (1), n);
+            pushSamples (trace.history, buffer.getReadPointer (1), n);
     }
 
     if (frame != nullptr && ! frame->notes.empty())
-        triggerPosition =
-            advanceTrigger (triggerPosition, n, periodFor (frame->notes.front().currentPitch(), getSampleRate()));
+        trace.triggerPosition =
+            advanceTrigger (trace.triggerPosition, n, periodFor (frame->notes.front().currentPitch(), getSampleRate()));
 
-    publishDisplayCopy();
-}
-
-void OscilloscopeProcessor::publishDisplayCopy() noexcept
-{
-    int expected = idle;
-    if (! displayCopyState.compare_exchange_strong (expected, renderWriting, std::memory_order_acquire))
-        return;
-
-    displayHistory = histories[1];
-    displayTrigger = triggerPosition;
-    displayCopyState.store (idle, std::memory_order_release);
+    displayTrace.publish (trace);
 }
 
 bool OscilloscopeProcessor::readSamples (float* destination, int count)
@@ -98,14 +87,14 @@ bool OscilloscopeProcessor::readSamples (float* destination, int count)
 
     for (int attempt = 0; attempt < displayReadAttempts; ++attempt)
     {
-        int expected = idle;
-        if (displayCopyState.compare_exchange_strong (expected, displayReading, std::memory_order_acquire))
+        const DisplaySnapshot<Trace>::ScopedRead reading (displayTrace, SnapshotWait::never);
+        if (reading.holds())
         {
-            const double start = std::floor (displayTrigger + 0.5);
+            const auto& shown = reading.getValue();
+            const double start = std::floor (shown.triggerPosition + 0.5);
             if (start >= 0.0 && start + count < historyLength)
-                std::copy_n (displayHistory.begin() + (int) start, count, destination);
+                std::copy_n (shown.history.begin() + (int) start, count, destination);
 
-            displayCopyState.store (idle, std::memory_order_release);
             return true;
         }
 

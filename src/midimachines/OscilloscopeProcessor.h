@@ -9,11 +9,13 @@
 // position always settles in one step. Notes pass as in the machine base: none.
 //
 // Threads: process() runs on the render thread and prepare() stores the rate on whichever thread
-// prepares the module. After each block the render thread copies the second history and the read
-// position into a display copy, unless the display is reading it at that moment (it then skips
-// that block's copy; it never waits). readSamples() reads that copy on the message thread.
+// prepares the module. After each block the render thread publishes the second history and the
+// read position (its trace) through a DisplaySnapshot, which skips that block's copy while the
+// display is reading the previous one; the render thread never waits. readSamples() reads the
+// published trace on the message thread.
 
 #include "midimachines/MidiProcessor.h"
+#include "model/DisplaySnapshot.h"
 
 #include <array>
 #include <atomic>
@@ -51,27 +53,26 @@ public:
     static double periodFor (float pitch, int sampleRate) noexcept;
 
     /** Render thread (and tests). */
-    double getTriggerPosition() const noexcept { return triggerPosition; }
-    const float* getHistory (int channel) const noexcept { return histories[(size_t) (channel != 0)].data(); }
+    double getTriggerPosition() const noexcept { return trace.triggerPosition; }
+    const float* getHistory (int channel) const noexcept
+    {
+        return channel != 0 ? trace.history.data() : firstHistory.data();
+    }
     int getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
 private:
-    enum DisplayCopyState
+    /** What the display shows: the second channel's history and the read position into it. */
+    struct Trace
     {
-        idle,
-        renderWriting,
-        displayReading
+        alignas (16) std::array<float, historyLength> history {};
+        double triggerPosition = 0.0;
     };
 
-    void publishDisplayCopy() noexcept;
-
-    alignas (16) std::array<float, historyLength> histories[2] {};
-    double triggerPosition = 0.0;
+    alignas (16) std::array<float, historyLength> firstHistory {};
+    Trace trace; // render thread
     std::atomic<int> sampleRate { defaultSampleRate };
 
-    std::atomic<int> displayCopyState { idle };
-    alignas (16) std::array<float, historyLength> displayHistory {};
-    double displayTrigger = 0.0;
+    DisplaySnapshot<Trace> displayTrace;
 
     JUCE_DECLARE_NON_COPYABLE (OscilloscopeProcessor)
 };
