@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, in two builds:
 #  - build/ (the compiler's optimised build, as the plug-in ships): the plug-in with its artefact,
-#    renderer and Standalone checks, the build's own checks (layers, formatting) and the suites
-#    that may start threads on the optimised core ("release.<suite>");
+#    renderer and Standalone checks, the build's own checks (layers, formatting) and every suite on
+#    the optimised core ("release.<suite>");
 #  - build-sanitized/ (clang 14): JUCE and the core with AddressSanitizer, UBSan and libFuzzer's
 #    coverage, with every suite on it (unprefixed), the fuzz targets replaying their corpora, and
 #    the threaded suites once more on a ThreadSanitizer build of JUCE and the core ("tsan.<suite>").
@@ -34,7 +34,7 @@ trap report EXIT
 "$root/scripts/setup.sh"
 finish_phase setup
 
-"$root/scripts/build.sh" -DPELVANORE_TEST_SUITES=threaded
+"$root/scripts/build.sh" -DPELVANORE_TEST_SUITES=all
 finish_phase "build optimised"
 
 cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \

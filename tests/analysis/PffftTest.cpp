@@ -55,12 +55,12 @@ struct ReferenceSpectrum
 
         for (const int k : bins)
         {
+            // The table index is k * n mod size, stepped by k rather than divided out each time.
             double re = 0.0, im = 0.0;
-            for (int n = 0; n < size; ++n)
+            for (int n = 0, m = 0; n < size; ++n, m = (m + k < size) ? m + k : m + k - size)
             {
-                const auto m = (size_t) (((long long) k * n) % size);
-                re += x[n] * cosines[m];
-                im -= x[n] * sines[m];
+                re += x[n] * cosines[(size_t) m];
+                im -= x[n] * sines[(size_t) m];
             }
             real.push_back (re);
             imaginary.push_back (im);
