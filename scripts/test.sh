@@ -34,7 +34,7 @@ trap report EXIT
 "$root/scripts/setup.sh"
 finish_phase setup
 
-"$root/scripts/build.sh" -DPELVANORE_TEST_SUITES=all
+"$root/scripts/build.sh" -DPELVANORE_TEST_SUITES=all -DPELVANORE_REPLAY_CORPORA=OFF
 finish_phase "build optimised"
 
 cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
