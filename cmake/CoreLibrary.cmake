@@ -69,5 +69,8 @@ set(PELVANORE_TSAN_FLAGS -O1 -g1 -fsanitize=thread -fno-omit-frame-pointer)
 
 if(PELVANORE_TSAN_TESTS)
     pelvanore_add_juce(pelvanore_juce_tsan ${PELVANORE_TSAN_FLAGS})
+    if(PELVANORE_FUZZ)
+        target_sources(pelvanore_juce_tsan PRIVATE ${PELVANORE_PLAIN_JUCE_OBJECTS})
+    endif()
     pelvanore_add_core(pelvanore_core_tsan pelvanore_juce_tsan)
 endif()

@@ -92,13 +92,29 @@ if(PELVANORE_FUZZ)
     target_compile_options(pelvanore_juce PRIVATE -fno-sanitize=shift-base,enum,function,nonnull-attribute)
 
     # The modules no fuzz input reaches (windows, graphics, audio devices and utilities) are built
-    # plainly at -O1: they take half the build's time, and nothing is learnt there; the tests that
-    # share this build paint with them. (The DSP module stays instrumented: the analysis computes
-    # its transforms with it.)
+    # plainly: they take half the build's time, and nothing is learnt there; the tests that share
+    # this build paint with them. (The DSP module stays instrumented: the analysis computes its
+    # transforms with it.) The ThreadSanitizer build of the modules, made in the same folder, takes
+    # them plainly as well. They are compiled here at -O1, or taken from another build's plain
+    # JUCE library (PELVANORE_PREBUILT_JUCE_BUILD: the test script's sanitized build takes the
+    # optimised build's, the same sources with the same configuration).
+    set(PELVANORE_PLAIN_JUCE_OBJECTS)
     foreach(module juce_gui_basics juce_gui_extra juce_graphics juce_audio_utils juce_audio_devices)
-        set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES
-            COMPILE_OPTIONS "-O1;-fno-sanitize=all;-fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table")
+        set(source "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
+        if(PELVANORE_PREBUILT_JUCE_BUILD)
+            string(REGEX REPLACE "^/" "" relative "${source}")
+            set(object "${PELVANORE_PREBUILT_JUCE_BUILD}/CMakeFiles/pelvanore_juce.dir/${relative}.o")
+            if(NOT EXISTS "${object}")
+                message(FATAL_ERROR "PELVANORE_PREBUILT_JUCE_BUILD has no ${object}: build that folder first")
+            endif()
+            set_source_files_properties("${source}" PROPERTIES HEADER_FILE_ONLY ON)
+            list(APPEND PELVANORE_PLAIN_JUCE_OBJECTS "${object}")
+        else()
+            set_source_files_properties("${source}" PROPERTIES
+                COMPILE_OPTIONS "-O1;-fno-sanitize=all;-fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table")
+        endif()
     endforeach()
+    target_sources(pelvanore_juce PRIVATE ${PELVANORE_PLAIN_JUCE_OBJECTS})
 else()
     pelvanore_add_juce(pelvanore_juce)
 endif()

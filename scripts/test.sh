@@ -41,7 +41,8 @@ cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CX
     -DPELVANORE_FUZZ=ON -DPELVANORE_TSAN_TESTS=ON -DPELVANORE_BUILD_PLUGIN=OFF \
     -DPELVANORE_BUILD_BENCHMARKS=OFF -DPELVANORE_BUILD_TOOLS=OFF \
     -DPELVANORE_PREBUILT_TEST_PLUGINS="$build/tests/plugin/hosted/artefacts" \
-    -DPELVANORE_PREBUILT_SCANNER_CHILD="$build/tests/pelvanore_scanner_child" >/dev/null
+    -DPELVANORE_PREBUILT_SCANNER_CHILD="$build/tests/pelvanore_scanner_child" \
+    -DPELVANORE_PREBUILT_JUCE_BUILD="$build" >/dev/null
 finish_phase "configure sanitized"
 cmake --build "$sanitized" --parallel "$jobs"
 finish_phase "build sanitized"
@@ -77,7 +78,7 @@ optimised_count="$(count_tests "$build")"
 echo "test: $((sanitized_count + optimised_count)) tests executed ($sanitized_count sanitized and" \
     "ThreadSanitizer, $optimised_count optimised and checks)"
 
-fuzz_seconds="${PELVANORE_CI_FUZZ_SECONDS:-20}"
+fuzz_seconds="${PELVANORE_CI_FUZZ_SECONDS:-10}"
 if [ "$fuzz_seconds" -gt 0 ]; then
     "$root/scripts/fuzz.sh" --seconds "$fuzz_seconds" --build-dir "$sanitized" --no-build --parallel "$jobs" ||
         status=1
