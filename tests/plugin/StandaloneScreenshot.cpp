@@ -41,7 +41,7 @@ constexpr int termsButtonWidth = 200;
 constexpr int termsButtonHeight = 25;
 constexpr double textBoxGroundShare = 0.8; // of the text box in its ground colour, at least
 constexpr int minimumTextPixels = 2000;    // dark pixels of the agreement's text
-constexpr double buttonColourShare = 0.6;  // of the accept button in its colour, at least
+constexpr double buttonColourShare = 0.25; // of the accept button in its colour (its lower part is shaded)
 constexpr int minimumButtonTextPixels = 40;
 
 bool isResizerCorner (int x, int y, int width, int height)
@@ -231,16 +231,18 @@ int checkTerms (const juce::Image& screenshot, int editorWidth, int editorHeight
             "the window colour above the page");
     expect (shareOf (screenshot, offset, { 2, text.getY(), termsTextInset - 4, text.getHeight() }, dialogColour) == 1.0,
             "the page's light ground beside the text box");
-    expect (shareOf (screenshot, offset, { 2, text.getBottom() + 2, button.getX() - 4, termsButtonGap - 4 }, dialogColour)
-                == 1.0,
-            "the page's light ground below the text box");
+    expect (
+        shareOf (screenshot, offset, { 2, text.getBottom() + 2, button.getX() - 4, termsButtonGap - 4 }, dialogColour)
+            == 1.0,
+        "the page's light ground below the text box");
 
     const auto textGround = shareOf (screenshot, offset, text.reduced (2), juce::Colours::whitesmoke);
     std::cout << "text box: " << juce::roundToInt (textGround * 100.0) << "% white ground\n";
     expect (textGround > textBoxGroundShare, "the text box's white ground");
 
     const auto textPixels = countByBrightness (screenshot, offset, text.reduced (2), 0.5f, true);
-    expect (textPixels > minimumTextPixels, "the agreement's text is drawn (" + juce::String (textPixels) + " dark pixels)");
+    expect (textPixels > minimumTextPixels,
+            "the agreement's text is drawn (" + juce::String (textPixels) + " dark pixels)");
 
     const auto buttonShare = shareOf (screenshot, offset, button.reduced (2), buttonColour);
     std::cout << "accept button: " << juce::roundToInt (buttonShare * 100.0) << "% "
@@ -368,8 +370,9 @@ int main (int argc, char** argv)
 
     if ((argc != 5 && argc != 6) || (mode != "panel" && mode != "terms"))
     {
-        std::cerr << "usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>"
-                     " [panel|terms]\n";
+        std::cerr
+            << "usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>"
+               " [panel|terms]\n";
         return 2;
     }
 

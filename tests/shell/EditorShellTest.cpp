@@ -269,7 +269,8 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
     const auto bounds = editor->getLocalBounds();
     const auto inArchiveFace =
         meanDifference (screenshot, titleInTypeface (archiveFace, *placeholder, bounds), titleArea);
-    const auto inSystemFace = meanDifference (screenshot, titleInTypeface (systemFace, *placeholder, bounds), titleArea);
+    const auto inSystemFace =
+        meanDifference (screenshot, titleInTypeface (systemFace, *placeholder, bounds), titleArea);
 
     EXPECT_LT (inArchiveFace, 0.01);
     EXPECT_GT (inSystemFace, 5.0 * inArchiveFace);

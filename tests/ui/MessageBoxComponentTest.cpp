@@ -15,7 +15,8 @@ class FakeMainWindow : public MainWindow
 {
 public:
     FakeMainWindow (UiStyle& style, int width, int height, int rows)
-        : MainWindow (style), rowHeight (rows)
+        : MainWindow (style),
+          rowHeight (rows)
     {
         setSize (width, height);
     }
@@ -68,8 +69,7 @@ TEST_F (MessageBoxComponentTest, AnInfoBoxIsTwoThirdsWideWithItsOKButtonCentredH
     EXPECT_EQ (box.getFirstButton()->getBounds(), juce::Rectangle<int> (283, box.getHeight() - 39, 100, 26))
         << "100 x 26, centred, 13 px above the bottom";
     EXPECT_EQ (box.getTitle()->getBounds(), juce::Rectangle<int> (0, 6, 666, 39));
-    EXPECT_EQ (box.getFirstButton()->findColour (juce::TextButton::buttonColourId),
-               style.palette[1].darker (0.4f));
+    EXPECT_EQ (box.getFirstButton()->findColour (juce::TextButton::buttonColourId), style.palette[1].darker (0.4f));
     EXPECT_EQ (style.palette[1].darker (0.4f), juce::Colour (0xff5f5f5f));
 }
 

@@ -49,7 +49,7 @@ inline constexpr NumberSetting labelStyle { SettingsKeys::labelStyle, 1.0, 1.0, 
 /** 1: one module editor open at a time; 2: several. */
 inline constexpr NumberSetting pluginVisibility { SettingsKeys::pluginVisibility, 2.0, 1.0, 2.0, true };
 
-inline constexpr std::array<NumberSetting, 7> numberSettings { inputGain, midiInputChannel, record,        numLines,
+inline constexpr std::array<NumberSetting, 7> numberSettings { inputGain, midiInputChannel, record,          numLines,
                                                                contrast,  labelStyle,       pluginVisibility };
 
 /** The number a stored text stands for when it is a valid value of the setting. */

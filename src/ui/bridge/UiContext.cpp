@@ -1,8 +1,8 @@
 #include "ui/bridge/UiContext.h"
 
 #include "engine/CorvellaInterface.h"
-#include "ui/bridge/ControllerSession.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerSession.h"
 
 namespace
 {

@@ -51,9 +51,8 @@ EULAComponent::EULAComponent (MainWindow& mainWindow, UiContext::Session& sessio
         addAndMakeVisible (*logo);
     }
 
-    text = addTextEditor (makeAgreementText (PELVANORE_PRODUCT_NAME), agreementFontHeight,
-                          "End User License Agreement", false, true, juce::Colours::whitesmoke,
-                          juce::Colour (agreementTextColour));
+    text = addTextEditor (makeAgreementText (PELVANORE_PRODUCT_NAME), agreementFontHeight, "End User License Agreement",
+                          false, true, juce::Colours::whitesmoke, juce::Colour (agreementTextColour));
 }
 
 EULAComponent::~EULAComponent()

@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr int gapsPerUnit = 6;                // the page starts one gap (u / 6) down
+constexpr int gapsPerUnit = 6;                  // the page starts one gap (u / 6) down
 constexpr float closeButtonRightInUnits = 2.5f; // the help overlay's close button
 constexpr float closeButtonTopInUnits = 0.5f;
 constexpr int closeButtonSideInUnits = 2;
@@ -157,7 +157,8 @@ void MainComponent::showDialog (const juce::String& title, std::unique_ptr<juce:
     addAndMakeVisible (*dialog);
 
     const int u = rowHeight;
-    const int width = dialog->getWidth() > 0 ? dialog->getWidth() : (int) ((float) getWidth() * fallbackDialogWidthShare);
+    const int width =
+        dialog->getWidth() > 0 ? dialog->getWidth() : (int) ((float) getWidth() * fallbackDialogWidthShare);
     const int height = dialog->getHeight() > 0
                            ? dialog->getHeight()
                            : (int) ((float) (fallbackDialogRows * (u + u / gapsPerUnit)) * heightFactor
@@ -181,8 +182,8 @@ void MainComponent::showMessageBox (const juce::String& title, const juce::Strin
         return;
 
     showShadeInFront (false);
-    messageBox = std::make_unique<MessageBoxComponent> (*this, title, text, dialogId, listener, nullptr,
-                                                        infoButtonText, cancelButtonText, dialogColour);
+    messageBox = std::make_unique<MessageBoxComponent> (*this, title, text, dialogId, listener, nullptr, infoButtonText,
+                                                        cancelButtonText, dialogColour);
     addAndMakeVisible (*messageBox);
     centre (*messageBox);
     resized();

@@ -30,7 +30,7 @@ MessageBoxComponent::MessageBoxComponent (MainWindow& mainWindow, const juce::St
       content (std::move (contentToShow)),
       background (backgroundColour),
       textColour (backgroundColour.getBrightness() > brightGround ? juce::Colour (darkTextColour)
-                                                                   : juce::Colour (lightTextColour))
+                                                                  : juce::Colour (lightTextColour))
 {
     setInterceptsMouseClicks (true, true);
     auto& style = main.getStyle();
@@ -145,8 +145,8 @@ void MessageBoxComponent::paint (juce::Graphics& g)
     }
 
     const int gap = u / unitsPerGap;
-    layout.draw (g, { (float) (textInsetsPerGap * gap), (float) u * messageTopInUnits, layout.getWidth(),
-                      layout.getHeight() });
+    layout.draw (
+        g, { (float) (textInsetsPerGap * gap), (float) u * messageTopInUnits, layout.getWidth(), layout.getHeight() });
 }
 
 void MessageBoxComponent::resized()
@@ -196,7 +196,7 @@ void MessageBoxComponent::buttonClicked (juce::Button* button)
 {
     if (listener != nullptr)
         listener->dialogFinished (dialogId, button == firstButton.get() ? DialogListener2::firstButtonResult
-                                                                         : DialogListener2::otherButtonResult);
+                                                                        : DialogListener2::otherButtonResult);
 
     main.closeDialog();
 }

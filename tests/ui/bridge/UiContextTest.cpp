@@ -84,8 +84,7 @@ TEST_F (UiContextControllerTest, TheSessionRecordsTheTermsAndQueuesTheSustainPed
     EXPECT_FALSE (session.areTermsAccepted());
     EXPECT_TRUE (session.acceptTerms());
     EXPECT_TRUE (session.areTermsAccepted());
-    EXPECT_TRUE (controller.getSettings()->getFile().loadFileAsString().contains ("eula-plugin"))
-        << "saved at once";
+    EXPECT_TRUE (controller.getSettings()->getFile().loadFileAsString().contains ("eula-plugin")) << "saved at once";
 
     // The pedal is up: the toggle queues it down (127).
     session.toggleSustainPedal();

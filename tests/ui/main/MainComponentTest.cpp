@@ -17,7 +17,8 @@ class TracedPage : public CorvComponent
 {
 public:
     TracedPage (UiStyle& style, bool& goneFlag)
-        : CorvComponent (style), gone (goneFlag)
+        : CorvComponent (style),
+          gone (goneFlag)
     {
     }
     ~TracedPage() override { gone = true; }
@@ -353,8 +354,8 @@ TEST_F (MainComponentTest, TheTermsPageStandsInForEveryPageUntilTheyAreAccepted)
     fakes.session.log.clear();
 
     // Accepting stores the version, saves at once and closes the page; the next tick builds the panel.
-    dynamic_cast<EULAComponent*> (window->getPage())->buttonClicked (
-        &dynamic_cast<EULAComponent*> (window->getPage())->getAcceptButton());
+    dynamic_cast<EULAComponent*> (window->getPage())
+        ->buttonClicked (&dynamic_cast<EULAComponent*> (window->getPage())->getAcceptButton());
     EXPECT_EQ (fakes.settings.getValue ("eula-plugin"), fixtures::RecordingSession::runningVersion);
     EXPECT_EQ (fakes.session.saves, 1);
     EXPECT_EQ (window->getPage(), nullptr);
