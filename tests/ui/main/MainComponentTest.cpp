@@ -414,11 +414,18 @@ TEST_F (MainComponentTest, PagesAreRefusedWhileABoxOrTheHelpOverlayIsOpenAndNoPa
     EXPECT_FALSE (window->getCloseButton().isVisible());
 }
 
-TEST_F (MainComponentTest, EachTickRunsTheProgramsWorkFirst)
+TEST_F (MainComponentTest, EachTickRunsTheProgramsWorkFirstAndNoUpdateOpensAPageByItself)
 {
     auto window = makeWindowWithPanel();
+    auto* panel = window->getPage();
+    window->getUpdateMessages().push_back (new UpdateMessage ("Dunmerro 9.9.9 is available"));
+    window->setUpdateCheckFailed (true);
+
     const int before = fakes.session.updates;
     window->timerCallback();
     window->timerCallback();
     EXPECT_EQ (fakes.session.updates, before + 2);
+    EXPECT_EQ (window->getPage(), panel) << "an announced update waits for the user to ask for it";
+    EXPECT_EQ (window->getUpdateMessages().size(), 1u);
+    EXPECT_TRUE (window->hasUpdateCheckFailed());
 }
