@@ -373,6 +373,9 @@ TEST_F (MainComponentTest, TheTermsPageStandsInForEveryPageUntilTheyAreAccepted)
     EXPECT_TRUE (window->showPage (std::move (offered), false));
     EXPECT_EQ (window->getPage(), offeredPage);
     EXPECT_FALSE (shownGone);
+
+    window.reset();
+    EXPECT_TRUE (shownGone) << "the window deletes its page";
 }
 
 TEST_F (MainComponentTest, PagesAreRefusedWhileABoxOrTheHelpOverlayIsOpenAndNoPanelIsBuiltBehindADialog)
@@ -412,6 +415,8 @@ TEST_F (MainComponentTest, PagesAreRefusedWhileABoxOrTheHelpOverlayIsOpenAndNoPa
     window->buttonClicked (&window->getCloseButton());
     EXPECT_EQ (window->getHelpOverlay(), nullptr);
     EXPECT_FALSE (window->getCloseButton().isVisible());
+
+    window.reset(); // before the flag its page writes when it goes
 }
 
 TEST_F (MainComponentTest, EachTickRunsTheProgramsWorkFirstAndNoUpdateOpensAPageByItself)
