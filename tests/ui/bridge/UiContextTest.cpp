@@ -22,6 +22,7 @@ TEST_F (UiContextFakesTest, LendsEachFakeWithoutAController)
     EXPECT_EQ (&context.getMidiLearn(), &fakes.midiLearn);
     EXPECT_EQ (&context.getCatalogue(), &fakes.catalogue);
     EXPECT_EQ (&context.getLauncher(), &fakes.launcher);
+    EXPECT_EQ (&context.getSession(), &fakes.session);
     EXPECT_EQ (context.getDisplayFrameSource(), nullptr) << "no engine behind the fakes";
 
     context.getSettings().setValue ("midioutput", "Synth");
