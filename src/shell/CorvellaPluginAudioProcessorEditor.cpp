@@ -1,6 +1,7 @@
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 
-#include "shell/EditorPlaceholder.h"
+#include "engine/CorvellaInterface.h"
+#include "ui/bridge/UiContext.h"
 
 namespace
 {
@@ -12,10 +13,14 @@ juce::Array<CorvLookAndFeel*>& openLookAndFeels()
 }
 } // namespace
 
-CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor, UiStyle& style)
+CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor,
+                                                                        CorvellaInterface& controller,
+                                                                        std::vector<PageRecord> pages,
+                                                                        UpdateCheckerThread* updateChecker)
     : juce::AudioProcessorEditor (processor),
-      lookAndFeel (style)
+      lookAndFeel (*controller.getStyle())
 {
+    auto& style = *controller.getStyle();
     lookAndFeel.setSliderThumbs (style.loadDrawable ("slider_thumb_normal"),
                                  style.loadDrawable ("slider_thumb_disabled"));
     lookAndFeel.setRightArrows (style.loadDrawable ("rightarrow_normal"), style.loadDrawable ("rightarrow_down"));
@@ -34,7 +39,8 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);
 
-    mainComponent = std::make_unique<EditorPlaceholder> (style);
+    mainComponent =
+        std::make_unique<MainComponent> (UiContext::fromController (controller), std::move (pages), updateChecker);
     addAndMakeVisible (*mainComponent);
 
     setResizable (true, true);

@@ -1,11 +1,13 @@
 #pragma once
 
 // The plug-in's editor window: installs the program's look and feel as JUCE's default and hosts
-// the window's one component, 1000 x 667 pixels, resizable with its aspect ratio held at 1.5.
+// the main window (MainComponent) over the controller's context, 1000 x 667 pixels, resizable with
+// its aspect ratio held at 1.5.
 // In the Standalone the wrapper's own windows keep JUCE's standard look (StandaloneWindowLook).
 // Built by the processor's createEditor and owned by the host's wrapper. Message thread only.
 
 #include "shell/StandaloneWindowLook.h"
+#include "ui/main/MainComponent.h"
 #include "ui/toolkit/CorvLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,15 +19,17 @@ public:
     static constexpr int defaultHeight = 667;
     static constexpr double aspectRatio = 1.5; // width / height
 
-    /** The processor's style must outlive the editor. */
-    CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor, UiStyle& style);
+    /** The controller (with its style), the page records and the update checker thread (may be
+        null) are the processor's, which outlives the editor. */
+    CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor, CorvellaInterface& controller,
+                                        std::vector<PageRecord> pages, UpdateCheckerThread* updateChecker);
     ~CorvellaPluginAudioProcessorEditor() override;
 
     void resized() override;
     void parentHierarchyChanged() override;
 
     CorvLookAndFeel& getCorvLookAndFeel() noexcept { return lookAndFeel; }
-    juce::Component* getMainComponent() const noexcept { return mainComponent.get(); }
+    MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
 
     /** The Standalone's own windows' look; null in the other formats. */
     StandaloneWindowLook* getStandaloneWindowLook() const noexcept { return standaloneWindowLook.get(); }
@@ -33,7 +37,7 @@ public:
 private:
     CorvLookAndFeel lookAndFeel;
     std::unique_ptr<StandaloneWindowLook> standaloneWindowLook;
-    std::unique_ptr<juce::Component> mainComponent;
+    std::unique_ptr<MainComponent> mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvellaPluginAudioProcessorEditor)
 };

@@ -219,7 +219,7 @@ void MCPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 //==============================================================================
 juce::AudioProcessorEditor* MCPlugin::createEditor()
 {
-    return new CorvellaPluginAudioProcessorEditor (*this, style);
+    return new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateChecker.get());
 }
 
 const juce::String MCPlugin::getProgramName (int index)

@@ -1,15 +1,21 @@
 // Takes a screenshot of a window on the X display, writes it as a PNG file, and checks that the
-// window shows the plug-in's editor at the given size styled from the resource archive: the
-// editor's ground is the window colour, its edges meet the wrapper's frame, and its title is set
-// in the archive's "bebas" face rather than the system's sans-serif. The expected pictures are
-// painted here with the same style, look and feel and placeholder as the plug-in's own.
+// window shows the plug-in's editor at the given size, styled from the resource archive, on one of
+// the main window's pages:
+//  - panel: the control panel's placeholder: the editor's ground is the window colour, its edges
+//    meet the wrapper's frame, and its title is set in the archive's "bebas" face rather than the
+//    system's sans-serif (the expected pictures are painted here with the same style, look and
+//    feel and panel as the plug-in's own, at the page's place below the window's top gap);
+//  - terms: the terms page: the window colour above the page, the page's light ground, the
+//    agreement's text box on its white ground with text in it, and the accept button in the
+//    standard button colour with its light text, at the page's layout.
 // A command-line program for the plug-in checks; everything runs on its one thread.
 //
-// Usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>
+// Usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height> [panel|terms]
 // Exit status 0 when the screenshot shows the styled editor, 1 when it does not, 2 on bad usage.
 
 #include "WindowCapture.h"
-#include "shell/EditorPlaceholder.h"
+#include "ui/main/PlaceholderPanel.h"
+#include "ui/toolkit/CorvButton.h"
 #include "ui/toolkit/CorvLookAndFeel.h"
 #include "ui/toolkit/UiStyle.h"
 
@@ -23,6 +29,20 @@ constexpr float lightBrightness = 0.8f;
 constexpr int minimumTitlePixels = 1000;
 constexpr double titleTolerance = 0.01; // mean brightness difference over the title area
 constexpr double otherFaceFactor = 5.0; // how much worse the system face must match
+constexpr int defaultRows = 25;         // the main window's rows without a setting
+constexpr int gapsPerUnit = 6;          // the page starts one gap (a sixth of a row) down
+
+// The terms page's layout, in the page's pixels.
+constexpr float termsTextTopPerWidth = 0.175f;
+constexpr int termsTextInset = 20;
+constexpr int termsTextBottomMargin = 105;
+constexpr int termsButtonGap = 20;
+constexpr int termsButtonWidth = 200;
+constexpr int termsButtonHeight = 25;
+constexpr double textBoxGroundShare = 0.8; // of the text box in its ground colour, at least
+constexpr int minimumTextPixels = 2000;    // dark pixels of the agreement's text
+constexpr double buttonColourShare = 0.25; // of the accept button in its colour (its lower part is shaded)
+constexpr int minimumButtonTextPixels = 40;
 
 bool isResizerCorner (int x, int y, int width, int height)
 {
@@ -92,17 +112,19 @@ double meanDifference (const juce::Image& screenshot, juce::Point<int> offset, c
     return sum / (double) area.getWidth() / (double) area.getHeight();
 }
 
-/** The placeholder's title drawn as outlines of another typeface, over the window ground. */
-juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const EditorPlaceholder& placeholder)
+/** The placeholder's title drawn as outlines of another typeface, over the window ground, at its
+    place in an editor of the given size. */
+juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const PlaceholderPanel& placeholder, int editorWidth,
+                             int editorHeight)
 {
-    juce::Image image (juce::Image::RGB, placeholder.getWidth(), placeholder.getHeight(), true);
+    juce::Image image (juce::Image::RGB, editorWidth, editorHeight, true);
     juce::Graphics g (image);
     g.fillAll (windowColour);
 
-    const auto area = placeholder.getTitleArea().toFloat();
+    const auto area = placeholder.getTitleArea().translated (0, placeholder.getY()).toFloat();
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
-                          EditorPlaceholder::getTitle(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          PlaceholderPanel::getTitle(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                           juce::Justification::centred, 1, 1.0f);
 
     juce::Path outlines;
@@ -132,6 +154,108 @@ double groundShare (const juce::Image& screenshot, juce::Point<int> start, juce:
     return (double) ground / count;
 }
 
+/** The page's place in an editor of this height: below the window's top gap. */
+juce::Rectangle<int> pageArea (int editorWidth, int editorHeight)
+{
+    const int gap = (editorHeight / defaultRows) / gapsPerUnit;
+    return { 0, gap, editorWidth, editorHeight - gap };
+}
+
+/** The share of the area's pixels in the colour. */
+double shareOf (const juce::Image& screenshot, juce::Point<int> offset, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += sameColour (screenshot.getPixelAt (offset.x + x, offset.y + y), colour) ? 1 : 0;
+
+    return (double) count / (double) juce::jmax (1, area.getWidth() * area.getHeight());
+}
+
+/** How many pixels of the area are darker, or lighter, than the brightness. */
+int countByBrightness (const juce::Image& screenshot, juce::Point<int> offset, juce::Rectangle<int> area,
+                       float brightness, bool darker)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto b = screenshot.getPixelAt (offset.x + x, offset.y + y).getBrightness();
+            count += (darker ? b < brightness : b > brightness) ? 1 : 0;
+        }
+
+    return count;
+}
+
+int checkTerms (const juce::Image& screenshot, int editorWidth, int editorHeight)
+{
+    int failures = 0;
+    const auto expect = [&failures] (bool condition, const juce::String& what) {
+        std::cout << (condition ? "ok: " : "FAILED: ") << what << "\n";
+        failures += condition ? 0 : 1;
+    };
+
+    UiStyle style;
+    style.fillPalette();
+    const auto buttonColour = style.palette[(size_t) UiStyle::baseColourIndex].darker (CorvButton::normalDarkening);
+
+    // The page's layout, in editor coordinates.
+    const auto page = pageArea (editorWidth, editorHeight);
+    const int textTop = juce::roundToInt (termsTextTopPerWidth * (float) page.getWidth());
+    const juce::Rectangle<int> text (termsTextInset, page.getY() + textTop, page.getWidth() - 2 * termsTextInset,
+                                     page.getHeight() - textTop - termsTextBottomMargin);
+    const juce::Rectangle<int> button ((page.getWidth() - termsButtonWidth) / 2, text.getBottom() + termsButtonGap,
+                                       termsButtonWidth, termsButtonHeight);
+
+    // Where the editor is: the page's flat areas, painted as the page paints them.
+    juce::Image expected (juce::Image::RGB, editorWidth, editorHeight, true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (windowColour);
+        g.setColour (dialogColour);
+        g.fillRect (page);
+        g.setColour (juce::Colours::whitesmoke);
+        g.fillRect (text);
+        g.setColour (buttonColour);
+        g.fillRect (button);
+    }
+
+    const auto offset = findEditor (screenshot, expected);
+    std::cout << "editor found at " << offset.toString() << " in a " << screenshot.getWidth() << "x"
+              << screenshot.getHeight() << " window; text box " << text.toString() << ", button " << button.toString()
+              << "\n";
+
+    expect (shareOf (screenshot, offset, { 0, 0, editorWidth, page.getY() }, windowColour) == 1.0,
+            "the window colour above the page");
+    expect (shareOf (screenshot, offset, { 2, text.getY(), termsTextInset - 4, text.getHeight() }, dialogColour) == 1.0,
+            "the page's light ground beside the text box");
+    expect (
+        shareOf (screenshot, offset, { 2, text.getBottom() + 2, button.getX() - 4, termsButtonGap - 4 }, dialogColour)
+            == 1.0,
+        "the page's light ground below the text box");
+
+    const auto textGround = shareOf (screenshot, offset, text.reduced (2), juce::Colours::whitesmoke);
+    std::cout << "text box: " << juce::roundToInt (textGround * 100.0) << "% white ground\n";
+    expect (textGround > textBoxGroundShare, "the text box's white ground");
+
+    const auto textPixels = countByBrightness (screenshot, offset, text.reduced (2), 0.5f, true);
+    expect (textPixels > minimumTextPixels,
+            "the agreement's text is drawn (" + juce::String (textPixels) + " dark pixels)");
+
+    const auto buttonShare = shareOf (screenshot, offset, button.reduced (2), buttonColour);
+    std::cout << "accept button: " << juce::roundToInt (buttonShare * 100.0) << "% "
+              << buttonColour.toDisplayString (false) << "\n";
+    expect (buttonShare > buttonColourShare, "the accept button in the standard button colour");
+
+    const auto buttonText = countByBrightness (screenshot, offset, button.reduced (2), lightBrightness, false);
+    expect (buttonText > minimumButtonTextPixels,
+            "the accept button's text is drawn (" + juce::String (buttonText) + " light pixels)");
+
+    return failures;
+}
+
 int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
 {
     int failures = 0;
@@ -159,12 +283,18 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
     juce::String archiveFaceName;
 
     {
-        EditorPlaceholder placeholder (style);
-        placeholder.setSize (editorWidth, editorHeight);
-        expected = placeholder.createComponentSnapshot (placeholder.getLocalBounds());
-        titleArea = placeholder.getTitleArea();
+        PlaceholderPanel placeholder (style);
+        placeholder.setBounds (pageArea (editorWidth, editorHeight));
+        expected = juce::Image (juce::Image::RGB, editorWidth, editorHeight, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (windowColour);
+            g.drawImageAt (placeholder.createComponentSnapshot (placeholder.getLocalBounds()), 0, placeholder.getY());
+        }
+        titleArea = placeholder.getTitleArea().translated (0, placeholder.getY());
         archiveFaceName = placeholder.getTitleFont().getTypefacePtr()->getName();
-        inSystemFace = titleInTypeface (juce::Font::getDefaultTypefaceForFont (juce::Font (10.0f)), placeholder);
+        inSystemFace = titleInTypeface (juce::Font::getDefaultTypefaceForFont (juce::Font (10.0f)), placeholder,
+                                        editorWidth, editorHeight);
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -236,10 +366,13 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
 
 int main (int argc, char** argv)
 {
-    if (argc != 5)
+    const juce::String mode (argc == 6 ? argv[5] : "panel");
+
+    if ((argc != 5 && argc != 6) || (mode != "panel" && mode != "terms"))
     {
         std::cerr
-            << "usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>\n";
+            << "usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>"
+               " [panel|terms]\n";
         return 2;
     }
 
@@ -268,6 +401,9 @@ int main (int argc, char** argv)
         std::cout << "cannot write " << screenshotFile.getFullPathName() << "\n";
     else
         std::cout << "screenshot written to " << screenshotFile.getFullPathName() << "\n";
+
+    if (mode == "terms")
+        return checkTerms (*screenshot, editorWidth, editorHeight) == 0 ? 0 : 1;
 
     return check (*screenshot, editorWidth, editorHeight) == 0 ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Starts the Standalone on the test display and checks its window: it shows the 1000 x 667 editor
 # inside the wrapper's frame, and dragging the frame's corner resizes the editor with its aspect
-# ratio held at 1.5. A screenshot of the window before and after the drag (kept in the screenshot
-# folder) must show the editor styled from the resource archive: the window colour as its ground
-# and its title in the archive's "bebas" face. The wrapper's own widgets stay usable beside the
+# ratio held at 1.5. A first start in a fresh home shows the terms page (its light ground, the
+# agreement's text box and the accept button at their places); a click on "I Accept the Terms"
+# stores the accepted version in the settings file, logs "Show EULA" and "Close EULA", and the
+# editor then shows the control panel. Screenshots of the window (kept in the screenshot folder)
+# before and after the drag must show the panel styled from the resource archive: the window
+# colour as its ground and its title in the archive's "bebas" face; a second start opens on it. The wrapper's own widgets stay usable beside the
 # program's look and feel: "Options" is readable, a click on "Options" opens the wrapper's menu in
 # the program's look with its items and separators at the look's fixed heights, its first item
 # opens the settings dialog in JUCE's standard look with a readable "Mute audio input" switch, and
@@ -83,6 +86,9 @@ geometry() {
 }
 
 standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
+pluginSettings="$home/.config/Pelvanore/$title.settings"
+acceptX=500  # "I Accept the Terms" in the editor: the page starts 4 px down, the button 200 x 25 at (400, 578)
+acceptY=594
 
 startStandalone
 awaitWindow
@@ -122,8 +128,29 @@ checkScreenshot() {
     return 1
 }
 
-checkScreenshot "$screenshots/standalone-editor.png" "$editorWidth" "$editorHeight" ||
-    { echo "the editor does not show the program's style"; exit 1; }
+# A fresh home: the terms page comes first.
+checkScreenshot "$screenshots/standalone-terms-page.png" "$editorWidth" "$editorHeight" terms ||
+    { echo "a first start does not show the terms page"; exit 1; }
+
+# The editor sits at the bottom of the window, centred between the frame's sides.
+border=$(( (width - editorWidth) / 2 ))
+editorTop=$(( height - border - editorHeight ))
+xdotool mousemove "$((x + border + acceptX))" "$((y + editorTop + acceptY))" click 1
+for _ in $(seq 50); do
+    grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q 'name="eula-plugin" val="[0-9]' "$pluginSettings" ||
+    { echo "accepting the terms stored no version in $pluginSettings:"; cat "$pluginSettings" 2>/dev/null; exit 1; }
+logFile="$(grep -l "Show EULA" "$home/.config/Pelvanore/"*.txt 2>/dev/null | head -n 1 || true)"
+[ -n "$logFile" ] || { echo "no log says Show EULA:"; ls "$home/.config/Pelvanore"; exit 1; }
+for _ in $(seq 20); do grep -q "Close EULA" "$logFile" && break; sleep 0.1; done
+grep -q "Close EULA" "$logFile" || { echo "the log does not say Close EULA:"; cat "$logFile"; exit 1; }
+echo "the terms were accepted: $(grep -o 'name="eula-plugin" val="[^"]*"' "$pluginSettings")"
+xdotool mousemove 0 0
+
+checkScreenshot "$screenshots/standalone-editor.png" "$editorWidth" "$editorHeight" panel ||
+    { echo "after the terms the editor does not show the control panel in the program's style"; exit 1; }
 
 # The first visible window whose name matches, or nothing after a few seconds.
 waitForWindow() {
@@ -216,7 +243,7 @@ if [ "${difference#-}" -gt 3 ]; then
     exit 1
 fi
 
-checkScreenshot "$screenshots/standalone-editor-resized.png" "$newEditorWidth" "$newEditorHeight" ||
+checkScreenshot "$screenshots/standalone-editor-resized.png" "$newEditorWidth" "$newEditorHeight" panel ||
     { echo "the resized editor does not show the program's style"; exit 1; }
 
 echo "the Standalone shows the styled editor and holds its aspect ratio at 1.5"
@@ -238,6 +265,11 @@ if [ "$bar" -lt $((notificationHeight - 3)) ] || [ "$bar" -gt $((notificationHei
     echo "a ${width}x${height} window shows no muted-input bar above a ${mutedEditorWidth}x${mutedEditorHeight} editor"
     exit 1
 fi
+
+# The terms stay accepted: a second start opens on the control panel.
+checkScreenshot "$screenshots/standalone-second-start.png" "$mutedEditorWidth" \
+    "$((height - frameHeight - notificationHeight))" panel ||
+    { echo "a second start does not open on the control panel"; exit 1; }
 
 border=$(( (width - mutedEditorWidth) / 2 ))
 notificationTop=$(( height - border - mutedEditorHeight - notificationHeight ))

@@ -1,12 +1,15 @@
 // The editor shell on a real display: the processor opens it at 1000 x 667 with the aspect ratio
 // held at 1.5, its look and feel becomes the default with the program's colours and drawables,
-// and its window is painted in the style's ground colour and title face.
+// and its main window shows the terms page until they are accepted, then the control panel, painted
+// in the style's ground colour and title face.
 
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
-#include "shell/EditorPlaceholder.h"
 #include "shell/MCPlugin.h"
+#include "ui/main/EULAComponent.h"
+#include "ui/main/PlaceholderPanel.h"
 
 #include "support/GuiEnvironment.h"
+#include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -25,18 +28,20 @@ double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return sum / (double) (area.getWidth() * area.getHeight());
 }
 
-/** The placeholder's title drawn as outlines of the given typeface, over the window ground. */
-juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const EditorPlaceholder& placeholder)
+/** The placeholder's title drawn as outlines of the given typeface, over the window ground, at the
+    placeholder's place in the editor. */
+juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const PlaceholderPanel& placeholder,
+                             juce::Rectangle<int> editorBounds)
 {
-    juce::Image image (juce::Image::ARGB, placeholder.getWidth(), placeholder.getHeight(), true);
+    juce::Image image (juce::Image::ARGB, editorBounds.getWidth(), editorBounds.getHeight(), true);
     juce::Graphics g (image);
     g.fillAll (windowColour);
 
+    const auto area = placeholder.getTitleArea().translated (0, placeholder.getY()).toFloat();
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
-                          EditorPlaceholder::getTitle(), placeholder.getTitleArea().toFloat().getX(),
-                          placeholder.getTitleArea().toFloat().getY(), (float) placeholder.getTitleArea().getWidth(),
-                          (float) placeholder.getTitleArea().getHeight(), juce::Justification::centred, 1, 1.0f);
+                          PlaceholderPanel::getTitle(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          juce::Justification::centred, 1, 1.0f);
 
     juce::Path outlines;
     glyphs.createPath (outlines);
@@ -200,11 +205,39 @@ TEST_F (EditorShell, EveryEditorSetsTheSameWidgetColours)
     EXPECT_EQ (&first->getMainComponent()->getLookAndFeel(), &first->getCorvLookAndFeel());
 }
 
-TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
+TEST_F (EditorShell, ShowsTheTermsPageUntilTheyAreAcceptedThenThePanel)
 {
     auto editor = openEditor();
-    auto* placeholder = dynamic_cast<EditorPlaceholder*> (editor->getMainComponent());
+    auto* main = editor->getMainComponent();
+    main->stopTimer();
+    main->timerCallback();
+
+    auto* terms = dynamic_cast<EULAComponent*> (main->getPage());
+    ASSERT_NE (terms, nullptr) << "a fresh home shows the terms page first";
+    EXPECT_EQ (terms->getBounds(), juce::Rectangle<int> (0, 4, 1000, 663));
+
+    terms->getAcceptButton().triggerClick();
+    fixtures::pumpMessagesUntil ([main] { return main->getPage() == nullptr; });
+    EXPECT_EQ (main->getPage(), nullptr) << "the accepted terms page is gone";
+    EXPECT_EQ (processor->getController()->getSettings()->getValue ("eula-plugin"), "1.2.1");
+
+    main->timerCallback();
+    EXPECT_NE (dynamic_cast<PlaceholderPanel*> (main->getPage()), nullptr) << "the next tick builds the panel";
+
+    const auto log = processor->getController()->getLogFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("Show EULA"));
+    EXPECT_TRUE (log.contains ("Close EULA"));
+}
+
+TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
+{
+    processor->getController()->setEulaAccepted();
+    auto editor = openEditor();
+    editor->getMainComponent()->stopTimer();
+    editor->getMainComponent()->timerCallback();
+    auto* placeholder = dynamic_cast<PlaceholderPanel*> (editor->getMainComponent()->getPage());
     ASSERT_NE (placeholder, nullptr);
+    EXPECT_EQ (placeholder->getBounds(), juce::Rectangle<int> (0, 4, 1000, 663));
 
     const auto screenshot = editor->createComponentSnapshot (editor->getLocalBounds());
     saveScreenshot (screenshot, "editor.png");
@@ -223,7 +256,7 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
 
     EXPECT_EQ (placeholder->getTitleFont().getTypefacePtr().get(), archiveFace.get());
 
-    const auto titleArea = placeholder->getTitleArea();
+    const auto titleArea = placeholder->getTitleArea().translated (0, placeholder->getY());
     int lightPixels = 0;
 
     for (int y = titleArea.getY(); y < titleArea.getBottom(); ++y)
@@ -233,8 +266,11 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
 
     EXPECT_GT (lightPixels, 1000) << "the title is drawn";
 
-    const auto inArchiveFace = meanDifference (screenshot, titleInTypeface (archiveFace, *placeholder), titleArea);
-    const auto inSystemFace = meanDifference (screenshot, titleInTypeface (systemFace, *placeholder), titleArea);
+    const auto bounds = editor->getLocalBounds();
+    const auto inArchiveFace =
+        meanDifference (screenshot, titleInTypeface (archiveFace, *placeholder, bounds), titleArea);
+    const auto inSystemFace =
+        meanDifference (screenshot, titleInTypeface (systemFace, *placeholder, bounds), titleArea);
 
     EXPECT_LT (inArchiveFace, 0.01);
     EXPECT_GT (inSystemFace, 5.0 * inArchiveFace);

@@ -4,8 +4,9 @@
 // need more than the style and no controller: settings in memory, user folders in a temporary
 // folder of their own, a control store over a patch tree of its own whose applier records what
 // it applies (no engine), a patch library over the user folder "Patches", MIDI learn over the same
-// tree, an empty module catalogue, a launcher that records and opens nothing, and no display
-// frame source.
+// tree, an empty module catalogue, a launcher that records and opens nothing, a session that
+// records its ticks, log lines and sustain-pedal toggles and keeps the terms' acceptance in the
+// settings, and no display frame source.
 //
 // Message thread only (the test's thread).
 
@@ -14,6 +15,7 @@
 #include "engine/PatchLibrary.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/PatchKeys.h"
+#include "rack/settings/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 #include "support/UiRig.h"
 #include "ui/bridge/UiContext.h"
@@ -54,6 +56,40 @@ public:
     juce::Array<juce::File> folders;
 };
 
+/** Records what the main window asks of the program; the terms' acceptance is the setting
+    "eula-plugin" of the settings it is given, holding runningVersion once accepted. */
+class RecordingSession : public UiContext::Session
+{
+public:
+    static constexpr const char* runningVersion = "1.2.1";
+
+    explicit RecordingSession (juce::PropertySet& settingsToUse)
+        : settings (settingsToUse)
+    {
+    }
+
+    void update() override { ++updates; }
+    void writeLog (const juce::String& line) override { log.add (line); }
+    bool areTermsAccepted() override { return settings.getValue (SettingsKeys::eulaPlugin) == runningVersion; }
+
+    bool acceptTerms() override
+    {
+        settings.setValue (SettingsKeys::eulaPlugin, runningVersion);
+        ++saves;
+        return true;
+    }
+
+    void toggleSustainPedal() override { ++sustainToggles; }
+
+    int updates = 0;
+    int saves = 0;
+    int sustainToggles = 0;
+    juce::StringArray log;
+
+private:
+    juce::PropertySet& settings;
+};
+
 /** The collaborators of a context of fakes; they outlive the contexts made from them. */
 class FakeUiCollaborators
 {
@@ -70,7 +106,7 @@ public:
     {
         return UiContext (
             style, settings, [this] (const juce::String& name) { return getUserFolder (name); }, controls, patches,
-            midiLearn, catalogue, launcher);
+            midiLearn, catalogue, launcher, session);
     }
 
     /** The named folder under the temporary folder (the temporary folder itself for the empty
@@ -91,6 +127,7 @@ public:
     PatchLibrary patches { [this] { return getUserFolder ("Patches"); }, "Rhodes" };
     ModuleCatalogue catalogue;
     RecordingLauncher launcher;
+    RecordingSession session { settings };
 
     FakeUiCollaborators (const FakeUiCollaborators&) = delete;
     FakeUiCollaborators& operator= (const FakeUiCollaborators&) = delete;

@@ -19,6 +19,10 @@ inline constexpr const char* instruments = "instruments";
 inline constexpr const char* sfzFolder = "sfzs";
 inline constexpr const char* cabinetFolder = "cabinets";
 inline constexpr const char* reverbFolder = "reverbs";
-inline constexpr const char* pluginFolders = "pluginFolders64";   // the user's plug-in folders, joined with ";"
-inline constexpr const char* standalonePath = "standalonepath64"; // the standalone edition's executable
+inline constexpr const char* pluginFolders = "pluginFolders64";     // the user's plug-in folders, joined with ";"
+inline constexpr const char* standalonePath = "standalonepath64";   // the standalone edition's executable
+inline constexpr const char* numLines = "numlines";                 // rows of the editor's layout grid
+inline constexpr const char* contrast = "contrast";                 // how little panels darken their colours
+inline constexpr const char* labelStyle = "style";                  // 1 "Modern" (bebas labels), 2 "Old School"
+inline constexpr const char* pluginVisibility = "pluginvisibility"; // 1 one module editor open at a time, 2 several
 } // namespace SettingsKeys

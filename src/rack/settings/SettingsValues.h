@@ -37,7 +37,20 @@ inline constexpr NumberSetting midiInputChannel { SettingsKeys::midiInputChannel
 /** Whether the start-up starts a recording: 0 or 1. */
 inline constexpr NumberSetting record { SettingsKeys::record, 0.0, 0.0, 1.0, true };
 
-inline constexpr std::array<NumberSetting, 3> numberSettings { inputGain, midiInputChannel, record };
+/** The rows of the editor's layout grid: the window height over it is the layout unit. */
+inline constexpr NumberSetting numLines { SettingsKeys::numLines, 25.0, 10.0, 50.0, true };
+
+/** 1 - the shade by which panels darken their colours. */
+inline constexpr NumberSetting contrast { SettingsKeys::contrast, 0.8, 0.0, 1.0, false };
+
+/** The labels' face: 1 bebas ("Modern"), 2 optima ("Old School"). */
+inline constexpr NumberSetting labelStyle { SettingsKeys::labelStyle, 1.0, 1.0, 2.0, true };
+
+/** 1: one module editor open at a time; 2: several. */
+inline constexpr NumberSetting pluginVisibility { SettingsKeys::pluginVisibility, 2.0, 1.0, 2.0, true };
+
+inline constexpr std::array<NumberSetting, 7> numberSettings { inputGain, midiInputChannel, record,          numLines,
+                                                               contrast,  labelStyle,       pluginVisibility };
 
 /** The number a stored text stands for when it is a valid value of the setting. */
 std::optional<double> parse (const NumberSetting& setting, const juce::String& text);

@@ -2,6 +2,7 @@
 
 #include "engine/CorvellaInterface.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerSession.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ UiContext::Launcher& UiContext::desktopLauncher()
 
 UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, UserFolderFinder userFoldersToUse,
                       ControlStore& controlsToUse, PatchLibrary& patchesToUse, MidiLearn& midiLearnToUse,
-                      ModuleCatalogue& catalogueToUse, Launcher& launcherToUse)
+                      ModuleCatalogue& catalogueToUse, Launcher& launcherToUse, Session& sessionToUse)
     : style (styleToUse),
       settings (settingsToUse),
       userFolders (std::move (userFoldersToUse)),
@@ -34,7 +35,8 @@ UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, Use
       patches (patchesToUse),
       midiLearn (midiLearnToUse),
       catalogue (catalogueToUse),
-      launcher (launcherToUse)
+      launcher (launcherToUse),
+      session (&sessionToUse)
 {
 }
 
@@ -44,11 +46,14 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     auto* controllerSettings = controller.getSettings();
     jassert (controllerStyle != nullptr && controllerSettings != nullptr);
 
+    auto session = std::make_shared<ControllerSession> (controller);
+
     UiContext context (
         *controllerStyle, *controllerSettings,
         [&controller] (const juce::String& name) { return controller.getUserFolder (name); },
         controller.getControlStore(), controller.getPatchLibrary(), controller.getMidiLearn(),
-        controller.getCatalogue(), desktopLauncher());
+        controller.getCatalogue(), desktopLauncher(), *session);
+    context.ownedSession = std::move (session);
     context.setDisplayFrameSource (controller.getEngine());
     return context;
 }

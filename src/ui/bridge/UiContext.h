@@ -3,7 +3,8 @@
 // What a user-interface component (a window, section, page, editor or view) may reach of the rest of
 // the program, and nothing more: the style, the settings and the user folders, the control store
 // with its one control path, the patch library, MIDI learn, the module catalogue, the desktop
-// launcher and (for now a placeholder) the source of the display frames. Each is borrowed, so that
+// launcher, the session (the main window's tick, the log, the terms of use and the sustain pedal)
+// and (for now a placeholder) the source of the display frames. Each is borrowed, so that
 // a component and its test need no controller: the editor makes a context from the controller
 // (fromController()), a test from small fakes (tests/support/UiContextFixture.h).
 //
@@ -16,6 +17,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 class ControlStore;
 class CorvellaInterface;
@@ -42,6 +44,32 @@ public:
         virtual bool revealInFileManager (const juce::File& fileOrFolder) = 0;
     };
 
+    /** What the main window asks of the running program. */
+    class Session
+    {
+    public:
+        virtual ~Session() = default;
+
+        /** The program's message-thread work for one tick of the main window's timer: the engine
+            hands its display frame and outgoing MIDI to its observers, requested patches load. */
+        virtual void update() = 0;
+
+        /** Writes one line to the program's log. */
+        virtual void writeLog (const juce::String& line) = 0;
+
+        /** Whether the user accepted the terms of use of the running version. */
+        virtual bool areTermsAccepted() = 0;
+
+        /** Records that the user accepted the terms of the running version (the setting
+            "eula-plugin") and saves the settings at once; false when they could not be saved (the
+            acceptance then holds for this run and is saved later). */
+        virtual bool acceptTerms() = 0;
+
+        /** Queues a sustain-pedal change (controller 64 on channel 1) that inverts the pedal state
+            the last audio block saw: 127 while it is up, 0 while it is held. */
+        virtual void toggleSustainPedal() = 0;
+    };
+
     /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages
         only, existing folders only) and their backend, which tests replace with
         DesktopLauncher::ScopedBackend. Lives as long as the program. */
@@ -55,10 +83,12 @@ public:
         The settings are the named values the user interface keeps (rack/SettingsKeys.h names the
         program's). */
     UiContext (UiStyle& style, juce::PropertySet& settings, UserFolderFinder userFolders, ControlStore& controls,
-               PatchLibrary& patches, MidiLearn& midiLearn, ModuleCatalogue& catalogue, Launcher& launcher);
+               PatchLibrary& patches, MidiLearn& midiLearn, ModuleCatalogue& catalogue, Launcher& launcher,
+               Session& session);
 
     /** The context of the controller's collaborators, with the controller's style (which it must
-        have) and the program's launcher; the engine is the display frames' source. */
+        have), the program's launcher and a session over the controller (ControllerSession), which
+        the context and its copies share; the engine is the display frames' source. */
     static UiContext fromController (CorvellaInterface& controller);
 
     //==============================================================================
@@ -78,6 +108,7 @@ public:
     MidiLearn& getMidiLearn() const noexcept { return midiLearn; }
     ModuleCatalogue& getCatalogue() const noexcept { return catalogue; }
     Launcher& getLauncher() const noexcept { return launcher; }
+    Session& getSession() const noexcept { return *session; }
 
     //==============================================================================
     /** PLACEHOLDER for the display-snapshot readers (one render-to-UI hand-off, DisplaySnapshot in
@@ -96,5 +127,7 @@ private:
     MidiLearn& midiLearn;
     ModuleCatalogue& catalogue;
     Launcher& launcher;
+    std::shared_ptr<Session> ownedSession; // fromController()'s; null when the session is lent
+    Session* session;
     TarvexEngine* displayFrameSource = nullptr;
 };

@@ -164,8 +164,11 @@ void CorvComponent::CloseButton::paintButton (juce::Graphics& g, bool isMouseOve
     else
         g.setColour (juce::Colours::grey);
 
-    const int w = getWidth();
-    const int h = getHeight();
+    paintCross (g, getWidth(), getHeight());
+}
+
+void CorvComponent::CloseButton::paintCross (juce::Graphics& g, int w, int h)
+{
     const int q = w / 4;
     const auto thickness = (float) (w / 12);
 

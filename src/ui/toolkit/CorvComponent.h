@@ -120,6 +120,10 @@ public:
         /** The colour under the mouse. */
         juce::Colour getHoverColour() const noexcept { return hoverColour; }
 
+        /** The circle and cross of a close button of this size, in the graphics' colour; the
+            message box's close button draws the same. */
+        static void paintCross (juce::Graphics& g, int width, int height);
+
     private:
         const juce::Colour hoverColour;
 

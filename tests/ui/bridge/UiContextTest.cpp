@@ -22,6 +22,7 @@ TEST_F (UiContextFakesTest, LendsEachFakeWithoutAController)
     EXPECT_EQ (&context.getMidiLearn(), &fakes.midiLearn);
     EXPECT_EQ (&context.getCatalogue(), &fakes.catalogue);
     EXPECT_EQ (&context.getLauncher(), &fakes.launcher);
+    EXPECT_EQ (&context.getSession(), &fakes.session);
     EXPECT_EQ (context.getDisplayFrameSource(), nullptr) << "no engine behind the fakes";
 
     context.getSettings().setValue ("midioutput", "Synth");
@@ -72,4 +73,28 @@ TEST_F (UiContextControllerTest, LendsTheControllersOwnCollaborators)
     EXPECT_TRUE (context.getLauncher().openWebPage (juce::URL ("https://example.com/manual")));
     EXPECT_FALSE (context.getLauncher().openWebPage (juce::URL ("file:///etc/passwd"))) << "the launcher's checks";
     EXPECT_EQ (launches.webPages, juce::StringArray ("https://example.com/manual"));
+}
+
+TEST_F (UiContextControllerTest, TheSessionRecordsTheTermsAndQueuesTheSustainPedal)
+{
+    CorvellaInterface controller (&style, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+    auto context = UiContext::fromController (controller);
+    auto& session = context.getSession();
+    EXPECT_EQ (&UiContext (context).getSession(), &session) << "copies share the session";
+
+    EXPECT_FALSE (session.areTermsAccepted());
+    EXPECT_TRUE (session.acceptTerms());
+    EXPECT_TRUE (session.areTermsAccepted());
+    EXPECT_TRUE (controller.getSettings()->getFile().loadFileAsString().contains ("eula-plugin")) << "saved at once";
+
+    // The pedal is up: the toggle queues it down (127).
+    session.toggleSustainPedal();
+    juce::MidiMessage message;
+    ASSERT_EQ (controller.getEngine()->midiFifo->pop (&message, 1), 1);
+    EXPECT_TRUE (message.isControllerOfType (64));
+    EXPECT_EQ (message.getChannel(), 1);
+    EXPECT_EQ (message.getControllerValue(), 127);
+
+    session.writeLog ("Show EULA");
+    EXPECT_TRUE (controller.getLogFile().loadFileAsString().contains ("Show EULA"));
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+// The control panel as the main window sees it: the page the window builds on its tick whenever it
+// has none, and refreshes after changes that other sections must show. makeControlPanel() is the
+// one place that decides which panel that is; until the real panel exists it is PlaceholderPanel.
+//
+// Message thread only.
+
+#include "ui/bridge/UiContext.h"
+#include "ui/toolkit/MainWindow.h"
+
+#include <memory>
+
+class ControlPanelPage : public CorvComponent
+{
+public:
+    /** The page's component name and id. */
+    static const juce::String pageName;
+
+    explicit ControlPanelPage (UiStyle& styleToUse);
+    ~ControlPanelPage() override;
+
+    /** Re-reads the sections; rebuildModules also builds the rack modules' editors anew. */
+    virtual void refresh (bool rebuildModules) = 0;
+};
+
+/** The control panel for the main window, built from the window's context. */
+std::unique_ptr<ControlPanelPage> makeControlPanel (MainWindow& mainWindow, const UiContext& context);

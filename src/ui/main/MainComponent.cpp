@@ -1,0 +1,362 @@
+#include "ui/main/MainComponent.h"
+
+#include "ui/main/ControlPanelPage.h"
+#include "ui/main/EULAComponent.h"
+
+namespace
+{
+constexpr int gapsPerUnit = 6;                  // the page starts one gap (u / 6) down
+constexpr float closeButtonRightInUnits = 2.5f; // the help overlay's close button
+constexpr float closeButtonTopInUnits = 0.5f;
+constexpr int closeButtonSideInUnits = 2;
+constexpr float fallbackDialogWidthShare = 0.5f; // a dialog without a width of its own
+constexpr int fallbackDialogRows = 6;
+constexpr int fallbackDialogMarginUnits = 3;
+constexpr int fallbackDialogExtraPixels = 2;
+const juce::String infoButtonText { "OK" };
+const juce::String cancelButtonText { "Cancel" };
+} // namespace
+
+const juce::String MainComponent::componentName { "MainComponent" };
+
+MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRecord> pageRecords,
+                              UpdateCheckerThread* updateCheckerThread)
+    : MainWindow (contextToUse.getStyle()),
+      context (contextToUse),
+      session (contextToUse.getSession()),
+      pages (std::move (pageRecords)),
+      updateChecker (updateCheckerThread),
+      closeButton (getStyle().palette[(size_t) UiStyle::markColourIndex])
+{
+    getStyle().setUnitSize (UiStyle::defaultUnitSize);
+    setName (componentName);
+    setComponentID (componentName);
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+
+    closeButton.addListener (this);
+    addAndMakeVisible (closeButton);
+    addChildComponent (shade);
+    addKeyListener (this);
+
+    readSettings();
+    refresh();
+    startTimer (timerIntervalMs);
+}
+
+MainComponent::~MainComponent()
+{
+    stopTimer();
+    removeKeyListener (this);
+    page.reset();
+    helpOverlay.reset();
+    updateMessages.clear();
+    pendingMessageBox.reset();
+    messageBox.reset();
+    dialog.reset();
+}
+
+void MainComponent::readSettings()
+{
+    juce::StringArray problems;
+    const auto settings = WindowSettings::read (context.getSettings(), problems);
+
+    for (const auto& problem : problems)
+        session.writeLog ("Warning: setting " + problem);
+
+    numRows = settings.numRows;
+    auto& style = getStyle();
+    style.shade = (float) (1.0 - settings.contrast);
+    style.useBebasForLabels = settings.bebasLabels;
+    getOpenModules().setSeveralVisible (settings.severalModulesVisible);
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (windowColour);
+}
+
+void MainComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    rowHeight = h / numRows;
+    getStyle().setUnitSize (rowHeight);
+
+    const int gap = rowHeight / gapsPerUnit;
+
+    if (page != nullptr)
+        page->setBounds (0, gap, w, h - gap);
+
+    const auto u = (float) rowHeight;
+    closeButton.setBounds ((int) ((float) w - closeButtonRightInUnits * u), (int) (closeButtonTopInUnits * u),
+                           closeButtonSideInUnits * rowHeight, closeButtonSideInUnits * rowHeight);
+    shade.setBounds (getLocalBounds());
+}
+
+int MainComponent::getNumRows()
+{
+    return (int) std::floor ((float) (getHeight() - rowHeight) / (float) rowHeight + 0.5f);
+}
+
+HelpComponent* MainComponent::showHelp (int pageIndex)
+{
+    return page != nullptr ? page->showHelp (pageIndex) : nullptr;
+}
+
+void MainComponent::refresh()
+{
+    closeButton.setVisible (helpOverlay != nullptr);
+
+    if (auto* panel = getControlPanel())
+        panel->refresh (false);
+}
+
+ControlPanelPage* MainComponent::getControlPanel() const noexcept
+{
+    return dynamic_cast<ControlPanelPage*> (page.get());
+}
+
+void MainComponent::handleListSelection (CorvList&)
+{
+    // The module lists' own answers (a program list rebuilds the module editors, a slot list opens
+    // or closes its slot) come with the lists; every choice then refreshes the panel.
+    if (auto* panel = getControlPanel())
+        panel->refresh (true);
+
+    closeDialog();
+    refresh();
+}
+
+//==============================================================================
+void MainComponent::showShadeInFront (bool closesOnClick)
+{
+    shade.setClosesOnClick (closesOnClick);
+    shade.setVisible (true);
+    shade.toFront (false);
+}
+
+void MainComponent::centre (juce::Component& box)
+{
+    box.setTopLeftPosition ((getWidth() - box.getWidth()) / 2, (getHeight() - box.getHeight()) / 2);
+}
+
+void MainComponent::showDialog (const juce::String& title, std::unique_ptr<juce::Component> content,
+                                const juce::String& buttonText, bool closesOnClick, juce::Colour background,
+                                float heightFactor)
+{
+    if (content == nullptr || dialog != nullptr)
+        return; // one dialog at a time: the offered content goes
+
+    showShadeInFront (closesOnClick);
+    auto* shownContent = content.get();
+    dialog = std::make_unique<MessageBoxComponent> (*this, title, juce::String(), 0, nullptr, std::move (content),
+                                                    buttonText, juce::String(), background);
+    addAndMakeVisible (*dialog);
+
+    const int u = rowHeight;
+    const int width =
+        dialog->getWidth() > 0 ? dialog->getWidth() : (int) ((float) getWidth() * fallbackDialogWidthShare);
+    const int height = dialog->getHeight() > 0
+                           ? dialog->getHeight()
+                           : (int) ((float) (fallbackDialogRows * (u + u / gapsPerUnit)) * heightFactor
+                                    + (float) (fallbackDialogMarginUnits * u + fallbackDialogExtraPixels));
+    dialog->setBounds ((getWidth() - width) / 2, (getHeight() - height) / 2, width, height);
+
+    shownContent->grabKeyboardFocus();
+    resized();
+}
+
+void MainComponent::showInfoBox (const juce::String& title, const juce::String& text)
+{
+    pendingMessageBox = std::make_unique<MessageBoxComponent> (*this, title, text, 0, nullptr, nullptr, infoButtonText,
+                                                               juce::String(), dialogColour);
+}
+
+void MainComponent::showMessageBox (const juce::String& title, const juce::String& text, int dialogId,
+                                    DialogListener2* listener)
+{
+    if ((title.isEmpty() && text.isEmpty()) || messageBox != nullptr)
+        return;
+
+    showShadeInFront (false);
+    messageBox = std::make_unique<MessageBoxComponent> (*this, title, text, dialogId, listener, nullptr, infoButtonText,
+                                                        cancelButtonText, dialogColour);
+    addAndMakeVisible (*messageBox);
+    centre (*messageBox);
+    resized();
+}
+
+void MainComponent::closeDialog()
+{
+    if (messageBox != nullptr)
+        messageBox.reset();
+    else
+        dialog.reset();
+
+    if (messageBox != nullptr)
+        shade.toBehind (messageBox.get());
+    else if (dialog != nullptr)
+        shade.toBehind (dialog.get());
+    else
+        shade.setVisible (false);
+
+    refresh();
+}
+
+//==============================================================================
+bool MainComponent::showPage (std::unique_ptr<CorvComponent> newPage, bool closeDialogs)
+{
+    if (helpOverlay != nullptr)
+        return false;
+
+    if (closeDialogs)
+        closeDialog();
+
+    if (dialog != nullptr || messageBox != nullptr)
+        return false;
+
+    if (page != nullptr)
+    {
+        auto old = std::move (page);
+        removeChildComponent (old.get());
+    }
+
+    if (session.areTermsAccepted())
+    {
+        page = std::move (newPage);
+    }
+    else
+    {
+        session.writeLog ("Show EULA");
+        newPage.reset();
+        page = std::make_unique<EULAComponent> (*this, session);
+        repaint();
+    }
+
+    addChildComponent (*page, 0); // behind the close button, the shade and the boxes
+    page->setVisible (true);
+    resized();
+    return true;
+}
+
+void MainComponent::closePage (CorvComponent& pageToClose)
+{
+    if (page.get() != &pageToClose)
+        return;
+
+    auto old = std::move (page); // the field is empty before the page goes
+    removeChildComponent (old.get());
+}
+
+void MainComponent::showHelpOverlay (std::unique_ptr<CorvComponent> overlay)
+{
+    helpOverlay = std::move (overlay);
+
+    if (helpOverlay != nullptr)
+    {
+        addAndMakeVisible (*helpOverlay);
+        closeButton.toFront (false);
+    }
+
+    refresh();
+}
+
+void MainComponent::closeSecondaryPage()
+{
+    helpOverlay.reset();
+    closeButton.setVisible (false);
+    setSetupColumnVisible (false);
+    refresh();
+}
+
+//==============================================================================
+void MainComponent::timerCallback()
+{
+    session.update();
+
+    if (pendingMessageBox != nullptr)
+    {
+        if (messageBox != nullptr)
+            closeDialog();
+
+        showShadeInFront (true);
+        messageBox = std::move (pendingMessageBox);
+        addAndMakeVisible (*messageBox);
+        centre (*messageBox);
+        resized();
+    }
+
+    if (page != nullptr)
+    {
+        page->update();
+    }
+    else if (dialog == nullptr && messageBox == nullptr)
+    {
+        showPage (makeControlPanel (*this, context), false);
+
+        if (page != nullptr)
+            page->update();
+    }
+}
+
+void MainComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &closeButton)
+        closeSecondaryPage();
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    const int code = key.getKeyCode();
+    auto& modules = getOpenModules();
+
+    if (code == juce::KeyPress::escapeKey)
+    {
+        if ((dialog != nullptr || messageBox != nullptr) && (! shade.isVisible() || shade.closesOnClick()))
+        {
+            closeDialog();
+            return false;
+        }
+
+        if (helpOverlay != nullptr)
+        {
+            closeSecondaryPage();
+            return true;
+        }
+
+        return false;
+    }
+
+    if (code == juce::KeyPress::returnKey)
+        return true;
+
+    if (code == juce::KeyPress::spaceKey)
+    {
+        session.toggleSustainPedal();
+        return true;
+    }
+
+    if (code == juce::KeyPress::leftKey)
+    {
+        if (modules.selectPrevious())
+            refresh();
+
+        return true;
+    }
+
+    if (code == juce::KeyPress::rightKey)
+    {
+        if (modules.selectNext())
+            refresh();
+
+        return true;
+    }
+
+    return false;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The whole content of the plug-in's editor window (MainWindow): one page at a time (the control
+// panel, a full-window page, or the terms page until the terms of the running version are
+// accepted), the help overlay with its close button, at most one dialog and one message box over
+// the shade, the notice waiting for the next tick, the open-module state, and what the update
+// check has posted.
+//
+// Its 33 ms timer is the user interface's heartbeat: each tick runs the program's message-thread
+// work (UiContext::Session::update()), moves a waiting notice to the front, then calls the page's
+// update() hook, building the control panel (makeControlPanel()) whenever there is no page and no
+// box. Whatever page is offered, the terms page stands in for it until the terms are accepted.
+//
+// Layout: the rows of the setting "numlines" (25 by default, 10 to 50) divide the window height
+// into the layout unit u (rowHeight), which becomes the style's unit size; the page gets
+// (0, u / 6, W, H - u / 6), the close button 2u x 2u at (W - 2.5u, 0.5u). 1000 x 667 with 25 rows
+// gives u = 26, the page (0, 4, 1000, 663) and the close button 52 x 52 at (935, 13).
+//
+// Keys (without modifiers): Escape closes a box that the shade may close, else the help overlay;
+// Return is swallowed; Space toggles the sustain pedal; Left and Right walk the selected rack slot
+// (OpenModuleState).
+//
+// Message thread only.
+
+#include "online/UpdateCheckerThread.h"
+#include "ui/bridge/UiContext.h"
+#include "ui/bridge/WindowSettings.h"
+#include "ui/main/CorvShadeComponent.h"
+#include "ui/toolkit/MainWindow.h"
+#include "ui/toolkit/MessageBoxComponent.h"
+#include "ui/toolkit/PageRecord.h"
+
+#include <memory>
+#include <vector>
+
+class ControlPanelPage;
+
+class MainComponent : public MainWindow,
+                      public juce::Timer,
+                      public juce::Button::Listener,
+                      public juce::KeyListener
+{
+public:
+    static constexpr int timerIntervalMs = 33;
+    static const juce::String componentName;
+
+    /** The context's collaborators and the update checker thread (may be null; not owned) must
+        outlive the window. */
+    MainComponent (const UiContext& context, std::vector<PageRecord> pageRecords,
+                   UpdateCheckerThread* updateCheckerThread);
+    ~MainComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    int getNumRows() override;
+    HelpComponent* showHelp (int pageIndex) override;
+
+    //==============================================================================
+    int getRowHeight() const override { return rowHeight; }
+
+    void showDialog (const juce::String& title, std::unique_ptr<juce::Component> content,
+                     const juce::String& buttonText, bool closesOnClick, juce::Colour background,
+                     float heightFactor) override;
+    void showInfoBox (const juce::String& title, const juce::String& text) override;
+    void showMessageBox (const juce::String& title, const juce::String& text, int dialogId,
+                         DialogListener2* listener) override;
+    void closeDialog() override;
+
+    bool showPage (std::unique_ptr<CorvComponent> page, bool closeDialogs) override;
+    void closePage (CorvComponent& page) override;
+    void showHelpOverlay (std::unique_ptr<CorvComponent> overlay) override;
+    void closeSecondaryPage() override;
+
+    void refresh() override;
+    void handleListSelection (CorvList& list) override;
+
+    //==============================================================================
+    /** One heartbeat (see the class comment); tests call it in place of the timer. */
+    void timerCallback() override;
+
+    /** The close button of the help overlay. */
+    void buttonClicked (juce::Button* button) override;
+
+    /** The keys of the class comment; true when the key was used. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+
+    //==============================================================================
+    CorvComponent* getPage() const noexcept { return page.get(); }
+    ControlPanelPage* getControlPanel() const noexcept;
+    MessageBoxComponent* getDialog() const noexcept { return dialog.get(); }
+    MessageBoxComponent* getMessageBox() const noexcept { return messageBox.get(); }
+    MessageBoxComponent* getPendingMessageBox() const noexcept { return pendingMessageBox.get(); }
+    CorvComponent* getHelpOverlay() const noexcept { return helpOverlay.get(); }
+    CorvShadeComponent& getShade() noexcept { return shade; }
+    CorvComponent::CloseButton& getCloseButton() noexcept { return closeButton; }
+    int getNumLayoutRows() const noexcept { return numRows; }
+    const std::vector<PageRecord>& getPageRecords() const noexcept { return pages; }
+
+    /** The update check's results: what the checker posted, and whether a check failed. */
+    std::vector<UpdateMessage::Ptr>& getUpdateMessages() noexcept { return updateMessages; }
+    bool hasUpdateCheckFailed() const noexcept { return updateCheckFailed; }
+    void setUpdateCheckFailed (bool failed) noexcept { updateCheckFailed = failed; }
+    UpdateCheckerThread* getUpdateCheckerThread() const noexcept { return updateChecker; }
+
+private:
+    void readSettings();
+    void centre (juce::Component& box);
+    void showShadeInFront (bool closesOnClick);
+
+    UiContext context;
+    UiContext::Session& session;
+    std::vector<PageRecord> pages;
+    UpdateCheckerThread* const updateChecker;
+
+    std::unique_ptr<CorvComponent> page;
+    CorvShadeComponent shade { *this };
+    std::unique_ptr<MessageBoxComponent> dialog;
+    std::unique_ptr<MessageBoxComponent> messageBox;
+    CorvComponent::CloseButton closeButton;
+    std::unique_ptr<CorvComponent> helpOverlay;
+    std::unique_ptr<MessageBoxComponent> pendingMessageBox;
+
+    int numRows = WindowSettings().numRows;
+    int rowHeight = UiStyle::defaultUnitSize; // until the first layout
+
+    std::vector<UpdateMessage::Ptr> updateMessages;
+    bool updateCheckFailed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,3 @@
+#include "ui/toolkit/DialogListener2.h"
+
+DialogListener2::~DialogListener2() = default;

@@ -1,0 +1,8 @@
+#include "ui/toolkit/MainWindow.h"
+
+MainWindow::MainWindow (UiStyle& styleToUse)
+    : CorvComponent (styleToUse)
+{
+}
+
+MainWindow::~MainWindow() = default;
