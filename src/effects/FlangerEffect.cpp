@@ -19,8 +19,8 @@ constexpr double feedbackOffset = 0.1;
 
 constexpr double slowestRate = 0.01;         // below it the sweep stops
 constexpr double longestDelayScale = 2000.0; // samples per depth^2 at the reference rate
-constexpr double referenceRate = 44100.0;     // the rate at which the delays are counted as above
-constexpr double highestRate = 768000.0;      // the highest host rate the rings hold the delays for
+constexpr double referenceRate = 44100.0;    // the rate at which the delays are counted as above
+constexpr double highestRate = 768000.0;     // the highest host rate the rings hold the delays for
 constexpr double feedbackGainScale = 1.9;
 constexpr double feedbackGainOffset = 0.95;
 constexpr float settledLevel = 1.0e-10f; // a delayed value below it does not carry into the next block

@@ -182,7 +182,7 @@ TEST (FlangerEffect, TheDelaysAndThePeriodLastAsLongAtEveryRate)
     {
         SCOPED_TRACE (rate);
         const double period = std::pow (10.0, 2.0 - 3.0 * 0.6) * rate; // "rate" 1: 1.6 s
-        const double longest = 125.0 * rate / 44100.0;                  // 2.83 ms
+        const double longest = 125.0 * rate / 44100.0;                 // 2.83 ms
         FlangerEffect effect;
         effect.setParameter ((int) FlangerParameter::rate, 1.0);
 

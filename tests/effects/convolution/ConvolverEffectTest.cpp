@@ -99,12 +99,14 @@ TEST (ConvolverEffect, EveryBuiltInCabinetSoundsAsLoudAtEveryHostRate)
                 juce::AudioBuffer<float> input (2, length);
                 for (int i = 0; i < length; ++i)
                     for (int c = 0; c < 2; ++c)
-                        input.setSample (c, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * tone * i / hostRate));
+                        input.setSample (
+                            c, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * tone * i / hostRate));
 
                 const auto output = run (cabinet, input, 512);
                 const int settled = length / 2; // the response is 11 ms long
-                const double gainDb = juce::Decibels::gainToDecibels (output.getRMSLevel (0, settled, length - settled)
-                                                                      / input.getRMSLevel (0, settled, length - settled));
+                const double gainDb =
+                    juce::Decibels::gainToDecibels (output.getRMSLevel (0, settled, length - settled)
+                                                    / input.getRMSLevel (0, settled, length - settled));
                 if (hostRate == hostRates[0])
                     gainAt44k = gainDb;
                 else

@@ -437,9 +437,7 @@ function OnNote(channel, pitch, velocity)
 end
 )lua");
     ModuleContext context;
-    context.userFolder = [&] (const juce::String& key) {
-        return key == "MIDIMachines" ? scripts.get() : juce::File();
-    };
+    context.userFolder = [&] (const juce::String& key) { return key == "MIDIMachines" ? scripts.get() : juce::File(); };
     juce::PluginDescription description;
     description.pluginFormatName = "MidiMachine";
     description.fileOrIdentifier = "Chord Player.lua";
