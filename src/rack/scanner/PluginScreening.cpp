@@ -1,12 +1,12 @@
 #include "rack/scanner/PluginScreening.h"
 
+#include "platform/WholeFile.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/settings/SettingsKeys.h"
 #include "rack/settings/SettingsOptions.h"
 
 namespace
 {
-constexpr int writeBufferBytes = 16384;
 constexpr const char* lineEnd = "\r\n";
 
 /** Names of the program's own editions: a plug-in whose name holds one is never hosted in itself. */
@@ -168,19 +168,7 @@ bool PluginScreening::writeScreeningFile (const juce::File& folder, const List& 
     for (const auto& entry : list)
         text << entry.key << lineEnd << entry.identifier << lineEnd;
 
-    const auto file = folder.getChildFile (screeningFileName);
-
-    if (file.exists() && ! file.deleteFile())
-        return false;
-
-    juce::FileOutputStream stream (file, writeBufferBytes);
-
-    if (! stream.openedOk())
-        return false;
-
-    stream.writeText (text, false, false, nullptr);
-    stream.flush();
-    return stream.getStatus().wasOk();
+    return WholeFile::writeText (folder.getChildFile (screeningFileName), text);
 }
 
 PluginScreening::List PluginScreening::readScreeningFile (const juce::File& folder)
