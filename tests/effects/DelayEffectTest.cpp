@@ -240,9 +240,9 @@ TEST (DelayEffectLong, FullFeedbackRingsOnBelowFullScaleForAMinute)
 
 TEST (DelayEffect, EchoesWithinTheLoopLimitAreUntouched)
 {
-    // A click at three quarters of the limit, echoed at full feedback: every echo as loud.
+    // A click just within the knee of the limit, echoed at full feedback: every echo as loud.
     constexpr int rate = 44100;
-    const float click = 0.73f;
+    const float click = 0.94f;
     DelayEffect effect;
     set (effect, DelayParameter::delayTime, 0.01); // 441 samples
     set (effect, DelayParameter::feedback, 1.0);
