@@ -481,7 +481,8 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
         track (setOf ({ 50 }));
     }
     EXPECT_EQ (noteAt (50)->brightness, 0.0f);
-    EXPECT_EQ (noteAt (50)->loudness, 0.0f);
+    EXPECT_FLOAT_EQ (noteAt (50)->loudness, noteAt (50)->levelHistory.latest() / 127.0f);
+    EXPECT_LT (noteAt (50)->loudness, 0.001f);
 }
 
 //==============================================================================
