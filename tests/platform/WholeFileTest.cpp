@@ -1,7 +1,7 @@
 // Files written whole: a new file, a replaced one, parent folders made, a folder refused, nothing
-// hidden left behind; and, for every writer of user and cache files, a program that ends in the
-// middle of a write (a child process killed by its file size limit) leaves the old file as it
-// was.
+// hidden left behind; and, for every writer of user and cache files, a write stopped half-way
+// (in a child process with a file size limit: the kernel ends it, as a crash would, or the write
+// is cut short) leaves the old file as it was.
 
 #include "platform/WholeFile.h"
 #include "engine/PatchLibrary.h"
@@ -27,10 +27,15 @@ juce::Array<juce::File> partialFilesIn (const juce::File& folder)
     return folder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + WholeFile::partialExtension);
 }
 
-/** Runs the write in a child process whose files may grow to `limit` bytes only: a write beyond
-    it ends the child (SIGXFSZ), as a crash in the middle of the write would. True when the child
-    was ended so. */
-bool endedHalfWay (const std::function<void()>& write, rlim_t limit)
+/** How a write in a child process whose files may grow to `limit` bytes only ended. */
+enum class Ending
+{
+    killed,   // the kernel ended the child (SIGXFSZ) in the middle of the write, as a crash would
+    returned, // the write was cut short and failed, and the child went on
+    other
+};
+
+Ending writeWithLimit (const std::function<void()>& write, rlim_t limit)
 {
     const pid_t child = fork();
 
@@ -45,13 +50,17 @@ bool endedHalfWay (const std::function<void()>& write, rlim_t limit)
 
     int status = 0;
     waitpid (child, &status, 0);
-    return WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ;
+
+    if (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ)
+        return Ending::killed;
+
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? Ending::returned : Ending::other;
 }
 } // namespace
 
 TEST (WholeFile, WritesNewAndReplacesOldFilesMakingTheirFolders)
 {
-    const auto folder = makeTemporaryFolder ("pelvanore-whole-file-");
+    const auto folder = fixtures::makeTemporaryFolder ("pelvanore-whole-file-");
     const auto file = folder.getChildFile ("a/b/list.txt");
 
     ASSERT_TRUE (WholeFile::writeText (file, "first"));
@@ -74,9 +83,9 @@ TEST (WholeFile, WritesNewAndReplacesOldFilesMakingTheirFolders)
     folder.deleteRecursively();
 }
 
-TEST (WholeFile, EveryWriterKeepsTheOldFileWhenTheProgramEndsHalfWayThroughAWrite)
+TEST (WholeFile, EveryWriterKeepsTheOldFileWhenAWriteStopsHalfWay)
 {
-    const auto folder = makeTemporaryFolder ("pelvanore-whole-file-");
+    const auto folder = fixtures::makeTemporaryFolder ("pelvanore-whole-file-");
     const juce::String longText = juce::String::repeatedString ("0123456789abcdef", 4096); // 64 KiB
     constexpr rlim_t limit = 4096;                                                         // bytes
 
@@ -121,7 +130,11 @@ TEST (WholeFile, EveryWriterKeepsTheOldFileWhenTheProgramEndsHalfWayThroughAWrit
         ASSERT_TRUE (c.file.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (c.file.replaceWithText (old));
 
-        ASSERT_TRUE (endedHalfWay (c.write, limit)) << "the write reached past the limit and was stopped";
+        // No byte may be written: the child is ended at the write's first byte. Then a few kilobytes
+        // may: the write is cut short half-way (the kernel ends the child, or the write fails).
+        EXPECT_EQ (writeWithLimit (c.write, 0), Ending::killed);
+        EXPECT_EQ (c.file.loadFileAsString(), old);
+        EXPECT_NE (writeWithLimit (c.write, limit), Ending::other);
         EXPECT_EQ (c.file.loadFileAsString(), old);
 
         // Without the limit the same write replaces the file whole.
