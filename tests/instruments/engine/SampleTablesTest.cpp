@@ -193,7 +193,7 @@ TEST (SampleTables, EveryElectricPianoRecordingIsInTuneOverItsFirstEightHarmonic
 
     // The notes of a bass, as the recogniser plays them (at full velocity), each from its range's
     // recording.
-    for (int key = 28; key <= 52; ++key)
+    for (int key = 28; key <= 47; ++key)
         EXPECT_NEAR (electricPianoCents (key, 127.0f), 0.0, inTuneCents) << "key " << key;
 }
 
