@@ -42,6 +42,7 @@ protected:
         (*renders)["octave"] = runRenderer ({ "--slot", "midimachine1=Octave", example }, true, *home);
         (*renders)["raising"] = runRenderer ({ "--slot", "midimachine1=Raising", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
+        (*renders)["add bass"] = runRenderer ({ "--slot", "midimachine1=Add Bass Note", example }, true, *home);
         (*renders)["harmonizer"] = runRenderer (
             { "--slot", "midimachine1=Harmonizer", "--set", "midimachine1:major_key=G", example }, true, *home);
     }
@@ -142,6 +143,23 @@ TEST_F (RenderLuaMachine, AScriptThatDoesNotLoadFailsWithItsError)
     EXPECT_FALSE (render.midiFile.exists());
 }
 
+TEST_F (RenderLuaMachine, TheRecognisedNotesAreShownApartFromTheNotesTheMachinesSend)
+{
+    const auto& render = get ("add bass");
+    ASSERT_EQ (render.exitCode, 0) << render.err;
+
+    // "Add Bass Note" sends each recognised note and the octave below it.
+    const auto& plain = get ("plain");
+    const auto recognisedLine =
+        plain.out.fromFirstOccurrenceOf ("\nrecognised ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (recognisedLine.startsWith ("15 notes: E1 (28), E1 (28), G1 (31), A1 (33)")) << plain.out;
+    EXPECT_TRUE (plain.out.contains ("\nsent " + recognisedLine + "\n")) << plain.out;
+
+    EXPECT_TRUE (render.out.contains ("\nrecognised " + recognisedLine + "\n")) << render.out;
+    EXPECT_TRUE (render.out.contains ("\nsent 30 notes: E1 (28), E0 (16), E1 (28), E0 (16), G1 (31), G0 (19)"))
+        << render.out;
+}
+
 TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegree)
 {
     const auto& render = get ("harmonizer");
@@ -150,7 +168,7 @@ TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegre
     // G major: G A B C D E F# as pitch classes, and the chord each degree adds above the note.
     const std::map<int, std::vector<int>> chordOf {
         { 7, { 4, 7 } }, { 9, { 3, 7 } }, { 11, { 3, 7 } }, { 0, { 4, 7 } },
-        { 2, { 4, 7 } }, { 4, { 3, 7 } }, { 6, { 3, 8 } },
+        { 2, { 4, 7 } }, { 4, { 3, 7 } }, { 6, { 3, 6 } },
     };
 
     const auto plain = notes ("plain");

@@ -24,6 +24,7 @@
 #include "OutputFile.h"
 #include "PluginSession.h"
 #include "RackSetup.h"
+#include "RecognisedNotes.h"
 #include "RenderOptions.h"
 
 #include "shell/MCPlugin.h"
@@ -307,6 +308,7 @@ int render (const RenderOptions& options)
 
     juce::MidiMessageSequence midi;
     juce::int64 samplesPlayed = 0;
+    RecognisedNotes recognised;
 
     {
         OfflineHost host (session->getProcessor(), rate, options.blockSize);
@@ -371,11 +373,18 @@ int render (const RenderOptions& options)
                 return fail ("the plug-in's recorder did not start");
         }
 
+        // The linked-in player shows what its recogniser heard, block by block.
+        auto* player = options.build == RenderOptions::PluginBuild::linkedIn
+                           ? controllerOf (*session).getEngine()->getPlayer()
+                           : nullptr;
+        const bool writeAudio = options.audioFile != juce::File();
         OfflineHost::OutputSink sink;
 
-        if (options.audioFile != juce::File())
-            sink = [&audio] (const juce::AudioBuffer<float>& block, int numSamples) {
-                return audio.write (block, numSamples);
+        if (writeAudio || player != nullptr)
+            sink = [&audio, &recognised, player, writeAudio] (const juce::AudioBuffer<float>& block, int numSamples) {
+                if (player != nullptr)
+                    recognised.update (*player);
+                return ! writeAudio || audio.write (block, numSamples);
             };
 
         if (const auto played = host.play (recording, sink); played.failed())
@@ -411,7 +420,12 @@ int render (const RenderOptions& options)
     const auto listing = report.getListing();
 
     std::cout << (listing.isEmpty() ? juce::String ("(the plug-in sent no MIDI)\n") : listing) << "\n"
-              << "recognised " << report.getNoteSummary() << "\n"
+              << "recognised "
+              << (options.build == RenderOptions::PluginBuild::linkedIn
+                      ? MidiReport::describeNotes (recognised.getPitches())
+                      : juce::String ("notes: shown by the plug-in linked into the tool only"))
+              << "\n"
+              << "sent " << report.getNoteSummary() << "\n"
               << std::flush;
 
     const auto written =
