@@ -43,6 +43,9 @@ protected:
         (*renders)["raising"] = runRenderer ({ "--slot", "midimachine1=Raising", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
         (*renders)["add bass"] = runRenderer ({ "--slot", "midimachine1=Add Bass Note", example }, true, *home);
+        (*renders)["dynamics"] = runRenderer ({ "--slot", "midimachine1=Dynamics", "--audio",
+                                                home->getChildFile ("dynamics.wav").getFullPathName(), example },
+                                              true, *home);
         (*renders)["harmonizer"] = runRenderer (
             { "--slot", "midimachine1=Harmonizer", "--set", "midimachine1:major_key=G", example }, true, *home);
     }
@@ -158,6 +161,33 @@ TEST_F (RenderLuaMachine, TheRecognisedNotesAreShownApartFromTheNotesTheMachines
     EXPECT_TRUE (render.out.contains ("\nrecognised " + recognisedLine + "\n")) << render.out;
     EXPECT_TRUE (render.out.contains ("\nsent 30 notes: E1 (28), E0 (16), E1 (28), E0 (16), G1 (31), G0 (19)"))
         << render.out;
+}
+
+TEST_F (RenderLuaMachine, DynamicsSendsTheNotesLoudnessAsVolumeAndTheInstrumentStaysAudible)
+{
+    const auto& render = get ("dynamics");
+    ASSERT_EQ (render.exitCode, 0) << render.err;
+
+    // "Dynamics" sends controller 7 from each note's loudness every frame: the values rise at each
+    // attack and fall as the note fades, and never silence the instrument.
+    std::vector<int> volumes;
+    juce::StringArray lines;
+    lines.addLines (render.out);
+    for (const auto& line : lines)
+        if (line.contains ("control   7 = "))
+            volumes.push_back (line.fromFirstOccurrenceOf ("control   7 = ", false, false).getIntValue());
+
+    ASSERT_GT (volumes.size(), 100u);
+    std::vector<int> distinct = volumes;
+    std::sort (distinct.begin(), distinct.end());
+    distinct.erase (std::unique (distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GE (distinct.size(), 10u) << "the values follow the levels";
+    EXPECT_GT (distinct.front(), 0);
+    EXPECT_LT (distinct.back(), 127) << "the loudness has no ceiling it reaches";
+
+    double rate = 0.0;
+    const auto audio = readAudioFile (home->getChildFile ("dynamics.wav"), rate);
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.05f) << "the instrument is heard";
 }
 
 TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegree)

@@ -437,7 +437,7 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
     EXPECT_EQ (note->harmonics[0].amplitude, 4.0f);
     EXPECT_EQ (note->harmonics[5].amplitude, 1.0f);
     EXPECT_FLOAT_EQ (note->levelHistory.latest(), 10.0f * 14.0f);
-    EXPECT_EQ (note->loudness, 1.0f) << "a level above the velocity scale is full loudness";
+    EXPECT_FLOAT_EQ (note->loudness, 140.0f / (140.0f + 127.0f)) << "level / (level + 127)";
 
     float weighted = 4.0f / 121.0f;
     for (int h = 2; h <= 11; ++h)
@@ -461,18 +461,19 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
     EXPECT_FLOAT_EQ (note->harmonics[0].amplitude, 3.6f);
     EXPECT_EQ (note->harmonics[5].amplitude, 3.0f);
     EXPECT_FLOAT_EQ (note->levelHistory.latest(), 10.0f * (3.6f + 10.0f * 3.0f));
-    EXPECT_FLOAT_EQ (note->loudness, 1.0f);
+    EXPECT_FLOAT_EQ (note->loudness, 336.0f / (336.0f + 127.0f));
 
-    setProfile (0.0f, 0.5f); // the level falls into the velocity scale; the loudness follows
+    setProfile (0.0f, 0.5f); // the level falls below the velocity scale's top; the loudness follows
     for (int f = 7; f <= 30; ++f)
     {
         ages[50] = (uint8_t) f;
         track (setOf ({ 50 }));
         SCOPED_TRACE (f);
-        EXPECT_FLOAT_EQ (noteAt (50)->loudness, std::min (1.0f, noteAt (50)->levelHistory.latest() / 127.0f));
+        const float level = noteAt (50)->levelHistory.latest();
+        EXPECT_FLOAT_EQ (noteAt (50)->loudness, level / (level + 127.0f));
     }
     EXPECT_LT (noteAt (50)->loudness, 0.5f);
-    EXPECT_GT (noteAt (50)->loudness, 0.0f);
+    EXPECT_GT (noteAt (50)->loudness, 0.2f);
 
     setProfile (0.0f, 0.0f);
     for (int f = 31; f <= 100; ++f)
@@ -481,7 +482,8 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
         track (setOf ({ 50 }));
     }
     EXPECT_EQ (noteAt (50)->brightness, 0.0f);
-    EXPECT_FLOAT_EQ (noteAt (50)->loudness, noteAt (50)->levelHistory.latest() / 127.0f);
+    const float faded = noteAt (50)->levelHistory.latest();
+    EXPECT_FLOAT_EQ (noteAt (50)->loudness, faded / (faded + 127.0f));
     EXPECT_LT (noteAt (50)->loudness, 0.001f);
 }
 
