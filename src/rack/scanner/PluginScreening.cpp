@@ -241,6 +241,11 @@ juce::File PluginScreening::getMarkerFile (const juce::File& folder, const juce:
     return folder.getChildFile (key + PluginCache::fileExtension);
 }
 
+juce::File PluginScreening::getReasonFile (const juce::File& folder, const juce::String& key)
+{
+    return folder.getChildFile (key + reasonExtension);
+}
+
 std::optional<PluginScreening::Entry> PluginScreening::findNextUnscanned (const List& list, const juce::File& folder)
 {
     if (! folder.isDirectory())

@@ -97,6 +97,11 @@ void findIdentifiedPlugins (juce::AudioPluginFormatManager& formats, const juce:
 /** The marker file of a key in the folder. */
 juce::File getMarkerFile (const juce::File& folder, const juce::String& key);
 
+/** The file in which the examination of a key that failed keeps why (what the plug-in or its
+    format's library said last): the key + reasonExtension, which no cache reader takes. */
+inline constexpr const char* reasonExtension = ".reason";
+juce::File getReasonFile (const juce::File& folder, const juce::String& key);
+
 /** The first entry whose marker file does not exist yet; nothing when every entry is done or the
     folder does not exist. */
 std::optional<Entry> findNextUnscanned (const List& list, const juce::File& folder);
