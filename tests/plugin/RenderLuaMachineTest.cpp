@@ -43,9 +43,10 @@ protected:
         (*renders)["raising"] = runRenderer ({ "--slot", "midimachine1=Raising", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
         (*renders)["add bass"] = runRenderer ({ "--slot", "midimachine1=Add Bass Note", example }, true, *home);
-        (*renders)["dynamics"] = runRenderer ({ "--slot", "midimachine1=Dynamics", "--audio",
-                                                home->getChildFile ("dynamics.wav").getFullPathName(), example },
-                                              true, *home);
+        (*renders)["dynamics"] =
+            runRenderer ({ "--slot", "midimachine1=Dynamics", "--slot", "instrument=MDA E-Piano", "--audio",
+                           home->getChildFile ("dynamics.wav").getFullPathName(), example },
+                         true, *home);
         (*renders)["harmonizer"] = runRenderer (
             { "--slot", "midimachine1=Harmonizer", "--set", "midimachine1:major_key=G", example }, true, *home);
     }
@@ -186,8 +187,10 @@ TEST_F (RenderLuaMachine, DynamicsSendsTheNotesLoudnessAsVolumeAndTheInstrumentS
     EXPECT_LT (distinct.back(), 127) << "the loudness has no ceiling it reaches";
 
     double rate = 0.0;
-    const auto audio = readAudioFile (home->getChildFile ("dynamics.wav"), rate);
-    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.05f) << "the instrument is heard";
+    const auto audioFile = home->getChildFile ("dynamics.wav");
+    const auto audio = readAudioFile (audioFile, rate);
+    ASSERT_GT (audio.getNumSamples(), 0) << audioFile.getFullPathName() << "\n" << render.out;
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.05f) << "the electric piano is heard";
 }
 
 TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegree)
