@@ -17,8 +17,11 @@ namespace WholeFile
 /** The hidden files' extension. */
 inline constexpr const char* partialExtension = ".partial";
 
-/** Replaces (or makes) the file with these bytes; false, with the old file untouched, when any
-    step fails. */
+/** Replaces (or makes) the file with these bytes; a failure, saying which step failed and why,
+    with the old file untouched. */
+juce::Result replace (const juce::File& file, const void* data, size_t size);
+
+/** replace(), answering only whether it succeeded. */
 bool write (const juce::File& file, const void* data, size_t size);
 
 /** The same with the text's UTF-8 bytes (no byte-order mark, no terminating zero). */

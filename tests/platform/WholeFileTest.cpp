@@ -77,6 +77,7 @@ TEST (WholeFile, WritesNewAndReplacesOldFilesMakingTheirFolders)
     EXPECT_EQ (file.getSize(), 0);
 
     EXPECT_FALSE (WholeFile::writeText (folder.getChildFile ("a"), "a folder is no file"));
+    EXPECT_EQ (WholeFile::replace (folder.getChildFile ("a"), "x", 1).getErrorMessage(), "it is no file");
     EXPECT_TRUE (folder.getChildFile ("a").isDirectory());
     EXPECT_FALSE (WholeFile::writeText (juce::File(), "nowhere"));
     EXPECT_TRUE (partialFilesIn (folder).isEmpty());
