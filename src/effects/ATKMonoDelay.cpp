@@ -23,6 +23,7 @@ struct ATKMonoDelay::Chain : public FilterChain
         }
 
         line.setBlend (1.0f);
+        line.setLoopLimit (loopLimit);
         finishBuild();
     }
 

@@ -10,7 +10,9 @@
 // sample below a whole number counts as it, so that a knob's value stored as a float does not
 // lose a sample), and never less than one sample, so the feedback always reads a sample already
 // made. The line holds one second and a
-// hundred samples at the rate the unit was set up for.
+// hundred samples at the rate the unit was set up for. What the line holds is bounded below full
+// scale (loopLimit; the line bends samples beyond 95 % of it), so a feedback of 1 rings on without
+// growing past it; quieter echoes are untouched.
 //
 // The effect's knobs reach the unit as atomics (Settings, owned by the effect, which outlives its
 // units): each block reads them first and sets the line, so a change made on the message thread
@@ -41,6 +43,9 @@ public:
 
     /** Samples the line holds beyond one second. */
     static constexpr int extraLineSamples = 100;
+
+    /** The bound of the line's processed samples: -0.09 dBFS. */
+    static constexpr float loopLimit = 0.99f;
 
     explicit ATKMonoDelay (const Settings& settings);
     ~ATKMonoDelay() override;

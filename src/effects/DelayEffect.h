@@ -3,7 +3,8 @@
 // "Delay": an echo. Each channel runs through its own delay line with feedback and a slapback tap
 // (ATKMonoDelay), mixed with the dry signal: out = (1 - Dry/Wet) x in + Dry/Wet x line. With the
 // defaults (half a second, feedback 25 %, all wet, no slapback) the output is the input followed
-// by echoes every 0.5 s, each a quarter of the one before.
+// by echoes every 0.5 s, each a quarter of the one before. The lines bound what the feedback
+// builds up below full scale (ATKMonoDelay::loopLimit), so full feedback rings on without growing.
 //
 // Parameters (normalised 0 .. 1, held to that range; a NaN is ignored):
 //   0 "Delay Time"  0.5   the delay, v x 1 s in whole samples, at least one sample   "500 ms"

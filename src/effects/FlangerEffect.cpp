@@ -3,6 +3,7 @@
 #include "effects/EffectValues.h"
 #include "effects/ParameterTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,14 +18,17 @@ constexpr double feedbackScale = 0.334;
 constexpr double feedbackOffset = 0.1;
 
 constexpr double slowestRate = 0.01;         // below it the sweep stops
-constexpr double longestDelayScale = 2000.0; // samples per depth^2
+constexpr double longestDelayScale = 2000.0; // samples per depth^2 at the reference rate
+constexpr double referenceRate = 44100.0;    // the rate at which the delays are counted as above
+constexpr double highestRate = 768000.0;     // the highest host rate the rings hold the delays for
 constexpr double feedbackGainScale = 1.9;
 constexpr double feedbackGainOffset = 0.95;
 constexpr float settledLevel = 1.0e-10f; // a delayed value below it does not carry into the next block
 constexpr int ringMask = FlangerEffect::ringSamples - 1;
 
 static_assert ((FlangerEffect::ringSamples & ringMask) == 0, "the rings wrap by masking");
-static_assert (longestDelayScale * depthScale * depthScale + 1.0 < FlangerEffect::ringSamples,
+static_assert (longestDelayScale * depthScale * depthScale * highestRate / referenceRate + 1.0
+                   < FlangerEffect::ringSamples,
                "the longest delay and its interpolation partner lie inside the rings");
 
 /** What enters a ring: a sample that is not finite enters as silence, so it cannot circulate. */
@@ -118,7 +122,10 @@ FlangerEffect::Sweep FlangerEffect::getSweep() const noexcept
     sweep.phaseStep =
         rawRate < slowestRate ? 0.0 : 2.0 / (sweepSeconds (rawRate) * (rate > 0 ? rate : defaultSampleRate));
 
-    const double longest = longestDelayScale * depth * depth;
+    // The delays last as long at every rate as they do in samples at the reference rate; a rate
+    // beyond the highest keeps the highest's delays, inside the rings.
+    const double rateRatio = std::min ((double) (rate > 0 ? rate : defaultSampleRate), highestRate) / referenceRate;
+    const double longest = longestDelayScale * depth * depth * rateRatio;
     sweep.baseDelay = longest - longest * minDelay;
     sweep.sweepDepth = longest - sweep.baseDelay;
     sweep.wetGain = mix;

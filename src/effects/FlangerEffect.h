@@ -10,11 +10,12 @@
 //     out = dryGain x x - wetGain x f
 //
 // One sweep takes 10^(2 - 3 rate) seconds (rate = 0.6 v of the "rate" knob; none below 0.01,
-// where the sweep holds at phase 0); the delays are counted in samples whatever the rate:
-// the longest is 2000 x depth^2 (depth = 0.5 v of the "depth" knob), at most 500 samples, and
-// "min delay" (1 by default) sets how much of it the sweep spans. feedbackGain = 1.9 x feedback
-// - 0.95 with feedback = 0.334 v + 0.1 of the hidden "feedback" knob. The defaults sweep over
-// 12.6 s between 0 and 125 samples.
+// where the sweep holds at phase 0); the delays last as long at every host rate: the longest is
+// 2000 x depth^2 samples at 44.1 kHz (depth = 0.5 v of the "depth" knob), at most 500 samples
+// there (11.3 ms), scaled with the rate up to 768 kHz, and "min delay" (1 by default) sets how
+// much of it the sweep spans. feedbackGain = 1.9 x feedback - 0.95 with feedback = 0.334 v + 0.1
+// of the hidden "feedback" knob. The defaults sweep over 12.6 s between 0 and 2.83 ms (125
+// samples at 44.1 kHz).
 //
 // Parameters (normalised 0 .. 1, held to that range; a NaN is ignored):
 //   0 "rate"       0.5   the sweep's speed      "12.6 s" (the sweep period; "-" when it stops)
@@ -50,8 +51,8 @@ public:
     static constexpr int numShownParameters = 3;
     static constexpr int numParameters = 5; // reachable by index
 
-    /** Samples in each ring. */
-    static constexpr int ringSamples = 2048;
+    /** Samples in each ring: room for the longest delay at 768 kHz. */
+    static constexpr int ringSamples = 16384;
 
     /** The rate the effect's texts use before the first prepare. */
     static constexpr int defaultSampleRate = 44100;

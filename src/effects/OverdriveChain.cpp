@@ -31,7 +31,8 @@ OverdriveChain::OverdriveChain (const Settings& newSettings)
     }
 
     tone.setInputPort (0, &postShelf, 0);
-    sink.setInputPort (0, &tone, 0);
+    outputCoupling.setInputPort (0, &tone, 0);
+    sink.setInputPort (0, &outputCoupling, 0);
 
     struct Rates
     {
@@ -51,6 +52,7 @@ OverdriveChain::OverdriveChain (const Settings& newSettings)
              { &postShelf, r, r },
              { &sd1Tone, r, r },
              { &ts9Tone, r, r },
+             { &outputCoupling, r, r },
              { &sink, r, r },
          })
     {
@@ -60,6 +62,8 @@ OverdriveChain::OverdriveChain (const Settings& newSettings)
 
     highPass.setCutFrequency (highPassFrequency);
     highPass.setOrder (highPassOrder);
+    outputCoupling.setCutFrequency (outputCouplingFrequency);
+    outputCoupling.setOrder (outputCouplingOrder);
     lowPass.setCutFrequency (lowPassFrequency);
     lowPass.setOrder (lowPassOrder);
     preShelf.setCutFrequency (shelfFrequency);

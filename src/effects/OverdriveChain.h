@@ -2,18 +2,22 @@
 
 // The overdrive pedals' processing chain: one mono filter graph over channel 0, built whole for
 // one sample rate, one oversampling choice and one kind of pedal, and published to the render
-// thread as a unit (FilterChain). It holds all twelve filters of the pedal, connected or not:
+// thread as a unit (FilterChain). It holds all thirteen filters of the pedal, connected or not:
 //
 //     without oversampling: source -> high-pass -> pre-shelf -> clipping stage of the kind
-//                                  -> post-shelf -> tone stage of the kind -> sink
+//                                  -> post-shelf -> tone stage of the kind -> output coupling
+//                                  -> sink
 //     with oversampling:    source -> high-pass -> pre-shelf -> oversampler -> clipping stage
-//                                  -> low-pass -> decimator -> post-shelf -> tone stage -> sink
+//                                  -> low-pass -> decimator -> post-shelf -> tone stage
+//                                  -> output coupling -> sink
 //
 // with a second-order 80 Hz Butterworth high-pass, a 300 Hz low shelf of gain 0.5 before the
 // clipping and one of gain 2 after it (their product passes the signal unchanged: the shelves
 // tilt only what the diodes see), a third-order 17 kHz low-pass at the doubled rate, and the
-// kind's one-knob tone circuit. The clipping stage and tone circuit of the "VD1 Overdrive" are
-// the SD1 ones, those of the "VS9 Screamer" the TS9 ones.
+// kind's one-knob tone circuit, and last the output coupling a pedal has: a first-order 5 Hz
+// high-pass that keeps the DC of the asymmetric clipping out of what follows. The clipping stage
+// and tone circuit of the "VD1 Overdrive" are the SD1 ones, those of the "VS9 Screamer" the TS9
+// ones.
 //
 // Threads: constructed on the message thread (it allocates); once published only the render
 // thread processes it and applies the knobs to it (applyDrive(), applyTone(), applyShelf(),
@@ -56,6 +60,8 @@ public:
     static constexpr float shelfFrequency = 300.0f;
     static constexpr double preShelfGain = 0.5; // of a new chain; the post-shelf's is its inverse
     static constexpr int oversamplingFactor = 2;
+    static constexpr float outputCouplingFrequency = 5.0f;
+    static constexpr int outputCouplingOrder = 1;
 
     /** What a chain is built for. */
     struct Settings
@@ -101,6 +107,7 @@ public:
     Shelf postShelf;
     SD1Tone sd1Tone;
     TS9Tone ts9Tone;
+    HighPass outputCoupling;
 
 private:
     void setShelfGains (double preGain) noexcept;

@@ -1,6 +1,7 @@
 #include "engine/PatchLibrary.h"
 
 #include "model/SafeXml.h"
+#include "platform/WholeFile.h"
 #include "rack/PatchKeys.h"
 
 PatchLibrary::PatchLibrary (std::function<juce::File()> findFolderToUse, const juce::String& defaultName)
@@ -195,26 +196,7 @@ bool PatchLibrary::writePatchFile (const juce::String& name, const juce::String&
 
 bool PatchLibrary::replaceFile (const juce::File& file, const void* data, size_t size)
 {
-    // The new document goes into a hidden file beside the old one, which it replaces only once
-    // it is complete: a failed write leaves the old patch as it was.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (data, size))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // A write cut short (a full disk, a file size limit) is not always reported as an error:
-    // the file's size tells.
-    if (temporary.getFile().getSize() != (juce::int64) size)
-        return false;
-
-    return temporary.getFile().replaceFileIn (file);
+    // The new document replaces the old one only once it is complete: a failed write leaves the
+    // old patch as it was.
+    return WholeFile::write (file, data, size);
 }

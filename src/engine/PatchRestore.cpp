@@ -13,6 +13,7 @@
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 #include "rack/TuningStore.h"
+#include "rack/hosted/PluginCache.h"
 
 PatchRestore::PatchRestore (juce::ValueTree& patchTreeToRestore, ControlStore& controlStore, MidiLearn& learn,
                             const ModuleCatalogue& moduleCatalogue, std::function<TarvexEngine*()> engineFinder,
@@ -151,7 +152,30 @@ juce::String PatchRestore::loadModuleIntoSlot (int slot, const juce::String& nam
         }
     }
 
-    return manager.loadModule (*engine, findModuleDescription (slot, name), stateText, bendRange);
+    const auto description = findModuleDescription (slot, name);
+
+    if (const auto refusal = refuseHostedImpulseResponse (list, name, description); refusal.isNotEmpty())
+        return refusal;
+
+    return manager.loadModule (*engine, description, stateText, bendRange);
+}
+
+juce::String PatchRestore::refuseHostedImpulseResponse (ModuleCatalogue::List list, const juce::String& name,
+                                                        const juce::PluginDescription& found) const
+{
+    const bool cabinets = list == ModuleCatalogue::List::cabinets;
+
+    // Found in the slot's own list, or not a hosted plug-in of another list: the loader decides.
+    if ((! cabinets && list != ModuleCatalogue::List::reverbs) || found.pluginFormatName.isNotEmpty())
+        return {};
+
+    for (const auto other : { ModuleCatalogue::List::instruments, ModuleCatalogue::List::effects })
+        for (const auto& description : catalogue.getList (other).getTypes())
+            if (pluginDisplayName (description) == name && PluginCache::isHostedFormat (description.pluginFormatName))
+                return name + " is a hosted plug-in, and the " + (cabinets ? "cabinet" : "reverb") + " slot takes "
+                       + (cabinets ? "cabinets" : "reverbs") + " only";
+
+    return {};
 }
 
 juce::PluginDescription PatchRestore::findModuleDescription (int slot, const juce::String& name) const

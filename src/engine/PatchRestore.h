@@ -11,6 +11,7 @@
 // Message thread.
 
 #include "model/Tuning.h"
+#include "rack/ModuleCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -19,7 +20,6 @@
 
 class ControlStore;
 class MidiLearn;
-class ModuleCatalogue;
 class TarvexEngine;
 class TarvexPlayer;
 
@@ -67,6 +67,11 @@ private:
     juce::StringArray restoreRack();
 
     TarvexPlayer* getPlayer() const;
+
+    /** Why a cabinet or reverb slot refuses a name its own list does not hold but another list
+        holds as a hosted plug-in (the slot takes its own kind only); empty when it does not. */
+    juce::String refuseHostedImpulseResponse (ModuleCatalogue::List list, const juce::String& name,
+                                              const juce::PluginDescription& found) const;
 
     juce::ValueTree& patchTree;
     ControlStore& controls;

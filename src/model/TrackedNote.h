@@ -96,7 +96,7 @@ public:
     int32_t pitch = 0;
     int32_t stringIndex = 0;
     float brightness = 0.0f;
-    float loudness = 0.0f;
+    float loudness = 0.0f; // 0..1: from the tracking's latest level, level / (level + 127)
     NoteHistory pitchHistory;
     NoteHistory levelHistory;
     NoteHistory scoreHistory;

@@ -1,5 +1,7 @@
 #include "rack/FailedModules.h"
 
+#include "platform/WholeFile.h"
+
 namespace
 {
 constexpr const char* loadingState = "loading";
@@ -81,7 +83,7 @@ void FailedModules::write (const juce::Array<Record>& records) const
         text << (r.loading ? loadingState : failedState) << "\t" << r.size << "\t" << r.time << "\t" << oneLine (r.path)
              << "\t" << oneLine (r.reason) << "\n";
 
-    file.replaceWithText (text);
+    WholeFile::writeText (file, text);
 }
 
 void FailedModules::replace (const juce::File& module, const Record* with)

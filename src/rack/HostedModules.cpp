@@ -66,7 +66,8 @@ void locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDescriptio
 
     juce::AudioPluginFormatManager standard;
     standard.addDefaultFormats();
-    const auto searchPath = PluginScreening::makeSearchPath (standard, PluginScreening::readUserFolders(), false);
+    const auto searchPath = PluginScreening::foldersToSearch (
+        format, PluginScreening::makeSearchPath (standard, PluginScreening::readUserFolders(), false));
 
     if (searchPath.getNumPaths() > 0 && format.getName() == PluginCache::lv2FormatName)
         format.searchPathsForPlugins (searchPath, true, false);

@@ -48,6 +48,7 @@ constexpr float amplitudeFall = 0.9f;
 constexpr float levelScale = 10.0f;
 constexpr float brightnessScale = 5.0f;
 constexpr float brightnessFloor = 0.2f;
+constexpr float halfLoudnessLevel = 127.0f; // the level, on the velocity scale, of loudness 0.5
 
 constexpr int lowestSetPitch = PitchSet::lowestPitch;
 constexpr int highestSetPitch = PitchSet::highestPitch;
@@ -316,7 +317,9 @@ void updateTimbre (TrackedNote& note, bool bendsOn, const HarmonicLevelTable& pr
         weighted += position * position * amplitude;
     }
 
-    note.levelHistory.push (levelScale * sum);
+    const float level = levelScale * sum;
+    note.levelHistory.push (level);
+    note.loudness = level > 0.0f ? level / (level + halfLoudnessLevel) : 0.0f;
     note.brightness = sum > 0.0f ? std::max (0.0f, weighted / brightnessScale - brightnessFloor) : 0.0f;
 }
 

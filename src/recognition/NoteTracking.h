@@ -7,7 +7,9 @@
 // newest samples); a pitch that is gone ends its note; new and re-attacked pitches start notes.
 // With pitch bends on, a single note follows glides until a jump of more than 1.67 semitones
 // starts a new note. New notes are given strings, and every note gets its harmonic amplitudes,
-// level and brightness from the recogniser's per-pitch harmonic profile.
+// level, loudness and brightness from the recogniser's per-pitch harmonic profile. The loudness is
+// the level as a figure from 0 to 1 that follows it without a ceiling: level / (level + 127), 0
+// for silence, 0.5 at the top of the velocity scale, nearer 1 the louder the note.
 //
 // The tracker keeps no state between calls: all continuity lives in the frame and its notes.
 // Runs on the render thread inside the recogniser's process(); it never allocates as long as the

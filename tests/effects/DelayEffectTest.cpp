@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -125,8 +126,8 @@ TEST (DelayEffect, MixesTheSlapbackTapAndTheDrySignal)
     set (effect, DelayParameter::slapback, 0.25);
     set (effect, DelayParameter::dryWet, 0.5);
 
-    // Left an impulse, right twice one: the channels run their own lines.
-    const Stereo input { impulse (1500), impulse (1500, 0, 2.0f) };
+    // Left an impulse, right half one: the channels run their own lines.
+    const Stereo input { impulse (1500), impulse (1500, 0, 0.5f) };
     const auto output = prepareAndRun (effect, input, 512, rate);
 
     // y = p + 0.25 p[t - d], p = x + 0.5 p[t - d]; out = 0.5 x + 0.5 y.
@@ -135,7 +136,7 @@ TEST (DelayEffect, MixesTheSlapbackTapAndTheDrySignal)
     };
     EXPECT_EQ (peaksOf (output.left), expected);
     for (size_t t = 0; t < output.size(); ++t)
-        ASSERT_EQ (output.right[t], 2.0f * output.left[t]) << "sample " << t;
+        ASSERT_EQ (output.right[t], 0.5f * output.left[t]) << "sample " << t;
 }
 
 TEST (DelayEffect, ADelayTimeOfZeroStillEchoesOneSampleLater)
@@ -185,6 +186,72 @@ TEST (DelayEffect, StoredValuesOutsideTheKnobsRangeAreHeldToIt)
     set (longest, DelayParameter::delayTime, 7.0);
     const auto output = prepareAndRun (longest, bothChannels (impulse (2 * rate)), 4096, rate);
     EXPECT_EQ (peaksOf (output.left), (std::vector<std::pair<size_t, float>> { { 0, 1.0f }, { rate, 0.25f } }));
+}
+
+namespace
+{
+/** The peak of each second of a 110 Hz sine of the given level played for `seconds` through the
+    delay at full feedback (the delay of 0.5 s holds 55 of its periods, so every echo adds to the
+    last), then two seconds of silence. */
+std::vector<float> peaksPerSecondAtFullFeedback (int seconds, float level)
+{
+    constexpr int rate = 44100;
+    DelayEffect effect;
+    set (effect, DelayParameter::feedback, 1.0);
+
+    std::vector<float> sine ((size_t) ((seconds + 2) * rate), 0.0f);
+    for (size_t t = 0; t < (size_t) (seconds * rate); ++t)
+        sine[t] = level * (float) std::sin (juce::MathConstants<double>::twoPi * 110.0 * (double) t / rate);
+
+    const auto output = prepareAndRun (effect, bothChannels (sine), 512, rate);
+    std::vector<float> peaks;
+    for (size_t start = 0; start < output.size(); start += rate)
+    {
+        float peak = 0.0f;
+        for (size_t t = start; t < std::min (output.size(), start + rate); ++t)
+            peak = std::max ({ peak, std::abs (output.left[t]), std::abs (output.right[t]) });
+        peaks.push_back (peak);
+    }
+    return peaks;
+}
+
+void expectFullFeedbackRingsOnBelowFullScale (int seconds)
+{
+    for (const float level : { 0.25f, 0.5f, 0.9f })
+    {
+        SCOPED_TRACE (testing::Message() << "a sine at " << level);
+        const auto peaks = peaksPerSecondAtFullFeedback (seconds, level);
+        for (size_t second = 0; second < peaks.size(); ++second)
+            ASSERT_LT (peaks[second], ATKMonoDelay::loopLimit + 1.0e-6f) << "second " << second;
+        EXPECT_GT (peaks.back(), 0.9f * ATKMonoDelay::loopLimit) << "it rings on after the input ends";
+    }
+}
+} // namespace
+
+TEST (DelayEffect, FullFeedbackRingsOnBelowFullScale)
+{
+    expectFullFeedbackRingsOnBelowFullScale (6);
+}
+
+TEST (DelayEffectLong, FullFeedbackRingsOnBelowFullScaleForAMinute)
+{
+    expectFullFeedbackRingsOnBelowFullScale (60);
+}
+
+TEST (DelayEffect, EchoesWithinTheLoopLimitAreUntouched)
+{
+    // A click just within the knee of the limit, echoed at full feedback: every echo as loud.
+    constexpr int rate = 44100;
+    const float click = 0.94f;
+    DelayEffect effect;
+    set (effect, DelayParameter::delayTime, 0.01); // 441 samples
+    set (effect, DelayParameter::feedback, 1.0);
+    const auto output = prepareAndRun (effect, bothChannels (impulse (2000, 0, click)), 512, rate);
+
+    const std::vector<std::pair<size_t, float>> expected = {
+        { 0, click }, { 441, click }, { 882, click }, { 1323, click }, { 1764, click }
+    };
+    EXPECT_EQ (peaksOf (output.left), expected);
 }
 
 TEST (DelayEffect, KnobChangesReachRunningLinesAtTheNextBlock)

@@ -1,6 +1,6 @@
 // "Flanger": its parameters (three shown and saved, two hidden) and their texts; the sweep
 // measured from the output of a click track: period and largest delay at the defaults, the same
-// delays in samples at every rate, a frozen sweep at rate 0, the span "min delay" gives, the
+// delays in milliseconds at every rate, a frozen sweep at rate 0, the span "min delay" gives, the
 // longest delay of 500 samples, the restart on a "feedback" change; mix 0 and 1; any host block
 // length; and a bad sample that does not circulate.
 //
@@ -123,7 +123,7 @@ TEST (FlangerEffect, DescribesItsParametersAndTheirTexts)
     EXPECT_EQ (effect.getParameterText (4), "100%");
 
     effect.prepare (48000, 2047);
-    EXPECT_EQ (effect.getParameterText (1), "2.6 ms");
+    EXPECT_EQ (effect.getParameterText (1), "2.8 ms") << "as long at every rate";
 
     struct Case
     {
@@ -134,7 +134,7 @@ TEST (FlangerEffect, DescribesItsParametersAndTheirTexts)
     const Case cases[] = {
         { FlangerParameter::rate, 1.0, "1.6 s" },    { FlangerParameter::rate, 0.0, "-" },
         { FlangerParameter::rate, 0.016, "-" },      { FlangerParameter::rate, 0.1, "66.1 s" },
-        { FlangerParameter::depth, 1.0, "10.4 ms" }, { FlangerParameter::depth, 0.0, "0.0 ms" },
+        { FlangerParameter::depth, 1.0, "11.3 ms" }, { FlangerParameter::depth, 0.0, "0.0 ms" },
         { FlangerParameter::mix, 0.256, "26%" },
     };
     for (const auto& c : cases)
@@ -176,23 +176,32 @@ TEST (FlangerEffect, TheDefaultsSweepOverTwelvePointSixSecondsUpTo125Samples)
     EXPECT_NEAR ((double) longestLater, period, (double) clickSpacing) << "the sweep's second top";
 }
 
-TEST (FlangerEffect, DelaysAreCountedInSamplesAndThePeriodInSecondsAtEveryRate)
+TEST (FlangerEffect, TheDelaysAndThePeriodLastAsLongAtEveryRate)
 {
     for (const int rate : { 44100, 48000, 96000 })
     {
         SCOPED_TRACE (rate);
         const double period = std::pow (10.0, 2.0 - 3.0 * 0.6) * rate; // "rate" 1: 1.6 s
+        const double longest = 125.0 * rate / 44100.0;                 // 2.83 ms
         FlangerEffect effect;
         effect.setParameter ((int) FlangerParameter::rate, 1.0);
 
-        for (const auto& echo : echoesOf (wetOutput (effect, (size_t) (2.5 * period), rate)))
-            ASSERT_NEAR (echo.delay, sweptDelay (echo.click, period, 125.0, 0.0), 0.1) << "click at " << echo.click;
+        const auto echoes = echoesOf (wetOutput (effect, (size_t) (2.5 * period), rate));
+        ASSERT_GT (echoes.size(), 100u);
+        double longestHeard = 0.0;
+        for (const auto& echo : echoes)
+        {
+            ASSERT_NEAR (echo.delay, sweptDelay (echo.click, period, longest, 0.0), 0.1) << "click at " << echo.click;
+            longestHeard = std::max (longestHeard, echo.delay);
+        }
+        EXPECT_NEAR (longestHeard * 1000.0 / rate, 2.834, 0.005) << "ms";
+        EXPECT_EQ (effect.getParameterText (1), "2.8 ms");
     }
 }
 
 TEST (FlangerEffect, MinDelayAndDepthSetTheSweepsSpan)
 {
-    constexpr int rate = 48000;
+    constexpr int rate = 44100; // the delays in samples as counted at 44.1 kHz
     const double period = std::pow (10.0, 0.2) * rate;
 
     struct Case
@@ -224,15 +233,15 @@ TEST (FlangerEffect, RateZeroHoldsTheLongestDelayAndShowsADash)
     effect.setParameter ((int) FlangerParameter::depth, 1.0);
     EXPECT_EQ (effect.getParameterText (0), "-");
 
-    const auto echoes = echoesOf (wetOutput (effect, 48480, 48000, longDelaySpacing), longDelaySpacing);
-    ASSERT_EQ (echoes.size(), 48u);
+    const auto echoes = echoesOf (wetOutput (effect, 44440, 44100, longDelaySpacing), longDelaySpacing);
+    ASSERT_EQ (echoes.size(), 44u);
     for (const auto& echo : echoes)
         EXPECT_NEAR (echo.delay, 500.0, 1.0e-3) << "click at " << echo.click;
 }
 
 TEST (FlangerEffect, ChangingFeedbackRestartsTheSweep)
 {
-    constexpr int rate = 48000;
+    constexpr int rate = 44100;
     FlangerEffect effect;
     effect.setParameter ((int) FlangerParameter::rate, 1.0);
     effect.setParameter ((int) FlangerParameter::mix, 1.0);

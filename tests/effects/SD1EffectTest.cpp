@@ -393,6 +393,46 @@ TEST (SD1Effect, ClipsHarderAsDriveRises)
     }
 }
 
+TEST (SD1Effect, TheOutputCouplingKeepsTheClippingsDCOut)
+{
+    // Loud low tones clipped hard: the asymmetric clipping makes a DC part that the pedal's output
+    // coupling takes out, at every rate and with either oversampling choice.
+    for (const int rate : { 44100, 96000 })
+    {
+        for (const auto kind : bothKinds)
+        {
+            for (const double drive : { 0.5, 1.0 })
+            {
+                for (const double oversampling : { 0.0, 1.0 })
+                {
+                    SCOPED_TRACE (testing::Message() << SD1Effect::nameOf (kind) << " at " << rate << " Hz, Drive "
+                                                     << drive << ", oversampling " << oversampling);
+                    SD1Effect effect (kind);
+                    effect.prepare (rate, 512);
+                    effect.setParameter (SD1Effect::oversamplingParameter, oversampling);
+                    effect.setParameter (SD1Effect::driveParameter, drive);
+
+                    auto input = fixtures::sine (110.0, 0.5, 3 * rate, rate);
+                    const auto fifth = fixtures::sine (165.0, 0.3, 3 * rate, rate);
+                    for (size_t i = 0; i < input.size(); ++i)
+                        input[i] += fifth[i];
+
+                    const auto output = runPedal (effect, input);
+                    double sum = 0.0, energy = 0.0;
+                    for (size_t i = 2 * (size_t) rate; i < output.size(); ++i)
+                    {
+                        sum += output[i];
+                        energy += (double) output[i] * output[i];
+                    }
+                    const double mean = sum / rate;
+                    EXPECT_LT (std::abs (mean), 1e-3);
+                    EXPECT_GT (std::sqrt (energy / rate), 0.01) << "the pedal still plays";
+                }
+            }
+        }
+    }
+}
+
 TEST (SD1Effect, ComesBackToSilenceAfterHugeThenNaNInput)
 {
     constexpr int rate = 48000;

@@ -7,7 +7,7 @@
 //    they wander through around the depth (channel 0 the left and centre voices, channel 1 the
 //    right and centre voices, each voice's echo centred on its delay); Depth scales the delays,
 //    Rate speeds their wandering; at Dry/Wet 0 the rack plays what "Direct" plays;
-//  - "Flanger" all wet with "rate" 1: the sweep tops out at 125 samples at every rate, once every
+//  - "Flanger" all wet with "rate" 1: the sweep tops out at 2.83 ms (125 samples at 44.1 kHz) at every rate, once every
 //    10^0.2 s (1.58 s).
 
 #include "RenderRunner.h"
@@ -391,29 +391,37 @@ TEST_F (RenderDelayEffects, ChorusAtDryWetZeroPlaysWhatDirectPlays)
             ASSERT_EQ (dry.getSample (c, t), direct.getSample (c, t)) << "channel " << c << ", sample " << t;
 }
 
-TEST_F (RenderDelayEffects, FlangerSweepsUpTo125SamplesEveryPointFiveEightSeconds)
+TEST_F (RenderDelayEffects, FlangerSweepsUpToTwoPointEightMillisecondsEveryPointFiveEightSecondsAtEveryRate)
 {
     const double period = std::pow (10.0, 2.0 - 3.0 * 0.6); // "rate" 1
 
     for (const int rate : rates)
     {
         SCOPED_TRACE (rate);
+        const double longestDelay = 125.0 * rate / 44100.0; // 2.83 ms: 125 samples at 44.1 kHz
         const auto echoes = flangerEchoes (get ("flanger " + juce::String (rate)));
         ASSERT_GT (echoes.size(), 100u);
 
         double longest = 0.0;
         for (const auto& echo : echoes)
         {
-            EXPECT_LE (echo.second, 125.05);
+            EXPECT_LE (echo.second, longestDelay + 0.05);
             longest = std::max (longest, echo.second);
         }
-        EXPECT_NEAR (longest, 125.0, 0.5);
+        EXPECT_NEAR (longest, longestDelay, 0.5);
+        EXPECT_NEAR (longest * 1000.0 / rate, 2.834, 0.012) << "ms";
 
-        // The tops of the sweep, one period apart (the render starts at a top).
-        const auto first = sweepTop (echoes, period, period);
-        const auto second = sweepTop (echoes, 2.0 * period, period);
-        EXPECT_NEAR (first[1], 125.0, 0.5);
-        EXPECT_NEAR (second[1], 125.0, 0.5);
+        // The tops of the sweep, one period apart (the render starts at a top). Near a top the delay
+        // stays above half its longest; a shorter "echo" there is the fourth echo of the click
+        // before, which the feedback brings back more than a click spacing later at 96 kHz.
+        std::vector<std::pair<double, double>> nearTops;
+        for (const auto& echo : echoes)
+            if (echo.second > longestDelay / 2)
+                nearTops.push_back (echo);
+        const auto first = sweepTop (nearTops, period, period);
+        const auto second = sweepTop (nearTops, 2.0 * period, period);
+        EXPECT_NEAR (first[1], longestDelay, 0.5);
+        EXPECT_NEAR (second[1], longestDelay, 0.5);
         EXPECT_NEAR (second[0] - first[0], period, 0.01 * period);
         EXPECT_NEAR (first[2], period, 0.02 * period) << "the period the sweep's curvature gives";
     }

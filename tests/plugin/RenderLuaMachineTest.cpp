@@ -42,6 +42,11 @@ protected:
         (*renders)["octave"] = runRenderer ({ "--slot", "midimachine1=Octave", example }, true, *home);
         (*renders)["raising"] = runRenderer ({ "--slot", "midimachine1=Raising", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
+        (*renders)["add bass"] = runRenderer ({ "--slot", "midimachine1=Add Bass Note", example }, true, *home);
+        (*renders)["dynamics"] =
+            runRenderer ({ "--slot", "midimachine1=Dynamics", "--slot", "instrument=MDA E-Piano", "--audio",
+                           home->getChildFile ("dynamics.wav").getFullPathName(), example },
+                         true, *home);
         (*renders)["harmonizer"] = runRenderer (
             { "--slot", "midimachine1=Harmonizer", "--set", "midimachine1:major_key=G", example }, true, *home);
     }
@@ -142,6 +147,52 @@ TEST_F (RenderLuaMachine, AScriptThatDoesNotLoadFailsWithItsError)
     EXPECT_FALSE (render.midiFile.exists());
 }
 
+TEST_F (RenderLuaMachine, TheRecognisedNotesAreShownApartFromTheNotesTheMachinesSend)
+{
+    const auto& render = get ("add bass");
+    ASSERT_EQ (render.exitCode, 0) << render.err;
+
+    // "Add Bass Note" sends each recognised note and the octave below it.
+    const auto& plain = get ("plain");
+    const auto recognisedLine =
+        plain.out.fromFirstOccurrenceOf ("\nrecognised ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (recognisedLine.startsWith ("15 notes: E1 (28), E1 (28), G1 (31), A1 (33)")) << plain.out;
+    EXPECT_TRUE (plain.out.contains ("\nsent " + recognisedLine + "\n")) << plain.out;
+
+    EXPECT_TRUE (render.out.contains ("\nrecognised " + recognisedLine + "\n")) << render.out;
+    EXPECT_TRUE (render.out.contains ("\nsent 30 notes: E1 (28), E0 (16), E1 (28), E0 (16), G1 (31), G0 (19)"))
+        << render.out;
+}
+
+TEST_F (RenderLuaMachine, DynamicsSendsTheNotesLoudnessAsVolumeAndTheInstrumentStaysAudible)
+{
+    const auto& render = get ("dynamics");
+    ASSERT_EQ (render.exitCode, 0) << render.err;
+
+    // "Dynamics" sends controller 7 from each note's loudness every frame: the values rise at each
+    // attack and fall as the note fades, and never silence the instrument.
+    std::vector<int> volumes;
+    juce::StringArray lines;
+    lines.addLines (render.out);
+    for (const auto& line : lines)
+        if (line.contains ("control   7 = "))
+            volumes.push_back (line.fromFirstOccurrenceOf ("control   7 = ", false, false).getIntValue());
+
+    ASSERT_GT (volumes.size(), 100u);
+    std::vector<int> distinct = volumes;
+    std::sort (distinct.begin(), distinct.end());
+    distinct.erase (std::unique (distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GE (distinct.size(), 10u) << "the values follow the levels";
+    EXPECT_GT (distinct.front(), 0);
+    EXPECT_LT (distinct.back(), 127) << "the loudness has no ceiling it reaches";
+
+    double rate = 0.0;
+    const auto audioFile = home->getChildFile ("dynamics.wav");
+    const auto audio = readAudioFile (audioFile, rate);
+    ASSERT_GT (audio.getNumSamples(), 0) << audioFile.getFullPathName() << "\n" << render.out;
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.05f) << "the electric piano is heard";
+}
+
 TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegree)
 {
     const auto& render = get ("harmonizer");
@@ -150,7 +201,7 @@ TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegre
     // G major: G A B C D E F# as pitch classes, and the chord each degree adds above the note.
     const std::map<int, std::vector<int>> chordOf {
         { 7, { 4, 7 } }, { 9, { 3, 7 } }, { 11, { 3, 7 } }, { 0, { 4, 7 } },
-        { 2, { 4, 7 } }, { 4, { 3, 7 } }, { 6, { 3, 8 } },
+        { 2, { 4, 7 } }, { 4, { 3, 7 } }, { 6, { 3, 6 } },
     };
 
     const auto plain = notes ("plain");

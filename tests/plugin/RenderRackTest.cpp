@@ -167,6 +167,9 @@ TEST (RenderRackErrors, WrongNamesFailWithTheValidOnes)
         { { "--slot", "midimachine1=Transposer", "--set", "midimachine1:Octaves=+7", example },
           "give a number from 0 to 1 or one of -2, -1, 0, +1, +2" },
         { { "--set", "tool:Root=1", example }, "the slot holds no module" },
+        { { "--slot", "stomp-effect=VD1 Overdrive", "--set", "stomp-effect:Drive=1", example },
+          "\"1\" is two values of Drive: the number 1 (shown as \"100\") and the shown text \"1\" (the number "
+          "0.01); write the number as 1.0 or the text's number 0.01" },
         { { "--slot", "midimachine1", example }, "--slot needs KEY=NAME" },
     };
 
@@ -178,6 +181,28 @@ TEST (RenderRackErrors, WrongNamesFailWithTheValidOnes)
         EXPECT_TRUE (render.err.contains (c.message)) << render.err;
         EXPECT_FALSE (render.midiFile.exists());
     }
+}
+
+TEST (RenderRackAudio, ASetValueIsANumberInTheRangeOrAShownText)
+{
+    // Drive shows whole percentages: "1.0" is the number 1 (full drive, shown "100"), "100" only a
+    // shown text, "0.01" the number that shows "1".
+    const auto work = makeTemporaryFolder ("render-set");
+    const auto example = exampleRecording.getFullPathName();
+    const auto play = [&] (const juce::String& drive) {
+        const auto file = work.getChildFile ("drive " + drive + ".wav");
+        const auto render = runRenderer ({ "--patch", "Default", "--slot", "stomp-effect=VD1 Overdrive", "--set",
+                                           "stomp-effect:Drive=" + drive, "--audio", file.getFullPathName(), example });
+        EXPECT_EQ (render.exitCode, 0) << render.err;
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    const auto asNumber = play ("1.0");
+    EXPECT_EQ (asNumber, play ("100"));
+    EXPECT_NE (asNumber, play ("0.01"));
+    work.deleteRecursively();
 }
 
 TEST (RenderRackAudio, WritesWhatThePlugInPlaysForTheWholeRecording)

@@ -325,6 +325,42 @@ TEST_F (CatalogueInThePlugin, ChoosingDelayForTheAmpSlotChangesTheAudioAtTheNext
     EXPECT_LE (largestStepAround, 1.5 * largestStep + 0.01);
 }
 
+TEST_F (CatalogueInThePlugin, ACabinetOrReverbSlotRefusesAHostedPlugInForWhatItIs)
+{
+    // A hosted effect the scanner listed: the effect slots try to load it, the cabinet and reverb
+    // slots say that they take their own kind only.
+    juce::PluginDescription hosted;
+    hosted.name = "Plate";
+    hosted.pluginFormatName = "LV2";
+    hosted.fileOrIdentifier = "urn:example:plate";
+    hosted.uniqueId = 7;
+    controller().getCatalogue().getList (ModuleCatalogue::List::effects).addType (hosted);
+    const auto name = pluginDisplayName (hosted);
+
+    const struct
+    {
+        const char* key;
+        const char* reason;
+    } cases[] = {
+        { "reverb", "the reverb slot takes reverbs only" },
+        { "amp-cabinet", "the cabinet slot takes cabinets only" },
+        { "reverb-cabinet", "the cabinet slot takes cabinets only" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        const auto error = controller().loadModuleIntoSlot (slotOf (c.key), name, {});
+        EXPECT_TRUE (error.contains (c.reason)) << error;
+        EXPECT_TRUE (error.startsWith (name)) << error;
+        EXPECT_FALSE (error.contains ("No compatible plug-in format")) << error;
+    }
+
+    // The effect slot's own reason is the loader's.
+    const auto effectError = controller().loadModuleIntoSlot (slotOf ("master-effect"), name, {});
+    EXPECT_FALSE (effectError.contains ("takes")) << effectError;
+}
+
 TEST_F (CatalogueInThePlugin, RebuildingTheCatalogueChangesNothingThatPlays)
 {
     const struct

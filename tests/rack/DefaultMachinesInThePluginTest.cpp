@@ -107,7 +107,7 @@ TEST_F (DefaultMachinesInThePlugin, EachMachineInASlotTransformsTheHostsNotes)
     ASSERT_EQ (controller().loadModuleIntoSlot (machineSlot, "Harmonizer", {}), "");
     EXPECT_EQ (startedPitches (block ({ on (60) })), (std::set<int> { 60, 64, 67 }));
     EXPECT_EQ (endedPitches (block ({ off (60) })), (std::set<int> { 60, 64, 67 }));
-    EXPECT_EQ (startedPitches (block ({ on (71) })), (std::set<int> { 71, 74, 79 }));
+    EXPECT_EQ (startedPitches (block ({ on (71) })), (std::set<int> { 71, 74, 77 })); // B D F: diminished
     block ({ off (71) });
 
     // Fixed velocity, at the knob's value.

@@ -437,6 +437,7 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
     EXPECT_EQ (note->harmonics[0].amplitude, 4.0f);
     EXPECT_EQ (note->harmonics[5].amplitude, 1.0f);
     EXPECT_FLOAT_EQ (note->levelHistory.latest(), 10.0f * 14.0f);
+    EXPECT_FLOAT_EQ (note->loudness, 140.0f / (140.0f + 127.0f)) << "level / (level + 127)";
 
     float weighted = 4.0f / 121.0f;
     for (int h = 2; h <= 11; ++h)
@@ -460,14 +461,30 @@ TEST_F (NoteTrackerTest, AmplitudesRiseForFiveFramesThenFallByAtMostATenthPerFra
     EXPECT_FLOAT_EQ (note->harmonics[0].amplitude, 3.6f);
     EXPECT_EQ (note->harmonics[5].amplitude, 3.0f);
     EXPECT_FLOAT_EQ (note->levelHistory.latest(), 10.0f * (3.6f + 10.0f * 3.0f));
+    EXPECT_FLOAT_EQ (note->loudness, 336.0f / (336.0f + 127.0f));
+
+    setProfile (0.0f, 0.5f); // the level falls below the velocity scale's top; the loudness follows
+    for (int f = 7; f <= 30; ++f)
+    {
+        ages[50] = (uint8_t) f;
+        track (setOf ({ 50 }));
+        SCOPED_TRACE (f);
+        const float level = noteAt (50)->levelHistory.latest();
+        EXPECT_FLOAT_EQ (noteAt (50)->loudness, level / (level + 127.0f));
+    }
+    EXPECT_LT (noteAt (50)->loudness, 0.5f);
+    EXPECT_GT (noteAt (50)->loudness, 0.2f);
 
     setProfile (0.0f, 0.0f);
-    for (int f = 7; f <= 100; ++f)
+    for (int f = 31; f <= 100; ++f)
     {
         ages[50] = (uint8_t) f;
         track (setOf ({ 50 }));
     }
     EXPECT_EQ (noteAt (50)->brightness, 0.0f);
+    const float faded = noteAt (50)->levelHistory.latest();
+    EXPECT_FLOAT_EQ (noteAt (50)->loudness, faded / (faded + 127.0f));
+    EXPECT_LT (noteAt (50)->loudness, 0.001f);
 }
 
 //==============================================================================

@@ -105,18 +105,30 @@ juce::String MidiReport::getListing() const
     return text;
 }
 
-juce::String MidiReport::getNoteSummary() const
+juce::String MidiReport::describeNotes (const std::vector<int>& pitches)
 {
     juce::StringArray names;
 
-    for (const auto* holder : midi)
-        if (holder->message.isNoteOn())
-            names.add (describePitch (holder->message.getNoteNumber()));
+    for (const int pitch : pitches)
+        names.add (describePitch (pitch));
 
     auto text = juce::String (names.size()) + (names.size() == 1 ? " note" : " notes");
 
     if (! names.isEmpty())
         text << ": " << names.joinIntoString (", ");
+
+    return text;
+}
+
+juce::String MidiReport::getNoteSummary() const
+{
+    std::vector<int> pitches;
+
+    for (const auto* holder : midi)
+        if (holder->message.isNoteOn())
+            pitches.push_back (holder->message.getNoteNumber());
+
+    auto text = describeNotes (pitches);
 
     if (! closedAtTheEnd.isEmpty())
         text << "\nstill sounding when the recording ended, closed there: " << closedAtTheEnd.joinIntoString (", ");

@@ -2,7 +2,7 @@
 
 // What a render's MIDI says, for people and for other programs: a listing with one line per
 // message (time in ms, note-on or note-off with the pitch's name and number, velocity, pitch
-// bends, controllers and pressure), a one-line summary of the notes played, and a standard MIDI
+// bends, controllers and pressure), a one-line summary of the notes sent, and a standard MIDI
 // file (format 1, one track, 960 ticks per quarter note at 120 beats per minute, so a tick is
 // 1/1920 s). A note still sounding when the recording ends is closed there, with a note-off at
 // the recording's last sample, so that every note-on of the file has its note-off.
@@ -11,6 +11,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 class MidiReport
 {
@@ -26,8 +28,12 @@ public:
     /** One line per message. */
     juce::String getListing() const;
 
-    /** "15 notes: E1 (28), E1 (28), G1 (31), ..." and the notes the recording's end closed. */
+    /** The notes sent, "15 notes: E1 (28), E1 (28), G1 (31), ...", and the notes the recording's
+        end closed. */
     juce::String getNoteSummary() const;
+
+    /** "15 notes: E1 (28), E1 (28), G1 (31), ..." for these pitches. */
+    static juce::String describeNotes (const std::vector<int>& pitches);
 
     /** Writes the standard MIDI file as OutputFile writes (a regular file is replaced only once
         the new one is written whole; a device, pipe or link is written through). */

@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "platform/WholeFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,30 +45,9 @@ juce::Result OutputFile::write (const juce::File& file, const void* data, size_t
 
 juce::Result OutputFile::replaceWhole (const juce::File& file, const void* data, size_t numBytes)
 {
-    const auto name = file.getFullPathName();
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return juce::Result::fail ("cannot write " + name + ": " + out.getStatus().getErrorMessage());
-
-        if (! out.write (data, numBytes))
-            return juce::Result::fail ("cannot write " + name + ": " + out.getStatus().getErrorMessage());
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return juce::Result::fail ("cannot write " + name + ": " + out.getStatus().getErrorMessage());
-    }
-
-    // A write cut short (a full disk, a file size limit) is not always reported: the size tells.
-    if (temporary.getFile().getSize() != (juce::int64) numBytes)
-        return juce::Result::fail ("cannot write " + name + ": the disk took only part of it");
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot replace " + name);
+    // Through a hidden file that takes the old one's place in one step once it is complete.
+    if (const auto replaced = WholeFile::replace (file, data, numBytes); replaced.failed())
+        return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + replaced.getErrorMessage());
 
     return juce::Result::ok();
 }

@@ -2,11 +2,11 @@
 
 // Writes a file the renderer makes (its MIDI file) so that nothing but that file is touched. A
 // regular file, or a name that nothing holds yet, is replaced whole: the new content goes into a
-// temporary file beside it, which takes its place once it is complete, so a write that fails
-// keeps the old file. Anything else the name stands for is written through in place, as a shell's
-// redirection writes it: a device (/dev/null, /dev/full, a terminal), a named pipe, and a
-// symbolic link, which is followed to what it names. A write that fails, in whatever way, is an
-// error: never a success.
+// hidden file beside it, which takes its place in one step once it is complete (WholeFile), so a
+// write that fails keeps the old file. Anything else the name stands for is written through in
+// place, as a shell's redirection writes it: a device (/dev/null, /dev/full, a terminal), a named
+// pipe, and a symbolic link, which is followed to what it names. A write that fails, in whatever
+// way, is an error: never a success.
 //
 // Message thread (plain file writing).
 

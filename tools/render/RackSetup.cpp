@@ -11,6 +11,7 @@
 #include "rack/RackSlots.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -154,41 +155,115 @@ int findProgram (VSTHostProcessor& module, const juce::String& name)
     return exact >= 0 ? exact : names.indexOf (name, true);
 }
 
-/** Sets a parameter to the value whose text it shows is the given text, or to the number given
-    within its range. */
+/** The number a value names when it is written as one: an optional minus, digits with an optional
+    fraction, an optional exponent. A leading plus is not part of a number: "+1" is a text (as
+    the transposer shows its octaves). */
+std::optional<double> plainNumber (const juce::String& text)
+{
+    const auto t = text.trim();
+    int i = 0;
+    const int n = t.length();
+    const auto digitsFrom = [&t, n] (int at) {
+        int end = at;
+        while (end < n && juce::CharacterFunctions::isDigit (t[end]))
+            ++end;
+        return end;
+    };
+
+    if (i < n && t[i] == '-')
+        ++i;
+
+    const int wholeEnd = digitsFrom (i);
+    int end = wholeEnd;
+    bool anyDigit = wholeEnd > i;
+
+    if (end < n && t[end] == '.')
+    {
+        const int fractionEnd = digitsFrom (end + 1);
+        anyDigit = anyDigit || fractionEnd > end + 1;
+        end = fractionEnd;
+    }
+
+    if (anyDigit && end < n && (t[end] == 'e' || t[end] == 'E'))
+    {
+        int at = end + 1;
+        if (at < n && (t[at] == '-' || t[at] == '+'))
+            ++at;
+        const int exponentEnd = digitsFrom (at);
+        if (exponentEnd > at)
+            end = exponentEnd;
+    }
+
+    if (! anyDigit || end != n)
+        return std::nullopt;
+
+    const double value = t.getDoubleValue();
+    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+}
+
+/** Sets a parameter from a value given on the command line. A number within the parameter's
+    range is that number; a value that is no such number is one of the texts the parameter shows
+    (the first stepped value that shows it); a value that is both and would give two different
+    settings is refused with both readings, and so is a value that is neither. */
 juce::Result setParameter (VSTHostProcessor& module, int index, const juce::String& text)
 {
     double minimum = 0.0, maximum = 1.0, step = 0.01;
     bool discrete = false;
     module.getParameterRange (index, minimum, maximum, step, discrete);
 
+    const double original = module.getParameter (index);
+    auto number = plainNumber (text);
+
+    if (number.has_value() && ! (*number >= minimum && *number <= maximum))
+        number.reset();
+
     juce::StringArray texts;
+    std::optional<double> shownAt;
 
     if (step > 0.0 && std::isfinite (step) && (maximum - minimum) / step < maxSteppedValues)
     {
         const int steps = (int) std::floor ((maximum - minimum) / step + 0.5);
 
-        for (int k = 0; k <= steps; ++k)
+        for (int k = 0; k <= steps && ! shownAt.has_value(); ++k)
         {
-            module.setParameter (index, juce::jmin (maximum, minimum + k * step));
+            const double value = juce::jmin (maximum, minimum + k * step);
+            module.setParameter (index, value);
             const auto shown = module.getParameterText (index);
             texts.addIfNotAlreadyThere (shown);
 
             if (shown.isNotEmpty() && shown == text)
-                return juce::Result::ok();
+                shownAt = value;
         }
     }
 
-    const auto trimmed = text.trim();
-    const bool isNumber = trimmed.containsOnly ("0123456789.-+eE") && trimmed.containsAnyOf ("0123456789");
-    const double value = trimmed.getDoubleValue();
-
-    if (isNumber && std::isfinite (value) && value >= minimum && value <= maximum)
+    if (number.has_value() && shownAt.has_value())
     {
-        module.setParameter (index, value);
+        module.setParameter (index, *number);
+        const double asNumber = module.getParameter (index);
+        const auto shownForNumber = module.getParameterText (index);
+        module.setParameter (index, *shownAt);
+
+        if (module.getParameter (index) != asNumber)
+        {
+            module.setParameter (index, original);
+            const auto trimmed = text.trim();
+            return juce::Result::fail (
+                "\"" + text + "\" is two values of " + module.getParameterName (index) + ": the number "
+                + juce::String (*number) + " (shown as \"" + shownForNumber + "\") and the shown text \"" + text
+                + "\" (the number " + juce::String (*shownAt) + "); write the number as " + trimmed
+                + (trimmed.containsChar ('.') ? "0" : ".0") + " or the text's number " + juce::String (*shownAt));
+        }
+
         return juce::Result::ok();
     }
 
+    if (number.has_value() || shownAt.has_value())
+    {
+        module.setParameter (index, number.has_value() ? *number : *shownAt);
+        return juce::Result::ok();
+    }
+
+    module.setParameter (index, original);
     texts.removeEmptyStrings();
     return juce::Result::fail ("\"" + text + "\" is no value of " + module.getParameterName (index)
                                + ": give a number from " + juce::String (minimum) + " to " + juce::String (maximum)

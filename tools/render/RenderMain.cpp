@@ -24,13 +24,16 @@
 #include "OutputFile.h"
 #include "PluginSession.h"
 #include "RackSetup.h"
+#include "RecognisedNotes.h"
 #include "RenderOptions.h"
 
 #include "shell/MCPlugin.h"
 
+#include "engine/LogFile.h"
 #include "engine/RecognitionResampler.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
+#include "platform/StandardErrorToFile.h"
 #include "platform/UserConfigFolder.h"
 #include "rack/scanner/PluginScanner.h"
 #include "rack/scanner/ScannerChild.h"
@@ -48,6 +51,7 @@ constexpr const char* programName = "pelvanore_render";
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 constexpr int scanPollMs = 50;
+constexpr const char* scanLogName = "Scan"; // the scan's log: "Dunmerro Log Scan.txt"
 
 int fail (const juce::String& message, int status = exitFailed)
 {
@@ -168,20 +172,62 @@ int listModules (const RenderOptions& options)
     return 0;
 }
 
+/** The standalone edition --scan starts: the one given with --standalone; else the one the
+    settings store, the one built beside the renderer, or one in the renderer's own folder,
+    whichever answers first. Empty, with the places tried in `tried`, when none answers. */
+juce::String findStandalone (const RenderOptions& options, juce::StringArray& tried)
+{
+    if (options.standalone != juce::File())
+    {
+        const auto given = options.standalone.getFullPathName();
+        tried.add (given + " (given)");
+        return ScannerChild::isValidStandaloneExecutable (given) ? given : juce::String();
+    }
+
+    juce::StringArray candidates;
+    candidates.add (
+        makeSettingsOptions (PELVANORE_PRODUCT_NAME)->getUserSettings()->getValue (SettingsKeys::standalonePath));
+#ifdef PELVANORE_BUILT_STANDALONE
+    candidates.add (PELVANORE_BUILT_STANDALONE);
+#endif
+    candidates.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                        .getSiblingFile (PELVANORE_PRODUCT_NAME)
+                        .getFullPathName());
+    candidates.removeEmptyStrings();
+    candidates.removeDuplicates (false);
+
+    for (const auto& candidate : candidates)
+    {
+        tried.add (candidate);
+
+        if (ScannerChild::isValidStandaloneExecutable (candidate))
+            return candidate;
+    }
+
+    return {};
+}
+
 /** The safe scan of the hosted plug-ins into the plug-in cache, as the plug-in browser runs it:
     its console lines go to the standard output. */
 int scanPlugins (const RenderOptions& options)
 {
-    auto path = options.standalone.getFullPathName();
+    juce::StringArray tried;
+    const auto path = findStandalone (options, tried);
 
-    if (options.standalone == juce::File())
-        path = makeSettingsOptions (PELVANORE_PRODUCT_NAME)->getUserSettings()->getValue (SettingsKeys::standalonePath);
-
-    if (! ScannerChild::isValidStandaloneExecutable (path))
-        return fail ("--scan needs the standalone edition: "
-                         + (path.isEmpty() ? juce::String ("none is stored") : path + " does not answer as one")
-                         + " (give --standalone PATH)",
+    if (path.isEmpty())
+        return fail ("--scan needs the standalone edition, and none answers as one"
+                         + (tried.isEmpty() ? juce::String() : " (tried " + tried.joinIntoString (", ") + ")")
+                         + ": give --standalone PATH",
                      exitUsage);
+
+    std::cout << "standalone edition: " << path << "\n" << std::flush;
+
+    // The LV2 library's own messages go into the log, not between the scan's lines.
+    const auto log = getMakerFolder().getChildFile (makeLogFileName (PELVANORE_PRODUCT_NAME, scanLogName));
+    const StandardErrorToFile libraryMessages (log);
+
+    if (libraryMessages.isRedirected())
+        std::cout << "plug-in library messages: " << log.getFullPathName() << "\n" << std::flush;
 
     PluginScanner scanner;
 
@@ -307,6 +353,7 @@ int render (const RenderOptions& options)
 
     juce::MidiMessageSequence midi;
     juce::int64 samplesPlayed = 0;
+    RecognisedNotes recognised;
 
     {
         OfflineHost host (session->getProcessor(), rate, options.blockSize);
@@ -371,11 +418,18 @@ int render (const RenderOptions& options)
                 return fail ("the plug-in's recorder did not start");
         }
 
+        // The linked-in player shows what its recogniser heard, block by block.
+        auto* player = options.build == RenderOptions::PluginBuild::linkedIn
+                           ? controllerOf (*session).getEngine()->getPlayer()
+                           : nullptr;
+        const bool writeAudio = options.audioFile != juce::File();
         OfflineHost::OutputSink sink;
 
-        if (options.audioFile != juce::File())
-            sink = [&audio] (const juce::AudioBuffer<float>& block, int numSamples) {
-                return audio.write (block, numSamples);
+        if (writeAudio || player != nullptr)
+            sink = [&audio, &recognised, player, writeAudio] (const juce::AudioBuffer<float>& block, int numSamples) {
+                if (player != nullptr)
+                    recognised.update (*player);
+                return ! writeAudio || audio.write (block, numSamples);
             };
 
         if (const auto played = host.play (recording, sink); played.failed())
@@ -411,7 +465,12 @@ int render (const RenderOptions& options)
     const auto listing = report.getListing();
 
     std::cout << (listing.isEmpty() ? juce::String ("(the plug-in sent no MIDI)\n") : listing) << "\n"
-              << "recognised " << report.getNoteSummary() << "\n"
+              << "recognised "
+              << (options.build == RenderOptions::PluginBuild::linkedIn
+                      ? MidiReport::describeNotes (recognised.getPitches())
+                      : juce::String ("notes: shown by the plug-in linked into the tool only"))
+              << "\n"
+              << "sent " << report.getNoteSummary() << "\n"
               << std::flush;
 
     const auto written =

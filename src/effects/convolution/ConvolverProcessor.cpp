@@ -134,6 +134,18 @@ ConvolverProcessor::buildPreparation (double sampleRate, int blockSize)
         }
     }
 
+    // The energy is measured at the response's own rate: resampled to a higher host rate the same
+    // response holds more samples, and a gain taken from those would make the cabinet quieter the
+    // higher the host rate. The level that the rate ratio restores below is then the same at every
+    // rate.
+    const double energies[2] = { energyOf (channels[0]->samples), energyOf (channels[1]->samples) };
+
+    if (! std::isfinite (energies[0]) || ! std::isfinite (energies[1]))
+    {
+        responseChannels = 0;
+        return finish();
+    }
+
     for (auto& channel : channels)
     {
         channel = resampleFloatBuffer (channel, (double) responseRate, sampleRate);
@@ -148,14 +160,6 @@ ConvolverProcessor::buildPreparation (double sampleRate, int blockSize)
     const auto length = std::max (channels[0]->samples.size(), channels[1]->samples.size());
     for (auto& channel : channels)
         channel->samples.resize (length, 0.0f);
-
-    const double energies[2] = { energyOf (channels[0]->samples), energyOf (channels[1]->samples) };
-
-    if (! std::isfinite (energies[0]) || ! std::isfinite (energies[1]))
-    {
-        responseChannels = 0;
-        return finish();
-    }
 
     const double gain = std::min ({ 1.0, 1.0 / std::sqrt (energies[0]), 1.0 / std::sqrt (energies[1]) });
     outputGain = (float) ((double) responseRate / sampleRate * gain);

@@ -6,8 +6,9 @@
 //
 // prepareToPlay() takes up to two channels of the response (a mono response serves both),
 // resamples them to the host's rate, works out one output gain (responses of more than unit
-// energy come down to unit energy; the resampling's change of level is undone with the ratio of
-// the response's rate to the host's) and builds one Convolver per output channel, with a head
+// energy at their own rate come down to unit energy; the resampling's change of level is undone
+// with the ratio of the response's rate to the host's, so a response sounds as loud at every host
+// rate) and builds one Convolver per output channel, with a head
 // block of the host block size (at least 16) and a tail block of 8192 samples. A stereo response
 // convolves the mono sum of the input, left response to the left output and right to the right.
 // A mono response convolves the left input for the left output; the right output adds to that

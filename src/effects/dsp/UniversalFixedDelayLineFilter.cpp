@@ -35,6 +35,30 @@ void UniversalFixedDelayLineFilter<DataType>::setFeedback (DataType newFeedback)
 }
 
 template <typename DataType>
+void UniversalFixedDelayLineFilter<DataType>::setLoopLimit (DataType limit) noexcept
+{
+    loopLimit = limit > 0 ? limit : DataType {}; // a NaN takes the bound away too
+    loopKnee = (DataType) (loopKneeShare * (double) loopLimit);
+}
+
+template <typename DataType>
+DataType UniversalFixedDelayLineFilter<DataType>::limited (DataType x, DataType p) const noexcept
+{
+    const DataType magnitude = std::abs (p);
+    const DataType input = std::abs (x);
+
+    if (loopLimit <= 0 || magnitude <= loopKnee || magnitude <= input)
+        return p;
+
+    // Above the knee the rest of the way to the limit is covered by a tanh, whose slope at the
+    // knee is 1 like the straight line's below it. An input beyond the knee moves both up to it.
+    const DataType knee = std::max (loopKnee, input);
+    const DataType room = std::max (loopLimit, input) - knee;
+    const DataType bent = room > 0 ? knee + room * std::tanh ((magnitude - knee) / room) : knee;
+    return p < 0 ? -bent : bent;
+}
+
+template <typename DataType>
 void UniversalFixedDelayLineFilter<DataType>::clearHistory() noexcept
 {
     std::fill (history.begin(), history.end(), DataType {});
@@ -78,7 +102,7 @@ void UniversalFixedDelayLineFilter<DataType>::processImpl (int64_t size)
         for (int64_t i = 0; i < size; ++i)
         {
             const DataType delayed = line[read];
-            DataType p = x[i] + feedback * delayed;
+            DataType p = limited (x[i], x[i] + feedback * delayed);
 
             if (! std::isfinite (p))
                 p = DataType {};

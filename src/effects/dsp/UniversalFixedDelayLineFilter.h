@@ -13,6 +13,13 @@
 // feedback has no earlier sample to feed back, p = x and y = (blend + feedforward) x. A sample
 // that is not finite enters the line as silence, so one bad sample cannot circulate for good.
 //
+// A loop limit (none by default) bounds what the feedback adds: a processed sample beyond the
+// knee (loopKneeShare of the limit), and beyond its input sample, is bent smoothly towards the
+// limit (a tanh curve that meets the straight line with the same slope), so a feedback of 1 with
+// a steady input rings on near the knee instead of growing without end. Samples within the knee
+// pass unchanged, and so does the input itself: an input sample beyond the limit takes the
+// limit's place, and the feedback can add nothing beyond it.
+//
 // Defaults: delay 0, blend 0, feedback 0, feedforward 1 (a pass-through). The line's storage is
 // allocated by the constructor; setting a sampling rate clears it.
 //
@@ -51,6 +58,14 @@ public:
     void setBlend (DataType newBlend) noexcept { blend = newBlend; }
     DataType getBlend() const noexcept { return blend; }
 
+    /** Bounds the processed samples to magnitudes below `limit`; 0 (or less, or not a number)
+        takes the bound away. */
+    void setLoopLimit (DataType limit) noexcept;
+    DataType getLoopLimit() const noexcept { return loopLimit; }
+
+    /** Where the limit's curve starts, as a share of the limit. */
+    static constexpr double loopKneeShare = 0.95;
+
     /** Silences the line. */
     void clearHistory() noexcept;
 
@@ -67,5 +82,10 @@ private:
     DataType blend = 0;
     DataType feedback = 0;
     DataType feedforward = 1;
+    DataType loopLimit = 0; // 0: no bound
+    DataType loopKnee = 0;  // loopKneeShare x loopLimit
+
+    /** The processed sample p of input x, bent towards the loop limit when it passes the knee. */
+    DataType limited (DataType x, DataType p) const noexcept;
 };
 } // namespace ATK

@@ -25,6 +25,24 @@ constexpr int numRanges = 11;
 constexpr int numLayers = 3;
 constexpr int numGroups = numRanges * numLayers;
 
+/** How far each group's recording sounds from its root key, in cents, measured over its first
+    eight harmonics (each harmonic's frequency over its number, weighted by its level). The loops
+    hold whole periods, and fitting them so moved each recording's pitch a little (the bass
+    range's hard layer by ten cents); a voice takes the offset away from its phase step. */
+constexpr std::array<float, numGroups> pitchOffsetCents { {
+    1.26f,  -3.74f, -10.28f, // 36
+    -8.65f, -0.37f, -6.78f,  // 43
+    -0.91f, -1.10f, -2.13f,  // 48
+    -0.49f, 2.49f,  1.71f,   // 55
+    -1.26f, -0.91f, -0.91f,  // 60
+    0.99f,  0.62f,  0.54f,   // 67
+    -0.25f, -0.67f, -0.40f,  // 72
+    2.11f,  2.13f,  2.06f,   // 79
+    1.20f,  1.05f,  1.27f,   // 84
+    3.12f,  3.12f,  -4.64f,  // 91
+    1.43f,  1.43f,  1.06f,   // 96
+} };
+
 /** Groups 0 to 27 get their loop ends blended into their loop starts. */
 constexpr int numBlendedGroups = 28;
 

@@ -9,10 +9,11 @@ constexpr float silentEnvelope = 0.0001f;  // a voice below this is freed at the
 constexpr float quickFade = 0.99f;         // the envelope multiplier of an all-notes-off
 constexpr float filterFloor = 1.0e-10f;    // treble filter states below this are cleared
 constexpr float semitone = 0.05776226505f; // ln 2 / 12
-constexpr int softLayerTop = 48;           // velocities up to here play layer 0
-constexpr int mediumLayerTop = 80;         // up to here layer 1, above it layer 2
-constexpr int maxStep = 64;                // table samples per output sample at most
-constexpr float maxLfoStep = 1.0f;         // keeps the LFO's recursion stable at any rate
+constexpr float centsPerSemitone = 100.0f;
+constexpr int softLayerTop = 48;   // velocities up to here play layer 0
+constexpr int mediumLayerTop = 80; // up to here layer 1, above it layer 2
+constexpr int maxStep = 64;        // table samples per output sample at most
+constexpr float maxLfoStep = 1.0f; // keeps the LFO's recursion stable at any rate
 constexpr int modulationWheel = 1;
 constexpr int channelVolume = 7;
 constexpr int firstModeController = 123; // all-notes-off and the mode messages above it
@@ -185,8 +186,9 @@ void mdaEPiano::noteOn (int note, int velocity) noexcept
     const auto root = EPianoSamples::keyGroups[(size_t) (group - group % EPianoSamples::numLayers)].root;
     const auto& keyGroup = EPianoSamples::keyGroups[(size_t) group];
 
+    const auto offset = EPianoSamples::pitchOffsetCents[(size_t) group] / centsPerSemitone;
     const auto step = 65536.0f * inverseRate * (float) EPianoSamples::recordingRate
-                      * std::exp (semitone * ((float) (note - root) + detune));
+                      * std::exp (semitone * ((float) (note - root) + detune - offset));
     voice.delta = (int32_t) juce::jmin (step, (float) (maxStep * 65536));
     voice.frac = 0;
     voice.pos = keyGroup.pos;

@@ -78,8 +78,8 @@ end
 const char* const harmonizer = R"lua(-- Harmonizer
 --
 -- Turns each note into a chord that belongs to a major key: the key's first, fourth and fifth
--- degrees get major chords, the second, third and sixth minor ones, the seventh the chord
--- called diminished in Helpers/Chords.lua. Notes outside the key are played alone.
+-- degrees get major chords, the second, third and sixth minor ones, the seventh a diminished
+-- one. Notes outside the key are played alone.
 
 Include("Helpers/Scales.lua")
 Include("Helpers/Chords.lua")
@@ -266,7 +266,7 @@ const char* const chords = R"lua(-- Helpers/Chords.lua: chords as semitone offse
 Chords = {
     { 0, 4, 7 }, -- major
     { 0, 3, 7 }, -- minor
-    { 0, 3, 8 }, -- the chord the harmonizer plays on the seventh degree
+    { 0, 3, 6 }, -- diminished
 }
 
 ChordNames = { "Major", "Minor", "Diminished" }
@@ -295,7 +295,7 @@ Scales = {
     { 0, 2, 3, 5, 7, 8, 11, 12 },
     { 0, 2, 3, 5, 7, 9, 11, 12 },
     { 0, 2, 3, 5, 7, 9, 10, 12 },
-    { 0, 2, 3, 5, 6, 8, 10, 12 },
+    { 0, 1, 3, 5, 6, 8, 10, 12 },
     { 0, 2, 3, 5, 6, 8, 9, 11, 12 },
     { 0, 3, 4, 7, 8, 11, 12 },
     { 0, 1, 3, 4, 5, 6, 8, 10, 12 },
@@ -303,7 +303,7 @@ Scales = {
     { 0, 2, 4, 5, 7, 9, 10, 12 },
     { 0, 2, 4, 6, 7, 9, 11, 12 },
     { 0, 2, 4, 6, 7, 8, 10, 12 },
-    { 0, 2, 4, 6, 8, 9, 10, 12 },
+    { 0, 2, 4, 6, 8, 9, 11, 12 },
     { 0, 2, 4, 6, 7, 9, 10, 12 },
     { 0, 3, 5, 6, 7, 10, 12 },
     { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 },

@@ -1,12 +1,12 @@
 #include "midimachines/lua/DefaultScripts.h"
 
 #include "midimachines/lua/DefaultScriptTexts.h"
+#include "platform/WholeFile.h"
 
 #include <cstring>
 
 namespace
 {
-constexpr int writeBufferBytes = 16384;
 constexpr const char* scriptExtension = ".lua";
 } // namespace
 
@@ -36,22 +36,12 @@ bool DefaultScripts::writeScript (const juce::File& folder, const juce::String& 
 {
     const auto file = folder.getChildFile (name + scriptExtension);
 
-    if (overwrite && file.exists() && ! file.deleteFile())
+    if (! overwrite && file.exists())
         return false;
 
-    if (file.exists())
-        return false;
-
-    if (! file.getParentDirectory().createDirectory().wasOk())
-        return false;
-
-    juce::FileOutputStream stream (file, writeBufferBytes);
-
-    if (! stream.openedOk())
-        return false;
-
-    // The texts are UTF-8 already: written as they are, with their zero byte.
-    return stream.write (text, std::strlen (text) + 1);
+    // The texts are UTF-8 already: written as they are, with their zero byte. An edited copy is
+    // replaced only once the default text is written whole.
+    return WholeFile::write (file, text, std::strlen (text) + 1);
 }
 
 int DefaultScripts::writeAll (const juce::File& folder, bool overwrite)

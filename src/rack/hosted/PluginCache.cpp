@@ -1,11 +1,7 @@
 #include "rack/hosted/PluginCache.h"
 
 #include "platform/UserConfigFolder.h"
-
-namespace
-{
-constexpr int writeBufferBytes = 16384;
-} // namespace
+#include "platform/WholeFile.h"
 
 juce::File PluginCache::getFolder()
 {
@@ -44,17 +40,7 @@ juce::String PluginCache::makeDescriptionText (const juce::PluginDescription& de
 
 bool PluginCache::writeTextFile (const juce::File& file, const juce::String& text)
 {
-    if (file.existsAsFile() && ! file.deleteFile())
-        return false;
-
-    juce::FileOutputStream stream (file, writeBufferBytes);
-
-    if (! stream.openedOk())
-        return false;
-
-    stream.writeText (text, false, false, nullptr);
-    stream.flush();
-    return stream.getStatus().wasOk();
+    return WholeFile::writeText (file, text);
 }
 
 bool PluginCache::isVerified (const juce::File& resultFile)

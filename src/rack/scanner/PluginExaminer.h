@@ -12,6 +12,9 @@
 
 #include "rack/scanner/PluginScreening.h"
 
+#include <memory>
+#include <vector>
+
 namespace PluginExaminer
 {
 /** What an examination found. */
@@ -22,7 +25,14 @@ struct Result
     bool verified = false;    // the marker holds a verified plug-in afterwards
 };
 
+/** The instances an examination made, when its caller keeps them. */
+using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
+
 /** Creates the marker empty (unless it exists, when only the verdict is read) and examines the
-    entry into the folder. */
-Result examine (const PluginScreening::Entry& entry, const juce::File& folder, juce::AudioPluginFormatManager& formats);
+    entry into the folder. Every instance made is deleted at once, or handed to keptInstances when
+    given: the scanner's child keeps them until it ends, since some plug-ins crash when deleted
+    before they have played, which no host does (and which says nothing of how they play). What a
+    plug-in that could not be made said last is kept in the entry's reason file. */
+Result examine (const PluginScreening::Entry& entry, const juce::File& folder, juce::AudioPluginFormatManager& formats,
+                Instances* keptInstances = nullptr);
 } // namespace PluginExaminer

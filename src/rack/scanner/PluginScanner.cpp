@@ -10,7 +10,15 @@ namespace
 {
 constexpr const char* scannerThreadName = "Plugin scanner thread";
 constexpr const char* scanComplete = "Scan Complete!";
-constexpr const char* bitness = "64";
+
+/** Why an examined entry failed: what the examination kept (the plug-in's or its library's last
+    words), or else that the plug-in took the examining process down. */
+juce::String describeFailure (const juce::File& folder, const juce::String& key)
+{
+    const auto reason = PluginScreening::getReasonFile (folder, key).loadFileAsString().trim();
+    return reason.isNotEmpty() ? "could not be loaded: " + reason
+                               : juce::String ("crashed the scan's process while it was made or played");
+}
 } // namespace
 
 PluginScanner::PluginScanner()
@@ -259,8 +267,7 @@ bool PluginScanner::examineInChild (const PluginScreening::Entry& first, const P
         if (killed && i + 1 == done.size())
             writeLine ("... Error: " + entry.key + " did not respond. Are you sure it's correctly installed?");
         else if (! PluginCache::isVerified (PluginScreening::getMarkerFile (staging, entry.key)))
-            writeLine ("... Error: " + entry.key + " could not be opened. Are you sure it's a " + bitness
-                       + "bit plugin? and it's correctly installed?");
+            writeLine ("... Error: " + entry.key + " " + describeFailure (staging, entry.key));
     }
 
     // A child that never created the first marker leaves that entry failed, so the scan moves on.
@@ -302,7 +309,7 @@ void PluginScanner::timerCallback()
     const auto result = PluginExaminer::examine (*entry, getStagingFolder(), *fastFormats);
 
     if (result.numDescriptions == 0)
-        writeLine ("... Error: " + entry->identifier + " could not be opened. Are you sure it's correctly installed?");
+        writeLine ("... Error: " + entry->identifier + " " + describeFailure (getStagingFolder(), entry->key));
 
     if (! marker.existsAsFile())
         writeLine ("Error: Couldnt find " + marker.getFullPathName());

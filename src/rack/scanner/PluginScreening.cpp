@@ -1,13 +1,15 @@
 #include "rack/scanner/PluginScreening.h"
 
+#include "platform/WholeFile.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/settings/SettingsKeys.h"
 #include "rack/settings/SettingsOptions.h"
 
 namespace
 {
-constexpr int writeBufferBytes = 16384;
 constexpr const char* lineEnd = "\r\n";
+constexpr const char* lv2BundleExtension = ".lv2";
+constexpr const char* vst3BundleExtension = ".vst3";
 
 /** Names of the program's own editions: a plug-in whose name holds one is never hosted in itself. */
 constexpr const char* ownProductNames[] = { "Corvella", "Dunmerro" };
@@ -105,6 +107,54 @@ juce::FileSearchPath PluginScreening::makeSearchPath (juce::AudioPluginFormatMan
     return path;
 }
 
+juce::FileSearchPath PluginScreening::searchPathOfFormat (const juce::String& formatName,
+                                                          const juce::FileSearchPath& searchPath)
+{
+    const auto holds = [] (const juce::File& folder, const char* extension) {
+        return folder.hasFileExtension (extension)
+               || ! folder.findChildFiles (juce::File::findFilesAndDirectories, false, juce::String ("*") + extension)
+                        .isEmpty();
+    };
+
+    juce::FileSearchPath own;
+
+    for (int i = 0; i < searchPath.getNumPaths(); ++i)
+    {
+        const auto folder = searchPath[i];
+        const bool lv2 = holds (folder, lv2BundleExtension);
+
+        if (formatName == PluginCache::lv2FormatName ? lv2 : (! lv2 || holds (folder, vst3BundleExtension)))
+            own.addIfNotAlreadyThere (folder);
+    }
+
+    return own;
+}
+
+juce::FileSearchPath PluginScreening::foldersToSearch (juce::AudioPluginFormat& format,
+                                                       const juce::FileSearchPath& searchPath)
+{
+    auto folders = searchPathOfFormat (format.getName(), searchPath);
+
+    if (format.getName() != PluginCache::lv2FormatName)
+        return folders;
+
+    const auto alreadyRead = format.getDefaultLocationsToSearch();
+    juce::FileSearchPath rest;
+
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+    {
+        bool read = false;
+
+        for (int j = 0; j < alreadyRead.getNumPaths() && ! read; ++j)
+            read = folders[i] == alreadyRead[j];
+
+        if (! read)
+            rest.add (folders[i]);
+    }
+
+    return rest;
+}
+
 bool PluginScreening::isSkippedPlugin (const juce::String& name)
 {
     if (name.trim().isEmpty())
@@ -148,7 +198,8 @@ PluginScreening::List PluginScreening::screen (juce::AudioPluginFormatManager& f
             if (format->getName() != formatName)
                 continue;
 
-            for (const auto& identifier : format->searchPathsForPlugins (searchPath, true, false))
+            for (const auto& identifier :
+                 format->searchPathsForPlugins (foldersToSearch (*format, searchPath), true, false))
             {
                 if (isSkippedPlugin (format->getNameOfPluginFromIdentifier (identifier)))
                     continue;
@@ -168,19 +219,7 @@ bool PluginScreening::writeScreeningFile (const juce::File& folder, const List& 
     for (const auto& entry : list)
         text << entry.key << lineEnd << entry.identifier << lineEnd;
 
-    const auto file = folder.getChildFile (screeningFileName);
-
-    if (file.exists() && ! file.deleteFile())
-        return false;
-
-    juce::FileOutputStream stream (file, writeBufferBytes);
-
-    if (! stream.openedOk())
-        return false;
-
-    stream.writeText (text, false, false, nullptr);
-    stream.flush();
-    return stream.getStatus().wasOk();
+    return WholeFile::writeText (folder.getChildFile (screeningFileName), text);
 }
 
 PluginScreening::List PluginScreening::readScreeningFile (const juce::File& folder)
@@ -200,6 +239,11 @@ PluginScreening::List PluginScreening::readScreeningFile (const juce::File& fold
 juce::File PluginScreening::getMarkerFile (const juce::File& folder, const juce::String& key)
 {
     return folder.getChildFile (key + PluginCache::fileExtension);
+}
+
+juce::File PluginScreening::getReasonFile (const juce::File& folder, const juce::String& key)
+{
+    return folder.getChildFile (key + reasonExtension);
 }
 
 std::optional<PluginScreening::Entry> PluginScreening::findNextUnscanned (const List& list, const juce::File& folder)
@@ -251,10 +295,8 @@ juce::FileSearchPath PluginScreening::readSearchPathFile (const juce::File& fold
 void PluginScreening::findIdentifiedPlugins (juce::AudioPluginFormatManager& formats,
                                              const juce::FileSearchPath& searchPath)
 {
-    if (searchPath.getNumPaths() == 0)
-        return;
-
     for (auto* format : formats.getFormats())
         if (format->getName() == PluginCache::lv2FormatName)
-            format->searchPathsForPlugins (searchPath, true, false);
+            if (const auto folders = foldersToSearch (*format, searchPath); folders.getNumPaths() > 0)
+                format->searchPathsForPlugins (folders, true, false);
 }

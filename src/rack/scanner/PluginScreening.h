@@ -65,7 +65,19 @@ bool isSkippedPlugin (const juce::String& name);
 /** The key of an identifier of the format. */
 juce::String makeKey (juce::AudioPluginFormat& format, const juce::String& identifier);
 
-/** Screens the search path with every hosted format of the manager, in its order. */
+/** The folders of the search path that a format searches: an LV2 folder holds ".lv2" bundles
+    (or is one) and nothing else is given to the LV2 format, whose plug-in library reports every
+    other folder as an error; the VST3 format searches every folder but those that hold LV2 bundles
+    and no ".vst3" ones. */
+juce::FileSearchPath searchPathOfFormat (const juce::String& formatName, const juce::FileSearchPath& searchPath);
+
+/** The folders to hand the format's search: its own folders of the path, less those it read when
+    it was made (the LV2 format reads its standard folders at once, and reading them again makes
+    its library report every plug-in there a second time). */
+juce::FileSearchPath foldersToSearch (juce::AudioPluginFormat& format, const juce::FileSearchPath& searchPath);
+
+/** Screens the search path with every hosted format of the manager, in its order, each in its own
+    folders (foldersToSearch()). */
 List screen (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath);
 
 /** Writes "screening.txt" into the folder; false when it cannot be written. */
@@ -78,12 +90,17 @@ List readScreeningFile (const juce::File& folder);
 bool writeSearchPathFile (const juce::File& folder, const juce::FileSearchPath& searchPath);
 juce::FileSearchPath readSearchPathFile (const juce::File& folder);
 
-/** Lets every format that names plug-ins by identifier rather than by file (LV2) search the path,
-    so that it knows the plug-ins there. */
+/** Lets every format that names plug-ins by identifier rather than by file (LV2) search its own
+    folders of the path, so that it knows the plug-ins there. */
 void findIdentifiedPlugins (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath);
 
 /** The marker file of a key in the folder. */
 juce::File getMarkerFile (const juce::File& folder, const juce::String& key);
+
+/** The file in which the examination of a key that failed keeps why (what the plug-in or its
+    format's library said last): the key + reasonExtension, which no cache reader takes. */
+inline constexpr const char* reasonExtension = ".reason";
+juce::File getReasonFile (const juce::File& folder, const juce::String& key);
 
 /** The first entry whose marker file does not exist yet; nothing when every entry is done or the
     folder does not exist. */

@@ -47,9 +47,12 @@ int ScannerChild::run (const juce::StringArray& arguments)
     // loads, so a plug-in that ends this process leaves every entry before it done.
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) batchBudgetMs;
 
+    // The instances made stay until the process ends: it ends without deleting them.
+    auto* kept = new PluginExaminer::Instances();
+
     do
     {
-        PluginExaminer::examine (*next, folder, formats);
+        PluginExaminer::examine (*next, folder, formats, kept);
         next = PluginScreening::findNextUnscanned (list, folder);
     } while (next.has_value() && juce::Time::getMillisecondCounter() < end);
 

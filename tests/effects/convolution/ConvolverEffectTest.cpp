@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace impulse_fixtures;
 
 TEST (ConvolverEffect, ABuiltInCabinetForItsDescriptionOnlyHoldsNothing)
@@ -70,6 +72,47 @@ TEST (ConvolverEffect, ABuiltInCabinetPlaysItsResponseWithoutAllocating)
         for (int i = 0; i < 485; ++i)
             ASSERT_NEAR (output.getSample (c, i), gain * response[i], 1e-5f) << c << ", " << i;
         EXPECT_LT (output.getMagnitude (c, 485, 2048 - 485), 1e-5f);
+    }
+}
+
+TEST (ConvolverEffect, EveryBuiltInCabinetSoundsAsLoudAtEveryHostRate)
+{
+    // The gain of each cabinet on a low and a middle tone, against its gain at 44.1 kHz.
+    const double hostRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    const double tones[] = { 110.0, 1000.0 };
+
+    for (const auto& builtIn : ConvolverEffect::builtInCabinets)
+    {
+        for (const double tone : tones)
+        {
+            double gainAt44k = 0.0;
+
+            for (const double hostRate : hostRates)
+            {
+                SCOPED_TRACE (testing::Message() << builtIn.name << ", " << tone << " Hz at " << hostRate << " Hz");
+                ConvolverEffect cabinet (builtIn.name, ConvolverEffect::cabinetKind, builtIn.id, false, (int) hostRate,
+                                         512);
+                ASSERT_NE (cabinet.getProcessor(), nullptr);
+                cabinet.getProcessor()->setNonRealtime (true);
+
+                const int length = (int) (hostRate / 4); // a quarter of a second
+                juce::AudioBuffer<float> input (2, length);
+                for (int i = 0; i < length; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        input.setSample (
+                            c, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * tone * i / hostRate));
+
+                const auto output = run (cabinet, input, 512);
+                const int settled = length / 2; // the response is 11 ms long
+                const double gainDb =
+                    juce::Decibels::gainToDecibels (output.getRMSLevel (0, settled, length - settled)
+                                                    / input.getRMSLevel (0, settled, length - settled));
+                if (hostRate == hostRates[0])
+                    gainAt44k = gainDb;
+                else
+                    EXPECT_NEAR (gainDb, gainAt44k, 0.5);
+            }
+        }
     }
 }
 

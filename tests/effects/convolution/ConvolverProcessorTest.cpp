@@ -107,6 +107,7 @@ TEST (ConvolverProcessor, OutputGain)
 
     const std::vector<float> unit { 1.0f };
     const std::vector<float> quiet (1000, 0.01f); // energy 0.1, and about 0.11 at 48 kHz
+    const std::vector<float> loud (1000, 0.1f);   // energy 10, and about 21.8 at 96 kHz
 
     const Case cases[] = {
         { "unit energy", { unit }, 44100, 44100.0, 1.0f },
@@ -114,6 +115,11 @@ TEST (ConvolverProcessor, OutputGain)
         { "energy 4 in channel 1", { unit, { 2.0f } }, 44100, 44100.0, 0.5f },
         { "a 96 kHz response at 96 kHz keeps its level", { unit }, 96000, 96000.0, 1.0f },
         { "44.1 kHz to 48 kHz: the rate ratio", { quiet }, 44100, 48000.0, 0.91875f },
+        // Energy 10 at its own rate: the same unit-energy gain at every host rate, times the ratio.
+        { "a loud response at 44.1 kHz", { loud }, 44100, 44100.0, (float) (1.0 / std::sqrt (10.0)) },
+        { "a loud response at 48 kHz", { loud }, 44100, 48000.0, (float) (0.91875 / std::sqrt (10.0)) },
+        { "a loud response at 96 kHz", { loud }, 44100, 96000.0, (float) (44100.0 / 96000.0 / std::sqrt (10.0)) },
+        { "a loud response at 192 kHz", { loud }, 44100, 192000.0, (float) (44100.0 / 192000.0 / std::sqrt (10.0)) },
     };
 
     for (const auto& c : cases)

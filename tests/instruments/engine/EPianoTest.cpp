@@ -115,10 +115,11 @@ TEST (EPiano, ANoteBelowTheLowestRootIsPitchedDownFromIt)
     e.set (mdaEPiano::randomDetuning, 0.0f);
     e.play (midiOf ({ on (36, 100), on (24, 100) }));
 
-    // Twelve semitones below the root the phase step is half the root's.
+    // Twelve semitones below the root the phase step is half the root's. At the root it plays the
+    // table at its own rate, less the recording's measured offset from the root (group 2).
     const auto root = e.engine.getVoice (0).delta, below = e.engine.getVoice (1).delta;
     EXPECT_NEAR ((double) below / root, 0.5, 1.0e-4);
-    EXPECT_NEAR (root / 65536.0, 32000.0 / rate, 1.0e-4);
+    EXPECT_NEAR (root / 65536.0, 32000.0 / rate * std::pow (2.0, -EPianoSamples::pitchOffsetCents[2] / 1200.0), 1.0e-4);
 }
 
 TEST (EPiano, TheSeventeenthNoteOfSixteenVoicesStealsTheFirstOfTheQuietest)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 
 using fixtures::note;
 
@@ -136,6 +137,64 @@ TEST (SampleTables, EveryElectricPianoRecordingSoundsAtItsRoot)
             expectInTune (synth, root, layerLevels[layer], 0.03, loopFrom + 0.05);
         }
     }
+}
+
+namespace
+{
+/** The pitch of a note over its first eight harmonics: each harmonic's frequency divided by its
+    number, averaged with the harmonics' magnitudes as weights. */
+double pitchOverEightHarmonics (const std::vector<float>& sound, double rate, double expectedHz)
+{
+    double weighted = 0.0, weights = 0.0;
+    for (int h = 1; h <= 8; ++h)
+    {
+        const auto found = fixtures::measureFundamental (sound.data(), (int) sound.size(), rate, h * expectedHz);
+        weighted += found.magnitude * found.hz / h;
+        weights += found.magnitude;
+    }
+    return weights > 0.0 ? weighted / weights : 0.0;
+}
+
+/** An electric piano without random detuning, its notes sounding long. */
+EPianoSynth::Ptr steadyElectricPiano()
+{
+    EPianoSynth::Ptr piano (new EPianoSynth());
+    piano->setParameter (mdaEPiano::randomDetuning, 0.0);
+    piano->setParameter (mdaEPiano::envelopeDecay, 1.0);
+    return piano;
+}
+
+double electricPianoCents (int key, float level)
+{
+    auto piano = steadyElectricPiano();
+    fixtures::EngineInstrumentRig rig (*static_cast<EPianoSynth*> (piano.get()), 44100, 512);
+    rig.hold ({ note (1, key, 1, level) }, 0.5);
+    const auto expected = fixtures::midiToHz (key);
+    return fixtures::centsBetween (pitchOverEightHarmonics (rig.stretch (0.1, 0.3), 44100.0, expected), expected);
+}
+} // namespace
+
+TEST (SampleTables, EveryElectricPianoRecordingIsInTuneOverItsFirstEightHarmonics)
+{
+    constexpr double inTuneCents = 3.0;
+    const float layerLevels[EPianoSamples::numLayers] = { 40.0f, 64.0f, 100.0f };
+
+    for (int range = 0; range < EPianoSamples::numRanges; ++range)
+    {
+        for (int layer = 0; layer < EPianoSamples::numLayers; ++layer)
+        {
+            const auto root = EPianoSamples::keyGroups[(size_t) (range * EPianoSamples::numLayers)].root;
+            const double cents = electricPianoCents (root, layerLevels[layer]);
+            std::cout << "electric piano group " << range * EPianoSamples::numLayers + layer << " (key " << root
+                      << ", layer " << layer << "): " << juce::String (cents, 2) << " cents\n";
+            EXPECT_NEAR (cents, 0.0, inTuneCents) << "key " << root << ", layer " << layer;
+        }
+    }
+
+    // The notes of a bass, as the recogniser plays them (at full velocity), each from its range's
+    // recording.
+    for (int key = 28; key <= 47; ++key)
+        EXPECT_NEAR (electricPianoCents (key, 127.0f), 0.0, inTuneCents) << "key " << key;
 }
 
 TEST (SampleTables, EveryPianoRecordingSoundsAtItsRoot)

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <tuple>
 
 using fixtures::keysOf;
@@ -238,10 +240,10 @@ TEST (DefaultScripts, TheHarmonizerAddsTheChordOfEachDegreeOfTheKey)
         { 1, 62, { 62, 65, 69 } }, // D: degree 2, minor
         { 1, 65, { 65, 69, 72 } }, // F: degree 4, major
         { 1, 69, { 69, 72, 76 } }, // A: degree 6, minor
-        { 1, 71, { 71, 74, 79 } }, // B: degree 7, the chord of 0, 3 and 8
+        { 1, 71, { 71, 74, 77 } }, // B: degree 7, diminished
         { 1, 61, { 61 } },         // C#: not in C major
         { 2, 61, { 61, 65, 68 } }, // in C# major it is the root
-        { 8, 66, { 66, 69, 74 } }, // F# is the seventh degree of G major
+        { 8, 66, { 66, 69, 72 } }, // F# is the seventh degree of G major
     };
 
     for (const auto& c : cases)
@@ -361,6 +363,110 @@ TEST (DefaultScripts, ScaleFilterLetsOnlyTheScalesNotesThrough)
     }
 
     EXPECT_EQ (rig.machine->getParameterText (1), "Chromatic");
+}
+
+TEST (DefaultScripts, EveryScaleAndChordOfTheHelpersHoldsTheNotesItsNameSays)
+{
+    // What each name means, in semitones above the root, written from music theory and not from
+    // the helpers.
+    const std::map<juce::String, std::vector<int>> meanings {
+        { "Major", { 0, 2, 4, 5, 7, 9, 11 } },
+        { "Minor", { 0, 2, 3, 5, 7, 8, 10 } },
+        { "Harmonic Minor", { 0, 2, 3, 5, 7, 8, 11 } },
+        { "Melodic Minor", { 0, 2, 3, 5, 7, 9, 11 } },
+        { "Dorian", { 0, 2, 3, 5, 7, 9, 10 } },
+        { "Locrian", { 0, 1, 3, 5, 6, 8, 10 } },
+        { "Diminished", { 0, 2, 3, 5, 6, 8, 9, 11 } },
+        { "Augmented", { 0, 3, 4, 7, 8, 11 } },
+        { "Spanish", { 0, 1, 3, 4, 5, 6, 8, 10 } },
+        { "Flamenco", { 0, 1, 3, 4, 5, 7, 8, 10 } },
+        { "Mixolydian", { 0, 2, 4, 5, 7, 9, 10 } },
+        { "Lydian", { 0, 2, 4, 6, 7, 9, 11 } },
+        { "Lydian Minor", { 0, 2, 4, 6, 7, 8, 10 } },
+        { "Lydian Augmented", { 0, 2, 4, 6, 8, 9, 11 } },
+        { "Lydian Dominant", { 0, 2, 4, 6, 7, 9, 10 } },
+        { "Blues", { 0, 3, 5, 6, 7, 10 } },
+        { "Chromatic", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+    };
+    const std::map<juce::String, std::vector<int>> chordMeanings {
+        { "Major", { 0, 4, 7 } },
+        { "Minor", { 0, 3, 7 } },
+        { "Diminished", { 0, 3, 6 } },
+    };
+
+    {
+        DefaultMachine rig ("Scale Filter");
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+        const int scaleIndex = rig.parameterIndex ("scale");
+        std::set<juce::String> seen;
+
+        for (int scale = 1; scale <= (int) meanings.size(); ++scale)
+        {
+            rig.set ("root", 1);
+            rig.set ("scale", scale);
+            const auto name = rig.machine->getParameterText (scaleIndex);
+            SCOPED_TRACE (name);
+            ASSERT_EQ (meanings.count (name), 1u) << "a scale of an unknown name";
+            seen.insert (name);
+
+            std::vector<TrackedNote> octave;
+            for (int p = 60; p < 72; ++p)
+                octave.push_back (note (1, p, 1));
+            std::vector<int> offsets;
+            for (const int pitch : pitchesOf (rig.block (octave)))
+                offsets.push_back (pitch - 60);
+            EXPECT_EQ (offsets, meanings.at (name));
+            EXPECT_TRUE (rig.block ({}).empty());
+        }
+
+        EXPECT_EQ (seen.size(), meanings.size()) << "every name once";
+    }
+
+    // A machine of the test's own plays each chord of the helpers on the note it hears.
+    fixtures::ScriptFolder scripts;
+    scripts.write ("Helpers/Chords.lua", DefaultScriptTexts::chords);
+    scripts.write ("Chord Player.lua", R"lua(Include("Helpers/Chords.lua")
+chord = 1
+function OnStart(info)
+    List("chord", 0, table.unpack(ChordNames))
+end
+function OnNote(channel, pitch, velocity)
+    for i = 1, #Chords[chord] do
+        Note(channel, pitch + Chords[chord][i], velocity)
+    end
+end
+)lua");
+    ModuleContext context;
+    context.userFolder = [&] (const juce::String& key) { return key == "MIDIMachines" ? scripts.get() : juce::File(); };
+    juce::PluginDescription description;
+    description.pluginFormatName = "MidiMachine";
+    description.fileOrIdentifier = "Chord Player.lua";
+    juce::String error;
+    const auto module = getModuleRegistry().create (description, context, false, error);
+    auto* player = dynamic_cast<LuaMidiProcessor*> (module.get());
+    ASSERT_NE (player, nullptr) << error;
+
+    TarvexFrame input;
+    input.frameDuration = frameMs;
+    juce::AudioBuffer<float> audio;
+
+    for (int chord = 1; chord <= (int) chordMeanings.size(); ++chord)
+    {
+        player->setParameter (0, chord);
+        const auto name = player->getParameterText (0);
+        SCOPED_TRACE (name);
+        ASSERT_EQ (chordMeanings.count (name), 1u) << "a chord of an unknown name";
+
+        input.notes = { note (1, 71, 1) };
+        player->process (audio, &input);
+        std::vector<int> offsets;
+        for (const int pitch : pitchesOf (player->outputFrame.notes))
+            offsets.push_back (pitch - 71);
+        EXPECT_EQ (offsets, chordMeanings.at (name));
+
+        input.notes.clear();
+        player->process (audio, &input);
+    }
 }
 
 TEST (DefaultScripts, MachineGunStrikesHeldNotesAgainAtItsTempo)

@@ -67,7 +67,7 @@ TEST (PluginScanner, ASafeScanMarksTheHangingAndCrashingPluginsFailedAndEnds)
     EXPECT_EQ (rig.describe(), goodPlugins);
 
     EXPECT_EQ (countLinesContaining (lines, "did not respond"), 2) << lines.joinIntoString ("\n"); // VST3, LV2
-    EXPECT_EQ (countLinesContaining (lines, "could not be opened"), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (countLinesContaining (lines, "crashed the scan's process"), 2) << lines.joinIntoString ("\n");
     EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 10);
 
     for (const auto* key : { "VST3_PelvanoreTestHang", "VST3_PelvanoreTestCrash" })

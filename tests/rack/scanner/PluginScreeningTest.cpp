@@ -60,6 +60,35 @@ TEST (PluginScreening, TheScreeningFileRoundTripsAndTheNextEntryIsTheFirstWithou
     folder.deleteRecursively();
 }
 
+TEST (PluginScreening, EachFormatSearchesOnlyItsOwnFolders)
+{
+    const auto root = fixtures::makeTemporaryFolder ("pelvanore-search-");
+    const auto lv2 = root.getChildFile ("lv2"), vst3 = root.getChildFile ("vst3"), both = root.getChildFile ("both"),
+               vendor = root.getChildFile ("vendor"), empty = root.getChildFile ("empty");
+    lv2.getChildFile ("reverb.lv2").createDirectory();
+    vst3.getChildFile ("Delay.vst3").createDirectory();
+    both.getChildFile ("eq.lv2").createDirectory();
+    both.getChildFile ("Eq.vst3").createDirectory();
+    vendor.getChildFile ("Maker/Synth.vst3").createDirectory(); // VST3 allows a maker's sub-folder
+    empty.createDirectory();
+
+    juce::FileSearchPath all;
+    for (const auto& folder : { lv2, vst3, both, vendor, empty, lv2.getChildFile ("reverb.lv2") })
+        all.add (folder);
+
+    const auto foldersOf = [&] (const char* format) {
+        juce::StringArray names;
+        const auto path = PluginScreening::searchPathOfFormat (format, all);
+        for (int i = 0; i < path.getNumPaths(); ++i)
+            names.add (path[i].getRelativePathFrom (root));
+        return names;
+    };
+
+    EXPECT_EQ (foldersOf ("LV2"), juce::StringArray ({ "lv2", "both", "lv2/reverb.lv2" }));
+    EXPECT_EQ (foldersOf ("VST3"), juce::StringArray ({ "vst3", "both", "vendor", "empty" }));
+    root.deleteRecursively();
+}
+
 TEST (PluginFolderList, AddsOnceRemovesByRowAndWritesTheSetting)
 {
     PluginFolderList folders ("/a;\"/b;c\";;/d");
