@@ -9,6 +9,7 @@
 #include "rack/FailedModules.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginScreening.h"
+#include "rack/settings/SettingsOptions.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,9 @@ TEST (WholeFile, EveryWriterKeepsTheOldFileWhenAWriteStopsHalfWay)
         screening.push_back (
             { "VST3:" + juce::String (i), "/usr/lib/vst3/plug-in number " + juce::String (i) + ".vst3" });
 
+    juce::StringPairArray settingsValues;
+    settingsValues.set ("patch", longText);
+
     const auto modules = folder.getChildFile ("Modules");
     modules.createDirectory();
     const auto failedList = FailedModules::listFileIn (modules);
@@ -120,6 +124,8 @@ TEST (WholeFile, EveryWriterKeepsTheOldFileWhenAWriteStopsHalfWay)
           } },
         { "the patches", folder.getChildFile ("BassPatches/Mine.opatch"),
           [&] { PatchLibrary::writePatchFile ("Mine", longText, folder.getChildFile ("BassPatches")); } },
+        { "the settings", folder.getChildFile ("Dunmerro.settings"),
+          [&] { writeSettingsFile (folder.getChildFile ("Dunmerro.settings"), settingsValues); } },
         { "the failed modules' list", failedList,
           [&] { FailedModules (failedList).markFailed (modules.getChildFile ("module.so"), longText); } },
     };

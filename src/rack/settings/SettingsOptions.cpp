@@ -2,6 +2,7 @@
 
 #include "model/SafeXml.h"
 #include "platform/UserConfigFolder.h"
+#include "platform/WholeFile.h"
 
 namespace
 {
@@ -111,7 +112,7 @@ bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& val
         value->setAttribute ("val", values.getAllValues()[i]);
     }
 
-    return document.writeTo (file);
+    return WholeFile::writeText (file, document.toString());
 }
 
 juce::String findProblemInSettings (juce::PropertiesFile& properties)
