@@ -33,32 +33,6 @@ bool isResult (UpdateMessage::Kind kind)
            || kind == UpdateMessage::Kind::newVersion;
 }
 
-juce::String describe (const UpdateMessage& message)
-{
-    switch (message.kind())
-    {
-        case UpdateMessage::Kind::failed:
-            return "f" + dynamic_cast<const UpdateCheckerFailedMessage&> (message).error;
-        case UpdateMessage::Kind::instruments:
-            return "i" + dynamic_cast<const UpdateCheckerBlacklistMessage&> (message).instruments;
-        case UpdateMessage::Kind::latest:
-            return "l";
-        case UpdateMessage::Kind::newVersion:
-        {
-            const auto& update = dynamic_cast<const UpdateCheckerNewVersionMessage&> (message);
-            return "n" + update.server + "/" + update.version + "/" + update.whatsNew.joinIntoString ("\n");
-        }
-        case UpdateMessage::Kind::sampleBank:
-        {
-            const auto& bank = dynamic_cast<const UpdateCheckerSampleBankMessage&> (message).record;
-            return "b" + bank.server + "/" + bank.name + "/" + bank.format + "/" + bank.version + "/" + bank.download
-                   + "/" + bank.copyright;
-        }
-    }
-
-    std::abort();
-}
-
 void checkOrder (const std::vector<UpdateMessage::Ptr>& messages, int ownVersion)
 {
     if (messages.empty())
@@ -112,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     require (parsed.isVoid() == first.empty());
 
     for (size_t i = 0; i < first.size(); ++i)
-        require (describe (*first[i]) == describe (*second[i]));
+        require (first[i]->describe() == second[i]->describe());
 
     checkOrder (first, context.ownVersion);
 

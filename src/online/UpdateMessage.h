@@ -36,6 +36,12 @@ public:
 
     Kind kind() const noexcept { return messageKind; }
 
+    /** The message as one line, for the log: "failed: " + the reason, "instruments: " + the text,
+        "latest", "new version: " + version + " from " + server + " [" + what's-new lines joined by
+        "|" + "]", or "sample bank: " + name, format, version, download and copyright, joined by
+        blanks, + " from " + server. */
+    virtual juce::String describe() const = 0;
+
 protected:
     explicit UpdateMessage (Kind k) noexcept
         : messageKind (k)
@@ -56,6 +62,8 @@ public:
     {
     }
 
+    juce::String describe() const override { return "failed: " + error; }
+
     const juce::String error;
 };
 
@@ -69,6 +77,8 @@ public:
     {
     }
 
+    juce::String describe() const override { return "instruments: " + instruments; }
+
     const juce::String instruments;
 };
 
@@ -80,6 +90,8 @@ public:
         : UpdateMessage (Kind::latest)
     {
     }
+
+    juce::String describe() const override { return "latest"; }
 };
 
 /** A newer version of this product: the download server's host, the version's text as the file
@@ -96,6 +108,11 @@ public:
     {
     }
 
+    juce::String describe() const override
+    {
+        return "new version: " + version + " from " + server + " [" + whatsNew.joinIntoString ("|") + "]";
+    }
+
     const juce::String server;
     const juce::String version;
     const juce::StringArray whatsNew;
@@ -109,6 +126,12 @@ public:
         : UpdateMessage (Kind::sampleBank),
           record (bank)
     {
+    }
+
+    juce::String describe() const override
+    {
+        return "sample bank: " + record.name + " " + record.format + " " + record.version + " " + record.download + " "
+               + record.copyright + " from " + record.server;
     }
 
     const SampleBankRecord record;

@@ -20,33 +20,6 @@ constexpr const char* productName = "Dunmerro";
 constexpr const char* ownVersionText = "1.2.1";
 constexpr int finishWaitMs = 20000; // a bound for a run against the loopback server, never reached
 
-juce::String describe (const UpdateMessage& message)
-{
-    switch (message.kind())
-    {
-        case UpdateMessage::Kind::failed:
-            return "failed: " + dynamic_cast<const UpdateCheckerFailedMessage&> (message).error;
-        case UpdateMessage::Kind::instruments:
-            return "instruments: " + dynamic_cast<const UpdateCheckerBlacklistMessage&> (message).instruments;
-        case UpdateMessage::Kind::latest:
-            return "latest";
-        case UpdateMessage::Kind::newVersion:
-        {
-            const auto& update = dynamic_cast<const UpdateCheckerNewVersionMessage&> (message);
-            return "new: " + update.version + " from " + update.server + " [" + update.whatsNew.joinIntoString ("|")
-                   + "]";
-        }
-        case UpdateMessage::Kind::sampleBank:
-        {
-            const auto& bank = dynamic_cast<const UpdateCheckerSampleBankMessage&> (message).record;
-            return "bank: " + bank.name + " " + bank.format + " " + bank.version + " " + bank.download + " "
-                   + bank.copyright + " from " + bank.server;
-        }
-    }
-
-    return "?";
-}
-
 bool waitUntilFinished (const UpdateCheckerThread& checker)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + finishWaitMs;
@@ -67,7 +40,7 @@ juce::StringArray takeAll (UpdateCheckerThread& checker)
     juce::StringArray taken;
 
     while (auto message = checker.takeMessage())
-        taken.add (describe (*message));
+        taken.add (message->describe());
 
     return taken;
 }
@@ -132,11 +105,11 @@ TEST (UpdateCheckerThread, PostsWhatTheUpdateFileSays)
         { "a release outranks a newer beta in the bass edition",
           updateFile (entry (dunmerro, "1.4.0beta") + "," + entry (dunmerro, "1.3.0")),
           Edition::bass,
-          { "instruments: ", "instruments: ", "new: 1.3.0 from downloads.example []" } },
+          { "instruments: ", "instruments: ", "new version: 1.3.0 from downloads.example []" } },
         { "the newest wins, beta or not, in the guitar edition",
           updateFile (entry (dunmerro, "1.4.0beta") + "," + entry (dunmerro, "1.3.0")),
           Edition::guitar,
-          { "instruments: ", "instruments: ", "new: 1.4.0beta from downloads.example []" } },
+          { "instruments: ", "instruments: ", "new version: 1.4.0beta from downloads.example []" } },
         { "a later older entry replaces a newer one",
           updateFile (entry (dunmerro, "1.3.0") + "," + entry (dunmerro, "1.0.0")),
           Edition::bass,
@@ -152,7 +125,7 @@ TEST (UpdateCheckerThread, PostsWhatTheUpdateFileSays)
         { "the Mac download key means nothing here",
           updateFile (entry (dunmerro, "1.3.0", ", \"download-mac\": \"pkg.zip\"")),
           Edition::bass,
-          { "instruments: ", "new: 1.3.0 from downloads.example []" } },
+          { "instruments: ", "new version: 1.3.0 from downloads.example []" } },
         { "a version that does not parse",
           updateFile (entry (dunmerro, "soon")),
           Edition::bass,
@@ -160,7 +133,7 @@ TEST (UpdateCheckerThread, PostsWhatTheUpdateFileSays)
         { "a name that differs in case matches",
           updateFile (entry ("\"dUNMERRO\"", "1.3.0", ", \"whatsnew\": [\"Faster\", 2, null]")),
           Edition::bass,
-          { "instruments: ", "new: 1.3.0 from downloads.example [Faster|2|]" } },
+          { "instruments: ", "new version: 1.3.0 from downloads.example [Faster|2|]" } },
         { "a numeric name is skipped",
           updateFile (entry ("42", "1.3.0")),
           Edition::bass,
@@ -181,8 +154,9 @@ TEST (UpdateCheckerThread, PostsWhatTheUpdateFileSays)
                           + entry (dunmerro, "1.2.5", ", \"instruments\": \"b\", \"whatsnew\": [\"x\"]"),
                       bank (1) + ", 7, " + bank (2)),
           Edition::bass,
-          { "instruments: a", "instruments: b", "bank: Bank 1 SFZ 1 http://x/b.zip c from downloads.example",
-            "bank: Bank 2 SFZ 1 http://x/b.zip c from downloads.example", "new: 1.3.0 from downloads.example []" } },
+          { "instruments: a", "instruments: b", "sample bank: Bank 1 SFZ 1 http://x/b.zip c from downloads.example",
+            "sample bank: Bank 2 SFZ 1 http://x/b.zip c from downloads.example",
+            "new version: 1.3.0 from downloads.example []" } },
     };
 
     fixtures::LoopbackServer server;
@@ -201,7 +175,7 @@ TEST (UpdateCheckerThread, AFetchThatBringsNoDocumentIsADownloadFailure)
 {
     const auto file = updateFile (entry ("\"Dunmerro\"", "1.3.0"));
     const auto padding = (size_t) UpdateCheckerThread::maxFileBytes - file.size();
-    const juce::StringArray announced { "instruments: ", "new: 1.3.0 from downloads.example []" };
+    const juce::StringArray announced { "instruments: ", "new version: 1.3.0 from downloads.example []" };
 
     const struct
     {
@@ -274,9 +248,9 @@ TEST (UpdateCheckerThread, AFullQueueKeepsTheLastBanksAndTheResult)
     reader.join();
 
     ASSERT_EQ (taken.size(), UpdateMessageQueue::capacity);
-    EXPECT_EQ (taken[0], "bank: Bank 52 SFZ 1 http://x/b.zip c from downloads.example");
-    EXPECT_EQ (taken[97], "bank: Bank 149 SFZ 1 http://x/b.zip c from downloads.example");
-    EXPECT_EQ (taken[98], "new: 1.3.0 from downloads.example []");
+    EXPECT_EQ (taken[0], "sample bank: Bank 52 SFZ 1 http://x/b.zip c from downloads.example");
+    EXPECT_EQ (taken[97], "sample bank: Bank 149 SFZ 1 http://x/b.zip c from downloads.example");
+    EXPECT_EQ (taken[98], "new version: 1.3.0 from downloads.example []");
 }
 
 TEST (UpdateCheckerThread, ASecondStartShowsOnlyItsOwnRun)
@@ -292,7 +266,7 @@ TEST (UpdateCheckerThread, ASecondStartShowsOnlyItsOwnRun)
     // The first window takes one message and goes; the rest stays queued.
     const auto first = checker.takeMessage();
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (describe (*first), "instruments: first");
+    EXPECT_EQ (first->describe(), "instruments: first");
 
     server.setUpdateFile (updateFile (entry ("\"Dunmerro\"", "1.2.1", ", \"instruments\": \"second\"")));
     server.setBehaviour (Behaviour::drip, 2); // the second run takes a while
