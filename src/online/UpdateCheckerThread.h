@@ -70,9 +70,9 @@ public:
     static Settings makeSettings (const juce::String& versionFileUrl, const juce::String& versionText, Edition edition);
 
     /** Starts a run with these settings: clears the finished flag, drops what an earlier run
-        left queued and starts the thread. False, and nothing changes, while a run is still going
-        (its own results are then the ones to take) or when no thread could be started. Message
-        thread. */
+        left queued and starts the thread. False while a run is still going (nothing changes; its
+        results are then the ones to take), and false when no thread could be started (finished
+        is then set, with nothing queued). Message thread. */
     bool start (const Settings& settingsForRun);
 
     /** True once the latest run has posted everything it will post; false from start() until
