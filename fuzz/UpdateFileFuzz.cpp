@@ -1,6 +1,7 @@
 // libFuzzer target for the reader of the maker's update file (UpdateFileReader with its bounded
-// JSON reader) and the version-text parser: the input is the body the server sends. The first
-// byte chooses the edition's beta ranking and the running version; the rest is the document.
+// JSON reader) and the version-text parser on the file's versions: the input is the body the
+// server sends. The first byte chooses the edition's beta ranking and the running version; the
+// rest is the document.
 //
 // Checked on every input: no memory or undefined-behaviour fault, and no stack exhaustion however
 // deep the document nests; reading the same bytes twice gives the same messages; the messages are
@@ -90,7 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     checkOrder (first, context.ownVersion);
 
-    // The version parser on the same bytes as text.
-    parseVersionNumber (juce::String::fromUTF8 (document, (int) std::min<size_t> (documentSize, 64)));
+    // The version parser on every version text of the file (the reader parses the products'
+    // itself); texts the reader made, since a juce::String must hold valid UTF-8.
+    for (const auto& message : first)
+        if (const auto* bank = dynamic_cast<const UpdateCheckerSampleBankMessage*> (message.get()))
+            parseVersionNumber (bank->record.version);
+
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "online/JsonDocumentReader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -435,10 +437,29 @@ private:
         }
         else
         {
-            value = juce::String (start, (size_t) (next - start)).getDoubleValue();
+            value = readDouble (start, next);
         }
 
         return true;
+    }
+
+    // A number in JSON's grammar as a double, independent of the locale (JUCE's reader overflows an
+    // int on a long exponent). Beyond the double range: infinity, or zero for a tiny number.
+    static double readDouble (const char* start, const char* stop) noexcept
+    {
+        double number = 0;
+        const auto [end, error] = std::from_chars (start, stop, number);
+
+        if (error == std::errc::result_out_of_range)
+        {
+            const auto negative = *start == '-';
+            const auto* const exponent = std::find_if (start, stop, [] (char c) { return c == 'e' || c == 'E'; });
+            const auto tiny = exponent != stop && exponent + 1 != stop && exponent[1] == '-';
+            number = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+            return negative ? -number : number;
+        }
+
+        return error == std::errc() && end == stop ? number : 0.0;
     }
 
     // Whether the digits between start and stop (an optional '-', then digits) make a number

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -84,6 +85,9 @@ TEST (JsonDocumentReader, ReadsValuesAsJucesParserWould)
     EXPECT_TRUE (document["real"].isDouble());
     EXPECT_EQ (document["real"].toString(), "1.5");
     EXPECT_DOUBLE_EQ ((double) document["exponent"], 200.0);
+    EXPECT_TRUE (std::isinf ((double) readJson ("[1e99999999999999999999]")[0]))
+        << "JUCE's reader overflows an int here";
+    EXPECT_EQ ((double) readJson ("[-1e-99999999999999999999]")[0], 0.0);
 
     EXPECT_EQ (document["text"].toString(), juce::String::fromUTF8 ("a\"b\\c/d\n\xc3\xa9\xf0\x9f\x8e\xb8"));
     EXPECT_EQ (document["lone"].toString(), juce::String::fromUTF8 ("x\xef\xbf\xbdy")) << "a lone surrogate";
