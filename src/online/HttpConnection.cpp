@@ -165,6 +165,19 @@ HttpConnection::Outcome HttpConnection::post (const Target& target, const uint8_
                                               const Options& options, HttpReplyParser& parser,
                                               const std::function<void()>& onRead)
 {
+    return send (Method::post, target, body, bodySize, options, parser, onRead);
+}
+
+HttpConnection::Outcome HttpConnection::get (const Target& target, const Options& options, HttpReplyParser& parser,
+                                             const std::function<void()>& onRead)
+{
+    return send (Method::get, target, nullptr, 0, options, parser, onRead);
+}
+
+HttpConnection::Outcome HttpConnection::send (Method method, const Target& target, const uint8_t* body, size_t bodySize,
+                                              const Options& options, HttpReplyParser& parser,
+                                              const std::function<void()>& onRead)
+{
     const auto deadline = options.deadlineMs == Options::noDeadline ? INT64_MAX : nowMs() + options.deadlineMs;
 
     if (isLoopbackOnly() && target.host != loopbackHost)
@@ -183,10 +196,15 @@ HttpConnection::Outcome HttpConnection::post (const Target& target, const uint8_
         const auto hostField = target.host.find (':') != std::string::npos ? "[" + target.host + "]" : target.host;
 
         std::string request;
-        request += "POST " + target.path + " HTTP/1.1\r\n";
+        request += (method == Method::post ? "POST " : "GET ") + target.path + " HTTP/1.1\r\n";
         request += "Host: " + hostField + (target.port != defaultPort ? ":" + std::to_string (target.port) : "");
         request += "\r\nUser-Agent: " + options.userAgent;
-        request += "\r\nConnection: close\r\nContent-Length: " + std::to_string (bodySize) + "\r\n\r\n";
+        request += "\r\nConnection: close\r\n";
+
+        if (method == Method::post)
+            request += "Content-Length: " + std::to_string (bodySize) + "\r\n";
+
+        request += "\r\n";
 
         if (bodySize > 0)
             request.append (reinterpret_cast<const char*> (body), bodySize);
@@ -391,6 +409,11 @@ void HttpConnection::closeSocket() noexcept
         ::close (socketHandle);
 
     socketHandle = -1;
+}
+
+std::string HttpConnection::programUserAgent()
+{
+    return PELVANORE_PRODUCT_NAME "/" PELVANORE_VERSION_STRING;
 }
 
 const char* HttpConnection::describe (Outcome outcome) noexcept

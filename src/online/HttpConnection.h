@@ -1,7 +1,7 @@
 #pragma once
 
-// One HTTP/1.1 POST over a plain TCP connection ("http://" only; there is no TLS), for the
-// download client. It exists, instead of JUCE's URL streams, because the client must bound
+// One HTTP/1.1 request (POST or GET) over a plain TCP connection ("http://" only; there is no
+// TLS), for the download client and the update checker. It exists, instead of JUCE's URL streams, because the client must bound
 // every request: JUCE's Linux stream (built without curl) connects without a time-out, reads
 // with MSG_WAITALL so that neither a size cap nor a deadline can act while a read blocks, and
 // cancels by closing the socket under the reading thread. Here:
@@ -17,8 +17,8 @@
 // setLoopbackOnly(true), which the test programs call first, refuses every host but the literal
 // 127.0.0.1, so that no test can reach the network.
 //
-// Threads: post() on one thread at a time (the download client's request thread); cancel()
-// from any thread.
+// Threads: post() and get() on one thread at a time (the download client's request thread, the
+// update checker's thread); cancel() from any thread.
 
 #include "online/HttpReplyParser.h"
 
@@ -78,12 +78,20 @@ public:
     Outcome post (const Target& target, const uint8_t* body, size_t bodySize, const Options& options,
                   HttpReplyParser& parser, const std::function<void()>& onRead = {});
 
-    /** Ends a post() in progress at its next wait, or the next post() at once. Any thread. */
+    /** Sends a GET for the target's path (no body) and reads the reply into the parser, with the
+        same waits, limits and checks as post(). */
+    Outcome get (const Target& target, const Options& options, HttpReplyParser& parser,
+                 const std::function<void()>& onRead = {});
+
+    /** Ends a request in progress at its next wait, or the next request at once. Any thread. */
     void cancel() noexcept;
 
     bool isCancelled() const noexcept { return cancelled.load(); }
 
     static const char* describe (Outcome outcome) noexcept;
+
+    /** The User-Agent the program's requests carry: product name "/" version. */
+    static std::string programUserAgent();
 
     /** The bytes read from the socket at most at once. */
     static constexpr size_t readChunkBytes = 100000;
@@ -103,6 +111,14 @@ private:
     int socketHandle = -1;
     std::vector<uint8_t> buffer;
 
+    enum class Method
+    {
+        post,
+        get,
+    };
+
+    Outcome send (Method method, const Target& target, const uint8_t* body, size_t bodySize, const Options& options,
+                  HttpReplyParser& parser, const std::function<void()>& onRead);
     Wait waitFor (short events, int timeoutMs, int64_t deadlineMs) const;
     Outcome connectTo (const Target& target, const Options& options, int64_t deadlineMs);
     Outcome sendAll (const std::string& data, const Options& options, int64_t deadlineMs);

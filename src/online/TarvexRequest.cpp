@@ -65,7 +65,7 @@ void TarvexRequest::run()
     HttpConnection::Options options;
     options.timeoutMs = limits.connectionTimeoutMs;
     options.deadlineMs = limits.deadlineMs;
-    options.userAgent = juce::String (PELVANORE_PRODUCT_NAME "/" PELVANORE_VERSION_STRING).toStdString();
+    options.userAgent = HttpConnection::programUserAgent();
 
     auto result = HttpConnection::Outcome::cancelled;
 

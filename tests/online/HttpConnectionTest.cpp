@@ -189,3 +189,39 @@ TEST (HttpConnection, ARedirectIsAReplyAndIsNotFollowed)
     ASSERT_EQ (server.getRequestCount(), 1u);
     EXPECT_EQ (server.getRequests()[0].path, "/hello");
 }
+
+TEST (HttpConnection, AGetSendsNoBodyAndReadsTheReplyLikeAPost)
+{
+    fixtures::LoopbackServer server;
+    server.setUpdateFile ("{\"server\": \"example.com\"}");
+
+    HttpConnection connection;
+    HttpConnection::Target target;
+    ASSERT_TRUE (HttpConnection::parseUrl (server.getUpdateFileUrl().toStdString(), target));
+
+    std::string body;
+    HttpReplyParser parser ([&] (const uint8_t* data, size_t size) { body.append ((const char*) data, size); }, 64);
+    EXPECT_EQ (connection.get (target, {}, parser), Outcome::complete);
+    EXPECT_EQ (parser.getStatus(), 200);
+    EXPECT_EQ (body, "{\"server\": \"example.com\"}");
+
+    // The same cap and the same refusals as a POST.
+    server.setUpdateFile (std::string (65, 'x'));
+    HttpConnection again;
+    HttpReplyParser capped ([] (const uint8_t*, size_t) {}, 64);
+    EXPECT_EQ (again.get (target, {}, capped), Outcome::badReply);
+    EXPECT_EQ (capped.getFailure(), HttpReplyParser::Failure::bodyTooLarge);
+
+    HttpConnection::Target elsewhere = target;
+    elsewhere.host = "192.0.2.1";
+    HttpReplyParser refused ([] (const uint8_t*, size_t) {});
+    EXPECT_EQ (again.get (elsewhere, {}, refused), Outcome::refusedHost);
+
+    server.stop();
+    const auto requests = server.getRequests();
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[0].method, "GET");
+    EXPECT_EQ (requests[0].path, "/downloads/updateinfo.json");
+    EXPECT_EQ (requests[0].headers.count ("content-length"), 0u);
+    EXPECT_EQ (requests[0].body, "");
+}

@@ -155,6 +155,17 @@ void LoopbackServer::setRenewReplyBytes (int bytes)
     renewReplyBytes = bytes;
 }
 
+void LoopbackServer::setUpdateFile (const std::string& content)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    updateFile = content;
+}
+
+juce::String LoopbackServer::getUpdateFileUrl() const
+{
+    return getBaseUrl() + UpdateCheckerThread::versionFilePath;
+}
+
 std::vector<LoopbackServer::Request> LoopbackServer::getRequests() const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -301,6 +312,14 @@ LoopbackServer::Reply LoopbackServer::answer (const Request& request)
 {
     const std::lock_guard<std::mutex> guard (lock);
     Reply reply;
+
+    if (request.method == "GET" && request.path == UpdateCheckerThread::versionFilePath)
+    {
+        if (! updateFile.has_value())
+            return { 404, "Not Found", "no update file" };
+
+        return { 200, "OK", *updateFile };
+    }
 
     if (request.method != "POST")
         return { 405, "Method Not Allowed", "POST only" };

@@ -8,7 +8,10 @@
 //  - "/renew", whose body it decodes, decrypts with its own key and checks byte by byte (text,
 //    zero padding, lengths), answering the configured number of bytes when it is sound;
 //  - "/user/<ticket>/<path>" with 200 (the ticket is known: the file set for the path, else "ok"
-//    for the path "hello"), 202 (unknown ticket), 203 (busy) or 404 (no such file).
+//    for the path "hello"), 202 (unknown ticket), 203 (busy) or 404 (no such file);
+//  - a GET of the update checker's version file ("/downloads/updateinfo.json") with the text
+//    set by setUpdateFile (404 until one is set).
+// Any other GET, and any other method, gets 405.
 // It can also misbehave: stall before replying, drip the reply one byte at a time, cut a reply
 // short, close without a reply, redirect elsewhere, or send the body without a length or in
 // chunks.
@@ -19,6 +22,7 @@
 // Threads: configuration and the recorded requests from any thread (under a lock).
 
 #include "online/CryptoPrimitives.h"
+#include "online/UpdateCheckerThread.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,6 +31,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +103,12 @@ public:
     void setUserFile (const std::string& path, const std::string& content);
     void setRenewReplyBytes (int bytes);
 
+    /** The text a GET of the version file answers with (any bytes, an empty text too). */
+    void setUpdateFile (const std::string& content);
+
+    /** The address of the version file on this server. */
+    juce::String getUpdateFileUrl() const;
+
     std::vector<Request> getRequests() const;
     std::vector<RenewRecord> getRenewRecords() const;
     size_t getRequestCount() const;
@@ -128,6 +139,7 @@ private:
     int renewReplyBytes = 3;
     std::vector<std::string> tickets;
     std::map<std::string, std::string> userFiles;
+    std::optional<std::string> updateFile;
     std::vector<Request> requests;
     std::vector<RenewRecord> renewRecords;
 

@@ -6,7 +6,10 @@
 //                             [--behaviour answer|stall|drip|drip-no-length|cut-short|close|redirect|
 //                                         no-length|chunked]
 //                             [--ms MILLISECONDS] [--ticket TICKET]... [--busy]
-//                             [--file PATH CONTENT]... [--renew-bytes N]
+//                             [--file PATH CONTENT]... [--renew-bytes N] [--update-file FILE]
+//
+// --update-file serves FILE's bytes as the version file, "/downloads/updateinfo.json" (the
+// address it prints), for runs of the update checker.
 
 #include "support/LoopbackServer.h"
 
@@ -31,7 +34,7 @@ int usage (const char* problem)
 {
     std::cerr << "pelvanore_loopback_server: " << problem << "\n"
               << "usage: pelvanore_loopback_server [--hello KIND] [--behaviour KIND] [--ms N] [--ticket T]... "
-                 "[--busy] [--file PATH CONTENT]... [--renew-bytes N]\n";
+                 "[--busy] [--file PATH CONTENT]... [--renew-bytes N] [--update-file FILE]\n";
     return 2;
 }
 } // namespace
@@ -58,6 +61,7 @@ int main (int argc, char** argv)
     Server server;
     auto behaviour = Server::Behaviour::answer;
     int milliseconds = 100;
+    auto servesUpdateFile = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -81,6 +85,17 @@ int main (int argc, char** argv)
         }
         else if (option == "--renew-bytes" && hasValue)
             server.setRenewReplyBytes (std::atoi (argv[++i]));
+        else if (option == "--update-file" && hasValue)
+        {
+            const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
+            juce::MemoryBlock content;
+
+            if (! file.loadFileAsData (content))
+                return usage (("cannot read the update file " + file.getFullPathName()).toRawUTF8());
+
+            server.setUpdateFile (std::string (static_cast<const char*> (content.getData()), content.getSize()));
+            servesUpdateFile = true;
+        }
         else
             return usage (("unknown or incomplete option " + option).c_str());
     }
@@ -91,6 +106,9 @@ int main (int argc, char** argv)
     std::signal (SIGTERM, onSignal);
 
     std::cout << "listening on " << server.getBaseUrl() << std::endl;
+
+    if (servesUpdateFile)
+        std::cout << "update file at " << server.getUpdateFileUrl() << std::endl;
 
     // Standard input closing ends the run as a signal does.
     while (signalled == 0)
