@@ -423,7 +423,7 @@ TEST_F (MainComponentTest, EachTickRunsTheProgramsWorkFirstAndNoUpdateOpensAPage
 {
     auto window = makeWindowWithPanel();
     auto* panel = window->getPage();
-    window->getUpdateMessages().push_back (new UpdateMessage ("Dunmerro 9.9.9 is available"));
+    window->getUpdateMessages().push_back (new UpdateCheckerNewVersionMessage ("127.0.0.1", "9.9.9", { "Faster" }));
     window->setUpdateCheckFailed (true);
 
     const int before = fakes.session.updates;
