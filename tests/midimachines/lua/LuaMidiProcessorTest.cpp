@@ -271,6 +271,10 @@ TEST (LuaMidiProcessor, TheMessageThreadUsesTheScriptWhileBlocksRun)
                   "function OnFileLoaded (name, lines) Print (name, #lines) Control (3, 7, 1) end");
     ASSERT_NE (rig.machine, nullptr) << rig.error;
 
+    // The first block runs alone: a block that meets the busy script keeps what the script made
+    // before, so from here on every block sends the octave.
+    ASSERT_EQ (rig.block ({ note (1, 40, 1) }), std::vector<int> { 52 });
+
     std::atomic<bool> running { true };
     std::atomic<int> calls { 0 }, lines { 0 };
 
