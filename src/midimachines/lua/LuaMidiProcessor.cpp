@@ -128,10 +128,16 @@ void LuaMidiProcessor::readMirrors (bool withPaths)
 {
     for (const auto& widget : widgets)
     {
-        if (widget->getKind() == ScriptWidget::number)
+        // A text widget stands for the number global of its text.
+        if (auto* file = dynamic_cast<const FileWidget*> (widget.get()))
+        {
+            if (withPaths)
+                file->path = api->getStringGlobal (widget->name).value_or (std::string());
+        }
+        else
+        {
             widget->mirroredValue.store (api->peekNumberGlobal (widget->name));
-        else if (auto* file = dynamic_cast<const FileWidget*> (widget.get()); file != nullptr && withPaths)
-            file->path = api->getStringGlobal (widget->name).value_or (std::string());
+        }
     }
 }
 
