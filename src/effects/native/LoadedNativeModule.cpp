@@ -127,7 +127,8 @@ double LoadedNativeModule::getParameterValue (int index)
     if (table.getParameterValue == nullptr)
         return 0.0;
 
-    if (index >= 0 && index < nativeMaxParameters && queued[(size_t) index].load())
+    if (index >= 0 && index < nativeMaxParameters
+        && queuedSerials[(size_t) index].load() != appliedSerials[(size_t) index].load())
         return queuedValues[(size_t) index].load();
 
     double result = 0.0;
@@ -164,7 +165,7 @@ void LoadedNativeModule::setParameterValue (int index, double value)
 
     messageCalling.store (false);
     queuedValues[(size_t) index].store (value);
-    queued[(size_t) index].store (true);
+    queuedSerials[(size_t) index].fetch_add (1);
     anyQueued.store (true);
 }
 
@@ -185,12 +186,17 @@ bool LoadedNativeModule::beginBlock() noexcept
 
     for (int index = 0; index < nativeMaxParameters; ++index)
     {
-        if (! queued[(size_t) index].exchange (false))
+        // The value is read after the serial, so it is at least as new as the serial says; the
+        // waiting value stays readable until the library holds it.
+        const auto serial = queuedSerials[(size_t) index].load();
+
+        if (serial == appliedSerials[(size_t) index].load())
             continue;
 
         const double value = queuedValues[(size_t) index].load();
         auto call = [&] { table.setParameterValue (index, value); };
         guarded (call);
+        appliedSerials[(size_t) index].store (serial);
     }
 
     return true;

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 class LoadedNativeModule final : public NativeModule
 {
@@ -83,8 +84,10 @@ private:
     char copy[maxTextBytes + 1] {};              // message thread
 
     // Parameter changes: written by the message thread, taken by the render thread.
+    // A parameter waits while its queued serial differs from the serial the render thread applied.
     std::array<std::atomic<double>, nativeMaxParameters> queuedValues {};
-    std::array<std::atomic<bool>, nativeMaxParameters> queued {};
+    std::array<std::atomic<std::uint32_t>, nativeMaxParameters> queuedSerials {};
+    std::array<std::atomic<std::uint32_t>, nativeMaxParameters> appliedSerials {};
     std::atomic<bool> anyQueued { false };
     std::atomic<bool> playing { false };        // the module's first block has begun
     std::atomic<bool> messageCalling { false }; // a message-thread change reaches the library now
