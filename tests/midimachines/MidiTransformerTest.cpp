@@ -189,7 +189,7 @@ TEST (MidiTransformer, WalkingAFrameDoesNotAllocate)
     MidiTransformer transformer;
 
     EXPECT_NO_HEAP_TRAFFIC (MidiTransformer::findEndedNotes (previous, frame, ended);
-                          transformer.processFrame (frame, ended));
+                            transformer.processFrame (frame, ended));
 }
 
 TEST (MidiTransformer, AddsAPrimedNewNote)

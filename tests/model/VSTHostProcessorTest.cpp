@@ -172,7 +172,7 @@ TEST (VSTHostProcessorWrapper, ShorterBlocksReuseTheScratchBuffer)
     module->processWrapper (inputs[0], outputs[0], 0, sampleRate, &frame);
 
     EXPECT_NO_HEAP_TRAFFIC (for (size_t k = 1; k < inputs.size(); ++k)
-                              module->processWrapper (inputs[k], outputs[k], 0, sampleRate, &frame));
+                                module->processWrapper (inputs[k], outputs[k], 0, sampleRate, &frame));
 
     for (size_t k = 0; k < outputs.size(); ++k)
         EXPECT_EQ (channelValues (outputs[k]), std::vector<float> { 11.0f }) << lengths[k] << "-sample block";

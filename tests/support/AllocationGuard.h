@@ -59,5 +59,5 @@ private:
   statement;                                                                                                           \
   EXPECT_EQ (heapTrafficGuard_.allocations(), 0)                                                                       \
       << "allocated " << heapTrafficGuard_.bytesAllocated() << " bytes in: " #statement;                               \
-  EXPECT_EQ (heapTrafficGuard_.frees(), 0) << "freed " << heapTrafficGuard_.frees() << " blocks in: " #statement;     \
+  EXPECT_EQ (heapTrafficGuard_.frees(), 0) << "freed " << heapTrafficGuard_.frees() << " blocks in: " #statement;      \
  } while (false)
