@@ -107,9 +107,9 @@ TEST (RetiredSounds, AVoiceNeverDropsTheLastReferenceOfARetiredSound)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        Deaths deaths; // outlives the banks
         ScriptSoundBanks banks;
         auto& context = banks.getContext();
-        Deaths deaths;
 
         context.setSampleBank (1, tracedBank (deaths));
         {
@@ -141,9 +141,9 @@ TEST (RetiredSounds, AVoiceNeverDropsTheLastReferenceOfARetiredSound)
 
 TEST (RetiredSounds, BanksChangeWhileVoicesPlayWithoutHeapTrafficOnTheRenderThread)
 {
+    Deaths deaths; // outlives the banks
     ScriptSoundBanks banks;
     auto& context = banks.getContext();
-    Deaths deaths;
     context.setSampleBank (1, tracedBank (deaths));
 
     constexpr int changes = 40;

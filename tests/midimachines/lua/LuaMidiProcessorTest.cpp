@@ -22,32 +22,7 @@ namespace
 {
 const std::string octave = "function OnNote (c, p, v) Note (c, p + 12, v) end";
 
-/** A machine fed one frame per block, as the player feeds it. */
-struct Blocks : ScriptMachine
-{
-    explicit Blocks (const std::string& script, const LuaLimits& limits = fixtures::testLimits())
-        : ScriptMachine (script, "Script.lua", limits)
-    {
-        input.frameDuration = 5.8f;
-    }
-
-    /** One block of these notes (and messages); the output's pitches. */
-    std::vector<int> block (std::vector<TrackedNote> notes, std::initializer_list<juce::MidiMessage> messages = {})
-    {
-        input.notes = std::move (notes);
-        input.midi.clear();
-        for (const auto& message : messages)
-            input.midi.addEvent (message, 0);
-        machine->process (audio, &input);
-        return pitchesOf (output());
-    }
-
-    const std::vector<TrackedNote>& output() const { return machine->outputFrame.notes; }
-    std::vector<std::vector<int>> midiOut() const { return bytesOf (machine->outputFrame.midi); }
-
-    TarvexFrame input;
-    juce::AudioBuffer<float> audio;
-};
+using Blocks = fixtures::ScriptBlocks;
 
 std::vector<int> agesOf (const std::vector<TrackedNote>& notes)
 {

@@ -18,7 +18,6 @@
 #include <mutex>
 #include <thread>
 
-using fixtures::bytesOf;
 using fixtures::note;
 using fixtures::pitchesOf;
 
@@ -26,29 +25,13 @@ namespace
 {
 const std::string octaveUp = "function OnNote (c, p, v) Note (c, p + 12, v) end\n";
 
-/** A script machine fed one frame per block, as the player feeds it. */
-struct ContendedMachine : fixtures::ScriptMachine
+/** A machine of its own file name, so that it never meets another test file's. */
+struct ContendedMachine : fixtures::ScriptBlocks
 {
-    explicit ContendedMachine (const std::string& script, const LuaLimits& limits = fixtures::testLimits())
-        : ScriptMachine (script, "Contended.lua", limits)
+    explicit ContendedMachine (const std::string& script)
+        : ScriptBlocks (script, fixtures::testLimits(), "Contended.lua")
     {
-        input.frameDuration = 5.8f;
     }
-
-    std::vector<int> block (std::vector<TrackedNote> notes, std::initializer_list<juce::MidiMessage> messages = {})
-    {
-        input.notes = std::move (notes);
-        input.midi.clear();
-        for (const auto& message : messages)
-            input.midi.addEvent (message, 0);
-        machine->process (audio, &input);
-        return pitchesOf (machine->outputFrame.notes);
-    }
-
-    std::vector<std::vector<int>> midiOut() const { return bytesOf (machine->outputFrame.midi); }
-
-    TarvexFrame input;
-    juce::AudioBuffer<float> audio;
 };
 
 /** Holds a script lock on a thread of its own from construction to destruction, as the message
