@@ -15,8 +15,8 @@
 // all of them so that their includes are found): Harmonizer, Auto Mod Wheel, Dynamics.
 //
 // Parameters: "LuaMachine/ParameterRead" and "LuaMachine/ParameterWrite" time one getParameter()
-// and one setParameter() of a script machine's knob, which hold the script's lock for the one
-// global's access; "vsTransposer" here is the ratio to the built-in Transposer's getParameter().
+// and one setParameter() of a script machine's knob (a read takes the knob's mirrored value, no
+// lock; a write holds the script's lock for the one global's access); "vsTransposer" here is the ratio to the built-in Transposer's getParameter().
 //
 // Sample banks: "LuaMachine/GeneratedBank" times SetSampleBank with a generator of eight harmonics
 // (48 sounds), "vsPadBank" its ratio to the pad synthesizer's own generation of a bank (62 sounds).

@@ -16,8 +16,9 @@
 // count shows that the queue holds the last reference and no reader can still be between the
 // pointer load and the increment.
 //
-// Threads: get() and isEmpty() from any thread. set(), clear() and releasePending() from the
-// message thread only (one writer). set() and clear() drain the queue themselves; the owner
+// Threads: get() and isEmpty() from any thread. set(), publish(), clear() and releasePending() from
+// the message thread only (one writer). set() and clear() drain the queue themselves (publish()
+// leaves it to an owner that decides what may go, through releasePending (mayRelease)); the owner
 // calls releasePending() from its regular message-thread tick so that objects the render thread
 // was still holding go as soon as it lets them go. The destructor releases everything; no reader
 // may be running then.
@@ -64,13 +65,18 @@ public:
         queue, which is then drained. Message thread. */
     void set (Ptr newObject)
     {
+        publish (std::move (newObject));
+        releasePending();
+    }
+
+    /** Publishes as set() does, but leaves the queue to the owner's own releasePending (mayRelease)
+        call. Message thread. */
+    void publish (Ptr newObject)
+    {
         auto* incoming = newObject.get();
 
         if (incoming == current.load())
-        {
-            releasePending();
             return; // already published
-        }
 
         // Room for the outgoing object first, so nothing can fail after the exchange.
         pending.reserve (pending.size() + 1);
@@ -87,14 +93,21 @@ public:
 
             outgoing->decReferenceCountWithoutDeleting(); // never the last: the queue holds one
         }
-
-        releasePending();
     }
 
     void clear() { set (nullptr); }
 
     /** Destroys the queued objects that nobody but the queue holds any more. Message thread. */
     void releasePending()
+    {
+        releasePending ([] (const ObjectType&) { return true; });
+    }
+
+    /** The same, for an object whose destruction would take parts that someone else may still
+        be using: mayRelease (object) is asked for each object only the queue holds, oldest first,
+        and an object it refuses waits for a later call. Message thread. */
+    template <typename MayRelease>
+    void releasePending (MayRelease&& mayRelease)
     {
         if (pending.empty() || readers.load() != 0)
             return;
@@ -103,7 +116,7 @@ public:
 
         for (auto it = pending.begin(); it != pending.end();)
         {
-            if ((*it)->getReferenceCount() == 1)
+            if ((*it)->getReferenceCount() == 1 && mayRelease (static_cast<const ObjectType&> (**it)))
             {
                 released.push_back (std::move (*it));
                 it = pending.erase (it);
@@ -119,6 +132,17 @@ public:
 
     /** Objects waiting in the release queue. Message thread. */
     int getNumPending() const noexcept { return (int) pending.size(); }
+
+    /** Calls visit (object) for the published object and each queued one. Message thread. */
+    template <typename Visit>
+    void forEachHeld (Visit&& visit) const
+    {
+        if (auto* published = current.load())
+            visit (static_cast<const ObjectType&> (*published));
+
+        for (const auto& queued : pending)
+            visit (static_cast<const ObjectType&> (*queued));
+    }
 
 private:
     bool isPending (const ObjectType* object) const noexcept

@@ -203,9 +203,9 @@ TEST_P (EitherBackEnd, TransformsAllocateNothing)
     AlignedBuffer spectrum (16384), back (16384);
     std::vector<float> magnitudes (1024);
 
-    EXPECT_NO_ALLOCATION (fft->getMagnitudes (x, magnitudes.data(), 1024));
-    EXPECT_NO_ALLOCATION (fft->forwardTransform (x, spectrum));
-    EXPECT_NO_ALLOCATION (fft->inverseTransform (spectrum, back));
+    EXPECT_NO_HEAP_TRAFFIC (fft->getMagnitudes (x, magnitudes.data(), 1024));
+    EXPECT_NO_HEAP_TRAFFIC (fft->forwardTransform (x, spectrum));
+    EXPECT_NO_HEAP_TRAFFIC (fft->inverseTransform (spectrum, back));
 }
 
 INSTANTIATE_TEST_SUITE_P (BackEnds, EitherBackEnd,

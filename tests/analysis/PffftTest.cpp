@@ -404,9 +404,9 @@ TEST (PffftCore, TransformsAllocateNothing)
         auto x = randomSignal (size, 2u);
         AlignedBuffer out (size);
 
-        EXPECT_NO_ALLOCATION (pffftTransform (*setup, x.getData(), out.getData(), pffftForward));
-        EXPECT_NO_ALLOCATION (pffftTransform (*setup, out.getData(), x.getData(), pffftBackward));
-        EXPECT_NO_ALLOCATION (pffftTransform (*setup, x.getData(), x.getData(), pffftForward));
+        EXPECT_NO_HEAP_TRAFFIC (pffftTransform (*setup, x.getData(), out.getData(), pffftForward));
+        EXPECT_NO_HEAP_TRAFFIC (pffftTransform (*setup, out.getData(), x.getData(), pffftBackward));
+        EXPECT_NO_HEAP_TRAFFIC (pffftTransform (*setup, x.getData(), x.getData(), pffftForward));
     }
 }
 

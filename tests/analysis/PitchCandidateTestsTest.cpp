@@ -286,7 +286,7 @@ TEST_F (HarmonicAttribution, ClearsEveryRowAndWorksWithoutRegions)
     ws = fixtures::workspaceWithRegions ({});
     fixtures::setHarmonicSeries (*ws, 45, 20.0f);
     ws->rootSpectrum[20] = 1.0f;
-    EXPECT_NO_ALLOCATION (attribute (setOf ({ 45 })));
+    EXPECT_NO_HEAP_TRAFFIC (attribute (setOf ({ 45 })));
 
     for (int p = 28; p <= 91; ++p)
         for (int k = 0; k <= 11; ++k)
@@ -492,7 +492,7 @@ TEST (PitchSetPlausibility, EdgePitchesReadNoNeighbourOutsideTheTables)
     ws->acceptedCandidates.push_back ({ 1.0f, 28 });
     ws->acceptedCandidates.push_back ({ 1.0f, 91 });
 
-    EXPECT_NO_ALLOCATION ({
+    EXPECT_NO_HEAP_TRAFFIC ({
         for (const bool reattack : { false, true })
         {
             isPitchSetPlausible (*ws, 28, setOf ({ 29, 35, 40 }), reattack);

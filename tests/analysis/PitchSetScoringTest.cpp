@@ -211,7 +211,7 @@ TEST (PitchSetScoreOnSpectra, ScoringAndProfilesDoNotAllocate)
 
     float levels[12], profile[12];
     float score = 0.0f;
-    EXPECT_NO_ALLOCATION ({
+    EXPECT_NO_HEAP_TRAFFIC ({
         score = scorePitchSet (*ws, setOf ({ 45, 52, 57 }));
         computeHarmonicProfile (*ws, 45, levels, profile);
     });

@@ -177,9 +177,9 @@ TEST (STFT, AudioThreadCallsAllocateNothing)
         std::vector<float> spectrum (1024);
         float rms = 0.0f;
 
-        EXPECT_NO_ALLOCATION (stft.pushSamples (block.data(), 256, 2.0f));
-        EXPECT_NO_ALLOCATION (stft.getMagnitudeSpectrum (spectrum.data(), 1024));
-        EXPECT_NO_ALLOCATION (rms = stft.getRMS());
+        EXPECT_NO_HEAP_TRAFFIC (stft.pushSamples (block.data(), 256, 2.0f));
+        EXPECT_NO_HEAP_TRAFFIC (stft.getMagnitudeSpectrum (spectrum.data(), 1024));
+        EXPECT_NO_HEAP_TRAFFIC (rms = stft.getRMS());
         EXPECT_GT (rms, 0.0f);
     }
 }

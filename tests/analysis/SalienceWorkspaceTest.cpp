@@ -96,7 +96,7 @@ TEST (SalienceWorkspace, ResetPreparesAWorkspaceForTheNextFrame)
     ASSERT_FALSE (ws->sortedCandidates.empty());
     ASSERT_NE (ws->firstPlausiblePitch, 0);
 
-    EXPECT_NO_ALLOCATION (resetSalienceWorkspace (*ws));
+    EXPECT_NO_HEAP_TRAFFIC (resetSalienceWorkspace (*ws));
 
     EXPECT_EQ (ws->binWidthHz, 0.0f);
     EXPECT_EQ (ws->firstPlausiblePitch, 0);
@@ -342,7 +342,7 @@ TEST (SalienceWorkspace, PeakListsStopAt199WithoutGrowing)
     auto ws = std::make_unique<SalienceWorkspace>();
     resetSalienceWorkspace (*ws);
     const auto* peakStorage = ws->peakBins.data();
-    EXPECT_NO_ALLOCATION (computeHarmonicSalience (*ws, guitarMode, spectrum.data(), 44100, 8, 1.0f));
+    EXPECT_NO_HEAP_TRAFFIC (computeHarmonicSalience (*ws, guitarMode, spectrum.data(), 44100, 8, 1.0f));
     EXPECT_EQ (ws->peakBins.data(), peakStorage);
 
     ASSERT_EQ (ws->peakBins.size(), 199u);
@@ -637,7 +637,7 @@ TEST (SalienceWorkspace, FrameAfterFrameWithoutAllocation)
     {
         for (const auto& spectrum : spectra)
         {
-            EXPECT_NO_ALLOCATION ({
+            EXPECT_NO_HEAP_TRAFFIC ({
                 resetSalienceWorkspace (*ws);
                 computeHarmonicSalience (*ws, bassMode, spectrum.data(), rate, 10, 0.0f);
             });

@@ -353,7 +353,7 @@ TEST (ATKEffectUnits, ProcessingDoesNotAllocate)
     juce::AudioBuffer<float> output (2, 4096);
 
     effect.processWrapper (input, output, 0, 48000, &frame);
-    EXPECT_NO_ALLOCATION (effect.processWrapper (input, output, 0, 48000, &frame));
+    EXPECT_NO_HEAP_TRAFFIC (effect.processWrapper (input, output, 0, 48000, &frame));
 }
 
 TEST (ATKEffectUnitsStress, UnitsRebuiltWhileBlocksRunAreDestroyedOnlyOnTheMessageThread)

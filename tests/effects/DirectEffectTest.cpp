@@ -73,7 +73,7 @@ TEST (DirectEffect, TheBlockLeavesBitIdenticalInEveryLayout)
         input.setSample (0, 0, std::numeric_limits<float>::denorm_min()); // even a denormal passes
 
         ASSERT_TRUE (effect.processWrapper (input, output, 0, 48000, &frame));
-        EXPECT_NO_ALLOCATION (effect.processWrapper (input, output, 0, 48000, &frame));
+        EXPECT_NO_HEAP_TRAFFIC (effect.processWrapper (input, output, 0, 48000, &frame));
 
         for (int ch = 0; ch < c.outputChannels; ++ch)
         {

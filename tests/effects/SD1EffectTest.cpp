@@ -301,7 +301,7 @@ TEST (SD1Effect, SwitchingOversamplingAndTurningKnobsNeverAllocatesOnTheRenderTh
         {
             buffer.copyFrom (0, 0, tone.data(), 512);
             buffer.copyFrom (1, 0, tone.data(), 512);
-            EXPECT_NO_ALLOCATION (effect.process (buffer, nullptr));
+            EXPECT_NO_HEAP_TRAFFIC (effect.process (buffer, nullptr));
         }
         effect.releaseRetired();
     }

@@ -65,7 +65,7 @@ TEST (ControlChangeQueue, RefusesChangesWhenFullAndKeepsWhatItHolds)
 TEST (ControlChangeQueue, WritesWithoutAllocating)
 {
     ControlChangeQueue queue (16);
-    EXPECT_NO_ALLOCATION (for (int i = 0; i < 20; ++i) queue.write ({ i, i, 0.5f }));
+    EXPECT_NO_HEAP_TRAFFIC (for (int i = 0; i < 20; ++i) queue.write ({ i, i, 0.5f }));
 }
 
 TEST (ControlChangeQueue, KeepsEachWritersOrderWithSeveralWriters)

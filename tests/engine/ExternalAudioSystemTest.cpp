@@ -284,6 +284,6 @@ TEST_F (ExternalAudioSystemTest, ProcessesSteadyStateBlocksWithoutAllocating)
     }
 
     addNotes (30);
-    EXPECT_NO_ALLOCATION (audio->processBlock (input, output, hostMidi));
+    EXPECT_NO_HEAP_TRAFFIC (audio->processBlock (input, output, hostMidi));
     EXPECT_GT (currentDevice()->messagesSent.load(), 0);
 }

@@ -108,6 +108,6 @@ TEST (ImpulseProbe, MeasuresWithoutAllocating)
 {
     ProbeRun run (512);
     run.block();
-    EXPECT_NO_ALLOCATION (for (int k = 0; k < 16; ++k) run.block());
+    EXPECT_NO_HEAP_TRAFFIC (for (int k = 0; k < 16; ++k) run.block());
     EXPECT_EQ (run.probe->getNumMeasurements(), 2);
 }

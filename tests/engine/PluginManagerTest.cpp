@@ -138,7 +138,7 @@ TEST_F (PluginManagerTest, AFadeLongerThanPreparedCutsInsteadOfAllocating)
 
     juce::AudioBuffer<float> bigInput (2, pluginBlockSize * 4), bigOutput (2, pluginBlockSize * 4);
     bigInput.clear();
-    EXPECT_NO_ALLOCATION (holder.process (bigInput, bigOutput, 0, sampleRate, &frame));
+    EXPECT_NO_HEAP_TRAFFIC (holder.process (bigInput, bigOutput, 0, sampleRate, &frame));
     for (int i = 0; i < bigOutput.getNumSamples(); ++i)
         ASSERT_EQ (bigOutput.getSample (0, i), 0.0f);
 
@@ -196,14 +196,14 @@ TEST_F (PluginManagerTest, SteadyStateAndSwapBlocksDoNotAllocate)
 {
     holder.setInstance (module (1.0f), 0);
     processBlock();
-    EXPECT_NO_ALLOCATION (processBlock());
+    EXPECT_NO_HEAP_TRAFFIC (processBlock());
 
     holder.setInstance (module (0.5f), 0);
-    EXPECT_NO_ALLOCATION (processBlock()); // the fade-out block
-    EXPECT_NO_ALLOCATION (processBlock());
+    EXPECT_NO_HEAP_TRAFFIC (processBlock()); // the fade-out block
+    EXPECT_NO_HEAP_TRAFFIC (processBlock());
 
     holder.releaseInstance();
-    EXPECT_NO_ALLOCATION (processBlock()); // a fade-out into silence
+    EXPECT_NO_HEAP_TRAFFIC (processBlock()); // a fade-out into silence
 }
 
 //==============================================================================

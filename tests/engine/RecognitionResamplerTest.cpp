@@ -145,9 +145,9 @@ TEST (RecognitionResampler, ConvertingAllocatesNothing)
     std::vector<float> output ((size_t) resampler.getMaxOutputSamples());
 
     for (int i = 0; i < 4; ++i)
-        EXPECT_NO_ALLOCATION (resampler.process (input.data(), 2047, output.data()));
+        EXPECT_NO_HEAP_TRAFFIC (resampler.process (input.data(), 2047, output.data()));
 
-    EXPECT_NO_ALLOCATION (resampler.reset());
+    EXPECT_NO_HEAP_TRAFFIC (resampler.reset());
 }
 
 TEST (RecognitionResampler, EqualRatesMakeNoConverter)

@@ -472,7 +472,7 @@ TEST_F (TarvexEngineTest, ProcessesSteadyStateBlocksWithoutAllocating)
     for (const auto& [message, position] : events)
         midiIn.addEvent (message, position);
 
-    EXPECT_NO_ALLOCATION (engine->processBlock (input, output, midiIn, &midiOut));
+    EXPECT_NO_HEAP_TRAFFIC (engine->processBlock (input, output, midiIn, &midiOut));
 }
 
 TEST_F (TarvexEngineTest, ThePrepareLineReachesObserversWhileTheMessageThreadChangesTheList)

@@ -398,7 +398,7 @@ TEST_F (AudioChain, SteadyStateBlocksWithEveryModuleLoadedDoNotAllocate)
     };
 
     run (60);
-    EXPECT_NO_ALLOCATION (run (100));
+    EXPECT_NO_HEAP_TRAFFIC (run (100));
 }
 
 TEST_F (AudioChain, TheFirstBlockOfTheLongestLengthDoesNotAllocate)
@@ -415,7 +415,7 @@ TEST_F (AudioChain, TheFirstBlockOfTheLongestLengthDoesNotAllocate)
 
         SCOPED_TRACE (length);
         r.setBlock (length, 0.1f);
-        EXPECT_NO_ALLOCATION (r.process());
+        EXPECT_NO_HEAP_TRAFFIC (r.process());
     }
 }
 
@@ -437,6 +437,6 @@ TEST_F (AudioChain, AProbeMeasuresWithoutAllocating)
         }
     };
 
-    EXPECT_NO_ALLOCATION (run());
+    EXPECT_NO_HEAP_TRAFFIC (run());
     EXPECT_EQ (probe->getNumMeasurements(), 2);
 }

@@ -215,5 +215,5 @@ TEST (LegatoMidiProcessor, SteadyStateBlocksDoNotAllocate)
 
     cycle();
     cycle();
-    EXPECT_NO_ALLOCATION (cycle());
+    EXPECT_NO_HEAP_TRAFFIC (cycle());
 }

@@ -216,5 +216,5 @@ TEST (MidiProcessor, SteadyStateBlocksDoNotAllocate)
     }
     machine.events.clear();
 
-    EXPECT_NO_ALLOCATION (machine.process (emptyAudio, &starts); machine.process (emptyAudio, &holds));
+    EXPECT_NO_HEAP_TRAFFIC (machine.process (emptyAudio, &starts); machine.process (emptyAudio, &holds));
 }

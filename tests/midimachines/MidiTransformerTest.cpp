@@ -188,8 +188,8 @@ TEST (MidiTransformer, WalkingAFrameDoesNotAllocate)
     ended.reserve (MidiTransformer::maxNotes);
     MidiTransformer transformer;
 
-    EXPECT_NO_ALLOCATION (MidiTransformer::findEndedNotes (previous, frame, ended);
-                          transformer.processFrame (frame, ended));
+    EXPECT_NO_HEAP_TRAFFIC (MidiTransformer::findEndedNotes (previous, frame, ended);
+                            transformer.processFrame (frame, ended));
 }
 
 TEST (MidiTransformer, AddsAPrimedNewNote)

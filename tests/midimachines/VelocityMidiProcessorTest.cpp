@@ -141,5 +141,5 @@ TEST (VelocityMidiProcessor, SteadyStateBlocksDoNotAllocate)
     };
 
     cycle();
-    EXPECT_NO_ALLOCATION (cycle());
+    EXPECT_NO_HEAP_TRAFFIC (cycle());
 }

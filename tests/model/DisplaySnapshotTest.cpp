@@ -238,7 +238,7 @@ TEST (DisplaySnapshot, PublishingAValueThatFitsThePreparedStorageAllocatesNothin
     for (const std::size_t size : { capacity, std::size_t { 10 }, capacity })
     {
         const auto value = numberedValue (1, size);
-        EXPECT_NO_ALLOCATION (snapshot.publish (value));
+        EXPECT_NO_HEAP_TRAFFIC (snapshot.publish (value));
     }
 
     // The same publish into a slot made without the capacity allocates: the guard sees the copy.

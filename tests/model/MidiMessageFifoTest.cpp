@@ -131,8 +131,8 @@ TEST (MidiMessageFifo, ShortMessagesMoveWithoutAllocating)
     for (int i = 0; i < 400; ++i) // every slot has held a message once
         fifo.writeDroppingOldest (message);
 
-    EXPECT_NO_ALLOCATION (for (int i = 0; i < 400; ++i) fifo.writeDroppingOldest (message));
-    EXPECT_NO_ALLOCATION (while (fifo.pop (&out, 1) == 1) {});
+    EXPECT_NO_HEAP_TRAFFIC (for (int i = 0; i < 400; ++i) fifo.writeDroppingOldest (message));
+    EXPECT_NO_HEAP_TRAFFIC (while (fifo.pop (&out, 1) == 1) {});
 }
 
 TEST (MidiMessageFifo, TwoThreadsLoseNoOrder)

@@ -163,7 +163,7 @@ TEST (RealtimeSwap, TakingAReferenceDoesNotAllocate)
     RealtimeSwap<Tracked> swap;
     swap.set (new Tracked (counters, 1));
 
-    EXPECT_NO_ALLOCATION ({
+    EXPECT_NO_HEAP_TRAFFIC ({
         auto reference = swap.get();
         reference->work();
     });

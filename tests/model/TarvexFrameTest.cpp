@@ -145,11 +145,11 @@ TEST (TarvexFrame, SteadyStateCopiesDoNotAllocate)
     source.endedNotes = { { 1, 30 }, { 1, 31 } };
 
     TarvexFrame destination;
-    EXPECT_NO_ALLOCATION (destination.copyFrom (source));
-    EXPECT_NO_ALLOCATION (destination.copyFrom (source));
+    EXPECT_NO_HEAP_TRAFFIC (destination.copyFrom (source));
+    EXPECT_NO_HEAP_TRAFFIC (destination.copyFrom (source));
 
     TarvexFrame smaller;
     smaller.notes = { note (1, 40) };
-    EXPECT_NO_ALLOCATION (destination.copyFrom (smaller));
-    EXPECT_NO_ALLOCATION (destination.copyFrom (source));
+    EXPECT_NO_HEAP_TRAFFIC (destination.copyFrom (smaller));
+    EXPECT_NO_HEAP_TRAFFIC (destination.copyFrom (source));
 }

@@ -223,7 +223,7 @@ TEST (TarvexFrameToMidi, SteadyStateConversionDoesNotAllocate)
     juce::MidiBuffer out;
     TarvexFrame::toMidi (frame, previous, out); // the first call may grow the output
 
-    EXPECT_NO_ALLOCATION (TarvexFrame::toMidi (frame, previous, out));
-    EXPECT_NO_ALLOCATION (TarvexFrame::collectNoteKeys (frame, previous));
-    EXPECT_NO_ALLOCATION (TarvexFrame::toMidi (frame, previous, out));
+    EXPECT_NO_HEAP_TRAFFIC (TarvexFrame::toMidi (frame, previous, out));
+    EXPECT_NO_HEAP_TRAFFIC (TarvexFrame::collectNoteKeys (frame, previous));
+    EXPECT_NO_HEAP_TRAFFIC (TarvexFrame::toMidi (frame, previous, out));
 }

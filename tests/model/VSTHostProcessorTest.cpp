@@ -150,7 +150,7 @@ TEST (VSTHostProcessorWrapper, SteadyStateDoesNotAllocate)
         juce::AudioBuffer<float> output (outputChannels, blockSize);
 
         module->processWrapper (input, output, 0, sampleRate, &frame);
-        EXPECT_NO_ALLOCATION (module->processWrapper (input, output, 0, sampleRate, &frame));
+        EXPECT_NO_HEAP_TRAFFIC (module->processWrapper (input, output, 0, sampleRate, &frame));
     }
 }
 
@@ -171,8 +171,8 @@ TEST (VSTHostProcessorWrapper, ShorterBlocksReuseTheScratchBuffer)
 
     module->processWrapper (inputs[0], outputs[0], 0, sampleRate, &frame);
 
-    EXPECT_NO_ALLOCATION (for (size_t k = 1; k < inputs.size(); ++k)
-                              module->processWrapper (inputs[k], outputs[k], 0, sampleRate, &frame));
+    EXPECT_NO_HEAP_TRAFFIC (for (size_t k = 1; k < inputs.size(); ++k)
+                                module->processWrapper (inputs[k], outputs[k], 0, sampleRate, &frame));
 
     for (size_t k = 0; k < outputs.size(); ++k)
         EXPECT_EQ (channelValues (outputs[k]), std::vector<float> { 11.0f }) << lengths[k] << "-sample block";

@@ -114,7 +114,7 @@ TEST (EffectModules, EveryBuiltInEffectRunsAtEveryRateAndBlockLengthWithoutAlloc
                     for (int i = 0; i < length; ++i)
                         buffer.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
 
-                EXPECT_NO_ALLOCATION (module->processWrapper (buffer, buffer, 0, rate, &frame));
+                EXPECT_NO_HEAP_TRAFFIC (module->processWrapper (buffer, buffer, 0, rate, &frame));
 
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < length; ++i)

@@ -421,7 +421,7 @@ TEST_F (SearchTest, SearchingAllocatesNothing)
     analyse ({ 48.0, 57.0 });
     search();
     analyse ({ 48.0, 57.0 });
-    EXPECT_NO_ALLOCATION (search());
-    EXPECT_NO_ALLOCATION (best());
+    EXPECT_NO_HEAP_TRAFFIC (search());
+    EXPECT_NO_HEAP_TRAFFIC (best());
 }
 } // namespace

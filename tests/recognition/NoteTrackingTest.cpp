@@ -609,18 +609,18 @@ TEST_F (NoteTrackerTest, TrackingAllocatesNothingOnTheRenderThread)
     showBand (52.0);
     showBand (57.0);
     ages[45] = 1;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45 }))); // a note starts
+    EXPECT_NO_HEAP_TRAFFIC (track (setOf ({ 45 }))); // a note starts
     ages[45] = 2;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45 }))); // period search
+    EXPECT_NO_HEAP_TRAFFIC (track (setOf ({ 45 }))); // period search
     ages[52] = ages[57] = 1;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 }))); // chords and strings
+    EXPECT_NO_HEAP_TRAFFIC (track (setOf ({ 45, 52, 57 }))); // chords and strings
     ages[52] = ages[57] = 2;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 })));
+    EXPECT_NO_HEAP_TRAFFIC (track (setOf ({ 45, 52, 57 })));
     ages[52] = 1;
-    EXPECT_NO_ALLOCATION (track (setOf ({ 45, 52, 57 }))); // re-attack
+    EXPECT_NO_HEAP_TRAFFIC (track (setOf ({ 45, 52, 57 }))); // re-attack
     EXPECT_EQ (noteAt (52)->frames, 1);
-    EXPECT_NO_ALLOCATION (track (setOf ({ 52 }), true, 2)); // bend mode
-    EXPECT_NO_ALLOCATION (track (0));
+    EXPECT_NO_HEAP_TRAFFIC (track (setOf ({ 52 }), true, 2)); // bend mode
+    EXPECT_NO_HEAP_TRAFFIC (track (0));
     EXPECT_TRUE (frame.notes.empty());
 }
 } // namespace

@@ -251,7 +251,7 @@ TEST_F (BassListTest, The151stRecordIsDroppedWithoutAllocating)
         addHypothesis (list, i, 0, setOf ({ 28 + i % 64 }), seed, *workspace);
     ASSERT_EQ (list.count, 150);
 
-    EXPECT_NO_ALLOCATION (addHypothesis (list, 150, 0, setOf ({ 45 }), seed, *workspace));
+    EXPECT_NO_HEAP_TRAFFIC (addHypothesis (list, 150, 0, setOf ({ 45 }), seed, *workspace));
     EXPECT_EQ (list.count, 150);
     EXPECT_EQ (list.records[149].frame, 149);
 }

@@ -844,7 +844,7 @@ TEST_F (MCPluginTest, BlocksUpToThePreparedLengthDoNotAllocate)
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, length);
         block.clear();
         block.setSample (0, 0, 0.25f);
-        EXPECT_NO_ALLOCATION (plugin->processBlock (block, midi));
+        EXPECT_NO_HEAP_TRAFFIC (plugin->processBlock (block, midi));
         EXPECT_EQ (controller().getAudioSystem()->blockSize.load(), length);
     }
 }

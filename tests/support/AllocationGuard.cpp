@@ -15,11 +15,17 @@ namespace
 {
 thread_local long threadAllocationCount = 0;
 thread_local std::size_t threadAllocatedBytes = 0;
+thread_local long threadFreeCount = 0;
 
 inline void count (std::size_t size)
 {
     ++threadAllocationCount;
     threadAllocatedBytes += size;
+}
+
+inline void countFree()
+{
+    ++threadFreeCount;
 }
 } // namespace
 
@@ -35,11 +41,13 @@ void countAllocation (const volatile void*, std::size_t size)
     count (size);
 }
 
-void ignoreFree (const volatile void*)
+void countRelease (const volatile void* p)
 {
+    if (p != nullptr)
+        countFree();
 }
 
-const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree);
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, countRelease);
 } // namespace
 
 #else
@@ -132,6 +140,8 @@ extern "C"
             return fresh;
         }
         count (size);
+        if (p != nullptr)
+            countFree(); // a moved block frees the old one; one that grows in place may not
         return nextRealloc (p, size);
     }
 
@@ -140,6 +150,7 @@ extern "C"
         if (p == nullptr || isBootstrapPointer (p))
             return;
         resolve();
+        countFree();
         nextFree (p);
     }
 
@@ -244,7 +255,8 @@ void operator delete[] (void* p, const std::nothrow_t&) noexcept
 
 AllocationGuard::AllocationGuard()
     : startCount (threadAllocationCount),
-      startBytes (threadAllocatedBytes)
+      startBytes (threadAllocatedBytes),
+      startFrees (threadFreeCount)
 {
 }
 
@@ -258,4 +270,9 @@ long AllocationGuard::allocations() const
 std::size_t AllocationGuard::bytesAllocated() const
 {
     return threadAllocatedBytes - startBytes;
+}
+
+long AllocationGuard::frees() const
+{
+    return threadFreeCount - startFrees;
 }

@@ -52,3 +52,24 @@ TEST (AllocationGuard, CountsOnlyTheCallingThread)
     other.join();
     EXPECT_EQ (guard.allocations(), beforeJoin);
 }
+
+TEST (AllocationGuard, CountsFreesOnTheCallingThread)
+{
+    void* volatile kept = std::malloc (64); // volatile: the pair must not be optimised away
+    auto owned = std::make_unique<int> (5);
+    {
+        AllocationGuard guard;
+        std::free (kept);
+        owned.reset();
+        std::free (nullptr); // frees nothing
+        EXPECT_EQ (guard.frees(), 2);
+        EXPECT_EQ (guard.allocations(), 0);
+    }
+    {
+        AllocationGuard guard;
+        std::thread other ([] { delete new int (1); });
+        const long beforeJoin = guard.frees();
+        other.join();
+        EXPECT_EQ (guard.frees(), beforeJoin) << "the other thread's free is not counted";
+    }
+}

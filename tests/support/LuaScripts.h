@@ -5,6 +5,7 @@
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptLoader.h"
+#include "support/NoteFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <string>
@@ -95,5 +96,33 @@ struct ScriptMachine
     ScriptFolder folder;
     LuaMidiProcessor::Ptr machine;
     juce::String error;
+};
+
+/** A script machine fed one frame per block, as the player feeds it. */
+struct ScriptBlocks : ScriptMachine
+{
+    explicit ScriptBlocks (const std::string& script, const LuaLimits& limits = testLimits(),
+                           const juce::String& fileName = "Script.lua")
+        : ScriptMachine (script, fileName, limits)
+    {
+        input.frameDuration = 5.8f;
+    }
+
+    /** One block of these notes (and messages, at sample 0); the output's pitches. */
+    std::vector<int> block (std::vector<TrackedNote> notes, std::initializer_list<juce::MidiMessage> messages = {})
+    {
+        input.notes = std::move (notes);
+        input.midi.clear();
+        for (const auto& message : messages)
+            input.midi.addEvent (message, 0);
+        machine->process (audio, &input);
+        return pitchesOf (output());
+    }
+
+    const std::vector<TrackedNote>& output() const { return machine->outputFrame.notes; }
+    std::vector<std::vector<int>> midiOut() const { return bytesOf (machine->outputFrame.midi); }
+
+    TarvexFrame input;
+    juce::AudioBuffer<float> audio;
 };
 } // namespace fixtures

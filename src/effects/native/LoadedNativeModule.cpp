@@ -127,6 +127,10 @@ double LoadedNativeModule::getParameterValue (int index)
     if (table.getParameterValue == nullptr)
         return 0.0;
 
+    if (index >= 0 && index < nativeMaxParameters
+        && queuedSerials[(size_t) index].load() != appliedSerials[(size_t) index].load())
+        return queuedValues[(size_t) index].load();
+
     double result = 0.0;
     auto call = [&] { result = table.getParameterValue (index); };
     return guarded (call) ? result : 0.0;
@@ -143,11 +147,59 @@ void LoadedNativeModule::getParameterText (int index, char* text, int* number, c
 
 void LoadedNativeModule::setParameterValue (int index, double value)
 {
-    if (table.setParameterValue == nullptr)
+    if (table.setParameterValue == nullptr || index < 0 || index >= nativeMaxParameters)
         return;
 
-    auto call = [&] { table.setParameterValue (index, value); };
-    guarded (call);
+    // Before the first block the library is the message thread's alone. The flag is raised before
+    // `playing` is read, and the first block raises `playing` before it reads the flag, so either
+    // this call queues or that block sees it running.
+    messageCalling.store (true);
+
+    if (! playing.load())
+    {
+        auto call = [&] { table.setParameterValue (index, value); };
+        guarded (call);
+        messageCalling.store (false);
+        return;
+    }
+
+    messageCalling.store (false);
+    queuedValues[(size_t) index].store (value);
+    queuedSerials[(size_t) index].fetch_add (1);
+    anyQueued.store (true);
+}
+
+bool LoadedNativeModule::beginBlock() noexcept
+{
+    if (! settled)
+    {
+        playing.store (true);
+
+        if (messageCalling.load())
+            return false; // a change that began before this block still runs in the library
+
+        settled = true;
+    }
+
+    if (table.setParameterValue == nullptr || ! anyQueued.exchange (false))
+        return true;
+
+    for (int index = 0; index < nativeMaxParameters; ++index)
+    {
+        // The value is read after the serial, so it is at least as new as the serial says; the
+        // waiting value stays readable until the library holds it.
+        const auto serial = queuedSerials[(size_t) index].load();
+
+        if (serial == appliedSerials[(size_t) index].load())
+            continue;
+
+        const double value = queuedValues[(size_t) index].load();
+        auto call = [&] { table.setParameterValue (index, value); };
+        guarded (call);
+        appliedSerials[(size_t) index].store (serial);
+    }
+
+    return true;
 }
 
 int LoadedNativeModule::getNumPrograms()

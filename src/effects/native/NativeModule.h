@@ -13,10 +13,12 @@
 // The calls pass on what the module returns as it is: the host effect checks texts, numbers and
 // records before it uses them.
 //
-// Threads, as the host calls them: prepare(), processFrame(), processEq(), processVoice() and
-// processTransient() on the render thread (prepare() also on the message thread, before the
-// effect reaches a slot); everything else on the message thread. A module must take parameter
-// changes between two audio calls. No call allocates on the host's side.
+// Threads, as the host calls them: beginBlock(), prepare(), processFrame(), processEq(),
+// processVoice() and processTransient() on the render thread (prepare() also on the message
+// thread, before the effect reaches a slot); everything else on the message thread. A module never
+// sees setParameterValue() while an audio call runs: the built-in modules keep their parameters
+// in atomics, and a loaded module's changes wait in a queue that beginBlock() applies on the
+// render thread at the start of a block. No call allocates on the host's side.
 //
 // Plain C++ without the program's libraries (see NativeModuleTable.h).
 
@@ -39,6 +41,11 @@ public:
     /** The cells "Prepare" receives pointers to. They live at least as long as the module's
         code may write them: for a loaded module until its library is unloaded. */
     virtual NativeHostValues& getHostValues() noexcept { return hostValues; }
+
+    /** Render thread, at the start of each block, before any audio call: applies what waits for
+        the block (a loaded module's parameter changes). False when the module must be left alone
+        for this block (the effect then passes its input). */
+    virtual bool beginBlock() noexcept { return true; }
 
     //==============================================================================
     virtual void construct() {}

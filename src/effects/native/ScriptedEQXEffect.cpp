@@ -51,7 +51,7 @@ void ScriptedEQXEffect::process (juce::AudioBuffer<float>& buffer, TarvexFrame* 
 {
     const int n = buffer.getNumSamples();
 
-    if (frame == nullptr || buffer.getNumChannels() < 1 || n < 1)
+    if (frame == nullptr || buffer.getNumChannels() < 1 || n < 1 || ! getModule().beginBlock())
         return;
 
     auto* samples = buffer.getWritePointer (0);

@@ -16,7 +16,9 @@
 //
 // Threads: parameter, program, state, description and editor calls on the message thread;
 // prepare() and process() on the render thread (prepare() also on the message thread before the
-// effect reaches a slot); callProcessFrame() on the render thread, without allocating.
+// effect reaches a slot); callProcessFrame() on the render thread, without allocating. Each
+// kind's process() starts with the module's beginBlock(), which hands a loaded module the
+// parameter changes made since the last block.
 
 #include "effects/Effect.h"
 #include "effects/native/NativeModule.h"

@@ -65,7 +65,7 @@ void ScriptedNHXEffect::readHostValues() noexcept
 //==============================================================================
 void ScriptedNHXEffect::process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame)
 {
-    if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1)
+    if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1 || ! getModule().beginBlock())
         return;
 
     readHostValues();

@@ -23,7 +23,7 @@ void SamplerTarvexFilter::reset() noexcept
     EnvelopedTarvexFilter::reset();
     increment = 0.0;
     readPosition[0] = readPosition[1] = 0.0;
-    sound = nullptr; // the bank's table still holds the sound: this never frees it
+    sound = nullptr; // the context keeps the sound's table until no voice holds it: never the last one
     sampleBankId = 0;
 }
 

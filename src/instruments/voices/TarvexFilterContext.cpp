@@ -64,10 +64,51 @@ void TarvexFilterContext::publishEnvelopes()
     publish();
 }
 
+void TarvexFilterContext::releaseRetiredTables()
+{
+    if (published.getNumPending() == 0)
+        return;
+
+    // The references the context itself holds on each bank: its map, the published table and the
+    // retired ones. A bank counted more often than that is held by a voice (or by another owner).
+    std::map<const SampleBank*, int> held;
+
+    for (const auto& entry : sampleBanks)
+        ++held[entry.second.get()];
+
+    published.forEachHeld ([&held] (const Tables& tables) {
+        for (const auto& entry : tables.sampleBanks)
+            ++held[entry.second.get()];
+    });
+
+    const auto usedOutside = [&held] (const SampleBank& bank) {
+        if (bank.getReferenceCount() > held[&bank])
+            return true;
+
+        for (const auto& sound : bank.sounds)
+            if (sound != nullptr && sound->getReferenceCount() > 1)
+                return true; // a voice plays it
+
+        return false;
+    };
+
+    published.releasePending ([&] (const Tables& retired) {
+        for (const auto& entry : retired.sampleBanks)
+            if (held[entry.second.get()] == 1 && usedOutside (*entry.second))
+                return false; // the bank would die with the table while a voice still uses it
+
+        for (const auto& entry : retired.sampleBanks)
+            --held[entry.second.get()];
+
+        return true;
+    });
+}
+
 void TarvexFilterContext::publish()
 {
     Tables::Ptr tables (new Tables());
     tables->sampleBanks = sampleBanks;
     tables->envelopes = envelopes;
-    published.set (tables);
+    published.publish (tables);
+    releaseRetiredTables();
 }

@@ -7,8 +7,11 @@
 // Threads: banks and envelopes are stored on the message thread (setSampleBank, getEnvelope,
 // setEnvelope) and published as one immutable table through a real-time swap; the render thread
 // reads the published table (getTables()) without locking, allocating or freeing. Tables a block
-// may still hold are destroyed by releaseRetired() on the message thread. The sample rate is an
-// atomic, written by the owner's prepare.
+// may still hold are destroyed by releaseRetiredTables() on the message thread, and so are the
+// banks and sounds that go with them: a voice keeps the sound (or bank) it chose after its block
+// let go of the table, so a retired table is kept as long as a voice still holds one of the
+// sounds or banks that would die with it, and the voice's later release of it is never the last
+// one. The sample rate is an atomic, written by the owner's prepare.
 
 #include "instruments/samples/SampleBank.h"
 #include "model/RealtimeSwap.h"
@@ -56,8 +59,12 @@ public:
     /** The published tables. Any thread; lock-free and allocation-free. */
     Tables::Ptr getTables() const noexcept { return published.get(); }
 
-    /** Destroys published tables no block holds any more. Message thread. */
-    void releaseRetiredTables() { published.releasePending(); }
+    /** Destroys retired tables that no block holds any more and whose banks and sounds no voice
+        holds either (unless the context keeps the bank in another table). Message thread. */
+    void releaseRetiredTables();
+
+    /** Retired tables still waiting. Message thread. */
+    int getNumRetiredTables() const noexcept { return published.getNumPending(); }
 
     int getSampleRate() const noexcept { return sampleRate.load(); }
     void setSampleRate (int rate) noexcept { sampleRate.store (rate > 0 ? rate : defaultSampleRate); }

@@ -159,6 +159,13 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
         return false;
     }
 
+    std::uint32_t defined = 0;
+
+    for (int i = 0; i < ScriptReferences::numCallbacks; ++i)
+        if (references->holdsFunction (getState(), (ScriptReferences::Callback) i))
+            defined |= 1u << (unsigned) i;
+
+    definedCallbacks.store (defined);
     return true;
 }
 
@@ -193,6 +200,23 @@ bool LuaAPI::loadChunk (const std::string& text, std::string& error)
 }
 
 //==============================================================================
+/** A render-thread call: runs body() under the script lock when it is free; otherwise counts the
+    skip and answers whether the script defines the callback. */
+template <typename Body>
+bool LuaAPI::onRenderThread (ScriptReferences::Callback callback, Body&& body)
+{
+    const juce::ScopedTryLock sl (scriptLock);
+
+    if (! sl.isLocked())
+    {
+        noteSkippedBlock();
+        return definesCallback (callback);
+    }
+
+    SiteScope scope (*this, CallSite::renderThread);
+    return body();
+}
+
 template <typename PushArguments, typename After>
 bool LuaAPI::runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments,
                           After&& after)
@@ -263,8 +287,11 @@ bool LuaAPI::callEnd (double)
 
 bool LuaAPI::callFrame (const FrameValues& values, double, VoiceDescription* voice)
 {
-    const juce::ScopedLock sl (scriptLock);
+    return onRenderThread (ScriptReferences::onFrame, [&] { return runFrame (values, voice); });
+}
 
+bool LuaAPI::runFrame (const FrameValues& values, VoiceDescription* voice)
+{
     const bool handled = runCallback (ScriptReferences::onFrame, CallSite::renderThread, [&] (lua_State* L) {
         auto& r = *references;
         const int noteCount =
@@ -314,49 +341,49 @@ bool LuaAPI::callFrame (const FrameValues& values, double, VoiceDescription* voi
 
 bool LuaAPI::callNote (int channel, int pitch, int velocity, double)
 {
-    const juce::ScopedLock sl (scriptLock);
-
-    return runCallback (ScriptReferences::onNote, CallSite::renderThread, [&] (lua_State* L) {
-        lua_pushnumber (L, channel);
-        lua_pushnumber (L, pitch);
-        lua_pushnumber (L, velocity);
-        return 3;
+    return onRenderThread (ScriptReferences::onNote, [&] {
+        return runCallback (ScriptReferences::onNote, CallSite::renderThread, [&] (lua_State* L) {
+            lua_pushnumber (L, channel);
+            lua_pushnumber (L, pitch);
+            lua_pushnumber (L, velocity);
+            return 3;
+        });
     });
 }
 
 bool LuaAPI::callAfterTouch (int channel, int pitch, int value, double)
 {
-    const juce::ScopedLock sl (scriptLock);
-
-    return runCallback (ScriptReferences::onAfterTouch, CallSite::renderThread, [&] (lua_State* L) {
-        lua_pushnumber (L, channel);
-        lua_pushnumber (L, pitch);
-        lua_pushnumber (L, value);
-        return 3;
+    return onRenderThread (ScriptReferences::onAfterTouch, [&] {
+        return runCallback (ScriptReferences::onAfterTouch, CallSite::renderThread, [&] (lua_State* L) {
+            lua_pushnumber (L, channel);
+            lua_pushnumber (L, pitch);
+            lua_pushnumber (L, value);
+            return 3;
+        });
     });
 }
 
 bool LuaAPI::callBend (int channel, int pitch, double, double bend)
 {
-    const juce::ScopedLock sl (scriptLock);
-
-    return runCallback (ScriptReferences::onBend, CallSite::renderThread, [&] (lua_State* L) {
-        lua_pushnumber (L, channel);
-        lua_pushnumber (L, pitch);
-        lua_pushnumber (L, bend);
-        return 3;
+    return onRenderThread (ScriptReferences::onBend, [&] {
+        return runCallback (ScriptReferences::onBend, CallSite::renderThread, [&] (lua_State* L) {
+            lua_pushnumber (L, channel);
+            lua_pushnumber (L, pitch);
+            lua_pushnumber (L, bend);
+            return 3;
+        });
     });
 }
 
 bool LuaAPI::callControl (int channel, int controller, int value, double)
 {
-    const juce::ScopedLock sl (scriptLock);
-
-    return runCallback (ScriptReferences::onControl, CallSite::renderThread, [&] (lua_State* L) {
-        lua_pushnumber (L, channel);
-        lua_pushnumber (L, controller);
-        lua_pushnumber (L, value);
-        return 3;
+    return onRenderThread (ScriptReferences::onControl, [&] {
+        return runCallback (ScriptReferences::onControl, CallSite::renderThread, [&] (lua_State* L) {
+            lua_pushnumber (L, channel);
+            lua_pushnumber (L, controller);
+            lua_pushnumber (L, value);
+            return 3;
+        });
     });
 }
 
@@ -380,7 +407,12 @@ bool LuaAPI::callFileLoaded (const juce::String& name, const juce::StringArray& 
 
 bool LuaAPI::callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice)
 {
-    const juce::ScopedLock sl (scriptLock);
+    return onRenderThread (ScriptReferences::onVoiceFrame,
+                           [&] { return runVoiceFrame (note, frameDurationMs, voice); });
+}
+
+bool LuaAPI::runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice)
+{
     const bool handled = runCallback (
         ScriptReferences::onVoiceFrame, CallSite::renderThread,
         [&] (lua_State* L) {
@@ -451,29 +483,58 @@ void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)
 }
 
 //==============================================================================
+bool LuaAPI::tryBeginRenderBlock() noexcept
+{
+    if (! scriptLock.tryEnter())
+    {
+        noteSkippedBlock();
+        return false;
+    }
+
+    interpreter.beginBlock();
+    return true;
+}
+
+void LuaAPI::endRenderBlock() noexcept
+{
+    scriptLock.exit();
+}
+
 void LuaAPI::beginBlock()
 {
-    const juce::ScopedLock sl (scriptLock);
-    interpreter.beginBlock();
+    if (tryBeginRenderBlock())
+        endRenderBlock();
+}
+
+void LuaAPI::noteSkippedBlock() noexcept
+{
+    skippedBlocks.fetch_add (1);
+
+    if (! skipSaid.exchange (true))
+        writeRenderLine (skippedBlockNotice, std::strlen (skippedBlockNotice));
 }
 
 bool LuaAPI::popConsoleLine (juce::String& line)
 {
     {
-        const juce::ScopedLock sl (scriptLock);
+        const juce::ScopedLock cl (consoleLock);
+        moveRenderLines();
 
         if (! console.pop (consoleReading))
             return false;
+
+        line = ScriptText::toDisplayString (consoleReading);
     }
 
-    line = ScriptText::toDisplayString (consoleReading);
     return true;
 }
 
 void LuaAPI::report (const juce::String& line)
 {
-    const juce::ScopedLock sl (scriptLock);
-    writeConsole (line.toStdString());
+    const auto bytes = line.toStdString();
+    const juce::ScopedLock cl (consoleLock);
+    moveRenderLines();
+    console.pushDroppingOldest (bytes.data(), bytes.size());
 }
 
 void LuaAPI::addListener (Listener* listener)
@@ -563,7 +624,64 @@ bool LuaAPI::setStringGlobal (const std::string& name, const std::string& value)
 
 void LuaAPI::writeConsole (const char* bytes, std::size_t length)
 {
+    if (site == CallSite::renderThread)
+    {
+        writeRenderLine (bytes, length);
+        return;
+    }
+
+    const juce::ScopedLock cl (consoleLock);
+    moveRenderLines();
     console.pushDroppingOldest (bytes, length);
+}
+
+void LuaAPI::writeRenderLine (const char* bytes, std::size_t length) noexcept
+{
+    if (renderLines.push (bytes, length))
+        return;
+
+    // Full: make room by moving the lines over, unless the reader is at the console just now.
+    if (consoleLock.tryEnter())
+    {
+        moveRenderLines();
+        consoleLock.exit();
+
+        if (renderLines.push (bytes, length))
+            return;
+    }
+
+    droppedConsoleLines.fetch_add (1);
+}
+
+void LuaAPI::moveRenderLines()
+{
+    while (renderLines.pop (movingLine))
+        console.pushDroppingOldest (movingLine.data(), movingLine.size());
+}
+
+double LuaAPI::peekNumberGlobal (const std::string& name) noexcept
+{
+    if (getState() == nullptr)
+        return 0.0;
+
+    double value = 0.0;
+
+    try
+    {
+        interpreter.call ([&] (lua_State* L) {
+            lua_pushglobaltable (L);
+            lua_pushlstring (L, name.data(), name.size());
+            lua_rawget (L, -2);
+            if (lua_type (L, -1) == LUA_TNUMBER)
+                value = (double) lua_tonumber (L, -1);
+        });
+    }
+    catch (const luabridge::LuaException&)
+    {
+        return 0.0;
+    }
+
+    return value;
 }
 
 void LuaAPI::submitEdit (const NoteEdit& edit)

@@ -8,14 +8,18 @@
 // out, a callback stopped for running too long) ends that call only and becomes one line of the
 // console; the machine never sees an exception, and the interpreter's stack is as it was.
 //
-// Threads: one recursive script lock serialises every use of the interpreter. The render thread
-// takes it for each callback (callFrame, callNote, callAfterTouch, callBend, callControl) and
-// holds it for one call at a time; the message thread takes it to load the script, for OnStart,
-// OnEnd and file callbacks, and to read the console. Script functions called on the render thread
-// edit the machine's output frame directly; called on the message thread they queue their edits,
-// and the render thread applies the queue at the start of its next block (applyPendingEdits), so
-// the frame only ever has one thread writing it. Steady-state callbacks allocate from the
-// interpreter's pool only; a failing callback allocates (Lua raises its errors as C++ exceptions).
+// Threads: one recursive script lock serialises every use of the interpreter, and the render
+// thread never waits for it. A block's callbacks run under tryBeginRenderBlock(), which takes the
+// lock only when it is free: when the message thread holds it (a file callback, a widget value,
+// OnStart), the block goes without the script, which is counted and said once on the console. A
+// render-thread callback called outside such a block tries the lock the same way. The message
+// thread takes the lock, waiting, to load the script, for OnStart, OnEnd and file callbacks and
+// for widget values; reading the console takes only the console's own lock, which the render
+// thread never waits for. Script functions called on the render thread edit the machine's output
+// frame directly; called on the message thread they queue their edits, and the render thread
+// applies the queue at the start of its next block (applyPendingEdits), so the frame only ever
+// has one thread writing it. Steady-state callbacks allocate from the interpreter's pool only; a
+// failing callback allocates (Lua raises its errors as C++ exceptions).
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
@@ -25,6 +29,8 @@
 #include "model/StringFifo.h"
 #include "model/VoiceDescription.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,17 +90,40 @@ public:
     bool callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice) override;
 
     //==============================================================================
-    /** Render thread, at the start of a block: a fresh instruction budget for the block's
-        callbacks. */
+    /** Render thread, at the start of a block: takes the script lock when it is free, without
+        waiting, and gives the block's callbacks a fresh instruction budget. False, with the block
+        counted as skipped (and the first skip said on the console), when another thread holds
+        the lock: the block must then not call the script. A true answer is ended by
+        endRenderBlock(). */
+    bool tryBeginRenderBlock() noexcept;
+
+    /** Render thread: releases the lock tryBeginRenderBlock() took. */
+    void endRenderBlock() noexcept;
+
+    /** Render thread: a fresh instruction budget, when the lock is free (tryBeginRenderBlock()
+        without holding on). */
     void beginBlock();
+
+    /** Blocks and single render-thread calls that found the script busy and went without it.
+        Any thread. */
+    int getSkippedBlocks() const noexcept { return skippedBlocks.load(); }
+
+    /** The console line the first skipped block writes. */
+    static constexpr const char* skippedBlockNotice =
+        "The script was busy on the message thread (a file, a widget or OnStart): a block played without it. "
+        "Such blocks are counted and not said again.";
+
+    /** Console lines of render-thread callbacks lost because the console was full and being read. */
+    int getDroppedConsoleLines() const noexcept { return droppedConsoleLines.load(); }
 
     /** Render thread: applies the edits queued by message-thread callbacks to the frame. */
     void applyPendingEdits (TarvexFrame& target) { pendingEdits.applyTo (target); }
 
-    /** Message thread: moves the oldest console line out; false when there is none. */
+    /** Message thread: moves the oldest console line out; false when there is none. Takes only
+        the console's lock, never the script lock. */
     bool popConsoleLine (juce::String& line);
 
-    /** Message thread: writes a line of the system's own to the console (under the script lock). */
+    /** Message thread: writes a line of the system's own to the console. */
     void report (const juce::String& line);
 
     //==============================================================================
@@ -120,6 +149,11 @@ public:
     bool setNumberGlobal (const std::string& name, double value);
     bool setStringGlobal (const std::string& name, const std::string& value);
 
+    /** The number the global holds, 0 for anything else (a raw read, as getNumberGlobal()), for a
+        caller that already holds the script lock: a render block or a message-thread access.
+        Allocates from the interpreter's pool only. */
+    double peekNumberGlobal (const std::string& name) noexcept;
+
     //==============================================================================
     // For the script functions, which run inside callbacks under the script lock.
 
@@ -128,7 +162,9 @@ public:
         fails. Text only: a precompiled chunk is refused. */
     bool loadChunk (const std::string& text, std::string& error);
 
-    /** Writes a line to the console, dropping the oldest line when the console is full. */
+    /** Writes a line to the console, dropping the oldest line when the console is full. On the
+        render thread the line goes through a ring of its own that the reader moves over, so the
+        writer never waits for the reader. */
     void writeConsole (const char* bytes, std::size_t length);
     void writeConsole (const std::string& line) { writeConsole (line.data(), line.size()); }
 
@@ -189,14 +225,49 @@ private:
         return runCallback (callback, callSite, pushArguments, [] (lua_State*) {});
     }
 
+    /** A render-thread call: body() under the script lock when it is free (see the file comment). */
+    template <typename Body>
+    bool onRenderThread (ScriptReferences::Callback callback, Body&& body);
+
+    bool runFrame (const FrameValues& values, VoiceDescription* voice);
+    bool runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice);
+
     /** Runs access (L) in a protected call with the global table and the name pushed. */
     template <typename Access>
     bool accessGlobal (const std::string& name, Access&& access);
 
+    /** A render-thread call found the lock taken: counts it, says the first one. */
+    void noteSkippedBlock() noexcept;
+
+    /** Whether the script defined the callback as a function when its main chunk ran: the answer
+        of a render-thread call that could not run it. */
+    bool definesCallback (ScriptReferences::Callback callback) const noexcept
+    {
+        return (definedCallbacks.load() & (1u << (unsigned) callback)) != 0;
+    }
+
+    /** Render thread: a console line through renderLines. */
+    void writeRenderLine (const char* bytes, std::size_t length) noexcept;
+
+    /** Moves the render thread's lines into the console. Caller holds consoleLock. */
+    void moveRenderLines();
+
     juce::CriticalSection scriptLock;
     LuaInterpreter interpreter;
     juce::File scriptsFolder;
-    StringFifo console { consoleSlots, consoleLineBytes };
+
+    // The console: lines of the message thread go straight in, under consoleLock; lines of the
+    // render thread go through renderLines (one writer, the thread holding the script lock; one
+    // reader, the holder of consoleLock), which the reader moves into the console in order.
+    juce::CriticalSection consoleLock;
+    StringFifo console { consoleSlots, consoleLineBytes }; // under consoleLock
+    StringFifo renderLines { consoleSlots, consoleLineBytes };
+    std::string movingLine; // under consoleLock
+    std::atomic<int> droppedConsoleLines { 0 };
+
+    std::atomic<int> skippedBlocks { 0 };
+    std::atomic<bool> skipSaid { false };
+    std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */
     void readVoice (lua_State* L, int reference, VoiceDescription& voice);
@@ -211,7 +282,7 @@ private:
     CallSite site = CallSite::none;
     int droppedEdits = 0;
     juce::Random random;        // the harmonics' jitter
-    std::string consoleReading; // message thread
+    std::string consoleReading; // under consoleLock
 
     JUCE_DECLARE_NON_COPYABLE (LuaAPI)
 };

@@ -99,7 +99,7 @@ double LuaMidiProcessor::getParameter (int index)
     if (api == nullptr || widget == nullptr)
         return 0.0;
 
-    return api->getNumberGlobal (widget->name).value_or (0.0);
+    return widget->mirroredValue.load();
 }
 
 void LuaMidiProcessor::setParameter (int index, double value)
@@ -109,7 +109,36 @@ void LuaMidiProcessor::setParameter (int index, double value)
     if (api == nullptr || widget == nullptr || widget->getKind() == ScriptWidget::file || std::isnan (value))
         return;
 
-    api->setNumberGlobal (widget->name, widget->limit (value));
+    const juce::ScopedLock sl (api->getScriptLock());
+
+    if (api->setNumberGlobal (widget->name, widget->limit (value)))
+        widget->mirroredValue.store (api->peekNumberGlobal (widget->name));
+}
+
+void LuaMidiProcessor::refreshParameterMirrors()
+{
+    if (api == nullptr)
+        return;
+
+    const juce::ScopedLock sl (api->getScriptLock());
+    readMirrors (true);
+}
+
+void LuaMidiProcessor::readMirrors (bool withPaths)
+{
+    for (const auto& widget : widgets)
+    {
+        // A text widget stands for the number global of its text.
+        if (auto* file = dynamic_cast<const FileWidget*> (widget.get()))
+        {
+            if (withPaths)
+                file->path = api->getStringGlobal (widget->name).value_or (std::string());
+        }
+        else
+        {
+            widget->mirroredValue.store (api->peekNumberGlobal (widget->name));
+        }
+    }
 }
 
 void LuaMidiProcessor::setParameterText (int index, const juce::String& text)
@@ -149,7 +178,9 @@ void LuaMidiProcessor::setParameterText (int index, const juce::String& text)
     }
 
     const auto utf8 = text.toStdString();
+    const juce::ScopedLock sl (api->getScriptLock());
     api->setStringGlobal (widget->name, utf8);
+    readMirrors (true); // OnFileLoaded may have changed any of them
 }
 
 void LuaMidiProcessor::getParameterNames (juce::StringArray& names)
@@ -186,7 +217,7 @@ juce::String LuaMidiProcessor::getParameterText (int index)
     switch (widget->getKind())
     {
         case ScriptWidget::file:
-            return ScriptText::toDisplayString (api->getStringGlobal (widget->name).value_or (std::string()));
+            return ScriptText::toDisplayString (static_cast<const FileWidget*> (widget)->path);
 
         case ScriptWidget::text:
             return ScriptText::toDisplayString (widget->name);
@@ -347,24 +378,62 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
     copyFrameData (*frame);
     outputFrame.midi.clear();
 
+    // The script only when the message thread does not hold it: the render thread never waits.
+    const bool withScript = api != nullptr && api->tryBeginRenderBlock();
+    deferring = api != nullptr && ! withScript;
+
     if (api != nullptr)
-    {
-        api->beginBlock();
         api->applyPendingEdits (outputFrame);
-    }
+
+    if (withScript)
+        replayDeferred();
 
     processFrame (*frame, ended);
     followPlayedNotes (*frame);
 
-    if (api != nullptr)
+    if (withScript)
     {
         TarvexAPI::FrameValues values;
         values.frameDuration = frame->frameDuration;
         api->callFrame (values, clock);
+        readMirrors (false);
+        api->endRenderBlock();
     }
+
+    deferring = false;
 
     for (auto& note : outputFrame.notes)
         ++note.frames;
+}
+
+void LuaMidiProcessor::defer (DeferredEvent::Kind kind, int channel, int key, int value) noexcept
+{
+    if (numDeferred < maxDeferredEvents)
+    {
+        deferred[(size_t) numDeferred++] = { kind, channel, key, value };
+        return;
+    }
+
+    ++lostDeferredEvents;
+
+    // A note end that cannot wait still ends its note, or the note would hang.
+    if (kind == DeferredEvent::Kind::note && value == 0)
+        TarvexFrame::removeNote (outputFrame.notes, channel, key);
+}
+
+void LuaMidiProcessor::replayDeferred()
+{
+    for (int i = 0; i < numDeferred; ++i)
+    {
+        const auto& event = deferred[(size_t) i];
+
+        if (event.kind == DeferredEvent::Kind::note)
+            handleNote (event.channel, event.key, (uint8_t) event.value);
+        else
+            handleControl (event.channel, event.key, event.value);
+    }
+
+    numDeferred = 0;
 }
 
 void LuaMidiProcessor::followPlayedNotes (const TarvexFrame& played) noexcept
@@ -386,6 +455,14 @@ void LuaMidiProcessor::followPlayedNotes (const TarvexFrame& played) noexcept
 
 void LuaMidiProcessor::noteOn (int channel, int pitch, uint8_t velocity)
 {
+    if (deferring)
+        defer (DeferredEvent::Kind::note, channel, pitch, velocity);
+    else
+        handleNote (channel, pitch, velocity);
+}
+
+void LuaMidiProcessor::handleNote (int channel, int pitch, uint8_t velocity)
+{
     if (api != nullptr && api->callNote (channel, pitch, velocity, clock))
         return;
 
@@ -402,12 +479,15 @@ void LuaMidiProcessor::noteOn (int channel, int pitch, uint8_t velocity)
 
 void LuaMidiProcessor::notePressure (int channel, int pitch, int pressure)
 {
-    if (api != nullptr)
+    if (api != nullptr && ! deferring)
         api->callAfterTouch (channel, pitch, pressure, clock);
 }
 
 void LuaMidiProcessor::pitchBend (int channel, int pitch, double deviation)
 {
+    if (deferring)
+        return; // the next block's frame brings the bend again
+
     if (api != nullptr && api->callBend (channel, pitch, clock, deviation))
         return;
 
@@ -417,11 +497,21 @@ void LuaMidiProcessor::pitchBend (int channel, int pitch, double deviation)
 
 void LuaMidiProcessor::midiMessage (const juce::MidiMessage& message)
 {
-    if (message.isController() && api != nullptr
-        && api->callControl (message.getChannel(), message.getControllerNumber(), message.getControllerValue(), clock))
+    if (! message.isController())
+        outputFrame.midi.addEvent (message, 0);
+    else if (deferring)
+        defer (DeferredEvent::Kind::control, message.getChannel(), message.getControllerNumber(),
+               message.getControllerValue());
+    else
+        handleControl (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
+}
+
+void LuaMidiProcessor::handleControl (int channel, int controller, int value)
+{
+    if (api != nullptr && api->callControl (channel, controller, value, clock))
         return;
 
-    outputFrame.midi.addEvent (message, 0);
+    outputFrame.midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
 }
 
 //==============================================================================

@@ -15,16 +15,23 @@
 // The machine is named after its script file; its state holds "filename", the script's path and,
 // when the script declares widgets, "parameters" with each widget's name and value.
 //
-// Threads: process() and the note handlers run on the render thread; each call into the script
-// takes the script lock for that call only, and the block's callbacks share one instruction
-// budget. Notes a message-thread callback sends are applied at the start of the next block.
-// State, names, parameters and the description are message-thread calls; a parameter access
-// holds the script lock for that one global's read or write.
+// Threads: process() and the note handlers run on the render thread, which never waits for the
+// script: a block takes the script lock only when it is free, and its callbacks share one
+// instruction budget. A block that finds the lock held by the message thread goes without the
+// script: the output notes stay as the script's last decisions left them, non-controller MIDI
+// passes on, and the block's note starts, note ends and control changes wait (in order, in a
+// fixed ring) for the next block that has the script, which hands them to it first; pressure and
+// bends are not kept, as the next frame brings fresh ones. Notes a message-thread callback sends
+// are applied at the start of the next block. State, names, parameters and the description are
+// message-thread calls. Reading a number parameter takes no lock (the widgets mirror their
+// globals in atomics, refreshed after each block that ran the script and after every
+// message-thread access); setting one holds the script lock for that one global.
 
 #include "midimachines/MidiProcessor.h"
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -71,7 +78,8 @@ public:
     /** The widget's name (a text widget's text); empty without a binding or out of range. */
     juce::String getParameterName (int index) override;
 
-    /** The number in the widget's global; 0 when it holds anything else. */
+    /** The number in the widget's global, as last mirrored; 0 when it holds anything else. Any
+        thread; takes no lock. */
     double getParameter (int index) override;
 
     /** Sets the widget's global to the value, limited to a knob's or list's range (NaN is
@@ -117,6 +125,17 @@ public:
     /** Readies the memory the script's next arena comes from. Message thread. */
     void releaseRetired() override;
 
+    /** Reads every widget's global into its mirror (the loader after OnStart; the parameter
+        operations after their own accesses). Message thread; takes the script lock. */
+    void refreshParameterMirrors();
+
+    /** Note starts, note ends and control changes that waited for the script longer than the
+        ring holds (a note end among them still ends its output note). Render thread. */
+    int getLostDeferredEvents() const noexcept { return lostDeferredEvents; }
+
+    /** How many events a block without the script keeps for the next one. */
+    static constexpr int maxDeferredEvents = 256;
+
     /** One block: the note events of the frame to the script (or through), then OnFrame with the
         machine's output notes, which then age by one frame. */
     void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) override;
@@ -146,6 +165,27 @@ private:
         loudness and harmonics, which OnFrame shows the script. */
     void followPlayedNotes (const TarvexFrame& played) noexcept;
 
+    /** A note start or end, or a control change, kept by a block without the script. */
+    struct DeferredEvent
+    {
+        enum class Kind
+        {
+            note,
+            control
+        };
+
+        Kind kind = Kind::note;
+        int channel = 1, key = 0, value = 0;
+    };
+
+    void defer (DeferredEvent::Kind kind, int channel, int key, int value) noexcept;
+    void replayDeferred();
+    void handleNote (int channel, int pitch, uint8_t velocity);
+    void handleControl (int channel, int controller, int value);
+
+    /** Reads the widgets' globals into their mirrors. Caller holds the script lock. */
+    void readMirrors (bool withPaths);
+
     // LuaAPI::Listener: the script's widget requests (message thread).
     void sampleBankLoaded (int, bool) override {}
     void addText (const std::string& text, int group) override;
@@ -155,7 +195,13 @@ private:
 
     juce::File scriptFile, scriptsFolder;
     std::unique_ptr<LuaAPI> api;
-    std::vector<std::unique_ptr<Widget>> widgets; // message thread
+    std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
+
+    // Render thread.
+    std::array<DeferredEvent, maxDeferredEvents> deferred {};
+    int numDeferred = 0;
+    int lostDeferredEvents = 0;
+    bool deferring = false; // this block goes without the script
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };

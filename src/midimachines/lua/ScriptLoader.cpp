@@ -33,5 +33,6 @@ LuaMidiProcessor::Ptr createLuaMidiProcessor (const juce::File& script, const ju
     // Only now do the script's widget calls reach the machine: OnStart makes the widgets.
     machine->listenToScript();
     binding->callStart (machine->description, machine->link, machine->clock);
+    machine->refreshParameterMirrors();
     return machine;
 }

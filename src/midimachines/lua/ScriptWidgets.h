@@ -10,11 +10,13 @@
 // bound that is not finite takes its default; what was changed is described for the script
 // console.
 //
-// Threads: made and read on the message thread only (the machine's widget list is never touched
-// by the render thread).
+// Threads: made on the message thread, inside a script callback under the script lock. The
+// machine's widget list changes only then; the render thread reads it only while it holds the
+// script lock, to mirror the widgets' numbers (mirroredValue), which any thread reads without it.
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,11 @@ public:
 
     /** The widget call's second argument; read by nothing in the system. */
     const int group;
+
+    /** The number in the widget's global as the machine last read it, 0 when it holds anything
+        else. Written under the script lock (the render thread after a block's callbacks, the
+        message thread after its own); read from any thread without a lock. */
+    mutable std::atomic<double> mirroredValue { 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE (ScriptWidget)
 };
@@ -126,6 +133,10 @@ public:
 
     int getKind() const noexcept override { return file; }
     void getRange (double& low, double& high, double& size) const noexcept override { low = high = size = 0.0; }
+
+    /** The string in the widget's global as the message thread last read or set it (the chosen
+        path), empty when it holds anything else. Message thread. */
+    mutable std::string path;
 };
 
 namespace ScriptWidgetLayout

@@ -61,7 +61,7 @@ TEST (ConvolverEffect, ABuiltInCabinetPlaysItsResponseWithoutAllocating)
     for (int start = 0; start < 2048; start += 512)
     {
         juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, 512);
-        EXPECT_NO_ALLOCATION (cabinet.process (view, &frame));
+        EXPECT_NO_HEAP_TRAFFIC (cabinet.process (view, &frame));
     }
 
     // The output is the response times one gain, from sample 0 on, and nothing after it.

@@ -271,7 +271,7 @@ TEST (ConvolverProcessor, HostBlocksLongerThanPreparedArePlayedInPieces)
 
     const Stereo input { testInput (50000, 1, 8000), testInput (50000, 2, 20000) };
     Stereo output = input;
-    EXPECT_NO_ALLOCATION (playInPlace (processor, output, 1000));
+    EXPECT_NO_HEAP_TRAFFIC (playInPlace (processor, output, 1000));
 
     const double gain = processor.getOutputGain();
     const auto expected = scaled (directConvolution (input.left, h, input.left.size()), gain);
@@ -298,7 +298,7 @@ TEST (ConvolverProcessor, PlayingAllocatesNothing)
     for (int i = 0; i < 200; ++i)
     {
         block.setSample (0, 0, 1.0f);
-        EXPECT_NO_ALLOCATION (processor.processBlock (block, midi));
+        EXPECT_NO_HEAP_TRAFFIC (processor.processBlock (block, midi));
     }
 }
 

@@ -148,7 +148,7 @@ TEST (ReverbEffect, ProcessingAllocatesNothingAtAnyMix)
         auto buffer = noise (3000, 4);
         TarvexFrame frame;
         for (int round = 0; round < 3; ++round)
-            EXPECT_NO_ALLOCATION (reverb.process (buffer, &frame));
+            EXPECT_NO_HEAP_TRAFFIC (reverb.process (buffer, &frame));
     }
 }
 

@@ -379,7 +379,7 @@ TEST (FilterGraphReserve, SteadyAndShrinkingBlocksAllocateNothingAfterReserve)
     {
         source.setPointer (input.data(), size);
         sink.setPointer (output.data(), size);
-        EXPECT_NO_ALLOCATION (sink.process (size));
+        EXPECT_NO_HEAP_TRAFFIC (sink.process (size));
     }
 
     EXPECT_EQ (output[0], 2.0) << "each probe adds 1";
@@ -441,8 +441,8 @@ TEST (FilterChain, ProcessesInPlaceWithoutAllocating)
     chain.finishBuild();
 
     auto samples = ramp (2047);
-    EXPECT_NO_ALLOCATION (chain.process (samples.data(), samples.data(), 2047));
-    EXPECT_NO_ALLOCATION (chain.process (samples.data(), samples.data(), 13));
+    EXPECT_NO_HEAP_TRAFFIC (chain.process (samples.data(), samples.data(), 2047));
+    EXPECT_NO_HEAP_TRAFFIC (chain.process (samples.data(), samples.data(), 13));
     EXPECT_EQ (samples[0], 2.0f);
     EXPECT_EQ (samples[2046], 2047.0f);
 }

@@ -394,7 +394,7 @@ TEST (LinearDesigns, AHighPassAndLowPassGraphRunsSteadyAndShrinkingBlocksWithout
     for (const int n : { 512, 512, 4096, 1024, 256, 1, 2047, 13 })
     {
         SCOPED_TRACE (n);
-        EXPECT_NO_ALLOCATION (chain.process (samples.data(), samples.data(), n));
+        EXPECT_NO_HEAP_TRAFFIC (chain.process (samples.data(), samples.data(), n));
     }
 }
 
@@ -409,7 +409,7 @@ TEST (LinearDesigns, ChangingACutFrequencyOnARunningFilterKeepsItsHistory)
     chain.process (settled.data(), settled.data(), 4800);
 
     // Applied between blocks, as the render thread applies a parameter: no reset, no allocation.
-    EXPECT_NO_ALLOCATION (chain.filter.setCutFrequency (2000.0f));
+    EXPECT_NO_HEAP_TRAFFIC (chain.filter.setCutFrequency (2000.0f));
     std::vector<float> next (64, 1.0f);
     chain.process (next.data(), next.data(), 64);
     EXPECT_NEAR (next[0], 1.0f, 1e-4f) << "a unit-gain low-pass on a constant stays on it";

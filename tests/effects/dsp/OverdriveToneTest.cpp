@@ -192,7 +192,7 @@ TEST (OverdriveTone, TurningTheKnobOnARunningFilterAllocatesNothingAndKeepsItsHi
     auto signal = fixtures::sine (700.0, 0.5, 2048, 44100);
     turned.process (signal.data(), signal.data(), 1024);
 
-    EXPECT_NO_ALLOCATION (turned.tone.setTone (0.2f));
+    EXPECT_NO_HEAP_TRAFFIC (turned.tone.setTone (0.2f));
 
     // The turned filter goes on from its history: its next samples differ from a fresh start's.
     std::vector<float> a (signal.begin() + 1024, signal.end()), b = a;

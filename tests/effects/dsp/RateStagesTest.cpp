@@ -182,8 +182,8 @@ TEST (Oversampler, RunsWithoutAllocatingOnceFinished)
 {
     RoundTrip chain (48000);
     auto signal = sine (440.0, 48000, 4096);
-    EXPECT_NO_ALLOCATION (chain.process (signal.data(), signal.data(), 4096));
-    EXPECT_NO_ALLOCATION (chain.process (signal.data(), signal.data(), 100));
+    EXPECT_NO_HEAP_TRAFFIC (chain.process (signal.data(), signal.data(), 4096));
+    EXPECT_NO_HEAP_TRAFFIC (chain.process (signal.data(), signal.data(), 100));
 }
 
 //==============================================================================

@@ -206,7 +206,7 @@ TEST (ToneStack, TurningAKnobOnARunningFilterAllocatesNothingAndKeepsItsHistory)
     chain.process (signal.data(), signal.data(), length);
     const float last = signal.back();
 
-    EXPECT_NO_ALLOCATION (chain.toneStack.setLow (0.51f));
+    EXPECT_NO_HEAP_TRAFFIC (chain.toneStack.setLow (0.51f));
 
     // The next sample continues the wave (a restart from silence would drop to near 0).
     auto next = fixtures::sine (200.0, 0.5, length + 1, 48000);

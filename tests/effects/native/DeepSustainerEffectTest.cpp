@@ -306,7 +306,7 @@ TEST (DeepSustainerEffect, ThirtyTwoNotesRenderWithoutAllocating)
     const auto input = pluck ((double) block / rate);
     buffer.copyFrom (0, 0, input.data(), block);
 
-    EXPECT_NO_ALLOCATION (effect->process (buffer, &frame));
-    EXPECT_NO_ALLOCATION (effect->process (buffer, &frame));
+    EXPECT_NO_HEAP_TRAFFIC (effect->process (buffer, &frame));
+    EXPECT_NO_HEAP_TRAFFIC (effect->process (buffer, &frame));
     EXPECT_EQ (effect->getNumVoices(), 32);
 }

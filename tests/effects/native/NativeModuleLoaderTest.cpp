@@ -322,7 +322,7 @@ TEST (NativeModuleLoader, AFaultOnTheRenderThreadStopsTheModuleAndTheAudioGoesOn
     EXPECT_TRUE (effect->hasFaulted());
     // The faulting block itself is left out: the test build's sanitizers do bookkeeping of their
     // own (with allocations) when the guard jumps out of the signal handler.
-    EXPECT_NO_ALLOCATION (effect->processWrapper (buffer, buffer, 0, 48000, &frame));
+    EXPECT_NO_HEAP_TRAFFIC (effect->processWrapper (buffer, buffer, 0, 48000, &frame));
     EXPECT_TRUE (second->hasFaulted()); // one library, one state: both stop
     EXPECT_EQ (hostile.processEqCalls(), 1);
 

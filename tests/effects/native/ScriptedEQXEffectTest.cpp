@@ -364,6 +364,6 @@ TEST (ScriptedEQXEffect, ProcessingAllocatesNothing)
     for (const int length : { 1, 16, 511, 2047 })
     {
         buffer.setSize (2, length, false, false, true);
-        EXPECT_NO_ALLOCATION (f.effect->process (buffer, &f.frame));
+        EXPECT_NO_HEAP_TRAFFIC (f.effect->process (buffer, &f.frame));
     }
 }

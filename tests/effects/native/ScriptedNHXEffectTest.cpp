@@ -297,20 +297,20 @@ TEST (ScriptedNHXEffect, ThirtyThreeNotesGetThirtyTwoVoicesWithoutAllocating)
     const auto input = string (30, 48000, 512.0 / 48000.0);
     buffer.copyFrom (0, 0, input.data(), 512);
 
-    EXPECT_NO_ALLOCATION (fixture.effect->process (buffer, &fixture.frame));
+    EXPECT_NO_HEAP_TRAFFIC (fixture.effect->process (buffer, &fixture.frame));
     EXPECT_EQ (fixture.effect->getNumVoices(), ScriptedNHXEffect::maxVoices);
 
     // All dropped, then all back: voices return to the pool and are taken again.
     const auto notes = fixture.frame.notes;
     fixture.frame.notes.clear();
     for (int b = 0; b < 60; ++b)
-        EXPECT_NO_ALLOCATION (fixture.effect->process (buffer, &fixture.frame));
+        EXPECT_NO_HEAP_TRAFFIC (fixture.effect->process (buffer, &fixture.frame));
     EXPECT_EQ (fixture.effect->getNumVoices(), 0);
 
     fixture.frame.notes = notes;
     for (auto& note : fixture.frame.notes)
         note.frames = 1;
-    EXPECT_NO_ALLOCATION (fixture.effect->process (buffer, &fixture.frame));
+    EXPECT_NO_HEAP_TRAFFIC (fixture.effect->process (buffer, &fixture.frame));
     EXPECT_EQ (fixture.effect->getNumVoices(), ScriptedNHXEffect::maxVoices);
 
     for (int c = 0; c < 2; ++c)

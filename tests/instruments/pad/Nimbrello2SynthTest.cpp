@@ -229,7 +229,7 @@ TEST_F (PlayedNimbrello, RendersAnyBlockLengthWithoutAllocating)
         SCOPED_TRACE (length);
         juce::AudioBuffer<float> block (2, length);
         block.clear();
-        EXPECT_NO_ALLOCATION (synth->process (block, &frame));
+        EXPECT_NO_HEAP_TRAFFIC (synth->process (block, &frame));
         EXPECT_TRUE (std::isfinite (block.getMagnitude (0, length))) << length;
         EXPECT_GT (block.getMagnitude (0, length), 0.0f) << length;
     }
@@ -240,7 +240,7 @@ TEST_F (PlayedNimbrello, RendersAnyBlockLengthWithoutAllocating)
         TarvexFrame next = frameWith ({ 30 + round % 20, 60 + round % 7 });
         juce::AudioBuffer<float> block (2, blockSize);
         block.clear();
-        EXPECT_NO_ALLOCATION (synth->process (block, &next));
+        EXPECT_NO_HEAP_TRAFFIC (synth->process (block, &next));
     }
 
     frame.notes.clear();

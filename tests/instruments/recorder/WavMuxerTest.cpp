@@ -124,7 +124,7 @@ TEST (WavMuxer, ChunksAreMadeReadyAheadAndAWriteNeverAllocates)
     const int blocks = WavMuxer::chunkSamples * 3 / 4096;
 
     for (int i = 0; i < blocks; ++i)
-        EXPECT_NO_ALLOCATION (muxer->writeAudio (channels, 1, 4096));
+        EXPECT_NO_HEAP_TRAFFIC (muxer->writeAudio (channels, 1, 4096));
 
     muxer->prepareAhead();
     EXPECT_EQ (muxer->getNumChunksReady(), ready + 3);

@@ -153,7 +153,7 @@ TEST_F (SFZSampler, EveryRateAndBlockLengthPlaysAll128VoicesWithoutAllocating)
                 for (int n = 0; n < TarvexFrame::maxNotes; ++n)
                     frame.notes.push_back (fixtures::note (1, 40 + n, round + 1, 100.0f));
 
-                EXPECT_NO_ALLOCATION (sampler->process (block, &frame));
+                EXPECT_NO_HEAP_TRAFFIC (sampler->process (block, &frame));
 
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < length; ++i)
@@ -166,7 +166,7 @@ TEST_F (SFZSampler, EveryRateAndBlockLengthPlaysAll128VoicesWithoutAllocating)
             EXPECT_EQ (active, SFZSamplerSynth::numVoices);
 
             frame.notes.clear();
-            EXPECT_NO_ALLOCATION (sampler->process (block, &frame));
+            EXPECT_NO_HEAP_TRAFFIC (sampler->process (block, &frame));
         }
     }
 }

@@ -397,7 +397,7 @@ TEST (VoiceFilters, ProcessAnyBlockLengthWithoutAllocating)
         juce::AudioBuffer<float> audio (2, length);
         audio.clear();
 
-        EXPECT_NO_ALLOCATION ({
+        EXPECT_NO_HEAP_TRAFFIC ({
             sampler.setup (VoiceFilterType::sampler, 0, 440.0f, 0.0f, 1.0f);
             svf.setup (VoiceFilterType::bell, &sampler, 800.0f, 2.0f, 6.0f);
             ladder.setup (VoiceFilterType::ladder, &svf, 2000.0f, 5.0f, 1.0f);

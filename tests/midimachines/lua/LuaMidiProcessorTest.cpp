@@ -22,32 +22,7 @@ namespace
 {
 const std::string octave = "function OnNote (c, p, v) Note (c, p + 12, v) end";
 
-/** A machine fed one frame per block, as the player feeds it. */
-struct Blocks : ScriptMachine
-{
-    explicit Blocks (const std::string& script, const LuaLimits& limits = fixtures::testLimits())
-        : ScriptMachine (script, "Script.lua", limits)
-    {
-        input.frameDuration = 5.8f;
-    }
-
-    /** One block of these notes (and messages); the output's pitches. */
-    std::vector<int> block (std::vector<TrackedNote> notes, std::initializer_list<juce::MidiMessage> messages = {})
-    {
-        input.notes = std::move (notes);
-        input.midi.clear();
-        for (const auto& message : messages)
-            input.midi.addEvent (message, 0);
-        machine->process (audio, &input);
-        return pitchesOf (output());
-    }
-
-    const std::vector<TrackedNote>& output() const { return machine->outputFrame.notes; }
-    std::vector<std::vector<int>> midiOut() const { return bytesOf (machine->outputFrame.midi); }
-
-    TarvexFrame input;
-    juce::AudioBuffer<float> audio;
-};
+using Blocks = fixtures::ScriptBlocks;
 
 std::vector<int> agesOf (const std::vector<TrackedNote>& notes)
 {
@@ -270,6 +245,10 @@ TEST (LuaMidiProcessor, TheMessageThreadUsesTheScriptWhileBlocksRun)
                 + " function OnFrame (notes) Print (#notes) end "
                   "function OnFileLoaded (name, lines) Print (name, #lines) Control (3, 7, 1) end");
     ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+    // The first block runs alone: a block that meets the busy script keeps what the script made
+    // before, so from here on every block sends the octave.
+    ASSERT_EQ (rig.block ({ note (1, 40, 1) }), std::vector<int> { 52 });
 
     std::atomic<bool> running { true };
     std::atomic<int> calls { 0 }, lines { 0 };

@@ -157,6 +157,7 @@ TEST (ScriptWidgets, TheDisplayTextShowsListItemsTextsPathsAndNumbers)
         SCOPED_TRACE (c.mode);
         ASSERT_TRUE (m.getAPI()->setNumberGlobal ("mode", c.mode));
         ASSERT_TRUE (m.getAPI()->setNumberGlobal ("k", c.k));
+        m.refreshParameterMirrors(); // as every block that runs the script does
         EXPECT_EQ (m.getParameterText (0), c.shownMode);
         EXPECT_EQ (m.getParameterText (1), c.shownK);
     }

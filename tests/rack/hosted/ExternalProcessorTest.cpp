@@ -213,7 +213,7 @@ TEST (ExternalProcessor, ProcessingAllocatesNothing)
             const int length = 1 + (i * 37) % block;
             input.setSize (2, length, false, false, true);
             output.setSize (2, length, false, false, true);
-            EXPECT_NO_ALLOCATION (rig.module->processWrapper (input, output, 0, rate, &frame));
+            EXPECT_NO_HEAP_TRAFFIC (rig.module->processWrapper (input, output, 0, rate, &frame));
         }
     }
 }

@@ -2,14 +2,22 @@
    (WITH_PREPARE, WITH_PROCESS_FRAME, WITH_PROCESS_EQ, ...), each doing as little as the interface
    allows. With WITH_PARAMETERS it has two parameters, "Drive" and "Tone"; "Drive" shows its text as
    the number 12 and the unit " dB", "Tone" writes nothing. It names no partial. With
-   WITH_EXIT_ON_LOAD the program that loads it ends at once (exit status 71). */
+   WITH_EXIT_ON_LOAD the program that loads it ends at once (exit status 71). With WITH_CALL_LOG
+   it records every "SetParameterValue": the calling thread and how many "ProcessFrame" calls had
+   begun and ended by then, which TestCallLog hands out (a test loads the same file to read it). */
 
 #define EXPORT __attribute__ ((visibility ("default")))
 
 #ifdef WITH_CONSTRUCT
 static int constructions = 0;
-EXPORT void Construct (void) { ++constructions; }
-EXPORT int TestConstructions (void) { return constructions; }
+EXPORT void Construct (void)
+{
+    ++constructions;
+}
+EXPORT int TestConstructions (void)
+{
+    return constructions;
+}
 #endif
 
 #ifdef WITH_UNRESOLVED
@@ -17,18 +25,65 @@ extern void MissingFunction (void);
 #endif
 
 #ifdef WITH_EXIT_ON_LOAD
-#include <unistd.h>
+ #include <unistd.h>
 /* Ends the program that loads it, as a module that takes its host down would. */
-__attribute__ ((constructor)) static void endTheProgram (void) { _exit (71); }
+__attribute__ ((constructor)) static void endTheProgram (void)
+{
+    _exit (71);
+}
 #endif
 
 #ifdef WITH_PREPARE
 EXPORT void Prepare (char mode, int rate, int harmonics, int* a, int* b, double* c)
 {
-    (void) mode; (void) rate; (void) harmonics; (void) a; (void) b; (void) c;
-#ifdef WITH_UNRESOLVED
+    (void) mode;
+    (void) rate;
+    (void) harmonics;
+    (void) a;
+    (void) b;
+    (void) c;
+ #ifdef WITH_UNRESOLVED
     MissingFunction();
+ #endif
+}
 #endif
+
+#ifdef WITH_CALL_LOG
+ #include <pthread.h>
+ #include <stdatomic.h>
+
+ #define CALL_LOG_SIZE 65536
+static unsigned long loggedThreads[CALL_LOG_SIZE];
+static long loggedFramesBegun[CALL_LOG_SIZE];
+static long loggedFramesEnded[CALL_LOG_SIZE];
+static atomic_long loggedCalls = 0;
+static atomic_long framesBegun = 0, framesEnded = 0;
+static unsigned long frameThread = 0;
+
+/* The number of calls logged; fills up to `capacity` entries of each array. */
+EXPORT long TestCallLog (unsigned long* threads, long* begun, long* ended, long capacity, unsigned long* processThread)
+{
+    long n = atomic_load (&loggedCalls);
+    if (n > CALL_LOG_SIZE)
+        n = CALL_LOG_SIZE;
+    for (long i = 0; i < n && i < capacity; ++i)
+    {
+        threads[i] = loggedThreads[i];
+        begun[i] = loggedFramesBegun[i];
+        ended[i] = loggedFramesEnded[i];
+    }
+    *processThread = frameThread;
+    return n;
+}
+
+static void logCall (void)
+{
+    const long i = atomic_fetch_add (&loggedCalls, 1);
+    if (i >= CALL_LOG_SIZE)
+        return;
+    loggedThreads[i] = (unsigned long) pthread_self();
+    loggedFramesBegun[i] = atomic_load (&framesBegun);
+    loggedFramesEnded[i] = atomic_load (&framesEnded);
 }
 #endif
 
@@ -36,12 +91,23 @@ EXPORT void Prepare (char mode, int rate, int harmonics, int* a, int* b, double*
 EXPORT void ProcessFrame (int count, const signed char* pitches, const float* ages, const float* frequencies,
                           const float* const* harmonics)
 {
-    (void) count; (void) pitches; (void) ages; (void) frequencies; (void) harmonics;
+    (void) count;
+    (void) pitches;
+    (void) ages;
+    (void) frequencies;
+    (void) harmonics;
+ #ifdef WITH_CALL_LOG
+    atomic_fetch_add (&framesBegun, 1);
+    frameThread = (unsigned long) pthread_self();
+    atomic_fetch_add (&framesEnded, 1);
+ #endif
 }
 #endif
 
 #ifdef WITH_PROCESS_SAMPLE
-EXPORT void ProcessSample (void) {}
+EXPORT void ProcessSample (void)
+{
+}
 #endif
 
 #ifdef WITH_PROCESS_EQ
@@ -58,7 +124,11 @@ EXPORT void ProcessEq (float* frequencies, float* gains)
 #ifdef WITH_PROCESS_VOICE
 EXPORT void ProcessVoice (signed char pitch, signed char stage, double* bands, double* envelopes, double* again)
 {
-    (void) pitch; (void) stage; (void) bands; (void) envelopes; (void) again;
+    (void) pitch;
+    (void) stage;
+    (void) bands;
+    (void) envelopes;
+    (void) again;
 }
 #endif
 
@@ -71,11 +141,15 @@ EXPORT double ProcessTransient (double sample, double envelope)
 #endif
 
 #ifdef WITH_PROCESS_RESYNTH
-EXPORT void ProcessResynth (void) {}
+EXPORT void ProcessResynth (void)
+{
+}
 #endif
 
 #ifdef WITH_PROCESS_RESYNTH2
-EXPORT void ProcessResynth2 (void) {}
+EXPORT void ProcessResynth2 (void)
+{
+}
 #endif
 
 #ifdef WITH_PARAMETERS
@@ -93,6 +167,9 @@ EXPORT double GetParameterValue (int index)
 
 EXPORT void SetParameterValue (int index, double value)
 {
+ #ifdef WITH_CALL_LOG
+    logCall();
+ #endif
     if (index >= 0 && index < 2)
         values[index] = value;
 }

@@ -1,0 +1,235 @@
+// The script machine's render thread never waits for its script: a block that finds the script
+// lock held by another thread plays without the script (the output notes stay as the script left
+// them, the block's note events and control changes wait for the next block, the skip is counted
+// and said once), number parameters read without the lock, and a message thread that loads a
+// 10 000-line file or runs a looping OnStart over and over does not hold up the blocks, whose
+// MIDI keeps flowing.
+
+#include "support/AllocationGuard.h"
+#include "support/LuaScripts.h"
+#include "support/NoteFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using fixtures::note;
+using fixtures::pitchesOf;
+
+namespace
+{
+const std::string octaveUp = "function OnNote (c, p, v) Note (c, p + 12, v) end\n";
+
+/** A machine of its own file name, so that it never meets another test file's. */
+struct ContendedMachine : fixtures::ScriptBlocks
+{
+    explicit ContendedMachine (const std::string& script)
+        : ScriptBlocks (script, fixtures::testLimits(), "Contended.lua")
+    {
+    }
+};
+
+/** Holds a script lock on a thread of its own from construction to destruction, as the message
+    thread does while it runs a file callback. */
+class LockHolder
+{
+public:
+    explicit LockHolder (juce::CriticalSection& lock)
+        : holder ([this, &lock] {
+              const juce::ScopedLock sl (lock);
+              std::unique_lock<std::mutex> guard (mutex);
+              held = true;
+              changed.notify_all();
+              changed.wait (guard, [this] { return released; });
+          })
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        changed.wait (guard, [this] { return held; });
+    }
+
+    ~LockHolder()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            released = true;
+        }
+        changed.notify_all();
+        holder.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    std::thread holder;
+};
+} // namespace
+
+TEST (LuaRenderThread, ABlockThatFindsTheScriptBusyKeepsItsEventsForTheNextBlock)
+{
+    ContendedMachine rig (octaveUp);
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    auto& api = *rig.machine->getAPI();
+
+    EXPECT_EQ (rig.block ({ note (1, 40, 1) }), (std::vector<int> { 52 }));
+
+    {
+        LockHolder busy (api.getScriptLock());
+
+        // E1 ends, A1 starts, a controller and a program change come: the output stays as the
+        // script left it, the program change passes, the controller waits.
+        EXPECT_EQ (rig.block ({ note (1, 45, 1) }, { juce::MidiMessage::controllerEvent (1, 7, 9),
+                                                     juce::MidiMessage::programChange (1, 3) }),
+                   (std::vector<int> { 52 }));
+        EXPECT_EQ (rig.midiOut(), (std::vector<std::vector<int>> { { 0xC0, 3 } }));
+        EXPECT_EQ (rig.block ({ note (1, 45, 2) }), (std::vector<int> { 52 }));
+        EXPECT_EQ (api.getSkippedBlocks(), 2);
+    }
+
+    // The next block hands the script what waited, in order, then its own frame.
+    EXPECT_EQ (rig.block ({ note (1, 45, 3) }), (std::vector<int> { 57 }));
+    EXPECT_EQ (rig.midiOut(), (std::vector<std::vector<int>> { { 0xB0, 7, 9 } }));
+    EXPECT_EQ (rig.machine->outputFrame.notes[0].frames, 1) << "the note starts in this block";
+    EXPECT_EQ (rig.block ({}), (std::vector<int> {}));
+    EXPECT_EQ (api.getSkippedBlocks(), 2);
+
+    const auto console = rig.console();
+    ASSERT_EQ (console.size(), 1) << console.joinIntoString ("|");
+    EXPECT_EQ (console[0], LuaAPI::skippedBlockNotice);
+}
+
+TEST (LuaRenderThread, BlocksWithoutTheScriptNeitherAllocateNorFree)
+{
+    ContendedMachine rig (octaveUp + "function OnFrame (notes) Print (#notes) end");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    for (int b = 0; b < 4; ++b)
+        rig.block ({ note (1, 40, 1 + b) });
+
+    LockHolder busy (rig.machine->getAPI()->getScriptLock());
+    TarvexFrame& input = rig.input;
+    input.notes = { note (1, 40, 5), note (1, 43, 1) };
+    EXPECT_NO_HEAP_TRAFFIC (rig.machine->process (rig.audio, &input));
+    input.notes = { note (1, 43, 2) };
+    EXPECT_NO_HEAP_TRAFFIC (rig.machine->process (rig.audio, &input));
+}
+
+TEST (LuaRenderThread, NumberParametersAreReadWithoutTheScriptLock)
+{
+    ContendedMachine rig ("level = 0.25\nfunction OnStart () Knob ('level', 0, 0, 1, 0.01) end\n"
+                          "function OnNote (c, p, v) level = p / 100 end");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    ASSERT_EQ (rig.machine->getNumParameters(), 1);
+    EXPECT_DOUBLE_EQ (rig.machine->getParameter (0), 0.25) << "mirrored after OnStart";
+
+    rig.machine->setParameter (0, 0.5);
+    {
+        LockHolder busy (rig.machine->getAPI()->getScriptLock());
+        EXPECT_DOUBLE_EQ (rig.machine->getParameter (0), 0.5);
+        EXPECT_EQ (rig.machine->getParameterText (0), "0.5");
+    }
+
+    rig.block ({ note (1, 40, 1) });
+    EXPECT_DOUBLE_EQ (rig.machine->getParameter (0), 0.4) << "a block that ran the script mirrors its globals";
+}
+
+namespace
+{
+/** What the message thread does over and over while blocks run. */
+struct MessageWork
+{
+    const char* name;
+    std::string script;
+    void (*run) (LuaMidiProcessor& machine, const juce::File& file);
+};
+
+void loadTheFile (LuaMidiProcessor& machine, const juce::File& file)
+{
+    machine.setParameterText (0, file.getFullPathName());
+}
+
+void startAgain (LuaMidiProcessor& machine, const juce::File&)
+{
+    juce::String description, link;
+    machine.getAPI()->callStart (description, link, 0.0);
+}
+
+/** Plays blocks of a held E1, struck again every fifth block, while the message thread works the
+    script; answers the longest block in microseconds. */
+double playAgainstTheMessageThread (const MessageWork& work, int& skipped, int& messageCalls)
+{
+    fixtures::ScriptFolder files;
+    std::string text;
+    for (int line = 0; line < 10000; ++line)
+        text += std::to_string (40 + line % 24) + "\n";
+    const auto file = files.write ("notes.txt", text);
+
+    ContendedMachine rig (octaveUp + work.script);
+    EXPECT_NE (rig.machine, nullptr) << rig.error;
+    if (rig.machine == nullptr)
+        return 0.0;
+
+    EXPECT_EQ (rig.block ({ note (1, 40, 1) }), (std::vector<int> { 52 }));
+
+    std::atomic<bool> running { true };
+    std::atomic<int> calls { 0 };
+    std::thread messageThread ([&] {
+        while (running.load())
+        {
+            work.run (*rig.machine, file);
+            calls.fetch_add (1);
+            juce::String line;
+            while (rig.machine->getAPI()->popConsoleLine (line))
+            {
+            }
+        }
+    });
+
+    auto& api = *rig.machine->getAPI();
+    double longest = 0.0;
+    bool flowing = true;
+    constexpr int maxBlocks = 2000000;
+
+    for (int block = 0; flowing && block < maxBlocks && (calls.load() < 3 || api.getSkippedBlocks() < 1); ++block)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        flowing = rig.block ({ note (1, 40, 1 + block % 5) }) == std::vector<int> { 52 };
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        longest = std::max (longest, took.count());
+    }
+
+    running.store (false);
+    messageThread.join();
+
+    EXPECT_TRUE (flowing) << "every block sends the script's note";
+    skipped = api.getSkippedBlocks();
+    messageCalls = calls.load();
+    return longest;
+}
+} // namespace
+
+TEST (LuaRenderThread, ALongFileCallbackOrALoopingOnStartDoesNotHoldUpTheBlocks)
+{
+    const MessageWork cases[] = {
+        { "a 10 000-line OnFileLoaded",
+          "function OnStart () File ('notes', 0) end\n"
+          "function OnFileLoaded (name, lines) total = 0 for i = 0, #lines do total = total + #lines[i] end end",
+          loadTheFile },
+        { "a looping OnStart", "function OnStart () local x = 0 while true do x = x + 1 end end", startAgain },
+    };
+
+    for (const auto& work : cases)
+    {
+        SCOPED_TRACE (work.name);
+        int skipped = 0, calls = 0;
+        const double longest = playAgainstTheMessageThread (work, skipped, calls);
+        EXPECT_GE (calls, 3);
+        EXPECT_GE (skipped, 1) << "the blocks met the busy script and went on without it";
+        RecordProperty (std::string (work.name == cases[0].name ? "longestBlockFileUs" : "longestBlockStartUs"),
+                        (int) longest);
+    }
+}
