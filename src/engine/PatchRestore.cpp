@@ -151,7 +151,39 @@ juce::String PatchRestore::loadModuleIntoSlot (int slot, const juce::String& nam
         }
     }
 
+    // A module of another list (an effect named for the instrument slot, an instrument for a MIDI
+    // machine's) would sit in the slot and play nothing: it is refused there.
+    if (const auto other = findOtherListHolding (slot, name); other.isNotEmpty())
+        return name + " is one of the " + other + ", not a module for this slot";
+
     return manager.loadModule (*engine, findModuleDescription (slot, name), stateText, bendRange);
+}
+
+juce::String PatchRestore::findOtherListHolding (int slot, const juce::String& name) const
+{
+    const auto own = RackSlots::listOfSlot (slot);
+    const auto listed = [this, &name] (ModuleCatalogue::List list) {
+        for (const auto& description : catalogue.getList (list).getTypes())
+            if (pluginDisplayName (description) == name)
+                return true;
+
+        return false;
+    };
+
+    if (listed (own))
+        return {};
+
+    // MIDI machines and tools are both MIDI processors: a monitor serves either slot kind.
+    const auto processesMidi = [] (ModuleCatalogue::List list) {
+        return list == ModuleCatalogue::List::midiMachines || list == ModuleCatalogue::List::tools;
+    };
+
+    for (int i = 0; i < ModuleCatalogue::numLists; ++i)
+        if (const auto list = (ModuleCatalogue::List) i;
+            list != own && ! (processesMidi (list) && processesMidi (own)) && listed (list))
+            return ModuleCatalogue::nameOf (list);
+
+    return {};
 }
 
 juce::PluginDescription PatchRestore::findModuleDescription (int slot, const juce::String& name) const

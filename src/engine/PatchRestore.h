@@ -43,8 +43,9 @@ public:
 
     /** Loads the module a display name stands for, with its saved state (base-64 text; empty for
         none), into a rack slot (0 to 13): the empty name empties the slot; a cabinet or reverb
-        slot's name ending in "(kind_id)" loads that built-in impulse response; any other name is
-        the module findModuleDescription() finds. The empty text on success, else the loader's
+        slot's name ending in "(kind_id)" loads that built-in impulse response; a name that only
+        another slot kind's list holds (an effect for the instrument slot) is refused; any other
+        name is the module findModuleDescription() finds. The empty text on success, else the
         reason (the slot then keeps its module). */
     juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText);
 
@@ -53,6 +54,10 @@ public:
         a description holding only the name as its identifier, which the factory makes the
         built-in modules from. */
     juce::PluginDescription findModuleDescription (int slot, const juce::String& name) const;
+
+    /** The name of the catalogue list that holds a module of that name when the slot's own list
+        does not ("effects"); empty when the slot's list holds it or no list does. */
+    juce::String findOtherListHolding (int slot, const juce::String& name) const;
 
     /** The instrument's open strings as the patch tree stores them; the edition's own when none
         are stored. */

@@ -1,5 +1,7 @@
 #include "rack/FailedModules.h"
 
+#include "model/UserFile.h"
+
 namespace
 {
 constexpr const char* loadingState = "loading";
@@ -11,6 +13,32 @@ constexpr int fieldCount = 5;
 juce::String oneLine (const juce::String& text)
 {
     return text.replaceCharacters ("\t\r\n", "   ");
+}
+
+/** A module's path on one line, every character kept: a file may be named with any of them. */
+juce::String escapePath (const juce::String& path)
+{
+    return path.replace ("\\", "\\\\").replace ("\t", "\\t").replace ("\r", "\\r").replace ("\n", "\\n");
+}
+
+juce::String unescapePath (const juce::String& field)
+{
+    juce::String path;
+
+    for (auto p = field.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        auto c = *p;
+
+        if (c == '\\' && ! (p + 1).isEmpty())
+        {
+            const auto next = *++p;
+            c = next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+        }
+
+        path += c;
+    }
+
+    return path;
 }
 } // namespace
 
@@ -37,11 +65,13 @@ juce::Array<FailedModules::Record> FailedModules::read() const
 {
     juce::Array<Record> records;
 
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maxListBytes)
+    juce::String text, problem;
+
+    if (file == juce::File() || ! UserFile::readText (file, maxListBytes, text, problem))
         return records;
 
     juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
+    lines.addLines (text);
 
     for (const auto& line : lines)
     {
@@ -56,7 +86,7 @@ juce::Array<FailedModules::Record> FailedModules::read() const
         record.loading = fields[0] == loadingState;
         record.size = fields[1].getLargeIntValue();
         record.time = fields[2].getLargeIntValue();
-        record.path = fields[3];
+        record.path = unescapePath (fields[3]);
         record.reason = fields[4];
         records.add (record);
     }
@@ -78,8 +108,8 @@ void FailedModules::write (const juce::Array<Record>& records) const
     juce::String text;
 
     for (const auto& r : records)
-        text << (r.loading ? loadingState : failedState) << "\t" << r.size << "\t" << r.time << "\t" << oneLine (r.path)
-             << "\t" << oneLine (r.reason) << "\n";
+        text << (r.loading ? loadingState : failedState) << "\t" << r.size << "\t" << r.time << "\t"
+             << escapePath (r.path) << "\t" << oneLine (r.reason) << "\n";
 
     file.replaceWithText (text);
 }

@@ -74,3 +74,23 @@ void ModuleCatalogue::rebuild (const ModuleRegistry& registry, const ModuleConte
     context.writeLog ("  - Reverbs");
     registry.runCatalogueStep (Step::reverbFiles, target, context);
 }
+
+const char* ModuleCatalogue::nameOf (List list) noexcept
+{
+    switch (list)
+    {
+        case List::instruments:
+            return "instruments";
+        case List::effects:
+            return "effects";
+        case List::cabinets:
+            return "cabinets";
+        case List::reverbs:
+            return "reverbs";
+        case List::midiMachines:
+            return "MIDI machines";
+        case List::tools:
+        default:
+            return "tools";
+    }
+}

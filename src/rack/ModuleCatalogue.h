@@ -35,6 +35,9 @@ public:
 
     static constexpr int numLists = 6;
 
+    /** The list's name as users read it: "instruments", "effects", ..., "MIDI machines", "tools". */
+    static const char* nameOf (List list) noexcept;
+
     /** The lists a catalogue step adds to, by category. */
     class Target
     {

@@ -14,7 +14,8 @@ juce::String ScannerChild::getVersionText()
 
 bool ScannerChild::isChildMode (const juce::StringArray& arguments)
 {
-    return ! arguments.isEmpty() && (arguments[0] == versionArgument || arguments[0] == scanArgument);
+    return ! arguments.isEmpty()
+           && (arguments[0] == versionArgument || arguments[0] == scanArgument || arguments[0] == screenLv2Argument);
 }
 
 int ScannerChild::run (const juce::StringArray& arguments)
@@ -23,6 +24,18 @@ int ScannerChild::run (const juce::StringArray& arguments)
     {
         std::cout << getVersionText() << std::endl;
         return 0;
+    }
+
+    if (arguments[0] == screenLv2Argument)
+    {
+        if (arguments.size() != 2)
+            return exitBadArguments;
+
+        const juce::ScopedJuceInitialiser_GUI juce;
+        juce::LV2PluginFormat lv2;
+        const juce::File folder (arguments[1]);
+        const auto identifiers = lv2.searchPathsForPlugins (PluginScreening::readSearchPathFile (folder), true, false);
+        return PluginScreening::writeLv2ScreeningFile (folder, identifiers) ? exitScanned : exitBadArguments;
     }
 
     if (arguments[0] != scanArgument || arguments.size() > 2)

@@ -19,10 +19,12 @@
      crashInName        "GetParameterName" (1) writes through a null pointer
      keepPointers       "Prepare" keeps its three pointers; "SetParameterValue" writes through them
      divideByZero       "GetParameterValue" divides an integer by zero
-     garbageSmoothing   "Prepare" writes -1000 into value A */
+     garbageSmoothing   "Prepare" writes -1000 into value A
+     abortInPrepare     "Prepare" aborts the program (no fault a guard could contain) */
 
 #include <limits.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,7 +48,8 @@ enum
     crashInName = 1 << 12,
     keepPointers = 1 << 13,
     divideByZero = 1 << 14,
-    garbageSmoothing = 1 << 15
+    garbageSmoothing = 1 << 15,
+    abortInPrepare = 1 << 16
 };
 
 struct Panel
@@ -111,6 +114,9 @@ EXPORT void Prepare (char mode, int rate, int harmonics, int* a, int* b, double*
 
     if (has (garbageSmoothing))
         *a = -1000;
+
+    if (has (abortInPrepare))
+        abort();
 }
 
 EXPORT void ProcessFrame (int count, const signed char* pitches, const float* ages, const float* frequencies,

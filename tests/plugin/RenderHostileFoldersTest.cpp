@@ -1,0 +1,91 @@
+// The module list as a user with odd folders meets it: links that lead back into "SampleBanks",
+// a sound folder setting naming /proc or /, and named pipes and links to /dev/zero where banks,
+// scripts and modules are expected. --list-modules ends, lists each bank once and lists nothing
+// that is no regular file; the renderer's own limit on a run (which kills a hung renderer) is
+// what would fail a walk without end.
+
+#include "../support/HostileFiles.h"
+#include "../support/TemporaryFolder.h"
+#include "RenderRunner.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace render;
+
+void writeSetting (const juce::File& user, const juce::String& key, const juce::String& value)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings (user.getChildFile (PELVANORE_PRODUCT_NAME ".settings"), options);
+    settings.setValue (key, value);
+    settings.saveIfNeeded();
+}
+
+int countLinesStarting (const juce::String& text, const juce::String& start)
+{
+    juce::StringArray lines;
+    lines.addLines (text);
+    int count = 0;
+
+    for (const auto& line : lines)
+        count += line.trimStart().startsWith (start) ? 1 : 0;
+
+    return count;
+}
+} // namespace
+
+TEST (RenderHostileFolders, TheModuleListEndsAndListsEachBankOnceWhateverTheFoldersHold)
+{
+    struct Case
+    {
+        const char* label;
+        const char* settingKey;
+        const char* settingValue;
+    };
+
+    const Case cases[] = {
+        { "links back into the bank folder", nullptr, nullptr },
+        { "the SFZ folder setting naming /proc", "sfzs", "/proc" },
+        { "the cabinet folder setting naming /sys", "cabinets", "/sys" },
+        { "the reverb folder setting naming a link loop", "reverbs", "@loop" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto home = makeTemporaryFolder ("render-hostile-folders");
+        const auto user = userFolderOf (home);
+        const auto banks = user.getChildFile ("SampleBanks");
+        ASSERT_TRUE (fixtures::writeFile (banks.getChildFile ("Sines/Sines.sfz"), "<region> sample=sine.wav\n"));
+        ASSERT_TRUE (banks.createSymbolicLink (banks.getChildFile ("again"), false));
+        ASSERT_TRUE (banks.createSymbolicLink (banks.getChildFile ("Sines/back"), false));
+        ASSERT_TRUE (fixtures::makeHostile (banks.getChildFile ("Pipe.sfz"), fixtures::HostileKind::namedPipe));
+        ASSERT_TRUE (fixtures::makeHostile (banks.getChildFile ("Zero.sfz"), fixtures::HostileKind::linkToDevZero));
+        ASSERT_TRUE (
+            fixtures::makeHostile (user.getChildFile ("MIDIMachines/Pipe.lua"), fixtures::HostileKind::namedPipe));
+        ASSERT_TRUE (
+            fixtures::makeHostile (user.getChildFile ("Modules/Zero.so"), fixtures::HostileKind::linkToDevZero));
+
+        if (c.settingKey != nullptr)
+        {
+            const auto loop = home.getChildFile ("loop");
+            ASSERT_TRUE (fixtures::makeHostile (loop, fixtures::HostileKind::linkLoop));
+            const juce::String value (c.settingValue);
+            writeSetting (user, c.settingKey, value == "@loop" ? loop.getFullPathName() : value);
+        }
+
+        const auto list = runRenderer ({ "--list-modules" }, false, home);
+
+        EXPECT_EQ (list.exitCode, 0) << list.err;
+        EXPECT_EQ (countLinesStarting (list.out, "Sines (SFZ)\t"), 1) << list.out;
+
+        for (const auto* name : { "Pipe (SFZ)\t", "Zero (SFZ)\t", "Pipe\t", "Zero\t" })
+            EXPECT_EQ (countLinesStarting (list.out, name), 0) << name;
+
+        home.deleteRecursively();
+    }
+}
