@@ -89,3 +89,27 @@ TEST (RenderHostileFolders, TheModuleListEndsAndListsEachBankOnceWhateverTheFold
         home.deleteRecursively();
     }
 }
+
+TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRenderAndAScanUnharmed)
+{
+    // The Turtle reader descends once per level of nesting: a bundle of a user's that nests a
+    // few hundred thousand levels takes down the process that reads it. A plain render reads no
+    // LV2 bundle; a scan reads them in a child, and goes on without LV2 when that child fails.
+    const auto home = makeTemporaryFolder ("render-hostile-lv2");
+    const auto bundle = home.getChildFile (".lv2/Nested.lv2");
+    constexpr int levels = 400000;
+    const auto nested =
+        juce::String::repeatedString ("[ <urn:p> ", levels) + juce::String::repeatedString ("]", levels);
+    ASSERT_TRUE (fixtures::writeFile (bundle.getChildFile ("manifest.ttl"), "<urn:nested> <urn:p> " + nested + " .\n"));
+
+    const auto plain = runRenderer ({ exampleRecording.getFullPathName() }, true, home);
+    EXPECT_EQ (plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE (plain.out.contains ("note-on")) << plain.out;
+
+    const auto scan = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE, "--list-modules" }, false, home);
+    EXPECT_EQ (scan.exitCode, 0) << scan.err;
+    EXPECT_TRUE (scan.out.contains ("Error: the LV2 plug-ins could not be listed")) << scan.out;
+    EXPECT_TRUE (scan.out.contains ("Scan Complete!")) << scan.out;
+
+    home.deleteRecursively();
+}

@@ -229,7 +229,7 @@ juce::StringArray PluginScreening::findBundles (juce::AudioPluginFormat& format,
     for (int i = 0; i < searchPath.getNumPaths(); ++i)
         for (const auto& bundle : FolderWalk::find (searchPath[i], request).files)
             if (format.fileMightContainThisPluginType (bundle.getFullPathName())
-                && seen.insert (bundle.getFullPathName()).second)
+                && seen.insert (UserFile::resolveLinks (bundle).getFullPathName()).second)
                 bundles.add (bundle.getFullPathName());
 
     return bundles;

@@ -77,7 +77,8 @@ juce::String makeKey (const juce::String& formatName, const juce::String& identi
 List screen (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath,
              juce::StringArray* refused = nullptr);
 
-/** The plug-in bundles of a file format (VST3) in the search path's folders, each listed once:
+/** The plug-in bundles of a file format (VST3) in the search path's folders, each real bundle
+    listed once (under the first path that reaches it):
     folders and files named "*.vst3", found by FolderWalk's bounded walk (links that lead back,
     /proc and the like end it as they end every walk of a user's folders). */
 juce::StringArray findBundles (juce::AudioPluginFormat& format, const juce::FileSearchPath& searchPath);
