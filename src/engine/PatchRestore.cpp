@@ -151,15 +151,13 @@ juce::String PatchRestore::loadModuleIntoSlot (int slot, const juce::String& nam
         }
     }
 
-    // A module of another list (an effect named for the instrument slot, an instrument for a MIDI
-    // machine's) would sit in the slot and play nothing: it is refused there.
-    if (const auto other = findOtherListHolding (slot, name); other.isNotEmpty())
-        return name + " is one of the " + other + ", not a module for this slot";
+    if (const auto refusal = findRefusal (slot, name); refusal.isNotEmpty())
+        return refusal;
 
     return manager.loadModule (*engine, findModuleDescription (slot, name), stateText, bendRange);
 }
 
-juce::String PatchRestore::findOtherListHolding (int slot, const juce::String& name) const
+juce::String PatchRestore::findRefusal (int slot, const juce::String& name) const
 {
     const auto own = RackSlots::listOfSlot (slot);
     const auto listed = [this, &name] (ModuleCatalogue::List list) {
@@ -173,7 +171,13 @@ juce::String PatchRestore::findOtherListHolding (int slot, const juce::String& n
     if (listed (own))
         return {};
 
-    // MIDI machines and tools are both MIDI processors: a monitor serves either slot kind.
+    // A module the catalogue left out (one that failed before) is refused with its reason.
+    if (const auto refusal = catalogue.getRefusal (name); refusal.isNotEmpty())
+        return refusal;
+
+    // A module of another list (an effect named for the instrument slot, an instrument for a MIDI
+    // machine's) would sit in the slot and play nothing. MIDI machines and tools are both MIDI
+    // processors: a monitor serves either slot kind.
     const auto processesMidi = [] (ModuleCatalogue::List list) {
         return list == ModuleCatalogue::List::midiMachines || list == ModuleCatalogue::List::tools;
     };
@@ -181,7 +185,7 @@ juce::String PatchRestore::findOtherListHolding (int slot, const juce::String& n
     for (int i = 0; i < ModuleCatalogue::numLists; ++i)
         if (const auto list = (ModuleCatalogue::List) i;
             list != own && ! (processesMidi (list) && processesMidi (own)) && listed (list))
-            return ModuleCatalogue::nameOf (list);
+            return name + " is one of the " + ModuleCatalogue::nameOf (list) + ", not a module for this slot";
 
     return {};
 }

@@ -47,6 +47,11 @@ FailedModules::FailedModules (juce::File listFile)
 {
 }
 
+juce::String FailedModules::describeRefusal (const juce::File& module, const juce::String& reason)
+{
+    return module.getFileName() + " failed before (" + reason + ") and is not loaded again until it changes";
+}
+
 juce::File FailedModules::listFileIn (const juce::File& modulesFolder)
 {
     return modulesFolder.getChildFile (".failed-modules.txt");

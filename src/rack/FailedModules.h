@@ -37,6 +37,10 @@ public:
     /** Records a failure outright. */
     void markFailed (const juce::File& module, const juce::String& reason);
 
+    /** What a module that failed before is refused with: "Name.so failed before (reason) and is
+        not loaded again until it changes". */
+    static juce::String describeRefusal (const juce::File& module, const juce::String& reason);
+
     /** The reason given for a module during whose load the program ended. */
     static constexpr const char* endedWhileLoading = "the program ended while it was being loaded";
 

@@ -47,8 +47,7 @@ std::optional<VSTHostProcessor::Ptr> makeScriptMachine (const juce::PluginDescri
 
     if (const auto reason = failed.reasonFor (script); reason.isNotEmpty())
     {
-        errorMessage =
-            script.getFileName() + " failed before (" + reason + ") and is not loaded again until it changes";
+        errorMessage = FailedModules::describeRefusal (script, reason);
         return VSTHostProcessor::Ptr();
     }
 

@@ -69,7 +69,7 @@ std::optional<VSTHostProcessor::Ptr> makeNativeEffect (const juce::PluginDescrip
 
     if (const auto reason = failed.reasonFor (file); reason.isNotEmpty())
     {
-        errorMessage = file.getFileName() + " failed before (" + reason + ") and is not loaded again until it changes";
+        errorMessage = FailedModules::describeRefusal (file, reason);
         return VSTHostProcessor::Ptr();
     }
 
@@ -105,6 +105,7 @@ void listNativeModules (ModuleCatalogue::Target& target, const ModuleContext& co
         if (const auto reason = failed.reasonFor (file); reason.isNotEmpty())
         {
             context.writeLog ("Module skipped: " + file.getFileName() + " failed before (" + reason + ")");
+            target.refuse (file.getFileNameWithoutExtension(), FailedModules::describeRefusal (file, reason));
             continue;
         }
 

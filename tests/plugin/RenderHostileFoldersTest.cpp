@@ -113,3 +113,34 @@ TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRender
 
     home.deleteRecursively();
 }
+
+TEST (RenderHostileFolders, APatchNamingAModuleThatAbortsInItsPrepareLoadsWithoutItAtTheNextStart)
+{
+    // The module aborts the program (no fault a guard could contain) when the host prepares it:
+    // the first run ends; the next loads the patch without it, and says why.
+    const auto home = makeTemporaryFolder ("render-aborting-module");
+    const auto modules = userFolderOf (home).getChildFile ("Modules");
+    ASSERT_TRUE (modules.createDirectory().wasOk());
+    ASSERT_TRUE (juce::File (PELVANORE_TEST_MODULES_DIR)
+                     .getChildFile ("Hostile.so")
+                     .copyFileTo (modules.getChildFile ("Hostile.so")));
+    const auto patch = home.getChildFile ("Aborting.opatch");
+    ASSERT_TRUE (patch.replaceWithText ("<patch><stomp-effect-64 value=\"Hostile\"/>"
+                                        "<amp-64 value=\"Tube Amp\"/></patch>"));
+
+    constexpr const char* abortInPrepare = "65536";
+    setenv ("PELVANORE_HOSTILE_MISDEEDS", abortInPrepare, 1);
+    const auto first =
+        runRenderer ({ "--patch", patch.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
+    const auto second =
+        runRenderer ({ "--patch", patch.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
+    unsetenv ("PELVANORE_HOSTILE_MISDEEDS");
+
+    EXPECT_NE (first.exitCode, 0);
+    EXPECT_EQ (second.exitCode, 0) << second.err;
+    const auto said = second.out + second.err;
+    EXPECT_TRUE (said.contains ("Hostile.so failed before (the program ended while it was being loaded)")) << said;
+    EXPECT_TRUE (said.contains ("rack: amp = Tube Amp")) << said;
+
+    home.deleteRecursively();
+}

@@ -3,7 +3,8 @@
    host loads it. Without any it behaves: three parameters ("Gain", "Width", "Mix"), two programs
    ("One", "Two"), a panel 20 half units wide with one knob, and it names nothing.
 
-   Misdeeds (bits of TestSetBehaviour):
+   Misdeeds (bits of TestSetBehaviour, or of the decimal number in the environment variable
+   PELVANORE_HOSTILE_MISDEEDS when the library is loaded):
      endlessNames       every index has a name, for ever
      longName           parameter 0's name is 100 000 characters long
      nameAtPageEnd      parameter 0's name runs into an unreadable page, unterminated
@@ -72,6 +73,15 @@ static volatile int zero = 0;
 static volatile int one = 1;
 
 EXPORT void TestSetBehaviour (unsigned misdeeds) { behaviour = misdeeds; }
+
+/* A test that runs another program (the renderer) chooses the misdeeds through the environment. */
+__attribute__ ((constructor)) static void readBehaviourFromEnvironment (void)
+{
+    const char* misdeeds = getenv ("PELVANORE_HOSTILE_MISDEEDS");
+
+    if (misdeeds != 0)
+        behaviour = (unsigned) strtoul (misdeeds, 0, 10);
+}
 EXPORT int TestProcessEqCalls (void) { return processEqCalls; }
 EXPORT int TestNameCalls (void) { return nameCalls; }
 
