@@ -31,6 +31,14 @@ struct ListingContext
         context.log = [this] (const juce::String& text) { log.add (text); };
     }
 
+    /** The hostile module's folder as the modules folder. */
+    void useModulesFolderOf (const fixtures::HostileModule& hostile)
+    {
+        context.userFolder = [&hostile] (const juce::String& name) {
+            return name == nativeModulesFolderName ? hostile.folder.get() : juce::File();
+        };
+    }
+
     juce::Array<juce::PluginDescription> list()
     {
         Lists lists;
@@ -153,9 +161,7 @@ TEST (NativeModuleListing, AModuleWhoseCodeFaultedIsSkippedFromThenOn)
     fixtures::HostileModule hostile (fixtures::crashInConstruct);
     ListingContext c;
     const auto file = hostile.file;
-    c.context.userFolder = [&hostile] (const juce::String& name) {
-        return name == nativeModulesFolderName ? hostile.folder.get() : juce::File();
-    };
+    c.useModulesFolderOf (hostile);
 
     // Listed while it has never run.
     EXPECT_EQ (c.list().size(), 1);
@@ -178,9 +184,7 @@ TEST (NativeModuleListing, AModuleThatEndedTheProgramInItsPrepareIsRefusedAtTheN
     fixtures::HostileModule hostile (fixtures::abortInPrepare);
     ListingContext c;
     const auto file = hostile.file;
-    c.context.userFolder = [&hostile] (const juce::String& name) {
-        return name == nativeModulesFolderName ? hostile.folder.get() : juce::File();
-    };
+    c.useModulesFolderOf (hostile);
 
     // A patch puts it into a slot and the host prepares it: the abort ends the program (no guard
     // can contain it).
