@@ -18,21 +18,21 @@ bool FirstRunContent::writeIfDue (const juce::String& version)
         return false;
 
     log ("Creating Preset Patches");
-    writePresetPatches();
+    writePresetPatches (ShippedFiles::Existing::replaceUnchanged);
     log ("Creating MIDI Machines");
-    writeDefaultMidiMachines (true);
+    DefaultScripts::writeShipped (settings.getUserFolder ("MIDIMachines"));
     settings.setFirstRunContentWritten (version);
     return true;
 }
 
-void FirstRunContent::writePresetPatches()
+void FirstRunContent::writePresetPatches (ShippedFiles::Existing existing)
 {
     ModuleContext context;
     context.userFolder = [this] (const juce::String& name) { return settings.getUserFolder (name); };
     context.log = log;
     context.setting = [this] (const juce::String& key) { return settings.getProperties().getValue (key); };
 
-    PresetPatches::writeAll (settings.getUserFolder ("Patches"), buildEdition, context);
+    PresetPatches::writeAll (settings.getUserFolder ("Patches"), buildEdition, context, existing);
 }
 
 void FirstRunContent::writeDefaultMidiMachines (bool overwrite)

@@ -12,6 +12,8 @@
 //
 // Message thread.
 
+#include "model/ShippedFiles.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -27,14 +29,15 @@ public:
     FirstRunContent (UserSettings& settings, LogFunction log);
 
     /** While the terms of this version are not accepted and its content is not written yet:
-        writes the presets and the machine scripts (over the user's), logging "Creating Preset
-        Patches" and "Creating MIDI Machines", and marks the version's content written. True when
-        it wrote. */
+        writes the presets and the machine scripts, each only where its file is absent or still
+        as shipped (an edited one is kept, whatever became of the settings), logging "Creating
+        Preset Patches" and "Creating MIDI Machines", and marks the version's content written.
+        True when it wrote. */
     bool writeIfDue (const juce::String& version);
 
-    /** The edition's preset patches, over files of the same names; the patch list is not
-        refreshed. */
-    void writePresetPatches();
+    /** The edition's preset patches, over files of the same names (with replaceUnchanged only
+        those still as shipped); the patch list is not refreshed. */
+    void writePresetPatches (ShippedFiles::Existing existing = ShippedFiles::Existing::replace);
 
     /** The default MIDI machine scripts; a script the user has is replaced only with overwrite. */
     void writeDefaultMidiMachines (bool overwrite);

@@ -1,5 +1,6 @@
 #include "engine/PatchLibrary.h"
 
+#include "model/FolderWalk.h"
 #include "model/SafeXml.h"
 #include "platform/WholeFile.h"
 #include "rack/PatchKeys.h"
@@ -72,8 +73,9 @@ const juce::StringArray& PatchLibrary::getNames (bool rescan)
         candidates.add (folder.getChildFile (defaultPatchName + extension));
 
     // Hidden files are no patches: a save in progress writes its new file under a hidden name.
-    candidates.addArray (
-        folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*" + extension));
+    FolderWalk::Request request;
+    request.wildcard = "*" + extension;
+    candidates.addArray (FolderWalk::find (folder, request).files);
 
     for (const auto& file : candidates)
     {

@@ -157,6 +157,9 @@ juce::String PatchRestore::loadModuleIntoSlot (int slot, const juce::String& nam
     if (const auto refusal = refuseHostedImpulseResponse (list, name, description); refusal.isNotEmpty())
         return refusal;
 
+    if (const auto refusal = findRefusal (slot, name); refusal.isNotEmpty())
+        return refusal;
+
     return manager.loadModule (*engine, description, stateText, bendRange);
 }
 
@@ -174,6 +177,39 @@ juce::String PatchRestore::refuseHostedImpulseResponse (ModuleCatalogue::List li
             if (pluginDisplayName (description) == name && PluginCache::isHostedFormat (description.pluginFormatName))
                 return name + " is a hosted plug-in, and the " + (cabinets ? "cabinet" : "reverb") + " slot takes "
                        + (cabinets ? "cabinets" : "reverbs") + " only";
+
+    return {};
+}
+
+juce::String PatchRestore::findRefusal (int slot, const juce::String& name) const
+{
+    const auto own = RackSlots::listOfSlot (slot);
+    const auto listed = [this, &name] (ModuleCatalogue::List list) {
+        for (const auto& description : catalogue.getList (list).getTypes())
+            if (pluginDisplayName (description) == name)
+                return true;
+
+        return false;
+    };
+
+    if (listed (own))
+        return {};
+
+    // A module the catalogue left out (one that failed before) is refused with its reason.
+    if (const auto refusal = catalogue.getRefusal (name); refusal.isNotEmpty())
+        return refusal;
+
+    // A module of another list (an effect named for the instrument slot, an instrument for a MIDI
+    // machine's) would sit in the slot and play nothing. MIDI machines and tools are both MIDI
+    // processors: a monitor serves either slot kind.
+    const auto processesMidi = [] (ModuleCatalogue::List list) {
+        return list == ModuleCatalogue::List::midiMachines || list == ModuleCatalogue::List::tools;
+    };
+
+    for (int i = 0; i < ModuleCatalogue::numLists; ++i)
+        if (const auto list = (ModuleCatalogue::List) i;
+            list != own && ! (processesMidi (list) && processesMidi (own)) && listed (list))
+            return name + " is one of the " + ModuleCatalogue::nameOf (list) + ", not a module for this slot";
 
     return {};
 }

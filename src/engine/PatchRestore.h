@@ -43,8 +43,10 @@ public:
 
     /** Loads the module a display name stands for, with its saved state (base-64 text; empty for
         none), into a rack slot (0 to 13): the empty name empties the slot; a cabinet or reverb
-        slot's name ending in "(kind_id)" loads that built-in impulse response; any other name is
-        the module findModuleDescription() finds. The empty text on success, else the loader's
+        slot's name ending in "(kind_id)" loads that built-in impulse response; a name
+        findRefusal() refuses (an effect for the instrument slot, a module that failed before) is
+        refused with its reason; any other
+        name is the module findModuleDescription() finds. The empty text on success, else the
         reason (the slot then keeps its module). */
     juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText);
 
@@ -53,6 +55,12 @@ public:
         a description holding only the name as its identifier, which the factory makes the
         built-in modules from. */
     juce::PluginDescription findModuleDescription (int slot, const juce::String& name) const;
+
+    /** Why a name the slot's own list does not hold is refused for the slot: the catalogue left
+        that module out (it failed before), or another slot kind's list holds it ("Delay is one of
+        the effects, not a module for this slot"). Empty when the slot's list holds the name, or
+        when nothing is known against it. */
+    juce::String findRefusal (int slot, const juce::String& name) const;
 
     /** The instrument's open strings as the patch tree stores them; the edition's own when none
         are stored. */

@@ -182,7 +182,8 @@ juce::String PresetPatches::makeText (const Preset& preset, const ModuleContext&
     return xml != nullptr ? xml->toString() : juce::String();
 }
 
-int PresetPatches::writeAll (const juce::File& folder, Edition edition, const ModuleContext& context)
+int PresetPatches::writeAll (const juce::File& folder, Edition edition, const ModuleContext& context,
+                             ShippedFiles::Existing existing)
 {
     if (edition != Edition::bass)
         return 0;
@@ -191,15 +192,35 @@ int PresetPatches::writeAll (const juce::File& folder, Edition edition, const Mo
         folder.createDirectory();
 
     int written = 0;
+    ShippedFiles shipped (folder);
 
     for (const auto& preset : PresetPatchTable::presets())
     {
-        if (PatchLibrary::writePatchFile (preset.name, makeText (preset, context), folder))
+        // The bytes the patch file holds: the text and its zero byte.
+        const auto text = makeText (preset, context);
+        juce::MemoryOutputStream bytes;
+        bytes.writeString (text);
+        const auto file = folder.getChildFile (juce::String (preset.name) + PatchKeys::fileExtension);
+
+        if (! shipped.mayWrite (file, bytes.getData(), bytes.getDataSize(), existing))
+        {
+            context.writeLog ("Kept the preset patch " + juce::String (preset.name)
+                              + ": it was changed since it was written");
+            continue;
+        }
+
+        if (PatchLibrary::writePatchFile (preset.name, text, folder))
+        {
+            shipped.recordShipped (file, bytes.getData(), bytes.getDataSize());
             ++written;
+        }
         else
+        {
             context.writeLog ("Error: could not write the preset patch " + juce::String (preset.name) + " into "
                               + folder.getFullPathName());
+        }
     }
 
+    shipped.save();
     return written;
 }

@@ -15,6 +15,7 @@
 
 #include "engine/PresetPatchTable.h"
 #include "model/Edition.h"
+#include "model/ShippedFiles.h"
 #include "rack/ModuleContext.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -37,7 +38,10 @@ juce::ValueTree makeDocument (const PresetPatchTable::Preset& preset, const Modu
 juce::String makeText (const PresetPatchTable::Preset& preset, const ModuleContext& context);
 
 /** Writes the edition's presets into the folder in the table's order: the twelve presets in the
-    bass edition, none in the guitar edition. A preset that cannot be written is logged and the
-    next one still written. Answers how many were written. */
-int writeAll (const juce::File& folder, Edition edition, const ModuleContext& context);
+    bass edition, none in the guitar edition. With replaceUnchanged (a first run) a preset is
+    written only where its file is absent or still holds what was shipped there (ShippedFiles):
+    one the user changed is kept, with a log line. A preset that cannot be written is logged and
+    the next one still written. Answers how many were written. */
+int writeAll (const juce::File& folder, Edition edition, const ModuleContext& context,
+              ShippedFiles::Existing existing = ShippedFiles::Existing::replace);
 } // namespace PresetPatches

@@ -1,8 +1,14 @@
 #include "engine/StartupPatchGuard.h"
 
+#include "model/FolderWalk.h"
+#include "model/UserFile.h"
+
 namespace
 {
 constexpr const char* unnamedPatch = "(unnamed)";
+
+/** A marker holds a patch's name; anything longer is no marker of ours. */
+constexpr juce::int64 maxMarkerBytes = 64 * 1024;
 
 /** True when nobody holds the marker and its owner did not remove it: the owner ended during its
     load. An owner removes its marker before it lets go of the lock, so a marker that has gone by
@@ -29,7 +35,12 @@ juce::Array<juce::File> StartupPatchGuard::findMarkers (const juce::String& suff
 {
     juce::Array<juce::File> markers;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, productName + ".*" + suffix))
+    FolderWalk::Request request;
+    request.wildcard = productName + ".*" + suffix;
+    request.depth = FolderWalk::Depth::thisFolder;
+    request.includeHidden = true;
+
+    for (const auto& file : FolderWalk::find (folder, request).files)
         if (file.getFileName().endsWith (suffix))
             markers.add (file);
 
@@ -45,7 +56,9 @@ juce::String StartupPatchGuard::takeInterruptedLoad()
         if (! wasLeftBehind (file))
             continue;
 
-        const auto name = file.loadFileAsString().trim();
+        juce::String name, problem;
+        UserFile::readText (file, maxMarkerBytes, name, problem);
+        name = name.trim();
 
         if (interrupted.isEmpty())
             interrupted = name.isNotEmpty() ? name : juce::String (unnamedPatch);

@@ -30,8 +30,10 @@ TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, juce::FileLog
     audioFormats.registerFormat (new juce::OggVorbisAudioFormat(), true);
     audioFormats.registerFormat (new juce::WavAudioFormat(), true);
 
+    // VST3 only: the LV2 format is added when a patch first asks for an LV2 plug-in (it reads
+    // every LV2 bundle of the system when it is made).
     logger.logMessage ("Initializing plugin formats");
-    pluginFormats.addDefaultFormats();
+    pluginFormats.addFormat (new juce::VST3PluginFormat());
 
     midiFifo = std::make_unique<MidiMessageFifo> (midiFifoCapacity);
     midiBuffer.ensureSize (reservedMidiBytes);

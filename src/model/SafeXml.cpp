@@ -1,5 +1,6 @@
 #include "model/SafeXml.h"
 
+#include "model/UserFile.h"
 #include "model/Utf8Text.h"
 #include "model/XmlParserWalk.h"
 
@@ -83,16 +84,15 @@ juce::String SafeXml::findProblem (const juce::String& text)
 
 juce::String SafeXml::findProblem (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! file.exists() && ! file.isSymbolicLink())
         return {};
 
-    if (file.getSize() > maxDocumentBytes)
-        return "it is longer than " + describeSize (maxDocumentBytes);
-
+    // Whatever JUCE's parser would be handed must be a regular file within the cap: it reads
+    // a pipe, a device or a file of any length whole.
     juce::MemoryBlock data;
 
-    if (! file.loadFileAsData (data))
-        return {}; // the parser cannot read it either
+    if (juce::String problem; ! UserFile::read (file, maxDocumentBytes, data, problem))
+        return problem;
 
     // The parser's own reading of a file: no document in two bytes or fewer; UTF-16 after its
     // byte-order mark as text; anything else as UTF-8 straight from the bytes, after a UTF-8
@@ -184,33 +184,10 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce
 
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::File& file, juce::String& problem)
 {
-    if (! file.existsAsFile())
-    {
-        problem = "it does not exist";
+    juce::String text;
+
+    if (! UserFile::readText (file, maxDocumentBytes, text, problem))
         return nullptr;
-    }
 
-    if (file.getSize() > maxDocumentBytes)
-    {
-        problem = "it is longer than " + describeSize (maxDocumentBytes);
-        return nullptr;
-    }
-
-    juce::MemoryBlock data;
-
-    if (! file.loadFileAsData (data))
-    {
-        problem = "it cannot be read";
-        return nullptr;
-    }
-
-    const auto* bytes = static_cast<const char*> (data.getData());
-
-    if (data.getSize() >= 2
-        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return parse (juce::String::createStringFromData (bytes, (int) data.getSize()), problem);
-
-    const auto skip = data.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
-    return parse (Utf8Text::decode (bytes + skip, data.getSize() - (size_t) skip), problem);
+    return parse (text, problem);
 }

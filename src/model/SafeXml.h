@@ -46,8 +46,11 @@ public:
     static juce::String findProblem (const juce::String& text);
 
     /** The same for a file's content, read the way JUCE's parser reads a file (UTF-8, or UTF-16
-        after its byte-order mark); empty for a file that is missing or cannot be read. Settings files are checked with it
-        before JUCE's properties file parses them itself. */
+        after its byte-order mark); empty for a file that is missing. A file that is no regular
+        file once links are followed (a pipe, a device, a folder, a link loop) is refused with
+        the reason UserFile gives, and so is one longer than maxDocumentBytes, counted as its
+        bytes are read. Settings files are checked with it before JUCE's properties file parses
+        them itself. */
     static juce::String findProblem (const juce::File& file);
 
     /** The deepest level of nesting the parser reaches in text (0 for no element); once the

@@ -1,6 +1,7 @@
 #include "platform/ElfExports.h"
 
 #include "platform/ElfImage.h"
+#include "platform/RegularFile.h"
 
 #include <cstring>
 #include <elf.h>
@@ -119,6 +120,10 @@ ElfExports ElfExports::read (const void* data, std::size_t size)
 
 ElfExports ElfExports::readFile (const juce::File& file, juce::int64 maxFileBytes)
 {
+    // A device or a pipe states no size worth believing, and a pipe's open waits for a writer.
+    if (! isRegularFile (file))
+        return damaged ("it is not a regular file");
+
     const auto bytes = file.getSize();
 
     if (bytes <= 0 || bytes > maxFileBytes)

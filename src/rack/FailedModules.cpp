@@ -1,5 +1,6 @@
 #include "rack/FailedModules.h"
 
+#include "model/UserFile.h"
 #include "platform/WholeFile.h"
 
 namespace
@@ -14,11 +15,42 @@ juce::String oneLine (const juce::String& text)
 {
     return text.replaceCharacters ("\t\r\n", "   ");
 }
+
+/** A module's path on one line, every character kept: a file may be named with any of them. */
+juce::String escapePath (const juce::String& path)
+{
+    return path.replace ("\\", "\\\\").replace ("\t", "\\t").replace ("\r", "\\r").replace ("\n", "\\n");
+}
+
+juce::String unescapePath (const juce::String& field)
+{
+    juce::String path;
+
+    for (auto p = field.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        auto c = *p;
+
+        if (c == '\\' && ! (p + 1).isEmpty())
+        {
+            const auto next = *++p;
+            c = next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+        }
+
+        path += c;
+    }
+
+    return path;
+}
 } // namespace
 
 FailedModules::FailedModules (juce::File listFile)
     : file (std::move (listFile))
 {
+}
+
+juce::String FailedModules::describeRefusal (const juce::File& module, const juce::String& reason)
+{
+    return module.getFileName() + " failed before (" + reason + ") and is not loaded again until it changes";
 }
 
 juce::File FailedModules::listFileIn (const juce::File& modulesFolder)
@@ -39,11 +71,13 @@ juce::Array<FailedModules::Record> FailedModules::read() const
 {
     juce::Array<Record> records;
 
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maxListBytes)
+    juce::String text, problem;
+
+    if (file == juce::File() || ! UserFile::readText (file, maxListBytes, text, problem))
         return records;
 
     juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
+    lines.addLines (text);
 
     for (const auto& line : lines)
     {
@@ -58,7 +92,7 @@ juce::Array<FailedModules::Record> FailedModules::read() const
         record.loading = fields[0] == loadingState;
         record.size = fields[1].getLargeIntValue();
         record.time = fields[2].getLargeIntValue();
-        record.path = fields[3];
+        record.path = unescapePath (fields[3]);
         record.reason = fields[4];
         records.add (record);
     }
@@ -80,8 +114,8 @@ void FailedModules::write (const juce::Array<Record>& records) const
     juce::String text;
 
     for (const auto& r : records)
-        text << (r.loading ? loadingState : failedState) << "\t" << r.size << "\t" << r.time << "\t" << oneLine (r.path)
-             << "\t" << oneLine (r.reason) << "\n";
+        text << (r.loading ? loadingState : failedState) << "\t" << r.size << "\t" << r.time << "\t"
+             << escapePath (r.path) << "\t" << oneLine (r.reason) << "\n";
 
     WholeFile::writeText (file, text);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-// The native module files that failed, kept across runs so that one bad module cannot take the
-// program down at every start. A module counts as failed when its code faulted (the library was
+// The native module files (and MIDI machine scripts) that failed, kept across runs so that one bad
+// module cannot take the program down, or hang it, at every start. A module counts as failed when its code faulted (the library was
 // quarantined) or when the program ended while the module was being loaded: a load is recorded
 // before the library is opened and the record is removed once the load has returned, so a record
 // still there at the next start names the module that took the program with it.
 //
 // Records name a file by its full path, size and modification time: a module that is replaced or
 // rebuilt is tried again. The list lives in one small text file (one record a line: state, size,
-// time, path, reason, separated by tabs) that is read afresh for each question and rewritten for
+// time, path, reason, separated by tabs; a path keeps every character, its backslashes, tabs and
+// line ends written as \\, \t, \r and \n) that is read afresh for each question and rewritten for
 // each change; lines that do not parse are dropped.
 //
 // Message thread.
@@ -35,6 +36,10 @@ public:
 
     /** Records a failure outright. */
     void markFailed (const juce::File& module, const juce::String& reason);
+
+    /** What a module that failed before is refused with: "Name.so failed before (reason) and is
+        not loaded again until it changes". */
+    static juce::String describeRefusal (const juce::File& module, const juce::String& reason);
 
     /** The reason given for a module during whose load the program ended. */
     static constexpr const char* endedWhileLoading = "the program ended while it was being loaded";

@@ -61,15 +61,17 @@ VSTHostProcessor::Ptr wrapInstance (std::unique_ptr<juce::AudioPluginInstance> i
 
 void locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDescription& description, const ModuleContext&)
 {
-    if (format.doesPluginStillExist (description))
+    if (format.getName() != PluginCache::lv2FormatName || format.doesPluginStillExist (description))
         return;
 
-    juce::AudioPluginFormatManager standard;
-    standard.addDefaultFormats();
+    // The user's folders only (no standard ones, which need no formats to be named): a format
+    // manager of its own would load every LV2 bundle of the system once more. Of those, the LV2
+    // format is given its own folders.
+    juce::AudioPluginFormatManager noFormats;
     const auto searchPath = PluginScreening::foldersToSearch (
-        format, PluginScreening::makeSearchPath (standard, PluginScreening::readUserFolders(), false));
+        format, PluginScreening::makeSearchPath (noFormats, PluginScreening::readUserFolders(), false));
 
-    if (searchPath.getNumPaths() > 0 && format.getName() == PluginCache::lv2FormatName)
+    if (searchPath.getNumPaths() > 0)
         format.searchPathsForPlugins (searchPath, true, false);
 }
 } // namespace

@@ -61,14 +61,11 @@ void listResponseFolder (const juce::String& settingKey, const juce::String& log
     context.writeLog (logText + folder.getFullPathName());
 
     int taken = 0;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    FolderWalk::Request request;
+    request.wildcard = "*.wav";
+
+    for (const auto& file : context.findFiles (folder, request))
     {
-        const auto file = entry.getFile();
-
-        if (! file.hasFileExtension ("wav"))
-            continue;
-
         if (++taken > maxResponsesPerFolder)
             break;
 

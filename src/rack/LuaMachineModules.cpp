@@ -2,6 +2,7 @@
 
 #include "instruments/voices/ScriptSoundBanks.h"
 #include "midimachines/lua/ScriptLoader.h"
+#include "rack/FailedModules.h"
 #include "rack/ModuleRegistry.h"
 
 namespace
@@ -39,10 +40,23 @@ std::optional<VSTHostProcessor::Ptr> makeScriptMachine (const juce::PluginDescri
     if (script == juce::File())
         return VSTHostProcessor::Ptr();
 
+    // The instruction budget stops a script's own endless loop, but not one long call into a
+    // library (a pattern that backtracks for hours, os.execute): a load the program did not
+    // survive is recorded, and the script refused from then on until it changes.
+    FailedModules failed (FailedModules::listFileIn (folder));
+
+    if (const auto reason = failed.reasonFor (script); reason.isNotEmpty())
+    {
+        errorMessage = FailedModules::describeRefusal (script, reason);
+        return VSTHostProcessor::Ptr();
+    }
+
     // The script's sample banks and envelopes live with its machine.
-    return VSTHostProcessor::Ptr (createLuaMidiProcessor (script, folder, errorMessage, LuaInterpreter::Limits(),
-                                                          std::make_unique<ScriptSoundBanks>())
-                                      .get());
+    failed.beginLoad (script);
+    LuaMidiProcessor::Ptr machine (createLuaMidiProcessor (script, folder, errorMessage, LuaInterpreter::Limits(),
+                                                           std::make_unique<ScriptSoundBanks>()));
+    failed.endLoad (script, {});
+    return VSTHostProcessor::Ptr (machine.get());
 }
 
 /** The scripts directly in the folder (not in sub-folders), by name. */
@@ -53,8 +67,9 @@ void listScripts (ModuleCatalogue::Target& target, const ModuleContext& context)
     if (! folder.isDirectory())
         return;
 
-    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*");
-    files.sort();
+    FolderWalk::Request request;
+    request.depth = FolderWalk::Depth::thisFolder;
+    const auto files = context.findFiles (folder, request);
 
     auto& list = target.getList (ModuleCatalogue::List::midiMachines);
 

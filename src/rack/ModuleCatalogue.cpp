@@ -13,6 +13,7 @@ public:
     {
     }
     ModuleList& getList (ModuleCatalogue::List list) override { return catalogue.getList (list); }
+    void refuse (const juce::String& name, const juce::String& reason) override { catalogue.addRefusal (name, reason); }
 
 private:
     ModuleCatalogue& catalogue;
@@ -54,6 +55,8 @@ void ModuleCatalogue::rebuild (const ModuleRegistry& registry, const ModuleConte
     for (auto& list : lists)
         list.clear();
 
+    refusals.clear();
+
     rebuildMidiMachineList (getList (List::midiMachines), registry, context);
 
     CatalogueTarget target (*this);
@@ -73,4 +76,35 @@ void ModuleCatalogue::rebuild (const ModuleRegistry& registry, const ModuleConte
 
     context.writeLog ("  - Reverbs");
     registry.runCatalogueStep (Step::reverbFiles, target, context);
+}
+
+juce::String ModuleCatalogue::getRefusal (const juce::String& name) const
+{
+    const auto found = refusals.find (name);
+    return found != refusals.end() ? found->second : juce::String();
+}
+
+void ModuleCatalogue::addRefusal (const juce::String& name, const juce::String& reason)
+{
+    refusals[name] = reason;
+}
+
+const char* ModuleCatalogue::nameOf (List list) noexcept
+{
+    switch (list)
+    {
+        case List::instruments:
+            return "instruments";
+        case List::effects:
+            return "effects";
+        case List::cabinets:
+            return "cabinets";
+        case List::reverbs:
+            return "reverbs";
+        case List::midiMachines:
+            return "MIDI machines";
+        case List::tools:
+        default:
+            return "tools";
+    }
 }

@@ -8,11 +8,13 @@
 // Message thread.
 
 #include "model/Edition.h"
+#include "model/FolderWalk.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <utility>
 
 struct ModuleContext
 {
@@ -42,5 +44,17 @@ struct ModuleContext
     {
         if (log)
             log (text);
+    }
+
+    /** The regular files a user's folder holds (FolderWalk's bounded walk), with a log line for
+        each reason the walk left something out. */
+    juce::Array<juce::File> findFiles (const juce::File& folder, const FolderWalk::Request& request) const
+    {
+        auto walk = FolderWalk::find (folder, request);
+
+        for (const auto& note : walk.notes)
+            writeLog ("Warning: searching " + folder.getFullPathName() + ": " + note);
+
+        return std::move (walk.files);
     }
 };

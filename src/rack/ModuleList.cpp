@@ -4,13 +4,15 @@ bool ModuleList::addType (const juce::PluginDescription& description)
 {
     const juce::ScopedLock sl (lock);
 
-    for (auto& existing : types)
+    // What PluginDescription::isDuplicateOf compares, looked up rather than searched for, so that
+    // a list of many thousand entries is built in time linear in their number.
+    const auto [place, added] = positions.emplace (
+        Identity { description.fileOrIdentifier, description.deprecatedUid, description.uniqueId }, types.size());
+
+    if (! added)
     {
-        if (existing.isDuplicateOf (description))
-        {
-            existing = description;
-            return false;
-        }
+        types.getReference (place->second) = description;
+        return false;
     }
 
     types.add (description);
@@ -21,6 +23,7 @@ void ModuleList::clear()
 {
     const juce::ScopedLock sl (lock);
     types.clear();
+    positions.clear();
 }
 
 int ModuleList::getNumTypes() const

@@ -10,6 +10,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+#include <tuple>
+
 class ModuleList
 {
 public:
@@ -25,8 +28,11 @@ public:
     juce::Array<juce::PluginDescription> getTypes() const;
 
 private:
+    using Identity = std::tuple<juce::String, int, int>; // file or identifier, deprecated uid, uid
+
     juce::CriticalSection lock;
     juce::Array<juce::PluginDescription> types;
+    std::map<Identity, int> positions; // of each identity in types
 
     JUCE_DECLARE_NON_COPYABLE (ModuleList)
 };

@@ -1,5 +1,7 @@
 #include "rack/ModuleRegistry.h"
 
+#include "rack/hosted/PluginCache.h"
+
 #include <algorithm>
 
 namespace
@@ -69,11 +71,14 @@ VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescriptio
     errorMessage.clear();
 
     juce::AudioPluginFormat* format = nullptr;
+    bool hasLv2Format = false;
 
     if (context.pluginFormats != nullptr)
     {
         for (auto* candidate : context.pluginFormats->getFormats())
         {
+            hasLv2Format = hasLv2Format || candidate->getName() == PluginCache::lv2FormatName;
+
             if (candidate->getName() == description.pluginFormatName
                 && candidate->fileMightContainThisPluginType (description.fileOrIdentifier))
             {
@@ -83,9 +88,22 @@ VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescriptio
         }
     }
 
+    // The LV2 format reads every bundle of the system's and the user's LV2 folders when it is
+    // made (in this process, where a damaged bundle would take the host down): it is made only
+    // when a patch first asks for an LV2 plug-in.
+    if (format == nullptr && context.pluginFormats != nullptr
+        && description.pluginFormatName == PluginCache::lv2FormatName && ! hasLv2Format)
+    {
+        auto* lv2 = new juce::LV2PluginFormat();
+        context.pluginFormats->addFormat (lv2);
+
+        if (lv2->fileMightContainThisPluginType (description.fileOrIdentifier))
+            format = lv2;
+    }
+
     if (format == nullptr)
     {
-        errorMessage = "No compatible plug-in format exists for this plug-in";
+        errorMessage = describeMissing (description);
         return nullptr;
     }
 
@@ -170,4 +188,12 @@ void ModuleRegistry::runCatalogueStep (CatalogueStep step, ModuleCatalogue::Targ
     for (const auto& [sourceStep, source] : sources)
         if (sourceStep == step)
             source (target, context);
+}
+
+juce::String ModuleRegistry::describeMissing (const juce::PluginDescription& description)
+{
+    if (description.pluginFormatName.isEmpty())
+        return "there is no module called \"" + description.fileOrIdentifier + "\"";
+
+    return "there is no " + description.pluginFormatName + " module \"" + description.fileOrIdentifier + "\"";
 }

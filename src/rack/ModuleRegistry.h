@@ -95,7 +95,8 @@ public:
     //==============================================================================
     /** The module factory: the built-in names, then the formats, then the plug-in formats the
         engine hosts; the first match makes the module. Null when nothing could be made, with
-        the reason in errorMessage when there is one. errorMessage is expected empty on entry:
+        the reason in errorMessage when there is one (the maker's own, or that nothing makes a
+        module of that name and format). errorMessage is expected empty on entry:
         when it is not, only a built-in name can still make a module. */
     VSTHostProcessor::Ptr create (const juce::PluginDescription& description, const ModuleContext& context,
                                   bool restoringState, juce::String& errorMessage) const;
@@ -119,6 +120,10 @@ private:
 
     VSTHostProcessor::Ptr createHosted (const juce::PluginDescription& description, const ModuleContext& context,
                                         juce::String& errorMessage) const;
+
+    /** Why nothing makes the description: "there is no module called "X"", or, with a format,
+        "there is no VST3 module "X"". */
+    static juce::String describeMissing (const juce::PluginDescription& description);
 
     std::vector<BuiltIn> builtIns; // kept in factory row order
     std::vector<Format> formats;   // kept in row order

@@ -45,6 +45,18 @@ std::optional<VSTHostProcessor::Ptr> makeNativeEffect (const juce::PluginDescrip
 
     auto failed = failedListOf (context);
 
+    // A module's "Prepare" is recorded in the same list while it runs: one that ends the program
+    // there is skipped at the next start, also when a patch names it.
+    NativeModuleLibrary::setCallWatcher ([listFile = FailedModules::listFileIn (context.getUserFolder (
+                                              nativeModulesFolderName))] (const juce::File& module, bool starting) {
+        FailedModules list (listFile);
+
+        if (starting)
+            list.beginLoad (module);
+        else
+            list.endLoad (module, NativeModuleLibrary::isQuarantined (module) ? "its code faulted" : "");
+    });
+
     // Only a full path reaches the loader: a bare name would be looked for along the system's
     // library path.
     if (! juce::File::isAbsolutePath (description.fileOrIdentifier))
@@ -57,7 +69,7 @@ std::optional<VSTHostProcessor::Ptr> makeNativeEffect (const juce::PluginDescrip
 
     if (const auto reason = failed.reasonFor (file); reason.isNotEmpty())
     {
-        errorMessage = file.getFileName() + " failed before (" + reason + ") and is not loaded again until it changes";
+        errorMessage = FailedModules::describeRefusal (file, reason);
         return VSTHostProcessor::Ptr();
     }
 
@@ -74,8 +86,9 @@ void listNativeModules (ModuleCatalogue::Target& target, const ModuleContext& co
     if (! folder.isDirectory())
         return;
 
-    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*");
-    files.sort();
+    FolderWalk::Request request;
+    request.depth = FolderWalk::Depth::thisFolder;
+    const auto files = context.findFiles (folder, request);
 
     auto& list = target.getList (ModuleCatalogue::List::effects);
     auto failed = FailedModules (FailedModules::listFileIn (folder));
@@ -92,6 +105,7 @@ void listNativeModules (ModuleCatalogue::Target& target, const ModuleContext& co
         if (const auto reason = failed.reasonFor (file); reason.isNotEmpty())
         {
             context.writeLog ("Module skipped: " + file.getFileName() + " failed before (" + reason + ")");
+            target.refuse (file.getFileNameWithoutExtension(), FailedModules::describeRefusal (file, reason));
             continue;
         }
 

@@ -1,6 +1,8 @@
 #include "rack/PluginCacheReader.h"
 
+#include "model/FolderWalk.h"
 #include "model/SafeXml.h"
+#include "model/UserFile.h"
 #include "model/Utf8Text.h"
 #include "rack/hosted/PluginCache.h"
 
@@ -10,6 +12,8 @@ namespace
 {
 constexpr const char* rootTag = "PLUGIN";
 constexpr const char* enclosingTag = "PELVANORE_CACHE_FILE";
+// Names looked at in the cache folders: far more plug-ins than any machine holds.
+constexpr int maxCacheEntries = 20000;
 } // namespace
 
 std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::String& text)
@@ -78,18 +82,32 @@ void PluginCacheReader::readFolder (const juce::File& folder, ModuleList& list)
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
 
-    juce::Array<juce::File> files;
+    FolderWalk::Request request;
+    request.includeHidden = true;
+    juce::StringArray patterns;
 
     for (const auto* format : PluginCache::hostedFormatNames)
-        files.addArray (folder.findChildFiles (juce::File::findFiles, true,
-                                               juce::String (format) + "_*" + PluginCache::fileExtension));
+        patterns.add (juce::String (format) + "_*" + PluginCache::fileExtension);
 
-    for (const auto& file : files)
+    request.wildcard = patterns.joinIntoString (";");
+
+    FolderWalk::Limits limits;
+    limits.maxEntries = maxCacheEntries;
+
+    const auto files = FolderWalk::find (folder, request, limits).files;
+
+    // Format by format, in their order: a later format's file for the same plug-in replaces the
+    // earlier one's entry.
+    for (const auto* format : PluginCache::hostedFormatNames)
     {
-        if (file.getSize() > maxFileBytes)
-            continue;
+        for (const auto& file : files)
+        {
+            juce::String text, problem;
 
-        if (const auto description = parse (file.loadFileAsString()))
-            list.addType (*description);
+            if (file.getFileName().startsWithIgnoreCase (juce::String (format) + "_")
+                && UserFile::readText (file, maxFileBytes, text, problem))
+                if (const auto description = parse (text))
+                    list.addType (*description);
+        }
     }
 }

@@ -43,15 +43,12 @@ void listFolder (const juce::File& folder, ModuleList& list, const ModuleContext
     context.writeLog ("Loading SFZ samplebanks from: " + folder.getFullPathName());
 
     int taken = 0;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    // Banks made elsewhere often end in ".SFZ": the extension is compared without case.
+    FolderWalk::Request request;
+    request.wildcard = "*.sfz";
+
+    for (const auto& file : context.findFiles (folder, request))
     {
-        const auto file = entry.getFile();
-
-        // Banks made elsewhere often end in ".SFZ": the extension is compared without case.
-        if (! file.hasFileExtension ("sfz"))
-            continue;
-
         if (++taken > maxBanksPerFolder)
             break;
 

@@ -3,12 +3,14 @@
 // files, and a later run that leaves the user's patches alone.
 
 #include "engine/CorvellaInterface.h"
+#include "model/ShippedFiles.h"
 #include "rack/PatchTreeValues.h"
 #include "support/GuiEnvironment.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -38,8 +40,14 @@ TEST_F (PresetPatchesFirstRun, WritesTheTwelvePresetsAndListsThemWithTheBuiltInP
 
     juce::StringArray files;
 
+    // Beside them, the record of what was shipped.
+    EXPECT_TRUE (patches().getChildFile (ShippedFiles::shippedListName).existsAsFile());
+
     for (const auto& file : patches().findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
     {
+        if (file.getFileName() == ShippedFiles::shippedListName)
+            continue;
+
         files.add (file.getFileName());
 
         // Each file is the patch's text and a zero byte.
@@ -107,6 +115,51 @@ TEST_F (PresetPatchesFirstRun, ALaterRunKeepsTheUsersChangesToPresets)
     controller->createPresetPatches();
     EXPECT_TRUE (patches().getChildFile ("Canon in D.opatch").existsAsFile());
     EXPECT_TRUE (weeping.loadFileAsString().contains ("Legato can make most synths glide"));
+}
+#endif
+
+#if ! PELVANORE_GUITAR_EDITION
+TEST_F (PresetPatchesFirstRun, ALostSettingsFileNeverCostsTheUsersEdits)
+{
+    // Without its settings a start is a first run again: it writes the presets and machines that
+    // are missing, and none the user edited.
+    const auto settingsFile = home.getMakerFolder().getChildFile ("Dunmerro.settings");
+    const auto pianoman = patches().getChildFile ("Pianoman.opatch");
+    const auto harmonizer = home.getMakerFolder().getChildFile ("MIDIMachines/Harmonizer.lua");
+    const auto weeping = patches().getChildFile ("Weeping.opatch");
+    const juce::String editedPatch ("<patch><legato value=\"3\"/></patch>"), editedScript ("-- my harmonizer");
+
+    struct Case
+    {
+        const char* label;
+        std::function<bool()> loseSettings;
+    };
+
+    const Case cases[] = {
+        { "missing", [&] { return settingsFile.deleteFile(); } },
+        { "empty", [&] { return settingsFile.replaceWithText (""); } },
+        { "unreadable", [&] { return settingsFile.replaceWithText ("\x01 these are no settings"); } },
+        { "a folder", [&] { return settingsFile.deleteFile() && settingsFile.createDirectory().wasOk(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        settingsFile.deleteRecursively();
+        makeController().reset();
+        ASSERT_TRUE (pianoman.replaceWithText (editedPatch));
+        ASSERT_TRUE (harmonizer.replaceWithText (editedScript));
+        ASSERT_TRUE (weeping.deleteFile());
+        ASSERT_TRUE (c.loseSettings());
+
+        makeController().reset();
+
+        EXPECT_EQ (pianoman.loadFileAsString(), editedPatch);
+        EXPECT_EQ (harmonizer.loadFileAsString(), editedScript);
+        EXPECT_TRUE (weeping.existsAsFile()) << "a missing preset comes back";
+    }
+
+    settingsFile.deleteRecursively();
 }
 #endif
 

@@ -60,8 +60,8 @@ TEST_F (SlotLoadingTest, AFailedLoadKeepsTheModuleTheSlotHeldAndSaysWhy)
         const char* format;
         const char* error;
     } cases[] = {
-        { "No Such Module", "", "No compatible plug-in format exists for this plug-in" },
-        { "/plugins/x.vst3", "VST9", "No compatible plug-in format exists for this plug-in" },
+        { "No Such Module", "", "there is no module called \"No Such Module\"" },
+        { "/plugins/x.vst3", "VST9", "there is no VST9 module \"/plugins/x.vst3\"" },
     };
 
     for (const auto& c : cases)

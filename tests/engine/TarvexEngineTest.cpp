@@ -173,7 +173,9 @@ TEST_F (TarvexEngineTest, BuildsThePlatformThePlayerAndTheFormatRegistries)
     juce::StringArray pluginFormats;
     for (auto* format : e.pluginFormats.getFormats())
         pluginFormats.add (format->getName());
-    EXPECT_EQ (pluginFormats, juce::StringArray ({ "VST3", "LV2" }));
+    // LV2 is made only when a patch first asks for an LV2 plug-in: made at start, it would read
+    // every LV2 bundle of the system in the host's process.
+    EXPECT_EQ (pluginFormats, juce::StringArray ({ "VST3" }));
 }
 
 TEST_F (TarvexEngineTest, FiltersHostMidiByTheInputChannel)

@@ -22,6 +22,17 @@ protected:
         return juce::PropertiesFile (settingsFile(), options).getValue (key, "<missing>");
     }
 
+    /** A settings file of count values. */
+    static juce::String manyValues (int count)
+    {
+        juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n");
+
+        for (int i = 0; i < count; ++i)
+            text << "  <VALUE name=\"value" << i << "\" val=\"" << i << "\"/>\n";
+
+        return text + "</PROPERTIES>\n";
+    }
+
     fixtures::TemporaryHome home;
 };
 } // namespace
@@ -44,6 +55,7 @@ TEST_F (UserSettingsTest, AnUnreadableFileIsKeptBesideTheNewOneAndToldOnce)
         { "truncated XML", readable.substring (0, readable.length() / 2) },
         { "empty", "" },
         { "another root element", "<?xml version=\"1.0\"?>\n<patch><VALUE name=\"patch\" val=\"x\"/></patch>\n" },
+        { "more values than the program could read in reasonable time", manyValues (2001) },
     };
 
     for (const auto& c : cases)
@@ -164,4 +176,29 @@ TEST_F (UserSettingsTest, TextsThatLookLikeXmlReadBackAsTheyWere)
         if (PatchLibrary::isValidName (text))
             EXPECT_EQ (reopened.getStartupPatch ("Rhodes"), text);
     }
+}
+
+TEST_F (UserSettingsTest, ASettingsFileThatIsALinkStaysOneAndItsTargetIsWritten)
+{
+    // Settings kept elsewhere (a folder of the user's own files) and linked into place.
+    folder().createDirectory();
+    const auto target = home.getHome().getChildFile ("dotfiles/Dunmerro.settings");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (target.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                         "  <VALUE name=\"patch\" val=\"Bass Jazz\"/>\n</PROPERTIES>\n"));
+    ASSERT_TRUE (target.createSymbolicLink (settingsFile(), false));
+
+    {
+        UserSettings settings ("Dunmerro");
+        EXPECT_EQ (settings.getStartupPatch ("Rhodes"), "Bass Jazz");
+        settings.getProperties().setValue ("midioutput", "Synth");
+        EXPECT_TRUE (settings.save());
+    }
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (settingsFile().getLinkedTarget(), target);
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile onTarget (target, options);
+    EXPECT_EQ (onTarget.getValue ("midioutput"), "Synth");
+    EXPECT_EQ (onTarget.getValue ("patch"), "Bass Jazz");
 }

@@ -381,6 +381,35 @@ TEST (RenderErrors, TheMidiFileNeverReplacesTheInput)
     EXPECT_EQ (input.getSize(), exampleRecording.getSize());
 }
 
+TEST (RenderErrors, AFailedRenderLeavesTheAudioFileAsItWas)
+{
+    // A typo in the rack's options is found after the start-up: the audio file the user named is
+    // untouched, and no temporary file is left beside it.
+    const auto folder = makeTemporaryFolder ("render-audio-kept");
+    const auto audio = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (audio.replaceWithText ("the user's own take"));
+    const auto example = exampleRecording.getFullPathName();
+
+    const juce::StringArray typos[] = {
+        { "--slot", "instrument=No Such Piano" },
+        { "--slot", "instrument=MDA Piano", "--set", "instrument:No Such Knob=1" },
+        { "--patch", "No Such Patch" },
+    };
+
+    for (const auto& typo : typos)
+    {
+        auto arguments = typo;
+        arguments.addArray ({ "--audio", audio.getFullPathName(), example });
+        const auto result = runRenderer (arguments, false);
+
+        EXPECT_NE (result.exitCode, 0) << typo.joinIntoString (" ");
+        EXPECT_EQ (audio.loadFileAsString(), "the user's own take") << typo.joinIntoString (" ");
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << typo.joinIntoString (" ");
+    }
+
+    folder.deleteRecursively();
+}
+
 TEST (RenderErrors, HelpListsEveryOption)
 {
     const auto result = runRenderer ({ "--help" }, false);

@@ -34,7 +34,9 @@ protected:
         scripts.getChildFile ("Broken.lua").replaceWithText ("x = = 1");
         scripts.getChildFile ("transposer.lua").replaceWithText (octaveScript); // a name the list leaves out
         scripts.getChildFile ("Helpers").createDirectory();
-        scripts.getChildFile ("Helpers").getChildFile ("Scales.lua").replaceWithText ("Scales = {}");
+        // A helper of the user's own (a first run writes no shipped helper over one of the
+        // user's, so it takes a name of its own).
+        scripts.getChildFile ("Helpers").getChildFile ("MyScales.lua").replaceWithText ("MyScales = {}");
 
         const auto example = exampleRecording.getFullPathName();
         renders = new std::map<juce::String, Render>();
@@ -99,6 +101,7 @@ TEST_F (RenderLuaMachine, TheModuleListShowsTheScriptsOfTheUsersFolder)
     EXPECT_GE (machines.indexOf ("Broken"), 4);
     EXPECT_FALSE (machines.contains ("transposer"));
     EXPECT_FALSE (machines.contains ("Scales"));
+    EXPECT_FALSE (machines.contains ("MyScales"));
     EXPECT_TRUE (list.out.contains ("  Octave\tMidiMachine\tMidiMachine")) << list.out;
 }
 

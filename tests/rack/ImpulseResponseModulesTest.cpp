@@ -124,7 +124,7 @@ TEST (ImpulseResponseModules, IdentifiersThatNameNoResponseGoOnToTheHostedFormat
         juce::String error;
         EXPECT_EQ (registry.create (describedIn ("Built-in", identifier), engineContext(), false, error), nullptr)
             << identifier;
-        EXPECT_EQ (error, "No compatible plug-in format exists for this plug-in") << identifier;
+        EXPECT_EQ (error, "there is no Built-in module \"" + juce::String (identifier) + "\"") << identifier;
     }
 }
 

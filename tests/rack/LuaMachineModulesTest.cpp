@@ -5,6 +5,7 @@
 
 #include "midimachines/lua/LuaMidiProcessor.h"
 #include "rack/BuiltInModules.h"
+#include "rack/FailedModules.h"
 #include "rack/ModuleRegistry.h"
 #include "support/LuaScripts.h"
 
@@ -105,4 +106,31 @@ TEST (LuaMachineModules, TheFactoryMakesAMachineFromAScriptOrSaysWhyNot)
     const auto transposer = registry.create (scriptDescription ("Transposer"), rig.context, false, error);
     ASSERT_NE (transposer, nullptr);
     EXPECT_EQ (dynamic_cast<LuaMidiProcessor*> (transposer.get()), nullptr);
+}
+
+TEST (LuaMachineModules, AScriptWhoseLoadTheProgramDidNotSurviveIsRefusedUntilItChanges)
+{
+    // One long library call at load (a pattern that backtracks for hours, os.execute) is beyond
+    // the instruction budget; the record made before the load is what the killed program leaves.
+    ScriptsContext rig;
+    const auto script = rig.scripts.write ("Hangs.lua", octave);
+    const auto listFile = FailedModules::listFileIn (rig.scripts.get());
+    const auto& registry = getModuleRegistry();
+    juce::String error;
+
+    // A load that returns leaves no record.
+    ASSERT_NE (registry.create (scriptDescription (script.getFullPathName()), rig.context, false, error), nullptr)
+        << error;
+    EXPECT_EQ (FailedModules (listFile).reasonFor (script), "");
+
+    FailedModules (listFile).beginLoad (script);
+    EXPECT_EQ (registry.create (scriptDescription (script.getFullPathName()), rig.context, false, error), nullptr);
+    EXPECT_EQ (error, "Hangs.lua failed before (" + juce::String (FailedModules::endedWhileLoading)
+                          + ") and is not loaded again until it changes");
+
+    // Mended (and so changed), it loads again.
+    ASSERT_TRUE (script.replaceWithText ("function OnNote (c, p, v) Note (c, p, v) end -- mended"));
+    error.clear();
+    EXPECT_NE (registry.create (scriptDescription (script.getFullPathName()), rig.context, false, error), nullptr)
+        << error;
 }

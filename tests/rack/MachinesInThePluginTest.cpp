@@ -164,7 +164,7 @@ TEST_F (MachinesInThePlugin, ASlotTakesAModuleByItsListedNameOrByTheNameTheFacto
 
     // A name nothing makes leaves the slot as it was, and says why.
     const auto before = player->getRackSlot (0).getInstance();
-    EXPECT_EQ (c.loadModuleIntoSlot (0, "Transposr", {}), "No compatible plug-in format exists for this plug-in");
+    EXPECT_EQ (c.loadModuleIntoSlot (0, "Transposr", {}), "there is no module called \"Transposr\"");
     EXPECT_EQ (player->getRackSlot (0).getInstance(), before);
 
     // The empty name empties the slot.

@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr const char* noFormat = "No compatible plug-in format exists for this plug-in";
 
 /** What the factory made: the module's name, "null" or "error: " + the text. */
 juce::String made (const juce::String& identifier, const juce::String& format, const juce::String& name = {},
@@ -59,7 +58,7 @@ TEST (ModuleFactory, FollowsItsRulesAndEdgeCasesOverEveryFamily)
         const char* expected;
     } cases[] = {
         // Built-in names: exact rows are case-sensitive, any-case rows are not.
-        { "tube amp", "", "", false, "error: No compatible plug-in format exists for this plug-in" },
+        { "tube amp", "", "", false, "error: there is no module called \"tube amp\"" },
         { "Tube Amp", "", "", false, "Tube Amp (amp kind 1)" },
         { "Tube Amp (HQ)", "", "", false, "Tube Amp (amp kind 1)" },
         { "Vorn Amp", "", "", false, "Vorn Amp (amp kind 0)" },
@@ -72,13 +71,13 @@ TEST (ModuleFactory, FollowsItsRulesAndEdgeCasesOverEveryFamily)
         // Built-in impulse responses.
         { "1_1801053456648607582", "Built-in", "Cabinet 1", false, "Cabinet 1" },
         { "100_7", "Built-in", "", false, "Reverb (19456 samples)" },
-        { "1_0", "Built-in", "", false, "error: No compatible plug-in format exists for this plug-in" },
-        { "0_5", "Built-in", "", false, "error: No compatible plug-in format exists for this plug-in" },
-        { "1", "Built-in", "", false, "error: No compatible plug-in format exists for this plug-in" },
-        { "abc_1", "Built-in", "", false, "error: No compatible plug-in format exists for this plug-in" },
-        { "99999999999_1", "Built-in", "", false, "error: No compatible plug-in format exists for this plug-in" },
+        { "1_0", "Built-in", "", false, "error: there is no Built-in module \"1_0\"" },
+        { "0_5", "Built-in", "", false, "error: there is no Built-in module \"0_5\"" },
+        { "1", "Built-in", "", false, "error: there is no Built-in module \"1\"" },
+        { "abc_1", "Built-in", "", false, "error: there is no Built-in module \"abc_1\"" },
+        { "99999999999_1", "Built-in", "", false, "error: there is no Built-in module \"99999999999_1\"" },
         { "1_99999999999999999999", "Built-in", "", false,
-          "error: No compatible plug-in format exists for this plug-in" },
+          "error: there is no Built-in module \"1_99999999999999999999\"" },
         // The reverb: the digits select nothing; a state to come means nothing is synthesised.
         { "2751769258435193524", "Reverb", "", false, "Reverb (19456 samples)" },
         { "2751769258435193524", "Reverb", "", true, "Reverb (0 samples)" },
@@ -87,8 +86,8 @@ TEST (ModuleFactory, FollowsItsRulesAndEdgeCasesOverEveryFamily)
         { "", "NHX", "", false, "null" },
         { "", "EQX", "", false, "null" },
         // Formats nobody makes.
-        { "x", "Bogus", "", false, "error: No compatible plug-in format exists for this plug-in" },
-        { "/no/such/plugin.vst3", "VST", "", false, "error: No compatible plug-in format exists for this plug-in" },
+        { "x", "Bogus", "", false, "error: there is no Bogus module \"x\"" },
+        { "/no/such/plugin.vst3", "VST", "", false, "error: there is no VST module \"/no/such/plugin.vst3\"" },
     };
 
     for (const auto& c : cases)

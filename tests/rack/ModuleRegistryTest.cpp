@@ -117,7 +117,7 @@ TEST (ModuleRegistry, MakesAModuleByItsNameThenByItsFormatThenFails)
         { "Sustain", "", "sustain machine" },
         { "SUSTAIN", "", "sustain machine" }, // any case
         { "sustain", "VST3", "sustain machine" },
-        { "tube amp", "", "error: No compatible plug-in format exists for this plug-in" }, // exact only
+        { "tube amp", "", "error: there is no module called \"tube amp\"" }, // exact only
         { "Tube Amp (HQ)", "", "tube amp" },
         { "Delay", "VST", "delay" }, // names come before formats
         { "mda Piano", "", "piano" },
@@ -127,8 +127,8 @@ TEST (ModuleRegistry, MakesAModuleByItsNameThenByItsFormatThenFails)
         { "", "NHX", "null" }, // no module, no text
         { "/mods/eq.so", "EQX", "module /mods/eq.so" },
         { "1_1801053456648607582", "Built-in", "impulse 1_1801053456648607582" },
-        { "abc_1", "Built-in", "error: No compatible plug-in format exists for this plug-in" },
-        { "Nothing", "Unknown", "error: No compatible plug-in format exists for this plug-in" },
+        { "abc_1", "Built-in", "error: there is no Built-in module \"abc_1\"" },
+        { "Nothing", "Unknown", "error: there is no Unknown module \"Nothing\"" },
     };
 
     for (const auto& c : cases)

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
 namespace
 {
 using Step = ModuleRegistry::CatalogueStep;
@@ -26,6 +29,14 @@ struct ListingContext
             return name == nativeModulesFolderName ? modules.get() : juce::File();
         };
         context.log = [this] (const juce::String& text) { log.add (text); };
+    }
+
+    /** The hostile module's folder as the modules folder. */
+    void useModulesFolderOf (const fixtures::HostileModule& hostile)
+    {
+        context.userFolder = [&hostile] (const juce::String& name) {
+            return name == nativeModulesFolderName ? hostile.folder.get() : juce::File();
+        };
     }
 
     juce::Array<juce::PluginDescription> list()
@@ -150,9 +161,7 @@ TEST (NativeModuleListing, AModuleWhoseCodeFaultedIsSkippedFromThenOn)
     fixtures::HostileModule hostile (fixtures::crashInConstruct);
     ListingContext c;
     const auto file = hostile.file;
-    c.context.userFolder = [&hostile] (const juce::String& name) {
-        return name == nativeModulesFolderName ? hostile.folder.get() : juce::File();
-    };
+    c.useModulesFolderOf (hostile);
 
     // Listed while it has never run.
     EXPECT_EQ (c.list().size(), 1);
@@ -168,6 +177,35 @@ TEST (NativeModuleListing, AModuleWhoseCodeFaultedIsSkippedFromThenOn)
     EXPECT_TRUE (c.log[0].startsWith ("Module skipped: Hostile.so failed before (Hostile.so crashed while loading"))
         << c.log[0];
     EXPECT_TRUE (FailedModules (FailedModules::listFileIn (hostile.folder.get())).reasonFor (file).isNotEmpty());
+}
+
+TEST (NativeModuleListing, AModuleThatEndedTheProgramInItsPrepareIsRefusedAtTheNextStart)
+{
+    fixtures::HostileModule hostile (fixtures::abortInPrepare);
+    ListingContext c;
+    const auto file = hostile.file;
+    c.useModulesFolderOf (hostile);
+
+    // A patch puts it into a slot and the host prepares it: the abort ends the program (no guard
+    // can contain it).
+    GTEST_FLAG_SET (death_test_style, "fast");
+    EXPECT_EXIT (
+        {
+            juce::String error;
+
+            if (auto module = c.make (file, error))
+                module->prepare (44100, 512);
+
+            std::exit (0);
+        },
+        testing::KilledBySignal (SIGABRT), "");
+
+    // The next start: the patch's slot is refused with the reason, and the listing skips it.
+    juce::String error;
+    EXPECT_EQ (c.make (file, error), nullptr);
+    EXPECT_EQ (error, "Hostile.so failed before (" + juce::String (FailedModules::endedWhileLoading)
+                          + ") and is not loaded again until it changes");
+    EXPECT_TRUE (c.list().isEmpty());
 }
 
 TEST (FailedModules, ARecordHoldsForTheSameFileOnlyAndDamagedLinesAreDropped)

@@ -288,6 +288,41 @@ TEST_F (PatchesInThePlugin, AModuleThatCannotBeMadeLeavesItsSlotEmptyAndIsNamed)
     EXPECT_TRUE (nameIn ("stomp-effect") == "VS9 Screamer" || errorText.contains ("stomp-effect")) << errorText;
 }
 
+TEST_F (PatchesInThePlugin, AModuleOfAnotherSlotKindIsRefusedForItsSlotWithSlotAndModuleNamed)
+{
+    // An effect as the instrument, an instrument as a MIDI machine, a MIDI machine as the amp:
+    // each would sit in its slot and play nothing. The rest of the patch loads.
+    ASSERT_TRUE (restore ("<patch>"
+                          "<instrument-64 value=\"Delay\"/>"
+                          "<midimachine1 value=\"MDA Piano\"/>"
+                          "<amp-64 value=\"Transposer\"/>"
+                          "<reverb value=\"Reverb\"/>"
+                          "</patch>"));
+
+    struct Case
+    {
+        const char* key;
+        const char* module;
+        const char* list;
+    };
+
+    const Case cases[] = {
+        { "instrument", "Delay", "effects" },
+        { "midimachine1", "MDA Piano", "instruments" },
+        { "amp", "Transposer", "MIDI machines" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (nameIn (c.key), "") << c.key;
+        EXPECT_TRUE (errorText.contains ("Could not load " + juce::String (c.module) + " into " + c.key + ": "
+                                         + c.module + " is one of the " + c.list + ", not a module for this slot"))
+            << errorText;
+    }
+
+    EXPECT_EQ (nameIn ("reverb"), "Reverb");
+}
+
 TEST_F (PatchesInThePlugin, RestoredControlsAndLearnedControllersStayWithinTheirRanges)
 {
     struct Case

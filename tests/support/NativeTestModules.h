@@ -73,7 +73,8 @@ enum HostileMisdeed : unsigned
     crashInName = 1u << 12,
     keepPointers = 1u << 13,
     divideByZero = 1u << 14,
-    garbageSmoothing = 1u << 15
+    garbageSmoothing = 1u << 15,
+    abortInPrepare = 1u << 16
 };
 
 /** A copy of the hostile module under a fresh name, opened by the test itself so that it can set

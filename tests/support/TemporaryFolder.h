@@ -24,4 +24,10 @@ inline juce::File makeTemporaryFolder (const juce::String& prefix)
 
     return juce::File (pattern);
 }
+
+/** Writes text into a file, making the folders it lies in. */
+inline bool writeFile (const juce::File& file, const juce::String& text)
+{
+    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (text);
+}
 } // namespace fixtures

@@ -87,26 +87,6 @@ constexpr const char* listColumns = "name\tformat\tcategory\tdescriptive name\tm
                                     "file time (ms since 1970)\tinfo time (ms since 1970)\tuid\tinstrument\t"
                                     "inputs/outputs\tshared container";
 
-const char* describeList (List list)
-{
-    switch (list)
-    {
-        case List::instruments:
-            return "instruments";
-        case List::effects:
-            return "effects";
-        case List::cabinets:
-            return "cabinets";
-        case List::reverbs:
-            return "reverbs";
-        case List::midiMachines:
-            return "MIDI machines";
-        case List::tools:
-        default:
-            return "tools";
-    }
-}
-
 /** The slot keys that choose from a list. */
 juce::String slotsOf (List list)
 {
@@ -280,7 +260,7 @@ juce::String RackSetup::listModules (CorvellaInterface& controller)
          { List::instruments, List::effects, List::cabinets, List::reverbs, List::midiMachines, List::tools })
     {
         const auto& modules = controller.getCatalogue().getList (list);
-        text << describeList (list) << " (" << slotsOf (list) << "): " << modules.getNumTypes() << "\n";
+        text << ModuleCatalogue::nameOf (list) << " (" << slotsOf (list) << "): " << modules.getNumTypes() << "\n";
 
         for (const auto& d : modules.getTypes())
             text << "  " << pluginDisplayName (d) << "\t" << d.pluginFormatName << "\t" << d.category << "\t"

@@ -104,15 +104,22 @@ public:
 
 constexpr int recordingTempo = 120; // the start-up's tempo; a recording without beats ignores it
 
-/** The plug-in's audio as a 32-bit float WAV file, written block by block as the render plays,
-    replacing what the file held. */
+/** The plug-in's audio as a 32-bit float WAV file, written block by block as the render plays.
+    A regular file (or a name nothing holds yet) is written as a temporary file beside it that
+    takes its place once the render has ended well: a render that fails (a wrong --slot, a
+    damaged recording) leaves the user's file as it was. A device, a pipe or a link is written
+    through in place, as OutputFile writes them. */
 class AudioFileOutput
 {
 public:
     juce::Result open (const juce::File& fileToWrite, double rate, int numChannels)
     {
         file = fileToWrite;
-        auto output = std::make_unique<juce::FileOutputStream> (file);
+
+        if (OutputFile::isReplacedWhole (file))
+            temporary = std::make_unique<juce::TemporaryFile> (file);
+
+        auto output = std::make_unique<juce::FileOutputStream> (temporary != nullptr ? temporary->getFile() : file);
 
         if (! output->openedOk())
             return juce::Result::fail ("cannot write the audio file " + file.getFullPathName() + ": "
@@ -146,6 +153,9 @@ public:
         if (! flushed)
             return juce::Result::fail ("writing the audio file " + file.getFullPathName() + " failed");
 
+        if (temporary != nullptr && ! temporary->overwriteTargetFileWithTemporary())
+            return juce::Result::fail ("cannot replace the audio file " + file.getFullPathName());
+
         return juce::Result::ok();
     }
 
@@ -153,6 +163,7 @@ public:
 
 private:
     juce::File file;
+    std::unique_ptr<juce::TemporaryFile> temporary; // removed when the render ends early
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::FileOutputStream* stream = nullptr; // owned by the writer
     float peak = 0.0f;

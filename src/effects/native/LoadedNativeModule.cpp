@@ -69,7 +69,12 @@ void LoadedNativeModule::prepare (char instrumentMode, int sampleRate, int harmo
 
     hostValuesGiven.store (true);
     auto call = [&] { table.prepare (instrumentMode, sampleRate, harmonics, valueA, valueB, valueC); };
+
+    // A module that aborts here, or overflows its stack, ends the program: the record made before
+    // the call keeps the next start from preparing it again.
+    NativeModuleLibrary::watchCall (library->getFile(), true);
     guarded (call);
+    NativeModuleLibrary::watchCall (library->getFile(), false);
 }
 
 void LoadedNativeModule::processFrame (int noteCount, const signed char* pitches, const float* agesMs,

@@ -16,6 +16,7 @@ struct Registry
     std::map<juce::String, std::weak_ptr<NativeModuleLibrary>> open;
     std::set<juce::String> quarantined;
     std::vector<std::unique_ptr<NativeHostValues>> keptCells; // the cells of quarantined libraries
+    NativeModuleLibrary::CallWatcher watcher;
 };
 
 Registry& getRegistry()
@@ -220,4 +221,25 @@ void NativeModuleLibrary::releaseHostValues (NativeHostValues* values, bool give
 
     if (found != hostValues.end())
         hostValues.erase (found);
+}
+
+void NativeModuleLibrary::setCallWatcher (CallWatcher watcher)
+{
+    auto& registry = getRegistry();
+    const std::lock_guard<std::mutex> lock (registry.lock);
+    registry.watcher = std::move (watcher);
+}
+
+void NativeModuleLibrary::watchCall (const juce::File& module, bool starting)
+{
+    CallWatcher watcher;
+
+    {
+        auto& registry = getRegistry();
+        const std::lock_guard<std::mutex> lock (registry.lock);
+        watcher = registry.watcher;
+    }
+
+    if (watcher)
+        watcher (module, starting);
 }

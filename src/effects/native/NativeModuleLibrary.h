@@ -12,13 +12,16 @@
 // it is never unloaded (its destructors could fault again, its threads could still run) and the
 // same file is refused until the program restarts.
 //
-// Threads: open(), takeHostValues() and releaseHostValues() on the message thread; hasFaulted()
+// Threads: open(), takeHostValues() and releaseHostValues() on the message thread; the call
+// watcher on the thread that prepares (the message thread or the host's, never the render
+// thread); hasFaulted()
 // and markFaulted() on any thread (the render thread too: they only touch atomics).
 
 #include "effects/native/NativeModuleTable.h"
 #include "platform/NativeLibrary.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +37,15 @@ public:
 
     /** Whether the file is quarantined (its code faulted since the program started). */
     static bool isQuarantined (const juce::File& file);
+
+    /** Told before (starting) and after each call into a module that may end the program instead
+        of faulting (its "Prepare" may abort or overflow its stack), so that the call is recorded
+        where the next start finds it. Set by whoever keeps that record; any thread. */
+    using CallWatcher = std::function<void (const juce::File& module, bool starting)>;
+    static void setCallWatcher (CallWatcher watcher);
+
+    /** Tells the watcher, when there is one. Never on the render thread (it may write a file). */
+    static void watchCall (const juce::File& module, bool starting);
 
     ~NativeModuleLibrary();
 

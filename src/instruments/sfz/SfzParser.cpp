@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace sfzero
 {
@@ -108,10 +109,11 @@ bool isLineBreak (char c) noexcept
     return c == '\r' || c == '\n';
 }
 
-/** A written name matches a listed one when it is the listed name or a beginning of it. */
+/** A written name matches a listed one when it is the whole listed name: a beginning would make
+    a stray "=60" a sample path and "lo" a key. */
 bool nameMatches (const juce::String& written, const char* listed)
 {
-    return juce::String (listed).startsWith (written);
+    return written == listed;
 }
 
 template <size_t N>
@@ -124,15 +126,32 @@ int findName (const juce::String& written, const char* const (&names)[N])
     return -1;
 }
 
+/** Latin-1 bytes as text, in time linear in their length (each append to a juce::String measures
+    the whole string first). */
 juce::String latin1 (const char* from, const char* to)
 {
-    juce::String text;
-    text.preallocateBytes ((size_t) (to - from) * 2);
+    std::string utf8;
+    utf8.reserve ((size_t) (to - from) * 2);
 
     for (auto* c = from; c < to; ++c)
-        text += juce::String::charToString ((juce::juce_wchar) (unsigned char) *c);
+    {
+        const auto byte = (unsigned char) *c;
 
-    return text;
+        if (byte == 0)
+            continue; // no character of a juce::String
+
+        if (byte < 0x80)
+        {
+            utf8 += (char) byte;
+        }
+        else
+        {
+            utf8 += (char) (0xc0 | (byte >> 6));
+            utf8 += (char) (0x80 | (byte & 0x3f));
+        }
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
 /** Optional white space, an optional sign, then digits, saturating at the 64-bit limits; no

@@ -1,5 +1,6 @@
 #include "instruments/sfz/SfzSample.h"
 
+#include "model/UserFile.h"
 #include "model/WavChunkCheck.h"
 
 #include <algorithm>
@@ -38,6 +39,13 @@ juce::String Sample::load (juce::AudioFormatManager& formats, int64_t maxValues)
     if (file.isDirectory())
         return "it is a folder";
 
+    if (! file.exists() && ! file.isSymbolicLink())
+        return "the file does not exist";
+
+    // A pipe or a device in a sample's place would hold the reader for ever.
+    if (auto problem = UserFile::findProblem (file); problem.isNotEmpty())
+        return problem;
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
@@ -45,9 +53,10 @@ juce::String Sample::load (juce::AudioFormatManager& formats, int64_t maxValues)
         if (! format->canHandleFile (file))
             continue;
 
-        auto stream = file.createInputStream();
+        juce::String problem;
+        auto stream = UserFile::openStream (file, problem);
         if (stream == nullptr)
-            continue;
+            return problem;
 
         // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first.
         if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)

@@ -2,6 +2,8 @@
 
 #include "instruments/sfz/SfzParser.h"
 
+#include "model/UserFile.h"
+
 namespace sfzero
 {
 Sound::Sound (const juce::File& sfzFile)
@@ -20,25 +22,11 @@ void Sound::parseDefinition()
 {
     const auto unreadable = "Couldn't read \"" + file.getFullPathName() + "\"";
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-    {
-        addError (unreadable);
-        return;
-    }
-
-    const auto size = file.getSize();
-    if (size > maxFileBytes)
-    {
-        addError (unreadable + " (larger than " + juce::String (maxFileBytes / (1024 * 1024)) + " MB)");
-        return;
-    }
-
     juce::MemoryBlock bytes;
-    juce::FileInputStream stream (file);
 
-    if (stream.failedToOpen() || stream.readIntoMemoryBlock (bytes) != (size_t) size)
+    if (juce::String problem; ! UserFile::read (file, maxFileBytes, bytes, problem))
     {
-        addError (unreadable);
+        addError (unreadable + " (" + problem + ")");
         return;
     }
 

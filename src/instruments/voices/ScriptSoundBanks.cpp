@@ -2,6 +2,7 @@
 
 #include "instruments/song/TabFxFormat.h"
 #include "instruments/voices/EnvelopedTarvexFilter.h"
+#include "model/UserFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,16 +140,17 @@ void ScriptSoundBanks::abandonBank()
 
 bool ScriptSoundBanks::loadBank (int id, const juce::File& file, juce::String& error)
 {
-    juce::FileInputStream stream (file);
+    juce::String problem;
+    const auto stream = UserFile::openStream (file, problem);
 
-    if (! stream.openedOk())
+    if (stream == nullptr)
     {
-        error = "cannot open " + file.getFullPathName();
+        error = "cannot open " + file.getFullPathName() + ": " + problem;
         return false;
     }
 
     TabFxFormat format (true);
-    const auto song = format.read (stream, false, error);
+    const auto song = format.read (*stream, false, error);
 
     if (song == nullptr)
     {

@@ -1,6 +1,7 @@
 #include "midimachines/lua/DefaultScripts.h"
 
 #include "midimachines/lua/DefaultScriptTexts.h"
+#include "model/ShippedFiles.h"
 #include "platform/WholeFile.h"
 
 #include <cstring>
@@ -44,16 +45,42 @@ bool DefaultScripts::writeScript (const juce::File& folder, const juce::String& 
     return WholeFile::write (file, text, std::strlen (text) + 1);
 }
 
-int DefaultScripts::writeAll (const juce::File& folder, bool overwrite)
+namespace
+{
+int writeScripts (const juce::File& folder, ShippedFiles::Existing existing)
 {
     if (folder == juce::File() || ! folder.createDirectory().wasOk())
         return 0;
 
+    ShippedFiles shipped (folder);
     int written = 0;
 
-    for (const auto& script : all())
-        if (writeScript (folder, script.name, script.text, overwrite))
-            ++written;
+    for (const auto& script : DefaultScripts::all())
+    {
+        const auto file = folder.getChildFile (juce::String (script.name) + scriptExtension);
+        const auto numBytes = std::strlen (script.text) + 1; // with its zero byte
 
+        if (! shipped.mayWrite (file, script.text, numBytes, existing))
+            continue;
+
+        if (DefaultScripts::writeScript (folder, script.name, script.text, true))
+        {
+            shipped.recordShipped (file, script.text, numBytes);
+            ++written;
+        }
+    }
+
+    shipped.save();
     return written;
+}
+} // namespace
+
+int DefaultScripts::writeAll (const juce::File& folder, bool overwrite)
+{
+    return writeScripts (folder, overwrite ? ShippedFiles::Existing::replace : ShippedFiles::Existing::keep);
+}
+
+int DefaultScripts::writeShipped (const juce::File& folder)
+{
+    return writeScripts (folder, ShippedFiles::Existing::replaceUnchanged);
 }

@@ -4,7 +4,7 @@
 // ("Helpers/Chords", "Helpers/Scales") that the machines load with Include. They are written into
 // the user's "MIDIMachines" folder on the first run and when the user restores the default
 // machines; the catalogue then lists the machines (the "Helpers" sub-folder is not searched), and
-// they load like any user script. Each file is the script's text in UTF-8 followed by one zero
+// they load like any user script. A first run never writes over a script the user has edited. Each file is the script's text in UTF-8 followed by one zero
 // byte, which the script loader reads as the text's end.
 //
 // Threads: message thread (file writing).
@@ -28,6 +28,11 @@ const std::vector<Script>& all();
 bool writeScript (const juce::File& folder, const juce::String& name, const char* text, bool overwrite);
 
 /** Writes every script into the folder (made when missing); a script that cannot be written is
-    skipped and the rest are still written. Answers how many were written. */
+    skipped and the rest are still written. Answers how many were written. What is written is
+    noted as shipped (ShippedFiles). */
 int writeAll (const juce::File& folder, bool overwrite);
+
+/** Writes every script as a first run does: where its file is absent or still holds what was
+    shipped there (ShippedFiles), so that an edited script is kept. Answers how many were written. */
+int writeShipped (const juce::File& folder);
 } // namespace DefaultScripts

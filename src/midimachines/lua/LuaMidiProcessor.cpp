@@ -3,9 +3,9 @@
 #include "midimachines/lua/LuaMachineState.h"
 
 #include "midimachines/lua/ScriptText.h"
+#include "model/UserFile.h"
 
 #include <cmath>
-#include <filesystem>
 #include <locale>
 #include <sstream>
 
@@ -151,29 +151,21 @@ void LuaMidiProcessor::setParameterText (int index, const juce::String& text)
     if (text.startsWith ("~") || text.startsWith ("/"))
     {
         const juce::File chosen (text);
-        std::error_code failure;
+        juce::MemoryBlock bytes;
+        juce::String problem;
 
         // Regular files only: a device or a pipe named in a patch could be read for ever.
-        if (std::filesystem::is_regular_file (chosen.getFullPathName().toStdString(), failure))
+        if (UserFile::read (chosen, maxLoadedFileBytes, bytes, problem))
         {
-            juce::FileInputStream stream (chosen);
-            juce::MemoryBlock bytes;
-
-            if (stream.openedOk())
-                stream.readIntoMemoryBlock (bytes, maxLoadedFileBytes + 1);
-
-            if ((juce::int64) bytes.getSize() > maxLoadedFileBytes)
-            {
-                api->report ("File " + ScriptText::toDisplayString (widget->name) + ": " + chosen.getFullPathName()
-                             + " is larger than " + juce::String (maxLoadedFileBytes >> 20)
-                             + " MB: OnFileLoaded is not called");
-            }
-            else if (stream.openedOk())
-            {
-                juce::StringArray lines;
-                lines.addLines (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
-                api->callFileLoaded (ScriptText::toDisplayString (widget->name), lines);
-            }
+            juce::StringArray lines;
+            lines.addLines (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+            api->callFileLoaded (ScriptText::toDisplayString (widget->name), lines);
+        }
+        else if (problem == UserFile::describeTooLong (maxLoadedFileBytes))
+        {
+            api->report ("File " + ScriptText::toDisplayString (widget->name) + ": " + chosen.getFullPathName()
+                         + " is larger than " + juce::String (maxLoadedFileBytes >> 20)
+                         + " MB: OnFileLoaded is not called");
         }
     }
 

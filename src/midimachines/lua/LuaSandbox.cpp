@@ -1,8 +1,10 @@
 #include "midimachines/lua/LuaSandbox.h"
 
 #include "midimachines/lua/LuaInterpreter.h"
+#include "midimachines/lua/ScriptText.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -72,13 +74,36 @@ int loadText (lua_State* L)
     return finishLoad (L, status, environmentIndex);
 }
 
+/** luaL_loadfilex for the sandbox: a regular file of at most ScriptText::maxFileBytes only (never
+    standard input, a pipe or a device), loaded as text with the file's name as chunk name. */
+int loadScriptFile (lua_State* L, const char* fileName, const char* mode)
+{
+    if (fileName == nullptr)
+    {
+        lua_pushstring (L, "scripts cannot load from standard input");
+        return LUA_ERRFILE;
+    }
+
+    std::string text;
+    juce::String problem;
+
+    if (! ScriptText::readFile (juce::File::getCurrentWorkingDirectory().getChildFile (fileName), text, &problem))
+    {
+        lua_pushfstring (L, "cannot read %s: %s", fileName, problem.toRawUTF8());
+        return LUA_ERRFILE;
+    }
+
+    const std::string chunkName = std::string ("@") + fileName;
+    return luaL_loadbufferx (L, text.data(), text.size(), chunkName.c_str(), mode);
+}
+
 /** loadfile ([filename [, mode [, env]]]), text chunks only. */
 int loadTextFile (lua_State* L)
 {
     const char* fileName = luaL_optstring (L, 1, nullptr);
     const char* mode = LuaSandbox::textOnlyMode (luaL_optstring (L, 2, nullptr));
     const int environmentIndex = lua_isnone (L, 3) ? 0 : 3;
-    return finishLoad (L, luaL_loadfilex (L, fileName, mode), environmentIndex);
+    return finishLoad (L, loadScriptFile (L, fileName, mode), environmentIndex);
 }
 
 /** dofile ([filename]), text chunks only. */
@@ -87,7 +112,7 @@ int doTextFile (lua_State* L)
     const char* fileName = luaL_optstring (L, 1, nullptr);
     lua_settop (L, 1);
 
-    if (luaL_loadfilex (L, fileName, "t") != LUA_OK)
+    if (loadScriptFile (L, fileName, "t") != LUA_OK)
         return lua_error (L);
 
     lua_call (L, 0, LUA_MULTRET);
@@ -113,7 +138,7 @@ int searchTextModule (lua_State* L)
     if (fileName == nullptr)
         return luaL_error (L, "package.searchpath gave no file name for module " LUA_QS, name);
 
-    if (luaL_loadfilex (L, fileName, "t") != LUA_OK)
+    if (loadScriptFile (L, fileName, "t") != LUA_OK)
         return luaL_error (L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", name, fileName,
                            lua_tostring (L, -1));
 
@@ -204,20 +229,10 @@ int setMetatable (lua_State* L)
     return 1;
 }
 
-/** debug.setmetatable (value, metatable) as Lua's, refusing finalizers. */
-int debugSetMetatable (lua_State* L)
+/** Any function of the debug library but traceback: it names itself through its upvalue. */
+int refuseDebugFunction (lua_State* L)
 {
-    const int type = lua_type (L, 2);
-    luaL_argcheck (L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
-    refuseFinalizer (L);
-    lua_settop (L, 2);
-    lua_setmetatable (L, 1);
-    return 1;
-}
-
-int refuseSetHook (lua_State* L)
-{
-    return luaL_error (L, "debug.sethook is not available to MIDI machine scripts");
+    return luaL_error (L, "debug.%s is not available to MIDI machine scripts", lua_tostring (L, lua_upvalueindex (1)));
 }
 
 int refuseExit (lua_State* L)
@@ -281,9 +296,24 @@ void LuaSandbox::openLibraries (lua_State* L)
     lua_getglobal (L, "os");
     setFunction (L, lua_gettop (L), "exit", refuseExit);
 
+    // Of the debug library only traceback stays: the others reach the binding's own functions,
+    // upvalues and registry (and with them its state), or the hook that enforces the budget.
     lua_getglobal (L, "debug");
-    setFunction (L, lua_gettop (L), "sethook", refuseSetHook);
-    setFunction (L, lua_gettop (L), "setmetatable", debugSetMetatable);
+    const int debug = lua_gettop (L);
+    lua_pushnil (L);
+
+    while (lua_next (L, debug) != 0)
+    {
+        lua_pop (L, 1);
+
+        if (lua_type (L, -1) == LUA_TSTRING && std::strcmp (lua_tostring (L, -1), "traceback") != 0)
+        {
+            lua_pushvalue (L, -1);
+            lua_pushvalue (L, -1);
+            lua_pushcclosure (L, refuseDebugFunction, 1);
+            lua_rawset (L, debug);
+        }
+    }
 
     lua_settop (L, globals - 1);
 }

@@ -5,10 +5,12 @@
 //  - no C modules: package.loadlib is gone and require searches the preload table and Lua files
 //    only;
 //  - no binary chunks: load, loadstring, loadfile, dofile and require load script text only
-//    (Lua 5.2 does not verify precompiled code, and malformed code can crash the interpreter);
-//  - no way around the interpreter's instruction budget: debug.sethook is refused, and so are
-//    __gc finalizers set through setmetatable or debug.setmetatable (Lua runs finalizers with
-//    hooks off, where an endless loop could not be stopped); xpcall skips the script's message
+//    (Lua 5.2 does not verify precompiled code, and malformed code can crash the interpreter),
+//    and only from regular files of at most ScriptText::maxFileBytes;
+//  - of the debug library only traceback: the others reach the binding's functions, upvalues
+//    and registry, and the hook that enforces the instruction budget;
+//  - no way around the budget: __gc finalizers set through setmetatable are refused (Lua runs
+//    finalizers with hooks off, where an endless loop could not be stopped); xpcall skips the script's message
 //    handler for the error that stops a script, which Lua would also run with hooks off;
 //  - os.exit is refused (it would end the host).
 // Everything else, including the io and os libraries, is there as Lua provides it.

@@ -10,10 +10,11 @@ LuaMidiProcessor::Ptr createLuaMidiProcessor (const juce::File& script, const ju
         return nullptr;
 
     std::string text;
+    juce::String problem;
 
-    if (! ScriptText::readFile (script, text))
+    if (! ScriptText::readFile (script, text, &problem))
     {
-        error = "cannot read the script " + script.getFullPathName();
+        error = "cannot read the script " + script.getFullPathName() + ": " + problem;
         return nullptr;
     }
 

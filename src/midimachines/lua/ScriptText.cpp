@@ -1,5 +1,6 @@
 #include "midimachines/lua/ScriptText.h"
 
+#include "model/UserFile.h"
 #include "model/Utf8Text.h"
 
 #include <lua.hpp>
@@ -44,17 +45,19 @@ std::string ScriptText::fromBytes (const void* data, std::size_t size)
     return text;
 }
 
-bool ScriptText::readFile (const juce::File& file, std::string& text)
+bool ScriptText::readFile (const juce::File& file, std::string& text, juce::String* problem)
 {
     text.clear();
-
-    if (! file.existsAsFile())
-        return false;
-
     juce::MemoryBlock data;
+    juce::String why;
 
-    if (! file.loadFileAsData (data))
+    if (! UserFile::read (file, maxFileBytes, data, why))
+    {
+        if (problem != nullptr)
+            *problem = why;
+
         return false;
+    }
 
     text = fromBytes (data.getData(), data.getSize());
     return true;

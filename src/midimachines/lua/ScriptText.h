@@ -17,9 +17,13 @@ namespace ScriptText
 /** The text Lua loads from a file's bytes, as the file comment says. */
 std::string fromBytes (const void* data, std::size_t size);
 
-/** Reads a script file. False, with the text empty, when the file is missing, a directory or
-    cannot be read. */
-bool readFile (const juce::File& file, std::string& text);
+/** The longest script file read (far beyond any script written by hand). */
+constexpr juce::int64 maxFileBytes = (juce::int64) 4 * 1024 * 1024;
+
+/** Reads a script file, a regular file of at most maxFileBytes. False, with the text empty and
+    the reason in problem ("it is a named pipe, not a regular file"), when it is missing, no
+    regular file, too long or cannot be read. */
+bool readFile (const juce::File& file, std::string& text, juce::String* problem = nullptr);
 
 /** True for a precompiled Lua chunk: it starts with the escape character of Lua's signature. */
 bool isPrecompiled (const std::string& text) noexcept;

@@ -1,5 +1,6 @@
 #include "rack/scanner/PluginScanner.h"
 
+#include "model/FolderWalk.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerChild.h"
@@ -18,6 +19,26 @@ juce::String describeFailure (const juce::File& folder, const juce::String& key)
     const auto reason = PluginScreening::getReasonFile (folder, key).loadFileAsString().trim();
     return reason.isNotEmpty() ? "could not be loaded: " + reason
                                : juce::String ("crashed the scan's process while it was made or played");
+}
+
+/** The plug-ins a cache folder describes: its format files that are not empty (an empty one
+    marks a plug-in that failed). */
+int countCachedPlugins (const juce::File& folder)
+{
+    FolderWalk::Request request;
+    request.depth = FolderWalk::Depth::thisFolder;
+    juce::StringArray patterns;
+
+    for (const auto* format : PluginCache::hostedFormatNames)
+        patterns.add (juce::String (format) + "_*" + PluginCache::fileExtension);
+
+    request.wildcard = patterns.joinIntoString (";");
+    int count = 0;
+
+    for (const auto& file : FolderWalk::find (folder, request).files)
+        count += file.getSize() > 0 ? 1 : 0;
+
+    return count;
 }
 } // namespace
 
@@ -104,19 +125,78 @@ bool PluginScanner::screenInto (juce::AudioPluginFormatManager& formats, PluginS
 
     const auto searchPath =
         PluginScreening::makeSearchPath (formats, options.userFolders, options.includeStandardFolders);
-    list = PluginScreening::screen (formats, searchPath);
+    juce::StringArray refused;
+    list = PluginScreening::screen (formats, searchPath, &refused);
 
-    if (options.acceptIdentifier)
-        list.erase (
-            std::remove_if (list.begin(), list.end(),
-                            [this] (const auto& entry) { return ! options.acceptIdentifier (entry.identifier); }),
-            list.end());
+    for (const auto& reason : refused)
+        writeLine ("Skipped: " + reason);
+
+    keepAccepted (list);
 
     if (! PluginScreening::writeScreeningFile (staging, list)
         || ! PluginScreening::writeSearchPathFile (staging, searchPath))
     {
         writeLine ("Could not write to screening file");
         list.clear();
+        return false;
+    }
+
+    return true;
+}
+
+void PluginScanner::keepAccepted (PluginScreening::List& list) const
+{
+    if (options.acceptIdentifier)
+        list.erase (
+            std::remove_if (list.begin(), list.end(),
+                            [this] (const auto& entry) { return ! options.acceptIdentifier (entry.identifier); }),
+            list.end());
+}
+
+bool PluginScanner::screenLv2InChild (PluginScreening::List& list)
+{
+    const auto staging = getStagingFolder();
+    juce::ChildProcess child;
+
+    if (! child.start (juce::StringArray { standalonePath, ScannerChild::screenLv2Argument, staging.getFullPathName() },
+                       0))
+    {
+        writeLine ("... Error: could not start " + standalonePath);
+        return true;
+    }
+
+    for (int waited = 0; ! child.waitForProcessToFinish (pollIntervalMs); waited += pollIntervalMs)
+    {
+        flushBacklog();
+
+        if (threadShouldExit() || waited >= options.childTimeoutMs)
+        {
+            child.kill();
+            child.waitForProcessToFinish (stopTimeoutMs);
+            break;
+        }
+    }
+
+    if (threadShouldExit())
+        return false;
+
+    juce::StringArray refused;
+
+    if (! PluginScreening::addLv2Screening (list, staging, &refused))
+    {
+        writeLine ("Error: the LV2 plug-ins could not be listed (an LV2 bundle the scan cannot read?): the scan goes "
+                   "on without them");
+        return true;
+    }
+
+    for (const auto& reason : refused)
+        writeLine ("Skipped: " + reason);
+
+    keepAccepted (list);
+
+    if (! PluginScreening::writeScreeningFile (staging, list))
+    {
+        writeLine ("Could not write to screening file");
         return false;
     }
 
@@ -142,6 +222,17 @@ std::optional<PluginScreening::Entry> PluginScanner::takeNextEntry (const Plugin
 
 void PluginScanner::finish (Outcome result)
 {
+    // A list that holds fewer plug-ins than the one it replaces is said to be so.
+    if (result == Outcome::complete)
+    {
+        const auto found = countCachedPlugins (getStagingFolder());
+        const auto before = countCachedPlugins (cacheFolder);
+
+        if (found < before)
+            writeLine ("Warning: the new plug-in list holds " + juce::String (found)
+                       + " plug-ins; the one it replaces held " + juce::String (before));
+    }
+
     if (result == Outcome::complete && ! PluginCache::replaceWithStaging (cacheFolder, getStagingFolder()))
     {
         writeLine ("Error: Could not replace " + cacheFolder.getFullPathName());
@@ -162,14 +253,16 @@ void PluginScanner::run()
     if (standalonePath.isEmpty())
         return;
 
+    // VST3 here; the LV2 bundles of the whole system (any of which may be damaged) are read by a
+    // child.
     juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
+    formats.addFormat (new juce::VST3PluginFormat());
 
     PluginScreening::List list;
 
-    if (! screenInto (formats, list))
+    if (! screenInto (formats, list) || ! screenLv2InChild (list))
     {
-        finish (Outcome::failed);
+        finish (threadShouldExit() ? Outcome::abandoned : Outcome::failed);
         return;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Scans the hosted plug-ins (VST3 and LV2) into the plug-in cache, in one of two modes:
-//  - safe scan: the scanner's thread screens the search path and then starts the standalone
+//  - safe scan: the scanner's thread screens the search path (VST3 itself, LV2 through a child
+//    started with "screen-lv2", so that no LV2 bundle is read in this process) and then starts the standalone
 //    edition as a child process with "scan" until every plug-in is examined (a child examines the
 //    next plug-in and, within a short time budget, the ones after it), waits for each and kills a
 //    child that has not finished within the time-out, so a plug-in that crashes or hangs cannot take
@@ -116,6 +117,14 @@ private:
 
     /** Clears the staging folder, screens the search path into it; false when it cannot. */
     bool screenInto (juce::AudioPluginFormatManager& formats, PluginScreening::List& list);
+
+    /** Adds the LV2 plug-ins a child lists ("screen-lv2") to the screening: a child that fails
+        (a damaged bundle it crashed on) is said and leaves the scan without LV2 plug-ins. False
+        when the scan was asked to stop or the screening file cannot be written. */
+    bool screenLv2InChild (PluginScreening::List& list);
+
+    /** Drops the entries the options do not accept. */
+    void keepAccepted (PluginScreening::List& list) const;
 
     /** The next entry without a marker that this scan has not tried yet. */
     std::optional<PluginScreening::Entry> takeNextEntry (const PluginScreening::List& list);

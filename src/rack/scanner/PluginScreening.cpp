@@ -1,9 +1,14 @@
 #include "rack/scanner/PluginScreening.h"
 
+#include "model/FolderWalk.h"
+#include "model/UserFile.h"
 #include "platform/WholeFile.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/settings/SettingsKeys.h"
 #include "rack/settings/SettingsOptions.h"
+
+#include <map>
+#include <set>
 
 namespace
 {
@@ -59,20 +64,65 @@ void addFolders (juce::FileSearchPath& path, const juce::String& folders)
         if (juce::File::isAbsolutePath (folder))
             path.addIfNotAlreadyThere (juce::File (folder));
 }
+
+/** The scanner's own lists: far longer than any list of plug-ins; a pipe or a device in their
+    place reads as an empty list. */
+constexpr juce::int64 maxListFileBytes = 16 * 1024 * 1024;
+
+juce::String readListFile (const juce::File& file)
+{
+    juce::String text, problem;
+    UserFile::readText (file, maxListFileBytes, text, problem);
+    return text;
+}
+
+/** Entries by key (ignoring case), so that a list of many entries is built in linear time. */
+class EntryIndex
+{
+public:
+    explicit EntryIndex (PluginScreening::List& l)
+        : list (l)
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            positions.emplace (list[i].key.toLowerCase(), i);
+    }
+
+    void add (const juce::String& key, const juce::String& identifier)
+    {
+        const auto [at, added] = positions.emplace (key.toLowerCase(), list.size());
+
+        if (added)
+            list.push_back ({ key, identifier });
+        else
+            list[at->second].identifier = identifier;
+    }
+
+private:
+    PluginScreening::List& list;
+    std::map<juce::String, size_t> positions;
+};
+
+/** Adds one identifier a format found, unless the screening file cannot keep it (a line break in
+    its name: said in refused) or it is never screened. */
+void addScreened (EntryIndex& index, const juce::String& formatName, const juce::String& identifier,
+                  const juce::String& pluginName, juce::StringArray* refused)
+{
+    if (identifier.containsAnyOf ("\r\n"))
+    {
+        if (refused != nullptr)
+            refused->add (identifier.replace ("\r", "\\r").replace ("\n", "\\n")
+                          + ": its name holds a line break, which the plug-in list cannot keep");
+        return;
+    }
+
+    if (! PluginScreening::isSkippedPlugin (pluginName))
+        index.add (PluginScreening::makeKey (formatName, identifier), identifier);
+}
 } // namespace
 
 void PluginScreening::addEntry (List& list, const juce::String& key, const juce::String& identifier)
 {
-    for (auto& entry : list)
-    {
-        if (entry.key.equalsIgnoreCase (key))
-        {
-            entry.identifier = identifier;
-            return;
-        }
-    }
-
-    list.push_back ({ key, identifier });
+    EntryIndex (list).add (key, identifier);
 }
 
 juce::StringArray PluginScreening::readUserFolders()
@@ -173,6 +223,11 @@ bool PluginScreening::isSkippedPlugin (const juce::String& name)
 
 juce::String PluginScreening::makeKey (juce::AudioPluginFormat& format, const juce::String& identifier)
 {
+    return makeKey (format.getName(), identifier);
+}
+
+juce::String PluginScreening::makeKey (const juce::String& formatName, const juce::String& identifier)
+{
     juce::String text;
 
     if (juce::File::isAbsolutePath (identifier))
@@ -183,13 +238,14 @@ juce::String PluginScreening::makeKey (juce::AudioPluginFormat& format, const ju
     if (text.isEmpty())
         text = identifier;
 
-    return format.getName() + "_" + PluginCache::sanitise (text);
+    return formatName + "_" + PluginCache::sanitise (text);
 }
 
 PluginScreening::List PluginScreening::screen (juce::AudioPluginFormatManager& formats,
-                                               const juce::FileSearchPath& searchPath)
+                                               const juce::FileSearchPath& searchPath, juce::StringArray* refused)
 {
     List list;
+    EntryIndex index (list);
 
     for (const auto* formatName : PluginCache::hostedFormatNames)
     {
@@ -198,18 +254,67 @@ PluginScreening::List PluginScreening::screen (juce::AudioPluginFormatManager& f
             if (format->getName() != formatName)
                 continue;
 
-            for (const auto& identifier :
-                 format->searchPathsForPlugins (foldersToSearch (*format, searchPath), true, false))
-            {
-                if (isSkippedPlugin (format->getNameOfPluginFromIdentifier (identifier)))
-                    continue;
+            const auto folders = foldersToSearch (*format, searchPath);
+            const auto identifiers = format->getName() == PluginCache::vst3FormatName
+                                         ? findBundles (*format, folders)
+                                         : format->searchPathsForPlugins (folders, true, false);
 
-                addEntry (list, makeKey (*format, identifier), identifier);
-            }
+            for (const auto& identifier : identifiers)
+                addScreened (index, format->getName(), identifier, format->getNameOfPluginFromIdentifier (identifier),
+                             refused);
         }
     }
 
     return list;
+}
+
+juce::StringArray PluginScreening::findBundles (juce::AudioPluginFormat& format, const juce::FileSearchPath& searchPath)
+{
+    FolderWalk::Request request;
+    request.wildcard = "*." + format.getName().toLowerCase();
+    request.listMatchingFolders = true;
+
+    juce::StringArray bundles;
+    std::set<juce::String> seen;
+
+    for (int i = 0; i < searchPath.getNumPaths(); ++i)
+        for (const auto& bundle : FolderWalk::find (searchPath[i], request).files)
+            if (format.fileMightContainThisPluginType (bundle.getFullPathName())
+                && seen.insert (UserFile::resolveLinks (bundle).getFullPathName()).second)
+                bundles.add (bundle.getFullPathName());
+
+    return bundles;
+}
+
+bool PluginScreening::addLv2Screening (List& list, const juce::File& folder, juce::StringArray* refused)
+{
+    const auto file = folder.getChildFile (lv2ScreeningFileName);
+
+    if (! file.existsAsFile())
+        return false;
+
+    juce::StringArray identifiers;
+    identifiers.addLines (readListFile (file));
+    identifiers.removeEmptyStrings();
+    EntryIndex index (list);
+
+    // LV2 names a plug-in by its identifier.
+    for (const auto& identifier : identifiers)
+        addScreened (index, PluginCache::lv2FormatName, identifier, identifier, refused);
+
+    return true;
+}
+
+bool PluginScreening::writeLv2ScreeningFile (const juce::File& folder, const juce::StringArray& identifiers)
+{
+    juce::StringArray kept;
+
+    // An LV2 identifier is a URI, which holds no line break: one that does is none.
+    for (const auto& identifier : identifiers)
+        if (! identifier.containsAnyOf ("\r\n"))
+            kept.add (identifier);
+
+    return PluginCache::writeTextFile (folder.getChildFile (lv2ScreeningFileName), kept.joinIntoString (lineEnd));
 }
 
 bool PluginScreening::writeScreeningFile (const juce::File& folder, const List& list)
@@ -225,13 +330,14 @@ bool PluginScreening::writeScreeningFile (const juce::File& folder, const List& 
 PluginScreening::List PluginScreening::readScreeningFile (const juce::File& folder)
 {
     juce::StringArray lines;
-    lines.addLines (folder.getChildFile (screeningFileName).loadFileAsString());
+    lines.addLines (readListFile (folder.getChildFile (screeningFileName)));
 
     List list;
+    EntryIndex index (list);
 
     for (int i = 0; i + 1 < lines.size(); i += 2)
         if (lines[i].isNotEmpty())
-            addEntry (list, lines[i], lines[i + 1]);
+            index.add (lines[i], lines[i + 1]);
 
     return list;
 }
@@ -281,7 +387,7 @@ bool PluginScreening::writeSearchPathFile (const juce::File& folder, const juce:
 juce::FileSearchPath PluginScreening::readSearchPathFile (const juce::File& folder)
 {
     juce::StringArray lines;
-    lines.addLines (folder.getChildFile (searchPathFileName).loadFileAsString());
+    lines.addLines (readListFile (folder.getChildFile (searchPathFileName)));
 
     juce::FileSearchPath path;
 

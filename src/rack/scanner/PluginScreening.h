@@ -1,7 +1,7 @@
 #pragma once
 
 // The first half of a plug-in scan: the screening. It lists every plug-in file or identifier that
-// the hosted formats (VST3, then LV2) find in the search path, each under a key (the format's
+// the hosted formats (VST3, through FolderWalk, then LV2) find in the search path, each under a key (the format's
 // name, "_", a sanitised text: the file name without extension of a VST3 bundle, the URI without
 // its scheme of an LV2 plug-in), writes the list to "screening.txt" in the scan's folder, and
 // finds the next entry still to examine. An entry is done once its marker file (its key + ".txt")
@@ -29,6 +29,9 @@ inline constexpr const char* screeningFileName = "screening.txt";
 /** The search path of the screening, one folder per line, for the examining child: a format that
     describes plug-ins by identifier (LV2) must search the same folders to find them. */
 inline constexpr const char* searchPathFileName = "searchpath.txt";
+
+/** The LV2 plug-ins a child found ("screen-lv2"), one identifier a line, for the screening. */
+inline constexpr const char* lv2ScreeningFileName = "screening-lv2.txt";
 
 /** The environment variables whose folders are searched besides the standard ones. */
 inline constexpr const char* vst3PathVariable = "VST3_PATH";
@@ -76,9 +79,29 @@ juce::FileSearchPath searchPathOfFormat (const juce::String& formatName, const j
     its library report every plug-in there a second time). */
 juce::FileSearchPath foldersToSearch (juce::AudioPluginFormat& format, const juce::FileSearchPath& searchPath);
 
+/** The key of an identifier of the format of that name. */
+juce::String makeKey (const juce::String& formatName, const juce::String& identifier);
+
 /** Screens the search path with every hosted format of the manager, in its order, each in its own
-    folders (foldersToSearch()). */
-List screen (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath);
+    folders (foldersToSearch()). An identifier
+    the screening file cannot keep (a name with a line break) is left out, with its reason in
+    refused. */
+List screen (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath,
+             juce::StringArray* refused = nullptr);
+
+/** The plug-in bundles of a file format (VST3) in the search path's folders, each real bundle
+    listed once (under the first path that reaches it):
+    folders and files named "*.vst3", found by FolderWalk's bounded walk (links that lead back,
+    /proc and the like end it as they end every walk of a user's folders). */
+juce::StringArray findBundles (juce::AudioPluginFormat& format, const juce::FileSearchPath& searchPath);
+
+/** Adds the LV2 identifiers a child listed into the folder's lv2ScreeningFileName to the list
+    (after its VST3 entries), leaving out those the list cannot keep (with their reason in
+    refused) and the skipped ones. False when the child's file is missing. */
+bool addLv2Screening (List& list, const juce::File& folder, juce::StringArray* refused = nullptr);
+
+/** Writes the child's list of LV2 identifiers; false when it cannot be written. */
+bool writeLv2ScreeningFile (const juce::File& folder, const juce::StringArray& identifiers);
 
 /** Writes "screening.txt" into the folder; false when it cannot be written. */
 bool writeScreeningFile (const juce::File& folder, const List& list);

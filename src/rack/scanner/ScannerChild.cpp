@@ -14,7 +14,8 @@ juce::String ScannerChild::getVersionText()
 
 bool ScannerChild::isChildMode (const juce::StringArray& arguments)
 {
-    return ! arguments.isEmpty() && (arguments[0] == versionArgument || arguments[0] == scanArgument);
+    return ! arguments.isEmpty()
+           && (arguments[0] == versionArgument || arguments[0] == scanArgument || arguments[0] == screenLv2Argument);
 }
 
 int ScannerChild::run (const juce::StringArray& arguments)
@@ -23,6 +24,18 @@ int ScannerChild::run (const juce::StringArray& arguments)
     {
         std::cout << getVersionText() << std::endl;
         return 0;
+    }
+
+    if (arguments[0] == screenLv2Argument)
+    {
+        if (arguments.size() != 2)
+            return exitBadArguments;
+
+        const juce::ScopedJuceInitialiser_GUI juce;
+        juce::LV2PluginFormat lv2;
+        const juce::File folder (arguments[1]);
+        const auto identifiers = lv2.searchPathsForPlugins (PluginScreening::readSearchPathFile (folder), true, false);
+        return PluginScreening::writeLv2ScreeningFile (folder, identifiers) ? exitScanned : exitBadArguments;
     }
 
     if (arguments[0] != scanArgument || arguments.size() > 2)
@@ -39,9 +52,11 @@ int ScannerChild::run (const juce::StringArray& arguments)
     if (! next.has_value())
         return exitNothingToScan;
 
+    // The LV2 format reads every LV2 bundle when it is made: only a child that examines an LV2
+    // plug-in makes it, so that a damaged bundle costs the LV2 entries only.
     juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    PluginScreening::findIdentifiedPlugins (formats, PluginScreening::readSearchPathFile (folder));
+    formats.addFormat (new juce::VST3PluginFormat());
+    bool lv2Made = false;
 
     // The next entry, then more while the budget lasts: each marker is made before its plug-in
     // loads, so a plug-in that ends this process leaves every entry before it done.
@@ -52,6 +67,13 @@ int ScannerChild::run (const juce::StringArray& arguments)
 
     do
     {
+        if (! lv2Made && next->key.startsWithIgnoreCase (juce::String (PluginCache::lv2FormatName) + "_"))
+        {
+            formats.addFormat (new juce::LV2PluginFormat());
+            PluginScreening::findIdentifiedPlugins (formats, PluginScreening::readSearchPathFile (folder));
+            lv2Made = true;
+        }
+
         PluginExaminer::examine (*next, folder, formats, kept);
         next = PluginScreening::findNextUnscanned (list, folder);
     } while (next.has_value() && juce::Time::getMillisecondCounter() < end);

@@ -1,6 +1,7 @@
 #include "rack/settings/SettingsOptions.h"
 
 #include "model/SafeXml.h"
+#include "model/UserFile.h"
 #include "platform/UserConfigFolder.h"
 #include "platform/WholeFile.h"
 
@@ -8,6 +9,10 @@ namespace
 {
 // A change is never saved by a timer: the file is written only when someone saves it.
 constexpr int millisecondsBeforeSaving = -1;
+
+// Far more values than the program keeps; a file of many more would take JUCE's properties
+// file minutes to read (each value it reads is looked for among those it holds).
+constexpr int maxSettingsValues = 2000;
 
 // Appended to the suffix of a file that is opened instead of the settings file, never read.
 constexpr const char* unreadSuffix = ".unread";
@@ -59,14 +64,24 @@ std::unique_ptr<juce::ApplicationProperties> makeSettingsOptions (const juce::St
 
 juce::String findProblemInSettingsFile (const juce::File& file)
 {
+    // A folder in the file's place is not the program's to move: the saves fail and say so.
+    if (file.isDirectory())
+        return {};
+
     if (auto problem = SafeXml::findProblem (file); problem.isNotEmpty())
         return problem;
 
     // JUCE writes each value's element on one line as it reads it. (The checks above let the
     // parser have the file.)
     if (const auto document = juce::parseXML (file))
+    {
         if (auto problem = SafeXml::findProblemInTree (*document); problem.isNotEmpty())
             return problem;
+
+        // JUCE's properties file looks through the values it holds for each one it reads.
+        if (document->getNumChildElements() > maxSettingsValues)
+            return "it holds more than " + juce::String (maxSettingsValues) + " values";
+    }
 
     // JUCE's binary forms: a magic number, then (compressed or not) the count of values.
     juce::FileInputStream in (file);
@@ -88,13 +103,16 @@ juce::String findProblemInSettingsFile (const juce::File& file)
         count = values.readInt();
     }
 
-    return count < 0 ? "it announces " + juce::String (count) + " values" : juce::String();
+    return count < 0 || count > maxSettingsValues ? "it announces " + juce::String (count) + " values" : juce::String();
 }
 
 bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values)
 {
+    // A settings file that is a link keeps it: the new file replaces the link's target.
+    const auto target = UserFile::resolveLinks (file);
+
     // (JUCE's move of the finished file would copy it into a folder in the file's place.)
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+    if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
         return false;
 
     // The names JUCE's properties file reads back.
@@ -112,7 +130,7 @@ bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& val
         value->setAttribute ("val", values.getAllValues()[i]);
     }
 
-    return WholeFile::writeText (file, document.toString());
+    return WholeFile::writeText (target, document.toString());
 }
 
 juce::String findProblemInSettings (juce::PropertiesFile& properties)

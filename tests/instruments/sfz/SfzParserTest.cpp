@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace
 {
 class SfzParser : public ::testing::Test
@@ -148,21 +151,21 @@ TEST_F (SfzParser, ErrorsAndWarningsCarryTheirTextAndLine)
     }
 }
 
-TEST_F (SfzParser, NamesMatchTheFirstOpcodeOrHeaderTheyBegin)
+TEST_F (SfzParser, NamesMatchOnlyWholeOpcodesAndHeaders)
 {
-    const auto sound = parse ("<reg> lo=40 hi=50 k=70\n<r> lokeyx=3 e=-1 lo=1\n");
-    ASSERT_EQ (sound->getNumRegions(), 2);
+    // A beginning of a name is no name: "<reg>" is no region, "lo" no lokey, and an opcode with
+    // no name ("=60") is no sample path.
+    const auto sound = parse ("<reg> lo=40\n<region> lo=40 hi=50 k=70 lokeyx=3 =60 key=62\n");
+    ASSERT_EQ (sound->getNumRegions(), 1);
 
-    // "lo" is lokey, "hi" hikey, "k" key; "lokeyx" is longer than any name.
-    EXPECT_EQ (sound->getRegion (0).lokey, 70);
-    EXPECT_EQ (sound->getRegion (0).hikey, 70);
-    EXPECT_EQ (sound->getRegion (0).pitch_keycenter, 70);
-    EXPECT_EQ (sound->getWarnings(), juce::StringArray ({ "unsupported opcode: lokeyx" }));
+    EXPECT_EQ (sound->getRegion (0).lokey, 62);
+    EXPECT_EQ (sound->getRegion (0).hikey, 62);
+    EXPECT_EQ (sound->getRegion (0).sample, nullptr);
+    EXPECT_TRUE (sound->getErrors().contains ("Illegal tag (line 1).")) << sound->getErrors().joinIntoString ("\n");
 
-    // "e" is end: a negative end silences the region without changing end.
-    EXPECT_TRUE (sound->getRegion (1).negative_end);
-    EXPECT_EQ (sound->getRegion (1).end, 0);
-    EXPECT_EQ (sound->getRegion (1).lokey, 1);
+    for (const auto* warning : { "unsupported opcode: lo", "unsupported opcode: hi", "unsupported opcode: k",
+                                 "unsupported opcode: lokeyx", "unsupported opcode: " })
+        EXPECT_TRUE (sound->getWarnings().contains (warning)) << warning;
 }
 
 TEST_F (SfzParser, ValuesFromTheFileAreHeldToTheirRanges)
@@ -240,15 +243,32 @@ TEST_F (SfzParser, DefaultPathOfTheControlHeaderLeadsTheSamplePaths)
 
 TEST_F (SfzParser, UnreadableFilesGiveOneErrorAndNoRegions)
 {
-    const auto missing = folder.getChildFile ("nothing.sfz");
+    const std::pair<juce::File, const char*> cases[] = {
+        { folder.getChildFile ("nothing.sfz"), "it does not exist" },
+        { folder, "it is a folder, not a file" },
+        { juce::File(), "no file is named" },
+    };
 
-    for (const auto& file : { missing, folder, juce::File() })
+    for (const auto& [file, reason] : cases)
     {
         juce::ReferenceCountedObjectPtr<sfzero::Sound> sound (new sfzero::Sound (file));
         sound->parseDefinition();
-        EXPECT_EQ (sound->getErrors(), juce::StringArray ({ "Couldn't read \"" + file.getFullPathName() + "\"" }));
+        EXPECT_EQ (sound->getErrors(),
+                   juce::StringArray ({ "Couldn't read \"" + file.getFullPathName() + "\" (" + reason + ")" }));
         EXPECT_EQ (sound->getNumRegions(), 0);
     }
+}
+
+TEST_F (SfzParser, AHugeTokenIsReadInTimeLinearInItsLength)
+{
+    // Eight megabytes in one opcode name and one value (a quadratic reading took minutes): the
+    // bank is read, the name reported as unsupported.
+    const auto name = std::string (4 << 20, 'x'), value = std::string (4 << 20, '\xe9');
+    const auto text = "<region> key=60 " + name + "=" + value + "\n";
+    const auto sound = parseBytes (text.data(), text.size());
+    ASSERT_EQ (sound->getNumRegions(), 1);
+    ASSERT_EQ (sound->getWarnings().size(), 1);
+    EXPECT_EQ (sound->getWarnings()[0].length(), juce::String ("unsupported opcode: ").length() + (int) name.size());
 }
 
 TEST_F (SfzParser, GarbageLatin1AndNulBytesNeverStopTheParser)

@@ -5,6 +5,7 @@
 
 #include "midimachines/lua/DefaultScripts.h"
 #include "midimachines/lua/DefaultScriptTexts.h"
+#include "model/ShippedFiles.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleRegistry.h"
 #include "support/AllocationGuard.h"
@@ -106,9 +107,13 @@ TEST (DefaultScripts, TheFirstRunWritesTwelveMachinesAndTwoHelpersEachEndingWith
     const auto target = folder.get().getChildFile ("MIDIMachines");
     EXPECT_EQ (DefaultScripts::writeAll (target, true), 14);
 
+    // Beside them, the record of what was shipped.
+    EXPECT_TRUE (target.getChildFile (ShippedFiles::shippedListName).existsAsFile());
+
     juce::StringArray top;
     for (const auto& f : target.findChildFiles (juce::File::findFiles, false, "*"))
-        top.add (f.getFileNameWithoutExtension());
+        if (f.getFileName() != ShippedFiles::shippedListName)
+            top.add (f.getFileNameWithoutExtension());
     top.sort (false);
     auto expected = machineNames;
     expected.sort (false);

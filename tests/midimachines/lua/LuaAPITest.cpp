@@ -288,5 +288,34 @@ TEST (LuaAPI, TablesAScriptReplacedThroughTheRegistryAreMadeAgain)
     ASSERT_TRUE (rig.loaded);
     frameOf (rig, { withLevel (40, 50.0f), withLevel (41, 50.0f) });
     frameOf (rig, { withLevel (40, 50.0f), withLevel (41, 50.0f) });
-    EXPECT_EQ (rig.console(), juce::StringArray ({ "2 table", "2 table" }));
+
+    // The registry is out of a script's reach: each frame ends at the refusal, and the binding's
+    // tables are whole for the next.
+    const auto lines = rig.console();
+    ASSERT_EQ (lines.size(), 4) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "2 table");
+    EXPECT_TRUE (lines[1].contains ("debug.getregistry is not available")) << lines[1];
+    EXPECT_EQ (lines[2], "2 table");
+}
+
+TEST (LuaAPI, DebugFunctionsThatReachTheBindingAreRefused)
+{
+    // Each of these could replace or read the binding's own upvalues, registry or hook; only
+    // traceback is left.
+    ScriptRig rig ("local function try (f, ...) local ok, e = pcall (f, ...) return ok and 'ran' or e end "
+                   "Print (try (debug.setupvalue, Note, 1, nil)) "
+                   "Print (try (debug.getupvalue, Note, 1)) "
+                   "Print (try (debug.getregistry)) "
+                   "Print (try (debug.upvaluejoin, Note, 1, Print, 1)) "
+                   "Print (try (debug.setlocal, 1, 1, nil)) "
+                   "Print (type (debug.traceback ())) ");
+    ASSERT_TRUE (rig.loaded);
+
+    const auto lines = rig.console();
+    ASSERT_EQ (lines.size(), 6) << lines.joinIntoString ("\n");
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE (lines[i].contains ("is not available to MIDI machine scripts")) << lines[i];
+
+    EXPECT_EQ (lines[5], "string");
 }

@@ -210,6 +210,6 @@ TEST (ScriptLoader, TheInterpreterLoadsNeitherCModulesNorBinaryChunksNorEndsTheH
     EXPECT_TRUE (lines[9].contains ("os.exit is not available to MIDI machine scripts")) << lines[9];
     EXPECT_TRUE (lines[10].contains ("debug.sethook is not available to MIDI machine scripts")) << lines[10];
     EXPECT_TRUE (lines[11].contains ("__gc metamethods are not available")) << lines[11];
-    EXPECT_TRUE (lines[12].contains ("__gc metamethods are not available")) << lines[12];
+    EXPECT_TRUE (lines[12].contains ("debug.setmetatable is not available to MIDI machine scripts")) << lines[12];
     EXPECT_EQ (lines[13], "metatable 1");
 }

@@ -184,7 +184,7 @@ TEST (HostedModules, TheFactoryWrapsTheTestPluginsAlsoBeforeTheEngineHasARate)
     unknown.fileOrIdentifier = "/plugins/x.component";
     juce::String error;
     EXPECT_EQ (getModuleRegistry().create (unknown, rig.context, false, error), nullptr);
-    EXPECT_EQ (error, "No compatible plug-in format exists for this plug-in");
+    EXPECT_EQ (error, "there is no AudioUnit module \"/plugins/x.component\"");
 }
 
 TEST (HostedModules, TheParametersAndTheStateRoundTrip)

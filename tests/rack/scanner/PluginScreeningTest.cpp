@@ -6,6 +6,7 @@
 #include "rack/scanner/PluginScreening.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginFolderList.h"
+#include "support/HostileFiles.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +105,53 @@ TEST (PluginFolderList, AddsOnceRemovesByRowAndWritesTheSetting)
     PluginFolderList withSeparator;
     withSeparator.add ("/x;y");
     EXPECT_EQ (PluginFolderList (withSeparator.toSettingText()).size(), 2);
+}
+
+TEST (PluginScreening, AVst3FolderOfLoopsAndOddNamesListsEachBundleOnceAndRefusesWhatTheListCannotKeep)
+{
+    // Links that lead back into the folder, a link to /proc, a bundle whose name holds a line
+    // break (which would split the screening file's lines) and a pipe named like a bundle.
+    const auto folder = fixtures::makeTemporaryFolder ("screening-vst3-");
+    ASSERT_TRUE (fixtures::writeFile (folder.getChildFile ("Maker/Gain.vst3/Contents/x86_64-linux/Gain.so"), "x"));
+    ASSERT_TRUE (fixtures::writeFile (folder.getChildFile ("Two\nLines.vst3/Contents/x86_64-linux/T.so"), "x"));
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("Maker/back"), false));
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("again"), false));
+    ASSERT_TRUE (juce::File ("/proc").createSymbolicLink (folder.getChildFile ("proc"), false));
+    ASSERT_TRUE (fixtures::makeHostile (folder.getChildFile ("Pipe.vst3"), fixtures::HostileKind::namedPipe));
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::FileSearchPath path;
+    path.add (folder);
+    path.add (folder.getChildFile ("again"));
+
+    juce::StringArray refused;
+    const auto list = PluginScreening::screen (formats, path, &refused);
+
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].key, "VST3_Gain");
+    ASSERT_EQ (refused.size(), 1);
+    EXPECT_TRUE (refused[0].contains ("Two\\nLines.vst3: its name holds a line break")) << refused[0];
+
+    folder.deleteRecursively();
+}
+
+TEST (PluginScreening, TheLv2PluginsAChildListedFollowTheVst3OnesOnce)
+{
+    const auto folder = fixtures::makeTemporaryFolder ("screening-lv2-");
+    PluginScreening::List list;
+    PluginScreening::addEntry (list, "VST3_Gain", "/plugins/Gain.vst3");
+
+    EXPECT_FALSE (PluginScreening::addLv2Screening (list, folder)) << "no child's list";
+
+    ASSERT_TRUE (PluginScreening::writeLv2ScreeningFile (
+        folder, { "urn:pelvanore:gain", "urn:pelvanore:gain", "http://example.org/amp", "urn:bad\nline" }));
+    ASSERT_TRUE (PluginScreening::addLv2Screening (list, folder));
+
+    ASSERT_EQ (list.size(), 3u);
+    EXPECT_EQ (list[0].key, "VST3_Gain");
+    EXPECT_EQ (list[1].identifier, "urn:pelvanore:gain");
+    EXPECT_EQ (list[2].identifier, "http://example.org/amp");
+
+    folder.deleteRecursively();
 }

@@ -3,7 +3,8 @@
    host loads it. Without any it behaves: three parameters ("Gain", "Width", "Mix"), two programs
    ("One", "Two"), a panel 20 half units wide with one knob, and it names nothing.
 
-   Misdeeds (bits of TestSetBehaviour):
+   Misdeeds (bits of TestSetBehaviour, or of the decimal number in the environment variable
+   PELVANORE_HOSTILE_MISDEEDS when the library is loaded):
      endlessNames       every index has a name, for ever
      longName           parameter 0's name is 100 000 characters long
      nameAtPageEnd      parameter 0's name runs into an unreadable page, unterminated
@@ -19,10 +20,12 @@
      crashInName        "GetParameterName" (1) writes through a null pointer
      keepPointers       "Prepare" keeps its three pointers; "SetParameterValue" writes through them
      divideByZero       "GetParameterValue" divides an integer by zero
-     garbageSmoothing   "Prepare" writes -1000 into value A */
+     garbageSmoothing   "Prepare" writes -1000 into value A
+     abortInPrepare     "Prepare" aborts the program (no fault a guard could contain) */
 
 #include <limits.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,7 +49,8 @@ enum
     crashInName = 1 << 12,
     keepPointers = 1 << 13,
     divideByZero = 1 << 14,
-    garbageSmoothing = 1 << 15
+    garbageSmoothing = 1 << 15,
+    abortInPrepare = 1 << 16
 };
 
 struct Panel
@@ -69,6 +73,15 @@ static volatile int zero = 0;
 static volatile int one = 1;
 
 EXPORT void TestSetBehaviour (unsigned misdeeds) { behaviour = misdeeds; }
+
+/* A test that runs another program (the renderer) chooses the misdeeds through the environment. */
+__attribute__ ((constructor)) static void readBehaviourFromEnvironment (void)
+{
+    const char* misdeeds = getenv ("PELVANORE_HOSTILE_MISDEEDS");
+
+    if (misdeeds != 0)
+        behaviour = (unsigned) strtoul (misdeeds, 0, 10);
+}
 EXPORT int TestProcessEqCalls (void) { return processEqCalls; }
 EXPORT int TestNameCalls (void) { return nameCalls; }
 
@@ -111,6 +124,9 @@ EXPORT void Prepare (char mode, int rate, int harmonics, int* a, int* b, double*
 
     if (has (garbageSmoothing))
         *a = -1000;
+
+    if (has (abortInPrepare))
+        abort();
 }
 
 EXPORT void ProcessFrame (int count, const signed char* pitches, const float* ages, const float* frequencies,

@@ -1,0 +1,100 @@
+#include "model/ShippedFiles.h"
+
+#include "model/UserFile.h"
+
+namespace
+{
+// Far longer than any shipped file, and than the list of them.
+constexpr juce::int64 maxShippedFileBytes = 4 * 1024 * 1024;
+
+constexpr juce::uint64 fnvOffsetBasis = 14695981039346656037ull;
+constexpr juce::uint64 fnvPrime = 1099511628211ull;
+constexpr int shippedFieldCount = 3;
+} // namespace
+
+ShippedFiles::ShippedFiles (const juce::File& shippedFolder)
+    : folder (shippedFolder)
+{
+    juce::String text, problem;
+
+    if (! UserFile::readText (folder.getChildFile (shippedListName), maxShippedFileBytes, text, problem))
+        return;
+
+    juce::StringArray lines;
+    lines.addLines (text);
+
+    for (const auto& line : lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+
+        if (fields.size() != shippedFieldCount || ! fields[0].containsOnly ("0123456789abcdef")
+            || ! fields[1].containsOnly ("0123456789") || fields[2].isEmpty())
+            continue;
+
+        Digest digest;
+        digest.hash = (juce::uint64) fields[0].getHexValue64();
+        digest.size = fields[1].getLargeIntValue();
+        shipped[fields[2]] = digest;
+    }
+}
+
+ShippedFiles::Digest ShippedFiles::digestOf (const void* data, size_t numBytes) noexcept
+{
+    Digest digest;
+    digest.hash = fnvOffsetBasis;
+    digest.size = (juce::int64) numBytes;
+
+    for (size_t i = 0; i < numBytes; ++i)
+        digest.hash = (digest.hash ^ static_cast<const juce::uint8*> (data)[i]) * fnvPrime;
+
+    return digest;
+}
+
+juce::String ShippedFiles::keyOf (const juce::File& file) const
+{
+    return file.getRelativePathFrom (folder);
+}
+
+bool ShippedFiles::mayWrite (const juce::File& file, const void* content, size_t numBytes, Existing existing) const
+{
+    if (existing == Existing::replace || (! file.exists() && ! file.isSymbolicLink()))
+        return true;
+
+    if (existing == Existing::keep)
+        return false;
+
+    juce::MemoryBlock held;
+    juce::String problem;
+
+    if (! UserFile::read (file, maxShippedFileBytes, held, problem))
+        return false;
+
+    const auto now = digestOf (held.getData(), held.getSize());
+
+    if (now == digestOf (content, numBytes))
+        return true;
+
+    const auto found = shipped.find (keyOf (file));
+    return found != shipped.end() && found->second == now;
+}
+
+void ShippedFiles::recordShipped (const juce::File& file, const void* content, size_t numBytes)
+{
+    auto& digest = shipped[keyOf (file)];
+    const auto now = digestOf (content, numBytes);
+    changed = changed || ! (digest == now);
+    digest = now;
+}
+
+bool ShippedFiles::save() const
+{
+    if (! changed)
+        return true;
+
+    juce::String text;
+
+    for (const auto& [key, digest] : shipped)
+        text << juce::String::toHexString ((juce::int64) digest.hash) << "\t" << digest.size << "\t" << key << "\n";
+
+    return folder.getChildFile (shippedListName).replaceWithText (text);
+}

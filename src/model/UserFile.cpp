@@ -1,0 +1,249 @@
+#include "model/UserFile.h"
+
+#include "model/Utf8Text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** What a read takes from the descriptor at a time. */
+constexpr size_t readChunkBytes = 64 * 1024;
+
+juce::String describeKind (mode_t mode)
+{
+    if (S_ISDIR (mode))
+        return "it is a folder, not a file";
+
+    if (S_ISFIFO (mode))
+        return "it is a named pipe, not a regular file";
+
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "it is a device, not a regular file";
+
+    if (S_ISSOCK (mode))
+        return "it is a socket, not a regular file";
+
+    return "it is not a regular file";
+}
+
+juce::String describeStatError (int error)
+{
+    switch (error)
+    {
+        case ENOENT:
+            return "it does not exist";
+        case ELOOP:
+            return "its symbolic links form a loop";
+        case ENOTDIR:
+            return "a folder on its path is a file";
+        case EACCES:
+            return "it may not be read (permission denied)";
+        default:
+            return "it cannot be read (" + juce::String (std::strerror (error)) + ")";
+    }
+}
+
+/** The real path, links followed, or empty when there is none. */
+juce::String realPathOf (const juce::File& file)
+{
+    char resolved[PATH_MAX];
+
+    if (::realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return {};
+
+    return juce::String::fromUTF8 (resolved);
+}
+
+bool liesWithin (const juce::String& path, const juce::String& folder)
+{
+    if (folder == "/")
+        return true;
+
+    return path.startsWith (folder) && path.length() > folder.length() && path[folder.length()] == '/';
+}
+
+/** Closes a descriptor when it goes. */
+struct Descriptor
+{
+    explicit Descriptor (int d) noexcept
+        : fd (d)
+    {
+    }
+
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+
+    int fd;
+};
+} // namespace
+
+namespace UserFile
+{
+juce::String findProblem (const juce::File& file, const juce::File& within)
+{
+    if (file == juce::File())
+        return "no file is named";
+
+    struct stat info
+    {
+    };
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return describeStatError (errno);
+
+    if (! S_ISREG (info.st_mode))
+        return describeKind (info.st_mode);
+
+    if (within != juce::File())
+    {
+        const auto folder = realPathOf (within);
+        const auto path = realPathOf (file);
+
+        if (folder.isEmpty() || path.isEmpty() || ! liesWithin (path, folder))
+            return "it links to " + (path.isEmpty() ? file.getFullPathName() : path) + ", outside "
+                   + within.getFullPathName();
+    }
+
+    return {};
+}
+
+juce::String describeTooLong (juce::int64 maxBytes)
+{
+    return "it is longer than " + juce::File::descriptionOfSizeInBytes (maxBytes);
+}
+
+bool read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data, juce::String& problem,
+           const juce::File& within)
+{
+    data.reset();
+    problem = findProblem (file, within);
+
+    if (problem.isNotEmpty())
+        return false;
+
+    // Non-blocking, so that a pipe put in the file's place since the check cannot hold the open;
+    // the descriptor is then checked once more.
+    const Descriptor in (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+
+    if (in.fd < 0)
+    {
+        problem = describeStatError (errno);
+        return false;
+    }
+
+    struct stat info
+    {
+    };
+
+    if (::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        problem = describeKind (info.st_mode);
+        return false;
+    }
+
+    // A stated size past the cap is enough to refuse; a smaller one is not trusted.
+    if ((juce::int64) info.st_size > maxBytes)
+    {
+        problem = describeTooLong (maxBytes);
+        return false;
+    }
+
+    juce::MemoryOutputStream out;
+    std::unique_ptr<char[]> chunk (new char[readChunkBytes]);
+
+    for (;;)
+    {
+        const auto room = (juce::int64) maxBytes + 1 - (juce::int64) out.getDataSize();
+        const auto wanted = (size_t) juce::jmin ((juce::int64) readChunkBytes, juce::jmax ((juce::int64) 1, room));
+        const auto got = ::read (in.fd, chunk.get(), wanted);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got < 0)
+        {
+            problem = describeStatError (errno);
+            break;
+        }
+
+        if (got == 0)
+            break;
+
+        out.write (chunk.get(), (size_t) got);
+
+        if ((juce::int64) out.getDataSize() > maxBytes)
+        {
+            problem = describeTooLong (maxBytes);
+            break;
+        }
+    }
+
+    if (problem.isNotEmpty())
+        return false;
+
+    data.replaceAll (out.getData(), out.getDataSize());
+    return true;
+}
+
+bool readText (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String& problem,
+               const juce::File& within)
+{
+    text = {};
+    juce::MemoryBlock data;
+
+    if (! read (file, maxBytes, data, problem, within))
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto size = data.getSize();
+
+    if (size >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+    {
+        text = juce::String::createStringFromData (bytes, (int) size);
+        return true;
+    }
+
+    const auto skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+    text = Utf8Text::decode (bytes + skip, size - (size_t) skip);
+    return true;
+}
+
+std::unique_ptr<juce::FileInputStream> openStream (const juce::File& file, juce::String& problem,
+                                                   const juce::File& within)
+{
+    problem = findProblem (file, within);
+
+    if (problem.isNotEmpty())
+        return nullptr;
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+
+    if (! stream->openedOk())
+    {
+        problem = "it cannot be read (" + stream->getStatus().getErrorMessage() + ")";
+        return nullptr;
+    }
+
+    return stream;
+}
+
+juce::File resolveLinks (const juce::File& file)
+{
+    const auto path = realPathOf (file);
+    return path.isNotEmpty() ? juce::File (path) : file;
+}
+} // namespace UserFile

@@ -1,0 +1,146 @@
+// The module list as a user with odd folders meets it: links that lead back into "SampleBanks",
+// a sound folder setting naming /proc or /, and named pipes and links to /dev/zero where banks,
+// scripts and modules are expected. --list-modules ends, lists each bank once and lists nothing
+// that is no regular file; the renderer's own limit on a run (which kills a hung renderer) is
+// what would fail a walk without end.
+
+#include "../support/HostileFiles.h"
+#include "../support/TemporaryFolder.h"
+#include "RenderRunner.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace render;
+
+void writeSetting (const juce::File& user, const juce::String& key, const juce::String& value)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings (user.getChildFile (PELVANORE_PRODUCT_NAME ".settings"), options);
+    settings.setValue (key, value);
+    settings.saveIfNeeded();
+}
+
+int countLinesStarting (const juce::String& text, const juce::String& start)
+{
+    juce::StringArray lines;
+    lines.addLines (text);
+    int count = 0;
+
+    for (const auto& line : lines)
+        count += line.trimStart().startsWith (start) ? 1 : 0;
+
+    return count;
+}
+} // namespace
+
+TEST (RenderHostileFolders, TheModuleListEndsAndListsEachBankOnceWhateverTheFoldersHold)
+{
+    struct Case
+    {
+        const char* label;
+        const char* settingKey;
+        const char* settingValue;
+    };
+
+    const Case cases[] = {
+        { "links back into the bank folder", nullptr, nullptr },
+        { "the SFZ folder setting naming /proc", "sfzs", "/proc" },
+        { "the cabinet folder setting naming /sys", "cabinets", "/sys" },
+        { "the reverb folder setting naming a link loop", "reverbs", "@loop" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto home = makeTemporaryFolder ("render-hostile-folders");
+        const auto user = userFolderOf (home);
+        const auto banks = user.getChildFile ("SampleBanks");
+        ASSERT_TRUE (fixtures::writeFile (banks.getChildFile ("Sines/Sines.sfz"), "<region> sample=sine.wav\n"));
+        ASSERT_TRUE (banks.createSymbolicLink (banks.getChildFile ("again"), false));
+        ASSERT_TRUE (banks.createSymbolicLink (banks.getChildFile ("Sines/back"), false));
+        ASSERT_TRUE (fixtures::makeHostile (banks.getChildFile ("Pipe.sfz"), fixtures::HostileKind::namedPipe));
+        ASSERT_TRUE (fixtures::makeHostile (banks.getChildFile ("Zero.sfz"), fixtures::HostileKind::linkToDevZero));
+        ASSERT_TRUE (
+            fixtures::makeHostile (user.getChildFile ("MIDIMachines/Pipe.lua"), fixtures::HostileKind::namedPipe));
+        ASSERT_TRUE (
+            fixtures::makeHostile (user.getChildFile ("Modules/Zero.so"), fixtures::HostileKind::linkToDevZero));
+
+        if (c.settingKey != nullptr)
+        {
+            const auto loop = home.getChildFile ("loop");
+            ASSERT_TRUE (fixtures::makeHostile (loop, fixtures::HostileKind::linkLoop));
+            const juce::String value (c.settingValue);
+            writeSetting (user, c.settingKey, value == "@loop" ? loop.getFullPathName() : value);
+        }
+
+        const auto list = runRenderer ({ "--list-modules" }, false, home);
+
+        EXPECT_EQ (list.exitCode, 0) << list.err;
+        EXPECT_EQ (countLinesStarting (list.out, "Sines (SFZ)\t"), 1) << list.out;
+
+        for (const auto* name : { "Pipe (SFZ)\t", "Zero (SFZ)\t", "Pipe\t", "Zero\t" })
+            EXPECT_EQ (countLinesStarting (list.out, name), 0) << name;
+
+        home.deleteRecursively();
+    }
+}
+
+TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRenderAndAScanUnharmed)
+{
+    // The Turtle reader descends once per level of nesting: a bundle of a user's that nests a
+    // few hundred thousand levels takes down the process that reads it. A plain render reads no
+    // LV2 bundle; a scan reads them in a child, and goes on without LV2 when that child fails.
+    const auto home = makeTemporaryFolder ("render-hostile-lv2");
+    const auto bundle = home.getChildFile (".lv2/Nested.lv2");
+    constexpr int levels = 400000;
+    const auto nested =
+        juce::String::repeatedString ("[ <urn:p> ", levels) + juce::String::repeatedString ("]", levels);
+    ASSERT_TRUE (fixtures::writeFile (bundle.getChildFile ("manifest.ttl"), "<urn:nested> <urn:p> " + nested + " .\n"));
+
+    const auto plain = runRenderer ({ exampleRecording.getFullPathName() }, true, home);
+    EXPECT_EQ (plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE (plain.out.contains ("note-on")) << plain.out;
+
+    const auto scan = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE, "--list-modules" }, false, home);
+    EXPECT_EQ (scan.exitCode, 0) << scan.err;
+    EXPECT_TRUE (scan.out.contains ("Error: the LV2 plug-ins could not be listed")) << scan.out;
+    EXPECT_TRUE (scan.out.contains ("Scan Complete!")) << scan.out;
+
+    home.deleteRecursively();
+}
+
+TEST (RenderHostileFolders, APatchNamingAModuleThatAbortsInItsPrepareLoadsWithoutItAtTheNextStart)
+{
+    // The module aborts the program (no fault a guard could contain) when the host prepares it:
+    // the first run ends; the next loads the patch without it, and says why.
+    const auto home = makeTemporaryFolder ("render-aborting-module");
+    const auto modules = userFolderOf (home).getChildFile ("Modules");
+    ASSERT_TRUE (modules.createDirectory().wasOk());
+    ASSERT_TRUE (juce::File (PELVANORE_TEST_MODULES_DIR)
+                     .getChildFile ("Hostile.so")
+                     .copyFileTo (modules.getChildFile ("Hostile.so")));
+    const auto patch = home.getChildFile ("Aborting.opatch");
+    ASSERT_TRUE (patch.replaceWithText ("<patch><stomp-effect-64 value=\"Hostile\"/>"
+                                        "<amp-64 value=\"Tube Amp\"/></patch>"));
+
+    constexpr const char* abortInPrepare = "65536";
+    setenv ("PELVANORE_HOSTILE_MISDEEDS", abortInPrepare, 1);
+    const auto first =
+        runRenderer ({ "--patch", patch.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
+    const auto second =
+        runRenderer ({ "--patch", patch.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
+    unsetenv ("PELVANORE_HOSTILE_MISDEEDS");
+
+    EXPECT_NE (first.exitCode, 0);
+    EXPECT_EQ (second.exitCode, 0) << second.err;
+    const auto said = second.out + second.err;
+    EXPECT_TRUE (said.contains ("Hostile.so failed before (the program ended while it was being loaded)")) << said;
+    EXPECT_TRUE (said.contains ("rack: amp = Tube Amp")) << said;
+
+    home.deleteRecursively();
+}
