@@ -5,6 +5,7 @@
 #include "support/ListFixtures.h"
 #include "support/UiRig.h"
 #include "ui/toolkit/CorvSelectionSlider.h"
+#include "ui/toolkit/SelectorComponent.h"
 
 #include <gtest/gtest.h>
 
