@@ -1,11 +1,12 @@
 #pragma once
 
 // For tests of lists and their popups: a main window that keeps the dialog it is asked to show
-// and counts its refreshes and list selections, and mouse events made for a component without a
-// window.
+// and counts its refreshes and list selections, a rack slot holding a module or none, and mouse
+// events made for a component without a window.
 //
 // Message thread only (the test's thread).
 
+#include "model/SlotEditorWindow.h"
 #include "ui/toolkit/MainWindow.h"
 
 #include <memory>
@@ -57,6 +58,19 @@ public:
     bool closesOnClick = false;
     float heightFactor = 0.0f;
     int dialogsShown = 0, refreshes = 0, listSelections = 0;
+};
+
+/** A rack slot that holds the module it is given, or none. */
+class FakeSlotHolder : public SlotEditorHolder
+{
+public:
+    VSTHostProcessor::Ptr getInstance() const override { return module; }
+    int getWindowX() const noexcept override { return 0; }
+    int getWindowY() const noexcept override { return 0; }
+    void setWindowPosition (int, int) noexcept override {}
+    void closeEditor() override {}
+
+    VSTHostProcessor::Ptr module;
 };
 
 /** A mouse event at a point of the component, as if the pointer were there. */

@@ -3,7 +3,6 @@
 
 #include "ui/toolkit/CorvProgramList.h"
 
-#include "model/SlotEditorWindow.h"
 #include "support/ListFixtures.h"
 #include "support/TestModules.h"
 #include "support/UiRig.h"
@@ -36,17 +35,6 @@ public:
     std::vector<int> set;
 };
 
-class ProgramSlot : public SlotEditorHolder
-{
-public:
-    VSTHostProcessor::Ptr getInstance() const override { return module; }
-    int getWindowX() const noexcept override { return 0; }
-    int getWindowY() const noexcept override { return 0; }
-    void setWindowPosition (int, int) noexcept override {}
-    void closeEditor() override {}
-
-    VSTHostProcessor::Ptr module;
-};
 } // namespace
 
 class CorvProgramListTest : public fixtures::StyledTest
@@ -60,7 +48,7 @@ protected:
 
     fixtures::RecordingMainWindow main { style };
     TwoProgramModule* module = new TwoProgramModule();
-    ProgramSlot slot;
+    fixtures::FakeSlotHolder slot;
 };
 
 TEST_F (CorvProgramListTest, ProgramsAreItemsWithIdsFromOneAndTheFaceShowsTheCurrentProgram)

@@ -3,7 +3,6 @@
 
 #include "ui/toolkit/CorvSelectionSlider.h"
 
-#include "model/SlotEditorWindow.h"
 #include "support/ListFixtures.h"
 #include "support/TestModules.h"
 #include "support/UiRig.h"
@@ -20,19 +19,6 @@ class RecordingChoice : public CorvSelectionSliderListener
 public:
     void itemSelected (CorvSelectionSlider&, int index) override { chosen.push_back (index); }
     std::vector<int> chosen;
-};
-
-/** A slot that holds a module or not. */
-class FakeSlot : public SlotEditorHolder
-{
-public:
-    VSTHostProcessor::Ptr getInstance() const override { return module; }
-    int getWindowX() const noexcept override { return 0; }
-    int getWindowY() const noexcept override { return 0; }
-    void setWindowPosition (int, int) noexcept override {}
-    void closeEditor() override {}
-
-    VSTHostProcessor::Ptr module;
 };
 
 /** A list of a rack slot, as the rack's lists are. */
@@ -269,7 +255,7 @@ TEST_F (CorvSelectionSliderTest, SmallWheelMovementsAccumulate)
 
 TEST_F (CorvSelectionSliderTest, TheFirstClickOnALoadedUnselectedSlotOnlySelectsIt)
 {
-    FakeSlot slot;
+    fixtures::FakeSlotHolder slot;
     slot.module = new fixtures::MarkingModule (2, 2);
     SlotList list (main, 8, slot);
     main.getOpenModules().setSeveralVisible (false);
@@ -290,7 +276,7 @@ TEST_F (CorvSelectionSliderTest, TheFirstClickOnALoadedUnselectedSlotOnlySelects
     EXPECT_EQ (main.refreshes, 1);
 
     // An empty slot's list selects the slot and opens at once.
-    FakeSlot empty;
+    fixtures::FakeSlotHolder empty;
     SlotList emptyList (main, 2, empty);
     main.closeDialog();
     emptyList.mouseDown (fixtures::mouseEventAt (emptyList, { 1, 1 }));

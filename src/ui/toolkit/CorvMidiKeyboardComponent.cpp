@@ -221,16 +221,7 @@ void CorvMidiKeyboardComponent::paint (juce::Graphics& g)
         if (! key.intersects (clip))
             continue;
 
-        if (keyDown[(size_t) note])
-        {
-            g.setColour (downColour);
-            g.fillRect (key);
-        }
-        if (note == hoveredNote)
-        {
-            g.setColour (overColour);
-            g.fillRect (key);
-        }
+        paintOverlays (g, note, key);
 
         g.setColour (separatorColour);
         if (orientation == Orientation::horizontal)
@@ -277,16 +268,22 @@ void CorvMidiKeyboardComponent::paint (juce::Graphics& g)
         g.setColour (blackColour);
         g.fillRect (key);
 
-        if (keyDown[(size_t) note])
-        {
-            g.setColour (downColour);
-            g.fillRect (key);
-        }
-        if (note == hoveredNote)
-        {
-            g.setColour (overColour);
-            g.fillRect (key);
-        }
+        paintOverlays (g, note, key);
+    }
+}
+
+void CorvMidiKeyboardComponent::paintOverlays (juce::Graphics& g, int note, juce::Rectangle<int> key) const
+{
+    if (keyDown[(size_t) note])
+    {
+        g.setColour (downColour);
+        g.fillRect (key);
+    }
+
+    if (note == hoveredNote)
+    {
+        g.setColour (overColour);
+        g.fillRect (key);
     }
 }
 

@@ -108,6 +108,7 @@ public:
 
 private:
     void send (int note, juce::uint8 velocity);
+    void paintOverlays (juce::Graphics& g, int note, juce::Rectangle<int> key) const;
     void setHoveredNote (int note);
     void prepareColours();
     int thickness() const noexcept;
