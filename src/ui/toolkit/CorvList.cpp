@@ -159,6 +159,7 @@ void CorvList::setDisplayedText (const juce::String& text)
         return;
 
     displayedText = shown;
+    prepareText();
     repaint();
 }
 
@@ -286,6 +287,7 @@ void CorvList::prepareFace()
         textFont = style.bebas.withHeight (listBebasHeight * (float) w);
         textBox = { 0, (int) (listVerticalOffset * (float) w), h, u };
         textColour = bright ? listDarkText : listBebasText;
+        prepareText();
         return;
     }
 
@@ -303,6 +305,22 @@ void CorvList::prepareFace()
         textBox = { margin, 0, w - 2 * margin, h };
         textColour = bright ? listDarkText : listOptimaText;
     }
+
+    prepareText();
+}
+
+void CorvList::prepareText()
+{
+    const bool vertical = getHeight() > getWidth();
+    textGlyphs.clear();
+    textGlyphs.addFittedText (textFont, displayedText, (float) textBox.getX(), (float) textBox.getY(),
+                              (float) textBox.getWidth(), (float) textBox.getHeight(), juce::Justification::centred,
+                              vertical ? 1 : listMaxLines);
+
+    // A vertical face reads from bottom to top.
+    textTransform = vertical ? juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi)
+                                   .translated (0.0f, (float) getHeight())
+                             : juce::AffineTransform();
 }
 
 void CorvList::paint (juce::Graphics& g)
@@ -342,17 +360,5 @@ void CorvList::paint (juce::Graphics& g)
     }
 
     g.setColour (textColour);
-    g.setFont (textFont);
-
-    if (h > w)
-    {
-        // Reads from bottom to top.
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (
-            juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (0.0f, (float) h));
-        g.drawFittedText (displayedText, textBox, juce::Justification::centred, 1);
-        return;
-    }
-
-    g.drawFittedText (displayedText, textBox, juce::Justification::centred, listMaxLines);
+    textGlyphs.draw (g, textTransform);
 }

@@ -146,6 +146,7 @@ private:
     void notifyListChanged();
     bool arrowsShown() const noexcept;
     void prepareFace();
+    void prepareText();
 
     juce::Array<CorvListListener*> listeners;
     MainWindow& main;
@@ -157,10 +158,12 @@ private:
     std::vector<Item> items;
     int selectedIndex = -1;
 
-    // Prepared by resized() and the colour for paint().
+    // Prepared for paint() by resized(), the colour and the text.
     juce::Colour textColour;
     juce::Font textFont;
     juce::Rectangle<int> textBox;
+    juce::GlyphArrangement textGlyphs;
+    juce::AffineTransform textTransform;
     juce::Rectangle<float> faceBounds;
     float corner = 0.0f;
     bool arrowFace = false;

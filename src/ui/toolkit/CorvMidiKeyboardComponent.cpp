@@ -185,6 +185,19 @@ void CorvMidiKeyboardComponent::resized()
     }
 
     keyOffset = keyStart ((int) lowestVisibleKey) - buttonWidth;
+
+    // The C keys' names, laid out once per layout for paint().
+    labelGlyphs.clear();
+    for (int note = 0; note < numNotes; note += notesPerOctave)
+    {
+        const auto key = getKeyBounds (note).reduced (1, 2).toFloat();
+        labelGlyphs.addFittedText (labelFont, cLabels[(size_t) (note / notesPerOctave)], key.getX(), key.getY(),
+                                   key.getWidth(), key.getHeight(),
+                                   orientation == Orientation::horizontal ? juce::Justification::centredBottom
+                                                                          : juce::Justification::centred,
+                                   1, 1.0f);
+    }
+
     repaint();
 }
 
@@ -229,17 +242,10 @@ void CorvMidiKeyboardComponent::paint (juce::Graphics& g)
         else
             g.fillRect (0, orientation == Orientation::verticalFacingLeft ? key.getY() : key.getBottom() - 1,
                         key.getWidth(), 1);
-
-        if (note % notesPerOctave == 0)
-        {
-            g.setColour (labelColour);
-            g.setFont (labelFont);
-            g.drawText (cLabels[(size_t) (note / notesPerOctave)], key.reduced (1, 2),
-                        orientation == Orientation::horizontal ? juce::Justification::centredBottom
-                                                               : juce::Justification::centred,
-                        false);
-        }
     }
+
+    g.setColour (labelColour);
+    labelGlyphs.draw (g);
 
     // The shadow along the keys' back edge.
     g.setColour (shadowColour);

@@ -125,6 +125,7 @@ private:
     // Prepared for paint().
     std::array<juce::String, numNotes / 12 + 1> cLabels;
     juce::Font labelFont;
+    juce::GlyphArrangement labelGlyphs; // the C keys' names where they are shown
     juce::Colour whiteColour, blackColour, separatorColour, downColour, overColour, labelColour, shadowColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvMidiKeyboardComponent)

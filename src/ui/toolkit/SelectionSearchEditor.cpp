@@ -21,6 +21,7 @@ bool SelectionSearchEditor::keyPressed (const juce::KeyPress& key)
             return false;
 
         searchText = searchText.dropLastCharacters (1);
+        prepareText();
         repaint();
         return true;
     }
@@ -32,17 +33,25 @@ bool SelectionSearchEditor::keyPressed (const juce::KeyPress& key)
         return false;
 
     searchText += juce::String::charToString (character);
+    prepareText();
     repaint();
     return true;
 }
 
 void SelectionSearchEditor::resized()
 {
+    prepareText();
+}
+
+void SelectionSearchEditor::prepareText()
+{
+    shownText.clear();
+    shownText.addFittedText (font, searchText.isEmpty() ? hintText : searchText, 0.0f, 0.0f, (float) getWidth(),
+                             (float) getHeight(), juce::Justification::centred, 1);
 }
 
 void SelectionSearchEditor::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour (textColour));
-    g.setFont (font);
-    g.drawFittedText (searchText.isEmpty() ? hintText : searchText, getLocalBounds(), juce::Justification::centred, 1);
+    shownText.draw (g);
 }

@@ -28,8 +28,11 @@ public:
     void resized() override;
 
 private:
+    void prepareText();
+
     juce::String searchText;
     juce::Font font;
+    juce::GlyphArrangement shownText; // the text or the hint, laid out for paint()
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SelectionSearchEditor)
 };

@@ -117,6 +117,24 @@ void SelectorComponent::resized()
     margin = needed >= 3 && gridMinUnitsForMargins * u < getWidth() ? gridMarginUnits * u : 0;
     textOffset = getStyle().useBebasForLabels ? (float) (rowHeight / gridBebasDrop) : 0.0f;
     bringHighlightIntoView();
+    prepareTexts();
+}
+
+void SelectorComponent::prepareTexts()
+{
+    // Each entry's text where its cell lies in the unscrolled grid; paint() moves them along.
+    const int rows = getRows();
+    const int colWidth = getColumnWidth();
+    shownTexts.resize ((size_t) shownFaces.size());
+
+    for (int i = 0; i < shownFaces.size(); ++i)
+    {
+        auto& glyphs = shownTexts[(size_t) i];
+        glyphs.clear();
+        glyphs.addFittedText (font, shownFaces[i], (float) ((i / rows) * colWidth),
+                              (float) ((i % rows) * rowHeight) + textOffset, (float) colWidth, (float) rowHeight,
+                              juce::Justification::centred, 1);
+    }
 }
 
 //==============================================================================
@@ -339,7 +357,7 @@ void SelectorComponent::paint (juce::Graphics& g)
 {
     const int rows = getRows();
     const int colWidth = getColumnWidth();
-    g.setFont (font);
+    const auto shift = juce::AffineTransform::translation ((float) (margin + scroll), 0.0f);
 
     for (int i = 0; i < shownEntries.size(); ++i)
     {
@@ -354,6 +372,7 @@ void SelectorComponent::paint (juce::Graphics& g)
         g.fillRect (x + gridCellInset, y + gridCellInset, colWidth - gridCellShrink, rowHeight - gridCellShrink);
 
         g.setColour (juce::Colour (isHighlighted ? highlightedTextColour : textColour));
-        g.drawFittedText (shownFaces[i], x, y + (int) textOffset, colWidth, rowHeight, juce::Justification::centred, 1);
+        if ((size_t) i < shownTexts.size())
+            shownTexts[(size_t) i].draw (g, shift);
     }
 }

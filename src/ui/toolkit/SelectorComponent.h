@@ -11,6 +11,8 @@
 
 #include "ui/toolkit/CorvComponent.h"
 
+#include <vector>
+
 class CorvSelectionSlider;
 class CorvSelectionSliderListener;
 
@@ -70,6 +72,7 @@ public:
 private:
     void timerCallback() override;
     void showEntries (const juce::StringArray& entries);
+    void prepareTexts();
     void highlightAt (juce::Point<int> position);
     bool isSelectableEntry (int index) const;
     void scrollOneColumn (bool towardsStart);
@@ -86,7 +89,8 @@ private:
     int highlighted = -1;
     const juce::Colour highlightColour;
     juce::StringArray shownEntries;
-    juce::StringArray shownFaces; // the shown entries by the lists' display rule, for paint()
+    juce::StringArray shownFaces;                   // the shown entries by the lists' display rule
+    std::vector<juce::GlyphArrangement> shownTexts; // their texts laid out in their cells, for paint()
     juce::StringArray allEntries;
     float wheelAccumulator = 0.0f;
     juce::Font font;
