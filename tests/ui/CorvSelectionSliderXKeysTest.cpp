@@ -22,19 +22,9 @@ public:
 };
 } // namespace
 
-class CorvSelectionSliderXKeysTest : public fixtures::StyledDisplayTest
+class CorvSelectionSliderXKeysTest : public fixtures::StyledXKeysTest
 {
 protected:
-    void SetUp() override
-    {
-        StyledDisplayTest::SetUp();
-
-        if (! IsSkipped() && ! fixtures::hasXdotool())
-            GTEST_SKIP() << "needs xdotool";
-
-        style.fillPalette();
-    }
-
     /** Sends the key and lets the window handle it until the condition holds. */
     template <typename Condition>
     void press (fixtures::TestWindow& window, const char* key, Condition condition)

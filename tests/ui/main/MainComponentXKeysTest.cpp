@@ -9,19 +9,9 @@
 
 #include <gtest/gtest.h>
 
-class MainComponentXKeysTest : public fixtures::StyledDisplayTest
+class MainComponentXKeysTest : public fixtures::StyledXKeysTest
 {
 protected:
-    void SetUp() override
-    {
-        StyledDisplayTest::SetUp();
-
-        if (! IsSkipped() && ! fixtures::hasXdotool())
-            GTEST_SKIP() << "needs xdotool";
-
-        style.fillPalette();
-    }
-
     fixtures::FakeUiCollaborators fakes;
     UiContext context { fakes.makeContext (style) };
 };
