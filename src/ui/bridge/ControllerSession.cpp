@@ -33,3 +33,8 @@ void ControllerSession::toggleSustainPedal()
     if (auto* engine = controller.getEngine())
         engine->toggleSustain();
 }
+
+void ControllerSession::sendNote (int note, juce::uint8 velocity)
+{
+    controller.sendNote (note, velocity);
+}

@@ -2,7 +2,7 @@
 
 // The main window's session (UiContext::Session) over the controller of one plug-in instance: the
 // controller's tick and log, its terms-of-use setting with an immediate save, and the engine's
-// sustain pedal. Made by UiContext::fromController(); the controller must outlive it.
+// sustain pedal and note queue. Made by UiContext::fromController(); the controller must outlive it.
 //
 // Message thread only.
 
@@ -18,6 +18,7 @@ public:
     bool areTermsAccepted() override;
     bool acceptTerms() override;
     void toggleSustainPedal() override;
+    void sendNote (int note, juce::uint8 velocity) override;
 
 private:
     CorvellaInterface& controller;

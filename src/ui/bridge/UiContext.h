@@ -68,6 +68,10 @@ public:
         /** Queues a sustain-pedal change (controller 64 on channel 1) that inverts the pedal state
             the last audio block saw: 127 while it is up, 0 while it is held. */
         virtual void toggleSustainPedal() = 0;
+
+        /** Queues a note-on (velocity above 0) or note-off (velocity 0) on channel 1 into the
+            engine's queue for its next block (CorvellaInterface::sendNote). */
+        virtual void sendNote (int note, juce::uint8 velocity) = 0;
     };
 
     /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages

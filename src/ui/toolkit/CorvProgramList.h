@@ -1,0 +1,48 @@
+#pragma once
+
+// The list of the programs (presets) of the module in one rack slot, on the module editor's
+// header: choosing an item selects the module's first program of that name (program 0 when none
+// has it), and a timer keeps the face on the module's current program, however it changed. It
+// reads the module through the slot's holder (the player's slot, which outlives the list), so an
+// emptied slot leaves the face as it was.
+//
+// Message thread only.
+
+#include "ui/toolkit/CorvList.h"
+
+class CorvProgramList : public CorvList,
+                        public CorvListListener,
+                        private juce::Timer
+{
+public:
+    static constexpr int faceIntervalMs = 500;
+
+    /** The slot holder must outlive the list. The list is its own listener; the face follows
+        the module once startFollowing() was called. */
+    CorvProgramList (MainWindow& main, const juce::String& name, SlotEditorHolder& slot);
+    ~CorvProgramList() override;
+
+    /** Refills the items from the slot's module (ids from 1, in program order) with nothing
+        selected, shows the current program's name and is visible only with two or more
+        programs. An empty slot leaves an empty, hidden list with an empty face. */
+    void refreshPrograms();
+
+    /** Starts the timer that keeps the face on the module's current program. */
+    void startFollowing();
+
+    /** One tick of that timer: shows the current program's name when the slot holds a module. */
+    void showCurrentProgram();
+
+    SlotEditorHolder* getRackSlotHolder() const override { return &slot; }
+    bool highlightsSelectionInPopup() const override;
+
+    /** The list's own choice: selects the module's program of the chosen name, else program 0. */
+    void listChanged (CorvList& list) override;
+
+private:
+    void timerCallback() override;
+
+    SlotEditorHolder& slot;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvProgramList)
+};

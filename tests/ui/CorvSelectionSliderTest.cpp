@@ -1,0 +1,285 @@
+// The selector popup: its size, grid layout, colours, keys, mouse, wheel and search, and how a
+// rack-slot list opens it.
+
+#include "ui/toolkit/CorvSelectionSlider.h"
+
+#include "support/ListFixtures.h"
+#include "support/TestModules.h"
+#include "support/UiRig.h"
+#include "ui/toolkit/CorvList.h"
+#include "ui/toolkit/SelectionSearchEditor.h"
+#include "ui/toolkit/SelectorComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class RecordingChoice : public CorvSelectionSliderListener
+{
+public:
+    void itemSelected (CorvSelectionSlider&, int index) override { chosen.push_back (index); }
+    std::vector<int> chosen;
+};
+
+/** A list of a rack slot, as the rack's lists are. */
+class SlotList : public CorvList
+{
+public:
+    SlotList (MainWindow& main, int slotToUse, SlotEditorHolder& holderToUse)
+        : CorvList (main, "Amp", false, true),
+          slot (slotToUse),
+          holder (holderToUse)
+    {
+        addItem ("None", 1);
+        addItem ("Amp (2)", 2);
+    }
+
+    int getRackSlot() const override { return slot; }
+    SlotEditorHolder* getRackSlotHolder() const override { return &holder; }
+
+    const int slot;
+    SlotEditorHolder& holder;
+};
+
+juce::StringArray numberedEntries (int count)
+{
+    juce::StringArray entries;
+    for (int i = 0; i < count; ++i)
+        entries.add ("Entry " + juce::String (i));
+    return entries;
+}
+
+juce::KeyPress keyFor (juce::juce_wchar character)
+{
+    return juce::KeyPress (character, juce::ModifierKeys(), character);
+}
+} // namespace
+
+class CorvSelectionSliderTest : public fixtures::StyledTest
+{
+protected:
+    void SetUp() override
+    {
+        style.fillPalette();
+        style.setUnitSize (unit);
+    }
+
+    static constexpr int unit = 25;
+    fixtures::RecordingMainWindow main { style };
+    RecordingChoice choice;
+};
+
+TEST_F (CorvSelectionSliderTest, TheHeightGrowsFromEightEntriesToTwiceAtFourteen)
+{
+    EXPECT_FLOAT_EQ (CorvSelectionSlider::heightFactorFor (7), 1.0f);
+    EXPECT_FLOAT_EQ (CorvSelectionSlider::heightFactorFor (8), 8.0f / 7.0f);
+    EXPECT_FLOAT_EQ (CorvSelectionSlider::heightFactorFor (14), 2.0f);
+    EXPECT_FLOAT_EQ (CorvSelectionSlider::heightFactorFor (40), 2.0f);
+}
+
+TEST_F (CorvSelectionSliderTest, SlotGroupsTakeTheirPaletteEntries)
+{
+    const std::pair<int, int> cases[] = { { -1, 1 }, { 0, 2 },  { 3, 2 },  { 4, 3 },  { 6, 3 }, { 7, 4 },
+                                          { 10, 4 }, { 11, 5 }, { 13, 5 }, { 14, 7 }, { 15, 1 } };
+    for (const auto& [slot, entry] : cases)
+        EXPECT_EQ (CorvSelectionSlider::groupPaletteIndex (slot), entry) << slot;
+}
+
+TEST_F (CorvSelectionSliderTest, ThirtyEntriesInTenRowsShowTwoOfThreeColumnsBetweenMargins)
+{
+    CorvSelectionSlider popup (choice, style, false, style.palette[3]);
+    popup.getGrid().setEntries (numberedEntries (30));
+    popup.setSize (20 * unit, 10 * unit);
+    auto& grid = popup.getGrid();
+
+    EXPECT_EQ (grid.getRows(), 10);
+    EXPECT_EQ (grid.getNeededColumns(), 3);
+    EXPECT_EQ (grid.getVisibleColumns(), 2);
+    EXPECT_EQ (grid.getMargin(), 2 * unit);
+    EXPECT_EQ (grid.getColumnWidth(), (20 * unit - 4 * unit) / 2);
+
+    // Right scrolls one column and no further.
+    grid.setHighlighted (0);
+    const int colWidth = grid.getColumnWidth();
+    for (int i = 0; i < 3; ++i)
+        grid.keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (grid.getHighlighted(), 20);
+    EXPECT_EQ (grid.getScrollTarget(), -colWidth);
+
+    // The view follows its target in timer steps.
+    int steps = 0;
+    while (grid.stepScroll())
+        ++steps;
+    EXPECT_EQ (grid.getScroll(), -colWidth);
+    EXPECT_GT (steps, 1);
+
+    // Cells: the highlighted one in the popup's colour, the others dark grey.
+    const auto picture = fixtures::snapshotOn (popup, panelColour, "selector-popup-30-entries");
+    const int x0 = grid.getMargin() + grid.getScroll();
+    EXPECT_TRUE (fixtures::pixelIs (picture, { x0 + 2 * colWidth + 4, 4 }, style.palette[3]));
+    EXPECT_TRUE (fixtures::pixelIs (picture, { x0 + colWidth + 4, 4 }, juce::Colour (SelectorComponent::cellColour)));
+    EXPECT_GT (fixtures::countPixels (picture, { x0 + 2 * colWidth, 0, colWidth, unit }, juce::Colours::white), 0);
+    EXPECT_GT (fixtures::countPixels (picture, { x0 + colWidth, 0, colWidth, unit },
+                                      juce::Colour (SelectorComponent::textColour)),
+               0);
+}
+
+TEST_F (CorvSelectionSliderTest, ArrowKeysMoveTheHighlightAndReturnChoosesIt)
+{
+    CorvSelectionSlider popup (choice, style, false, style.palette[1]);
+    popup.getGrid().setEntries ({ "Alpha", "beta", "Apple", "gamma", "avocado" });
+    popup.setSize (10 * unit, 3 * unit);
+    auto& grid = popup.getGrid();
+
+    const struct
+    {
+        juce::KeyPress key;
+        int expected;
+    } steps[] = {
+        { juce::KeyPress (juce::KeyPress::downKey), 0 }, // from none to the first
+        { juce::KeyPress (juce::KeyPress::upKey), 0 },
+        { juce::KeyPress (juce::KeyPress::rightKey), 3 },
+        { juce::KeyPress (juce::KeyPress::rightKey), 3 },
+        { juce::KeyPress (juce::KeyPress::leftKey), 0 },
+        { keyFor ('a'), 2 }, // the next entry starting with a or A
+        { keyFor ('a'), 4 },
+        { keyFor ('a'), 0 }, // wraps around
+        { keyFor ('A'), 0 }, // upper case matches nothing
+        { keyFor ('g'), 3 },
+        { juce::KeyPress (juce::KeyPress::downKey), 4 },
+        { juce::KeyPress (juce::KeyPress::downKey), 4 },
+    };
+
+    for (const auto& step : steps)
+    {
+        EXPECT_TRUE (popup.keyPressed (step.key)) << step.key.getTextDescription();
+        EXPECT_EQ (grid.getHighlighted(), step.expected) << step.key.getTextDescription();
+    }
+
+    EXPECT_FALSE (popup.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (choice.chosen.empty());
+    EXPECT_TRUE (popup.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (choice.chosen, std::vector<int> { 4 });
+}
+
+TEST_F (CorvSelectionSliderTest, TypingFiltersAndBackspaceToEmptyRestoresAllWithTheHint)
+{
+    CorvSelectionSlider popup (choice, style, true, style.palette[2]);
+    popup.getGrid().setEntries ({ "Delay", "Chorus", "Flanger", "Delay (2)", "Reverb" });
+    popup.setSize (16 * unit, 6 * unit);
+    auto& grid = popup.getGrid();
+    auto& line = *popup.getSearchLine();
+
+    EXPECT_EQ (line.getBounds(), juce::Rectangle<int> (unit, 0, 15 * unit, unit));
+    EXPECT_EQ (grid.getBounds(), juce::Rectangle<int> (0, unit, 16 * unit, 5 * unit));
+    fixtures::snapshotOn (popup, panelColour, "selector-popup-search-hint");
+
+    EXPECT_TRUE (popup.keyPressed (keyFor ('E')));
+    EXPECT_TRUE (popup.keyPressed (keyFor ('l')));
+    EXPECT_EQ (grid.getShownEntries(), (juce::StringArray { "Delay", "Delay (2)" }));
+    EXPECT_EQ (grid.getHighlighted(), 0);
+    fixtures::snapshotOn (popup, panelColour, "selector-popup-search-el");
+
+    // Return chooses the second "Delay (2)" of the whole list.
+    popup.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    popup.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (choice.chosen, std::vector<int> { 3 });
+
+    // Backspace as X delivers it.
+    const juce::KeyPress backspace (juce::KeyPress::backspaceKey);
+    EXPECT_TRUE (popup.keyPressed (backspace));
+    EXPECT_TRUE (popup.keyPressed (backspace));
+    EXPECT_TRUE (line.getSearchText().isEmpty());
+    EXPECT_EQ (grid.getShownEntries().size(), 5);
+    EXPECT_EQ (SelectionSearchEditor::hintText, "Type keyboard to search, or arrow-keys to browse");
+}
+
+TEST_F (CorvSelectionSliderTest, ReturnWhileTheSearchMatchesNothingChoosesNothing)
+{
+    CorvSelectionSlider popup (choice, style, true, style.palette[2]);
+    popup.getGrid().setEntries ({ "None", "Amp", "Drive" });
+    popup.setSize (16 * unit, 6 * unit);
+
+    popup.keyPressed (keyFor ('x'));
+    EXPECT_TRUE (popup.getGrid().getShownEntries().isEmpty());
+    EXPECT_TRUE (popup.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (choice.chosen.empty()) << "the rack list's \"None\" would empty the slot";
+}
+
+TEST_F (CorvSelectionSliderTest, TheMouseHighlightsAndChoosesWhileMarginsScroll)
+{
+    CorvSelectionSlider popup (choice, style, false, style.palette[1]);
+    auto entries = numberedEntries (30);
+    entries.set (5, {});
+    popup.getGrid().setEntries (entries);
+    popup.setSize (20 * unit, 10 * unit);
+    auto& grid = popup.getGrid();
+    const int margin = grid.getMargin();
+    const int colWidth = grid.getColumnWidth();
+
+    grid.mouseDown (fixtures::mouseEventAt (grid, { margin + colWidth + 5, 2 * unit + 3 }));
+    EXPECT_EQ (grid.getHighlighted(), 12);
+    grid.mouseDrag (fixtures::mouseEventAt (grid, { margin + 5, 5 * unit + 3 })); // an empty entry
+    EXPECT_EQ (grid.getHighlighted(), 12);
+    grid.mouseDown (fixtures::mouseEventAt (grid, { 5, 3 })); // in the margin
+    EXPECT_EQ (grid.getHighlighted(), 12);
+
+    grid.mouseUp (fixtures::mouseEventAt (grid, { grid.getWidth() - 5, 3 }));
+    EXPECT_EQ (grid.getScrollTarget(), -colWidth);
+    EXPECT_TRUE (choice.chosen.empty());
+
+    grid.mouseUp (fixtures::mouseEventAt (grid, { margin + 5, 3 }));
+    EXPECT_EQ (choice.chosen, std::vector<int> { 12 });
+}
+
+TEST_F (CorvSelectionSliderTest, SmallWheelMovementsAccumulate)
+{
+    CorvSelectionSlider popup (choice, style, false, style.palette[1]);
+    popup.getGrid().setEntries (numberedEntries (10));
+    popup.setSize (10 * unit, 10 * unit);
+    auto& grid = popup.getGrid();
+    grid.setHighlighted (4);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.2f;
+    const auto event = fixtures::mouseEventAt (grid, { 10, 10 });
+    grid.mouseWheelMove (event, wheel);
+    EXPECT_EQ (grid.getHighlighted(), 4);
+    grid.mouseWheelMove (event, wheel);
+    EXPECT_EQ (grid.getHighlighted(), 5); // 1.2 rounds to one step
+
+    wheel.deltaY = 1.0f; // three steps back at once
+    grid.mouseWheelMove (event, wheel);
+    EXPECT_EQ (grid.getHighlighted(), 2);
+}
+
+TEST_F (CorvSelectionSliderTest, TheFirstClickOnALoadedUnselectedSlotOnlySelectsIt)
+{
+    fixtures::FakeSlotHolder slot;
+    slot.module = new fixtures::MarkingModule (2, 2);
+    SlotList list (main, 8, slot);
+    main.getOpenModules().setSeveralVisible (false);
+    main.getOpenModules().setExpanded (5, true);
+
+    list.mouseDown (fixtures::mouseEventAt (list, { 1, 1 }));
+    EXPECT_EQ (main.dialogsShown, 0);
+    EXPECT_EQ (main.getOpenModules().getSelectedSlot(), 8);
+    EXPECT_TRUE (main.getOpenModules().isExpanded (8));
+    EXPECT_FALSE (main.getOpenModules().isExpanded (5));
+    EXPECT_EQ (main.refreshes, 1);
+
+    list.mouseDown (fixtures::mouseEventAt (list, { 1, 1 }));
+    ASSERT_EQ (main.dialogsShown, 1);
+    auto* popup = dynamic_cast<CorvSelectionSlider*> (main.dialog.get());
+    ASSERT_NE (popup, nullptr);
+    EXPECT_EQ (popup->getGrid().getHighlightColour(), style.palette[4]);
+    EXPECT_EQ (main.refreshes, 1);
+
+    // An empty slot's list selects the slot and opens at once.
+    fixtures::FakeSlotHolder empty;
+    SlotList emptyList (main, 2, empty);
+    main.closeDialog();
+    emptyList.mouseDown (fixtures::mouseEventAt (emptyList, { 1, 1 }));
+    EXPECT_EQ (main.dialogsShown, 2);
+    EXPECT_EQ (main.getOpenModules().getSelectedSlot(), 2);
+}
