@@ -5,28 +5,9 @@
 #include "ui/main/MainComponent.h"
 
 #include "support/UiContextFixture.h"
+#include "support/XKeys.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-/** Sends one key by its X name to the focused window of the test display; false when xdotool
-    could not be run or failed. */
-bool sendXKey (const juce::String& keyName)
-{
-    juce::ChildProcess xdotool;
-
-    if (! xdotool.start (juce::StringArray { "xdotool", "key", keyName }, 0))
-        return false;
-
-    return xdotool.waitForProcessToFinish (5000) && xdotool.getExitCode() == 0;
-}
-
-bool hasXdotool()
-{
-    return juce::File ("/usr/bin/xdotool").existsAsFile() || juce::File ("/usr/local/bin/xdotool").existsAsFile();
-}
-} // namespace
 
 class MainComponentXKeysTest : public fixtures::StyledDisplayTest
 {
@@ -35,7 +16,7 @@ protected:
     {
         StyledDisplayTest::SetUp();
 
-        if (! IsSkipped() && ! hasXdotool())
+        if (! IsSkipped() && ! fixtures::hasXdotool())
             GTEST_SKIP() << "needs xdotool";
 
         style.fillPalette();
@@ -72,7 +53,7 @@ TEST_F (MainComponentXKeysTest, RealArrowKeysWalkTheSelectedSlot)
     {
         SCOPED_TRACE (juce::String (c.key) + " from " + juce::String (c.from));
         modules.setSelectedSlot (c.from);
-        ASSERT_TRUE (sendXKey (c.key));
+        ASSERT_TRUE (fixtures::sendXKey (c.key));
         fixtures::pumpMessagesUntil ([&] { return modules.getSelectedSlot() == c.to; }, 2000);
         shown.settle (100);
 
@@ -85,7 +66,7 @@ TEST_F (MainComponentXKeysTest, RealArrowKeysWalkTheSelectedSlot)
     }
 
     // A key the window does not use leaves the selection alone, and Space reaches the pedal.
-    ASSERT_TRUE (sendXKey ("space"));
+    ASSERT_TRUE (fixtures::sendXKey ("space"));
     fixtures::pumpMessagesUntil ([&] { return fakes.session.sustainToggles == 1; }, 2000);
     EXPECT_EQ (fakes.session.sustainToggles, 1);
 }
