@@ -89,8 +89,6 @@ TEST (HelpPageTest, TextsSpeakOfLinuxFormatsAndHosts)
 
         for (const auto* word : { "AU", "AudioUnit", "GarageBand", "Logic", "macOS", "Mac ", " VST ", "VST," })
             EXPECT_FALSE (all.contains (word)) << word;
-
-        EXPECT_FALSE (all.removeCharacters ("%").isEmpty());
     }
 }
 

@@ -84,7 +84,7 @@ const HelpPageText helpPageTexts[] = {
   "2. Lua 5.2, the language of the MIDI machines;\n"
   "3. libsodium and OpenSSL's libcrypto, for the secure connection to the download server;\n"
   "4. KISS FFT, for spectra;\n"
-  "5. the FLAC, Ogg Vorbis and libsndfile audio codecs;\n"
+  "5. the FLAC and Ogg Vorbis audio codecs;\n"
   "6. the fonts Bebas Neue, Comfortaa, Linux Biolinum and Play, and the FluidR3 GM soundfont from which the "
   "piano and electric piano recordings were made.\n\n"
   "Their licences come with the program. All product names are trademarks of their owners.\n\n"
