@@ -8,6 +8,7 @@
 #include "support/FakeMainWindow.h"
 #include "support/UiRig.h"
 #include "ui/toolkit/CustomHelpComponent.h"
+#include "ui/toolkit/FullOverlayComponent.h"
 #include "ui/toolkit/HelpTextComponent.h"
 #include "ui/toolkit/MakerWebsite.h"
 #include "ui/toolkit/OverlayComponent.h"
@@ -106,6 +107,17 @@ TEST_F (HelpComponentTest, TheTextPanelGoesWhereTheAreaLeavesRoom)
         EXPECT_EQ (help.getBounds(), main.getLocalBounds());
         EXPECT_EQ (help.getOverlay()->getBounds(), help.getLocalBounds());
     }
+}
+
+TEST_F (HelpComponentTest, AnEmptyAreaShadesEverythingYetPlacesThePanelByItsRectangle)
+{
+    owner.addHelpArea (53, { 100, 50, 0, 0 });
+    auto& help = open ({ 53 });
+
+    EXPECT_NE (dynamic_cast<FullOverlayComponent*> (help.getOverlay()), nullptr);
+    ASSERT_NE (help.getTextPanel(), nullptr);
+    EXPECT_EQ (help.getCustomPanel(), nullptr);
+    EXPECT_EQ (help.getTextPanel()->getPosition(), juce::Point<int> (250, 70)) << "below the empty rectangle";
 }
 
 TEST_F (HelpComponentTest, TheCounterSitsBetweenTheButtonsAndStepsStopAtTheEnds)
