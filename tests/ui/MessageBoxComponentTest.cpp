@@ -4,42 +4,13 @@
 
 #include "ui/toolkit/MessageBoxComponent.h"
 
+#include "support/FakeMainWindow.h"
 #include "support/UiRig.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** A main window of the given size and row height that records closeDialog() calls. */
-class FakeMainWindow : public MainWindow
-{
-public:
-    FakeMainWindow (UiStyle& style, int width, int height, int rows)
-        : MainWindow (style),
-          rowHeight (rows)
-    {
-        setSize (width, height);
-    }
-
-    int getRowHeight() const override { return rowHeight; }
-    void showDialog (const juce::String&, std::unique_ptr<juce::Component>, const juce::String&, bool, juce::Colour,
-                     float) override
-    {
-    }
-    void showInfoBox (const juce::String&, const juce::String&) override {}
-    void showMessageBox (const juce::String&, const juce::String&, int, DialogListener2*) override {}
-    void closeDialog() override { ++closes; }
-    bool showPage (std::unique_ptr<CorvComponent>, bool) override { return false; }
-    void closePage (CorvComponent&) override {}
-    void showHelpOverlay (std::unique_ptr<CorvComponent>) override {}
-    void closeSecondaryPage() override {}
-    void refresh() override {}
-    void handleListSelection (CorvList&) override {}
-
-    int rowHeight;
-    int closes = 0;
-};
-
 class RecordingListener : public DialogListener2
 {
 public:
@@ -53,7 +24,7 @@ class MessageBoxComponentTest : public fixtures::StyledTest
 protected:
     void SetUp() override { style.setUnitSize (26); }
 
-    FakeMainWindow main { style, 1000, 667, 26 };
+    fixtures::FakeMainWindow main { style, 1000, 667, 26 };
 };
 
 TEST_F (MessageBoxComponentTest, AnInfoBoxIsTwoThirdsWideWithItsOKButtonCentredHalfARowAboveTheBottom)

@@ -1,12 +1,29 @@
 #include "ui/toolkit/CorvComponent.h"
 
 #include "ui/toolkit/CorvHyperlink.h"
+#include "ui/toolkit/MainWindow.h"
 
 namespace
 {
 constexpr float hyperlinkFontHeightPerUnit = 0.6f;
 constexpr int closeButtonCircleInset = 3;
 constexpr float closeButtonCircleThickness = 1.0f;
+
+/** The component's position carried through every parent up to the top-level component. */
+juce::Point<int> topLevelPosition (const juce::Component& component)
+{
+    auto position = component.getPosition();
+
+    for (auto* parent = component.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        position += parent->getPosition();
+
+    return position;
+}
+
+juce::Rectangle<int> topLevelBounds (const juce::Component& component)
+{
+    return component.getLocalBounds() + topLevelPosition (component);
+}
 } // namespace
 
 CorvComponent::CorvComponent (UiStyle& styleToUse)
@@ -31,6 +48,24 @@ void CorvComponent::addHelpArea (int pageId, juce::Rectangle<int> area)
         helpAreas = std::make_unique<HelpAreaMap>();
 
     (*helpAreas)[pageId] = area;
+}
+
+void CorvComponent::addHelpArea (int pageId, juce::Array<int>& pageIds, juce::Component* target,
+                                 juce::Component* second, juce::Component* third)
+{
+    if (target == nullptr)
+        return;
+
+    // An empty rectangle takes no part in a union: a hidden or unsized helper leaves the area alone.
+    auto area = topLevelBounds (*target)
+                    .getUnion (topLevelBounds (second != nullptr ? *second : *target))
+                    .getUnion (topLevelBounds (third != nullptr ? *third : *target));
+
+    if (auto* window = MainWindow::findFor (*this))
+        area -= topLevelPosition (*window);
+
+    addHelpArea (pageId, area);
+    pageIds.add (pageId);
 }
 
 void CorvComponent::paint (juce::Graphics& g)

@@ -54,6 +54,13 @@ public:
         (addHelpAreas()). */
     void addHelpArea (int pageId, juce::Rectangle<int> area);
 
+    /** Registers the area of the target (joined with the second and third components' areas when
+        given and not empty) for the help page, in the coordinates of the main window that shows
+        this component, replacing the page's earlier area, and appends the page id to pageIds. A
+        null target records nothing. */
+    void addHelpArea (int pageId, juce::Array<int>& pageIds, juce::Component* target, juce::Component* second = nullptr,
+                      juce::Component* third = nullptr);
+
     //==============================================================================
     /** Whether the page offers an interactive help tour. */
     virtual bool hasHelp();

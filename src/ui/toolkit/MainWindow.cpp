@@ -6,3 +6,11 @@ MainWindow::MainWindow (UiStyle& styleToUse)
 }
 
 MainWindow::~MainWindow() = default;
+
+MainWindow* MainWindow::findFor (juce::Component& component)
+{
+    if (auto* window = dynamic_cast<MainWindow*> (&component))
+        return window;
+
+    return component.findParentComponentOfClass<MainWindow>();
+}

@@ -39,6 +39,9 @@ public:
     /** The height of one layout row in pixels. */
     virtual int getRowHeight() const = 0;
 
+    /** The nearest main window among the component and its parents, or null. */
+    static MainWindow* findFor (juce::Component& component);
+
     //==============================================================================
     /** Shows the content in a box with the title and one button (a round close button in the top
         right corner when the text is "Close") over the shade, which closes the box on a click when

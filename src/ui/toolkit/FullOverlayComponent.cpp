@@ -1,0 +1,3 @@
+#include "ui/toolkit/FullOverlayComponent.h"
+
+FullOverlayComponent::~FullOverlayComponent() = default;

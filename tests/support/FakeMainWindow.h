@@ -1,0 +1,50 @@
+#pragma once
+
+// A main window of a given size and row height for tests of components that look for the window
+// that shows them (MainWindow::findFor): it shows nothing and records only how often a dialog was
+// closed and which help overlay it was handed.
+//
+// Message thread only.
+
+#include "ui/toolkit/MainWindow.h"
+
+#include <memory>
+
+namespace fixtures
+{
+class FakeMainWindow : public MainWindow
+{
+public:
+    FakeMainWindow (UiStyle& style, int width, int height, int rows)
+        : MainWindow (style),
+          rowHeight (rows)
+    {
+        setSize (width, height);
+    }
+
+    int getRowHeight() const override { return rowHeight; }
+    void showDialog (const juce::String&, std::unique_ptr<juce::Component>, const juce::String&, bool, juce::Colour,
+                     float) override
+    {
+    }
+    void showInfoBox (const juce::String&, const juce::String&) override {}
+    void showMessageBox (const juce::String&, const juce::String&, int, DialogListener2*) override {}
+    void closeDialog() override { ++closes; }
+    bool showPage (std::unique_ptr<CorvComponent>, bool) override { return false; }
+    void closePage (CorvComponent&) override {}
+    void showHelpOverlay (std::unique_ptr<CorvComponent> overlay) override
+    {
+        helpOverlay = std::move (overlay);
+
+        if (helpOverlay != nullptr)
+            addAndMakeVisible (*helpOverlay);
+    }
+    void closeSecondaryPage() override { helpOverlay.reset(); }
+    void refresh() override {}
+    void handleListSelection (CorvList&) override {}
+
+    int rowHeight;
+    int closes = 0;
+    std::unique_ptr<CorvComponent> helpOverlay;
+};
+} // namespace fixtures
