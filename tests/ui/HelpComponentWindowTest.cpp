@@ -10,17 +10,12 @@
 
 #include <gtest/gtest.h>
 
-class HelpComponentWindowTest : public fixtures::StyledDisplayTest
+class HelpComponentWindowTest : public fixtures::StyledXKeysTest
 {
 protected:
     void SetUp() override
     {
-        StyledDisplayTest::SetUp();
-
-        if (! IsSkipped() && ! fixtures::hasXdotool())
-            GTEST_SKIP() << "needs xdotool";
-
-        style.fillPalette();
+        StyledXKeysTest::SetUp();
         style.setUnitSize (26);
         main.addAndMakeVisible (owner);
         owner.setBounds (main.getLocalBounds());
