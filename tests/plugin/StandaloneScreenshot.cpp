@@ -3,14 +3,19 @@
 // the main window's pages:
 //  - panel: the control panel: the editor's ground is the window colour below the sections and
 //    its edges meet the wrapper's frame, the footer's strip runs along the top in its own grey,
-//    and the footer's "Interface" button looks as the program's button painted here with the same
-//    style and look and feel (colour and text in the archive's face), at its place on the unit grid;
+//    the footer's "Interface" button looks as the program's button painted here with the same
+//    style and look and feel (colour and text in the archive's face), at its place on the unit grid,
+//    and the panel shows four columns (the window colour in the gap after the first of four
+//    columns, not after the first of five);
+//  - setup: the control panel with the set-up column: the same ground and footer strip, five
+//    columns (the gap after the first of five, not after the first of four); the Interface button
+//    blinks, so its face is not compared;
 //  - terms: the terms page: the window colour above the page, the page's light ground, the
 //    agreement's text box on its white ground with text in it, and the accept button in the
 //    standard button colour with its light text, at the page's layout.
 // A command-line program for the plug-in checks; everything runs on its one thread.
 //
-// Usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height> [panel|terms]
+// Usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height> [panel|setup|terms]
 // Exit status 0 when the screenshot shows the styled editor, 1 when it does not, 2 on bad usage.
 
 #include "WindowCapture.h"
@@ -28,6 +33,7 @@ constexpr int gridStep = 17;          // sample spacing while looking for the ed
 constexpr float lightBrightness = 0.8f;
 constexpr double buttonTolerance = 0.03; // mean brightness difference over the Interface button
 constexpr float footerHeightInUnits = 1.3f;
+constexpr float patchTopInUnits = 1.4f;
 constexpr double footerButtonTopInUnits = 1.2; // above the footer's bottom
 constexpr int footerButtonsPerWidth = 12;
 constexpr int footerMarginsPerWidth = 3;
@@ -236,7 +242,7 @@ int checkTerms (const juce::Image& screenshot, int editorWidth, int editorHeight
     return failures;
 }
 
-int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
+int check (const juce::Image& screenshot, int editorWidth, int editorHeight, bool setupColumn)
 {
     int failures = 0;
     const auto expect = [&failures] (bool condition, const juce::String& what) {
@@ -333,6 +339,23 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
         expect (share < 0.5, juce::String ("the editor ends at its ") + e.edge + " edge");
     }
 
+    // Columns: the gap after the first column (s wide, beside the patch section, which starts
+    // int(1.4u) down) shows the window colour; the gap of the other layout does not.
+    const int s = u / gapsPerUnit;
+    const auto gapAfterFirstColumn = [&] (int columns) {
+        const int c = (editorWidth - (columns + 1) * s) / columns;
+        return juce::Rectangle<int> (s + c, page.getY() + (int) (patchTopInUnits * (float) u), s, u);
+    };
+    const int columns = setupColumn ? 5 : 4;
+    const int otherColumns = setupColumn ? 4 : 5;
+    expect (shareOf (screenshot, offset, gapAfterFirstColumn (columns), windowColour) == 1.0,
+            "the gap after the first of " + juce::String (columns) + " columns");
+    expect (shareOf (screenshot, offset, gapAfterFirstColumn (otherColumns), windowColour) < 0.5,
+            "no gap after the first of " + juce::String (otherColumns) + " columns");
+
+    if (setupColumn)
+        return failures;
+
     // The Interface button: the program's button colour and its text in the archive's face.
     const auto buttonText = countByBrightness (screenshot, offset, interfaceButton.reduced (2), lightBrightness, false);
     expect (buttonText > minimumButtonTextPixels,
@@ -350,11 +373,11 @@ int main (int argc, char** argv)
 {
     const juce::String mode (argc == 6 ? argv[5] : "panel");
 
-    if ((argc != 5 && argc != 6) || (mode != "panel" && mode != "terms"))
+    if ((argc != 5 && argc != 6) || (mode != "panel" && mode != "setup" && mode != "terms"))
     {
         std::cerr
             << "usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>"
-               " [panel|terms]\n";
+               " [panel|setup|terms]\n";
         return 2;
     }
 
@@ -387,5 +410,5 @@ int main (int argc, char** argv)
     if (mode == "terms")
         return checkTerms (*screenshot, editorWidth, editorHeight) == 0 ? 0 : 1;
 
-    return check (*screenshot, editorWidth, editorHeight) == 0 ? 0 : 1;
+    return check (*screenshot, editorWidth, editorHeight, mode == "setup") == 0 ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 # stores the accepted version in the settings file, logs "Show EULA" and "Close EULA", and the
 # editor then shows the control panel. Screenshots of the window (kept in the screenshot folder)
 # before and after the drag must show the panel styled from the resource archive: the window
-# colour as its ground and its title in the archive's "bebas" face; a second start opens on it. The wrapper's own widgets stay usable beside the
+# colour as its ground, the footer's strip, four columns, and the footer's Interface button as the
+# program paints it, its text in the archive's "bebas" face; a second start opens on it. The
+# wrapper's own widgets stay usable beside the
 # program's look and feel: "Options" is readable, a click on "Options" opens the wrapper's menu in
 # the program's look with its items and separators at the look's fixed heights, its first item
 # opens the settings dialog in JUCE's standard look with a readable "Mute audio input" switch, and
