@@ -82,6 +82,12 @@ public:
 
     void toggleSustainPedal() override { ++sustainToggles; }
     void sendNote (int note, juce::uint8 velocity) override { notes.emplace_back (note, (int) velocity); }
+    bool saveSettings() override
+    {
+        ++saves;
+        return true;
+    }
+
     juce::String getProgramVersion() override { return runningVersion; }
     juce::File getLogFile() override { return logFile; }
     void restorePresetPatches() override { ++presetRestores; }

@@ -45,6 +45,11 @@ void ControllerSession::sendNote (int note, juce::uint8 velocity)
     controller.sendNote (note, velocity);
 }
 
+bool ControllerSession::saveSettings()
+{
+    return controller.saveSettings();
+}
+
 juce::String ControllerSession::getProgramVersion()
 {
     return controller.getVersion();

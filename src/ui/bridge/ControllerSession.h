@@ -26,6 +26,7 @@ public:
     bool acceptTerms() override;
     void toggleSustainPedal() override;
     void sendNote (int note, juce::uint8 velocity) override;
+    bool saveSettings() override;
     juce::String getProgramVersion() override;
     juce::File getLogFile() override;
     void restorePresetPatches() override;

@@ -73,6 +73,10 @@ public:
             engine's queue for its next block (CorvellaInterface::sendNote). */
         virtual void sendNote (int note, juce::uint8 velocity) = 0;
 
+        /** Writes the settings file now, so that a change the user made survives however the
+            program ends; false when it could not be written. */
+        virtual bool saveSettings() = 0;
+
         /** The running version's text ("1.2.1"). */
         virtual juce::String getProgramVersion() = 0;
 

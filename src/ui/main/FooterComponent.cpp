@@ -148,6 +148,7 @@ void FooterComponent::openHelpTour()
     main.getCloseButton().setVisible (true);
 
     context.getSettings().setValue (SettingsKeys::helpVisited, WindowSettings::helpTourOpened);
+    context.getSession().saveSettings();
 
     if (shownHelp != nullptr)
         shownHelp->grabKeyboardFocus();

@@ -143,6 +143,7 @@ void PreferencesComponent::sliderValueChanged (juce::Slider* slider)
     {
         const int rows = fontSizeSum - juce::roundToInt (slider->getValue());
         settings.setValue (SettingsKeys::numLines, rows);
+        context.getSession().saveSettings();
         main.setNumLayoutRows (rows);
         main.resized();
         main.refresh();
@@ -153,6 +154,7 @@ void PreferencesComponent::sliderValueChanged (juce::Slider* slider)
         const double contrast = slider->getValue() / contrastScale;
         getStyle().shade = (float) (1.0 - contrast);
         settings.setValue (SettingsKeys::contrast, contrast);
+        context.getSession().saveSettings();
         main.repaint();
     }
 }
@@ -167,6 +169,7 @@ void PreferencesComponent::listChanged (CorvList& list)
     {
         const bool several = id > (int) Visibility::oneAtATime;
         settings.setValue (SettingsKeys::pluginVisibility, id);
+        context.getSession().saveSettings();
         auto& modules = main.getOpenModules();
         modules.setSeveralVisible (several);
 
@@ -179,6 +182,7 @@ void PreferencesComponent::listChanged (CorvList& list)
     {
         getStyle().useBebasForLabels = id == (int) LabelStyle::modern;
         settings.setValue (SettingsKeys::labelStyle, id);
+        context.getSession().saveSettings();
 
         // The rebuild deletes this page and the list that is reporting: it waits for the next turn
         // of the message loop, when neither is running any more.

@@ -99,8 +99,10 @@ TEST_F (FooterComponentTest, HelpOpensTheTourWithTheSetUpColumnAndLeavesThePatch
     showPanel();
     fakes.controls.applyValue (2, 0.25);
     const auto before = fakes.controls.getValue (2);
+    const int savesBefore = fakes.session.saves;
 
     getFooter().buttonClicked (&getFooter().getHelpButton());
+    EXPECT_EQ (fakes.session.saves, savesBefore + 1) << "help-visited is saved at once";
 
     auto* tour = dynamic_cast<HelpComponent*> (window->getHelpOverlay());
     ASSERT_NE (tour, nullptr);

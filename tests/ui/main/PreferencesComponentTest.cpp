@@ -90,9 +90,11 @@ TEST_F (PreferencesComponentTest, TheFontSizeSliderShowsAndWritesTheRows)
     fakes.settings.removeValue ("numlines");
     auto& slider = openPreferences().getFontSizeSlider().getSlider();
     const auto rowsBefore = getPanel().getSection (PanelSection::patchManager)->getHeight();
+    const int savesBefore = fakes.session.saves;
     slider.setValue (20.0, juce::sendNotificationSync);
 
     EXPECT_EQ (fakes.settings.getValue ("numlines"), "30");
+    EXPECT_EQ (fakes.session.saves, savesBefore + 1) << "saved at once";
     EXPECT_EQ (window->getNumLayoutRows(), 30);
     EXPECT_EQ (window->getRowHeight(), 667 / 30);
     EXPECT_LT (getPanel().getSection (PanelSection::patchManager)->getHeight(), rowsBefore) << "the rows shrink";
