@@ -8,6 +8,9 @@
 //
 // Message thread only.
 
+/** How many units thick the header bar of every section of the panel, and of its dialogs, is. */
+inline constexpr float sectionHeaderFactor = 0.75f;
+
 class ControlPanelSection
 {
 public:

@@ -11,7 +11,6 @@ constexpr int buttonsPerWidth = 12;
 constexpr int marginsPerWidth = 3;
 constexpr double buttonTopFromBottomInUnits = 1.2;
 constexpr float updateButtonWidthFactor = 1.5f;
-constexpr float footerHeaderFactor = 0.75f;
 
 const juce::String updateAvailableText { "Update available!" };
 const juce::String checkForUpdateText { "Check for update" };
@@ -36,7 +35,7 @@ const juce::Colour FooterComponent::groundColour { 0xff303030 };
 
 FooterComponent::FooterComponent (MainComponent& mainToUse, const UiContext& contextToUse)
     : SectionComponent (mainToUse.getStyle(), mainToUse.getStyle().palette[(size_t) UiStyle::baseColourIndex], {},
-                        juce::Colours::transparentBlack, footerHeaderFactor),
+                        juce::Colours::transparentBlack, sectionHeaderFactor),
       main (mainToUse),
       context (contextToUse)
 {

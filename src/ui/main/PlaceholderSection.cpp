@@ -2,7 +2,7 @@
 
 PlaceholderSection::PlaceholderSection (UiStyle& styleToUse, const Look& look)
     : SectionComponent (styleToUse, styleToUse.palette[(size_t) look.headerPaletteIndex], look.title, look.ground,
-                        headerFactor),
+                        sectionHeaderFactor),
       rows (look.rows),
       helpPages (look.helpPages)
 {

@@ -25,9 +25,6 @@ public:
         juce::Array<int> helpPages;
     };
 
-    /** The header bar is this many units thick, as every section of the panel. */
-    static constexpr float headerFactor = 0.75f;
-
     PlaceholderSection (UiStyle& style, const Look& look);
 
     int getNumRows() override { return rows; }

@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr float pageHeaderFactor = 0.75f;
 constexpr float dialogHeightFactor = 1.5f;
 constexpr double fontSizeMinimum = 20.0;
 constexpr double fontSizeMaximum = 25.0;
@@ -42,7 +41,7 @@ void showPreferences (MainComponent& main, const UiContext& context)
 
 PreferencesComponent::PreferencesComponent (MainComponent& mainToUse, const UiContext& contextToUse)
     : SectionComponent (mainToUse.getStyle(), mainToUse.getStyle().palette[(size_t) UiStyle::baseColourIndex], {},
-                        juce::Colours::transparentBlack, pageHeaderFactor),
+                        juce::Colours::transparentBlack, sectionHeaderFactor),
       main (mainToUse),
       context (contextToUse),
       styleLabel (addLabel ("Style", {})),

@@ -17,6 +17,7 @@
 // Message thread only.
 
 #include "ui/bridge/UiContext.h"
+#include "ui/main/ControlPanelSection.h"
 #include "ui/main/CorvSlider.h"
 #include "ui/toolkit/CorvList.h"
 #include "ui/toolkit/SectionComponent.h"
