@@ -1,20 +1,25 @@
 // Takes a screenshot of a window on the X display, writes it as a PNG file, and checks that the
 // window shows the plug-in's editor at the given size, styled from the resource archive, on one of
 // the main window's pages:
-//  - panel: the control panel's placeholder: the editor's ground is the window colour, its edges
-//    meet the wrapper's frame, and its title is set in the archive's "bebas" face rather than the
-//    system's sans-serif (the expected pictures are painted here with the same style, look and
-//    feel and panel as the plug-in's own, at the page's place below the window's top gap);
+//  - panel: the control panel: the editor's ground is the window colour below the sections and
+//    its edges meet the wrapper's frame, the footer's strip runs along the top in its own grey,
+//    the footer's "Interface" button looks as the program's button painted here with the same
+//    style and look and feel (colour and text in the archive's face), at its place on the unit grid,
+//    and the panel shows four columns (the window colour in the gap after the first of four
+//    columns, not after the first of five);
+//  - setup: the control panel with the set-up column: the same ground and footer strip, five
+//    columns (the gap after the first of five, not after the first of four); the Interface button
+//    blinks, so its face is not compared;
 //  - terms: the terms page: the window colour above the page, the page's light ground, the
 //    agreement's text box on its white ground with text in it, and the accept button in the
 //    standard button colour with its light text, at the page's layout.
 // A command-line program for the plug-in checks; everything runs on its one thread.
 //
-// Usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height> [panel|terms]
+// Usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height> [panel|setup|terms]
 // Exit status 0 when the screenshot shows the styled editor, 1 when it does not, 2 on bad usage.
 
 #include "WindowCapture.h"
-#include "ui/main/PlaceholderPanel.h"
+#include "ui/main/FooterComponent.h"
 #include "ui/toolkit/CorvButton.h"
 #include "ui/toolkit/CorvLookAndFeel.h"
 #include "ui/toolkit/UiStyle.h"
@@ -26,11 +31,14 @@ namespace
 constexpr int resizerCornerSize = 24; // the editor's corner resizer, left out of the checks
 constexpr int gridStep = 17;          // sample spacing while looking for the editor
 constexpr float lightBrightness = 0.8f;
-constexpr int minimumTitlePixels = 1000;
-constexpr double titleTolerance = 0.01; // mean brightness difference over the title area
-constexpr double otherFaceFactor = 5.0; // how much worse the system face must match
-constexpr int defaultRows = 25;         // the main window's rows without a setting
-constexpr int gapsPerUnit = 6;          // the page starts one gap (a sixth of a row) down
+constexpr double buttonTolerance = 0.03; // mean brightness difference over the Interface button
+constexpr float footerHeightInUnits = 1.3f;
+constexpr float patchTopInUnits = 1.4f;
+constexpr double footerButtonTopInUnits = 1.2; // above the footer's bottom
+constexpr int footerButtonsPerWidth = 12;
+constexpr int footerMarginsPerWidth = 3;
+constexpr int defaultRows = 25; // the main window's rows without a setting
+constexpr int gapsPerUnit = 6;  // the page starts one gap (a sixth of a row) down
 
 // The terms page's layout, in the page's pixels.
 constexpr float termsTextTopPerWidth = 0.175f;
@@ -110,28 +118,6 @@ double meanDifference (const juce::Image& screenshot, juce::Point<int> offset, c
                              - picture.getPixelAt (x, y).getBrightness());
 
     return sum / (double) area.getWidth() / (double) area.getHeight();
-}
-
-/** The placeholder's title drawn as outlines of another typeface, over the window ground, at its
-    place in an editor of the given size. */
-juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const PlaceholderPanel& placeholder, int editorWidth,
-                             int editorHeight)
-{
-    juce::Image image (juce::Image::RGB, editorWidth, editorHeight, true);
-    juce::Graphics g (image);
-    g.fillAll (windowColour);
-
-    const auto area = placeholder.getTitleArea().translated (0, placeholder.getY()).toFloat();
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
-                          PlaceholderPanel::getTitle(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                          juce::Justification::centred, 1, 1.0f);
-
-    juce::Path outlines;
-    glyphs.createPath (outlines);
-    g.setColour (lightTextColour);
-    g.fillPath (outlines);
-    return image;
 }
 
 /** The share of a line of screenshot pixels in the ground colour; -1 when the line lies
@@ -256,7 +242,7 @@ int checkTerms (const juce::Image& screenshot, int editorWidth, int editorHeight
     return failures;
 }
 
-int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
+int check (const juce::Image& screenshot, int editorWidth, int editorHeight, bool setupColumn)
 {
     int failures = 0;
     const auto expect = [&failures] (bool condition, const juce::String& what) {
@@ -277,44 +263,56 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     juce::Typeface::clearTypefaceCache();
 
-    juce::Image expected;
-    juce::Image inSystemFace;
-    juce::Rectangle<int> titleArea;
-    juce::String archiveFaceName;
+    // The panel's places in editor coordinates: the footer along the top of the page, its first
+    // button, the details area's empty ground in the lower part of the editor.
+    const auto page = pageArea (editorWidth, editorHeight);
+    const int u = editorHeight / defaultRows;
+    style.setUnitSize (u);
+    const int m = u / gapsPerUnit;
+    const int footerHeight = (int) (footerHeightInUnits * (float) u);
+    const int buttonWidth = (editorWidth - footerMarginsPerWidth * m) / footerButtonsPerWidth;
+    const juce::Rectangle<int> interfaceButton (
+        m, page.getY() + (int) ((double) footerHeight - footerButtonTopInUnits * (double) u), buttonWidth, u);
+    const juce::Rectangle<int> footerMiddle (editorWidth * 3 / 10, page.getY(), editorWidth * 4 / 10, footerHeight);
+    const juce::Rectangle<int> lowerGround (0, editorHeight * 6 / 10, editorWidth,
+                                            editorHeight - editorHeight * 6 / 10);
 
+    juce::Image expected (juce::Image::RGB, editorWidth, editorHeight, true);
     {
-        PlaceholderPanel placeholder (style);
-        placeholder.setBounds (pageArea (editorWidth, editorHeight));
-        expected = juce::Image (juce::Image::RGB, editorWidth, editorHeight, true);
-        {
-            juce::Graphics g (expected);
-            g.fillAll (windowColour);
-            g.drawImageAt (placeholder.createComponentSnapshot (placeholder.getLocalBounds()), 0, placeholder.getY());
-        }
-        titleArea = placeholder.getTitleArea().translated (0, placeholder.getY());
-        archiveFaceName = placeholder.getTitleFont().getTypefacePtr()->getName();
-        inSystemFace = titleInTypeface (juce::Font::getDefaultTypefaceForFont (juce::Font (10.0f)), placeholder,
-                                        editorWidth, editorHeight);
+        CorvButton button (style);
+        button.setButtonText ("Interface");
+        button.setSize (interfaceButton.getWidth(), interfaceButton.getHeight());
+
+        juce::Graphics g (expected);
+        g.fillAll (windowColour);
+        g.setColour (FooterComponent::groundColour);
+        g.fillRect (0, page.getY(), editorWidth, footerHeight);
+        g.drawImageAt (button.createComponentSnapshot (button.getLocalBounds()), interfaceButton.getX(),
+                       interfaceButton.getY());
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    expect (archiveFaceName == "bebas", "the expected title is set in the archive's bebas face");
 
     const auto offset = findEditor (screenshot, expected);
     std::cout << "editor found at " << offset.toString() << " in a " << screenshot.getWidth() << "x"
               << screenshot.getHeight() << " window\n";
 
-    // Ground: every pixel outside the title (and the corner resizer) in the window colour.
+    // Ground: the details area below the sections is empty, so the window colour shows (corner
+    // resizer aside).
     long wrongGround = 0;
 
-    for (int y = 0; y < editorHeight; ++y)
-        for (int x = 0; x < editorWidth; ++x)
-            if (! titleArea.contains (x, y) && ! isResizerCorner (x, y, editorWidth, editorHeight)
+    for (int y = lowerGround.getY(); y < lowerGround.getBottom(); ++y)
+        for (int x = lowerGround.getX(); x < lowerGround.getRight(); ++x)
+            if (! isResizerCorner (x, y, editorWidth, editorHeight)
                 && ! sameColour (screenshot.getPixelAt (offset.x + x, offset.y + y), windowColour))
                 ++wrongGround;
 
-    expect (wrongGround == 0, "the editor's ground is the window colour " + windowColour.toDisplayString (false) + " ("
-                                  + juce::String (wrongGround) + " other pixels)");
+    expect (wrongGround == 0, "the editor's ground below the sections is the window colour "
+                                  + windowColour.toDisplayString (false) + " (" + juce::String (wrongGround)
+                                  + " other pixels)");
+
+    expect (shareOf (screenshot, offset, footerMiddle, FooterComponent::groundColour) == 1.0,
+            "the footer's strip in " + FooterComponent::groundColour.toDisplayString (false));
 
     // Size: the ground ends at the editor's edges, where the wrapper's frame begins.
     const int span = editorHeight - resizerCornerSize - 1;
@@ -341,24 +339,31 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
         expect (share < 0.5, juce::String ("the editor ends at its ") + e.edge + " edge");
     }
 
-    // Title: light text in the archive's face, not in the system's.
-    int lightPixels = 0;
+    // Columns: the gap after the first column (s wide, beside the patch section, which starts
+    // int(1.4u) down) shows the window colour; the gap of the other layout does not.
+    const int s = u / gapsPerUnit;
+    const auto gapAfterFirstColumn = [&] (int columns) {
+        const int c = (editorWidth - (columns + 1) * s) / columns;
+        return juce::Rectangle<int> (s + c, page.getY() + (int) (patchTopInUnits * (float) u), s, u);
+    };
+    const int columns = setupColumn ? 5 : 4;
+    const int otherColumns = setupColumn ? 4 : 5;
+    expect (shareOf (screenshot, offset, gapAfterFirstColumn (columns), windowColour) == 1.0,
+            "the gap after the first of " + juce::String (columns) + " columns");
+    expect (shareOf (screenshot, offset, gapAfterFirstColumn (otherColumns), windowColour) < 0.5,
+            "no gap after the first of " + juce::String (otherColumns) + " columns");
 
-    for (int y = titleArea.getY(); y < titleArea.getBottom(); ++y)
-        for (int x = titleArea.getX(); x < titleArea.getRight(); ++x)
-            if (screenshot.getPixelAt (offset.x + x, offset.y + y).getBrightness() > lightBrightness)
-                ++lightPixels;
+    if (setupColumn)
+        return failures;
 
-    expect (lightPixels > minimumTitlePixels, "the title is drawn (" + juce::String (lightPixels) + " light pixels)");
+    // The Interface button: the program's button colour and its text in the archive's face.
+    const auto buttonText = countByBrightness (screenshot, offset, interfaceButton.reduced (2), lightBrightness, false);
+    expect (buttonText > minimumButtonTextPixels,
+            "the Interface button's text is drawn (" + juce::String (buttonText) + " light pixels)");
 
-    const auto differenceToArchiveFace = meanDifference (screenshot, offset, expected, titleArea);
-    const auto differenceToSystemFace = meanDifference (screenshot, offset, inSystemFace, titleArea);
-    std::cout << "title differs from the bebas rendering by " << differenceToArchiveFace << ", from the system face by "
-              << differenceToSystemFace << "\n";
-
-    expect (differenceToArchiveFace < titleTolerance, "the title matches the archive's bebas face");
-    expect (differenceToSystemFace > otherFaceFactor * differenceToArchiveFace,
-            "the title does not match the system's sans-serif face");
+    const auto difference = meanDifference (screenshot, offset, expected, interfaceButton);
+    std::cout << "the Interface button differs from the program's button by " << difference << "\n";
+    expect (difference < buttonTolerance, "the Interface button looks as the program's button");
 
     return failures;
 }
@@ -368,11 +373,11 @@ int main (int argc, char** argv)
 {
     const juce::String mode (argc == 6 ? argv[5] : "panel");
 
-    if ((argc != 5 && argc != 6) || (mode != "panel" && mode != "terms"))
+    if ((argc != 5 && argc != 6) || (mode != "panel" && mode != "setup" && mode != "terms"))
     {
         std::cerr
             << "usage: pelvanore_standalone_screenshot <window id> <screenshot.png> <editor width> <editor height>"
-               " [panel|terms]\n";
+               " [panel|setup|terms]\n";
         return 2;
     }
 
@@ -405,5 +410,5 @@ int main (int argc, char** argv)
     if (mode == "terms")
         return checkTerms (*screenshot, editorWidth, editorHeight) == 0 ? 0 : 1;
 
-    return check (*screenshot, editorWidth, editorHeight) == 0 ? 0 : 1;
+    return check (*screenshot, editorWidth, editorHeight, mode == "setup") == 0 ? 0 : 1;
 }

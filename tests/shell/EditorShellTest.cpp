@@ -1,12 +1,15 @@
 // The editor shell on a real display: the processor opens it at 1000 x 667 with the aspect ratio
 // held at 1.5, its look and feel becomes the default with the program's colours and drawables,
 // and its main window shows the terms page until they are accepted, then the control panel, painted
-// in the style's ground colour and title face.
+// in the style's ground colour, with pages' titles in the style's title face. The footer's help
+// tour leaves the current patch and its unsaved changes alone.
 
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/MCPlugin.h"
+#include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/EULAComponent.h"
-#include "ui/main/PlaceholderPanel.h"
+#include "ui/main/FooterComponent.h"
+#include "ui/main/MainComponent.h"
 
 #include "support/GuiEnvironment.h"
 #include "support/MessagePump.h"
@@ -16,6 +19,35 @@
 
 namespace
 {
+/** A page with nothing but the product's name in the style's title face over the window ground,
+    filling it a fifth of the page high. */
+class TitlePage : public CorvComponent
+{
+public:
+    explicit TitlePage (UiStyle& styleToUse)
+        : CorvComponent (styleToUse)
+    {
+        setOpaque (true);
+    }
+
+    static juce::String getTitle() { return PELVANORE_PRODUCT_NAME; }
+
+    juce::Font getTitleFont() const { return getStyle().bebas.withHeight ((float) getHeight() * 0.2f); }
+
+    juce::Rectangle<int> getTitleArea() const
+    {
+        return getLocalBounds().withSizeKeepingCentre (getWidth(), juce::roundToInt (getTitleFont().getHeight()));
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (windowColour);
+        g.setColour (lightTextColour);
+        g.setFont (getTitleFont());
+        g.drawText (getTitle(), getTitleArea(), juce::Justification::centred, false);
+    }
+};
+
 /** Mean absolute difference of the brightness of two images over an area, 0 to 1. */
 double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
@@ -30,7 +62,7 @@ double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
 
 /** The placeholder's title drawn as outlines of the given typeface, over the window ground, at the
     placeholder's place in the editor. */
-juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const PlaceholderPanel& placeholder,
+juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const TitlePage& placeholder,
                              juce::Rectangle<int> editorBounds)
 {
     juce::Image image (juce::Image::ARGB, editorBounds.getWidth(), editorBounds.getHeight(), true);
@@ -40,7 +72,7 @@ juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const PlaceholderPane
     const auto area = placeholder.getTitleArea().translated (0, placeholder.getY()).toFloat();
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
-                          PlaceholderPanel::getTitle(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          TitlePage::getTitle(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                           juce::Justification::centred, 1, 1.0f);
 
     juce::Path outlines;
@@ -222,7 +254,7 @@ TEST_F (EditorShell, ShowsTheTermsPageUntilTheyAreAcceptedThenThePanel)
     EXPECT_EQ (processor->getController()->getSettings()->getValue ("eula-plugin"), "1.2.1");
 
     main->timerCallback();
-    EXPECT_NE (dynamic_cast<PlaceholderPanel*> (main->getPage()), nullptr) << "the next tick builds the panel";
+    EXPECT_NE (dynamic_cast<AdvancedControlComponent*> (main->getPage()), nullptr) << "the next tick builds the panel";
 
     const auto log = processor->getController()->getLogFile().loadFileAsString();
     EXPECT_TRUE (log.contains ("Show EULA"));
@@ -235,12 +267,23 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
     auto editor = openEditor();
     editor->getMainComponent()->stopTimer();
     editor->getMainComponent()->timerCallback();
-    auto* placeholder = dynamic_cast<PlaceholderPanel*> (editor->getMainComponent()->getPage());
+    auto* main = editor->getMainComponent();
+    auto* panel = dynamic_cast<AdvancedControlComponent*> (main->getPage());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 4, 1000, 663));
+
+    const auto panelShot = editor->createComponentSnapshot (editor->getLocalBounds());
+    saveScreenshot (panelShot, "editor.png");
+    EXPECT_EQ (panelShot.getPixelAt (500, 20).getARGB(), FooterComponent::groundColour.getARGB()) << "the footer";
+    EXPECT_EQ (panelShot.getPixelAt (251, 200).getARGB(), windowColour.getARGB()) << "between the columns";
+
+    // A page's title, painted through the editor's look and feel.
+    ASSERT_TRUE (main->showPage (std::make_unique<TitlePage> (main->getStyle()), false));
+    auto* placeholder = dynamic_cast<TitlePage*> (main->getPage());
     ASSERT_NE (placeholder, nullptr);
-    EXPECT_EQ (placeholder->getBounds(), juce::Rectangle<int> (0, 4, 1000, 663));
 
     const auto screenshot = editor->createComponentSnapshot (editor->getLocalBounds());
-    saveScreenshot (screenshot, "editor.png");
+    saveScreenshot (screenshot, "editor-title-page.png");
 
     // Ground: the window colour everywhere outside the title, corner resizer aside.
     for (auto point : { juce::Point<int> (2, 2), juce::Point<int> (997, 2), juce::Point<int> (2, 664),
@@ -274,4 +317,35 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
 
     EXPECT_LT (inArchiveFace, 0.01);
     EXPECT_GT (inSystemFace, 5.0 * inArchiveFace);
+}
+
+TEST_F (EditorShell, TheHelpTourLeavesTheCurrentPatchAndItsChangesAlone)
+{
+    auto* controller = processor->getController();
+    controller->setEulaAccepted();
+    auto editor = openEditor();
+    auto* main = editor->getMainComponent();
+    main->stopTimer();
+    main->timerCallback();
+    auto* panel = dynamic_cast<AdvancedControlComponent*> (main->getPage());
+    ASSERT_NE (panel, nullptr);
+
+    juce::String error;
+    ASSERT_TRUE (controller->loadPatch ("Default", error)) << error;
+    const int gainControl = 2;
+    controller->applyControlValue (gainControl, 0.37);
+    const auto changed = controller->getControlValue (gainControl);
+    const auto logFile = controller->getLogFile();
+    const auto logBefore = logFile.loadFileAsString();
+    EXPECT_TRUE (logBefore.contains ("Load Patch:")) << "the log shows patch loads: " << logBefore;
+
+    auto& footer = dynamic_cast<FooterComponent&> (*panel->getSection (PanelSection::footer));
+    footer.buttonClicked (&footer.getHelpButton());
+    main->timerCallback();
+
+    ASSERT_NE (main->getHelpOverlay(), nullptr) << "the tour shows";
+    const auto logAfter = logFile.loadFileAsString().substring (logBefore.length());
+    EXPECT_FALSE (logAfter.contains ("Load Patch:")) << logAfter;
+    EXPECT_EQ (controller->getControlValue (gainControl), changed) << "the unsaved change survives";
+    EXPECT_EQ (controller->getSettings()->getValue ("help-visited"), "2");
 }

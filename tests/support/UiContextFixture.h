@@ -5,8 +5,9 @@
 // folder of their own, a control store over a patch tree of its own whose applier records what
 // it applies (no engine), a patch library over the user folder "Patches", MIDI learn over the same
 // tree, an empty module catalogue, a launcher that records and opens nothing, a session that
-// records its ticks, log lines, sustain-pedal toggles and notes and keeps the terms' acceptance in the
-// settings, and no display frame source.
+// records its ticks, log lines, sustain-pedal toggles, notes and restores of the first-run content,
+// keeps the terms' acceptance in the settings and its patch listeners for the test to tell, and no
+// display frame source.
 //
 // Message thread only (the test's thread).
 
@@ -81,12 +82,34 @@ public:
 
     void toggleSustainPedal() override { ++sustainToggles; }
     void sendNote (int note, juce::uint8 velocity) override { notes.emplace_back (note, (int) velocity); }
+    bool saveSettings() override
+    {
+        ++saves;
+        return true;
+    }
+
+    juce::String getProgramVersion() override { return runningVersion; }
+    juce::File getLogFile() override { return logFile; }
+    void restorePresetPatches() override { ++presetRestores; }
+    void restoreDefaultMidiMachines() override { ++midiMachineRestores; }
+    void addPatchListener (PatchListener* listener) override { patchListeners.add (listener); }
+    void removePatchListener (PatchListener* listener) override { patchListeners.remove (listener); }
+
+    /** What the controller does after a patch loads: tells the patch listeners. */
+    void reportPatchChange()
+    {
+        patchListeners.call ([] (PatchListener& listener) { listener.patchChanged(); });
+    }
 
     int updates = 0;
     int saves = 0;
     int sustainToggles = 0;
     std::vector<std::pair<int, int>> notes; // note and velocity, in order (velocity 0: note-off)
     juce::StringArray log;
+    juce::File logFile;
+    int presetRestores = 0;
+    int midiMachineRestores = 0;
+    juce::ListenerList<PatchListener> patchListeners;
 
 private:
     juce::PropertySet& settings;

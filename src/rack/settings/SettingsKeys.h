@@ -25,4 +25,6 @@ inline constexpr const char* numLines = "numlines";                 // rows of t
 inline constexpr const char* contrast = "contrast";                 // how little panels darken their colours
 inline constexpr const char* labelStyle = "style";                  // 1 "Modern" (bebas labels), 2 "Old School"
 inline constexpr const char* pluginVisibility = "pluginvisibility"; // 1 one module editor open at a time, 2 several
+inline constexpr const char* helpVisited = "help-visited";          // 2 once the help tour was opened from the footer
+inline constexpr const char* developer = "developer";               // text; anything but "0" shows developer tools
 } // namespace SettingsKeys

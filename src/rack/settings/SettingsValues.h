@@ -49,8 +49,12 @@ inline constexpr NumberSetting labelStyle { SettingsKeys::labelStyle, 1.0, 1.0, 
 /** 1: one module editor open at a time; 2: several. */
 inline constexpr NumberSetting pluginVisibility { SettingsKeys::pluginVisibility, 2.0, 1.0, 2.0, true };
 
-inline constexpr std::array<NumberSetting, 7> numberSettings { inputGain, midiInputChannel, record,          numLines,
-                                                               contrast,  labelStyle,       pluginVisibility };
+/** 0 or 1 while the user has not opened the help tour from the footer; 2 once they have. */
+inline constexpr NumberSetting helpVisited { SettingsKeys::helpVisited, 0.0, 0.0, 2.0, true };
+
+inline constexpr std::array<NumberSetting, 8> numberSettings { inputGain,        midiInputChannel, record,
+                                                               numLines,         contrast,         labelStyle,
+                                                               pluginVisibility, helpVisited };
 
 /** The number a stored text stands for when it is a valid value of the setting. */
 std::optional<double> parse (const NumberSetting& setting, const juce::String& text);

@@ -5,6 +5,12 @@
 ControllerSession::ControllerSession (CorvellaInterface& controllerToUse)
     : controller (controllerToUse)
 {
+    controller.addObserver (this);
+}
+
+ControllerSession::~ControllerSession()
+{
+    controller.removeObserver (this);
 }
 
 void ControllerSession::update()
@@ -37,4 +43,47 @@ void ControllerSession::toggleSustainPedal()
 void ControllerSession::sendNote (int note, juce::uint8 velocity)
 {
     controller.sendNote (note, velocity);
+}
+
+bool ControllerSession::saveSettings()
+{
+    return controller.saveSettings();
+}
+
+juce::String ControllerSession::getProgramVersion()
+{
+    return controller.getVersion();
+}
+
+juce::File ControllerSession::getLogFile()
+{
+    return controller.getLogFile();
+}
+
+void ControllerSession::restorePresetPatches()
+{
+    controller.createPresetPatches();
+}
+
+void ControllerSession::restoreDefaultMidiMachines()
+{
+    controller.createDefaultMidiMachines (true);
+    auto& list = controller.getCatalogue().getList (ModuleCatalogue::List::midiMachines);
+    list.clear();
+    controller.rebuildMidiMachineList (list);
+}
+
+void ControllerSession::addPatchListener (PatchListener* listener)
+{
+    patchListeners.add (listener);
+}
+
+void ControllerSession::removePatchListener (PatchListener* listener)
+{
+    patchListeners.remove (listener);
+}
+
+void ControllerSession::patchChanged()
+{
+    patchListeners.call ([] (PatchListener& listener) { listener.patchChanged(); });
 }

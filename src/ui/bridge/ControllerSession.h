@@ -1,17 +1,24 @@
 #pragma once
 
 // The main window's session (UiContext::Session) over the controller of one plug-in instance: the
-// controller's tick and log, its terms-of-use setting with an immediate save, and the engine's
-// sustain pedal and note queue. Made by UiContext::fromController(); the controller must outlive it.
+// controller's tick, log and version, its terms-of-use setting with an immediate save, the engine's
+// sustain pedal and note queue, the first-run content written again on request, and the
+// controller's patch changes passed on to the session's patch listeners (the session is one of the
+// controller's observers while it lives). Made by UiContext::fromController(); the controller must
+// outlive it.
 //
 // Message thread only.
 
 #include "ui/bridge/UiContext.h"
 
-class ControllerSession : public UiContext::Session
+#include "engine/CorvellaInterface.h"
+
+class ControllerSession : public UiContext::Session,
+                          private CorvellaInterfaceObserver
 {
 public:
     explicit ControllerSession (CorvellaInterface& controllerToUse);
+    ~ControllerSession() override;
 
     void update() override;
     void writeLog (const juce::String& line) override;
@@ -19,7 +26,17 @@ public:
     bool acceptTerms() override;
     void toggleSustainPedal() override;
     void sendNote (int note, juce::uint8 velocity) override;
+    bool saveSettings() override;
+    juce::String getProgramVersion() override;
+    juce::File getLogFile() override;
+    void restorePresetPatches() override;
+    void restoreDefaultMidiMachines() override;
+    void addPatchListener (PatchListener* listener) override;
+    void removePatchListener (PatchListener* listener) override;
 
 private:
+    void patchChanged() override;
+
     CorvellaInterface& controller;
+    juce::ListenerList<PatchListener> patchListeners;
 };

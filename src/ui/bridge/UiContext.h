@@ -72,6 +72,36 @@ public:
         /** Queues a note-on (velocity above 0) or note-off (velocity 0) on channel 1 into the
             engine's queue for its next block (CorvellaInterface::sendNote). */
         virtual void sendNote (int note, juce::uint8 velocity) = 0;
+
+        /** Writes the settings file now, so that a change the user made survives however the
+            program ends; false when it could not be written. */
+        virtual bool saveSettings() = 0;
+
+        /** The running version's text ("1.2.1"). */
+        virtual juce::String getProgramVersion() = 0;
+
+        /** The program's log file (it may not exist yet). */
+        virtual juce::File getLogFile() = 0;
+
+        /** Writes the edition's preset patches into the patches folder again, replacing files of
+            the same names; other patches are untouched. */
+        virtual void restorePresetPatches() = 0;
+
+        /** Writes the default MIDI machine scripts again, replacing files of the same names, and
+            refills the catalogue's MIDI machine list. */
+        virtual void restoreDefaultMidiMachines() = 0;
+
+        /** Told when the current patch or its contents changed. */
+        class PatchListener
+        {
+        public:
+            virtual ~PatchListener() = default;
+            virtual void patchChanged() = 0;
+        };
+
+        /** Once removePatchListener() has returned, the listener is not called any more. */
+        virtual void addPatchListener (PatchListener* listener) = 0;
+        virtual void removePatchListener (PatchListener* listener) = 0;
     };
 
     /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages

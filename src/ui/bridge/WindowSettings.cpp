@@ -25,5 +25,7 @@ WindowSettings WindowSettings::read (const juce::PropertySet& settings, juce::St
     values.bebasLabels = (int) readChecked (settings, SettingsValues::labelStyle, problems) != oldSchoolStyle;
     values.severalModulesVisible =
         (int) readChecked (settings, SettingsValues::pluginVisibility, problems) > oneModuleAtATime;
+    values.helpVisited = (int) readChecked (settings, SettingsValues::helpVisited, problems);
+    values.developer = settings.getValue (SettingsKeys::developer, developerOff) != developerOff;
     return values;
 }

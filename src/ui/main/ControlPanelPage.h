@@ -2,14 +2,17 @@
 
 // The control panel as the main window sees it: the page the window builds on its tick whenever it
 // has none, and refreshes after changes that other sections must show. makeControlPanel() is the
-// one place that decides which panel that is; until the real panel exists it is PlaceholderPanel.
+// one place that decides which panel that is: the AdvancedControlComponent of the program's
+// section table.
 //
 // Message thread only.
 
 #include "ui/bridge/UiContext.h"
-#include "ui/toolkit/MainWindow.h"
+#include "ui/toolkit/CorvComponent.h"
 
 #include <memory>
+
+class MainComponent;
 
 class ControlPanelPage : public CorvComponent
 {
@@ -25,4 +28,4 @@ public:
 };
 
 /** The control panel for the main window, built from the window's context. */
-std::unique_ptr<ControlPanelPage> makeControlPanel (MainWindow& mainWindow, const UiContext& context);
+std::unique_ptr<ControlPanelPage> makeControlPanel (MainComponent& mainWindow, const UiContext& context);

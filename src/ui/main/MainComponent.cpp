@@ -71,6 +71,11 @@ void MainComponent::readSettings()
     getOpenModules().setSeveralVisible (settings.severalModulesVisible);
 }
 
+void MainComponent::setNumLayoutRows (int rows)
+{
+    numRows = juce::jlimit ((int) SettingsValues::numLines.minimum, (int) SettingsValues::numLines.maximum, rows);
+}
+
 //==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {

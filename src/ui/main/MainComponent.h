@@ -95,6 +95,13 @@ public:
     CorvShadeComponent& getShade() noexcept { return shade; }
     CorvComponent::CloseButton& getCloseButton() noexcept { return closeButton; }
     int getNumLayoutRows() const noexcept { return numRows; }
+
+    /** The rows the window height is divided into from the next layout on (the preferences' font
+        size); kept within the setting's range. */
+    void setNumLayoutRows (int rows);
+
+    /** The context the window and its pages were made from. */
+    const UiContext& getContext() const noexcept { return context; }
     const std::vector<PageRecord>& getPageRecords() const noexcept { return pages; }
 
     /** The update check's results: what the checker posted, and whether a check failed. */

@@ -30,6 +30,8 @@ TEST (SettingsValues, OnlyAPlainNumberInsideTheRangeCounts)
         { SettingsValues::inputGain, ".", 1.0, true },         { SettingsValues::midiInputChannel, "16", 16.0, false },
         { SettingsValues::midiInputChannel, "17", 0.0, true }, { SettingsValues::midiInputChannel, "2.5", 0.0, true },
         { SettingsValues::record, "1", 1.0, false },           { SettingsValues::record, "2", 0.0, true },
+        { SettingsValues::helpVisited, "2", 2.0, false },      { SettingsValues::helpVisited, "3", 0.0, true },
+        { SettingsValues::helpVisited, "1.5", 0.0, true },     { SettingsValues::helpVisited, "-1", 0.0, true },
     };
 
     for (const auto& c : cases)

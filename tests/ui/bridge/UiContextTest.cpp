@@ -98,3 +98,49 @@ TEST_F (UiContextControllerTest, TheSessionRecordsTheTermsAndQueuesTheSustainPed
     session.writeLog ("Show EULA");
     EXPECT_TRUE (controller.getLogFile().loadFileAsString().contains ("Show EULA"));
 }
+
+TEST_F (UiContextControllerTest, TheSessionPassesPatchChangesOnAndRewritesTheFirstRunContent)
+{
+    CorvellaInterface controller (&style, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+    auto context = UiContext::fromController (controller);
+    auto& session = context.getSession();
+
+    struct CountingListener : UiContext::Session::PatchListener
+    {
+        void patchChanged() override { ++changes; }
+        int changes = 0;
+    } listener;
+
+    session.addPatchListener (&listener);
+    juce::String error;
+    ASSERT_TRUE (controller.loadPatch ("Default", error)) << error;
+    EXPECT_EQ (listener.changes, 1);
+
+    session.removePatchListener (&listener);
+    ASSERT_TRUE (controller.loadPatch ("Default", error)) << error;
+    EXPECT_EQ (listener.changes, 1) << "a listener gone hears nothing";
+
+    EXPECT_EQ (session.getProgramVersion(), "1.2.1");
+    EXPECT_EQ (session.getLogFile(), controller.getLogFile());
+
+    // A preset patch edited by the user is written again; the MIDI machine list is refilled.
+    session.restorePresetPatches();
+    juce::File preset;
+
+    for (const auto& name : controller.getPatchFiles (true))
+        if (controller.getPatchFile (name).existsAsFile())
+            preset = controller.getPatchFile (name);
+
+    ASSERT_TRUE (preset.existsAsFile());
+    const auto shipped = preset.loadFileAsString();
+    ASSERT_TRUE (preset.replaceWithText ("edited"));
+    session.restorePresetPatches();
+    EXPECT_EQ (preset.loadFileAsString(), shipped);
+
+    auto& machines = controller.getCatalogue().getList (ModuleCatalogue::List::midiMachines);
+    session.restoreDefaultMidiMachines();
+    EXPECT_GT (machines.getNumTypes(), 0);
+    const auto count = machines.getNumTypes();
+    session.restoreDefaultMidiMachines();
+    EXPECT_EQ (machines.getNumTypes(), count) << "refilled, not added to";
+}

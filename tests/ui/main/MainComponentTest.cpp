@@ -5,8 +5,9 @@
 #include "ui/main/MainComponent.h"
 
 #include "support/UiContextFixture.h"
+#include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/EULAComponent.h"
-#include "ui/main/PlaceholderPanel.h"
+#include "ui/main/PlaceholderSection.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,8 @@ TEST_F (MainComponentTest, LaysItsPageAndCloseButtonOutOnTheRowsOfTheNumlinesSet
     auto window = makeWindowWithPanel();
     const auto picture = fixtures::snapshot (*window, "main-window-panel");
     EXPECT_TRUE (fixtures::areaIs (picture, { 0, 0, 1000, 4 }, juce::Colour (0xff202020))) << "the window's ground";
-    EXPECT_TRUE (fixtures::areaIs (picture, { 0, 4, 1000, 100 }, juce::Colour (0xff202020))) << "the panel's";
+    EXPECT_TRUE (fixtures::areaIs (picture, { 249, 130, 4, 100 }, juce::Colour (0xff202020)))
+        << "between the panel's columns";
 }
 
 TEST_F (MainComponentTest, ReadsContrastStyleAndModuleVisibilityThroughTheirRanges)
@@ -187,7 +189,7 @@ TEST_F (MainComponentTest, ADialogWithoutASizeOfItsOwnIsHalfTheWindowOverTheShad
     const auto picture = fixtures::snapshot (*window, "main-window-dialog");
     const auto shaded = juce::Colour (0xff202020).overlaidWith (juce::Colours::black.withAlpha (0.6f));
     EXPECT_EQ (juce::Colours::black.withAlpha (0.6f).getAlpha(), 153);
-    EXPECT_TRUE (fixtures::areaIs (picture, { 10, 100, 200, 100 }, shaded, 1)) << "the shade over the panel";
+    EXPECT_TRUE (fixtures::areaIs (picture, { 10, 340, 230, 14 }, shaded, 1)) << "the shade over the panel";
     EXPECT_TRUE (fixtures::areaIs (picture, { 300, 280, 400, 150 }, panelColour)) << "the dialog's ground";
 
     window->closeDialog();
@@ -288,8 +290,10 @@ TEST_F (MainComponentTest, KeysCloseBoxesAndTheHelpOverlayToggleTheSustainPedalA
     }
 
     auto window = makeWindowWithPanel();
-    auto* panel = dynamic_cast<PlaceholderPanel*> (window->getPage());
-    ASSERT_NE (panel, nullptr);
+    auto* advanced = dynamic_cast<AdvancedControlComponent*> (window->getPage());
+    ASSERT_NE (advanced, nullptr);
+    auto* panel = dynamic_cast<PlaceholderSection*> (advanced->getSection (PanelSection::midiRouting));
+    ASSERT_NE (panel, nullptr) << "a section the panel refreshes";
     auto& modules = window->getOpenModules();
 
     EXPECT_TRUE (window->keyPressed (key (juce::KeyPress::returnKey), window.get()));

@@ -1,0 +1,102 @@
+#include "ui/main/ControlPanelSections.h"
+
+#include "ui/main/FooterComponent.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/PlaceholderSection.h"
+
+namespace
+{
+const juce::Colour sideAreaGround { 0xff303030 };
+const juce::Colour blackGround { juce::Colours::black };
+const juce::Colour noGround { juce::Colours::transparentBlack };
+constexpr int patchPalette = UiStyle::markColourIndex;
+constexpr int plainPalette = UiStyle::baseColourIndex;
+
+/** A maker of a placeholder that looks as given; the look may depend on the edition. */
+auto placeholder (std::function<PlaceholderSection::Look (Edition)> look)
+{
+    return [look] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+        return std::make_unique<PlaceholderSection> (source.main.getStyle(), look (source.edition));
+    };
+}
+
+auto placeholder (PlaceholderSection::Look look)
+{
+    return placeholder ([look] (Edition) { return look; });
+}
+} // namespace
+
+juce::String getInstrumentName (Edition edition)
+{
+    return edition == Edition::guitar ? "Guitar" : "Bass";
+}
+
+juce::String getPanelSectionName (PanelSection section)
+{
+    switch (section)
+    {
+        case PanelSection::helpRack:
+            return "helpRack";
+        case PanelSection::topRight:
+            return "topRight";
+        case PanelSection::footer:
+            return "footer";
+        case PanelSection::pluginDetails:
+            return "pluginDetails";
+        case PanelSection::patchManager:
+            return "patchManager";
+        case PanelSection::pluginStatus:
+            return "pluginStatus";
+        case PanelSection::midiRouting:
+            return "midiRouting";
+        case PanelSection::ampOutput:
+            return "ampOutput";
+        case PanelSection::recognition:
+            return "recognition";
+        case PanelSection::midiVelocity:
+            return "midiVelocity";
+        case PanelSection::midiPitch:
+            return "midiPitch";
+        case PanelSection::midiMachines:
+            return "midiMachines";
+        case PanelSection::instrumentOutput:
+            return "instrumentOutput";
+        case PanelSection::masterOutput:
+            return "masterOutput";
+    }
+
+    return {};
+}
+
+std::vector<PanelSectionLine> makePanelSectionTable()
+{
+    // clang-format off
+    return {
+        { PanelSection::helpRack,         placeholder ({ {}, plainPalette, sideAreaGround, 2, {} }) },
+        { PanelSection::topRight,         placeholder ({ {}, plainPalette, sideAreaGround, 2, {} }) },
+        { PanelSection::footer,           [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<FooterComponent> (source.main, source.context);
+                                          } },
+        { PanelSection::pluginDetails,    placeholder ({ {}, plainPalette, noGround, 0, {} }) },
+        { PanelSection::patchManager,     placeholder ({ "Patch", patchPalette, blackGround, 2, { 37 } }) },
+        { PanelSection::pluginStatus,     placeholder ({ "Host Information", plainPalette, blackGround, 4, { 13 } }) },
+        { PanelSection::midiRouting,      placeholder ({ "MIDI Interface", plainPalette, blackGround, 5, { 53 } }) },
+        { PanelSection::ampOutput,        placeholder ([] (Edition edition) {
+                                              return PlaceholderSection::Look {
+                                                  getInstrumentName (edition), plainPalette,
+                                                  blackGround, 5, { 58 } };
+                                          }) },
+        { PanelSection::recognition,      placeholder ({ "Tracking", plainPalette, blackGround, 3, { 30 } }) },
+        { PanelSection::midiVelocity,     placeholder ({ "MIDI Velocity", plainPalette, blackGround, 3, { 48 } }) },
+        { PanelSection::midiPitch,        placeholder ([] (Edition edition) {
+                                              return PlaceholderSection::Look {
+                                                  "Articulation", plainPalette, blackGround, 3,
+                                                  edition == Edition::guitar ? juce::Array<int> { 42, 45, 46 }
+                                                                             : juce::Array<int> { 45, 46 } };
+                                          }) },
+        { PanelSection::midiMachines,     placeholder ({ "MIDI Machines", plainPalette, blackGround, 4, {} }) },
+        { PanelSection::instrumentOutput, placeholder ({ "Instrument", plainPalette, blackGround, 4, { 65 } }) },
+        { PanelSection::masterOutput,     placeholder ({ "Mixer", plainPalette, blackGround, 3, { 70 } }) },
+    };
+    // clang-format on
+}
