@@ -13,7 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libzita-convolver-dev libkissfft-dev
     libsodium-dev libssl-dev
-    clang-14 libfuzzer-14-dev
+    clang-14 lld-14 libfuzzer-14-dev
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
     libjack-jackd2-dev
     x42-plugins swh-lv2 dragonfly-reverb-lv2

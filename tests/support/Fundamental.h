@@ -39,6 +39,11 @@ inline Fundamental measureFundamental (const float* samples, int count, double r
     if (count < 4.0 * rate / expectedHz)
         return {};
 
+    // The Hann-windowed stretch, computed once for every frequency tried.
+    std::vector<double> windowed ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        windowed[(size_t) i] = (0.5 - 0.5 * std::cos (twoPi * (i + 0.5) / count)) * samples[i];
+
     const auto magnitudeAt = [&] (double hz) {
         // A rotating phasor instead of a sine and a cosine per sample.
         const double step = twoPi * hz / rate;
@@ -46,9 +51,8 @@ inline Fundamental measureFundamental (const float* samples, int count, double r
         double c = 1.0, s = 0.0, re = 0.0, im = 0.0;
         for (int i = 0; i < count; ++i)
         {
-            const double w = 0.5 - 0.5 * std::cos (twoPi * (i + 0.5) / count);
-            re += w * samples[i] * c;
-            im -= w * samples[i] * s;
+            re += windowed[(size_t) i] * c;
+            im -= windowed[(size_t) i] * s;
             const double nextC = c * stepCos - s * stepSin;
             s = s * stepCos + c * stepSin;
             c = nextC;
