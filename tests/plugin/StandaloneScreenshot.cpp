@@ -1,7 +1,8 @@
 // Takes a screenshot of a window on the X display, writes it as a PNG file, and checks that the
 // window shows the plug-in's editor at the given size, styled from the resource archive, on one of
 // the main window's pages:
-//  - panel: the control panel's placeholder: the editor's ground is the window colour, its edges
+//  - panel: the control panel's placeholder: the editor's ground (outside the rack row, whose
+//    module panels check_standalone_rack.sh checks) is the window colour, its edges
 //    meet the wrapper's frame, and its title is set in the archive's "bebas" face rather than the
 //    system's sans-serif (the expected pictures are painted here with the same style, look and
 //    feel and panel as the plug-in's own, at the page's place below the window's top gap);
@@ -280,6 +281,7 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
     juce::Image expected;
     juce::Image inSystemFace;
     juce::Rectangle<int> titleArea;
+    juce::Rectangle<int> rackArea;
     juce::String archiveFaceName;
 
     {
@@ -292,6 +294,7 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
             g.drawImageAt (placeholder.createComponentSnapshot (placeholder.getLocalBounds()), 0, placeholder.getY());
         }
         titleArea = placeholder.getTitleArea().translated (0, placeholder.getY());
+        rackArea = placeholder.getRackArea().translated (0, placeholder.getY());
         archiveFaceName = placeholder.getTitleFont().getTypefacePtr()->getName();
         inSystemFace = titleInTypeface (juce::Font::getDefaultTypefaceForFont (juce::Font (10.0f)), placeholder,
                                         editorWidth, editorHeight);
@@ -304,12 +307,14 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight)
     std::cout << "editor found at " << offset.toString() << " in a " << screenshot.getWidth() << "x"
               << screenshot.getHeight() << " window\n";
 
-    // Ground: every pixel outside the title (and the corner resizer) in the window colour.
+    // Ground: every pixel outside the title, the rack row (and the corner resizer) in the window
+    // colour.
     long wrongGround = 0;
 
     for (int y = 0; y < editorHeight; ++y)
         for (int x = 0; x < editorWidth; ++x)
-            if (! titleArea.contains (x, y) && ! isResizerCorner (x, y, editorWidth, editorHeight)
+            if (! titleArea.contains (x, y) && ! rackArea.contains (x, y)
+                && ! isResizerCorner (x, y, editorWidth, editorHeight)
                 && ! sameColour (screenshot.getPixelAt (offset.x + x, offset.y + y), windowColour))
                 ++wrongGround;
 

@@ -83,11 +83,11 @@ TEST_F (CorvComponentKnobAndRadioTest, RadioButtonsToggleWithinTheirGroupAndShow
     ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return second->getToggleState(); }));
     EXPECT_FALSE (first->getToggleState()) << "the group's other button goes off";
 
-    // What the user sees is the state: the marked colour on, the plain one off, never palette 9.
+    // What the user sees is the state: the marked colour on, the plain one off, never palette 9
+    // (once the click's flash of the pressed state is over, which a timer ends off screen).
+    first->setState (juce::Button::buttonNormal);
+    second->setState (juce::Button::buttonNormal);
     const auto picture = fixtures::snapshot (owner, "radio-buttons");
-    const auto on = picture.getPixelAt (170, 8);
-    const auto off = picture.getPixelAt (50, 8);
-    EXPECT_GT (on.getBlue(), on.getRed()) << "the marked entry is light blue: " << on.toDisplayString (true);
-    EXPECT_NEAR (off.getRed(), off.getBlue(), 8) << "the plain entry is grey: " << off.toDisplayString (true);
-    EXPECT_LT (on.getGreen(), on.getBlue() + 1) << "not the tenth entry's green";
+    EXPECT_TRUE (fixtures::areaIs (picture, { 126, 3, 20, 8 }, style.palette[7].darker (0.4f)));
+    EXPECT_TRUE (fixtures::areaIs (picture, { 6, 3, 20, 8 }, style.palette[1].darker (0.4f)));
 }

@@ -3,17 +3,48 @@
 namespace
 {
 constexpr float titleHeightPerPageHeight = 0.2f;
-}
+constexpr float rackTopPerPageHeight = 0.65f;
+} // namespace
 
-std::unique_ptr<ControlPanelPage> makeControlPanel (MainWindow& mainWindow, const UiContext&)
+std::unique_ptr<ControlPanelPage> makeControlPanel (MainWindow& mainWindow, const UiContext& context)
 {
-    return std::make_unique<PlaceholderPanel> (mainWindow.getStyle());
+    return std::make_unique<PlaceholderPanel> (mainWindow, context);
 }
 
 PlaceholderPanel::PlaceholderPanel (UiStyle& styleToUse)
     : ControlPanelPage (styleToUse)
 {
     setOpaque (true);
+}
+
+PlaceholderPanel::PlaceholderPanel (MainWindow& mainWindow, const UiContext& context)
+    : PlaceholderPanel (mainWindow.getStyle())
+{
+    rack = std::make_unique<PluginDetailsComponent> (mainWindow, context);
+    addAndMakeVisible (*rack);
+}
+
+PlaceholderPanel::~PlaceholderPanel()
+{
+    rack.reset();
+}
+
+juce::Rectangle<int> PlaceholderPanel::getRackArea() const
+{
+    const int top = (int) ((float) getHeight() * rackTopPerPageHeight);
+    return { 0, top, getWidth(), getHeight() - top };
+}
+
+void PlaceholderPanel::resized()
+{
+    if (rack != nullptr)
+        rack->setBounds (getRackArea());
+}
+
+void PlaceholderPanel::update()
+{
+    if (rack != nullptr)
+        rack->update();
 }
 
 juce::Font PlaceholderPanel::getTitleFont() const
@@ -34,7 +65,10 @@ void PlaceholderPanel::paint (juce::Graphics& g)
     g.drawText (getTitle(), getTitleArea(), juce::Justification::centred, false);
 }
 
-void PlaceholderPanel::refresh (bool)
+void PlaceholderPanel::refresh (bool rebuildModules)
 {
     ++refreshCount;
+
+    if (rack != nullptr)
+        rack->refresh (rebuildModules);
 }

@@ -1,0 +1,125 @@
+#include "ui/main/PluginDetailsModule.h"
+
+#include "model/SlotEditorWindow.h"
+#include "ui/editors/DescriptionEditor.h"
+#include "ui/editors/ModuleEditorFactory.h"
+#include "ui/toolkit/MainWindow.h"
+
+namespace
+{
+constexpr int lastMidiMachineSlot = 3;
+constexpr int lastInstrumentSlot = 6;
+constexpr int lastAmpSlot = 10;
+constexpr int lastMasterSlot = 13;
+
+VSTHostProcessor::Ptr moduleInSlot (UiContext& context, int slot)
+{
+    auto* holder = context.getRack().getSlot (slot);
+    return holder != nullptr ? holder->getInstance() : nullptr;
+}
+
+juce::String titleForSlot (UiContext& context, int slot)
+{
+    if (slot == UiContext::descriptionSlot)
+        return DescriptionEditor::editorName;
+
+    const auto module = moduleInSlot (context, slot);
+    return module != nullptr ? module->getName() : juce::String();
+}
+} // namespace
+
+int PluginDetailsModule::paletteIndexForSlot (int slot) noexcept
+{
+    if (slot < 0)
+        return UiStyle::baseColourIndex;
+    if (slot <= lastMidiMachineSlot)
+        return 2;
+    if (slot <= lastInstrumentSlot)
+        return 3;
+    if (slot <= lastAmpSlot)
+        return 4;
+    if (slot <= lastMasterSlot)
+        return 5;
+    if (slot == UiContext::descriptionSlot)
+        return UiStyle::markColourIndex;
+
+    return UiStyle::baseColourIndex;
+}
+
+juce::Colour PluginDetailsModule::headerColourForSlot (const UiStyle& style, int slot)
+{
+    return style.shaded (style.palette[(size_t) paletteIndexForSlot (slot)]);
+}
+
+PluginDetailsModule::PluginDetailsModule (UiContext& context, MainWindow& mainToUse, int slotToShow,
+                                          const EditorRegistry& table)
+    : SectionComponent (context.getStyle(), headerColourForSlot (context.getStyle(), slotToShow),
+                        titleForSlot (context, slotToShow), juce::Colours::black, ProcessorEditor::headerBandUnits),
+      main (mainToUse),
+      slot (slotToShow),
+      module (moduleInSlot (context, slotToShow))
+{
+    editor = makeModuleEditor (context, main, slot, table);
+
+    if (editor != nullptr)
+        addAndMakeVisible (*editor);
+}
+
+PluginDetailsModule::~PluginDetailsModule()
+{
+    editor.reset();
+}
+
+void PluginDetailsModule::paint (juce::Graphics& g)
+{
+    if (editor != nullptr && editor->getName() != getName())
+    {
+        setName (editor->getName());
+
+        if (auto* header = getHeader())
+            header->repaint();
+    }
+
+    SectionComponent::paint (g);
+}
+
+void PluginDetailsModule::resized()
+{
+    SectionComponent::resized();
+
+    if (editor == nullptr || getWidth() * getHeight() == 0)
+        return;
+
+    const bool wideEnough = (float) getWidth() > minEditorUnits * (float) getStyle().unitSize;
+    editor->setVisible (wideEnough);
+
+    if (wideEnough)
+        editor->setBounds (1, 1, getWidth() - 2, getHeight() - 2);
+}
+
+void PluginDetailsModule::headerClicked (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        return; // the slot's module list opens from the control panel's sections
+
+    auto& open = main.getOpenModules();
+    open.setSelectedSlot (slot);
+
+    if (open.areSeveralVisible())
+    {
+        open.setExpanded (slot, ! open.isExpanded (slot));
+    }
+    else
+    {
+        open.collapseAll();
+        open.setExpanded (slot, true);
+    }
+
+    main.refresh();
+}
+
+void PluginDetailsModule::update()
+{
+    if (editor != nullptr)
+        editor->update();
+}
