@@ -31,54 +31,8 @@ standardDialogGround=323e44  # JUCE's standard (dark) look: window ground
 [ -x "$screenshotTool" ] || { echo "no screenshot tool at $screenshotTool"; exit 1; }
 [ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
 
-# The Standalone keeps its settings in a home of its own.
-home="$(mktemp -d)"
-
-# A display of its own where Xvfb is at hand, so windows of tests running beside it cannot get in
-# the way; otherwise the test display.
-xvfbPid=""
-if command -v Xvfb >/dev/null 2>&1; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-    xvfbPid=$!
-    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.05; done
-    [ -s "$home/display" ] || { echo "Xvfb did not start"; kill "$xvfbPid" 2>/dev/null || true; exit 1; }
-    export DISPLAY=":$(head -n 1 "$home/display")"
-fi
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
-pid=""
-startStandalone() {
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
-    pid=$!
-}
-
-stopStandalone() {
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=""
-}
-
-stop() {
-    stopStandalone
-    [ -z "$xvfbPid" ] || { kill "$xvfbPid" 2>/dev/null || true; wait "$xvfbPid" 2>/dev/null || true; }
-    rm -rf "$home"
-}
-trap stop EXIT
-
-window=""
-awaitWindow() {
-    window=""
-    for _ in $(seq 150); do
-        window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "no window titled $title appeared"; exit 1; }
-    sleep 0.5
-}
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
 
 geometry() {
     xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }

@@ -33,55 +33,17 @@ openHeaderSample=$((panelTop + 17)) # the middle of an open panel's 36-high head
 [ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
 command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
 
-home="$(mktemp -d)"
-xvfbPid=""
-if command -v Xvfb >/dev/null 2>&1; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-    xvfbPid=$!
-    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.05; done
-    [ -s "$home/display" ] || { echo "Xvfb did not start"; kill "$xvfbPid" 2>/dev/null || true; exit 1; }
-    export DISPLAY=":$(head -n 1 "$home/display")"
-fi
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
 
-pid=""
-startStandalone() {
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
-    pid=$!
-}
-
-stopStandalone() {
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=""
-}
-
-stop() {
-    stopStandalone
-    [ -z "$xvfbPid" ] || { kill "$xvfbPid" 2>/dev/null || true; wait "$xvfbPid" 2>/dev/null || true; }
-    rm -rf "$home"
-}
-trap stop EXIT
-
-window=""
 x=0 y=0 border=0 editorTop=0
-awaitWindow() {
-    window=""
-    for _ in $(seq 150); do
-        window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "no window titled $title appeared"; exit 1; }
-    sleep 0.5
+# The window on screen and the editor in it: at the bottom of the window, centred between the
+# frame's sides.
+awaitEditor() {
+    awaitWindow
     local width height
     read -r x y width height < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF }
         /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-    # The editor sits at the bottom of the window, centred between the frame's sides.
     border=$(((width - editorWidth) / 2))
     editorTop=$((height - border - editorHeight))
 }
@@ -102,7 +64,7 @@ descriptionColour="$(shaded d9f0ff)"
 
 # First start: accept the terms; the preset patches are written.
 startStandalone
-awaitWindow
+awaitEditor
 clickAt "$acceptX" "$acceptY"
 pluginSettings="$home/.config/Pelvanore/$title.settings"
 for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
@@ -114,7 +76,7 @@ stopStandalone
 # Second start on the patch.
 sed -i 's|</PROPERTIES>|  <VALUE name="patch" val="Bassline Playalong"/>\n</PROPERTIES>|' "$pluginSettings"
 startStandalone
-awaitWindow
+awaitEditor
 sleep 2 # the program's start-up ticks restore the patch; the rack follows on the next tick
 
 "$windowCheck" colour "$window" "$screenshots/standalone-rack-closed.png" "$(windowX 18)" "$(windowY "$headerSample")" \
