@@ -1,6 +1,7 @@
 #include "ui/bridge/UiContext.h"
 
 #include "engine/CorvellaInterface.h"
+#include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
 #include "ui/bridge/ControllerRack.h"
 #include "ui/bridge/ControllerSession.h"
@@ -82,4 +83,10 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
 juce::File UiContext::getUserFolder (const juce::String& name) const
 {
     return userFolders ? userFolders (name) : juce::File();
+}
+
+VSTHostProcessor::Ptr UiContext::Rack::getModule (int slot)
+{
+    auto* holder = getSlot (slot);
+    return holder != nullptr ? holder->getInstance() : nullptr;
 }

@@ -15,6 +15,8 @@
 // Threads: message thread only, like every component; the collaborators' own headers say what they
 // allow elsewhere (ControlStore's normalised path is the host's, never a component's).
 
+#include "model/VSTHostProcessor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -86,6 +88,10 @@ public:
         /** The holder of the rack slot's module (0 to numRackSlots - 1); null for another number.
             The holder outlives every component made from the context. */
         virtual SlotEditorHolder* getSlot (int slot) = 0;
+
+        /** A counted reference to the module the slot holds now; null for an empty slot or a
+            number that names none. */
+        VSTHostProcessor::Ptr getModule (int slot);
 
         /** The current patch's description, as the user wrote it. */
         virtual juce::String getPatchDescription() = 0;

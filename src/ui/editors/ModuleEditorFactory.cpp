@@ -1,6 +1,5 @@
 #include "ui/editors/ModuleEditorFactory.h"
 
-#include "model/SlotEditorWindow.h"
 #include "ui/editors/DescriptionEditor.h"
 
 std::unique_ptr<ProcessorEditor> makeModuleEditor (UiContext& context, MainWindow& main, int slot,
@@ -9,12 +8,7 @@ std::unique_ptr<ProcessorEditor> makeModuleEditor (UiContext& context, MainWindo
     if (slot == UiContext::descriptionSlot)
         return std::make_unique<DescriptionEditor> (context, main);
 
-    auto* holder = context.getRack().getSlot (slot);
-
-    if (holder == nullptr)
-        return nullptr;
-
-    const auto module = holder->getInstance();
+    const auto module = context.getRack().getModule (slot);
 
     if (module == nullptr)
         return nullptr;

@@ -1,13 +1,10 @@
 #include "ui/editors/ScriptedMeterComponent.h"
 
-#include "model/SlotEditorWindow.h"
-
 ScriptedMeterComponent::ScriptedMeterComponent (UiContext& context, int slot, int parameterIndexToShow)
     : CorvMeterComponent (context.getStyle()),
+      processor (context.getRack().getModule (slot)),
       parameterIndex (parameterIndexToShow)
 {
-    if (auto* holder = context.getRack().getSlot (slot))
-        processor = holder->getInstance();
 }
 
 ScriptedMeterComponent::~ScriptedMeterComponent() = default;

@@ -1,6 +1,5 @@
 #include "ui/main/PluginDetailsComponent.h"
 
-#include "model/SlotEditorWindow.h"
 #include "ui/editors/ProcessorEditor.h"
 #include "ui/toolkit/MainWindow.h"
 
@@ -10,11 +9,6 @@ namespace
 constexpr int panelTopDivisor = 12;
 constexpr int panelBottomDivisor = 6;
 
-VSTHostProcessor::Ptr moduleHeldBy (UiContext& context, int slot)
-{
-    auto* holder = context.getRack().getSlot (slot);
-    return holder != nullptr ? holder->getInstance() : nullptr;
-}
 } // namespace
 
 PluginDetailsComponent::PluginDetailsComponent (MainWindow& mainToUse, const UiContext& contextToUse)
@@ -52,7 +46,7 @@ void PluginDetailsComponent::rebuildModules()
     {
         auto& place = modules[(size_t) slot];
 
-        if (slot == UiContext::descriptionSlot || moduleHeldBy (context, slot) != nullptr)
+        if (slot == UiContext::descriptionSlot || context.getRack().getModule (slot) != nullptr)
         {
             auto module = std::make_unique<Module> (context, main, slot);
             place = std::move (module);
@@ -72,7 +66,7 @@ bool PluginDetailsComponent::slotsChanged()
         if (slot == UiContext::descriptionSlot)
             continue;
 
-        const auto held = moduleHeldBy (context, slot);
+        const auto held = context.getRack().getModule (slot);
         const auto* shown = modules[(size_t) slot].get();
 
         if (held.get() != (shown != nullptr ? shown->getModule() : nullptr))

@@ -1,54 +1,25 @@
 #include "ui/main/PluginDetailsModule.h"
 
-#include "model/SlotEditorWindow.h"
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ModuleEditorFactory.h"
+#include "ui/toolkit/CorvSelectionSlider.h"
 #include "ui/toolkit/MainWindow.h"
 
 namespace
 {
-constexpr int lastMidiMachineSlot = 3;
-constexpr int lastInstrumentSlot = 6;
-constexpr int lastAmpSlot = 10;
-constexpr int lastMasterSlot = 13;
-
-VSTHostProcessor::Ptr moduleInSlot (UiContext& context, int slot)
-{
-    auto* holder = context.getRack().getSlot (slot);
-    return holder != nullptr ? holder->getInstance() : nullptr;
-}
-
 juce::String titleForSlot (UiContext& context, int slot)
 {
     if (slot == UiContext::descriptionSlot)
         return DescriptionEditor::editorName;
 
-    const auto module = moduleInSlot (context, slot);
+    const auto module = context.getRack().getModule (slot);
     return module != nullptr ? module->getName() : juce::String();
 }
 } // namespace
 
-int PluginDetailsModule::paletteIndexForSlot (int slot) noexcept
-{
-    if (slot < 0)
-        return UiStyle::baseColourIndex;
-    if (slot <= lastMidiMachineSlot)
-        return 2;
-    if (slot <= lastInstrumentSlot)
-        return 3;
-    if (slot <= lastAmpSlot)
-        return 4;
-    if (slot <= lastMasterSlot)
-        return 5;
-    if (slot == UiContext::descriptionSlot)
-        return UiStyle::markColourIndex;
-
-    return UiStyle::baseColourIndex;
-}
-
 juce::Colour PluginDetailsModule::headerColourForSlot (const UiStyle& style, int slot)
 {
-    return style.shaded (style.palette[(size_t) paletteIndexForSlot (slot)]);
+    return style.shaded (style.palette[(size_t) CorvSelectionSlider::groupPaletteIndex (slot)]);
 }
 
 PluginDetailsModule::PluginDetailsModule (UiContext& context, MainWindow& mainToUse, int slotToShow,
@@ -57,7 +28,7 @@ PluginDetailsModule::PluginDetailsModule (UiContext& context, MainWindow& mainTo
                         titleForSlot (context, slotToShow), juce::Colours::black, ProcessorEditor::headerBandUnits),
       main (mainToUse),
       slot (slotToShow),
-      module (moduleInSlot (context, slotToShow))
+      module (context.getRack().getModule (slotToShow))
 {
     editor = makeModuleEditor (context, main, slot, table);
 

@@ -32,13 +32,10 @@ public:
     /** A panel this many units wide or narrower hides its editor. */
     static constexpr float minEditorUnits = 2.5f;
 
-    /** The palette entry of the slot's group: 2 for the MIDI machines (slots 0-3), 3 for the tool,
-        instrument and instrument effect (4-6), 4 for the stomp effect, amp, amp effect and amp
-        cabinet (7-10), 5 for the master effect, reverb cabinet and reverb (11-13), 7 for the
-        description (14), 1 for any other number. */
-    static int paletteIndexForSlot (int slot) noexcept;
-
-    /** The header colour of the slot: its group's palette colour, shaded by the style. */
+    /** The header colour of the slot: its group's palette colour (the selector popup's,
+        CorvSelectionSlider::groupPaletteIndex(): the MIDI machines 2, the tool, instrument and
+        instrument effect 3, the stomp effect to the amp cabinet 4, the master effect to the reverb
+        5, the description 7, any other number 1), shaded by the style. */
     static juce::Colour headerColourForSlot (const UiStyle& style, int slot);
 
     /** The context and the main window must outlive the panel; the editor comes from the table. */
