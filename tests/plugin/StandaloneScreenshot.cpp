@@ -264,7 +264,9 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight, boo
     juce::Typeface::clearTypefaceCache();
 
     // The panel's places in editor coordinates: the footer along the top of the page, its first
-    // button, the details area's empty ground in the lower part of the editor.
+    // button, and the details area's empty ground in the lower part of the editor: its right end,
+    // which the rack row's module panels (laid out from the left, checked by
+    // check_standalone_rack.sh) leave to the window colour.
     const auto page = pageArea (editorWidth, editorHeight);
     const int u = editorHeight / defaultRows;
     style.setUnitSize (u);
@@ -274,7 +276,7 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight, boo
     const juce::Rectangle<int> interfaceButton (
         m, page.getY() + (int) ((double) footerHeight - footerButtonTopInUnits * (double) u), buttonWidth, u);
     const juce::Rectangle<int> footerMiddle (editorWidth * 3 / 10, page.getY(), editorWidth * 4 / 10, footerHeight);
-    const juce::Rectangle<int> lowerGround (0, editorHeight * 6 / 10, editorWidth,
+    const juce::Rectangle<int> lowerGround (editorWidth * 7 / 10, editorHeight * 6 / 10, editorWidth * 3 / 10,
                                             editorHeight - editorHeight * 6 / 10);
 
     juce::Image expected (juce::Image::RGB, editorWidth, editorHeight, true);
@@ -297,8 +299,8 @@ int check (const juce::Image& screenshot, int editorWidth, int editorHeight, boo
     std::cout << "editor found at " << offset.toString() << " in a " << screenshot.getWidth() << "x"
               << screenshot.getHeight() << " window\n";
 
-    // Ground: the details area below the sections is empty, so the window colour shows (corner
-    // resizer aside).
+    // Ground: the details area's right end below the sections is empty, so the window colour shows
+    // (corner resizer aside).
     long wrongGround = 0;
 
     for (int y = lowerGround.getY(); y < lowerGround.getBottom(); ++y)

@@ -2,13 +2,16 @@
 // area of a window holds text that can be read against its ground (the wrapper's "Options" and
 // "Settings..." buttons), whether a popup menu measures its items and separators by the look and
 // feel's fixed heights, and which colour a window's ground is (the settings dialog in JUCE's
-// standard look). Each check writes the window's screenshot as a PNG file first. A command-line
+// standard look), whether a pixel has a colour (the rack's module headers) and where along a row a
+// colour first appears (a header to click). Each check writes the window's screenshot as a PNG file first. A command-line
 // program; everything runs on its one thread.
 //
 // Usage:
 //   pelvanore_window_check readable <window id> <screenshot.png> <x> <y> <width> <height>
 //   pelvanore_window_check menu <window id> <screenshot.png> <layout: "i" per item, "-" per separator>
 //   pelvanore_window_check ground <window id> <screenshot.png> <RRGGBB>
+//   pelvanore_window_check colour <window id> <screenshot.png> <x> <y> <RRGGBB> <tolerance>
+//   pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance> (prints the x)
 // Exit status 0 when the check passes, 1 when it fails, 2 on bad usage.
 
 #include "WindowCapture.h"
@@ -114,18 +117,66 @@ int checkMenu (const juce::Image& picture, const juce::String& layout)
 }
 } // namespace
 
+/** Each channel within the tolerance. */
+bool near (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+juce::Colour parseColour (const juce::String& hex)
+{
+    return juce::Colour (0xff000000 | (juce::uint32) hex.getHexValue32());
+}
+
+int checkColour (const juce::Image& picture, juce::Point<int> position, juce::Colour expected, int tolerance)
+{
+    if (! picture.getBounds().contains (position))
+    {
+        std::cout << "FAILED: " << position.toString() << " lies outside the window\n";
+        return 1;
+    }
+
+    const auto actual = picture.getPixelAt (position.x, position.y);
+    const bool ok = near (actual, expected, tolerance);
+    std::cout << (ok ? "ok: " : "FAILED: ") << "the pixel at " << position.toString() << " is "
+              << actual.toDisplayString (false)
+              << (ok ? ", near " : ", not within " + juce::String (tolerance) + " of ")
+              << expected.toDisplayString (false) << "\n";
+    return ok ? 0 : 1;
+}
+
+int locateColour (const juce::Image& picture, int y, juce::Colour expected, int tolerance)
+{
+    for (int x = 0; y >= 0 && y < picture.getHeight() && x < picture.getWidth(); ++x)
+    {
+        if (near (picture.getPixelAt (x, y), expected, tolerance))
+        {
+            std::cout << x << "\n";
+            return 0;
+        }
+    }
+
+    std::cerr << "no pixel of row " << y << " is near " << expected.toDisplayString (false) << "\n";
+    return 1;
+}
+
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
     const bool readable = args.size() == 7 && args[0] == "readable";
     const bool menu = args.size() == 4 && args[0] == "menu";
     const bool ground = args.size() == 4 && args[0] == "ground";
+    const bool colour = args.size() == 7 && args[0] == "colour";
+    const bool locate = args.size() == 6 && args[0] == "locate";
 
-    if (! readable && ! menu && ! ground)
+    if (! readable && ! menu && ! ground && ! colour && ! locate)
     {
         std::cerr << "usage: pelvanore_window_check readable <window id> <screenshot.png> <x> <y> <width> <height>\n"
                      "       pelvanore_window_check menu <window id> <screenshot.png> <layout, as i-ii-i>\n"
-                     "       pelvanore_window_check ground <window id> <screenshot.png> <RRGGBB>\n";
+                     "       pelvanore_window_check ground <window id> <screenshot.png> <RRGGBB>\n"
+                     "       pelvanore_window_check colour <window id> <screenshot.png> <x> <y> <RRGGBB> <tolerance>\n"
+                     "       pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance>\n";
         return 2;
     }
 
@@ -140,8 +191,16 @@ int main (int argc, char** argv)
     }
 
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
-    std::cout << (writePng (*screenshot, file) ? "screenshot written to " : "cannot write ") << file.getFullPathName()
-              << "\n";
+    const bool written = writePng (*screenshot, file);
+
+    if (locate) // the x alone on the standard output
+        return locateColour (*screenshot, args[3].getIntValue(), parseColour (args[4]), args[5].getIntValue());
+
+    std::cout << (written ? "screenshot written to " : "cannot write ") << file.getFullPathName() << "\n";
+
+    if (colour)
+        return checkColour (*screenshot, { args[3].getIntValue(), args[4].getIntValue() }, parseColour (args[5]),
+                            args[6].getIntValue());
 
     if (readable)
         return checkReadable (*screenshot, { args[3].getIntValue(), args[4].getIntValue(), args[5].getIntValue(),
@@ -150,7 +209,7 @@ int main (int argc, char** argv)
     if (menu)
         return checkMenu (*screenshot, args[3]) == 0 ? 0 : 1;
 
-    const auto expected = juce::Colour (0xff000000 | (juce::uint32) args[3].getHexValue32());
+    const auto expected = parseColour (args[3]);
     const auto actual = groundOf (*screenshot, screenshot->getBounds());
     const bool ok = actual == expected;
     std::cout << (ok ? "ok: " : "FAILED: ") << "the window's ground is " << actual.toDisplayString (false)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # $standalone and $title come from the sourcing script
 # Sourced by the Standalone's end-to-end scripts, after they set standalone (the program) and title
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and

@@ -6,8 +6,8 @@
 // it applies (no engine), a patch library over the user folder "Patches", MIDI learn over the same
 // tree, an empty module catalogue, a launcher that records and opens nothing, a session that
 // records its ticks, log lines, sustain-pedal toggles, notes and restores of the first-run content,
-// keeps the terms' acceptance in the settings and its patch listeners for the test to tell, and no
-// display frame source.
+// keeps the terms' acceptance in the settings and its patch listeners for the test to tell, a rack
+// of fake slots (support/RackFixtures.h), and no display frame source.
 //
 // Message thread only (the test's thread).
 
@@ -17,6 +17,7 @@
 #include "rack/ModuleCatalogue.h"
 #include "rack/PatchKeys.h"
 #include "rack/settings/SettingsKeys.h"
+#include "support/RackFixtures.h"
 #include "support/TemporaryFolder.h"
 #include "support/UiRig.h"
 #include "ui/bridge/UiContext.h"
@@ -129,9 +130,11 @@ public:
     /** A context of these collaborators with the style. */
     UiContext makeContext (UiStyle& style)
     {
-        return UiContext (
+        UiContext context (
             style, settings, [this] (const juce::String& name) { return getUserFolder (name); }, controls, patches,
             midiLearn, catalogue, launcher, session);
+        context.setRack (rack);
+        return context;
     }
 
     /** The named folder under the temporary folder (the temporary folder itself for the empty
@@ -153,6 +156,7 @@ public:
     ModuleCatalogue catalogue;
     RecordingLauncher launcher;
     RecordingSession session { settings };
+    FakeRack rack;
 
     FakeUiCollaborators (const FakeUiCollaborators&) = delete;
     FakeUiCollaborators& operator= (const FakeUiCollaborators&) = delete;

@@ -1,7 +1,9 @@
 #include "ui/bridge/UiContext.h"
 
 #include "engine/CorvellaInterface.h"
+#include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerRack.h"
 #include "ui/bridge/ControllerSession.h"
 
 namespace
@@ -17,6 +19,21 @@ public:
         return DesktopLauncher::revealInFileManager (fileOrFolder);
     }
 };
+
+/** A rack of empty slots and no description: what a context without a rack of its own shows. */
+class EmptyRack : public UiContext::Rack
+{
+public:
+    SlotEditorHolder* getSlot (int) override { return nullptr; }
+    juce::String getPatchDescription() override { return {}; }
+    void setPatchDescription (const juce::String&) override {}
+};
+
+UiContext::Rack& emptyRack()
+{
+    static EmptyRack rack;
+    return rack;
+}
 } // namespace
 
 UiContext::Launcher& UiContext::desktopLauncher()
@@ -36,7 +53,8 @@ UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, Use
       midiLearn (midiLearnToUse),
       catalogue (catalogueToUse),
       launcher (launcherToUse),
-      session (&sessionToUse)
+      session (&sessionToUse),
+      rack (&emptyRack())
 {
 }
 
@@ -54,6 +72,10 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
         controller.getControlStore(), controller.getPatchLibrary(), controller.getMidiLearn(),
         controller.getCatalogue(), desktopLauncher(), *session);
     context.ownedSession = std::move (session);
+
+    auto rack = std::make_shared<ControllerRack> (controller);
+    context.setRack (*rack);
+    context.ownedRack = std::move (rack);
     context.setDisplayFrameSource (controller.getEngine());
     return context;
 }
@@ -61,4 +83,10 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
 juce::File UiContext::getUserFolder (const juce::String& name) const
 {
     return userFolders ? userFolders (name) : juce::File();
+}
+
+VSTHostProcessor::Ptr UiContext::Rack::getModule (int slot)
+{
+    auto* holder = getSlot (slot);
+    return holder != nullptr ? holder->getInstance() : nullptr;
 }

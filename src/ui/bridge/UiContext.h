@@ -3,8 +3,9 @@
 // What a user-interface component (a window, section, page, editor or view) may reach of the rest of
 // the program, and nothing more: the style, the settings and the user folders, the control store
 // with its one control path, the patch library, MIDI learn, the module catalogue, the desktop
-// launcher, the session (the main window's tick, the log, the terms of use and the sustain pedal)
-// and (for now a placeholder) the source of the display frames. Each is borrowed, so that
+// launcher, the session (the main window's tick, the log, the terms of use and the sustain pedal),
+// the rack (its slots' modules and the patch's description) and (for now a placeholder) the source
+// of the display frames. Each is borrowed, so that
 // a component and its test need no controller: the editor makes a context from the controller
 // (fromController()), a test from small fakes (tests/support/UiContextFixture.h).
 //
@@ -14,6 +15,8 @@
 // Threads: message thread only, like every component; the collaborators' own headers say what they
 // allow elsewhere (ControlStore's normalised path is the host's, never a component's).
 
+#include "model/VSTHostProcessor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -21,6 +24,7 @@
 
 class ControlStore;
 class CorvellaInterface;
+class SlotEditorHolder;
 class MidiLearn;
 class ModuleCatalogue;
 class PatchLibrary;
@@ -104,6 +108,32 @@ public:
         virtual void removePatchListener (PatchListener* listener) = 0;
     };
 
+    /** What the module panels and editors reach of the rack: the holder of each slot's module and
+        the patch's description. */
+    class Rack
+    {
+    public:
+        virtual ~Rack() = default;
+
+        /** The holder of the rack slot's module (0 to numRackSlots - 1); null for another number.
+            The holder outlives every component made from the context. */
+        virtual SlotEditorHolder* getSlot (int slot) = 0;
+
+        /** A counted reference to the module the slot holds now; null for an empty slot or a
+            number that names none. */
+        VSTHostProcessor::Ptr getModule (int slot);
+
+        /** The current patch's description, as the user wrote it. */
+        virtual juce::String getPatchDescription() = 0;
+
+        /** Replaces the current patch's description (kept with the patch and the host's state). */
+        virtual void setPatchDescription (const juce::String& text) = 0;
+    };
+
+    /** The rack slots 0 to 13 hold modules; slot descriptionSlot holds the patch's description. */
+    static constexpr int numRackSlots = 15;
+    static constexpr int descriptionSlot = 14;
+
     /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages
         only, existing folders only) and their backend, which tests replace with
         DesktopLauncher::ScopedBackend. Lives as long as the program. */
@@ -144,6 +174,13 @@ public:
     Launcher& getLauncher() const noexcept { return launcher; }
     Session& getSession() const noexcept { return *session; }
 
+    /** The rack: the controller's for a context made from it; else, until setRack(), a rack of
+        empty slots and no description. */
+    Rack& getRack() const noexcept { return *rack; }
+
+    /** Lends the context (and its later copies) a rack, which must outlive them. */
+    void setRack (Rack& rackToUse) noexcept { rack = &rackToUse; }
+
     //==============================================================================
     /** PLACEHOLDER for the display-snapshot readers (one render-to-UI hand-off, DisplaySnapshot in
         model/, being built for issue 47): until they land, a display registers with this engine
@@ -163,5 +200,7 @@ private:
     Launcher& launcher;
     std::shared_ptr<Session> ownedSession; // fromController()'s; null when the session is lent
     Session* session;
+    std::shared_ptr<Rack> ownedRack; // fromController()'s
+    Rack* rack;
     TarvexEngine* displayFrameSource = nullptr;
 };

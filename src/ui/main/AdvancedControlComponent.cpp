@@ -15,6 +15,7 @@ constexpr float sectionTopInUnits = 1.4f; // also the hint box's height
 constexpr float cpuAreaGaps = 2.5f;
 constexpr int detailsGapInGaps = 4;
 constexpr int updateCycle = 8;
+constexpr int detailsUpdateTicks = 3; // the rack row's own beat: every third tick, about 100 ms
 constexpr int rackHelpPage = 14;
 constexpr int midiMachinesHelpPage = 47;
 constexpr int aboutHelpPage = 9;
@@ -204,6 +205,10 @@ void AdvancedControlComponent::update()
             updateSection (P::midiVelocity);
             break;
     }
+
+    // The rack row keeps its own beat: its meters, and the check for a slot whose module changed.
+    if (updateCount % detailsUpdateTicks == 0)
+        updateSection (P::pluginDetails);
 }
 
 //==============================================================================

@@ -3,12 +3,12 @@
 #include "ui/main/FooterComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PlaceholderSection.h"
+#include "ui/main/PluginDetailsComponent.h"
 
 namespace
 {
 const juce::Colour sideAreaGround { 0xff303030 };
 const juce::Colour blackGround { juce::Colours::black };
-const juce::Colour noGround { juce::Colours::transparentBlack };
 constexpr int patchPalette = UiStyle::markColourIndex;
 constexpr int plainPalette = UiStyle::baseColourIndex;
 
@@ -77,7 +77,9 @@ std::vector<PanelSectionLine> makePanelSectionTable()
         { PanelSection::footer,           [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
                                               return std::make_unique<FooterComponent> (source.main, source.context);
                                           } },
-        { PanelSection::pluginDetails,    placeholder ({ {}, plainPalette, noGround, 0, {} }) },
+        { PanelSection::pluginDetails,    [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<PluginDetailsComponent> (source.main, source.context);
+                                          } },
         { PanelSection::patchManager,     placeholder ({ "Patch", patchPalette, blackGround, 2, { 37 } }) },
         { PanelSection::pluginStatus,     placeholder ({ "Host Information", plainPalette, blackGround, 4, { 13 } }) },
         { PanelSection::midiRouting,      placeholder ({ "MIDI Interface", plainPalette, blackGround, 5, { 53 } }) },

@@ -182,6 +182,43 @@ CorvComponent::addHyperlink (juce::Button::Listener* listener, const juce::Strin
     return attach (std::move (link));
 }
 
+std::unique_ptr<juce::Slider> CorvComponent::addKnob (juce::Slider::Listener* listener, const juce::String& tooltip)
+{
+    auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob->setRange (0.0, knobMaximum, 1.0);
+    knob->setRotaryParameters (knobStartAngle, knobEndAngle, true);
+    knob->setScrollWheelEnabled (false);
+
+    if (listener != nullptr)
+        knob->addListener (listener);
+
+    knob->setTooltip (tooltip);
+    knob->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (knobFillColour));
+    knob->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (knobOutlineColour));
+    knob->setColour (juce::Slider::backgroundColourId, juce::Colour (knobBackgroundColour));
+    return attach (std::move (knob));
+}
+
+std::unique_ptr<juce::TextButton> CorvComponent::addRadioButton (juce::Button::Listener* listener,
+                                                                 const juce::String& text, int radioGroupId,
+                                                                 const juce::String& tooltip)
+{
+    auto button = std::make_unique<juce::TextButton>();
+
+    if (listener != nullptr)
+        button->addListener (listener);
+
+    button->setColour (juce::TextButton::buttonColourId, style.palette[radioButtonColourIndex]);
+    button->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    button->setRepaintsOnMouseActivity (false);
+    button->setClickingTogglesState (true);
+    button->setRadioGroupId (radioGroupId);
+    button->setButtonText (text);
+    button->setTooltip (tooltip);
+    button->setWantsKeyboardFocus (false);
+    return attach (std::move (button));
+}
+
 //==============================================================================
 CorvComponent::CloseButton::CloseButton (juce::Colour hoverColourToUse)
     : juce::Button ("CloseButton"),

@@ -29,6 +29,17 @@ public:
     /** Height of the fonts addLabel gives its labels before the owner lays them out. */
     static constexpr float labelFontHeight = 30.0f;
 
+    /** The knob's arc, in radians clockwise from twelve o'clock: 1.2 pi to 2.8 pi. */
+    static constexpr float knobStartAngle = 1.2f * juce::MathConstants<float>::pi;
+    static constexpr float knobEndAngle = 2.8f * juce::MathConstants<float>::pi;
+    static constexpr double knobMaximum = 100.0;
+    static constexpr juce::uint32 knobFillColour = 0xff707070;
+    static constexpr juce::uint32 knobOutlineColour = 0x7f505050;
+    static constexpr juce::uint32 knobBackgroundColour = 0xff808080;
+
+    /** The palette entry addRadioButton gives its buttons as their button colour. */
+    static constexpr int radioButtonColourIndex = 9;
+
     /** Text colour of addLabel's labels. */
     static constexpr juce::uint32 labelTextColour = 0xffaaaaaa;
 
@@ -99,6 +110,20 @@ public:
     std::unique_ptr<juce::TextEditor> addTextEditor (const juce::String& text, float fontHeight,
                                                      const juce::String& tooltip, bool editable, bool multiLine,
                                                      juce::Colour background, juce::Colour textColour);
+
+    /** The program's knob: a rotary slider dragged horizontally and vertically, without a text
+        box, 0 to 100 in steps of 1 (the caller sets the real range and value), turning from
+        knobStartAngle to knobEndAngle and stopping at the ends, deaf to the mouse wheel, with the
+        listener (when given) and the tooltip. */
+    std::unique_ptr<juce::Slider> addKnob (juce::Slider::Listener* listener, const juce::String& tooltip);
+
+    /** A text button that toggles when clicked, in the radio group (switching the group's other
+        buttons off when it comes on), white text while on, not repainting on mouse movement and
+        not taking the keyboard focus. Its button colour is palette entry radioButtonColourIndex,
+        which the program's look and feel does not show: it draws toggling buttons by their state
+        (CorvLookAndFeel). */
+    std::unique_ptr<juce::TextButton> addRadioButton (juce::Button::Listener* listener, const juce::String& text,
+                                                      int radioGroupId, const juce::String& tooltip);
 
     /** A left-aligned, vertically centred label in the named font that lets mouse clicks through
         to what lies below it. */

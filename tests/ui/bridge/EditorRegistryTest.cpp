@@ -1,33 +1,30 @@
-// The editor registry: a kind's row builds its editor from the context and the module, a kind
-// without a row (and the program's table, which has none yet) answers null, and a later row or an
-// empty maker replaces the earlier one.
+// The editor registry: a kind's row builds its editor for a slot from the context and the main
+// window, a kind without a row (and the program's table, which has none yet) answers null, and a
+// later row or an empty maker replaces the earlier one.
 
 #include "ui/bridge/EditorRegistry.h"
 
 #include "midimachines/MidiProcessor.h"
 #include "support/UiContextFixture.h"
+#include "ui/editors/ProcessorEditor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 /** An editor that remembers what it was made from. */
-class FakeEditor : public juce::Component
+class FakeEditor : public ProcessorEditor
 {
 public:
-    FakeEditor (UiContext& contextUsed, VSTHostProcessor& moduleShown)
-        : context (contextUsed),
-          module (moduleShown)
+    FakeEditor (UiContext& contextUsed, MainWindow& mainUsed, int slotShown)
+        : ProcessorEditor (contextUsed, mainUsed, slotShown)
     {
     }
-
-    UiContext& context;
-    VSTHostProcessor& module;
 };
 
-std::unique_ptr<juce::Component> makeFakeEditor (UiContext& context, VSTHostProcessor& module)
+std::unique_ptr<ProcessorEditor> makeFakeEditor (UiContext& context, MainWindow& main, int slot)
 {
-    return std::make_unique<FakeEditor> (context, module);
+    return std::make_unique<FakeEditor> (context, main, slot);
 }
 } // namespace
 
@@ -35,6 +32,7 @@ class EditorRegistryTest : public fixtures::UiContextFixture
 {
 protected:
     EditorRegistry registry;
+    fixtures::RecordingMainWindow main { style };
     MidiProcessor::Ptr sustain { new MidiProcessor (EditorKind::sustain) };
     MidiProcessor::Ptr tuner { new MidiProcessor (EditorKind::polyTuner) };
 };
@@ -44,13 +42,16 @@ TEST_F (EditorRegistryTest, ARegisteredKindBuildsItsEditorFromTheContextAndTheMo
     registry.add (EditorKind::sustain, makeFakeEditor);
     ASSERT_NE (registry.find (EditorKind::sustain), nullptr);
 
-    auto editor = registry.makeEditor (context, *sustain);
+    fakes.rack.put (3, sustain);
+    auto editor = registry.makeEditor (context, main, 3, *sustain);
     auto* fake = dynamic_cast<FakeEditor*> (editor.get());
     ASSERT_NE (fake, nullptr);
-    EXPECT_EQ (&fake->context, &context);
-    EXPECT_EQ (&fake->module, sustain.get());
+    EXPECT_EQ (&fake->getContext(), &context);
+    EXPECT_EQ (&fake->getMainWindow(), &main);
+    EXPECT_EQ (fake->getSlot(), 3);
+    EXPECT_EQ (fake->getProcessor(), sustain.get());
 
-    auto direct = (*registry.find (EditorKind::sustain)) (context, *tuner);
+    auto direct = (*registry.find (EditorKind::sustain)) (context, main, 2);
     ASSERT_NE (dynamic_cast<FakeEditor*> (direct.get()), nullptr) << "the maker itself, as found";
 }
 
@@ -61,18 +62,18 @@ TEST_F (EditorRegistryTest, AKindWithoutARowAnswersNull)
     EXPECT_EQ (registry.find (EditorKind::polyTuner), nullptr);
     EXPECT_EQ (registry.find (EditorKind::unassigned), nullptr);
     EXPECT_EQ (registry.find (static_cast<EditorKind> (numEditorKinds)), nullptr) << "no kind of the table";
-    EXPECT_EQ (registry.makeEditor (context, *tuner), nullptr);
+    EXPECT_EQ (registry.makeEditor (context, main, 4, *tuner), nullptr);
 }
 
 TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesIt)
 {
     registry.add (EditorKind::sustain, makeFakeEditor);
-    registry.add (EditorKind::sustain, [] (UiContext&, VSTHostProcessor&) {
-        auto editor = std::make_unique<juce::Component>();
+    registry.add (EditorKind::sustain, [] (UiContext& c, MainWindow& m, int slot) {
+        std::unique_ptr<ProcessorEditor> editor = std::make_unique<FakeEditor> (c, m, slot);
         editor->setName ("second");
         return editor;
     });
-    EXPECT_EQ (registry.makeEditor (context, *sustain)->getName(), "second");
+    EXPECT_EQ (registry.makeEditor (context, main, 0, *sustain)->getName(), "second");
 
     registry.add (EditorKind::sustain, {});
     EXPECT_EQ (registry.find (EditorKind::sustain), nullptr);

@@ -1,0 +1,31 @@
+#include "ui/bridge/ControllerRack.h"
+
+#include "engine/CorvellaInterface.h"
+#include "engine/TarvexPlayer.h"
+
+static_assert (UiContext::numRackSlots == TarvexPlayer::numRackSlots);
+
+ControllerRack::ControllerRack (CorvellaInterface& controllerToUse)
+    : controller (controllerToUse)
+{
+}
+
+SlotEditorHolder* ControllerRack::getSlot (int slot)
+{
+    auto* player = controller.getPlayer();
+
+    if (player == nullptr || slot < 0 || slot >= TarvexPlayer::numRackSlots)
+        return nullptr;
+
+    return &player->getRackSlot (slot);
+}
+
+juce::String ControllerRack::getPatchDescription()
+{
+    return controller.getPatchDescription();
+}
+
+void ControllerRack::setPatchDescription (const juce::String& text)
+{
+    controller.setPatchDescription (text);
+}

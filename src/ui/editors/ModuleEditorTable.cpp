@@ -1,0 +1,35 @@
+// The program's editor table: one row per module editor, from the module's editor kind to the
+// maker that builds it for a rack slot. A kind without a row (and EditorKind::none) shows no
+// editor; the description slot's editor is not a row (ModuleEditorFactory builds it for that slot
+// whatever it holds).
+
+#include "model/VSTHostProcessor.h"
+#include "ui/bridge/EditorRegistry.h"
+#include "ui/editors/ProcessorEditor.h"
+
+namespace
+{
+EditorRegistry makeModuleEditorTable()
+{
+    EditorRegistry registry;
+    // One row per editor, as each lands:
+    //     registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
+    //         return std::make_unique<SustainEditorComponent> (context, main, slot); });
+    return registry;
+}
+} // namespace
+
+const EditorRegistry& EditorRegistry::program()
+{
+    static const EditorRegistry registry = makeModuleEditorTable();
+    return registry;
+}
+
+std::unique_ptr<ProcessorEditor> EditorRegistry::makeEditor (UiContext& context, MainWindow& main, int slot,
+                                                             const VSTHostProcessor& module) const
+{
+    if (const auto* maker = find (module.getEditorKind()))
+        return (*maker) (context, main, slot);
+
+    return nullptr;
+}

@@ -1,0 +1,91 @@
+#include "ui/editors/ProcessorEditor.h"
+
+#include "model/SlotEditorWindow.h"
+#include "ui/toolkit/CorvProgramList.h"
+#include "ui/toolkit/MainWindow.h"
+
+const juce::String ProcessorEditor::programListName { "Select Program" };
+const juce::String ProcessorEditor::programListTooltip { "Select a program" };
+
+namespace
+{
+/** Fewer programs than this show no program list. */
+constexpr int minProgramsForList = 2;
+
+} // namespace
+
+ProcessorEditor::ProcessorEditor (UiContext& contextToUse, MainWindow& mainToUse, int slotToShow)
+    : CorvComponent (contextToUse.getStyle()),
+      context (contextToUse),
+      main (mainToUse),
+      slot (slotToShow)
+{
+    auto* holder = context.getRack().getSlot (slot);
+
+    if (holder != nullptr)
+        processor = holder->getInstance();
+
+    setInterceptsMouseClicks (false, true);
+
+    if (processor == nullptr)
+        return;
+
+    setName (processor->getName());
+
+    juce::StringArray programNames;
+    processor->getProgramNames (programNames);
+
+    if (programNames.size() < minProgramsForList)
+        return;
+
+    programList = std::make_unique<CorvProgramList> (main, programListName, *holder);
+    programList->refreshPrograms();
+    programList->startFollowing();
+    programList->setRepaintsOnMouseActivity (false);
+    programList->setTooltip (programListTooltip);
+    addAndMakeVisible (*programList);
+}
+
+ProcessorEditor::~ProcessorEditor()
+{
+    programList.reset();
+}
+
+void ProcessorEditor::resized()
+{
+    if (programList == nullptr)
+        return;
+
+    const int w = getWidth();
+    const int u = getStyle().unitSize;
+    const int b = u / bandMarginsPerUnit;
+    programList->setBounds (w / 2 + 3 * b, b, w / 2 - 4 * b, u);
+}
+
+int ProcessorEditor::getPreferredWidth (int height)
+{
+    return height;
+}
+
+void ProcessorEditor::listChanged (CorvList& list)
+{
+    if (programList == nullptr || &list != programList.get() || processor == nullptr)
+        return;
+
+    const int index = list.getSelectedIndex();
+
+    if (index < 0 || index >= list.getNumItems())
+        return;
+
+    const int program = list.getItem (index).id - 1;
+
+    if (program < 0 || program >= processor->getNumPrograms())
+        return;
+
+    processor->setCurrentProgram (program);
+    programChanged();
+}
+
+void ProcessorEditor::programChanged()
+{
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The base of every editor a rack module's panel shows: it is bound to one rack slot and to the
+// module that slot held when the editor was built, is named after that module, and puts the
+// module's program list on the right half of the panel's header band when the module has two or
+// more programs. It paints nothing and lets clicks between its children through to the header
+// below it. Subclasses add their controls, say how wide they want the panel (getPreferredWidth())
+// and hear program changes (programChanged()).
+//
+// The editor keeps a counted reference to its module, so a slot emptied or refilled before the
+// next rebuild of the rack's panels leaves the editor on a living module (the panel rebuilds its
+// editor later); a subclass reads and changes the module only through its parameter and program
+// calls, on this thread.
+//
+// Message thread only.
+
+#include "model/VSTHostProcessor.h"
+#include "ui/bridge/UiContext.h"
+#include "ui/toolkit/CorvList.h"
+
+#include <memory>
+
+class CorvProgramList;
+class MainWindow;
+
+class ProcessorEditor : public CorvComponent,
+                        public CorvListListener
+{
+public:
+    /** Tooltip and popup title of the program list. */
+    static const juce::String programListName;
+    static const juce::String programListTooltip;
+
+    /** Thickness of the module panel's header band, in units: the band the editor lies over, the
+        program list on its right half. */
+    static constexpr float headerBandUnits = 1.4f;
+
+    /** The margin of the band's contents: b = u / bandMarginsPerUnit. */
+    static constexpr int bandMarginsPerUnit = 6;
+
+    /** Binds the editor to the module the rack slot holds now (none: the editor stays nameless and
+        without a program list). The context and the main window must outlive the editor. */
+    ProcessorEditor (UiContext& context, MainWindow& main, int slot);
+    ~ProcessorEditor() override;
+
+    /** Places the program list: x = w/2 + 3b, y = b, width w/2 - 4b, height u (u the unit size,
+        b = u/6). */
+    void resized() override;
+
+    /** The width the editor wants when its panel is this high; the base wants a square. */
+    virtual int getPreferredWidth (int height);
+
+    /** A choice in the editor's own program list sets the module's program to the item's id - 1,
+        then programChanged() runs; other lists, a selection outside the items or an id naming no
+        program change nothing. */
+    void listChanged (CorvList& list) override;
+
+    /** After the module's program changed through the editor; nothing in the base. */
+    virtual void programChanged();
+
+    int getSlot() const noexcept { return slot; }
+
+    /** The module the slot held when the editor was built; null for an empty slot. */
+    VSTHostProcessor* getProcessor() const noexcept { return processor.get(); }
+
+    /** The program list; null without one (fewer than two programs, or no module). */
+    CorvProgramList* getProgramList() const noexcept { return programList.get(); }
+
+    UiContext& getContext() const noexcept { return context; }
+    MainWindow& getMainWindow() const noexcept { return main; }
+
+private:
+    UiContext& context;
+    MainWindow& main;
+    const int slot;
+    VSTHostProcessor::Ptr processor;
+    std::unique_ptr<CorvProgramList> programList;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorEditor)
+};

@@ -1,0 +1,96 @@
+#include "ui/main/PluginDetailsModule.h"
+
+#include "ui/editors/DescriptionEditor.h"
+#include "ui/editors/ModuleEditorFactory.h"
+#include "ui/toolkit/CorvSelectionSlider.h"
+#include "ui/toolkit/MainWindow.h"
+
+namespace
+{
+juce::String titleForSlot (UiContext& context, int slot)
+{
+    if (slot == UiContext::descriptionSlot)
+        return DescriptionEditor::editorName;
+
+    const auto module = context.getRack().getModule (slot);
+    return module != nullptr ? module->getName() : juce::String();
+}
+} // namespace
+
+juce::Colour PluginDetailsModule::headerColourForSlot (const UiStyle& style, int slot)
+{
+    return style.shaded (style.palette[(size_t) CorvSelectionSlider::groupPaletteIndex (slot)]);
+}
+
+PluginDetailsModule::PluginDetailsModule (UiContext& context, MainWindow& mainToUse, int slotToShow,
+                                          const EditorRegistry& table)
+    : SectionComponent (context.getStyle(), headerColourForSlot (context.getStyle(), slotToShow),
+                        titleForSlot (context, slotToShow), juce::Colours::black, ProcessorEditor::headerBandUnits),
+      main (mainToUse),
+      slot (slotToShow),
+      module (context.getRack().getModule (slotToShow))
+{
+    editor = makeModuleEditor (context, main, slot, table);
+
+    if (editor != nullptr)
+        addAndMakeVisible (*editor);
+}
+
+PluginDetailsModule::~PluginDetailsModule()
+{
+    editor.reset();
+}
+
+void PluginDetailsModule::paint (juce::Graphics& g)
+{
+    if (editor != nullptr && editor->getName() != getName())
+    {
+        setName (editor->getName());
+
+        if (auto* header = getHeader())
+            header->repaint();
+    }
+
+    SectionComponent::paint (g);
+}
+
+void PluginDetailsModule::resized()
+{
+    SectionComponent::resized();
+
+    if (editor == nullptr || getWidth() * getHeight() == 0)
+        return;
+
+    const bool wideEnough = (float) getWidth() > minEditorUnits * (float) getStyle().unitSize;
+    editor->setVisible (wideEnough);
+
+    if (wideEnough)
+        editor->setBounds (1, 1, getWidth() - 2, getHeight() - 2);
+}
+
+void PluginDetailsModule::headerClicked (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        return; // the slot's module list opens from the control panel's sections
+
+    auto& open = main.getOpenModules();
+    open.setSelectedSlot (slot);
+
+    if (open.areSeveralVisible())
+    {
+        open.setExpanded (slot, ! open.isExpanded (slot));
+    }
+    else
+    {
+        open.collapseAll();
+        open.setExpanded (slot, true);
+    }
+
+    main.refresh();
+}
+
+void PluginDetailsModule::update()
+{
+    if (editor != nullptr)
+        editor->update();
+}

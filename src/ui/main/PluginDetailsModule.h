@@ -1,0 +1,72 @@
+#pragma once
+
+// One module panel of the control panel's rack row (PluginDetailsComponent::Module): a titled
+// section on a black ground whose header, in the colour of the slot's group shaded by the style,
+// carries the module's name, and under it the editor the module's kind asks for
+// (makeModuleEditor()). The description slot's panel is titled "Description" whatever the slot
+// holds. The title follows the editor's name from the first paint on (a visualisation names
+// itself). A press on the header opens the module (alone when one module is open at a time,
+// toggling it when several may be) and refreshes the main window, which lays the rack out again.
+// The rack row sets the panel's bounds and the header's orientation; a panel no wider than
+// minEditorUnits units shows only its header.
+//
+// The panel keeps a counted reference to the module its slot held when it was built, as its
+// editor does: a slot emptied or refilled before the rack is rebuilt leaves both on a living
+// module.
+//
+// Message thread only.
+
+#include "model/VSTHostProcessor.h"
+#include "ui/bridge/EditorRegistry.h"
+#include "ui/bridge/UiContext.h"
+#include "ui/toolkit/SectionComponent.h"
+
+#include <memory>
+
+class MainWindow;
+class ProcessorEditor;
+
+class PluginDetailsModule : public SectionComponent
+{
+public:
+    /** A panel this many units wide or narrower hides its editor. */
+    static constexpr float minEditorUnits = 2.5f;
+
+    /** The header colour of the slot: its group's palette colour (the selector popup's,
+        CorvSelectionSlider::groupPaletteIndex(): the MIDI machines 2, the tool, instrument and
+        instrument effect 3, the stomp effect to the amp cabinet 4, the master effect to the reverb
+        5, the description 7, any other number 1), shaded by the style. */
+    static juce::Colour headerColourForSlot (const UiStyle& style, int slot);
+
+    /** The context and the main window must outlive the panel; the editor comes from the table. */
+    PluginDetailsModule (UiContext& context, MainWindow& main, int slot,
+                         const EditorRegistry& table = EditorRegistry::program());
+    ~PluginDetailsModule() override;
+
+    /** Takes the editor's name as the title when it differs, then paints the section. */
+    void paint (juce::Graphics& g) override;
+
+    /** The header by its orientation; the editor over the whole panel less one pixel each side
+        when the panel is wider than minEditorUnits, else hidden. */
+    void resized() override;
+
+    /** Any press but the right button's opens the module (see above). */
+    void headerClicked (const juce::MouseEvent& event) override;
+
+    /** Passes the main window's tick on to the editor. */
+    void update() override;
+
+    int getSlot() const noexcept { return slot; }
+    ProcessorEditor* getEditor() const noexcept { return editor.get(); }
+
+    /** The module the slot held when the panel was built; null for an empty slot. */
+    VSTHostProcessor* getModule() const noexcept { return module.get(); }
+
+private:
+    MainWindow& main;
+    const int slot;
+    VSTHostProcessor::Ptr module;
+    std::unique_ptr<ProcessorEditor> editor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginDetailsModule)
+};

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Starts the Standalone on a patch of several modules ("Bassline Playalong", one of the preset
+# patches a first start writes) and checks the control panel's rack row as a user meets it: every
+# module panel closed to its header, read upwards, in its slot group's colour shaded by the
+# contrast (the first MIDI machine's orange first, the description's light blue last); a click on
+# a closed header opens that panel (the row widens by the open panel's five units less the closed
+# header); a click on the description's header opens it and the text typed into its field (once
+# the old text is selected and deleted) shows there, a Return starting a second line.
+# Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+editorWidth=1000
+editorHeight=667
+acceptX=500 # "I Accept the Terms", as check_standalone_editor.sh clicks it
+acceptY=594
+
+# The rack row at the editor's size: the unit u = 667 / 25 rows = 26, the gap s = u/6 = 4; the page
+# starts 4 down and is 663 high; the row is the control panel's details area, from 4s below the
+# mixer (at y 237, three rows: 98 high) to the page's bottom: y 351 of the page, 312 high; its
+# panels start u/12 = 2 further down and are 312 - 4 - 2 = 306 high; a closed panel is
+# int(1.4 u) = 36 wide, an open one without an editor 5 u = 130, the description's nine units, 234.
+unit=26
+rowTop=351
+rowHeight=312
+panelTop=$((4 + rowTop + unit / 12))
+panelHeight=$((rowHeight - unit / 6 - unit / 12))
+closedWidth=36
+openWidth=130
+descriptionWidth=234
+headerSample=$((panelTop + panelHeight / 8 - 1)) # a closed header's top eighth, where its shading starts
+openHeaderSample=$((panelTop + 17))               # the middle of an open panel's 36-high header band
+
+[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
+command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
+
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+x=0 y=0 border=0 editorTop=0
+# The window on screen and the editor in it: at the bottom of the window, centred between the
+# frame's sides.
+awaitEditor() {
+    awaitWindow
+    local width height
+    read -r x y width height < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF }
+        /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+    border=$(((width - editorWidth) / 2))
+    editorTop=$((height - border - editorHeight))
+}
+
+# A point of the editor, in the window's coordinates (the checks') and on the screen (xdotool's).
+windowX() { echo $((border + $1)); }
+windowY() { echo $((editorTop + $1)); }
+clickAt() { xdotool mousemove "$((x + border + $1))" "$((y + editorTop + $2))" click 1; sleep 0.5; }
+
+# A palette colour as the rack shades it: each channel times 1 / (1 + shade), the shade being
+# 1 - "contrast" (0.8 unless set).
+shaded() {
+    local c="$1"
+    printf "%02x%02x%02x\n" $((0x${c:0:2} * 5 / 6)) $((0x${c:2:2} * 5 / 6)) $((0x${c:4:2} * 5 / 6))
+}
+midiMachineColour="$(shaded ea8c55)"
+descriptionColour="$(shaded d9f0ff)"
+
+# First start: accept the terms; the preset patches are written.
+startStandalone
+awaitEditor
+clickAt "$acceptX" "$acceptY"
+pluginSettings="$home/.config/Pelvanore/$title.settings"
+for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
+grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
+stopStandalone
+[ -f "$home/.config/Pelvanore/BassPatches/Bassline Playalong.opatch" ] ||
+    { echo "no preset patch Bassline Playalong:"; find "$home" -name "*.opatch" | head; exit 1; }
+
+# Second start on the patch.
+sed -i 's|</PROPERTIES>|  <VALUE name="patch" val="Bassline Playalong"/>\n</PROPERTIES>|' "$pluginSettings"
+startStandalone
+awaitEditor
+sleep 2 # the program's start-up ticks restore the patch; the rack follows on the next tick
+
+"$windowCheck" colour "$window" "$screenshots/standalone-rack-closed.png" "$(windowX 18)" "$(windowY "$headerSample")" \
+    "$midiMachineColour" 4 || { echo "the first MIDI machine's closed header is not in its group's colour"; exit 1; }
+descriptionX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$descriptionColour" 4)" ||
+    { echo "no description header in the rack row"; exit 1; }
+descriptionX=$((descriptionX - border))
+echo "the description's header starts at x $descriptionX of the editor"
+[ "$descriptionX" -ge $((2 * closedWidth)) ] || { echo "the rack row shows fewer than two modules before the description"; exit 1; }
+
+# A click on the first closed header opens its panel: the row widens.
+clickAt 18 "$headerSample"
+"$windowCheck" colour "$window" "$screenshots/standalone-rack-open.png" "$(windowX $((openWidth - 10)))" \
+    "$(windowY "$openHeaderSample")" "$midiMachineColour" 6 ||
+    { echo "the opened panel's header does not run along its top"; exit 1; }
+opened="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$descriptionColour" 4)"
+opened=$((opened - border))
+[ "$opened" -eq $((descriptionX + openWidth - closedWidth)) ] ||
+    { echo "the row did not widen by $((openWidth - closedWidth)): the description moved from $descriptionX to $opened"; exit 1; }
+
+# Open the description, then type into its field: its old text selected and deleted, two lines.
+clickAt $((opened + 18)) "$headerSample"
+fieldX=$((opened + 1 + unit / 6))
+fieldY=$((panelTop + 1 + unit / 6 + unit * 14 / 10))
+fieldWidth=$((descriptionWidth - 2 - 2 * (unit / 6)))
+lineHeight=$((unit * 6 / 10 + 2))
+"$windowCheck" colour "$window" "$screenshots/standalone-rack-description.png" "$(windowX $((opened + descriptionWidth - 10)))" \
+    "$(windowY "$openHeaderSample")" "$descriptionColour" 6 || { echo "the description did not open"; exit 1; }
+clickAt $((fieldX + 20)) $((fieldY + 10))
+xdotool key ctrl+a BackSpace
+sleep 0.3
+if "$windowCheck" readable "$window" "$screenshots/standalone-rack-description-empty.png" "$(windowX "$fieldX")" \
+    "$(windowY "$fieldY")" "$fieldWidth" "$((2 * lineHeight))"; then
+    echo "the description's field was not emptied"; exit 1
+fi
+xdotool type --delay 50 "Hello"
+xdotool key Return
+xdotool type --delay 50 "rack"
+sleep 0.5
+"$windowCheck" readable "$window" "$screenshots/standalone-rack-description-typed.png" "$(windowX "$fieldX")" \
+    "$(windowY "$fieldY")" "$fieldWidth" "$lineHeight" || { echo "the typed line does not show"; exit 1; }
+"$windowCheck" readable "$window" "$home/second-line.png" "$(windowX "$fieldX")" \
+    "$(windowY $((fieldY + lineHeight)))" "$fieldWidth" "$lineHeight" || { echo "Return started no second line"; exit 1; }
+
+echo "the rack row shows the patch's modules in their colours, opens a clicked panel and takes a description"

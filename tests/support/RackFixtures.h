@@ -1,0 +1,91 @@
+#pragma once
+
+// For tests of module panels and editors: a rack of fifteen fake slots with a description that
+// counts its writes, and a module with a name, programs and an editor kind of the test's choosing
+// that records the programs it is set to and counts the living modules (so a test sees when the
+// last reference went). Codes 8, 9 and 17 (pad synthesiser, no editor, spectrogram) have modules
+// of their own, as kinds without an editor of the program's table.
+//
+// Message thread only (the test's thread).
+
+#include "support/ListFixtures.h"
+#include "support/TestModules.h"
+#include "ui/bridge/UiContext.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace fixtures
+{
+/** A module of the test's name, programs and editor kind. */
+class NamedModule : public MarkingModule
+{
+public:
+    NamedModule (const juce::String& nameToUse, EditorKind kindToReport, juce::StringArray programsToUse = { "only" },
+                 std::atomic<int>* liveCounter = nullptr)
+        : MarkingModule (2, 2, 10.0f, liveCounter),
+          name (nameToUse),
+          kind (kindToReport),
+          programs (std::move (programsToUse))
+    {
+    }
+
+    juce::String getName() override { return name; }
+    EditorKind getEditorKind() const override { return kind; }
+    int getNumPrograms() override { return programs.size(); }
+    juce::String getProgramName (int index) override { return programs[index]; }
+    juce::String getCurrentProgramName() override { return programs[current]; }
+
+    void setCurrentProgram (int index) override
+    {
+        current = index;
+        set.push_back (index);
+    }
+
+    juce::String name;
+    EditorKind kind;
+    juce::StringArray programs;
+    int current = 0;
+    std::vector<int> set; // every program set, in order
+};
+
+/** The pad synthesiser's, the editorless and the spectrogram's kinds. */
+inline VSTHostProcessor::Ptr makePadSynthModule()
+{
+    return new NamedModule ("Pad Synth", EditorKind::padSynth);
+}
+inline VSTHostProcessor::Ptr makeEditorlessModule()
+{
+    return new NamedModule ("Velocity", EditorKind::none);
+}
+inline VSTHostProcessor::Ptr makeSpectrogramModule()
+{
+    return new NamedModule ("Spectrum", EditorKind::spectrogram);
+}
+
+/** Fifteen slots holding what the test puts in them, and the patch's description. */
+class FakeRack : public UiContext::Rack
+{
+public:
+    SlotEditorHolder* getSlot (int slot) override
+    {
+        return slot >= 0 && slot < UiContext::numRackSlots ? &slots[(size_t) slot] : nullptr;
+    }
+
+    juce::String getPatchDescription() override { return description; }
+
+    void setPatchDescription (const juce::String& text) override
+    {
+        description = text;
+        ++descriptionWrites;
+    }
+
+    /** Puts the module into the slot (null empties it). */
+    void put (int slot, VSTHostProcessor::Ptr module) { slots[(size_t) slot].module = std::move (module); }
+
+    std::array<FakeSlotHolder, UiContext::numRackSlots> slots;
+    juce::String description;
+    int descriptionWrites = 0;
+};
+} // namespace fixtures
