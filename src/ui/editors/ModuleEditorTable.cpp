@@ -5,6 +5,8 @@
 
 #include "model/VSTHostProcessor.h"
 #include "ui/bridge/EditorRegistry.h"
+#include "ui/editors/AudioProcessorEditorMode2.h"
+#include "ui/editors/ExternalProcessorEditor.h"
 #include "ui/editors/ProcessorEditor.h"
 
 namespace
@@ -15,6 +17,12 @@ EditorRegistry makeModuleEditorTable()
     // One row per editor, as each lands:
     //     registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
     //         return std::make_unique<SustainEditorComponent> (context, main, slot); });
+    registry.add (EditorKind::parameters, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<AudioProcessorEditorMode2> (context, main, slot);
+    });
+    registry.add (EditorKind::hostedPlugin, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<ExternalProcessorEditor> (context, main, slot);
+    });
     return registry;
 }
 } // namespace
