@@ -1,0 +1,65 @@
+# Sourced by the end-to-end scripts that drive the Standalone with xdotool: a home of its own for
+# the Standalone's settings ($home), an X display of its own where Xvfb is at hand (else the test
+# display; without either the script is skipped with exit 77), starting and stopping the Standalone
+# in that home, finding its window and the editor inside the window's frame, and points of the
+# editor in the window's coordinates (the window check's) and on the screen (xdotool's). Expects
+# $standalone, $title, $editorWidth and $editorHeight; everything is cleaned up on exit.
+
+home="$(mktemp -d)"
+xvfbPid=""
+if command -v Xvfb >/dev/null 2>&1; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
+    xvfbPid=$!
+    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.05; done
+    [ -s "$home/display" ] || { echo "Xvfb did not start"; kill "$xvfbPid" 2>/dev/null || true; exit 1; }
+    export DISPLAY=":$(head -n 1 "$home/display")"
+fi
+[ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
+
+pid=""
+startStandalone() {
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
+    pid=$!
+}
+
+stopStandalone() {
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
+
+stopSession() {
+    stopStandalone
+    [ -z "$xvfbPid" ] || { kill "$xvfbPid" 2>/dev/null || true; wait "$xvfbPid" 2>/dev/null || true; }
+    rm -rf "$home"
+}
+trap stopSession EXIT
+
+window=""
+x=0 y=0 border=0 editorTop=0
+awaitWindow() {
+    window=""
+    for _ in $(seq 150); do
+        window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)"
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
+        sleep 0.1
+    done
+    [ -n "$window" ] || { echo "no window titled $title appeared"; exit 1; }
+    sleep 0.5
+    local width height
+    read -r x y width height < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF }
+        /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+    # The editor sits at the bottom of the window, centred between the frame's sides.
+    border=$(((width - editorWidth) / 2))
+    editorTop=$((height - border - editorHeight))
+}
+
+windowX() { echo $((border + $1)); }
+windowY() { echo $((editorTop + $1)); }
+screenX() { echo $((x + border + $1)); }
+screenY() { echo $((y + editorTop + $1)); }
+clickAt() { xdotool mousemove "$(screenX "$1")" "$(screenY "$2")" click 1; sleep 0.5; }
