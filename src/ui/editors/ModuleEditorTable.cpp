@@ -14,15 +14,15 @@ namespace
 EditorRegistry makeModuleEditorTable()
 {
     EditorRegistry registry;
-    // One row per editor, as each lands:
-    //     registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
-    //         return std::make_unique<SustainEditorComponent> (context, main, slot); });
     registry.add (EditorKind::parameters, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<AudioProcessorEditorMode2> (context, main, slot);
     });
     registry.add (EditorKind::hostedPlugin, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<ExternalProcessorEditor> (context, main, slot);
     });
+    // One row per editor, as each lands:
+    //     registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
+    //         return std::make_unique<SustainEditorComponent> (context, main, slot); });
     return registry;
 }
 } // namespace

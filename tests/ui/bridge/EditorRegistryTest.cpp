@@ -83,11 +83,11 @@ TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesI
 
 TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
 {
-    const std::set<EditorKind> built { EditorKind::parameters, EditorKind::hostedPlugin };
+    const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin };
 
     for (int code = 0; code < numEditorKinds; ++code)
     {
         const auto kind = static_cast<EditorKind> (code);
-        EXPECT_EQ (EditorRegistry::program().find (kind) != nullptr, built.count (kind) == 1) << code;
+        EXPECT_EQ (EditorRegistry::program().find (kind) != nullptr, withRows.count (kind) == 1) << code;
     }
 }
