@@ -26,8 +26,9 @@ public:
         juce::String text; // the value's text when not empty; a text or file parameter's text
     };
 
-    ParameterModule (std::vector<Parameter> parametersToUse, juce::StringArray programsToUse = { "only" })
-        : NamedModule ("Generic", EditorKind::parameters, std::move (programsToUse)),
+    ParameterModule (std::vector<Parameter> parametersToUse, juce::StringArray programsToUse = { "only" },
+                     std::atomic<int>* liveCounter = nullptr)
+        : NamedModule ("Generic", EditorKind::parameters, std::move (programsToUse), liveCounter),
           params (std::move (parametersToUse))
     {
     }

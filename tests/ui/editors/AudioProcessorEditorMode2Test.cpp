@@ -118,6 +118,26 @@ TEST_F (GenericEditorTest, AProgramChangeBringsTheKnobsBackWithoutSendingAValueW
     EXPECT_TRUE (m.writes.empty());
 }
 
+TEST_F (GenericEditorTest, TheGridKeepsItsModuleAliveWhenTheSlotIsEmptiedBeforeTheNextRebuild)
+{
+    std::atomic<int> living { 0 };
+    fakes.rack.put (7, new ParameterModule (fixtures::numericParameters (2), { "only" }, &living));
+    {
+        AudioProcessorEditorMode2 editor (context, main, 7);
+        editor.setSize (400, 300);
+        fakes.rack.put (7, nullptr);
+        ASSERT_EQ (living.load(), 1) << "the editor's grid still holds the module";
+
+        editor.setSize (400, 280); // rebuilds the grid from the module
+        auto& knob = dynamic_cast<ParameterSlider&> (editor.getViewport()->getSection (0).getWidget (0)).getKnob();
+        knob.mouseDown (fixtures::mouseEventAt (knob, { 10, 40 }));
+        knob.mouseDrag (fixtures::mouseEventAt (knob, { 10, 20 }));
+        fixtures::snapshot (editor, "generic-editor-emptied-slot");
+        EXPECT_EQ (living.load(), 1);
+    }
+    EXPECT_EQ (living.load(), 0) << "the last reference went with the editor";
+}
+
 TEST_F (GenericEditorTest, TheTableBuildsTheGenericEditorForCodeOneAndTheHostedEditorForCodeTwo)
 {
     put (7, fixtures::numericParameters (1));
