@@ -15,7 +15,7 @@
 enum class EditorKind : int
 {
     unassigned = 0,         // no code: the player's velocity stage, which no slot shows
-    parameters = 1,         // the module's own editor when it has one, else one widget per parameter
+    parameters = 1,         // one widget per parameter (a module's own editor is never shown for it)
     hostedPlugin = 2,       // a hosted plug-in's own editor
     sustain = 3,            // the sustain pedal's settings (the "Sustain" machine, the legato stage)
     transposer = 4,         // the transposer's shift, velocity and pedal

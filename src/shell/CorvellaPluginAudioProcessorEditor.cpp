@@ -1,7 +1,9 @@
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 
 #include "engine/CorvellaInterface.h"
+#include "engine/PluginManager.h"
 #include "ui/bridge/UiContext.h"
+#include "ui/editors/VSTPluginWindow.h"
 
 namespace
 {
@@ -35,6 +37,9 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     // Set on the editor as well, so that its components keep this look and feel while another
     // instance's editor is the default.
     setLookAndFeel (&lookAndFeel);
+
+    // Hosted plug-ins open their own editors in the program's plug-in window ("Show").
+    PluginManager::setDefaultWindowFactory (&VSTPluginWindow::getFactory());
 
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);

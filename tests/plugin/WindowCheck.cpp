@@ -3,7 +3,8 @@
 // "Settings..." buttons), whether a popup menu measures its items and separators by the look and
 // feel's fixed heights, and which colour a window's ground is (the settings dialog in JUCE's
 // standard look), whether a pixel has a colour (the rack's module headers) and where along a row a
-// colour first appears (a header to click). Each check writes the window's screenshot as a PNG file first. A command-line
+// colour first appears (a header to click), and a digest of an area's pixels (to see a value
+// label change after a drag). Each check writes the window's screenshot as a PNG file first. A command-line
 // program; everything runs on its one thread.
 //
 // Usage:
@@ -12,6 +13,7 @@
 //   pelvanore_window_check ground <window id> <screenshot.png> <RRGGBB>
 //   pelvanore_window_check colour <window id> <screenshot.png> <x> <y> <RRGGBB> <tolerance>
 //   pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance> (prints the x)
+//   pelvanore_window_check digest <window id> <screenshot.png> <x> <y> <width> <height> (prints it)
 // Exit status 0 when the check passes, 1 when it fails, 2 on bad usage.
 
 #include "WindowCapture.h"
@@ -161,6 +163,21 @@ int locateColour (const juce::Image& picture, int y, juce::Colour expected, int 
     return 1;
 }
 
+/** The area's pixels hashed (FNV-1a over their ARGB values): equal digests, equal areas (almost
+    surely). */
+int printDigest (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    const auto clipped = area.getIntersection (picture.getBounds());
+    juce::uint64 hash = 14695981039346656037ull;
+
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+            hash = (hash ^ picture.getPixelAt (x, y).getARGB()) * 1099511628211ull;
+
+    std::cout << juce::String::toHexString ((juce::int64) hash) << "\n";
+    return clipped.isEmpty() ? 1 : 0;
+}
+
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
@@ -169,14 +186,16 @@ int main (int argc, char** argv)
     const bool ground = args.size() == 4 && args[0] == "ground";
     const bool colour = args.size() == 7 && args[0] == "colour";
     const bool locate = args.size() == 6 && args[0] == "locate";
+    const bool digest = args.size() == 7 && args[0] == "digest";
 
-    if (! readable && ! menu && ! ground && ! colour && ! locate)
+    if (! readable && ! menu && ! ground && ! colour && ! locate && ! digest)
     {
         std::cerr << "usage: pelvanore_window_check readable <window id> <screenshot.png> <x> <y> <width> <height>\n"
                      "       pelvanore_window_check menu <window id> <screenshot.png> <layout, as i-ii-i>\n"
                      "       pelvanore_window_check ground <window id> <screenshot.png> <RRGGBB>\n"
                      "       pelvanore_window_check colour <window id> <screenshot.png> <x> <y> <RRGGBB> <tolerance>\n"
-                     "       pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance>\n";
+                     "       pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance>\n"
+                     "       pelvanore_window_check digest <window id> <screenshot.png> <x> <y> <width> <height>\n";
         return 2;
     }
 
@@ -195,6 +214,10 @@ int main (int argc, char** argv)
 
     if (locate) // the x alone on the standard output
         return locateColour (*screenshot, args[3].getIntValue(), parseColour (args[4]), args[5].getIntValue());
+
+    if (digest) // the digest alone on the standard output
+        return printDigest (*screenshot, { args[3].getIntValue(), args[4].getIntValue(), args[5].getIntValue(),
+                                           args[6].getIntValue() });
 
     std::cout << (written ? "screenshot written to " : "cannot write ") << file.getFullPathName() << "\n";
 

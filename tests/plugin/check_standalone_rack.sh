@@ -40,22 +40,6 @@ command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
-x=0 y=0 border=0 editorTop=0
-# The window on screen and the editor in it: at the bottom of the window, centred between the
-# frame's sides.
-awaitEditor() {
-    awaitWindow
-    local width height
-    read -r x y width height < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF }
-        /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-    border=$(((width - editorWidth) / 2))
-    editorTop=$((height - border - editorHeight))
-}
-
-# A point of the editor, in the window's coordinates (the checks') and on the screen (xdotool's).
-windowX() { echo $((border + $1)); }
-windowY() { echo $((editorTop + $1)); }
-clickAt() { xdotool mousemove "$((x + border + $1))" "$((y + editorTop + $2))" click 1; sleep 0.5; }
 
 # A palette colour as the rack shades it: each channel times 1 / (1 + shade), the shade being
 # 1 - "contrast" (0.8 unless set).

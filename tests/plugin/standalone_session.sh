@@ -58,3 +58,23 @@ geometry() {
     xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
                                   /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
+
+# The editor inside the window's frame, for scripts that set $editorWidth and $editorHeight:
+# awaitEditor waits for the window, then sets its place on the screen ($x, $y) and the editor's
+# offset in it ($border, $editorTop); windowX/windowY give a point of the editor in the window's
+# coordinates (the window check's), screenX/screenY on the screen (xdotool's); clickAt clicks one.
+x=0 y=0 border=0 editorTop=0
+awaitEditor() {
+    awaitWindow
+    local width height
+    read -r x y width height < <(geometry)
+    # The editor sits at the bottom of the window, centred between the frame's sides.
+    border=$(((width - editorWidth) / 2))
+    editorTop=$((height - border - editorHeight))
+}
+
+windowX() { echo $((border + $1)); }
+windowY() { echo $((editorTop + $1)); }
+screenX() { echo $((x + border + $1)); }
+screenY() { echo $((y + editorTop + $1)); }
+clickAt() { xdotool mousemove "$(screenX "$1")" "$(screenY "$2")" click 1; sleep 0.5; }

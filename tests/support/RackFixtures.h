@@ -81,11 +81,14 @@ public:
         ++descriptionWrites;
     }
 
+    void showModuleWindow (int slot) override { windowsShown.push_back (slot); }
+
     /** Puts the module into the slot (null empties it). */
     void put (int slot, VSTHostProcessor::Ptr module) { slots[(size_t) slot].module = std::move (module); }
 
     std::array<FakeSlotHolder, UiContext::numRackSlots> slots;
     juce::String description;
     int descriptionWrites = 0;
+    std::vector<int> windowsShown; // the slots whose module's window was asked for, in order
 };
 } // namespace fixtures

@@ -29,3 +29,11 @@ void ControllerRack::setPatchDescription (const juce::String& text)
 {
     controller.setPatchDescription (text);
 }
+
+void ControllerRack::showModuleWindow (int slot)
+{
+    auto* player = controller.getPlayer();
+
+    if (player != nullptr && slot >= 0 && slot < TarvexPlayer::numRackSlots)
+        player->getRackSlot (slot).showEditor (nullptr);
+}

@@ -16,6 +16,7 @@ public:
     SlotEditorHolder* getSlot (int slot) override;
     juce::String getPatchDescription() override;
     void setPatchDescription (const juce::String& text) override;
+    void showModuleWindow (int slot) override;
 
 private:
     CorvellaInterface& controller;

@@ -27,6 +27,7 @@ public:
     SlotEditorHolder* getSlot (int) override { return nullptr; }
     juce::String getPatchDescription() override { return {}; }
     void setPatchDescription (const juce::String&) override {}
+    void showModuleWindow (int) override {}
 };
 
 UiContext::Rack& emptyRack()

@@ -128,6 +128,10 @@ public:
 
         /** Replaces the current patch's description (kept with the patch and the host's state). */
         virtual void setPatchDescription (const juce::String& text) = 0;
+
+        /** Opens the window of the slot's module's own editor, or brings the open one to the front;
+            nothing for an empty slot or another number. */
+        virtual void showModuleWindow (int slot) = 0;
     };
 
     /** The rack slots 0 to 13 hold modules; slot descriptionSlot holds the patch's description. */

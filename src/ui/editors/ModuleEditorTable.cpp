@@ -5,6 +5,8 @@
 
 #include "model/VSTHostProcessor.h"
 #include "ui/bridge/EditorRegistry.h"
+#include "ui/editors/AudioProcessorEditorMode2.h"
+#include "ui/editors/ExternalProcessorEditor.h"
 #include "ui/editors/ProcessorEditor.h"
 
 namespace
@@ -12,6 +14,12 @@ namespace
 EditorRegistry makeModuleEditorTable()
 {
     EditorRegistry registry;
+    registry.add (EditorKind::parameters, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<AudioProcessorEditorMode2> (context, main, slot);
+    });
+    registry.add (EditorKind::hostedPlugin, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<ExternalProcessorEditor> (context, main, slot);
+    });
     // One row per editor, as each lands:
     //     registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
     //         return std::make_unique<SustainEditorComponent> (context, main, slot); });

@@ -1,4 +1,4 @@
-// The project's own test plug-ins for the hosting tests, one source for all five, chosen by
+// The project's own test plug-ins for the hosting tests, one source for all six, chosen by
 // TEST_PLUGIN_KIND when each is built as VST3 and LV2:
 //   1 a stereo gain effect ("Gain" parameter, default 0.5: half the input on both channels);
 //   2 a mono effect (one input, one output) that passes its input at the "Level" parameter;
@@ -6,7 +6,8 @@
 //     equal-tempered frequency, level "Volume");
 //   4 one that hangs while it is being made, and 5 one that crashes while it is being made. Both
 //     behave inside the build's LV2 description writer ("juce_lv2_helper"), which makes one to
-//     describe it, so the bundles can be built.
+//     describe it, so the bundles can be built;
+//   6 the stereo gain effect with an editor of its own (JUCE's generic processor editor).
 // Every state is the parameter values; programs: two named ones.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +23,7 @@ constexpr int monoKind = 2;
 constexpr int sineKind = 3;
 constexpr int hangKind = 4;
 constexpr int crashKind = 5;
+constexpr int editorKind = 6;
 
 constexpr int kind = TEST_PLUGIN_KIND;
 
@@ -114,8 +116,12 @@ public:
         render (buffer, position, buffer.getNumSamples(), gain);
     }
 
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return kind == editorKind; }
+
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        return kind == editorKind ? new juce::GenericAudioProcessorEditor (*this) : nullptr;
+    }
 
     void getStateInformation (juce::MemoryBlock& data) override
     {

@@ -1,0 +1,49 @@
+#include "ui/editors/ParameterGridWidth.h"
+
+#include "model/Parameterized.h"
+
+#include <algorithm>
+
+int ParameterGrid::groupsFor (int height, int unitSize) noexcept
+{
+    const int rowHeight = unitsPerRow * unitSize;
+    const int rows = rowHeight > 0 ? height / rowHeight : 0;
+    return std::max (1, rows);
+}
+
+std::vector<int> ParameterGrid::fetchLayout (VSTHostProcessor* processor, int groups)
+{
+    std::vector<int> layout;
+
+    if (processor != nullptr)
+        processor->getParameterLayout (groups, layout);
+
+    return layout;
+}
+
+int ParameterGrid::longestRun (const std::vector<int>& layout) noexcept
+{
+    int run = 0;
+    int longest = 1;
+
+    for (const int entry : layout)
+    {
+        if (entry == Parameterized::layoutGroupBreak)
+            run = 0;
+        else if (entry >= 0)
+            longest = std::max (longest, ++run);
+    }
+
+    return longest;
+}
+
+int computeParameterGridWidth (int unitSize, VSTHostProcessor* processor, int height)
+{
+    if (height <= 0)
+        return 0;
+
+    const int groups = ParameterGrid::groupsFor (height, unitSize);
+    const int longest = ParameterGrid::longestRun (ParameterGrid::fetchLayout (processor, groups));
+    const int cell = (int) ((float) height / ((float) groups * ParameterGrid::rowSpacingFactor));
+    return std::max (0, (int) ((float) cell * std::max (ParameterGrid::minCellsWide, (float) longest)));
+}

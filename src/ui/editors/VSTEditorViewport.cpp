@@ -1,0 +1,91 @@
+#include "ui/editors/VSTEditorViewport.h"
+
+#include "model/Parameterized.h"
+#include "ui/editors/ParameterGridWidth.h"
+#include "ui/toolkit/MainWindow.h"
+
+#include <algorithm>
+
+VSTEditorViewport::VSTEditorViewport (MainWindow& mainToUse, int slotToShow, VSTHostProcessor::Ptr processorToUse)
+    : CorvComponent (mainToUse.getStyle()),
+      main (mainToUse),
+      slot (slotToShow),
+      processor (std::move (processorToUse))
+{
+    setInterceptsMouseClicks (false, true);
+}
+
+VSTEditorViewport::~VSTEditorViewport()
+{
+    clearSections();
+}
+
+void VSTEditorViewport::clearSections()
+{
+    while (! sections.empty())
+        sections.pop_back();
+}
+
+void VSTEditorViewport::update()
+{
+    for (const auto& section : sections)
+        section->update();
+}
+
+void VSTEditorViewport::resized()
+{
+    clearSections();
+
+    const int width = getWidth();
+    const int height = getHeight();
+    const int u = getStyle().unitSize;
+    const auto layout = ParameterGrid::fetchLayout (processor.get(), ParameterGrid::groupsFor (height, u));
+
+    if (layout.empty())
+        return;
+
+    const int groups = 1 + (int) std::count (layout.begin(), layout.end(), Parameterized::layoutGroupBreak);
+    const int longest = ParameterGrid::longestRun (layout);
+    const int cell = std::max (
+        0, std::min ((int) ((float) height / ((float) groups * ParameterGrid::rowSpacingFactor)), width / longest));
+    const int gap = cell / gapsPerCell;
+    const int left = (width - longest * cell) / 2;
+
+    int x = left;
+    int y = 2 * (u / marginsPerUnit);
+    int rowCells = 0;
+    ParameterSection* previous = nullptr;
+    const int size = (int) layout.size();
+
+    for (int start = 0; start < size;)
+    {
+        int end = start;
+
+        while (end + 1 < size && layout[(size_t) end + 1] >= 0)
+            ++end;
+
+        auto section = std::make_unique<ParameterSection> (main, slot, processor);
+        auto& placed = *section;
+        addAndMakeVisible (placed);
+        sections.push_back (std::move (section));
+
+        for (int i = start; i <= end; ++i)
+            if (layout[(size_t) i] >= 0)
+                placed.addWidgetFor (layout[(size_t) i]);
+
+        const int cells = placed.getWidthInCells();
+
+        if (rowCells + cells > longest)
+        {
+            y = (previous != nullptr ? previous->getBottom() : 0) + gap;
+            x = left;
+            rowCells = 0;
+        }
+
+        placed.setBounds (x, y, cells * cell, cell);
+        x += cells * cell + gap;
+        rowCells += cells;
+        previous = &placed;
+        start = end + 2;
+    }
+}

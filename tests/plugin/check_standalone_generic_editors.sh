@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Starts the Standalone on a patch holding a hosted plug-in with an editor of its own (the test
+# plug-in "Pelvanore Test Editor", scanned into the test home by the renderer's --scan) in the stomp
+# effect slot and the Delay in the amp slot, and checks the two editors as a user meets them: the
+# Delay's panel, opened by a click on its header, shows its parameters as knobs in dark sections;
+# dragging the first knob upwards changes the value text above it; the hosted plug-in's panel shows
+# "Show", and two clicks on it leave exactly one window named after the plug-in. Screenshots of each
+# step are kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+renderer="$5"
+testPlugins="$6"
+editorWidth=1000
+editorHeight=667
+acceptX=500 # "I Accept the Terms", as check_standalone_editor.sh clicks it
+acceptY=594
+plugin="Pelvanore Test Editor"
+patch="Generic Editors"
+
+# The rack row at the editor's size (as check_standalone_rack.sh measures it): the unit u = 26; the
+# panels start 357 down and are 306 high, a closed one 36 wide; an editor lies at (1, 1) of its panel.
+unit=26
+panelTop=357
+panelHeight=306
+closedWidth=36
+headerSample=$((panelTop + panelHeight / 8 - 1))
+# The generic editor's grid starts at (u/6, int(1.5 u)) of the editor, its first row 2 (u/6) lower:
+# a row through the first section, below its labels and left of its knob, finds the section.
+gridTop=$((panelTop + 1 + unit * 3 / 2 + 2 * (unit / 6)))
+sectionSample=$((gridTop + 45))
+# The hosted plug-in's "Show": (u/6, 3u, w - 2 u/6, u) of the editor.
+showX=$((1 + unit / 6 + 20))
+showY=$((panelTop + 1 + 3 * unit + unit / 2))
+
+[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
+[ -x "$renderer" ] || { echo "no renderer at $renderer"; exit 1; }
+[ -d "$testPlugins/editor/VST3" ] || { echo "no test plug-in with an editor in $testPlugins/editor"; exit 1; }
+command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
+
+source "$(dirname "$0")/standalone_session.sh"
+
+# The amp group's header colour (palette entry 4) as the rack shades it (see check_standalone_rack.sh).
+ampGroupColour="$(printf "%02x%02x%02x" $((0x26 * 5 / 6)) $((0x6d * 5 / 6)) $((0xd3 * 5 / 6)))"
+sectionColour=404040
+
+# The test plug-in with an editor goes into the home's plug-in cache.
+HOME="$home" XDG_CONFIG_HOME="$home/.config" VST3_PATH="$testPlugins/editor/VST3" LV2_PATH="$testPlugins/editor/LV2" \
+    "$renderer" --scan --standalone "$standalone" --list-modules >"$home/scan.log" 2>&1 ||
+    { echo "the scan failed:"; tail -20 "$home/scan.log"; exit 1; }
+grep -q "  $plugin (VST3)" "$home/scan.log" || { echo "the scan did not list $plugin (VST3):"; tail -20 "$home/scan.log"; exit 1; }
+
+# First start: accept the terms; the preset patches are written.
+startStandalone
+awaitEditor
+clickAt "$acceptX" "$acceptY"
+pluginSettings="$home/.config/Pelvanore/$title.settings"
+for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
+grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
+stopStandalone
+patches="$home/.config/Pelvanore/BassPatches"
+[ -f "$patches/Bassline Playalong.opatch" ] || { echo "no preset patch Bassline Playalong"; exit 1; }
+
+# The patch: Bassline Playalong with the test plug-in in place of its stomp effect.
+sed -e "s|VS9 Screamer|$plugin (VST3)|" "$patches/Bassline Playalong.opatch" >"$patches/$patch.opatch"
+grep -q "$plugin (VST3)" "$patches/$patch.opatch" || { echo "the patch names no $plugin"; exit 1; }
+sed -i "s|</PROPERTIES>|  <VALUE name=\"patch\" val=\"$patch\"/>\n</PROPERTIES>|" "$pluginSettings"
+startStandalone
+awaitEditor
+sleep 2 # the start-up ticks restore the patch; the rack follows on the next tick
+
+# The amp group's first closed header is the stomp effect's (the hosted plug-in), the next the Delay's.
+hostedX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$ampGroupColour" 4)" ||
+    { echo "no header of the amp group in the rack row"; cat "$home/standalone.log"; exit 1; }
+hostedX=$((hostedX - border))
+delayX=$((hostedX + closedWidth))
+echo "the hosted plug-in's header starts at x $hostedX of the editor, the Delay's at $delayX"
+
+# The Delay's panel opens on a click on its header and shows its grid.
+clickAt $((delayX + 18)) "$headerSample"
+sectionX="$("$windowCheck" locate "$window" "$screenshots/standalone-delay-grid.png" "$(windowY "$sectionSample")" \
+    "$sectionColour" 0)" || { echo "the Delay's panel shows no parameter section"; exit 1; }
+sectionX=$((sectionX - border))
+[ "$sectionX" -gt "$delayX" ] || { echo "the section at $sectionX is not in the Delay's panel at $delayX"; exit 1; }
+echo "the Delay's first section starts at x $sectionX"
+
+# Its first knob fills the middle of a square cell: the cell's side from the grid's height.
+cell=$(((panelHeight - 2 - unit * 3 / 2) * 100 / 315))
+knobX=$((sectionX + cell / 2))
+knobY=$((gridTop + cell * 7 / 10))
+labelY=$((gridTop + cell * 16 / 100))
+labelHeight=$((cell / 4))
+before="$("$windowCheck" digest "$window" "$home/before.png" "$(windowX "$sectionX")" "$(windowY "$labelY")" "$cell" "$labelHeight")"
+xdotool mousemove "$(screenX "$knobX")" "$(screenY "$knobY")" mousedown 1
+for step in 1 2 3 4 5 6; do
+    xdotool mousemove "$(screenX "$knobX")" "$(screenY $((knobY - 8 * step)))"
+    sleep 0.1
+done
+xdotool mouseup 1
+sleep 0.5
+after="$("$windowCheck" digest "$window" "$screenshots/standalone-delay-dragged.png" "$(windowX "$sectionX")" \
+    "$(windowY "$labelY")" "$cell" "$labelHeight")"
+[ "$before" != "$after" ] || { echo "dragging the knob left its value text as it was"; exit 1; }
+echo "dragging the first knob changed its value text"
+
+# The hosted plug-in's panel: "Show" twice leaves one window named after the plug-in.
+clickAt $((hostedX + 18)) "$headerSample"
+"$windowCheck" readable "$window" "$screenshots/standalone-hosted-editor.png" "$(windowX $((hostedX + 1 + unit / 6)))" \
+    "$(windowY $((panelTop + 1 + 3 * unit)))" $((5 * unit)) "$unit" || { echo "no readable \"Show\" on the hosted plug-in's panel"; exit 1; }
+clickAt $((hostedX + showX)) "$showY"
+pluginWindow=""
+for _ in $(seq 50); do
+    pluginWindow="$(xdotool search --onlyvisible --name "^${plugin}\$" 2>/dev/null | head -n 1 || true)"
+    [ -n "$pluginWindow" ] && break
+    sleep 0.1
+done
+[ -n "$pluginWindow" ] || { echo "\"Show\" opened no window named $plugin"; cat "$home/standalone.log"; exit 1; }
+# Out of the way of the Standalone's window before the second click.
+xdotool windowmove "$pluginWindow" 0 "$((y + editorTop + editorHeight + 20))" || true
+sleep 0.3
+clickAt $((hostedX + showX)) "$showY"
+sleep 0.5
+windows="$(xdotool search --onlyvisible --name "^${plugin}\$" 2>/dev/null | wc -l)"
+"$windowCheck" digest "$pluginWindow" "$screenshots/standalone-hosted-plugin-window.png" 0 0 10 10 >/dev/null
+[ "$windows" -eq 1 ] || { echo "two clicks on \"Show\" left $windows windows named $plugin"; exit 1; }
+
+echo "the Delay's knobs drag and show their values, and \"Show\" opens the hosted plug-in's window once"
