@@ -5,7 +5,7 @@
 // folder of their own, a control store over a patch tree of its own whose applier records what
 // it applies (no engine), a patch library over the user folder "Patches", MIDI learn over the same
 // tree, an empty module catalogue, a launcher that records and opens nothing, a session that
-// records its ticks, log lines, sustain-pedal toggles and notes and keeps the terms' acceptance in the
+// records its ticks, log lines, sustain-pedal toggles, notes and MIDI messages and keeps the terms' acceptance in the
 // settings, a rack of fake slots (support/RackFixtures.h), and no display frame source.
 //
 // Message thread only (the test's thread).
@@ -82,11 +82,13 @@ public:
 
     void toggleSustainPedal() override { ++sustainToggles; }
     void sendNote (int note, juce::uint8 velocity) override { notes.emplace_back (note, (int) velocity); }
+    void sendMidiMessage (const juce::MidiMessage& message) override { midiMessages.push_back (message); }
 
     int updates = 0;
     int saves = 0;
     int sustainToggles = 0;
-    std::vector<std::pair<int, int>> notes; // note and velocity, in order (velocity 0: note-off)
+    std::vector<std::pair<int, int>> notes;      // note and velocity, in order (velocity 0: note-off)
+    std::vector<juce::MidiMessage> midiMessages; // every message queued, in order
     juce::StringArray log;
 
 private:

@@ -38,3 +38,8 @@ void ControllerSession::sendNote (int note, juce::uint8 velocity)
 {
     controller.sendNote (note, velocity);
 }
+
+void ControllerSession::sendMidiMessage (const juce::MidiMessage& message)
+{
+    controller.sendMidiMessage (message);
+}

@@ -19,6 +19,7 @@ public:
     bool acceptTerms() override;
     void toggleSustainPedal() override;
     void sendNote (int note, juce::uint8 velocity) override;
+    void sendMidiMessage (const juce::MidiMessage& message) override;
 
 private:
     CorvellaInterface& controller;

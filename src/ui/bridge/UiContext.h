@@ -29,6 +29,11 @@ class PatchLibrary;
 class TarvexEngine;
 class UiStyle;
 
+namespace juce
+{
+class MidiMessage;
+}
+
 class UiContext
 {
 public:
@@ -74,6 +79,10 @@ public:
         /** Queues a note-on (velocity above 0) or note-off (velocity 0) on channel 1 into the
             engine's queue for its next block (CorvellaInterface::sendNote). */
         virtual void sendNote (int note, juce::uint8 velocity) = 0;
+
+        /** Queues any MIDI message into the engine's queue for its next block, as sendNote()
+            (CorvellaInterface::sendMidiMessage): how a machine's pedal is toggled. */
+        virtual void sendMidiMessage (const juce::MidiMessage& message) = 0;
     };
 
     /** What the module panels and editors reach of the rack: the holder of each slot's module and

@@ -5,13 +5,25 @@
 
 #include "model/VSTHostProcessor.h"
 #include "ui/bridge/EditorRegistry.h"
+#include "ui/editors/BasslineEditorComponent.h"
 #include "ui/editors/ProcessorEditor.h"
+#include "ui/editors/SustainEditorComponent.h"
+#include "ui/editors/TransposeEditorComponent.h"
 
 namespace
 {
 EditorRegistry makeModuleEditorTable()
 {
     EditorRegistry registry;
+    registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<SustainEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::transposer, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<TransposeEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::bassline, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<BasslineEditorComponent> (context, main, slot);
+    });
     // One row per editor, as each lands:
     //     registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
     //         return std::make_unique<SustainEditorComponent> (context, main, slot); });

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 /** An editor that remembers what it was made from. */
@@ -79,8 +81,13 @@ TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesI
     EXPECT_EQ (registry.find (EditorKind::sustain), nullptr);
 }
 
-TEST_F (EditorRegistryTest, TheProgramsTableHasNoEditorYet)
+TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
 {
+    const std::set<EditorKind> withRows { EditorKind::sustain, EditorKind::transposer, EditorKind::bassline };
+
     for (int code = 0; code < numEditorKinds; ++code)
-        EXPECT_EQ (EditorRegistry::program().find (static_cast<EditorKind> (code)), nullptr) << code;
+    {
+        const auto kind = static_cast<EditorKind> (code);
+        EXPECT_EQ (EditorRegistry::program().find (kind) != nullptr, withRows.count (kind) == 1) << code;
+    }
 }
