@@ -94,24 +94,20 @@ void BasslineEditorComponent::refresh()
     show (*channelKnob, channel);
 }
 
-void BasslineEditorComponent::listChanged (CorvList& list)
+CorvList* BasslineEditorComponent::getModeList() const
 {
-    if (&list != modeList.get())
-    {
-        ProcessorEditor::listChanged (list);
-        return;
-    }
+    return modeList.get();
+}
 
-    if (! settings.isPresent())
-        return;
+bool BasslineEditorComponent::isMachinePresent() const
+{
+    return settings.isPresent();
+}
 
-    if (const auto id = selectedId (list))
-    {
-        settings.write (BasslineSetting::onlyBass, *id < (int) Mode::bassSplitAuto ? 1 : 0);
-        settings.write (BasslineSetting::autoMode, *id % 2 == 1 ? 1 : 0);
-    }
-
-    refresh();
+void BasslineEditorComponent::writeMode (int id)
+{
+    settings.write (BasslineSetting::onlyBass, id < (int) Mode::bassSplitAuto ? 1 : 0);
+    settings.write (BasslineSetting::autoMode, id % 2 == 1 ? 1 : 0);
 }
 
 void BasslineEditorComponent::sliderValueChanged (juce::Slider* slider)

@@ -39,22 +39,25 @@ public:
     /** Eight units, whatever the height. */
     int getPreferredWidth (int height) override;
 
-    /** A choice in the mode list writes the mode's two switches (then shows the settings again);
-        other lists as ProcessorEditor. */
-    void listChanged (CorvList& list) override;
-
     /** A user's turn of a knob writes its rounded value (the channel held to 1 to 16), then shows
         the settings again. */
     void sliderValueChanged (juce::Slider* slider) override;
 
     /** Shows the machine's settings, without notifying any widget; nothing without the machine. */
-    void refresh();
+    void refresh() override;
 
     /** The note name of a MIDI pitch: "C3" for 60, "E0" for 28, "C-2" for 0; empty outside 0 to
         127. */
     static juce::String noteName (int pitch);
 
     static int modeId (bool onlyBass, bool autoMode) noexcept;
+
+protected:
+    CorvList* getModeList() const override;
+    bool isMachinePresent() const override;
+
+    /** The mode's two switches. */
+    void writeMode (int id) override;
 
 private:
     BasslineSettings settings;

@@ -8,6 +8,23 @@ const juce::String MachineEditorComponent::knobIdSuffix { " knob" };
 const juce::String MachineEditorComponent::valueIdSuffix { " value" };
 const juce::String MachineEditorComponent::pedalId { "pedal" };
 
+void MachineEditorComponent::listChanged (CorvList& list)
+{
+    if (&list != getModeList())
+    {
+        ProcessorEditor::listChanged (list);
+        return;
+    }
+
+    if (! isMachinePresent())
+        return;
+
+    if (const auto id = selectedId (list))
+        writeMode (*id);
+
+    refresh();
+}
+
 std::unique_ptr<CorvList> MachineEditorComponent::makeList (const juce::String& name,
                                                             std::initializer_list<std::pair<juce::String, int>> items)
 {

@@ -28,8 +28,24 @@ public:
     /** Component id of the editor's pedal. */
     static const juce::String pedalId;
 
+    /** A choice in the editor's mode list: with the machine in the slot, writes the chosen item's
+        id (nothing for a selection outside the items), then shows the settings again; other lists
+        as ProcessorEditor. */
+    void listChanged (CorvList& list) override;
+
+    /** Shows the machine's settings without notifying any widget. */
+    virtual void refresh() = 0;
+
 protected:
     using ProcessorEditor::ProcessorEditor;
+
+    /** The list that chooses the machine's mode or type. */
+    virtual CorvList* getModeList() const = 0;
+
+    virtual bool isMachinePresent() const = 0;
+
+    /** Writes the mode of the chosen item's id into the machine. */
+    virtual void writeMode (int id) = 0;
 
     /** A list for the main window without arrows or search, this editor listening, not repainting
         on mouse activity, with the tooltip and component id `name` and the items (name, id); no

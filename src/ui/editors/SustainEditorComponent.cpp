@@ -45,21 +45,19 @@ void SustainEditorComponent::refresh()
     show (*controllerValue, juce::String (controller));
 }
 
-void SustainEditorComponent::listChanged (CorvList& list)
+CorvList* SustainEditorComponent::getModeList() const
 {
-    if (&list != typeList.get())
-    {
-        ProcessorEditor::listChanged (list);
-        return;
-    }
+    return typeList.get();
+}
 
-    if (! settings.isPresent())
-        return;
+bool SustainEditorComponent::isMachinePresent() const
+{
+    return settings.isPresent();
+}
 
-    if (const auto id = selectedId (list))
-        settings.write (SustainSetting::type, *id);
-
-    refresh();
+void SustainEditorComponent::writeMode (int id)
+{
+    settings.write (SustainSetting::type, id);
 }
 
 void SustainEditorComponent::sliderValueChanged (juce::Slider* slider)

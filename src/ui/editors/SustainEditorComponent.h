@@ -28,16 +28,19 @@ public:
     /** Four units, whatever the height. */
     int getPreferredWidth (int height) override;
 
-    /** A choice in the type list writes its id as the sustain type, then shows the settings
-        again; other lists as ProcessorEditor. */
-    void listChanged (CorvList& list) override;
-
     /** A user's turn of the controller knob writes its rounded value, then shows the settings
         again. */
     void sliderValueChanged (juce::Slider* slider) override;
 
     /** Shows the machine's settings without notifying any widget. */
-    void refresh();
+    void refresh() override;
+
+protected:
+    CorvList* getModeList() const override;
+    bool isMachinePresent() const override;
+
+    /** The id is the sustain type. */
+    void writeMode (int id) override;
 
 private:
     SustainSettings settings;

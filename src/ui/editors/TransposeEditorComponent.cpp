@@ -99,25 +99,21 @@ void TransposeEditorComponent::refresh()
     show (*minVelocityKnob, minVelocity);
 }
 
-void TransposeEditorComponent::listChanged (CorvList& list)
+CorvList* TransposeEditorComponent::getModeList() const
 {
-    if (&list != modeList.get())
-    {
-        ProcessorEditor::listChanged (list);
-        return;
-    }
+    return modeList.get();
+}
 
-    if (! settings.isPresent())
-        return;
+bool TransposeEditorComponent::isMachinePresent() const
+{
+    return settings.isPresent();
+}
 
-    if (const auto id = selectedId (list))
-    {
-        const auto mode = (Mode) *id;
-        settings.write (TransposeSetting::pedalController, mode == Mode::onPedal ? startingPedalController : 0);
-        settings.write (TransposeSetting::minVelocity, mode == Mode::onHighVelocity ? startingMinVelocity : 0);
-    }
-
-    refresh();
+void TransposeEditorComponent::writeMode (int id)
+{
+    const auto mode = (Mode) id;
+    settings.write (TransposeSetting::pedalController, mode == Mode::onPedal ? startingPedalController : 0);
+    settings.write (TransposeSetting::minVelocity, mode == Mode::onHighVelocity ? startingMinVelocity : 0);
 }
 
 void TransposeEditorComponent::sliderValueChanged (juce::Slider* slider)

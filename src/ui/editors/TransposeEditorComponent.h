@@ -42,20 +42,23 @@ public:
     /** Seven units, whatever the height. */
     int getPreferredWidth (int height) override;
 
-    /** A choice in the mode list starts that mode (pedal controller 64 or minimum velocity 64,
-        the other mode's field 0; both 0 for "Always transpose"), then shows the settings again;
-        other lists as ProcessorEditor. */
-    void listChanged (CorvList& list) override;
-
     /** A user's turn of a knob writes its rounded value; all but the retrigger switch then show
         the settings again. */
     void sliderValueChanged (juce::Slider* slider) override;
 
     /** Shows the machine's settings and the current mode's controls, without notifying any
         widget; nothing without the machine. */
-    void refresh();
+    void refresh() override;
 
     static Mode modeOf (int pedalController, int minVelocity) noexcept;
+
+protected:
+    CorvList* getModeList() const override;
+    bool isMachinePresent() const override;
+
+    /** Starts the mode: pedal controller 64 or minimum velocity 64, the other mode's field 0;
+        both 0 for "Always transpose". */
+    void writeMode (int id) override;
 
 private:
     TransposeSettings settings;
