@@ -14,8 +14,6 @@ screenshots="$3"
 windowCheck="$4"
 editorWidth=1000
 editorHeight=667
-acceptX=500 # "I Accept the Terms", as check_standalone_editor.sh clicks it
-acceptY=594
 
 # The rack row at the editor's size (check_standalone_rack.sh): u = 26, panels from y 436, a
 # closed panel 36 wide; an open one as wide as its editor wants (sustain 4u, transposer 7u,
@@ -52,64 +50,10 @@ modeListY=$((editorTop + 145 + 13))
 
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 [ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
-command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
 command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; }
+# shellcheck source=standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
 
-home="$(mktemp -d)"
-xvfbPid=""
-if command -v Xvfb >/dev/null 2>&1; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-    xvfbPid=$!
-    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.05; done
-    [ -s "$home/display" ] || { echo "Xvfb did not start"; kill "$xvfbPid" 2>/dev/null || true; exit 1; }
-    export DISPLAY=":$(head -n 1 "$home/display")"
-fi
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
-
-pid=""
-startStandalone() {
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
-    pid=$!
-}
-
-stopStandalone() {
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=""
-}
-
-stop() {
-    stopStandalone
-    [ -z "$xvfbPid" ] || { kill "$xvfbPid" 2>/dev/null || true; wait "$xvfbPid" 2>/dev/null || true; }
-    rm -rf "$home"
-}
-trap stop EXIT
-
-window=""
-x=0 y=0 border=0 top=0
-awaitWindow() {
-    window=""
-    for _ in $(seq 150); do
-        window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "no window titled $title appeared"; exit 1; }
-    sleep 0.5
-    local width height
-    read -r x y width height < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF }
-        /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-    border=$(((width - editorWidth) / 2))
-    top=$((height - border - editorHeight))
-}
-
-windowX() { echo $((border + $1)); }
-windowY() { echo $((top + $1)); }
-clickAt() { xdotool mousemove "$((x + border + $1))" "$((y + top + $2))" click 1; sleep 0.5; }
 pedalIsUp() { # name x y: the released pedal's shading at the point
     "$windowCheck" colour "$window" "$screenshots/standalone-machine-editors-$1.png" "$(windowX "$2")" \
         "$(windowY "$3")" "$pedalSampleColour" 8
@@ -157,13 +101,7 @@ PYTHON
 }
 
 # First start: accept the terms; then a patch of the three machines, several panels open at a time.
-startStandalone
-awaitWindow
-clickAt "$acceptX" "$acceptY"
-pluginSettings="$home/.config/Pelvanore/$title.settings"
-for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
-grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
-stopStandalone
+acceptTermsOnFirstStart
 patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
 [ -d "$patchFolder" ] || { echo "no patch folder after the first start"; exit 1; }
 cat >"$patchFolder/Machine Editors.opatch" <<'PATCH'
@@ -194,14 +132,14 @@ if pedalIsUp transposer-always "$transposePedalX" "$transposePedalY" >/dev/null;
 fi
 
 # Drag the sustain editor's controller knob upwards.
-xdotool mousemove "$((x + border + knobX + knobSize / 2))" "$((y + top + knobY + knobSize / 2))"
+xdotool mousemove "$(screenX $((knobX + knobSize / 2)))" "$(screenY $((knobY + knobSize / 2)))"
 xdotool mousedown 1
 for step in $(seq 1 8); do
-    xdotool mousemove "$((x + border + knobX + knobSize / 2))" "$((y + top + knobY + knobSize / 2 - 6 * step))"
+    xdotool mousemove "$(screenX $((knobX + knobSize / 2)))" "$(screenY $((knobY + knobSize / 2 - 6 * step)))"
     sleep 0.05
 done
 xdotool mouseup 1
-xdotool mousemove "$((x + border + 500))" "$((y + top + 200))" # off the knob: no hover shading
+xdotool mousemove "$(screenX 500)" "$(screenY 200)" # off the knob: no hover shading
 sleep 0.5
 pedalIsUp knob-turned "$sustainPedalX" "$sustainPedalY" >/dev/null
 opened="$screenshots/standalone-machine-editors-sustain.png"

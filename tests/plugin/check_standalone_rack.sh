@@ -20,11 +20,12 @@ acceptY=594
 # The rack row at the editor's size: the unit u = 667 / 25 rows = 26; the page starts u/6 = 4 down
 # and is 663 high; the row starts at 65 % of the page (430) and is 233 high; its panels start u/12
 # = 2 further down and are 233 - 4 - 2 = 227 high; a closed panel is int(1.4 u) = 36 wide, an open
-# one without an editor 5 u = 130, the description's nine units, 234.
+# one as wide as its editor wants (the first machine's, the Bassline editor, 8 u = 208), the
+# description's nine units, 234.
 unit=26
 panelTop=$((4 + 430 + 2))
 closedWidth=36
-openWidth=130
+openWidth=208
 descriptionWidth=234
 headerSample=$((panelTop + 27))     # a closed header's top eighth, where its shading starts
 openHeaderSample=$((panelTop + 17)) # the middle of an open panel's 36-high header band
