@@ -24,9 +24,7 @@ EditorRegistry makeModuleEditorTable()
     registry.add (EditorKind::bassline, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<BasslineEditorComponent> (context, main, slot);
     });
-    // One row per editor, as each lands:
-    //     registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
-    //         return std::make_unique<SustainEditorComponent> (context, main, slot); });
+    // One row per editor, as each lands.
     return registry;
 }
 } // namespace

@@ -65,16 +65,24 @@ class MachinePedalComponentTest : public fixtures::UiContextFixture
 {
 protected:
     MachinePedalComponentTest() { style.setUnitSize (pedalUnit); }
+
+    /** The machine's pedal, 72 pixels square, over a new machine in the pedal's slot. */
+    std::unique_ptr<MachinePedalComponent> showPedal (const PedalMachine& m, VSTHostProcessor::Ptr& machine)
+    {
+        machine = m.make();
+        fakes.rack.put (pedalSlot, machine);
+        auto pedal = m.makePedal (context);
+        pedal->setSize (pedalSize, pedalSize);
+        return pedal;
+    }
 };
 
 TEST_F (MachinePedalComponentTest, HeldIsADarkRectangleFromTheTopUpIsAShadedTrapezoidBelowIt)
 {
     for (const auto& m : pedalMachines())
     {
-        auto machine = m.make();
-        fakes.rack.put (pedalSlot, machine);
-        auto pedal = m.makePedal (context);
-        pedal->setSize (pedalSize, pedalSize);
+        VSTHostProcessor::Ptr machine;
+        auto pedal = showPedal (m, machine);
 
         const auto up = fixtures::snapshot (*pedal, juce::String ("pedal-up-") + m.name);
         EXPECT_FALSE (pedal->isShownDown()) << m.name;
@@ -105,10 +113,8 @@ TEST_F (MachinePedalComponentTest, HeldIsADarkRectangleFromTheTopUpIsAShadedTrap
 TEST_F (MachinePedalComponentTest, TheMachineIsPolledEveryHundredMillisecondsAndAChangeRepaints)
 {
     const auto m = pedalMachines().front();
-    auto machine = m.make();
-    fakes.rack.put (pedalSlot, machine);
-    auto pedal = m.makePedal (context);
-    pedal->setSize (pedalSize, pedalSize);
+    VSTHostProcessor::Ptr machine;
+    auto pedal = showPedal (m, machine);
 
     EXPECT_TRUE (pedal->isTimerRunning());
     EXPECT_EQ (pedal->getTimerInterval(), 100);
@@ -125,10 +131,8 @@ TEST_F (MachinePedalComponentTest, AClickQueuesThePedalControllerInvertingTheMac
 {
     for (const auto& m : pedalMachines())
     {
-        auto machine = m.make();
-        fakes.rack.put (pedalSlot, machine);
-        auto pedal = m.makePedal (context);
-        pedal->setSize (pedalSize, pedalSize);
+        VSTHostProcessor::Ptr machine;
+        auto pedal = showPedal (m, machine);
         fakes.session.midiMessages.clear();
 
         const auto click = fixtures::mouseEventAt (*pedal, { 36, 36 });
@@ -152,10 +156,8 @@ TEST_F (MachinePedalComponentTest, AnEmptiedSlotDrawsThePedalUpAndSendsNothing)
 {
     for (const auto& m : pedalMachines())
     {
-        auto machine = m.make();
-        fakes.rack.put (pedalSlot, machine);
-        auto pedal = m.makePedal (context);
-        pedal->setSize (pedalSize, pedalSize);
+        VSTHostProcessor::Ptr machine;
+        auto pedal = showPedal (m, machine);
         PedalMachine::movePedal (*machine, m.controller, 127);
         pedal->update();
         ASSERT_TRUE (pedal->isShownDown()) << m.name;
