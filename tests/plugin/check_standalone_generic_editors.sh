@@ -119,7 +119,7 @@ for _ in $(seq 50); do
 done
 [ -n "$pluginWindow" ] || { echo "\"Show\" opened no window named $plugin"; cat "$home/standalone.log"; exit 1; }
 # Out of the way of the Standalone's window before the second click.
-xdotool windowmove "$pluginWindow" 0 "$((y + editorTop + editorHeight + 20))" || true
+xdotool windowmove "$pluginWindow" 0 "$((y + editorOffsetY + editorHeight + 20))" || true
 sleep 0.3
 clickAt $((hostedX + showX)) "$showY"
 sleep 0.5

@@ -5,9 +5,9 @@
 // folder of their own, a control store over a patch tree of its own whose applier records what
 // it applies (no engine), a patch library over the user folder "Patches", MIDI learn over the same
 // tree, an empty module catalogue, a launcher that records and opens nothing, a session that
-// records its ticks, log lines, sustain-pedal toggles, notes and restores of the first-run content,
-// keeps the terms' acceptance in the settings and its patch listeners for the test to tell, a rack
-// of fake slots (support/RackFixtures.h), and no display frame source.
+// records its ticks, log lines, sustain-pedal toggles, notes, MIDI messages and restores of the
+// first-run content, keeps the terms' acceptance in the settings and its patch listeners for the
+// test to tell, a rack of fake slots (support/RackFixtures.h), and no display frame source.
 //
 // Message thread only (the test's thread).
 
@@ -102,10 +102,13 @@ public:
         patchListeners.call ([] (PatchListener& listener) { listener.patchChanged(); });
     }
 
+    void sendMidiMessage (const juce::MidiMessage& message) override { midiMessages.push_back (message); }
+
     int updates = 0;
     int saves = 0;
     int sustainToggles = 0;
-    std::vector<std::pair<int, int>> notes; // note and velocity, in order (velocity 0: note-off)
+    std::vector<std::pair<int, int>> notes;      // note and velocity, in order (velocity 0: note-off)
+    std::vector<juce::MidiMessage> midiMessages; // every message queued, in order
     juce::StringArray log;
     juce::File logFile;
     int presetRestores = 0;

@@ -87,3 +87,8 @@ void ControllerSession::patchChanged()
 {
     patchListeners.call ([] (PatchListener& listener) { listener.patchChanged(); });
 }
+
+void ControllerSession::sendMidiMessage (const juce::MidiMessage& message)
+{
+    controller.sendMidiMessage (message);
+}

@@ -33,6 +33,7 @@ public:
     void restoreDefaultMidiMachines() override;
     void addPatchListener (PatchListener* listener) override;
     void removePatchListener (PatchListener* listener) override;
+    void sendMidiMessage (const juce::MidiMessage& message) override;
 
 private:
     void patchChanged() override;

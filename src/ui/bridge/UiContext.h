@@ -31,6 +31,11 @@ class PatchLibrary;
 class TarvexEngine;
 class UiStyle;
 
+namespace juce
+{
+class MidiMessage;
+}
+
 class UiContext
 {
 public:
@@ -106,6 +111,10 @@ public:
         /** Once removePatchListener() has returned, the listener is not called any more. */
         virtual void addPatchListener (PatchListener* listener) = 0;
         virtual void removePatchListener (PatchListener* listener) = 0;
+
+        /** Queues any MIDI message into the engine's queue for its next block, as sendNote()
+            (CorvellaInterface::sendMidiMessage): how a machine's pedal is toggled. */
+        virtual void sendMidiMessage (const juce::MidiMessage& message) = 0;
     };
 
     /** What the module panels and editors reach of the rack: the holder of each slot's module and

@@ -6,8 +6,11 @@
 #include "model/VSTHostProcessor.h"
 #include "ui/bridge/EditorRegistry.h"
 #include "ui/editors/AudioProcessorEditorMode2.h"
+#include "ui/editors/BasslineEditorComponent.h"
 #include "ui/editors/ExternalProcessorEditor.h"
 #include "ui/editors/ProcessorEditor.h"
+#include "ui/editors/SustainEditorComponent.h"
+#include "ui/editors/TransposeEditorComponent.h"
 
 namespace
 {
@@ -20,9 +23,16 @@ EditorRegistry makeModuleEditorTable()
     registry.add (EditorKind::hostedPlugin, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<ExternalProcessorEditor> (context, main, slot);
     });
-    // One row per editor, as each lands:
-    //     registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
-    //         return std::make_unique<SustainEditorComponent> (context, main, slot); });
+    registry.add (EditorKind::sustain, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<SustainEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::transposer, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<TransposeEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::bassline, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<BasslineEditorComponent> (context, main, slot);
+    });
+    // One row per editor, as each lands.
     return registry;
 }
 } // namespace

@@ -83,7 +83,8 @@ TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesI
 
 TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
 {
-    const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin };
+    const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
+                                          EditorKind::transposer, EditorKind::bassline };
 
     for (int code = 0; code < numEditorKinds; ++code)
     {
