@@ -1,14 +1,22 @@
 // The fault guard: a guarded call that faults returns false with its signal, the same thread can
 // fault and be caught again, guards nest, several threads are guarded at once, and a fault outside
-// any guarded call still goes to the handler that was there before (here: ends the process).
+// any guarded call still goes to the handler that was there before (here: ends the process). A
+// call's epitaph is written when it faults, overflows its stack on a thread with a signal stack,
+// or aborts the process (which still ends).
 
 #include "platform/FaultGuard.h"
 
 #include <gtest/gtest.h>
 
+#include "support/TemporaryFolder.h"
+
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -28,6 +36,40 @@ __attribute__ ((no_sanitize ("address", "undefined"), noinline)) void divideByZe
 {
     sink = one / zero;
 }
+
+__attribute__ ((no_sanitize ("address", "undefined"), noinline)) int overflowStack (volatile char* previous)
+{
+    volatile char frame[1024];
+    frame[0] = previous != nullptr ? previous[0] : 1;
+
+    if (one == 0) // never: keeps the recursion from being endless to the compiler
+        return 0;
+
+    return overflowStack (frame) + frame[0];
+}
+
+/** A file for epitaphs, open for appending, closed and removed when the test ends. */
+struct EpitaphFile
+{
+    EpitaphFile()
+        : folder (fixtures::makeTemporaryFolder ("fault-guard-")),
+          file (folder.getChildFile ("record.txt"))
+    {
+        epitaph.descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+        epitaph.text = line.data();
+        epitaph.length = line.size();
+    }
+
+    ~EpitaphFile()
+    {
+        ::close (epitaph.descriptor);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder, file;
+    const std::string line = "failed\tthe module\n";
+    FaultGuard::Epitaph epitaph;
+};
 
 class FaultGuardTest : public ::testing::Test
 {
@@ -136,4 +178,67 @@ TEST_F (FaultGuardTest, AFaultOutsideAGuardedCallStillEndsTheProcess)
             writeNowhere();
         },
         "");
+}
+
+TEST_F (FaultGuardTest, AFaultOrAStackOverflowOnAThreadWithASignalStackLeavesTheEpitaphAndIsContained)
+{
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the thread sanitizer takes the stack overflow itself";
+ #endif
+#endif
+    EpitaphFile record;
+    bool faultContained = false, overflowContained = false, laterCallRan = false;
+
+    // A thread of its own, as a render thread: it asks for its signal stack as the render thread does.
+    std::thread renderThread ([&] {
+        FaultGuard::giveSignalStack();
+        auto fault = [] { writeNowhere(); };
+        faultContained = ! FaultGuard::run (fault, nullptr, &record.epitaph);
+        auto overflow = [] { overflowStack (nullptr); };
+        overflowContained = ! FaultGuard::run (overflow, nullptr, &record.epitaph);
+        auto later = [&] { laterCallRan = true; };
+        FaultGuard::run (later, nullptr, &record.epitaph);
+    });
+    renderThread.join();
+
+    EXPECT_TRUE (faultContained);
+    EXPECT_TRUE (overflowContained);
+    EXPECT_TRUE (laterCallRan);
+    EXPECT_EQ (record.file.loadFileAsString(), juce::String (record.line + record.line));
+}
+
+TEST_F (FaultGuardTest, AbortInsideAGuardedCallLeavesTheEpitaphAndEndsTheProcess)
+{
+    struct Case
+    {
+        const char* label;
+        bool guarded;
+    };
+
+    for (const auto& c : { Case { "inside a guarded call", true }, Case { "outside any", false } })
+    {
+        SCOPED_TRACE (c.label);
+        EpitaphFile record;
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            FaultGuard::install();
+            auto quit = [] { abort(); };
+
+            if (c.guarded)
+                FaultGuard::run (quit, nullptr, &record.epitaph);
+            else
+                quit();
+
+            _exit (0);
+        }
+
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGABRT) << status;
+        EXPECT_EQ (record.file.loadFileAsString(), c.guarded ? juce::String (record.line) : juce::String());
+    }
 }

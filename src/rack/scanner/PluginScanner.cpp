@@ -99,8 +99,10 @@ juce::String PluginScanner::startScan (const juce::String& path)
         return {};
     }
 
+    // VST3 only: the LV2 format reads every bundle of the system when it is made, and one damaged
+    // bundle takes down the process that reads it; only a safe scan's child reads them.
     fastFormats = std::make_unique<juce::AudioPluginFormatManager>();
-    fastFormats->addDefaultFormats();
+    fastFormats->addFormat (new juce::VST3PluginFormat());
 
     if (! screenInto (*fastFormats, screeningList))
     {
@@ -108,8 +110,34 @@ juce::String PluginScanner::startScan (const juce::String& path)
         return {};
     }
 
+    keepLv2Plugins();
+
     startTimer (fastScanIntervalMs);
     return {};
+}
+
+void PluginScanner::keepLv2Plugins()
+{
+    FolderWalk::Request request;
+    request.depth = FolderWalk::Depth::thisFolder;
+    request.wildcard = juce::String (PluginCache::lv2FormatName) + "_*";
+    const auto staging = getStagingFolder();
+    int kept = 0;
+
+    for (const auto& file : FolderWalk::find (cacheFolder, request).files)
+    {
+        if (! file.copyFileTo (staging.getChildFile (file.getFileName())))
+            continue;
+
+        if (file.hasFileExtension (PluginCache::fileExtension))
+        {
+            writeLine ("Kept: " + file.getFileNameWithoutExtension());
+            ++kept;
+        }
+    }
+
+    writeLine ("LV2 plug-ins: " + juce::String (kept)
+               + " kept from the last safe scan (a fast scan reads no LV2 bundle)");
 }
 
 bool PluginScanner::screenInto (juce::AudioPluginFormatManager& formats, PluginScreening::List& list)
