@@ -1,6 +1,7 @@
 #include "rack/scanner/PluginScanner.h"
 
 #include "model/FolderWalk.h"
+#include "model/UserFile.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerChild.h"
@@ -11,6 +12,7 @@ namespace
 {
 constexpr const char* scannerThreadName = "Plugin scanner thread";
 constexpr const char* scanComplete = "Scan Complete!";
+constexpr juce::int64 maxCacheFileBytes = 1024 * 1024; // a description file is a few hundred bytes
 
 /** Why an examined entry failed: what the examination kept (the plug-in's or its library's last
     words), or else that the plug-in took the examining process down. */
@@ -129,11 +131,16 @@ void PluginScanner::keepLv2Plugins()
         if (! file.copyFileTo (staging.getChildFile (file.getFileName())))
             continue;
 
-        if (file.hasFileExtension (PluginCache::fileExtension))
-        {
-            writeLine ("Kept: " + file.getFileNameWithoutExtension());
-            ++kept;
-        }
+        // The description files name the plug-ins (the others mark the examined entries).
+        juce::String text, problem;
+        juce::PluginDescription description;
+
+        if (PluginCache::isVerified (file) && UserFile::readText (file, maxCacheFileBytes, text, problem))
+            if (const auto xml = juce::parseXML (text); xml != nullptr && description.loadFromXml (*xml))
+            {
+                writeLine ("Kept: " + description.pluginFormatName + " " + description.name);
+                ++kept;
+            }
     }
 
     writeLine ("LV2 plug-ins: " + juce::String (kept)

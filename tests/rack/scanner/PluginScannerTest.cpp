@@ -149,7 +149,7 @@ TEST (PluginScanner, AFastScanLeavesTheSameCacheAndLosesNoConsoleLine)
     EXPECT_EQ (rig.describe(), goodPlugins);
     EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 3);
     EXPECT_EQ (countLinesContaining (lines, "Verifying: "), 3);
-    EXPECT_EQ (countLinesContaining (lines, "Kept: LV2_"), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (countLinesContaining (lines, "Kept: LV2 "), 3) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[lines.size() - 1], "Scan Complete!");
     EXPECT_GT (lines.size(), PluginScanner::consoleSlots);
 }
