@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
@@ -18,11 +19,13 @@ constexpr int numGuardedSignals = (int) (sizeof (guardedSignals) / sizeof (guard
 constexpr int maxGuardedThreads = 32;
 
 // Signal stacks for the threads that run outside code (the message thread, the render threads);
-// a thread keeps its stack until it ends.
+// a thread keeps its stack until it ends, when the key's destructor hands it back.
 constexpr int numSignalStacks = 16;
 constexpr std::size_t signalStackBytes = 256 * 1024;
 std::atomic<char*> signalStacks { nullptr };
-std::atomic<int> signalStacksGiven { 0 };
+std::array<std::atomic<bool>, numSignalStacks> signalStackTaken {};
+pthread_key_t signalStackKey; // its value: the index of the thread's stack + 1
+std::atomic<bool> signalStackKeyMade { false };
 
 static_assert (sizeof (pthread_t) == sizeof (unsigned long), "thread ids are kept as unsigned long");
 
@@ -146,10 +149,29 @@ void handleFault (int signal, siginfo_t* info, void* context)
     passOn (signal, info, context);
 }
 
-/** Sets aside the signal stacks once (they are never freed: a thread may still run on one). */
+/** A thread that ends gives its signal stack back. */
+void returnSignalStack (void* value)
+{
+    const auto index = (int) reinterpret_cast<std::intptr_t> (value) - 1;
+
+    if (index < 0 || index >= numSignalStacks)
+        return;
+
+    stack_t none;
+    std::memset (&none, 0, sizeof (none));
+    none.ss_flags = SS_DISABLE;
+    sigaltstack (&none, nullptr);
+    signalStackTaken[(std::size_t) index].store (false, std::memory_order_release);
+}
+
+/** Sets aside the signal stacks once (never freed: a thread may still run on one). */
 void makeSignalStacks()
 {
-    if (signalStacks.load (std::memory_order_acquire) != nullptr)
+    if (! signalStackKeyMade.load (std::memory_order_acquire)
+        && pthread_key_create (&signalStackKey, returnSignalStack) == 0)
+        signalStackKeyMade.store (true, std::memory_order_release);
+
+    if (signalStacks.load (std::memory_order_acquire) != nullptr || ! signalStackKeyMade.load())
         return;
 
     void* memory =
@@ -237,16 +259,29 @@ bool FaultGuard::giveSignalStack() noexcept
     if (stacks == nullptr)
         return false;
 
-    const int index = signalStacksGiven.fetch_add (1, std::memory_order_acq_rel);
+    for (int index = 0; index < numSignalStacks; ++index)
+    {
+        bool taken = false;
 
-    if (index >= numSignalStacks)
-        return false;
+        if (! signalStackTaken[(std::size_t) index].compare_exchange_strong (taken, true, std::memory_order_acq_rel))
+            continue;
 
-    stack_t stack;
-    std::memset (&stack, 0, sizeof (stack));
-    stack.ss_sp = stacks + (std::size_t) index * signalStackBytes;
-    stack.ss_size = signalStackBytes;
-    return sigaltstack (&stack, nullptr) == 0;
+        stack_t stack;
+        std::memset (&stack, 0, sizeof (stack));
+        stack.ss_sp = stacks + (std::size_t) index * signalStackBytes;
+        stack.ss_size = signalStackBytes;
+
+        if (sigaltstack (&stack, nullptr) != 0
+            || pthread_setspecific (signalStackKey, reinterpret_cast<void*> ((std::intptr_t) index + 1)) != 0)
+        {
+            returnSignalStack (reinterpret_cast<void*> ((std::intptr_t) index + 1));
+            return false;
+        }
+
+        return true;
+    }
+
+    return false;
 }
 
 bool FaultGuard::call (Function function, void* context, int* faultSignal, const Epitaph* epitaph) noexcept

@@ -39,10 +39,11 @@ bool install();
 /** Whether the guard's handler is in place for all its signals. */
 bool isInstalled();
 
-/** Gives the calling thread one of the signal stacks install() set aside, unless it has a signal
-    stack already: a stack overflow inside a guarded call on that thread is then a contained fault.
-    True when the thread has a signal stack. Any thread (the render thread too: one sigaltstack
-    call, nothing allocated). */
+/** Gives the calling thread one of the signal stacks install() set aside (16), unless it has a
+    signal stack already: a stack overflow inside a guarded call on that thread is then a
+    contained fault. The stack goes back to the others when the thread ends. True when the thread
+    has a signal stack. Any thread (the render thread too: one sigaltstack call when it has one,
+    two calls and a thread-specific value, nothing allocated, when it gets one). */
 bool giveSignalStack() noexcept;
 
 /** What a guarded call leaves behind when its code faults or aborts: `length` bytes at `text`,

@@ -187,25 +187,32 @@ TEST_F (FaultGuardTest, AFaultOrAStackOverflowOnAThreadWithASignalStackLeavesThe
     GTEST_SKIP() << "the thread sanitizer takes the stack overflow itself";
  #endif
 #endif
+    // Threads of their own, as render threads are, one after the other: more of them than the
+    // guard keeps signal stacks, as a host that starts a render thread for each playback makes.
+    constexpr int numThreads = 20;
     EpitaphFile record;
-    bool faultContained = false, overflowContained = false, laterCallRan = false;
+    std::atomic<int> faultsContained { 0 }, overflowsContained { 0 }, laterCallsRan { 0 };
 
-    // A thread of its own, as a render thread: it asks for its signal stack as the render thread does.
-    std::thread renderThread ([&] {
-        FaultGuard::giveSignalStack();
-        auto fault = [] { writeNowhere(); };
-        faultContained = ! FaultGuard::run (fault, nullptr, &record.epitaph);
-        auto overflow = [] { overflowStack (nullptr); };
-        overflowContained = ! FaultGuard::run (overflow, nullptr, &record.epitaph);
-        auto later = [&] { laterCallRan = true; };
-        FaultGuard::run (later, nullptr, &record.epitaph);
-    });
-    renderThread.join();
+    for (int t = 0; t < numThreads; ++t)
+    {
+        std::thread renderThread ([&] {
+            if (! FaultGuard::giveSignalStack())
+                return;
 
-    EXPECT_TRUE (faultContained);
-    EXPECT_TRUE (overflowContained);
-    EXPECT_TRUE (laterCallRan);
-    EXPECT_EQ (record.file.loadFileAsString(), juce::String (record.line + record.line));
+            auto fault = [] { writeNowhere(); };
+            faultsContained += FaultGuard::run (fault, nullptr, &record.epitaph) ? 0 : 1;
+            auto overflow = [] { overflowStack (nullptr); };
+            overflowsContained += FaultGuard::run (overflow, nullptr, &record.epitaph) ? 0 : 1;
+            auto later = [&] { ++laterCallsRan; };
+            FaultGuard::run (later, nullptr, &record.epitaph);
+        });
+        renderThread.join();
+    }
+
+    EXPECT_EQ (faultsContained.load(), numThreads);
+    EXPECT_EQ (overflowsContained.load(), numThreads);
+    EXPECT_EQ (laterCallsRan.load(), numThreads);
+    EXPECT_EQ (record.file.loadFileAsString(), juce::String::repeatedString (record.line, 2 * numThreads));
 }
 
 TEST_F (FaultGuardTest, AbortInsideAGuardedCallLeavesTheEpitaphAndEndsTheProcess)
