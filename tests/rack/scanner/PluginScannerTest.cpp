@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 struct ScanRig
@@ -176,7 +178,9 @@ TEST (PluginScanner, AFastScanNeverReadsAnLv2BundleInThisProcess)
             PluginScanner scanner (options);
             scanner.startScan ({});
             fixtures::runScan (scanner);
-            std::exit (scanner.getOutcome() == PluginScanner::Outcome::complete ? 0 : 1);
+            const bool complete = scanner.getOutcome() == PluginScanner::Outcome::complete;
+            rig.root.deleteRecursively();
+            _exit (complete ? 0 : 1); // at once: the scanner and JUCE's threads go with the process
         },
         ::testing::ExitedWithCode (0), "");
 }
