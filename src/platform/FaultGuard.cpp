@@ -4,15 +4,28 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
-constexpr int guardedSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL };
+// The fault signals are contained; SIGABRT (abort()) only leaves the epitaph before it goes on.
+constexpr int guardedSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
 constexpr int numGuardedSignals = (int) (sizeof (guardedSignals) / sizeof (guardedSignals[0]));
 constexpr int maxGuardedThreads = 32;
+
+// Signal stacks for the threads that run outside code (the message thread, the render threads);
+// a thread keeps its stack until it ends, when the key's destructor hands it back.
+constexpr int numSignalStacks = 16;
+constexpr std::size_t signalStackBytes = 256 * 1024;
+std::atomic<char*> signalStacks { nullptr };
+std::array<std::atomic<bool>, numSignalStacks> signalStackTaken {};
+pthread_key_t signalStackKey; // its value: the index of the thread's stack + 1
+std::atomic<bool> signalStackKeyMade { false };
 
 static_assert (sizeof (pthread_t) == sizeof (unsigned long), "thread ids are kept as unsigned long");
 
@@ -21,6 +34,7 @@ struct Slot
 {
     std::atomic<unsigned long> owner { 0 }; // the thread, 0 when free
     std::atomic<sigjmp_buf*> jump { nullptr };
+    std::atomic<const FaultGuard::Epitaph*> epitaph { nullptr };
     volatile sig_atomic_t signal = 0;
 };
 
@@ -101,22 +115,70 @@ void passOn (int signal, siginfo_t* info, void* context)
         raise (signal);
 }
 
+/** Writes the epitaph of the thread's innermost guarded call, when it carries one: write(2) only. */
+void leaveEpitaph (const Slot& slot) noexcept
+{
+    const auto* epitaph = slot.epitaph.load (std::memory_order_acquire);
+
+    if (epitaph == nullptr || epitaph->descriptor < 0 || epitaph->text == nullptr || epitaph->length == 0)
+        return;
+
+    const auto written = write (epitaph->descriptor, epitaph->text, epitaph->length);
+    (void) written; // nothing more can be done from here
+}
+
 void handleFault (int signal, siginfo_t* info, void* context)
 {
-    // Only a fault the kernel raised in this thread's own code (not a signal sent by kill()).
-    if (info != nullptr && info->si_code > 0)
+    auto* slot = findSlot (currentThread());
+    auto* jump = slot != nullptr ? slot->jump.load (std::memory_order_acquire) : nullptr;
+
+    // abort() inside a guarded call: the code ends the process, after its epitaph.
+    if (signal == SIGABRT)
     {
-        if (auto* slot = findSlot (currentThread()))
-        {
-            if (auto* jump = slot->jump.load (std::memory_order_acquire))
-            {
-                slot->signal = signal;
-                siglongjmp (*jump, 1);
-            }
-        }
+        if (jump != nullptr)
+            leaveEpitaph (*slot);
+    }
+    // Only a fault the kernel raised in this thread's own code (not a signal sent by kill()).
+    else if (info != nullptr && info->si_code > 0 && jump != nullptr)
+    {
+        leaveEpitaph (*slot);
+        slot->signal = signal;
+        siglongjmp (*jump, 1);
     }
 
     passOn (signal, info, context);
+}
+
+/** A thread that ends gives its signal stack back. */
+void returnSignalStack (void* value)
+{
+    const auto index = (int) reinterpret_cast<std::intptr_t> (value) - 1;
+
+    if (index < 0 || index >= numSignalStacks)
+        return;
+
+    stack_t none;
+    std::memset (&none, 0, sizeof (none));
+    none.ss_flags = SS_DISABLE;
+    sigaltstack (&none, nullptr);
+    signalStackTaken[(std::size_t) index].store (false, std::memory_order_release);
+}
+
+/** Sets aside the signal stacks once (never freed: a thread may still run on one). */
+void makeSignalStacks()
+{
+    if (! signalStackKeyMade.load (std::memory_order_acquire)
+        && pthread_key_create (&signalStackKey, returnSignalStack) == 0)
+        signalStackKeyMade.store (true, std::memory_order_release);
+
+    if (signalStacks.load (std::memory_order_acquire) != nullptr || ! signalStackKeyMade.load())
+        return;
+
+    void* memory =
+        mmap (nullptr, numSignalStacks * signalStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+    if (memory != MAP_FAILED)
+        signalStacks.store (static_cast<char*> (memory), std::memory_order_release);
 }
 
 bool handlerInPlace (int signal)
@@ -134,6 +196,8 @@ bool handlerInPlace (int signal)
 bool FaultGuard::install()
 {
     const std::lock_guard<std::mutex> lock (installLock);
+    makeSignalStacks();
+    giveSignalStack();
     bool active = true;
 
     for (int i = 0; i < numGuardedSignals; ++i)
@@ -182,7 +246,45 @@ bool FaultGuard::isInstalled()
     return true;
 }
 
-bool FaultGuard::call (Function function, void* context, int* faultSignal) noexcept
+bool FaultGuard::giveSignalStack() noexcept
+{
+    stack_t current;
+    std::memset (&current, 0, sizeof (current));
+
+    if (sigaltstack (nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0)
+        return true;
+
+    auto* stacks = signalStacks.load (std::memory_order_acquire);
+
+    if (stacks == nullptr)
+        return false;
+
+    for (int index = 0; index < numSignalStacks; ++index)
+    {
+        bool taken = false;
+
+        if (! signalStackTaken[(std::size_t) index].compare_exchange_strong (taken, true, std::memory_order_acq_rel))
+            continue;
+
+        stack_t stack;
+        std::memset (&stack, 0, sizeof (stack));
+        stack.ss_sp = stacks + (std::size_t) index * signalStackBytes;
+        stack.ss_size = signalStackBytes;
+
+        if (sigaltstack (&stack, nullptr) != 0
+            || pthread_setspecific (signalStackKey, reinterpret_cast<void*> ((std::intptr_t) index + 1)) != 0)
+        {
+            returnSignalStack (reinterpret_cast<void*> ((std::intptr_t) index + 1));
+            return false;
+        }
+
+        return true;
+    }
+
+    return false;
+}
+
+bool FaultGuard::call (Function function, void* context, int* faultSignal, const Epitaph* epitaph) noexcept
 {
     const auto thread = currentThread();
     Slot* volatile slot = findSlot (thread);
@@ -201,15 +303,18 @@ bool FaultGuard::call (Function function, void* context, int* faultSignal) noexc
     }
 
     sigjmp_buf* volatile previous = slot->jump.load (std::memory_order_relaxed);
+    const Epitaph* volatile previousEpitaph = slot->epitaph.load (std::memory_order_relaxed);
     sigjmp_buf buffer;
 
     // No signal mask is saved (that would be a system call): the handler runs with SA_NODEFER.
     if (sigsetjmp (buffer, 0) == 0)
     {
         slot->signal = 0;
+        slot->epitaph.store (epitaph, std::memory_order_release);
         slot->jump.store (&buffer, std::memory_order_release);
         function (context);
         slot->jump.store (previous, std::memory_order_release);
+        slot->epitaph.store (previousEpitaph, std::memory_order_release);
 
         if (outermost)
             slot->owner.store (0, std::memory_order_release);
@@ -219,6 +324,7 @@ bool FaultGuard::call (Function function, void* context, int* faultSignal) noexc
 
     const int signal = slot->signal;
     slot->jump.store (previous, std::memory_order_release);
+    slot->epitaph.store (previousEpitaph, std::memory_order_release);
 
     if (outermost)
         slot->owner.store (0, std::memory_order_release);

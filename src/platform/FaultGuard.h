@@ -10,35 +10,64 @@
 // go on to the handler installed before the guard's (the crash handler), or end the process as
 // they would have.
 //
-// Not contained: an endless loop, a stack overflow, memory the code corrupts without faulting,
-// exit() or abort(), threads the code starts, and anything it does while the dynamic loader runs
-// it (library constructors).
+// A guarded call may carry an epitaph: a line made in advance and a descriptor opened in advance.
+// When the call faults, or ends the process with abort() (SIGABRT is watched, not contained), the
+// handler writes the line with write(2) alone before it jumps back or passes the signal on, so the
+// next start knows which code did it, whichever thread it ran on. A stack overflow is a fault like
+// any other on a thread that has a signal stack: install() gives the message thread one, and
+// giveSignalStack() the render thread.
+//
+// Not contained: an endless loop, a stack overflow on a thread without a signal stack, memory the
+// code corrupts without faulting, exit() or abort(), threads the code starts, and anything it does
+// while the dynamic loader runs it (library constructors). Not recorded: exit(), _exit() and a
+// kill by another process (SIGKILL).
 //
 // Threads: install() on the message thread; call() from any thread, without allocating, locking
 // or making a system call (at most 32 threads guarded at the same time; beyond that a call runs
-// unguarded).
+// unguarded); giveSignalStack() from any thread, with one system call and no allocation.
+
+#include <cstddef>
 
 namespace FaultGuard
 {
-/** Installs the guard's signal handler for the four fault signals, chained to the handlers found
-    there; again after someone replaced it. Does nothing when it is in place. True when the guard
-    is active. Message thread. */
+/** Installs the guard's signal handler for the four fault signals and SIGABRT, chained to the
+    handlers found there; again after someone replaced it. Does nothing when it is in place. Gives
+    the calling thread a signal stack when it has none. True when the guard is active. Message
+    thread. */
 bool install();
 
-/** Whether the guard's handler is in place for all four signals. */
+/** Whether the guard's handler is in place for all its signals. */
 bool isInstalled();
+
+/** Gives the calling thread one of the signal stacks install() set aside (16), unless it has a
+    signal stack already: a stack overflow inside a guarded call on that thread is then a
+    contained fault. The stack goes back to the others when the thread ends. True when the thread
+    has a signal stack. Any thread (the render thread too: one sigaltstack call when it has one,
+    two calls and a thread-specific value, nothing allocated, when it gets one). */
+bool giveSignalStack() noexcept;
+
+/** What a guarded call leaves behind when its code faults or aborts: `length` bytes at `text`,
+    written in one write(2) to `descriptor` (best opened with O_APPEND). Both must outlive every
+    call that carries it. */
+struct Epitaph
+{
+    int descriptor = -1;
+    const char* text = nullptr;
+    std::size_t length = 0;
+};
 
 using Function = void (*) (void* context);
 
 /** Runs function (context). True when it returned; false when it faulted, with the signal's
-    number in *faultSignal when given. Nested calls on one thread are fine. */
-bool call (Function function, void* context, int* faultSignal = nullptr) noexcept;
+    number in *faultSignal when given. Nested calls on one thread are fine; the innermost call's
+    epitaph is the one written. */
+bool call (Function function, void* context, int* faultSignal = nullptr, const Epitaph* epitaph = nullptr) noexcept;
 
 /** call() for a callable object. The callable must not own anything that needs destroying, since
     a fault skips its remaining code. */
 template <typename Callable>
-bool run (Callable& callable, int* faultSignal = nullptr) noexcept
+bool run (Callable& callable, int* faultSignal = nullptr, const Epitaph* epitaph = nullptr) noexcept
 {
-    return call ([] (void* context) { (*static_cast<Callable*> (context))(); }, &callable, faultSignal);
+    return call ([] (void* context) { (*static_cast<Callable*> (context))(); }, &callable, faultSignal, epitaph);
 }
 } // namespace FaultGuard

@@ -3,12 +3,18 @@
 #include "model/UserFile.h"
 #include "platform/WholeFile.h"
 
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr const char* loadingState = "loading";
 constexpr const char* failedState = "failed";
 constexpr int maxListBytes = 1024 * 1024; // far more than any folder of modules needs
 constexpr int fieldCount = 5;
+constexpr const char* crashFileName = ".crashed-modules.txt";
 
 /** Tabs and line ends would break the record's line. */
 juce::String oneLine (const juce::String& text)
@@ -67,14 +73,70 @@ FailedModules::Record FailedModules::recordOf (const juce::File& module)
     return record;
 }
 
+juce::File FailedModules::crashFileIn (const juce::File& modulesFolder)
+{
+    return modulesFolder.getChildFile (crashFileName);
+}
+
+int FailedModules::openCrashRecord (const juce::File& modulesFolder)
+{
+    static std::map<juce::String, int> opened; // message thread; kept open for the fault handler
+    const auto path = crashFileIn (modulesFolder).getFullPathName();
+
+    if (const auto found = opened.find (path); found != opened.end())
+        return found->second;
+
+    // Never through a link, never a pipe or a device: the handler's one write must not block.
+    int descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                             S_IRUSR | S_IWUSR);
+    struct stat status;
+
+    if (descriptor >= 0 && (fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode)))
+    {
+        ::close (descriptor);
+        descriptor = -1;
+    }
+
+    if (descriptor >= 0)
+        opened[path] = descriptor;
+
+    return descriptor;
+}
+
+std::string FailedModules::crashLineFor (const juce::File& module)
+{
+    auto record = recordOf (module);
+    record.reason = crashedWhileRunning;
+    return lineOf (record).toStdString();
+}
+
+juce::String FailedModules::lineOf (const Record& r)
+{
+    juce::String line;
+    line << (r.loading ? loadingState : failedState) << "\t" << r.size << "\t" << r.time << "\t" << escapePath (r.path)
+         << "\t" << oneLine (r.reason) << "\n";
+    return line;
+}
+
 juce::Array<FailedModules::Record> FailedModules::read() const
 {
     juce::Array<Record> records;
 
+    if (file != juce::File())
+    {
+        readRecords (file, records);
+        readRecords (file.getSiblingFile (crashFileName), records);
+    }
+
+    return records;
+}
+
+void FailedModules::readRecords (const juce::File& from, juce::Array<Record>& records)
+{
     juce::String text, problem;
 
-    if (file == juce::File() || ! UserFile::readText (file, maxListBytes, text, problem))
-        return records;
+    if (! from.existsAsFile() || ! UserFile::readText (from, maxListBytes, text, problem))
+        return;
 
     juce::StringArray lines;
     lines.addLines (text);
@@ -96,8 +158,6 @@ juce::Array<FailedModules::Record> FailedModules::read() const
         record.reason = fields[4];
         records.add (record);
     }
-
-    return records;
 }
 
 void FailedModules::write (const juce::Array<Record>& records) const
@@ -114,8 +174,7 @@ void FailedModules::write (const juce::Array<Record>& records) const
     juce::String text;
 
     for (const auto& r : records)
-        text << (r.loading ? loadingState : failedState) << "\t" << r.size << "\t" << r.time << "\t"
-             << escapePath (r.path) << "\t" << oneLine (r.reason) << "\n";
+        text << lineOf (r);
 
     WholeFile::writeText (file, text);
 }

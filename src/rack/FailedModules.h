@@ -16,6 +16,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 class FailedModules
 {
 public:
@@ -44,6 +46,19 @@ public:
     /** The reason given for a module during whose load the program ended. */
     static constexpr const char* endedWhileLoading = "the program ended while it was being loaded";
 
+    /** The reason given for a module whose code faulted or ended the program while it ran. */
+    static constexpr const char* crashedWhileRunning = "it crashed while it was running";
+
+    /** The file the fault handler appends to, beside the list in a modules folder. */
+    static juce::File crashFileIn (const juce::File& modulesFolder);
+
+    /** A descriptor open for appending to the crash file of that folder, opened once per folder
+        and kept open for the rest of the run; -1 when it is no regular file or cannot be opened. */
+    static int openCrashRecord (const juce::File& modulesFolder);
+
+    /** The line the fault handler appends for the module (as it is now), with its line end. */
+    static std::string crashLineFor (const juce::File& module);
+
 private:
     struct Record
     {
@@ -55,8 +70,10 @@ private:
     };
 
     juce::Array<Record> read() const;
+    static void readRecords (const juce::File& from, juce::Array<Record>& records);
     void write (const juce::Array<Record>& records) const;
     static Record recordOf (const juce::File& module);
+    static juce::String lineOf (const Record& record);
     void replace (const juce::File& module, const Record* with);
 
     juce::File file;

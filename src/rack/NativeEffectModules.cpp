@@ -32,6 +32,27 @@ ScriptedEffectPtr loadRecorded (const juce::File& file, const ModuleContext& con
     return effect;
 }
 
+/** Every call into a module of the folder is recorded where the next start finds it: a "Prepare"
+    in the failed list while it runs (it runs off the render thread), and any call, the render
+    thread's too, through the crash record its library carries. A module that ends the program in
+    one is skipped at the next start, also when a patch names it. */
+void recordCallsInto (const juce::File& modulesFolder)
+{
+    NativeModuleLibrary::setCallWatcher (
+        [listFile = FailedModules::listFileIn (modulesFolder)] (const juce::File& module, bool starting) {
+            FailedModules list (listFile);
+
+            if (starting)
+                list.beginLoad (module);
+            else
+                list.endLoad (module, NativeModuleLibrary::isQuarantined (module) ? "its code faulted" : "");
+        });
+
+    if (modulesFolder.isDirectory())
+        NativeModuleLibrary::setCrashRecord (
+            { FailedModules::openCrashRecord (modulesFolder), FailedModules::crashLineFor });
+}
+
 FailedModules failedListOf (const ModuleContext& context)
 {
     return FailedModules (FailedModules::listFileIn (context.getUserFolder (nativeModulesFolderName)));
@@ -44,18 +65,7 @@ std::optional<VSTHostProcessor::Ptr> makeNativeEffect (const juce::PluginDescrip
         return VSTHostProcessor::Ptr();
 
     auto failed = failedListOf (context);
-
-    // A module's "Prepare" is recorded in the same list while it runs: one that ends the program
-    // there is skipped at the next start, also when a patch names it.
-    NativeModuleLibrary::setCallWatcher ([listFile = FailedModules::listFileIn (context.getUserFolder (
-                                              nativeModulesFolderName))] (const juce::File& module, bool starting) {
-        FailedModules list (listFile);
-
-        if (starting)
-            list.beginLoad (module);
-        else
-            list.endLoad (module, NativeModuleLibrary::isQuarantined (module) ? "its code faulted" : "");
-    });
+    recordCallsInto (context.getUserFolder (nativeModulesFolderName));
 
     // Only a full path reaches the loader: a bare name would be looked for along the system's
     // library path.
@@ -92,6 +102,7 @@ void listNativeModules (ModuleCatalogue::Target& target, const ModuleContext& co
 
     auto& list = target.getList (ModuleCatalogue::List::effects);
     auto failed = FailedModules (FailedModules::listFileIn (folder));
+    recordCallsInto (folder);
 
     for (const auto& file : files)
     {

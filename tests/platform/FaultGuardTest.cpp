@@ -1,14 +1,22 @@
 // The fault guard: a guarded call that faults returns false with its signal, the same thread can
 // fault and be caught again, guards nest, several threads are guarded at once, and a fault outside
-// any guarded call still goes to the handler that was there before (here: ends the process).
+// any guarded call still goes to the handler that was there before (here: ends the process). A
+// call's epitaph is written when it faults, overflows its stack on a thread with a signal stack,
+// or aborts the process (which still ends).
 
 #include "platform/FaultGuard.h"
 
 #include <gtest/gtest.h>
 
+#include "support/TemporaryFolder.h"
+
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -28,6 +36,40 @@ __attribute__ ((no_sanitize ("address", "undefined"), noinline)) void divideByZe
 {
     sink = one / zero;
 }
+
+__attribute__ ((no_sanitize ("address", "undefined"), noinline)) int overflowStack (volatile char* previous)
+{
+    volatile char frame[1024];
+    frame[0] = previous != nullptr ? previous[0] : 1;
+
+    if (one == 0) // never: keeps the recursion from being endless to the compiler
+        return 0;
+
+    return overflowStack (frame) + frame[0];
+}
+
+/** A file for epitaphs, open for appending, closed and removed when the test ends. */
+struct EpitaphFile
+{
+    EpitaphFile()
+        : folder (fixtures::makeTemporaryFolder ("fault-guard-")),
+          file (folder.getChildFile ("record.txt"))
+    {
+        epitaph.descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+        epitaph.text = line.data();
+        epitaph.length = line.size();
+    }
+
+    ~EpitaphFile()
+    {
+        ::close (epitaph.descriptor);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder, file;
+    const std::string line = "failed\tthe module\n";
+    FaultGuard::Epitaph epitaph;
+};
 
 class FaultGuardTest : public ::testing::Test
 {
@@ -136,4 +178,74 @@ TEST_F (FaultGuardTest, AFaultOutsideAGuardedCallStillEndsTheProcess)
             writeNowhere();
         },
         "");
+}
+
+TEST_F (FaultGuardTest, AFaultOrAStackOverflowOnAThreadWithASignalStackLeavesTheEpitaphAndIsContained)
+{
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the thread sanitizer takes the stack overflow itself";
+ #endif
+#endif
+    // Threads of their own, as render threads are, one after the other: more of them than the
+    // guard keeps signal stacks, as a host that starts a render thread for each playback makes.
+    constexpr int numThreads = 20;
+    EpitaphFile record;
+    std::atomic<int> faultsContained { 0 }, overflowsContained { 0 }, laterCallsRan { 0 };
+
+    for (int t = 0; t < numThreads; ++t)
+    {
+        std::thread renderThread ([&] {
+            if (! FaultGuard::giveSignalStack())
+                return;
+
+            auto fault = [] { writeNowhere(); };
+            faultsContained += FaultGuard::run (fault, nullptr, &record.epitaph) ? 0 : 1;
+            auto overflow = [] { overflowStack (nullptr); };
+            overflowsContained += FaultGuard::run (overflow, nullptr, &record.epitaph) ? 0 : 1;
+            auto later = [&] { ++laterCallsRan; };
+            FaultGuard::run (later, nullptr, &record.epitaph);
+        });
+        renderThread.join();
+    }
+
+    EXPECT_EQ (faultsContained.load(), numThreads);
+    EXPECT_EQ (overflowsContained.load(), numThreads);
+    EXPECT_EQ (laterCallsRan.load(), numThreads);
+    EXPECT_EQ (record.file.loadFileAsString(), juce::String::repeatedString (record.line, 2 * numThreads));
+}
+
+TEST_F (FaultGuardTest, AbortInsideAGuardedCallLeavesTheEpitaphAndEndsTheProcess)
+{
+    struct Case
+    {
+        const char* label;
+        bool guarded;
+    };
+
+    for (const auto& c : { Case { "inside a guarded call", true }, Case { "outside any", false } })
+    {
+        SCOPED_TRACE (c.label);
+        EpitaphFile record;
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            FaultGuard::install();
+            auto quit = [] { abort(); };
+
+            if (c.guarded)
+                FaultGuard::run (quit, nullptr, &record.epitaph);
+            else
+                quit();
+
+            _exit (0);
+        }
+
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGABRT) << status;
+        EXPECT_EQ (record.file.loadFileAsString(), c.guarded ? juce::String (record.line) : juce::String());
+    }
 }

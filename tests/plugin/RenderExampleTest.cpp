@@ -383,11 +383,14 @@ TEST (RenderErrors, TheMidiFileNeverReplacesTheInput)
 
 TEST (RenderErrors, AFailedRenderLeavesTheAudioFileAsItWas)
 {
-    // A typo in the rack's options is found after the start-up: the audio file the user named is
-    // untouched, and no temporary file is left beside it.
+    // A typo in the rack's options is found after the start-up, before any output is opened: the
+    // audio file the user named is untouched, and no temporary file is left beside it. A link is
+    // written through in place, so it is only opened once the whole command line holds.
     const auto folder = makeTemporaryFolder ("render-audio-kept");
     const auto audio = folder.getChildFile ("take.wav");
     ASSERT_TRUE (audio.replaceWithText ("the user's own take"));
+    const auto link = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (audio.createSymbolicLink (link, false));
     const auto example = exampleRecording.getFullPathName();
 
     const juce::StringArray typos[] = {
@@ -396,15 +399,19 @@ TEST (RenderErrors, AFailedRenderLeavesTheAudioFileAsItWas)
         { "--patch", "No Such Patch" },
     };
 
-    for (const auto& typo : typos)
+    for (const auto& output : { audio, link })
     {
-        auto arguments = typo;
-        arguments.addArray ({ "--audio", audio.getFullPathName(), example });
-        const auto result = runRenderer (arguments, false);
+        for (const auto& typo : typos)
+        {
+            auto arguments = typo;
+            arguments.addArray ({ "--audio", output.getFullPathName(), example });
+            const auto result = runRenderer (arguments, false);
+            const auto what = arguments.joinIntoString (" ");
 
-        EXPECT_NE (result.exitCode, 0) << typo.joinIntoString (" ");
-        EXPECT_EQ (audio.loadFileAsString(), "the user's own take") << typo.joinIntoString (" ");
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << typo.joinIntoString (" ");
+            EXPECT_NE (result.exitCode, 0) << what;
+            EXPECT_EQ (audio.loadFileAsString(), "the user's own take") << what;
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2) << what;
+        }
     }
 
     folder.deleteRecursively();

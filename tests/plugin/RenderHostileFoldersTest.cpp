@@ -114,33 +114,55 @@ TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRender
     home.deleteRecursively();
 }
 
-TEST (RenderHostileFolders, APatchNamingAModuleThatAbortsInItsPrepareLoadsWithoutItAtTheNextStart)
+TEST (RenderHostileFolders, APatchNamingAModuleThatEndsTheProgramLoadsWithoutItAtTheNextStart)
 {
-    // The module aborts the program (no fault a guard could contain) when the host prepares it:
-    // the first run ends; the next loads the patch without it, and says why.
-    const auto home = makeTemporaryFolder ("render-aborting-module");
-    const auto modules = userFolderOf (home).getChildFile ("Modules");
-    ASSERT_TRUE (modules.createDirectory().wasOk());
-    ASSERT_TRUE (juce::File (PELVANORE_TEST_MODULES_DIR)
-                     .getChildFile ("Hostile.so")
-                     .copyFileTo (modules.getChildFile ("Hostile.so")));
-    const auto patch = home.getChildFile ("Aborting.opatch");
-    ASSERT_TRUE (patch.replaceWithText ("<patch><stomp-effect-64 value=\"Hostile\"/>"
-                                        "<amp-64 value=\"Tube Amp\"/></patch>"));
+    // The module ends the program (no fault a guard could contain) when the host prepares it, or
+    // while the render thread runs it: the first run ends; the next loads the patch without it,
+    // and says why. A stack overflow on the render thread may be contained at once; either way
+    // the next run leaves the module out.
+    struct Case
+    {
+        const char* label;
+        const char* misdeeds; // HostileModule.c's bits, as its environment variable reads them
+        bool firstRunEnds;
+        const char* reason;
+    };
 
-    constexpr const char* abortInPrepare = "65536";
-    setenv ("PELVANORE_HOSTILE_MISDEEDS", abortInPrepare, 1);
-    const auto first =
-        runRenderer ({ "--patch", patch.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
-    const auto second =
-        runRenderer ({ "--patch", patch.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
-    unsetenv ("PELVANORE_HOSTILE_MISDEEDS");
+    const Case cases[] = {
+        { "abort in prepare", "65536", true, "the program ended while it was being loaded" },
+        { "abort in process", "131072", true, "it crashed while it was running" },
+        { "stack overflow in process", "262144", false, "it crashed while it was running" },
+    };
 
-    EXPECT_NE (first.exitCode, 0);
-    EXPECT_EQ (second.exitCode, 0) << second.err;
-    const auto said = second.out + second.err;
-    EXPECT_TRUE (said.contains ("Hostile.so failed before (the program ended while it was being loaded)")) << said;
-    EXPECT_TRUE (said.contains ("rack: amp = Tube Amp")) << said;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto home = makeTemporaryFolder ("render-aborting-module");
+        const auto modules = userFolderOf (home).getChildFile ("Modules");
+        ASSERT_TRUE (modules.createDirectory().wasOk());
+        ASSERT_TRUE (juce::File (PELVANORE_TEST_MODULES_DIR)
+                         .getChildFile ("Hostile.so")
+                         .copyFileTo (modules.getChildFile ("Hostile.so")));
+        const auto patch = home.getChildFile ("Aborting.opatch");
+        ASSERT_TRUE (patch.replaceWithText ("<patch><stomp-effect-64 value=\"Hostile\"/>"
+                                            "<amp-64 value=\"Tube Amp\"/></patch>"));
 
-    home.deleteRecursively();
+        setenv ("PELVANORE_HOSTILE_MISDEEDS", c.misdeeds, 1);
+        const auto first =
+            runRenderer ({ "--patch", patch.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
+        const auto second =
+            runRenderer ({ "--patch", patch.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
+        unsetenv ("PELVANORE_HOSTILE_MISDEEDS");
+
+        if (c.firstRunEnds)
+            EXPECT_NE (first.exitCode, 0) << first.out;
+
+        EXPECT_EQ (second.exitCode, 0) << second.err;
+        const auto said = second.out + second.err;
+        EXPECT_TRUE (said.contains ("Hostile.so failed before (" + juce::String (c.reason) + ")")) << said;
+        EXPECT_TRUE (said.contains ("rack: amp = Tube Amp")) << said;
+        EXPECT_FALSE (said.contains ("rack: stomp-effect")) << said;
+
+        home.deleteRecursively();
+    }
 }

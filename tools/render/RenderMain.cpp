@@ -356,12 +356,6 @@ int render (const RenderOptions& options)
         std::cerr << programName << ": warning: " << recording.getWarning() << std::endl;
 
     AudioFileOutput audio;
-
-    if (options.audioFile != juce::File())
-        if (const auto audioOpened = audio.open (options.audioFile, rate, InputRecording::hostChannels);
-            audioOpened.failed())
-            return fail (audioOpened.getErrorMessage());
-
     juce::MidiMessageSequence midi;
     juce::int64 samplesPlayed = 0;
     RecognisedNotes recognised;
@@ -405,6 +399,13 @@ int render (const RenderOptions& options)
 
             std::cout << rack << "\n" << std::flush;
         }
+
+        // Only a command line the rack took whole opens an output: a typo in --slot, --patch or
+        // --set leaves every file the user named as it was, also one written through in place.
+        if (options.audioFile != juce::File())
+            if (const auto audioOpened = audio.open (options.audioFile, rate, InputRecording::hostChannels);
+                audioOpened.failed())
+                return fail (audioOpened.getErrorMessage());
 
         if (session->getStartupNote().isNotEmpty())
             std::cerr << programName << ": note: " << session->getStartupNote() << std::endl;

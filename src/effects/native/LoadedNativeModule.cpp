@@ -27,7 +27,7 @@ bool LoadedNativeModule::guarded (Call& call) noexcept
 
     int signal = 0;
 
-    if (FaultGuard::run (call, &signal))
+    if (FaultGuard::run (call, &signal, library->getEpitaph()))
         return true;
 
     library->markFaulted (signal);
@@ -176,6 +176,9 @@ void LoadedNativeModule::setParameterValue (int index, double value)
 
 bool LoadedNativeModule::beginBlock() noexcept
 {
+    // A stack overflow in the module's audio calls is then a contained fault, not the end.
+    FaultGuard::giveSignalStack();
+
     if (! settled)
     {
         playing.store (true);

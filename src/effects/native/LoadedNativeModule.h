@@ -39,7 +39,8 @@ public:
 
     const NativeModuleLibrary& getLibrary() const noexcept { return *library; }
 
-    /** Applies the parameter values the message thread queued. Render thread. */
+    /** Applies the parameter values the message thread queued, and gives the thread a signal stack
+        (FaultGuard::giveSignalStack). Render thread. */
     bool beginBlock() noexcept override;
 
     void construct() override;

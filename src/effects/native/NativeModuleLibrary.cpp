@@ -17,6 +17,7 @@ struct Registry
     std::set<juce::String> quarantined;
     std::vector<std::unique_ptr<NativeHostValues>> keptCells; // the cells of quarantined libraries
     NativeModuleLibrary::CallWatcher watcher;
+    NativeModuleLibrary::CrashRecord crashRecord;
 };
 
 Registry& getRegistry()
@@ -155,6 +156,15 @@ NativeModuleLibrary::Ptr NativeModuleLibrary::open (const juce::File& file, juce
     Ptr shared (new NativeModuleLibrary (std::move (library), table));
 
     const std::lock_guard<std::mutex> lock (registry.lock);
+
+    if (registry.crashRecord.descriptor >= 0 && registry.crashRecord.lineFor)
+    {
+        shared->epitaphLine = registry.crashRecord.lineFor (file);
+        shared->epitaph.descriptor = registry.crashRecord.descriptor;
+        shared->epitaph.text = shared->epitaphLine.data();
+        shared->epitaph.length = shared->epitaphLine.size();
+    }
+
     registry.open[path] = shared;
     return shared;
 }
@@ -228,6 +238,13 @@ void NativeModuleLibrary::setCallWatcher (CallWatcher watcher)
     auto& registry = getRegistry();
     const std::lock_guard<std::mutex> lock (registry.lock);
     registry.watcher = std::move (watcher);
+}
+
+void NativeModuleLibrary::setCrashRecord (CrashRecord record)
+{
+    auto& registry = getRegistry();
+    const std::lock_guard<std::mutex> lock (registry.lock);
+    registry.crashRecord = std::move (record);
 }
 
 void NativeModuleLibrary::watchCall (const juce::File& module, bool starting)

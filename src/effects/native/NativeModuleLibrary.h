@@ -12,17 +12,23 @@
 // it is never unloaded (its destructors could fault again, its threads could still run) and the
 // same file is refused until the program restarts.
 //
-// Threads: open(), takeHostValues() and releaseHostValues() on the message thread; the call
-// watcher on the thread that prepares (the message thread or the host's, never the render
-// thread); hasFaulted()
-// and markFaulted() on any thread (the render thread too: they only touch atomics).
+// Each library opened after a crash record is set carries its line of that record, made in
+// advance: every call into its code leaves the line behind when the code faults or aborts, on
+// whichever thread (FaultGuard's epitaph), so the next start skips the module.
+//
+// Threads: open(), setCrashRecord(), takeHostValues() and releaseHostValues() on the message
+// thread; the call watcher on the thread that prepares (the message thread or the host's, never
+// the render thread); hasFaulted(), markFaulted() and getEpitaph() on any thread (the render
+// thread too: they only touch atomics and what open() made).
 
 #include "effects/native/NativeModuleTable.h"
+#include "platform/FaultGuard.h"
 #include "platform/NativeLibrary.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class NativeModuleLibrary
@@ -47,6 +53,16 @@ public:
     /** Tells the watcher, when there is one. Never on the render thread (it may write a file). */
     static void watchCall (const juce::File& module, bool starting);
 
+    /** Where a module whose code faults or ends the program while it runs is recorded: a
+        descriptor open for appending (kept open by whoever set it) and the line a module is
+        recorded with. Message thread; libraries opened from now on carry their line. */
+    struct CrashRecord
+    {
+        int descriptor = -1;
+        std::function<std::string (const juce::File& module)> lineFor;
+    };
+    static void setCrashRecord (CrashRecord record);
+
     ~NativeModuleLibrary();
 
     const NativeModuleTable& getTable() const noexcept { return table; }
@@ -60,6 +76,9 @@ public:
 
     /** Records a fault of the library's code: the library is quarantined from now on. */
     void markFaulted (int signal) noexcept;
+
+    /** The crash record's line for this library, or null when no record was set when it opened. */
+    const FaultGuard::Epitaph* getEpitaph() const noexcept { return epitaph.descriptor >= 0 ? &epitaph : nullptr; }
 
     //==============================================================================
     /** A zeroed set of host-value cells for one effect; kept until the library is unloaded. */
@@ -75,6 +94,8 @@ private:
     std::unique_ptr<NativeLibrary> library;
     NativeModuleTable table;
     std::atomic<int> faultSignal { 0 };
+    std::string epitaphLine;                                   // set by open(), before any effect can call the library
+    FaultGuard::Epitaph epitaph;                               // points into epitaphLine
     std::vector<std::unique_ptr<NativeHostValues>> hostValues; // handed out, or given to the module
 
     JUCE_DECLARE_NON_COPYABLE (NativeModuleLibrary)

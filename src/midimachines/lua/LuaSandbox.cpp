@@ -2,6 +2,7 @@
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptText.h"
+#include "model/UserFile.h"
 
 #include <cstring>
 #include <string>
@@ -235,9 +236,67 @@ int refuseDebugFunction (lua_State* L)
     return luaL_error (L, "debug.%s is not available to MIDI machine scripts", lua_tostring (L, lua_upvalueindex (1)));
 }
 
-int refuseExit (lua_State* L)
+/** os.exit, os.execute and io.popen: they end the host, or start a shell and wait for it for as
+    long as it runs. Names itself through its upvalue. */
+int refuseFunction (lua_State* L)
 {
-    return luaL_error (L, "os.exit is not available to MIDI machine scripts");
+    return luaL_error (L, "%s is not available to MIDI machine scripts", lua_tostring (L, lua_upvalueindex (1)));
+}
+
+/** Why the path a script names may not be opened: an existing thing that is no regular file once
+    links are followed (a named pipe or a device, whose reads may wait for ever). Empty for a
+    regular file and for a name nothing holds yet (which writing makes a regular file). */
+juce::String problemOfPath (const char* path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
+
+    if (! file.exists() && ! file.isSymbolicLink())
+        return {};
+
+    return UserFile::findProblem (file);
+}
+
+/** io.open, io.lines, io.input and io.output, given a file name, as Lua's (their original is the
+    upvalue), refusing a name that problemOfPath() refuses: as io.open fails, with nil and the
+    reason, or, for the others, with an error. */
+int openRegularFilesOnly (lua_State* L)
+{
+    if (lua_type (L, 1) == LUA_TSTRING)
+    {
+        const char* path = lua_tostring (L, 1);
+
+        if (const auto problem = problemOfPath (path); problem.isNotEmpty())
+        {
+            if (lua_toboolean (L, lua_upvalueindex (2)))
+            {
+                lua_pushnil (L);
+                lua_pushfstring (L, "%s: %s", path, problem.toRawUTF8());
+                return 2;
+            }
+
+            return luaL_error (L, "%s: %s", path, problem.toRawUTF8());
+        }
+    }
+
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_insert (L, 1);
+    lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
+    return lua_gettop (L);
+}
+
+void wrapOpen (lua_State* L, int io, const char* name, bool failsWithNil)
+{
+    lua_getfield (L, io, name);
+    lua_pushboolean (L, failsWithNil ? 1 : 0);
+    lua_pushcclosure (L, openRegularFilesOnly, 2);
+    lua_setfield (L, io, name);
+}
+
+void refuseLibraryFunction (lua_State* L, int table, const char* name, const char* shownName)
+{
+    lua_pushstring (L, shownName);
+    lua_pushcclosure (L, refuseFunction, 1);
+    lua_setfield (L, table, name);
 }
 
 void setFunction (lua_State* L, int table, const char* name, lua_CFunction function)
@@ -294,7 +353,24 @@ void LuaSandbox::openLibraries (lua_State* L)
     }
 
     lua_getglobal (L, "os");
-    setFunction (L, lua_gettop (L), "exit", refuseExit);
+    const int os = lua_gettop (L);
+    refuseLibraryFunction (L, os, "exit", "os.exit");
+    refuseLibraryFunction (L, os, "execute", "os.execute");
+
+    // Files only: a pipe, a device or a shell's output can keep a read waiting for ever, which no
+    // instruction budget stops. Standard input (which a host may leave on a terminal) reads as
+    // empty.
+    lua_getglobal (L, "io");
+    const int io = lua_gettop (L);
+    refuseLibraryFunction (L, io, "popen", "io.popen");
+    lua_getfield (L, io, "input");
+    lua_pushliteral (L, "/dev/null");
+    lua_call (L, 1, 1);
+    lua_setfield (L, io, "stdin");
+    wrapOpen (L, io, "open", true);
+
+    for (const auto* name : { "lines", "input", "output" })
+        wrapOpen (L, io, name, false);
 
     // Of the debug library only traceback stays: the others reach the binding's own functions,
     // upvalues and registry (and with them its state), or the hook that enforces the budget.

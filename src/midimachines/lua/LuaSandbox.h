@@ -12,8 +12,12 @@
 //  - no way around the budget: __gc finalizers set through setmetatable are refused (Lua runs
 //    finalizers with hooks off, where an endless loop could not be stopped); xpcall skips the script's message
 //    handler for the error that stops a script, which Lua would also run with hooks off;
-//  - os.exit is refused (it would end the host).
-// Everything else, including the io and os libraries, is there as Lua provides it.
+//  - os.exit is refused (it would end the host), and so are os.execute and io.popen (they start
+//    a shell and wait for it, for as long as it runs);
+//  - io opens regular files and new names only: io.open, io.lines, io.input and io.output refuse
+//    a named pipe, a device or a link loop (a read of a pipe waits for a writer for ever), and
+//    standard input reads as empty (/dev/null): the budget cannot stop one long wait in C.
+// Everything else of the io and os libraries is there as Lua provides it.
 //
 // Threads: runs inside a protected call of the interpreter being built (message thread).
 

@@ -1,6 +1,7 @@
 #include "rack/scanner/PluginScanner.h"
 
 #include "model/FolderWalk.h"
+#include "model/UserFile.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerChild.h"
@@ -11,6 +12,7 @@ namespace
 {
 constexpr const char* scannerThreadName = "Plugin scanner thread";
 constexpr const char* scanComplete = "Scan Complete!";
+constexpr juce::int64 maxCacheFileBytes = 1024 * 1024; // a description file is a few hundred bytes
 
 /** Why an examined entry failed: what the examination kept (the plug-in's or its library's last
     words), or else that the plug-in took the examining process down. */
@@ -99,8 +101,10 @@ juce::String PluginScanner::startScan (const juce::String& path)
         return {};
     }
 
+    // VST3 only: the LV2 format reads every bundle of the system when it is made, and one damaged
+    // bundle takes down the process that reads it; only a safe scan's child reads them.
     fastFormats = std::make_unique<juce::AudioPluginFormatManager>();
-    fastFormats->addDefaultFormats();
+    fastFormats->addFormat (new juce::VST3PluginFormat());
 
     if (! screenInto (*fastFormats, screeningList))
     {
@@ -108,8 +112,39 @@ juce::String PluginScanner::startScan (const juce::String& path)
         return {};
     }
 
+    keepLv2Plugins();
+
     startTimer (fastScanIntervalMs);
     return {};
+}
+
+void PluginScanner::keepLv2Plugins()
+{
+    FolderWalk::Request request;
+    request.depth = FolderWalk::Depth::thisFolder;
+    request.wildcard = juce::String (PluginCache::lv2FormatName) + "_*";
+    const auto staging = getStagingFolder();
+    int kept = 0;
+
+    for (const auto& file : FolderWalk::find (cacheFolder, request).files)
+    {
+        if (! file.copyFileTo (staging.getChildFile (file.getFileName())))
+            continue;
+
+        // The description files name the plug-ins (the others mark the examined entries).
+        juce::String text, problem;
+        juce::PluginDescription description;
+
+        if (PluginCache::isVerified (file) && UserFile::readText (file, maxCacheFileBytes, text, problem))
+            if (const auto xml = juce::parseXML (text); xml != nullptr && description.loadFromXml (*xml))
+            {
+                writeLine ("Kept: " + description.pluginFormatName + " " + description.name);
+                ++kept;
+            }
+    }
+
+    writeLine ("LV2 plug-ins: " + juce::String (kept)
+               + " kept from the last safe scan (a fast scan reads no LV2 bundle)");
 }
 
 bool PluginScanner::screenInto (juce::AudioPluginFormatManager& formats, PluginScreening::List& list)

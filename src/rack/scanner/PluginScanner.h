@@ -7,8 +7,9 @@
 //    next plug-in and, within a short time budget, the ones after it), waits for each and kills a
 //    child that has not finished within the time-out, so a plug-in that crashes or hangs cannot take
 //    the host down;
-//  - fast scan: one plug-in per tick of a timer, examined inside this process on the message
-//    thread (a plug-in that crashes takes the host with it).
+//  - fast scan: one VST3 plug-in per tick of a timer, examined inside this process on the message
+//    thread (a plug-in that crashes takes the host with it); it reads no LV2 bundle and keeps the
+//    LV2 plug-ins of the cache as the last safe scan found them.
 // Both write into the cache's staging folder and replace the cache with it only when the scan has
 // finished: a scan that is stopped (the scanner deleted) leaves the cache of the last complete scan
 // usable. Every wait has a time-out, every loop an end: each entry is examined at most once per
@@ -125,6 +126,9 @@ private:
 
     /** Drops the entries the options do not accept. */
     void keepAccepted (PluginScreening::List& list) const;
+
+    /** A fast scan's: copies the cache's LV2 files into the staging folder, a line for each plug-in. */
+    void keepLv2Plugins();
 
     /** The next entry without a marker that this scan has not tried yet. */
     std::optional<PluginScreening::Entry> takeNextEntry (const PluginScreening::List& list);

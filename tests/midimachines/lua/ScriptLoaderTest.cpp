@@ -2,8 +2,10 @@
 // line ends, a trailing zero byte, UTF-16, an empty file), what fails and with which message (a
 // syntax error starting with its line number, errors of the main chunk of every kind, a script
 // that loops, recurses or eats memory at its top level, a precompiled chunk, a missing file), and
-// what the interpreter leaves out: C modules, binary chunks, os.exit, debug.sethook and finalizers.
+// what the interpreter leaves out: C modules, binary chunks, os.exit, debug.sethook and finalizers,
+// and the io and os functions that could wait for ever in C (a shell, a pipe, standard input).
 
+#include "support/HostileFiles.h"
 #include "support/LuaScripts.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +214,62 @@ TEST (ScriptLoader, TheInterpreterLoadsNeitherCModulesNorBinaryChunksNorEndsTheH
     EXPECT_TRUE (lines[11].contains ("__gc metamethods are not available")) << lines[11];
     EXPECT_TRUE (lines[12].contains ("debug.setmetatable is not available to MIDI machine scripts")) << lines[12];
     EXPECT_EQ (lines[13], "metatable 1");
+}
+
+TEST (ScriptLoader, TheIoAndOsLibrariesNeverWaitOnAPipeADeviceOrAShell)
+{
+    // One long wait inside a C function is beyond the instruction budget: the functions that can
+    // make one are refused, and reading files works as it always has.
+    fixtures::ScriptFolder files;
+    files.write ("notes.txt", "C E G");
+    ASSERT_TRUE (fixtures::makeHostile (files.get().getChildFile ("pipe"), fixtures::HostileKind::namedPipe));
+    ASSERT_TRUE (fixtures::makeHostile (files.get().getChildFile ("zero"), fixtures::HostileKind::linkToDevZero));
+
+    const auto folder = files.get().getFullPathName().toStdString() + "/";
+    const std::string script =
+        "local function try (f, ...) local ok, a, b = pcall (f, ...) "
+        "  if not ok then return 'error ' .. tostring (a) end return tostring (a) .. ' ' .. tostring (b) end "
+        "function OnStart () "
+        "  Print ('execute', try (os.execute, 'sleep 100')) "
+        "  Print ('popen', try (io.popen, 'sleep 100')) "
+        "  Print ('open pipe', try (io.open, '"
+        + folder
+        + "pipe')) "
+          "  Print ('open zero', try (io.open, '"
+        + folder
+        + "zero')) "
+          "  Print ('lines pipe', try (io.lines, '"
+        + folder
+        + "pipe')) "
+          "  Print ('input pipe', try (io.input, '"
+        + folder
+        + "pipe')) "
+          "  Print ('read stdin', io.read ('*l'), #io.stdin:read ('*a')) "
+          "  local f = io.open ('"
+        + folder
+        + "notes.txt') Print ('read file', f:read ('*a')) f:close () "
+          "  local w = io.open ('"
+        + folder
+        + "new.txt', 'w') w:write ('D') w:close () "
+          "  for line in io.lines ('"
+        + folder
+        + "new.txt') do Print ('new file', line) end "
+          "  Print ('clock', type (os.clock ())) "
+          "end";
+
+    ScriptMachine machine (script);
+    ASSERT_NE (machine.machine, nullptr) << machine.error;
+
+    const auto lines = machine.console();
+    ASSERT_EQ (lines.size(), 10) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].contains ("os.execute is not available to MIDI machine scripts")) << lines[0];
+    EXPECT_TRUE (lines[1].contains ("io.popen is not available to MIDI machine scripts")) << lines[1];
+    EXPECT_TRUE (lines[2].startsWith ("open pipe nil ") && lines[2].contains ("named pipe")) << lines[2];
+    EXPECT_TRUE (lines[3].startsWith ("open zero nil ") && lines[3].contains ("device")) << lines[3];
+    EXPECT_TRUE (lines[4].contains ("error ") && lines[4].contains ("named pipe")) << lines[4];
+    EXPECT_TRUE (lines[5].contains ("error ") && lines[5].contains ("named pipe")) << lines[5];
+    EXPECT_EQ (lines[6], "read stdin nil 0");
+    EXPECT_EQ (lines[7], "read file C E G");
+    EXPECT_EQ (lines[8], "new file D");
+    EXPECT_EQ (lines[9], "clock number");
 }

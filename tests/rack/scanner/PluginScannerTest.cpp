@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 struct ScanRig
@@ -125,7 +127,16 @@ TEST (PluginScanner, TheCacheReadsBackAsTheFormatsDescribeThePlugins)
 
 TEST (PluginScanner, AFastScanLeavesTheSameCacheAndLosesNoConsoleLine)
 {
+    // The fast scan examines the VST3 plug-ins itself and keeps the LV2 ones the safe scan before
+    // it found (it reads no LV2 bundle).
     ScanRig rig;
+    {
+        PluginScanner safe (fixtures::testScanOptions (rig.cache, { "good" }));
+        ASSERT_EQ (safe.startScan (PELVANORE_SCANNER_CHILD), "");
+        fixtures::runScan (safe);
+        ASSERT_EQ (rig.describe(), goodPlugins);
+    }
+
     PluginScanner scanner (fixtures::testScanOptions (rig.cache, { "good" }));
     ASSERT_EQ (scanner.startScan ({}), "");
 
@@ -138,10 +149,40 @@ TEST (PluginScanner, AFastScanLeavesTheSameCacheAndLosesNoConsoleLine)
         lines.add (line);
 
     EXPECT_EQ (rig.describe(), goodPlugins);
-    EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 6);
-    EXPECT_EQ (countLinesContaining (lines, "Verifying: "), 6);
+    EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 3);
+    EXPECT_EQ (countLinesContaining (lines, "Verifying: "), 3);
+    EXPECT_EQ (countLinesContaining (lines, "Kept: LV2 "), 3) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[lines.size() - 1], "Scan Complete!");
     EXPECT_GT (lines.size(), PluginScanner::consoleSlots);
+}
+
+TEST (PluginScanner, AFastScanNeverReadsAnLv2BundleInThisProcess)
+{
+    // A bundle whose Turtle nests a few hundred thousand levels takes down the process whose LV2
+    // library reads it: the fast scan, given its folder, ends well.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            ScanRig rig;
+            const auto hostile = rig.root.getChildFile ("lv2");
+            constexpr int levels = 400000;
+            const auto nested =
+                juce::String::repeatedString ("[ <urn:p> ", levels) + juce::String::repeatedString ("]", levels);
+            hostile.getChildFile ("Nested.lv2").createDirectory();
+            hostile.getChildFile ("Nested.lv2/manifest.ttl")
+                .replaceWithText ("<urn:nested> <urn:p> " + nested + " .\n");
+            setenv ("LV2_PATH", hostile.getFullPathName().toRawUTF8(), 1);
+
+            auto options = fixtures::testScanOptions (rig.cache, { "good" });
+            options.userFolders.add (hostile.getFullPathName());
+            PluginScanner scanner (options);
+            scanner.startScan ({});
+            fixtures::runScan (scanner);
+            const bool complete = scanner.getOutcome() == PluginScanner::Outcome::complete;
+            rig.root.deleteRecursively();
+            _exit (complete ? 0 : 1); // at once: the scanner and JUCE's threads go with the process
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST (PluginScanner, AStoppedScanLeavesThePreviousCacheAsItWas)

@@ -21,7 +21,9 @@
      keepPointers       "Prepare" keeps its three pointers; "SetParameterValue" writes through them
      divideByZero       "GetParameterValue" divides an integer by zero
      garbageSmoothing   "Prepare" writes -1000 into value A
-     abortInPrepare     "Prepare" aborts the program (no fault a guard could contain) */
+     abortInPrepare     "Prepare" aborts the program (no fault a guard could contain)
+     abortInProcessEq   "ProcessEq" aborts the program, on the render thread
+     overflowInProcessEq "ProcessEq" overflows its stack, on the render thread */
 
 #include <limits.h>
 #include <math.h>
@@ -50,7 +52,9 @@ enum
     keepPointers = 1 << 13,
     divideByZero = 1 << 14,
     garbageSmoothing = 1 << 15,
-    abortInPrepare = 1 << 16
+    abortInPrepare = 1 << 16,
+    abortInProcessEq = 1 << 17,
+    overflowInProcessEq = 1 << 18
 };
 
 struct Panel
@@ -88,6 +92,18 @@ EXPORT int TestNameCalls (void) { return nameCalls; }
 static int has (unsigned misdeed) { return (behaviour & misdeed) != 0; }
 
 static void crash (void) { *nowhere = 1; }
+
+/* Recurses until the stack runs out: each frame keeps a buffer the compiler cannot drop. */
+__attribute__ ((noinline)) static int overflow (volatile char* previous)
+{
+    volatile char frame[1024];
+    frame[0] = previous != 0 ? previous[0] : 1;
+
+    if (one == 0) /* never: only keeps the compiler from calling the recursion endless */
+        return 0;
+
+    return overflow (frame) + frame[0];
+}
 
 /* A text of 16 letters that ends exactly where an unreadable page begins. */
 static const char* textAtPageEnd (void)
@@ -141,6 +157,12 @@ EXPORT void ProcessEq (float* frequencies, float* gains)
 
     if (has (crashInProcessEq))
         crash();
+
+    if (has (abortInProcessEq))
+        abort();
+
+    if (has (overflowInProcessEq))
+        processEqCalls += overflow (0);
 
     if (has (garbageEq))
     {
