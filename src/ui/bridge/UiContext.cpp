@@ -2,6 +2,7 @@
 
 #include "engine/CorvellaInterface.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerPlugins.h"
 #include "ui/bridge/ControllerSession.h"
 
 namespace
@@ -55,6 +56,8 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
         controller.getCatalogue(), desktopLauncher(), *session);
     context.ownedSession = std::move (session);
     context.setDisplayFrameSource (controller.getEngine());
+    context.ownedPlugins = std::make_shared<ControllerPlugins> (controller);
+    context.plugins = context.ownedPlugins.get();
     return context;
 }
 
