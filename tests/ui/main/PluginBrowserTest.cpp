@@ -186,6 +186,8 @@ TEST_F (PluginBrowserTest, SortsEveryEntryIntoItsCategoryByExactFormatName)
     for (const auto& c : cases)
         EXPECT_EQ (namesOf (browser, c.category).joinIntoString (","), c.names) << c.category;
 
+    fixtures::snapshot (*window, "plugin-browser-all-entries");
+
     EXPECT_EQ (browser.getPluginTable().getModel(), browser.findModel ("All Plugins and Samplebanks"));
 }
 
@@ -279,6 +281,8 @@ TEST_F (PluginBrowserTest, ASafeScanWithoutAStandaloneAsksForItAndScansWithTheAc
         auto* box = window->getMessageBox();
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getTitle()->getText(), "Find " PELVANORE_PRODUCT_NAME " Standalone");
+        EXPECT_TRUE (box->getMessageText().startsWith ("Please locate " PELVANORE_PRODUCT_NAME
+                                                       " 1.2.1 Standalone 64-bit to use plugin scanning."));
         EXPECT_TRUE (fakes.plugins.scans.empty());
 
         click (box->getFirstButton());
@@ -301,7 +305,8 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirst)
     click (browser.getScanFileButton());
     auto* box = window->getMessageBox();
     ASSERT_NE (box, nullptr);
-    // The message text is laid out in the box; the box was built from the full sentence.
+    EXPECT_EQ (box->getMessageText(),
+               "Please locate " PELVANORE_PRODUCT_NAME " 1.2.1 Standalone to use plugin scanning");
     EXPECT_TRUE (fakes.plugins.addedFiles.isEmpty());
     window->closeDialog();
 
@@ -327,7 +332,11 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirst)
         EXPECT_EQ (window->getMessageBox() != nullptr, ! c.added);
 
         if (! c.added)
+        {
             EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Error");
+            EXPECT_EQ (window->getMessageBox()->getMessageText(),
+                       "Could not open " + folder.getChildFile (c.file).getFullPathName());
+        }
 
         window->closeDialog();
     }
