@@ -1,8 +1,10 @@
 # Sourced by the Standalone's end-to-end scripts, after they set standalone (the program) and title
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
-# stopStandalone, awaitWindow (sets window), geometry (x, y, width and height of the window), and a
-# trap that stops the Standalone and the display and removes the home on exit.
+# stopStandalone, awaitWindow (sets window), geometry (x, y, width and height of the window),
+# writeSettings (the plug-in's settings file with the terms accepted), locateEditor and clickEditor
+# (points of the editor), and a trap that stops the Standalone and the display and removes the home
+# on exit.
 
 # The Standalone keeps its settings in a home of its own.
 home="$(mktemp -d)"
@@ -56,4 +58,36 @@ awaitWindow() {
 geometry() {
     xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
                                   /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# The plug-in's settings file ($pluginSettings) with the terms of $version accepted, and any further
+# VALUE lines given, so that the first start opens on the control panel.
+writeSettings() {
+    settingsFolder="$home/.config/Pelvanore"
+    pluginSettings="$settingsFolder/$title.settings"
+    mkdir -p "$settingsFolder"
+    {
+        printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
+        printf '  <VALUE name="eula-plugin" val="%s"/>\n' "$version"
+        for line in "$@"; do printf '  %s\n' "$line"; done
+        printf '</PROPERTIES>\n'
+    } >"$pluginSettings"
+}
+
+# After awaitWindow: the window's place (x, y, width, height) and the editor's inside it
+# (editorLeft, editorTop) for an editor of editorWidth x editorHeight at the bottom centre.
+locateEditor() {
+    read -r x y width height < <(geometry)
+    local border=$(( (width - editorWidth) / 2 ))
+    editorLeft=$border
+    editorTop=$(( height - border - editorHeight ))
+    echo "window $window at ${width}x${height}+${x}+${y}; editor at ($editorLeft, $editorTop) in it"
+}
+
+# A click at a point of the editor (editor coordinates), then the pointer out of the way.
+clickEditor() {
+    xdotool mousemove "$((x + editorLeft + $1))" "$((y + editorTop + $2))" click 1
+    sleep 0.5
+    xdotool mousemove 0 0
+    sleep 0.3
 }
