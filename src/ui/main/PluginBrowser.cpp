@@ -1,18 +1,12 @@
 #include "ui/main/PluginBrowser.h"
 
-#include "ui/main/ItemLabel.h"
 #include "ui/main/MainComponent.h"
-#include "ui/main/PluginCategoryItem.h"
 #include "ui/main/PluginFolderManager.h"
 #include "ui/toolkit/FileChooserSeam.h"
 #include "ui/toolkit/HelpComponent.h"
 
-#include <algorithm>
-#include <optional>
-
 namespace
 {
-using List = PluginBrowser::EntryList;
 using SoundFolder = UiContext::Plugins::SoundFolder;
 
 constexpr int browserGapsPerRow = 6;
@@ -31,69 +25,6 @@ constexpr int optionsHelpPage = 78;
 
 const juce::Colour browserDialogColour { 0xffc8c8c8 };
 const juce::String closeText { "Close" };
-
-const juce::String vst3FormatName { "VST3" };
-const juce::String lv2FormatName { "LV2" };
-
-/** One category of the tree, in tree order: its parent's row (-1 for the top) and its lists. */
-struct Category
-{
-    const char* name;
-    int parent;
-    std::vector<List> lists;
-};
-
-const std::vector<Category>& categoryTable()
-{
-    static const std::vector<Category> table {
-        { "All Plugins and Samplebanks",
-          -1,
-          { List::vst3Instruments, List::lv2Instruments, List::vst3Effects, List::lv2Effects, List::sfzBanks,
-            List::midiMachines, List::cabinets, List::reverbs } },
-        { "Instruments", 0, { List::vst3Instruments, List::lv2Instruments, List::sfzBanks } },
-        { "VST3i", 1, { List::vst3Instruments } },
-        { "LV2i", 1, { List::lv2Instruments } },
-        { "SFZ", 1, { List::sfzBanks } },
-        { "Effects", 0, { List::vst3Effects, List::lv2Effects } },
-        { "VST3", 5, { List::vst3Effects } },
-        { "LV2", 5, { List::lv2Effects } },
-        { "Impulse Responses", 0, { List::cabinets, List::reverbs } },
-        { "Cabinets", 8, { List::cabinets } },
-        { "Reverbs", 8, { List::reverbs } },
-        { "Midi Machines", 0, { List::midiMachines } },
-    };
-    return table;
-}
-
-bool hasChildren (int row)
-{
-    for (const auto& category : categoryTable())
-        if (category.parent == row)
-            return true;
-
-    return false;
-}
-
-/** The list an entry goes to by its format name (exact), or none. */
-std::optional<List> listOf (const juce::PluginDescription& entry)
-{
-    const auto& format = entry.pluginFormatName;
-
-    if (format == vst3FormatName)
-        return entry.isInstrument ? List::vst3Instruments : List::vst3Effects;
-    if (format == lv2FormatName)
-        return entry.isInstrument ? List::lv2Instruments : List::lv2Effects;
-    if (format == "SFZ")
-        return List::sfzBanks;
-    if (format == "MidiMachine")
-        return List::midiMachines;
-    if (format == "Cabinet")
-        return List::cabinets;
-    if (format == "Reverb")
-        return List::reverbs;
-
-    return std::nullopt;
-}
 
 juce::String informationText (bool safe)
 {
@@ -199,8 +130,7 @@ PluginBrowser::PluginBrowser (MainComponent& mainToUse, const UiContext& context
     addAndMakeVisible (pluginTable);
 
     categoryTree.setColour (juce::TreeView::backgroundColourId, juce::Colours::white);
-    categoryTree.setRootItemVisible (false);
-    buildCategories();
+    categories.attach (categoryTree);
     addAndMakeVisible (categoryTree);
 
     refreshLists();
@@ -210,80 +140,18 @@ PluginBrowser::PluginBrowser (MainComponent& mainToUse, const UiContext& context
 PluginBrowser::~PluginBrowser()
 {
     stopTimer();
-    categoryTree.setRootItem (nullptr);
-    rootItem.reset();
+    categories.detach (categoryTree);
     pluginTable.setModel (nullptr);
 
     if (plugins != nullptr)
         plugins->startRecognition();
 }
 
-void PluginBrowser::buildCategories()
-{
-    const auto& table = categoryTable();
-
-    for (size_t row = 0; row < table.size(); ++row)
-    {
-        std::vector<const PluginListModel::Entries*> shown;
-
-        for (auto list : table[row].lists)
-            shown.push_back (&lists[(size_t) list]);
-
-        models.push_back (std::make_unique<PluginListModel> (getStyle(), std::move (shown), hiddenPlugins));
-    }
-
-    rootItem =
-        std::make_unique<PluginCategoryItem> (getStyle(), "Root", true, pluginTable, nullptr, selectedCategoryLabel);
-
-    for (size_t row = 0; row < table.size(); ++row)
-    {
-        auto* item = new PluginCategoryItem (getStyle(), table[row].name, hasChildren ((int) row), pluginTable,
-                                             models[row].get(), selectedCategoryLabel);
-        auto* parent = table[row].parent < 0 ? rootItem.get() : categories[(size_t) table[row].parent];
-        parent->addSubItem (item);
-        categories.push_back (item);
-    }
-
-    categoryTree.setRootItem (rootItem.get());
-
-    for (auto* item : categories)
-        item->setOpen (item->mightContainSubItems());
-}
-
-PluginListModel* PluginBrowser::findModel (const juce::String& categoryName) const
-{
-    for (auto* item : categories)
-        if (item->getName() == categoryName)
-            return item->getModel();
-
-    return nullptr;
-}
-
 void PluginBrowser::refreshLists()
 {
-    allPlugins = plugins != nullptr ? plugins->listEntries() : PluginListModel::Entries();
-
-    std::stable_sort (allPlugins.begin(), allPlugins.end(),
-                      [] (const juce::PluginDescription& a, const juce::PluginDescription& b) {
-                          return a.name.compareNatural (b.name) < 0;
-                      });
-
-    for (auto& list : lists)
-        list.clearQuick();
-
-    for (const auto& entry : allPlugins)
-        if (const auto list = listOf (entry))
-            lists[(size_t) *list].add (entry);
-
-    pluginTable.updateContent();
-
-    if (pluginTable.getModel() != models.front().get())
-        pluginTable.setModel (models.front().get());
-
-    pluginTable.repaint();
+    categories.fill (plugins != nullptr ? plugins->listEntries() : PluginListModel::Entries());
 }
 
-//==============================================================================
 int PluginBrowser::getNumRows()
 {
     return 1;
@@ -507,7 +375,7 @@ void PluginBrowser::chooseSoundFolder (SoundFolder which, const juce::String& ti
         page->plugins->setSoundFolder (which, chosen.getFullPathName());
 
         if (which == SoundFolder::reverbs)
-            page->allPlugins.clearQuick();
+            page->categories.clear();
 
         page->refreshLists();
     });

@@ -11,6 +11,8 @@
 // window on the next turn of the message loop (the window then builds its control panel), so
 // nothing of the page runs after it is gone.
 //
+// The category tree and the table's lists are PluginCategories'.
+//
 // Layout (W x H the page, r the window's row height, e = r / 6, u the unit):
 // y = int(1.3r) + 2e + 2(u / 6), w = (W - 9e) / 8; the title (0, 0, W, int(1.5r)); the buttons r high
 // at y: "Clear" at e, the three scan buttons from 4e + w, the four folder buttons from 7e + 4w, each
@@ -24,18 +26,14 @@
 // taken on the page's 100 ms timer.
 
 #include "ui/bridge/UiContext.h"
-#include "ui/main/PluginListModel.h"
+#include "ui/main/PluginCategories.h"
 #include "ui/toolkit/DialogListener2.h"
 #include "ui/toolkit/SectionComponent.h"
 
-#include <array>
 #include <memory>
-#include <set>
 #include <vector>
 
-class ItemLabel;
 class MainComponent;
-class PluginCategoryItem;
 class PluginFolderManager;
 
 class PluginBrowser : public SectionComponent,
@@ -54,20 +52,6 @@ public:
         locateForFile = 3,
         clearPlugins = 4
     };
-
-    /** The lists the entries are sorted into, by format and kind. */
-    enum class EntryList
-    {
-        vst3Instruments,
-        lv2Instruments,
-        vst3Effects,
-        lv2Effects,
-        sfzBanks,
-        midiMachines,
-        cabinets,
-        reverbs
-    };
-    static constexpr int numEntryLists = 8;
 
     /** The scan console: the scanner's lines above a help text; 600 x 400. */
     class ScannerConsole : public juce::Component
@@ -126,15 +110,13 @@ public:
     juce::TableListBox& getPluginTable() noexcept { return pluginTable; }
 
     /** The tree's categories in tree order, and their models. */
-    const std::vector<PluginCategoryItem*>& getCategories() const noexcept { return categories; }
-    PluginListModel* findModel (const juce::String& categoryName) const;
-    const PluginListModel::Entries& getEntries (EntryList list) const noexcept { return lists[(size_t) list]; }
-    ItemLabel* getSelectedCategoryLabel() const noexcept { return selectedCategoryLabel; }
+    const std::vector<PluginCategoryItem*>& getCategories() const noexcept { return categories.getItems(); }
+    PluginListModel* findModel (const juce::String& name) const { return categories.findModel (name); }
+    ItemLabel* getSelectedCategoryLabel() const noexcept { return categories.getSelectedLabel(); }
     ScannerConsole* getScannerConsole() const noexcept { return scannerConsole.getComponent(); }
     bool isScanInProgress() const noexcept { return scanInProgress; }
 
 private:
-    void buildCategories();
     void startScan (const juce::String& standalonePath);
     void locateStandalone();
     void scanOneFile();
@@ -153,16 +135,9 @@ private:
     std::unique_ptr<CorvButton> pluginFoldersButton, sfzFolderButton, cabinetFolderButton, reverbFolderButton;
     CorvComponent::CloseButton closeButton;
 
-    PluginListModel::Entries allPlugins;
-    std::array<PluginListModel::Entries, numEntryLists> lists;
-    std::set<juce::String> hiddenPlugins;
-    std::vector<std::unique_ptr<PluginListModel>> models;
-    ItemLabel* selectedCategoryLabel = nullptr;
-
     juce::TableListBox pluginTable;
+    PluginCategories categories { getStyle(), pluginTable };
     juce::TreeView categoryTree;
-    std::unique_ptr<PluginCategoryItem> rootItem;
-    std::vector<PluginCategoryItem*> categories; // owned by the tree's items
 
     juce::Component::SafePointer<PluginFolderManager> folderManager;
     bool scanInProgress = false;

@@ -12,6 +12,7 @@
 #include "ui/main/PluginCategoryItem.h"
 #include "ui/main/PluginFolderManager.h"
 #include "ui/toolkit/FileChooserSeam.h"
+#include "ui/toolkit/HelpComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -455,4 +456,19 @@ TEST_F (PluginBrowserTest, TheFolderManagerEditsAndStoresThePluginFoldersAndSave
     EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return watched == nullptr; }));
     EXPECT_EQ (window->getDialog(), nullptr);
     EXPECT_EQ (fakes.settings.getValue ("pluginFolders64"), "/home/me/lv2;/opt/plugins;/opt/Plugins");
+}
+
+TEST_F (PluginBrowserTest, HelpWalksTheCategoriesTheListAndTheOptions)
+{
+    auto& browser = openBrowser();
+    EXPECT_TRUE (browser.hasHelp());
+    std::unique_ptr<HelpComponent> help (browser.showHelp (0));
+    ASSERT_NE (help, nullptr);
+
+    const auto* areas = browser.getHelpAreas();
+    ASSERT_NE (areas, nullptr);
+    // In the window's coordinates: the page starts 4 pixels down.
+    EXPECT_EQ (areas->at (76), juce::Rectangle<int> (4, 88, 250, 580));
+    EXPECT_EQ (areas->at (77), juce::Rectangle<int> (258, 88, 738, 580));
+    EXPECT_EQ (areas->at (78), juce::Rectangle<int> (4, 53, 984, 26));
 }
