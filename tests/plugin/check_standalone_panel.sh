@@ -27,32 +27,10 @@ command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; 
 source "$(dirname "$0")/standalone_session.sh"
 
 # The terms of this version are accepted already: the first start opens on the control panel.
-settingsFolder="$home/.config/Pelvanore"
-pluginSettings="$settingsFolder/$title.settings"
-mkdir -p "$settingsFolder"
-cat >"$pluginSettings" <<SETTINGS
-<?xml version="1.0" encoding="UTF-8"?>
-
-<PROPERTIES>
-  <VALUE name="eula-plugin" val="$version"/>
-</PROPERTIES>
-SETTINGS
-
+writeSettings
 startStandalone
 awaitWindow
-read -r x y width height < <(geometry)
-border=$(( (width - editorWidth) / 2 ))
-editorLeft=$border
-editorTop=$(( height - border - editorHeight ))
-echo "window $window at ${width}x${height}+${x}+${y}; editor at ($editorLeft, $editorTop) in it"
-
-# A click at a point of the editor (editor coordinates), then the pointer out of the way.
-clickEditor() {
-    xdotool mousemove "$((x + editorLeft + $1))" "$((y + editorTop + $2))" click 1
-    sleep 0.5
-    xdotool mousemove 0 0
-    sleep 0.3
-}
+locateEditor
 
 # A window just changed may not have painted yet: a few tries, a moment apart.
 checkPanel() {

@@ -3,8 +3,10 @@
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
 # stopStandalone, awaitWindow (sets window), geometry (x, y, width and height of the window),
-# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, and a trap that stops the
-# Standalone and the display and removes the home on exit.
+# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, writeSettings (the
+# plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
+# editor, for scripts that keep the editor's place in editorLeft and editorTop), and a trap that
+# stops the Standalone and the display and removes the home on exit.
 
 # The Standalone keeps its settings in a home of its own.
 home="$(mktemp -d)"
@@ -91,4 +93,36 @@ acceptTermsOnFirstStart() {
     for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
     grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
     stopStandalone
+}
+
+# The plug-in's settings file ($pluginSettings) with the terms of $version accepted, and any further
+# VALUE lines given, so that the first start opens on the control panel.
+writeSettings() {
+    settingsFolder="$home/.config/Pelvanore"
+    pluginSettings="$settingsFolder/$title.settings"
+    mkdir -p "$settingsFolder"
+    {
+        printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
+        printf '  <VALUE name="eula-plugin" val="%s"/>\n' "$version"
+        for line in "$@"; do printf '  %s\n' "$line"; done
+        printf '</PROPERTIES>\n'
+    } >"$pluginSettings"
+}
+
+# After awaitWindow: the window's place (x, y, width, height) and the editor's inside it
+# (editorLeft, editorTop) for an editor of editorWidth x editorHeight at the bottom centre.
+locateEditor() {
+    read -r x y width height < <(geometry)
+    local border=$(( (width - editorWidth) / 2 ))
+    editorLeft=$border
+    editorTop=$(( height - border - editorHeight ))
+    echo "window $window at ${width}x${height}+${x}+${y}; editor at ($editorLeft, $editorTop) in it"
+}
+
+# A click at a point of the editor (editor coordinates), then the pointer out of the way.
+clickEditor() {
+    xdotool mousemove "$((x + editorLeft + $1))" "$((y + editorTop + $2))" click 1
+    sleep 0.5
+    xdotool mousemove 0 0
+    sleep 0.3
 }

@@ -7,7 +7,8 @@
 // tree, an empty module catalogue, a launcher that records and opens nothing, a session that
 // records its ticks, log lines, sustain-pedal toggles, notes, MIDI messages and restores of the
 // first-run content, keeps the terms' acceptance in the settings and its patch listeners for the
-// test to tell, a rack of fake slots (support/RackFixtures.h), and no display frame source.
+// test to tell, a rack of fake slots (support/RackFixtures.h), a plug-in browser collaborator that
+// the test scripts (RecordingPlugins), and no display frame source.
 //
 // Message thread only (the test's thread).
 
@@ -22,6 +23,7 @@
 #include "support/UiRig.h"
 #include "ui/bridge/UiContext.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -119,6 +121,113 @@ private:
     juce::PropertySet& settings;
 };
 
+/** The plug-in browser's collaborator: entries the test sets, scans the test drives, the choices
+    and folders it was given; recognition switches are logged (">>", "<<") into the session's log. */
+class RecordingPlugins : public UiContext::Plugins
+{
+public:
+    /** What a scan made by makeScan() shows; the test changes it while the scan "runs". */
+    struct ScanState
+    {
+        juce::String startedWith = "(not started)";
+        bool scanning = false;
+        juce::StringArray lines;
+    };
+
+    explicit RecordingPlugins (UiContext::Session& sessionToUse)
+        : session (sessionToUse)
+    {
+    }
+
+    std::unique_ptr<Scan> makeScan() override
+    {
+        scans.push_back (std::make_shared<ScanState>());
+
+        class FakeScan : public Scan
+        {
+        public:
+            explicit FakeScan (std::shared_ptr<ScanState> stateToUse)
+                : state (std::move (stateToUse))
+            {
+            }
+
+            juce::String start (const juce::String& path) override
+            {
+                state->startedWith = path;
+                state->scanning = true;
+                return {};
+            }
+
+            bool isScanning() const override { return state->scanning; }
+
+            bool popConsoleLine (juce::String& line) override
+            {
+                if (state->lines.isEmpty())
+                    return false;
+
+                line = state->lines[0];
+                state->lines.remove (0);
+                return true;
+            }
+
+        private:
+            std::shared_ptr<ScanState> state;
+        };
+
+        return std::make_unique<FakeScan> (scans.back());
+    }
+
+    void stopRecognition() override { session.writeLog (">>"); }
+    void startRecognition() override { session.writeLog ("<<"); }
+    juce::Array<juce::PluginDescription> listEntries() override { return entries; }
+    void rebuildModuleLists() override { ++rebuilds; }
+
+    void setSoundFolder (SoundFolder which, const juce::String& path) override
+    {
+        soundFolders.emplace_back (which, path);
+        ++rebuilds;
+    }
+
+    bool getStandalonePath (juce::String& path) override
+    {
+        if (standalonePath.isEmpty())
+            return false;
+
+        path = standalonePath;
+        return true;
+    }
+
+    bool acceptStandalone (const juce::File& chosen, juce::String& path) override
+    {
+        if (chosen.getFileName() != acceptedStandaloneName)
+            return false;
+
+        standalonePath = path = chosen.getFullPathName();
+        return true;
+    }
+
+    void clearPluginCache() override { ++cacheClears; }
+
+    bool addPluginFile (const juce::File& fileOrBundle) override
+    {
+        addedFiles.add (fileOrBundle);
+        return fileOrBundle.getFileName() == acceptedPluginName;
+    }
+
+    juce::Array<juce::PluginDescription> entries;
+    std::vector<std::shared_ptr<ScanState>> scans;
+    juce::String standalonePath;                      // empty: none valid
+    juce::String acceptedStandaloneName = "Dunmerro"; // the executable acceptStandalone() takes
+    juce::String acceptedPluginName = "Sine.vst3";    // the file addPluginFile() reads
+    std::vector<std::pair<SoundFolder, juce::String>> soundFolders;
+    juce::Array<juce::File> addedFiles;
+    int rebuilds = 0;
+    int cacheClears = 0;
+
+private:
+    UiContext::Session& session;
+};
+
 /** The collaborators of a context of fakes; they outlive the contexts made from them. */
 class FakeUiCollaborators
 {
@@ -137,6 +246,7 @@ public:
             style, settings, [this] (const juce::String& name) { return getUserFolder (name); }, controls, patches,
             midiLearn, catalogue, launcher, session);
         context.setRack (rack);
+        context.setPlugins (&plugins);
         return context;
     }
 
@@ -160,6 +270,7 @@ public:
     RecordingLauncher launcher;
     RecordingSession session { settings };
     FakeRack rack;
+    RecordingPlugins plugins { session };
 
     FakeUiCollaborators (const FakeUiCollaborators&) = delete;
     FakeUiCollaborators& operator= (const FakeUiCollaborators&) = delete;

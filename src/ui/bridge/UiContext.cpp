@@ -3,6 +3,7 @@
 #include "engine/CorvellaInterface.h"
 #include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerPlugins.h"
 #include "ui/bridge/ControllerRack.h"
 #include "ui/bridge/ControllerSession.h"
 
@@ -78,6 +79,8 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     context.setRack (*rack);
     context.ownedRack = std::move (rack);
     context.setDisplayFrameSource (controller.getEngine());
+    context.ownedPlugins = std::make_shared<ControllerPlugins> (controller);
+    context.plugins = context.ownedPlugins.get();
     return context;
 }
 

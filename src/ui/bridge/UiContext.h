@@ -4,8 +4,9 @@
 // the program, and nothing more: the style, the settings and the user folders, the control store
 // with its one control path, the patch library, MIDI learn, the module catalogue, the desktop
 // launcher, the session (the main window's tick, the log, the terms of use and the sustain pedal),
-// the rack (its slots' modules and the patch's description) and (for now a placeholder) the source
-// of the display frames. Each is borrowed, so that
+// the rack (its slots' modules and the patch's description), the plug-in browser's collaborator
+// (scans, the plug-in cache, the sound folders) and (for now a placeholder) the source of the
+// display frames. Each is borrowed, so that
 // a component and its test need no controller: the editor makes a context from the controller
 // (fromController()), a test from small fakes (tests/support/UiContextFixture.h).
 //
@@ -17,6 +18,7 @@
 
 #include "model/VSTHostProcessor.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -147,6 +149,65 @@ public:
     static constexpr int numRackSlots = 15;
     static constexpr int descriptionSlot = 14;
 
+    /** What the plug-in browser asks of the program: recognition paused while it shows, the
+        entries it lists, the scans, the plug-in cache and the sound folders. */
+    class Plugins
+    {
+    public:
+        virtual ~Plugins() = default;
+
+        /** One scan of the hosted plug-ins (PluginScanner). Message thread. */
+        class Scan
+        {
+        public:
+            virtual ~Scan() = default;
+
+            /** A safe scan with the standalone edition at the path, a fast one for the empty path;
+                "Invalid Executable" when nothing started, else the empty text. */
+            virtual juce::String start (const juce::String& standalonePath) = 0;
+            virtual bool isScanning() const = 0;
+
+            /** The next progress line; false when there is none now. */
+            virtual bool popConsoleLine (juce::String& line) = 0;
+        };
+
+        virtual std::unique_ptr<Scan> makeScan() = 0;
+
+        /** Logs ">>" and stops recognition; logs "<<" and starts it again. */
+        virtual void stopRecognition() = 0;
+        virtual void startRecognition() = 0;
+
+        /** Every entry the browser lists: the plug-in cache's, the SFZ banks, the MIDI machines and
+            the cabinet and reverb files, as the catalogue's readers describe them. */
+        virtual juce::Array<juce::PluginDescription> listEntries() = 0;
+
+        /** Refills the module catalogue. */
+        virtual void rebuildModuleLists() = 0;
+
+        enum class SoundFolder
+        {
+            sfz,
+            cabinets,
+            reverbs
+        };
+
+        /** Stores the folder ("sfzs", "cabinets", "reverbs") and refills the catalogue. */
+        virtual void setSoundFolder (SoundFolder which, const juce::String& path) = 0;
+
+        /** The stored standalone edition, when it is still valid (StandaloneLocator). */
+        virtual bool getStandalonePath (juce::String& path) = 0;
+
+        /** Checks and stores the executable the user chose; true with path set when accepted. */
+        virtual bool acceptStandalone (const juce::File& chosen, juce::String& path) = 0;
+
+        /** Deletes the plug-in cache with every scanned plug-in. */
+        virtual void clearPluginCache() = 0;
+
+        /** Writes the first plug-in the VST3 and LV2 formats find in the file or bundle into the
+            plug-in cache; false when they find none. */
+        virtual bool addPluginFile (const juce::File& fileOrBundle) = 0;
+    };
+
     /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages
         only, existing folders only) and their backend, which tests replace with
         DesktopLauncher::ScopedBackend. Lives as long as the program. */
@@ -202,6 +263,11 @@ public:
     TarvexEngine* getDisplayFrameSource() const noexcept { return displayFrameSource; }
     void setDisplayFrameSource (TarvexEngine* engine) noexcept { displayFrameSource = engine; }
 
+    /** The plug-in browser's collaborator; null in a context without one. Borrowed (or, from
+        fromController(), shared by the context's copies). */
+    Plugins* getPlugins() const noexcept { return plugins; }
+    void setPlugins (Plugins* pluginsToUse) noexcept { plugins = pluginsToUse; }
+
 private:
     UiStyle& style;
     juce::PropertySet& settings;
@@ -216,4 +282,6 @@ private:
     std::shared_ptr<Rack> ownedRack; // fromController()'s
     Rack* rack;
     TarvexEngine* displayFrameSource = nullptr;
+    std::shared_ptr<Plugins> ownedPlugins; // fromController()'s
+    Plugins* plugins = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/main/FooterComponent.h"
 
 #include "ui/main/MainComponent.h"
+#include "ui/main/PluginBrowser.h"
 #include "ui/main/PreferencesComponent.h"
 #include "ui/toolkit/HelpComponent.h"
 
@@ -120,7 +121,17 @@ void FooterComponent::buttonClicked (juce::Button* button)
     {
         openHelpTour();
     }
-    // Plugins opens the plug-in browser and the update button the update page, once they exist.
+    else if (button == pluginsButton.get())
+    {
+        // The browser replaces the panel that holds this footer: on the next turn of the message
+        // loop, after this click has returned.
+        juce::Component::SafePointer<MainComponent> window (&main);
+        juce::MessageManager::callAsync ([window, pageContext = context] {
+            if (window != nullptr)
+                window->showPage (std::make_unique<PluginBrowser> (*window, pageContext), false);
+        });
+    }
+    // The update button opens the update page, once it exists.
 }
 
 void FooterComponent::openHelpTour()

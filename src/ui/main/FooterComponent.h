@@ -1,8 +1,7 @@
 #pragma once
 
 // The strip of buttons along the top of the control panel: "Interface" (shows and hides the
-// set-up column), "Preferences" (the preferences dialog), "Plugins" (the plug-in browser, still to
-// come), "Help" (the interactive tour of the panel) and the update button, shown only when there is
+// set-up column), "Preferences" (the preferences dialog), "Plugins" (the plug-in browser), "Help" (the interactive tour of the panel) and the update button, shown only when there is
 // something to say about updates. Help blinks until the user has opened the tour from here (the
 // setting "help-visited" below 2), Interface while the set-up column shows, the update button while
 // a new version waits.

@@ -65,6 +65,7 @@ public:
     juce::Button* getSecondButton() const noexcept { return secondButton.get(); }
     juce::Component* getContent() const noexcept { return content.get(); }
     const juce::TextLayout& getMessageLayout() const noexcept { return layout; }
+    const juce::String& getMessageText() const noexcept { return message.getText(); }
 
     /** The round close button with a cross: light grey while pressed, white under the mouse, else
         its button colour. */

@@ -1,0 +1,38 @@
+#include "engine/StandaloneLocator.h"
+
+#include "rack/scanner/ScannerChild.h"
+#include "rack/settings/SettingsKeys.h"
+
+StandaloneLocator::StandaloneLocator (juce::PropertySet& settingsToUse, Check checkToUse)
+    : settings (settingsToUse),
+      check (checkToUse ? std::move (checkToUse) : Check ([] (const juce::String& path) {
+          return ScannerChild::isValidStandaloneExecutable (path);
+      }))
+{
+}
+
+bool StandaloneLocator::getStandalonePath (juce::String& path) const
+{
+    const auto stored = settings.getValue (SettingsKeys::standalonePath);
+
+    if (stored.isEmpty() || ! check (stored))
+        return false;
+
+    path = stored;
+    return true;
+}
+
+bool StandaloneLocator::acceptChosen (const juce::File& chosen, juce::String& path)
+{
+    if (chosen == juce::File() || ! chosen.existsAsFile())
+        return false;
+
+    const auto chosenPath = chosen.getFullPathName();
+
+    if (! check (chosenPath))
+        return false;
+
+    settings.setValue (SettingsKeys::standalonePath, chosenPath);
+    path = chosenPath;
+    return true;
+}

@@ -1,0 +1,142 @@
+#include "ui/bridge/ControllerPlugins.h"
+
+#include "engine/CorvellaInterface.h"
+#include "engine/TarvexEngine.h"
+#include "rack/BuiltInModules.h"
+#include "rack/ModuleCatalogue.h"
+#include "rack/ModuleRegistry.h"
+#include "rack/hosted/PluginCache.h"
+#include "rack/scanner/PluginScanner.h"
+
+#include <array>
+
+namespace
+{
+class ScannerScan : public UiContext::Plugins::Scan
+{
+public:
+    juce::String start (const juce::String& standalonePath) override { return scanner.startScan (standalonePath); }
+    bool isScanning() const override { return scanner.isScanning(); }
+    bool popConsoleLine (juce::String& line) override { return scanner.popConsoleLine (line); }
+
+private:
+    PluginScanner scanner;
+};
+
+/** Collects what the browser's catalogue steps add, whatever the list. */
+class CollectingTarget : public ModuleCatalogue::Target
+{
+public:
+    ModuleList& getList (ModuleCatalogue::List list) override { return lists[(size_t) list]; }
+
+    juce::Array<juce::PluginDescription> collect() const
+    {
+        juce::Array<juce::PluginDescription> entries;
+
+        for (const auto& list : lists)
+            entries.addArray (list.getTypes());
+
+        return entries;
+    }
+
+private:
+    std::array<ModuleList, ModuleCatalogue::numLists> lists;
+};
+} // namespace
+
+ControllerPlugins::ControllerPlugins (CorvellaInterface& controllerToUse)
+    : controller (controllerToUse),
+      standalone (*controllerToUse.getSettings())
+{
+}
+
+std::unique_ptr<UiContext::Plugins::Scan> ControllerPlugins::makeScan()
+{
+    return std::make_unique<ScannerScan>();
+}
+
+void ControllerPlugins::stopRecognition()
+{
+    controller.stopRecognition();
+}
+
+void ControllerPlugins::startRecognition()
+{
+    controller.startRecognition();
+}
+
+juce::Array<juce::PluginDescription> ControllerPlugins::listEntries()
+{
+    using Step = ModuleRegistry::CatalogueStep;
+
+    auto context = controller.getEngine()->makeModuleContext();
+    context.log = [this] (const juce::String& text) { controller.writeLog (text); };
+    context.setting = [this] (const juce::String& key) { return controller.getSettings()->getValue (key); };
+
+    CollectingTarget target;
+
+    for (auto step : { Step::hostedPlugins, Step::sfzBanks, Step::midiMachines, Step::midiMachineScripts,
+                       Step::cabinetFiles, Step::reverbFiles })
+        getModuleRegistry().runCatalogueStep (step, target, context);
+
+    return target.collect();
+}
+
+void ControllerPlugins::rebuildModuleLists()
+{
+    controller.rebuildModuleLists();
+}
+
+void ControllerPlugins::setSoundFolder (SoundFolder which, const juce::String& path)
+{
+    switch (which)
+    {
+        case SoundFolder::sfz:
+            controller.setSfzFolder (path);
+            break;
+        case SoundFolder::cabinets:
+            controller.setCabinetFolder (path);
+            break;
+        case SoundFolder::reverbs:
+            controller.setReverbFolder (path);
+            break;
+    }
+}
+
+bool ControllerPlugins::getStandalonePath (juce::String& path)
+{
+    return standalone.getStandalonePath (path);
+}
+
+bool ControllerPlugins::acceptStandalone (const juce::File& chosen, juce::String& path)
+{
+    return standalone.acceptChosen (chosen, path);
+}
+
+void ControllerPlugins::clearPluginCache()
+{
+    PluginCache::getFolder().deleteRecursively();
+}
+
+bool ControllerPlugins::addPluginFile (const juce::File& fileOrBundle)
+{
+    // In this process, as the user asked for this one file.
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    formats.addFormat (new juce::LV2PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto* format : formats.getFormats())
+        if (format->fileMightContainThisPluginType (fileOrBundle.getFullPathName()))
+            format->findAllTypesForFile (found, fileOrBundle.getFullPathName());
+
+    if (found.isEmpty())
+        return false;
+
+    const auto folder = PluginCache::getFolder();
+    folder.createDirectory();
+    const auto& first = *found.getFirst();
+    return PluginCache::writeTextFile (folder.getChildFile (PluginCache::getDescriptionFileName (first)),
+                                       PluginCache::makeDescriptionText (first));
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+// The plug-in browser: the page the footer's "Plugins" opens in place of the control panel. It
+// lists everything the rack can load by category (a tree on the left, a table on the right), scans
+// for plug-ins (safe: each plug-in examined by a child standalone edition; fast: in this process),
+// adds one plug-in file or bundle, clears the scanned plug-ins after asking, edits the plug-in
+// folders and chooses the SFZ, cabinet and reverb folders. While a scan runs it shows the scan
+// console in the main window's dialog, which cannot be closed until the scan ends.
+//
+// Recognition is stopped while the page exists. The close button takes the page from the main
+// window on the next turn of the message loop (the window then builds its control panel), so
+// nothing of the page runs after it is gone.
+//
+// The category tree and the table's lists are PluginCategories'.
+//
+// Layout (W x H the page, r the window's row height, e = r / 6, u the unit):
+// y = int(1.3r) + 2e + 2(u / 6), w = (W - 9e) / 8; the title (0, 0, W, int(1.5r)); the buttons r high
+// at y: "Clear" at e, the three scan buttons from 4e + w, the four folder buttons from 7e + 4w, each
+// w wide and w apart; the close button int(1.5u) square at (int(W - 1.5u - u / 6), u / 6); below
+// t = int(1.5r) + e + int(1.3r) + 2e, H - r - 2e - y high: the tree at e, W / 4 wide, the table at
+// 2e + W / 4 to W - e, its columns W / 20, W / 4, W / 8 and W / 4 wide, rows int(0.8u) high.
+// 1000 x 663 with u 26 gives buttons 120 x 26 at y 49, the close button (957, 4, 39, 39), the tree
+// (4, 84, 250, 580) and the table (258, 84, 738, 580).
+//
+// Threads: message thread only; the scan's lines reach the console through the scanner's queue,
+// taken on the page's 100 ms timer.
+
+#include "ui/bridge/UiContext.h"
+#include "ui/main/PluginCategories.h"
+#include "ui/toolkit/DialogListener2.h"
+#include "ui/toolkit/SectionComponent.h"
+
+#include <memory>
+#include <vector>
+
+class MainComponent;
+class PluginFolderManager;
+
+class PluginBrowser : public SectionComponent,
+                      public juce::Button::Listener,
+                      public DialogListener2,
+                      public juce::Timer
+{
+public:
+    static const juce::String componentName;
+    static constexpr int timerIntervalMs = 100;
+
+    /** The dialogs whose answers come back to the page. */
+    enum class DialogId
+    {
+        locateStandalone = 2,
+        locateForFile = 3,
+        clearPlugins = 4
+    };
+
+    /** The scan console: the scanner's lines above a help text; 600 x 400. */
+    class ScannerConsole : public juce::Component
+    {
+    public:
+        ScannerConsole();
+
+        void appendLines (const juce::String& lines);
+        void setInformation (const juce::String& text);
+        void resized() override;
+
+        const juce::String& getLogText() const noexcept { return logText; }
+        juce::TextEditor& getLogView() noexcept { return logView; }
+        juce::TextEditor& getInformationView() noexcept { return informationView; }
+
+    private:
+        juce::String logText;
+        juce::TextEditor logView;
+        juce::TextEditor informationView;
+    };
+
+    /** The window and the context's collaborators must outlive the page. Stops recognition. */
+    PluginBrowser (MainComponent& main, const UiContext& context);
+    ~PluginBrowser() override;
+
+    void resized() override;
+    int getNumRows() override;
+    void buttonClicked (juce::Button* button) override;
+    void dialogFinished (int dialogId, int result) override;
+    bool hasHelp() override;
+    HelpComponent* showHelp (int pageIndex) override;
+
+    /** One tick: the console's new lines, the console opened when a scan is seen running, the
+        lists refreshed when it has ended. Tests call it in place of the timer. */
+    void timerCallback() override;
+
+    /** Refills the lists from the catalogue's readers and shows "All Plugins and Samplebanks". */
+    void refreshLists();
+
+    /** Starts a scan: safe with the stored standalone edition (asking for it when there is none
+        yet), or fast. A scan started while one runs replaces it. */
+    void scanPlugins (bool safe);
+
+    //==============================================================================
+    CorvButton& getClearButton() const noexcept { return *clearButton; }
+    CorvButton& getScanSafeButton() const noexcept { return *scanSafeButton; }
+    CorvButton& getScanUnsafeButton() const noexcept { return *scanUnsafeButton; }
+    CorvButton& getScanFileButton() const noexcept { return *scanFileButton; }
+    CorvButton& getPluginFoldersButton() const noexcept { return *pluginFoldersButton; }
+    CorvButton& getSfzFolderButton() const noexcept { return *sfzFolderButton; }
+    CorvButton& getCabinetFolderButton() const noexcept { return *cabinetFolderButton; }
+    CorvButton& getReverbFolderButton() const noexcept { return *reverbFolderButton; }
+    juce::Button& getCloseButton() noexcept { return closeButton; }
+    juce::Label& getTitleLabel() const noexcept { return *titleLabel; }
+    juce::TreeView& getCategoryTree() noexcept { return categoryTree; }
+    juce::TableListBox& getPluginTable() noexcept { return pluginTable; }
+
+    /** The tree's categories in tree order, and their models. */
+    const std::vector<PluginCategoryItem*>& getCategories() const noexcept { return categories.getItems(); }
+    PluginListModel* findModel (const juce::String& name) const { return categories.findModel (name); }
+    ItemLabel* getSelectedCategoryLabel() const noexcept { return categories.getSelectedLabel(); }
+    ScannerConsole* getScannerConsole() const noexcept { return scannerConsole.getComponent(); }
+    bool isScanInProgress() const noexcept { return scanInProgress; }
+
+private:
+    void startScan (const juce::String& standalonePath);
+    void locateStandalone();
+    void scanOneFile();
+    void chooseSoundFolder (UiContext::Plugins::SoundFolder which, const juce::String& title);
+    void showPluginFolders();
+    void showConsole();
+    void setDialogClosable (bool closable);
+    juce::String getProductAndVersion() const;
+
+    MainComponent& main;
+    UiContext context;
+    UiContext::Plugins* plugins;
+
+    std::unique_ptr<juce::Label> titleLabel;
+    std::unique_ptr<CorvButton> scanSafeButton, scanUnsafeButton, scanFileButton, clearButton;
+    std::unique_ptr<CorvButton> pluginFoldersButton, sfzFolderButton, cabinetFolderButton, reverbFolderButton;
+    CorvComponent::CloseButton closeButton;
+
+    juce::TableListBox pluginTable;
+    PluginCategories categories { getStyle(), pluginTable };
+    juce::TreeView categoryTree;
+
+    juce::Component::SafePointer<PluginFolderManager> folderManager;
+    bool scanInProgress = false;
+    bool safeScan = false;
+    juce::Component::SafePointer<ScannerConsole> scannerConsole;
+    std::unique_ptr<UiContext::Plugins::Scan> scanner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBrowser)
+};

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Starts the Standalone on the test display with the terms accepted, the Standalone itself named as
+# the standalone edition ("standalonepath64") and one plug-in folder ("pluginFolders64") holding the
+# product's own VST3 and LV2 bundles and the sine test instrument as VST3 and LV2, then clicks as a
+# user would: "Plugins" in the footer opens the plug-in browser, "Scan (safe)" starts the scan.
+# The scan console shows without its close button until the scan ends; the cache then holds the
+# sine's VST3 and LV2 descriptions as instruments (the product's own plug-ins are skipped by every
+# scan), and the browser's table lists what was found (screenshots in the screenshot folder). Skipped (exit 77) without a display.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+version="$5"
+artefacts="$6"     # the product's VST3 and LV2 folders
+testPlugins="$7"   # the hosted test plug-ins' artefacts
+editorWidth=1000
+editorHeight=667
+
+[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
+command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
+
+# shellcheck source=standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+pluginFolder="$home/plugins"
+mkdir -p "$pluginFolder"
+cp -r "$artefacts/VST3/$title.vst3" "$artefacts/LV2/$title.lv2" "$pluginFolder/"
+cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$testPlugins/good/LV2/Pelvanore Test Sine.lv2" "$pluginFolder/"
+
+writeSettings "<VALUE name=\"standalonepath64\" val=\"$standalone\"/>" \
+              "<VALUE name=\"pluginFolders64\" val=\"$pluginFolder\"/>"
+cache="$settingsFolder/Plugins64"
+
+startStandalone
+awaitWindow
+locateEditor
+
+# The footer's "Plugins", then the browser's "Scan (safe)" (the page starts 4 px down).
+clickEditor 209 18
+"$windowCheck" readable "$window" "$screenshots/standalone-plugin-browser.png" \
+    "$((editorLeft + 300))" "$((editorTop + 4))" 400 39 || { echo "Plugins opened no browser"; exit 1; }
+
+clickEditor 196 66
+"$windowCheck" readable "$window" "$screenshots/standalone-scan-console.png" \
+    "$((editorLeft + 300))" "$((editorTop + 100))" 400 40 || { echo "the scan opened no console"; exit 1; }
+
+# The scan ends when the cache replaces its staging folder with the descriptions it found.
+cached() { grep -l "format=\"$1\"" "$cache"/*.txt 2>/dev/null | xargs -r grep -l "name=\"$2\"" | head -n 1; }
+for _ in $(seq 900); do
+    [ -n "$(cached VST3 "Pelvanore Test Sine")" ] && [ -n "$(cached LV2 "Pelvanore Test Sine")" ] &&
+        [ ! -d "$cache.scan" ] && break
+    sleep 0.1
+done
+for format in VST3 LV2; do
+    file="$(cached "$format" "Pelvanore Test Sine")"
+    [ -n "$file" ] || { echo "the cache holds no $format sine:"; ls "$cache"; exit 1; }
+    grep -q 'isInstrument="1"' "$file" || { echo "$file does not describe an instrument"; exit 1; }
+    # The product's own plug-ins are left out of every scan.
+    [ -z "$(cached "$format" "$title")" ] || { echo "the cache lists the product's own $format plug-in"; exit 1; }
+done
+sleep 1
+
+# The console's close button is back (its shade does not close on Escape): close the dialog; the
+# table lists what was found. Then "VST3i" and "LV2i" in the tree each list the sine alone.
+clickEditor 773 119
+"$windowCheck" readable "$window" "$screenshots/standalone-plugin-browser-scanned.png" \
+    "$((editorLeft + 258))" "$((editorTop + 110))" 738 120 || { echo "the table lists nothing"; exit 1; }
+
+clickEditor 92 152
+"$windowCheck" readable "$window" "$screenshots/standalone-plugin-browser-vst3i.png" \
+    "$((editorLeft + 300))" "$((editorTop + 110))" 250 20 || { echo "VST3i lists no sine"; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-plugin-browser-vst3i-second-row.png" \
+    "$((editorLeft + 300))" "$((editorTop + 130))" 250 20 && { echo "VST3i lists more than the sine"; exit 1; }
+
+clickEditor 92 178
+"$windowCheck" readable "$window" "$screenshots/standalone-plugin-browser-lv2i.png" \
+    "$((editorLeft + 300))" "$((editorTop + 110))" 250 20 || { echo "LV2i lists no sine"; exit 1; }
+
+echo "the plug-in browser scans in the Standalone"

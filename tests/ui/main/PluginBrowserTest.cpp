@@ -1,0 +1,474 @@
+// The plug-in browser from a context of fakes: opened by the footer's "Plugins" and closed by its
+// own close button (both on the next turn of the message loop, never inside the click), its layout,
+// the category tree and table, the scans with their console, the questions asked before the cache
+// is cleared and before a scan without a standalone edition, and the folder choosers.
+
+#include "ui/main/PluginBrowser.h"
+
+#include "ControlPanelFixture.h"
+#include "support/MessagePump.h"
+#include "ui/main/FooterComponent.h"
+#include "ui/main/ItemLabel.h"
+#include "ui/main/PluginCategoryItem.h"
+#include "ui/main/PluginFolderManager.h"
+#include "ui/toolkit/FileChooserSeam.h"
+#include "ui/toolkit/HelpComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::PluginDescription entry (const juce::String& name, const juce::String& format, bool instrument)
+{
+    juce::PluginDescription description;
+    description.name = name;
+    description.pluginFormatName = format;
+    description.isInstrument = instrument;
+    description.fileOrIdentifier = "/plugins/" + format + "/" + name;
+    return description;
+}
+
+/** Answers every chooser with the next of its files (a default file: cancelled) and keeps what
+    was asked. */
+class ScriptedChooser
+{
+public:
+    explicit ScriptedChooser (juce::Array<juce::File> answersToGive)
+        : answers (std::move (answersToGive))
+    {
+    }
+
+    std::vector<FileChooserSeam::Request> requests;
+
+private:
+    juce::Array<juce::File> answers;
+    FileChooserSeam::ScopedBackend backend { [this] (const FileChooserSeam::Request& request,
+                                                     FileChooserSeam::Result result) {
+        requests.push_back (request);
+        const auto answer = answers.isEmpty() ? juce::File() : answers.removeAndReturn (0);
+        result (answer);
+    } };
+};
+} // namespace
+
+class PluginBrowserTest : public fixtures::ControlPanelFixture
+{
+protected:
+    /** The panel, then the browser opened by the footer's "Plugins". */
+    PluginBrowser& openBrowser()
+    {
+        showPanel();
+        auto& footer = dynamic_cast<FooterComponent&> (*getPanel().getSection (PanelSection::footer));
+        click (footer.getPluginsButton());
+        EXPECT_TRUE (fixtures::pumpMessagesUntil ([this] { return findBrowser() != nullptr; }));
+        return *findBrowser();
+    }
+
+    PluginBrowser* findBrowser() const { return dynamic_cast<PluginBrowser*> (window->getPage()); }
+
+    /** A click as the user makes it: delivered through the message loop. */
+    static void click (juce::Button& button)
+    {
+        button.triggerClick();
+        fixtures::pumpMessagesFor (20);
+    }
+
+    static void click (juce::Button* button) { click (*button); }
+
+    static int rowsOf (PluginBrowser& browser, const juce::String& category)
+    {
+        return browser.findModel (category)->getNumRows();
+    }
+
+    static juce::StringArray namesOf (PluginBrowser& browser, const juce::String& category)
+    {
+        juce::StringArray names;
+        auto* model = browser.findModel (category);
+
+        for (int row = 0; row < model->getNumRows(); ++row)
+            names.add (model->getEntry (row)->name);
+
+        return names;
+    }
+};
+
+TEST_F (PluginBrowserTest, OpensFromTheFooterLaidOutOnTheUnitGridAndPausesRecognition)
+{
+    auto& browser = openBrowser();
+    EXPECT_EQ (browser.getBounds(), juce::Rectangle<int> (0, 4, 1000, 663));
+    EXPECT_TRUE (fakes.session.log.contains (">>"));
+
+    const int xs[] = { 4, 136, 256, 376, 508, 628, 748, 868 };
+    CorvButton* buttons[] = { &browser.getClearButton(),         &browser.getScanSafeButton(),
+                              &browser.getScanUnsafeButton(),    &browser.getScanFileButton(),
+                              &browser.getPluginFoldersButton(), &browser.getSfzFolderButton(),
+                              &browser.getCabinetFolderButton(), &browser.getReverbFolderButton() };
+
+    for (size_t i = 0; i < std::size (xs); ++i)
+        EXPECT_EQ (buttons[i]->getBounds(), juce::Rectangle<int> (xs[i], 49, 120, 26)) << buttons[i]->getButtonText();
+
+    EXPECT_EQ (browser.getCloseButton().getBounds(), juce::Rectangle<int> (957, 4, 39, 39));
+    EXPECT_EQ (browser.getCategoryTree().getBounds(), juce::Rectangle<int> (4, 84, 250, 580));
+    EXPECT_EQ (browser.getPluginTable().getBounds(), juce::Rectangle<int> (258, 84, 738, 580));
+    EXPECT_EQ (browser.getPluginTable().getRowHeight(), 20);
+
+    auto& header = browser.getPluginTable().getHeader();
+    const struct
+    {
+        const char* name;
+        int width;
+    } columns[] = { { "Show", 50 }, { "Name", 250 }, { "Format", 125 }, { "File", 250 } };
+
+    ASSERT_EQ (header.getNumColumns (true), 4);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (header.getColumnName (i + 1), columns[i].name);
+        EXPECT_EQ (header.getColumnWidth (i + 1), columns[i].width);
+    }
+
+    // The tree opens with every category that has sub-categories open.
+    juce::StringArray shown;
+
+    for (auto* item : browser.getCategories())
+        if (item->isOpen() || ! item->mightContainSubItems())
+            shown.add (item->getName());
+
+    EXPECT_EQ (shown.joinIntoString (","), "All Plugins and Samplebanks,Instruments,VST3i,LV2i,SFZ,Effects,VST3,LV2,"
+                                           "Impulse Responses,Cabinets,Reverbs,Midi Machines");
+
+    const auto picture = fixtures::snapshot (*window, "plugin-browser");
+    EXPECT_EQ (picture.getPixelAt (500, 400), juce::Colours::white); // the table's ground
+    EXPECT_EQ (picture.getPixelAt (100, 600), juce::Colours::white); // the tree's ground
+}
+
+TEST_F (PluginBrowserTest, TheCloseButtonTakesThePageAfterItsClickAndRecognitionResumes)
+{
+    auto& browser = openBrowser();
+    browser.buttonClicked (&browser.getCloseButton());
+    EXPECT_EQ (findBrowser(), &browser); // not inside its own click
+    fixtures::pumpMessagesUntil ([this] { return findBrowser() == nullptr; });
+    EXPECT_EQ (window->getPage(), nullptr);
+    EXPECT_EQ (fakes.session.log[fakes.session.log.size() - 1], "<<");
+
+    window->timerCallback(); // the window builds its panel anew
+    EXPECT_NE (dynamic_cast<AdvancedControlComponent*> (window->getPage()), nullptr);
+}
+
+TEST_F (PluginBrowserTest, SortsEveryEntryIntoItsCategoryByExactFormatName)
+{
+    fakes.plugins.entries = { entry ("Sine", "VST3", true),      entry ("Gain", "VST3", false),
+                              entry ("LvSine", "LV2", true),     entry ("LvGain", "LV2", false),
+                              entry ("Piano", "SFZ", false),     entry ("Arp", "MidiMachine", false),
+                              entry ("MyCab", "Cabinet", false), entry ("Hall", "Reverb", false),
+                              entry ("Lower", "vst3", true),     entry ("Old", "VST", true),
+                              entry ("Apple", "AudioUnit", true) };
+    auto& browser = openBrowser();
+
+    const struct
+    {
+        const char* category;
+        const char* names;
+    } cases[] = {
+        { "VST3i", "Sine" },
+        { "LV2i", "LvSine" },
+        { "VST3", "Gain" },
+        { "LV2", "LvGain" },
+        { "SFZ", "Piano" },
+        { "Cabinets", "MyCab" },
+        { "Reverbs", "Hall" },
+        { "Midi Machines", "Arp" },
+        { "Instruments", "Sine,LvSine,Piano" },
+        { "Effects", "Gain,LvGain" },
+        { "Impulse Responses", "MyCab,Hall" },
+        { "All Plugins and Samplebanks", "Sine,LvSine,Gain,LvGain,Piano,Arp,MyCab,Hall" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (namesOf (browser, c.category).joinIntoString (","), c.names) << c.category;
+
+    fixtures::snapshot (*window, "plugin-browser-all-entries");
+
+    EXPECT_EQ (browser.getPluginTable().getModel(), browser.findModel ("All Plugins and Samplebanks"));
+}
+
+TEST_F (PluginBrowserTest, ACategoryLabelShowsItsModelAndARefreshShowsAllAgain)
+{
+    fakes.plugins.entries = { entry ("Sine", "VST3", true), entry ("Gain", "VST3", false) };
+    auto& browser = openBrowser();
+    fixtures::pumpMessagesFor (20); // the tree makes its item faces
+    auto* wrapper = browser.getCategoryTree().getItemComponent (browser.getCategories()[2]);
+    ASSERT_NE (wrapper, nullptr);
+    auto* vst3i = dynamic_cast<ItemLabel*> (wrapper->getChildComponent (0));
+    ASSERT_NE (vst3i, nullptr);
+
+    vst3i->select();
+    EXPECT_EQ (browser.getPluginTable().getModel(), browser.findModel ("VST3i"));
+    EXPECT_EQ (browser.getSelectedCategoryLabel(), vst3i);
+    EXPECT_EQ (vst3i->findColour (juce::Label::backgroundColourId), juce::Colour (ItemLabel::selectedBackground));
+
+    browser.refreshLists();
+    EXPECT_EQ (browser.getPluginTable().getModel(), browser.findModel ("All Plugins and Samplebanks"));
+    EXPECT_EQ (browser.getSelectedCategoryLabel(), vst3i); // still drawn as selected
+}
+
+TEST_F (PluginBrowserTest, AClearedShowBoxIsTickedAgainOnReopening)
+{
+    fakes.plugins.entries = { entry ("Sine", "VST3", true) };
+    auto& browser = openBrowser();
+    auto& table = browser.getPluginTable();
+    auto* toggle = dynamic_cast<juce::ToggleButton*> (table.getCellComponent (1, 0));
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_TRUE (toggle->getToggleState());
+
+    toggle->triggerClick();
+    fixtures::pumpMessagesFor (20);
+    EXPECT_FALSE (toggle->getToggleState());
+
+    auto* model = browser.findModel ("All Plugins and Samplebanks");
+    model->flipShown (0);
+    EXPECT_TRUE (toggle->getToggleState());
+    model->flipShown (0);
+    EXPECT_FALSE (toggle->getToggleState());
+
+    click (browser.getCloseButton());
+    fixtures::pumpMessagesUntil ([this] { return findBrowser() == nullptr; });
+
+    auto& reopened = openBrowser();
+    auto* again = dynamic_cast<juce::ToggleButton*> (reopened.getPluginTable().getCellComponent (1, 0));
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->getToggleState());
+}
+
+TEST_F (PluginBrowserTest, ClearAsksFirstAndClearsOnlyOnOk)
+{
+    auto& browser = openBrowser();
+
+    for (const int answer : { 1, 0 })
+    {
+        click (browser.getClearButton());
+        auto* box = window->getMessageBox();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (fakes.plugins.cacheClears, 0);
+        EXPECT_EQ (box->getFirstButton()->getButtonText(), "OK");
+        EXPECT_EQ (box->getSecondButton()->getButtonText(), "Cancel");
+        click (answer == 0 ? box->getFirstButton() : box->getSecondButton());
+        EXPECT_EQ (window->getMessageBox(), nullptr);
+    }
+
+    EXPECT_EQ (fakes.plugins.cacheClears, 1);
+    EXPECT_EQ (fakes.plugins.rebuilds, 1);
+}
+
+TEST_F (PluginBrowserTest, ASafeScanWithoutAStandaloneAsksForItAndScansWithTheAcceptedOne)
+{
+    const auto temporary = fakes.getUserFolder ("bin");
+    const struct
+    {
+        const char* chosen; // empty: cancelled
+        bool scans;
+        bool error;
+    } cases[] = { { "Dunmerro", true, false }, { "Other", false, true }, { "", false, false } };
+
+    for (const auto& c : cases)
+    {
+        fakes.plugins.standalonePath = {};
+        fakes.plugins.scans.clear();
+        auto& browser = openBrowser();
+        const auto chosen = juce::String (c.chosen).isEmpty() ? juce::File() : temporary.getChildFile (c.chosen);
+        ScriptedChooser chooser ({ chosen });
+
+        click (browser.getScanSafeButton());
+        auto* box = window->getMessageBox();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getTitle()->getText(), "Find " PELVANORE_PRODUCT_NAME " Standalone");
+        EXPECT_TRUE (box->getMessageText().startsWith ("Please locate " PELVANORE_PRODUCT_NAME
+                                                       " 1.2.1 Standalone 64-bit to use plugin scanning."));
+        EXPECT_TRUE (fakes.plugins.scans.empty());
+
+        click (box->getFirstButton());
+        ASSERT_EQ (chooser.requests.size(), 1u);
+        EXPECT_EQ (chooser.requests[0].kind, FileChooserSeam::Kind::file);
+        ASSERT_EQ (fakes.plugins.scans.size(), c.scans ? 1u : 0u) << c.chosen;
+
+        if (c.scans)
+            EXPECT_EQ (fakes.plugins.scans[0]->startedWith, chosen.getFullPathName());
+
+        window->timerCallback(); // a pending info box shows
+        EXPECT_EQ (window->getMessageBox() != nullptr, c.error) << c.chosen;
+        window->closeDialog();
+    }
+}
+
+TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirst)
+{
+    auto& browser = openBrowser();
+    click (browser.getScanFileButton());
+    auto* box = window->getMessageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getMessageText(),
+               "Please locate " PELVANORE_PRODUCT_NAME " 1.2.1 Standalone to use plugin scanning");
+    EXPECT_TRUE (fakes.plugins.addedFiles.isEmpty());
+    window->closeDialog();
+
+    const auto folder = fakes.getUserFolder ("plugins");
+    fakes.plugins.standalonePath = "/opt/Dunmerro";
+    const struct
+    {
+        const char* file;
+        bool added;
+    } cases[] = { { "Sine.vst3", true }, { "Broken.vst3", false } };
+
+    for (const auto& c : cases)
+    {
+        ScriptedChooser chooser ({ folder.getChildFile (c.file) });
+        const int rebuilds = fakes.plugins.rebuilds;
+        click (browser.getScanFileButton());
+        ASSERT_EQ (chooser.requests.size(), 1u);
+        EXPECT_EQ (chooser.requests[0].title, "Add Plugin");
+        EXPECT_EQ (chooser.requests[0].kind, FileChooserSeam::Kind::fileOrFolder); // bundles are folders
+        EXPECT_EQ (fakes.plugins.rebuilds, rebuilds + (c.added ? 1 : 0));
+
+        window->timerCallback();
+        EXPECT_EQ (window->getMessageBox() != nullptr, ! c.added);
+
+        if (! c.added)
+        {
+            EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Error");
+            EXPECT_EQ (window->getMessageBox()->getMessageText(),
+                       "Could not open " + folder.getChildFile (c.file).getFullPathName());
+        }
+
+        window->closeDialog();
+    }
+}
+
+TEST_F (PluginBrowserTest, TheScanConsoleShowsTheLinesAndCannotBeClosedUntilTheScanEnds)
+{
+    auto& browser = openBrowser();
+    click (browser.getScanUnsafeButton());
+    ASSERT_EQ (fakes.plugins.scans.size(), 1u);
+    auto& scan = *fakes.plugins.scans[0];
+    EXPECT_EQ (scan.startedWith, "");
+
+    scan.lines = { "Scanning Gain", "Scanning Sine" };
+    browser.timerCallback();
+    auto* dialog = window->getDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle()->getText(), "Scanning for your Plugins");
+    ASSERT_NE (browser.getScannerConsole(), nullptr);
+    EXPECT_EQ (browser.getScannerConsole()->getBounds().getWidth(), 600);
+    EXPECT_FALSE (dialog->getFirstButton()->isVisible());
+    EXPECT_TRUE (browser.getScannerConsole()->getInformationView().getText().startsWith ("The unsafe scanner"));
+
+    browser.timerCallback();
+    EXPECT_EQ (browser.getScannerConsole()->getLogText(), "Scanning Gain\nScanning Sine\n");
+    EXPECT_EQ (window->getDialog(), dialog); // one console for the scan
+    fixtures::snapshot (*window, "plugin-browser-scan-console");
+
+    scan.scanning = false;
+    fakes.plugins.entries = { entry ("Sine", "VST3", true) };
+    browser.timerCallback();
+    EXPECT_FALSE (browser.isScanInProgress());
+    EXPECT_TRUE (dialog->getFirstButton()->isVisible());
+    EXPECT_EQ (browser.getScannerConsole(), nullptr);
+    EXPECT_EQ (fakes.plugins.rebuilds, 1);
+    EXPECT_EQ (rowsOf (browser, "VST3i"), 1);
+}
+
+TEST_F (PluginBrowserTest, TheSoundFolderButtonsStoreTheChosenFolder)
+{
+    using SoundFolder = UiContext::Plugins::SoundFolder;
+    auto& browser = openBrowser();
+    const auto folder = fakes.getUserFolder ("Sounds");
+
+    const struct
+    {
+        CorvButton& button;
+        SoundFolder which;
+        const char* title;
+    } cases[] = {
+        { browser.getSfzFolderButton(), SoundFolder::sfz, "Select a folder where you have your SFZ samplebank files." },
+        { browser.getCabinetFolderButton(), SoundFolder::cabinets,
+          "Select a folder where you have your Cabinet IR files." },
+        { browser.getReverbFolderButton(), SoundFolder::reverbs,
+          "Select a folder where you have your Reverb IR files." },
+    };
+
+    for (const auto& c : cases)
+    {
+        fakes.plugins.soundFolders.clear();
+        {
+            ScriptedChooser cancelled ({});
+            click (c.button);
+            EXPECT_TRUE (fakes.plugins.soundFolders.empty()) << c.title;
+        }
+
+        ScriptedChooser chooser ({ folder });
+        click (c.button);
+        ASSERT_EQ (chooser.requests.size(), 1u);
+        EXPECT_EQ (chooser.requests[0].title, c.title);
+        EXPECT_EQ (chooser.requests[0].kind, FileChooserSeam::Kind::folder);
+        ASSERT_EQ (fakes.plugins.soundFolders.size(), 1u);
+        EXPECT_EQ (fakes.plugins.soundFolders[0].first, c.which);
+        EXPECT_EQ (fakes.plugins.soundFolders[0].second, folder.getFullPathName());
+    }
+}
+
+TEST_F (PluginBrowserTest, TheFolderManagerEditsAndStoresThePluginFoldersAndSaveClosesAfterItsClick)
+{
+    fakes.settings.setValue ("pluginFolders64", "/usr/lib/vst3;/home/me/lv2");
+    auto& browser = openBrowser();
+    click (browser.getPluginFoldersButton());
+    auto* dialog = window->getDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getBounds().getWidth(), 500);
+    EXPECT_EQ (dialog->getBounds().getHeight(), 260);
+
+    auto* manager = dynamic_cast<PluginFolderManager*> (dialog->getContent());
+    ASSERT_NE (manager, nullptr);
+    EXPECT_EQ (manager->getList().getBounds(), juce::Rectangle<int> (4, 0, 492, 161));
+    EXPECT_EQ (manager->getAddButton().getBounds(), juce::Rectangle<int> (4, 165, 100, 26));
+    EXPECT_EQ (manager->getRemoveButton().getBounds(), juce::Rectangle<int> (108, 165, 100, 26));
+    EXPECT_EQ (manager->getSaveButton().getBounds(), juce::Rectangle<int> (392, 165, 100, 26));
+    EXPECT_EQ (manager->getFolders().joinIntoString (";"), "/usr/lib/vst3;/home/me/lv2");
+    fixtures::snapshot (*window, "plugin-folder-manager");
+
+    {
+        ScriptedChooser chooser (
+            { juce::File ("/opt/plugins"), juce::File ("/opt/plugins"), juce::File ("/opt/Plugins") });
+
+        for (int i = 0; i < 3; ++i)
+            click (manager->getAddButton());
+        EXPECT_EQ (chooser.requests[0].title, "Please select directory...");
+    }
+
+    EXPECT_EQ (manager->getFolders().joinIntoString (";"), "/usr/lib/vst3;/home/me/lv2;/opt/plugins;/opt/Plugins");
+
+    manager->getList().selectRow (0);
+    click (manager->getRemoveButton());
+    EXPECT_EQ (manager->getFolders().joinIntoString (";"), "/home/me/lv2;/opt/plugins;/opt/Plugins");
+
+    // The dialog, which owns the manager and the button, goes after the click has returned.
+    juce::Component::SafePointer<PluginFolderManager> watched (manager);
+    manager->buttonClicked (&manager->getSaveButton());
+    EXPECT_NE (watched, nullptr); // not inside its own click
+    EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return watched == nullptr; }));
+    EXPECT_EQ (window->getDialog(), nullptr);
+    EXPECT_EQ (fakes.settings.getValue ("pluginFolders64"), "/home/me/lv2;/opt/plugins;/opt/Plugins");
+}
+
+TEST_F (PluginBrowserTest, HelpWalksTheCategoriesTheListAndTheOptions)
+{
+    auto& browser = openBrowser();
+    EXPECT_TRUE (browser.hasHelp());
+    std::unique_ptr<HelpComponent> help (browser.showHelp (0));
+    ASSERT_NE (help, nullptr);
+
+    const auto* areas = browser.getHelpAreas();
+    ASSERT_NE (areas, nullptr);
+    // In the window's coordinates: the page starts 4 pixels down.
+    EXPECT_EQ (areas->at (76), juce::Rectangle<int> (4, 88, 250, 580));
+    EXPECT_EQ (areas->at (77), juce::Rectangle<int> (258, 88, 738, 580));
+    EXPECT_EQ (areas->at (78), juce::Rectangle<int> (4, 53, 984, 26));
+}
