@@ -21,6 +21,7 @@ editorHeight=667
 # the page, 4 down; its first list at (88, 6), 151 x 26; its face's centre at (416+, 230).
 listX=416
 listY=230
+faceSampleX=350 # left of the face's centred text: its radial shading is some 8 % darker there
 
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 [ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
@@ -30,10 +31,6 @@ command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
-shaded() {
-    local c="$1"
-    printf "%02x%02x%02x\n" $((0x${c:0:2} * 5 / 6)) $((0x${c:2:2} * 5 / 6)) $((0x${c:4:2} * 5 / 6))
-}
 midiMachineColour="$(shaded ea8c55)"
 
 acceptTermsOnFirstStart
@@ -48,8 +45,8 @@ sleep 0.3
 xdotool key Return
 sleep 1
 xdotool mousemove 0 0
-"$windowCheck" colour "$window" "$screenshots/standalone-midi-machine-loaded.png" "$(windowX $((listX + 40)))" \
-    "$(windowY "$listY")" "$midiMachineColour" 8 ||
+"$windowCheck" colour "$window" "$screenshots/standalone-midi-machine-loaded.png" "$(windowX "$faceSampleX")" \
+    "$(windowY "$listY")" "$midiMachineColour" 20 ||
     { echo "the first MIDI FX list's face is not in the MIDI machines' colour"; exit 1; }
 
 # The arrows move the selected module's outline along the row.
@@ -65,8 +62,10 @@ read -r x y width height < <(geometry)
 titleBarHeight=$((editorOffsetY - border))
 xdotool mousemove $((x + width - border - titleBarHeight / 2 - 2)) $((y + border + titleBarHeight / 2)) click 1
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { echo "the close button did not close the Standalone"; exit 1; }
 stopStandalone
-settings="$home/.config/Pelvanore/$title.settings"
+settings="$(grep -rl 'name="filterState"' "$home" 2>/dev/null | head -n 1 || true)"
+[ -n "$settings" ] || { echo "no settings with filterState:"; find "$home" -name "*.settings"; exit 1; }
 state="$(python3 - "$settings" <<'PY'
 import re, sys
 text = open(sys.argv[1], encoding="utf-8").read()
@@ -85,10 +84,10 @@ for ch in chars:
     bit += 6
 if not data.startswith(b"VC2!"):
     sys.exit("the state is not a VC2! blob")
-print(data[8:].decode("utf-8", "replace"))
+print(data[8:].rstrip(b"\0").decode("utf-8", "replace"))
 PY
 )" || { echo "the saved state could not be read"; exit 1; }
-echo "$state" | grep -q 'midimachine1="Arpeggiator"' ||
+echo "$state" | grep -q '<midimachine1 value="Arpeggiator"/>' ||
     { echo "the saved state does not name the Arpeggiator in midimachine1:"; echo "$state" | head -c 2000; exit 1; }
 
 # The machine's effect: more note-ons with the Arpeggiator in the first slot than without.

@@ -42,12 +42,6 @@ command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; 
 source "$(dirname "$0")/standalone_session.sh"
 
 
-# A palette colour as the rack shades it: each channel times 1 / (1 + shade), the shade being
-# 1 - "contrast" (0.8 unless set).
-shaded() {
-    local c="$1"
-    printf "%02x%02x%02x\n" $((0x${c:0:2} * 5 / 6)) $((0x${c:2:2} * 5 / 6)) $((0x${c:4:2} * 5 / 6))
-}
 midiMachineColour="$(shaded ea8c55)"
 descriptionColour="$(shaded d9f0ff)"
 

@@ -3,7 +3,7 @@
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
 # stopStandalone, awaitWindow (sets window), geometry (x, y, width and height of the window),
-# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, and a trap that stops the
+# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, shaded, and a trap that stops the
 # Standalone and the display and removes the home on exit.
 
 # The Standalone keeps its settings in a home of its own.
@@ -91,4 +91,11 @@ acceptTermsOnFirstStart() {
     for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
     grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
     stopStandalone
+}
+
+# A palette colour (rrggbb) as panels and lists shade it at the default contrast: each channel times
+# 1 / (1 + shade), the shade being 1 - "contrast" (0.8 unless set).
+shaded() {
+    local c="$1"
+    printf "%02x%02x%02x\n" $((0x${c:0:2} * 5 / 6)) $((0x${c:2:2} * 5 / 6)) $((0x${c:4:2} * 5 / 6))
 }
