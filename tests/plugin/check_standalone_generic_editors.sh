@@ -76,11 +76,16 @@ sleep 2 # the start-up ticks restore the patch; the rack follows on the next tic
 hostedX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$ampGroupColour" 4)" ||
     { echo "no header of the amp group in the rack row"; cat "$home/standalone.log"; exit 1; }
 hostedX=$((hostedX - border))
-delayX=$((hostedX + closedWidth))
+gap=$((unit / 6)) # between panels
+delayX=$((hostedX + closedWidth + gap))
 echo "the hosted plug-in's header starts at x $hostedX of the editor, the Delay's at $delayX"
 
-# The Delay's panel opens on a click on its header and shows its grid.
+# The Delay's panel opens on a click on its header and shows its grid; the centred row moves left.
 clickAt $((delayX + 18)) "$headerSample"
+hostedX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$ampGroupColour" 4)" ||
+    { echo "no closed header of the amp group after the Delay opened"; exit 1; }
+hostedX=$((hostedX - border))
+delayX=$((hostedX + closedWidth + gap))
 sectionX="$("$windowCheck" locate "$window" "$screenshots/standalone-delay-grid.png" "$(windowY "$sectionSample")" \
     "$sectionColour" 0)" || { echo "the Delay's panel shows no parameter section"; exit 1; }
 sectionX=$((sectionX - border))
@@ -108,6 +113,9 @@ echo "dragging the first knob changed its value text"
 
 # The hosted plug-in's panel: "Show" twice leaves one window named after the plug-in.
 clickAt $((hostedX + 18)) "$headerSample"
+hostedX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY $((panelTop + 17)))" "$ampGroupColour" 6)" ||
+    { echo "the hosted plug-in's panel did not open"; exit 1; }
+hostedX=$((hostedX - border))
 "$windowCheck" readable "$window" "$screenshots/standalone-hosted-editor.png" "$(windowX $((hostedX + 1 + unit / 6)))" \
     "$(windowY $((panelTop + 1 + 3 * unit)))" $((5 * unit)) "$unit" || { echo "no readable \"Show\" on the hosted plug-in's panel"; exit 1; }
 clickAt $((hostedX + showX)) "$showY"

@@ -17,18 +17,34 @@ editorHeight=667
 
 # The rack row at the editor's size (check_standalone_rack.sh): u = 26, panels from y 357 and 306
 # high, a closed panel 36 wide; an open one as wide as its editor wants (sustain 4u, transposer 7u,
-# bassline 8u), the editor one pixel inside it.
+# bassline 8u), the editor one pixel inside it. The panels (description, then the machines) are
+# u/6 = 4 apart and, several being visible, centred: the row of total T (gaps included) starts at
+# u/12 - T/2 + 500.
 unit=26
 panelTop=357
 panelHeight=306
 closedWidth=36
+gap=4
 sustainWidth=$((4 * unit))
 transposeWidth=$((7 * unit))
+basslineWidth=$((8 * unit))
 headerSample=$((panelTop + panelHeight / 8 - 1))
 editorTop=$((panelTop + 1))
-sustainX=1
-transposeX=$((sustainWidth + 1))
-basslineX=$((sustainWidth + transposeWidth + 1))
+rowStart() { echo $((unit / 12 - $1 / 2 + editorWidth / 2)); }
+# Closed row: description and three machines.
+closedRow=$((4 * (closedWidth + gap)))
+basslineHeaderX=$(($(rowStart "$closedRow") + 3 * (closedWidth + gap)))
+# The bassline opened: the transposer's header is the third panel.
+row=$((3 * (closedWidth + gap) + basslineWidth + gap))
+transposeHeaderX=$(($(rowStart "$row") + 2 * (closedWidth + gap)))
+# The transposer opened too: the sustain's header is the second panel.
+row=$((2 * (closedWidth + gap) + transposeWidth + gap + basslineWidth + gap))
+sustainHeaderX=$(($(rowStart "$row") + closedWidth + gap))
+# All three open.
+row=$((closedWidth + gap + sustainWidth + gap + transposeWidth + gap + basslineWidth + gap))
+sustainX=$(($(rowStart "$row") + closedWidth + gap + 1))
+transposeX=$((sustainX + sustainWidth + gap))
+basslineX=$((transposeX + transposeWidth + gap))
 
 # Editor coordinates at u = 26 (s = 4): the sustain pedal (13, 138, 78, 78) and controller knob
 # (4, 86, 39, 39); the transpose mode list (4, 145, w - 8, 26) and its pedal (104, 198, 78, 78);
@@ -122,10 +138,10 @@ startStandalone
 awaitEditor
 sleep 2 # the program's start-up ticks restore the patch; the rack follows on the next tick
 
-# Open the three panels, the rightmost first so that the others' headers stay in place.
-clickAt $((2 * closedWidth + 18)) "$headerSample"
-clickAt $((closedWidth + 18)) "$headerSample"
-clickAt 18 "$headerSample"
+# Open the three panels, the rightmost first; the centred row moves left as each opens.
+clickAt $((basslineHeaderX + 18)) "$headerSample"
+clickAt $((transposeHeaderX + 18)) "$headerSample"
+clickAt $((sustainHeaderX + 18)) "$headerSample"
 pedalIsUp sustain "$sustainPedalX" "$sustainPedalY" || { echo "the sustain editor shows no released pedal"; exit 1; }
 pedalIsUp bassline "$basslinePedalX" "$basslinePedalY" || { echo "the bassline editor shows no released pedal"; exit 1; }
 if pedalIsUp transposer-always "$transposePedalX" "$transposePedalY" >/dev/null; then

@@ -2,9 +2,9 @@
 # Starts the Standalone on a patch of several modules ("Bassline Playalong", one of the preset
 # patches a first start writes) and checks the control panel's rack row as a user meets it: every
 # module panel closed to its header, read upwards, in its slot group's colour shaded by the
-# contrast (the first MIDI machine's orange first, the description's light blue last); a click on
-# a closed header opens that panel (the row widens by the open panel's five units less the closed
-# header); a click on the description's header opens it and the text typed into its field (once
+# contrast (the description's light blue first, then the first MIDI machine's orange, the row
+# centred); a click on a closed header opens that panel (the centred row widens by the open panel's
+# width less the closed header, half on each side); a click on the description's header opens it and the text typed into its field (once
 # the old text is selected and deleted) shows there, a Return starting a second line.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
@@ -42,12 +42,6 @@ command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; 
 source "$(dirname "$0")/standalone_session.sh"
 
 
-# A palette colour as the rack shades it: each channel times 1 / (1 + shade), the shade being
-# 1 - "contrast" (0.8 unless set).
-shaded() {
-    local c="$1"
-    printf "%02x%02x%02x\n" $((0x${c:0:2} * 5 / 6)) $((0x${c:2:2} * 5 / 6)) $((0x${c:4:2} * 5 / 6))
-}
 midiMachineColour="$(shaded ea8c55)"
 descriptionColour="$(shaded d9f0ff)"
 
@@ -68,26 +62,32 @@ startStandalone
 awaitEditor
 sleep 2 # the program's start-up ticks restore the patch; the rack follows on the next tick
 
-"$windowCheck" colour "$window" "$screenshots/standalone-rack-closed.png" "$(windowX 18)" "$(windowY "$headerSample")" \
-    "$midiMachineColour" 4 || { echo "the first MIDI machine's closed header is not in its group's colour"; exit 1; }
-descriptionX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$descriptionColour" 4)" ||
+# The description first, then the machines; the row centred in the area.
+descriptionX="$("$windowCheck" locate "$window" "$screenshots/standalone-rack-closed.png" "$(windowY "$headerSample")" "$descriptionColour" 4)" ||
     { echo "no description header in the rack row"; exit 1; }
 descriptionX=$((descriptionX - border))
-echo "the description's header starts at x $descriptionX of the editor"
-[ "$descriptionX" -ge $((2 * closedWidth)) ] || { echo "the rack row shows fewer than two modules before the description"; exit 1; }
+machineX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$midiMachineColour" 4)" ||
+    { echo "the first MIDI machine's closed header is not in its group's colour"; exit 1; }
+machineX=$((machineX - border))
+echo "the description's header starts at x $descriptionX of the editor, the first machine's at $machineX"
+[ "$machineX" -gt "$descriptionX" ] || { echo "the description is not the row's first module"; exit 1; }
+[ "$descriptionX" -gt $((2 * closedWidth)) ] || { echo "the row of several modules is not centred"; exit 1; }
 
-# A click on the first closed header opens its panel: the row widens.
-clickAt 18 "$headerSample"
-"$windowCheck" colour "$window" "$screenshots/standalone-rack-open.png" "$(windowX $((openWidth - 10)))" \
-    "$(windowY "$openHeaderSample")" "$midiMachineColour" 6 ||
-    { echo "the opened panel's header does not run along its top"; exit 1; }
+# A click on the machine's closed header opens its panel: the centred row widens on both sides.
+clickAt $((machineX + 18)) "$headerSample"
 opened="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$descriptionColour" 4)"
 opened=$((opened - border))
-[ "$opened" -eq $((descriptionX + openWidth - closedWidth)) ] ||
+shift=$(((openWidth - closedWidth) / 2))
+[ $((descriptionX - opened - shift)) -ge -1 ] && [ $((descriptionX - opened - shift)) -le 1 ] ||
     { echo "the row did not widen by $((openWidth - closedWidth)): the description moved from $descriptionX to $opened"; exit 1; }
+machineX=$((machineX - shift))
+"$windowCheck" colour "$window" "$screenshots/standalone-rack-open.png" "$(windowX $((machineX + openWidth - 10)))" \
+    "$(windowY "$openHeaderSample")" "$midiMachineColour" 6 ||
+    { echo "the opened panel's header does not run along its top"; exit 1; }
 
 # Open the description, then type into its field: its old text selected and deleted, two lines.
 clickAt $((opened + 18)) "$headerSample"
+opened=$((opened - (descriptionWidth - closedWidth) / 2))
 fieldX=$((opened + 1 + unit / 6))
 fieldY=$((panelTop + 1 + unit / 6 + unit * 14 / 10))
 fieldWidth=$((descriptionWidth - 2 - 2 * (unit / 6)))

@@ -3,7 +3,7 @@
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
 # stopStandalone, awaitWindow (sets window), geometry (x, y, width and height of the window),
-# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, writeSettings (the
+# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, shaded, writeSettings (the
 # plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
 # editor, for scripts that keep the editor's place in editorLeft and editorTop), and a trap that
 # stops the Standalone and the display and removes the home on exit.
@@ -125,4 +125,11 @@ clickEditor() {
     sleep 0.5
     xdotool mousemove 0 0
     sleep 0.3
+}
+
+# A palette colour (rrggbb) as panels and lists shade it at the default contrast: each channel times
+# 1 / (1 + shade), the shade being 1 - "contrast" (0.8 unless set).
+shaded() {
+    local c="$1"
+    printf "%02x%02x%02x\n" $((0x${c:0:2} * 5 / 6)) $((0x${c:2:2} * 5 / 6)) $((0x${c:4:2} * 5 / 6))
 }

@@ -36,7 +36,10 @@ public:
         heightFactor = factor;
     }
 
-    void showInfoBox (const juce::String&, const juce::String&) override {}
+    void showInfoBox (const juce::String& title, const juce::String& text) override
+    {
+        infoBoxes.add (title + ": " + text);
+    }
     void showMessageBox (const juce::String&, const juce::String&, int, DialogListener2*) override {}
     void closeDialog() override { dialog.reset(); }
     bool showPage (std::unique_ptr<CorvComponent>, bool) override { return false; }
@@ -58,6 +61,7 @@ public:
     bool closesOnClick = false;
     float heightFactor = 0.0f;
     int dialogsShown = 0, refreshes = 0, listSelections = 0;
+    juce::StringArray infoBoxes; // "title: text" of every info box, in order
 };
 
 /** A rack slot that holds the module it is given, or none. */

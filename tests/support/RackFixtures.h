@@ -14,6 +14,8 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace fixtures
@@ -83,12 +85,33 @@ public:
 
     void showModuleWindow (int slot) override { windowsShown.push_back (slot); }
 
+    /** Records the load; empties the slot for an empty name, else fails with loadError when it
+        is set, else puts a module of that name (made by makeLoaded) into the slot. */
+    juce::String loadModule (int slot, const juce::String& displayName) override
+    {
+        loads.emplace_back (slot, displayName);
+
+        if (displayName.isEmpty())
+            put (slot, nullptr);
+        else if (loadError.isNotEmpty())
+            return loadError;
+        else
+            put (slot, makeLoaded (displayName));
+
+        return {};
+    }
+
     /** Puts the module into the slot (null empties it). */
     void put (int slot, VSTHostProcessor::Ptr module) { slots[(size_t) slot].module = std::move (module); }
 
     std::array<FakeSlotHolder, UiContext::numRackSlots> slots;
     juce::String description;
     int descriptionWrites = 0;
+    std::vector<std::pair<int, juce::String>> loads; // every loadModule(), in order
+    juce::String loadError;                          // what a load of a module fails with
+    std::function<VSTHostProcessor::Ptr (const juce::String&)> makeLoaded = [] (const juce::String& name) {
+        return VSTHostProcessor::Ptr (new NamedModule (name, EditorKind::none));
+    };
     std::vector<int> windowsShown; // the slots whose module's window was asked for, in order
 };
 } // namespace fixtures

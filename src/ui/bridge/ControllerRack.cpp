@@ -37,3 +37,8 @@ void ControllerRack::showModuleWindow (int slot)
     if (player != nullptr && slot >= 0 && slot < TarvexPlayer::numRackSlots)
         player->getRackSlot (slot).showEditor (nullptr);
 }
+
+juce::String ControllerRack::loadModule (int slot, const juce::String& displayName)
+{
+    return controller.loadModuleIntoSlot (slot, displayName, {});
+}

@@ -17,6 +17,7 @@ public:
     juce::String getPatchDescription() override;
     void setPatchDescription (const juce::String& text) override;
     void showModuleWindow (int slot) override;
+    juce::String loadModule (int slot, const juce::String& displayName) override;
 
 private:
     CorvellaInterface& controller;

@@ -29,6 +29,7 @@ public:
     juce::String getPatchDescription() override { return {}; }
     void setPatchDescription (const juce::String&) override {}
     void showModuleWindow (int) override {}
+    juce::String loadModule (int, const juce::String&) override { return "There is no rack"; }
 };
 
 UiContext::Rack& emptyRack()

@@ -143,6 +143,11 @@ public:
         /** Opens the window of the slot's module's own editor, or brings the open one to the front;
             nothing for an empty slot or another number. */
         virtual void showModuleWindow (int slot) = 0;
+
+        /** Loads the catalogue entry listed under this display name into the rack slot with its
+            default state, or empties the slot for an empty name; the loader's error text, empty
+            on success. */
+        virtual juce::String loadModule (int slot, const juce::String& displayName) = 0;
     };
 
     /** The rack slots 0 to 13 hold modules; slot descriptionSlot holds the patch's description. */

@@ -1,6 +1,7 @@
 #include "ui/main/ControlPanelSections.h"
 
 #include "ui/main/FooterComponent.h"
+#include "ui/main/MIDIMachineComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PlaceholderSection.h"
 #include "ui/main/PluginDetailsComponent.h"
@@ -96,7 +97,9 @@ std::vector<PanelSectionLine> makePanelSectionTable()
                                                   edition == Edition::guitar ? juce::Array<int> { 42, 45, 46 }
                                                                              : juce::Array<int> { 45, 46 } };
                                           }) },
-        { PanelSection::midiMachines,     placeholder ({ "MIDI Machines", plainPalette, blackGround, 4, {} }) },
+        { PanelSection::midiMachines,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<MIDIMachineComponent> (source.main, source.context);
+                                          } },
         { PanelSection::instrumentOutput, placeholder ({ "Instrument", plainPalette, blackGround, 4, { 65 } }) },
         { PanelSection::masterOutput,     placeholder ({ "Mixer", plainPalette, blackGround, 3, { 70 } }) },
     };

@@ -1,13 +1,23 @@
 #pragma once
 
-// The control panel's rack row: one module panel (Module) per rack slot that holds a module, and
-// always one for the description slot, laid out left to right. Each panel is y = u/12 down and
-// (height - u/6 - u/12) high, u the unit size; an open panel (the main window's open-module state)
-// is as wide as its editor wants for the row's height less u/6 (5 units without an editor) and
-// shows its header along its top; a closed one is just its header, int(1.4 u) wide and read
-// upwards. refresh() lays the row out again, and with the rebuild request first builds every
-// panel anew from the slots; the main window's tick also rebuilds when a slot's module changed
-// since the last build, so the row never shows a module the slot no longer holds.
+// The control panel's rack row (the module details area): one module panel (Module) per rack slot
+// that holds a module, and always one for the description slot, side by side in the order
+// description, slot 0, 1, ... 13. An open panel (the main window's open-module state) is as wide as
+// its editor wants for the row's height less u/6 (5 units without an editor), a closed one is just
+// its header, int(1.4 u) wide and read upwards; panels are u/6 apart, u/12 down and
+// (height - u/12 - u/6) high, u the unit size. When the row is wider than the area, the open panels
+// farthest from the selected slot are closed, one at a time (the one above the selection first at
+// equal distance), until it fits; the selected one stays open. With several modules visible the
+// row is centred, else it starts u/6 from the left; a centred row that is still too wide starts
+// u/12 from the left, so that no panel lies off the left edge.
+//
+// The selected module is outlined: white after every refresh, fading by 0.2 a tick of the area's
+// 100 ms timer to black. A right press on a panel's header opens the slot's module list, which the
+// area keeps (it outlives the panels, which a choice rebuilds).
+//
+// refresh() lays the row out again, and with the rebuild request first builds every panel anew
+// from the slots; the main window's tick also rebuilds when a slot's module changed since the last
+// build, so the row never shows a module the slot no longer holds.
 //
 // Message thread only.
 
@@ -18,10 +28,12 @@
 #include <array>
 #include <memory>
 
+class CorvPluginList;
 class MainWindow;
 
 class PluginDetailsComponent : public CorvComponent,
-                               public ControlPanelSection
+                               public ControlPanelSection,
+                               private juce::Timer
 {
 public:
     using Module = PluginDetailsModule;
@@ -29,32 +41,59 @@ public:
     /** Width of an open panel without an editor, in units. */
     static constexpr int editorlessOpenUnits = 5;
 
+    /** The outline's fade: a step per tick of this many milliseconds. */
+    static constexpr int fadeIntervalMs = 100;
+    static constexpr float fadeStep = 0.2f;
+
+    /** The outline's colour at full brightness. */
+    static constexpr juce::uint32 outlineColour = 0xffd3d3d3;
+
     /** The main window must outlive the row; the context is copied. Builds the panels. */
     PluginDetailsComponent (MainWindow& main, const UiContext& context);
     ~PluginDetailsComponent() override;
 
-    /** Lays the panels out again; rebuildModules first builds them anew from the slots. */
+    /** Lays the panels out again, rebuildModules first building them anew from the slots; the
+        outline flashes white again. */
     void refresh (bool rebuildModules);
 
     /** The control panel's refresh: the same as refresh(). */
     void refreshSection (bool rebuildModules) override;
 
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
     /** Rebuilds when a slot's module changed since the last build, then passes the tick on. */
     void update() override;
 
+    /** One step of the outline's fade (the timer's tick). */
+    void timerCallback() override;
+
+    /** The outline's brightness, 0 to 1. */
+    float getHighlightLevel() const noexcept { return highlightLevel; }
+
     /** The panel of the slot; null when the slot has none. */
     Module* getModule (int slot) const;
+
+    /** Opens the slot's module list popup (a right press on a panel's header). */
+    void openSlotList (int slot);
+
+    /** The slot's module list; null for a slot without one. */
+    CorvPluginList* getSlotList (int slot);
 
 private:
     void rebuildModules();
     void layoutModules();
     bool slotsChanged();
+    int getModuleWidth (const Module& module) const;
+    int getRowWidth() const;
+    void collapseUntilRowFits();
 
     MainWindow& main;
     UiContext context;
     std::array<std::unique_ptr<Module>, UiContext::numRackSlots> modules;
+    std::array<std::unique_ptr<CorvPluginList>, UiContext::descriptionSlot> slotLists;
+    float highlightLevel = 1.0f;
+    juce::Rectangle<int> outline; // around the selected module; empty for none
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginDetailsComponent)
 };

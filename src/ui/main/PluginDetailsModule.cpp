@@ -2,6 +2,7 @@
 
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ModuleEditorFactory.h"
+#include "ui/main/PluginDetailsComponent.h"
 #include "ui/toolkit/CorvSelectionSlider.h"
 #include "ui/toolkit/MainWindow.h"
 
@@ -71,7 +72,12 @@ void PluginDetailsModule::resized()
 void PluginDetailsModule::headerClicked (const juce::MouseEvent& event)
 {
     if (event.mods.isRightButtonDown())
-        return; // the slot's module list opens from the control panel's sections
+    {
+        if (auto* row = findParentComponentOfClass<PluginDetailsComponent>())
+            row->openSlotList (slot);
+
+        return;
+    }
 
     auto& open = main.getOpenModules();
     open.setSelectedSlot (slot);

@@ -50,7 +50,8 @@ public:
         when the panel is wider than minEditorUnits, else hidden. */
     void resized() override;
 
-    /** Any press but the right button's opens the module (see above). */
+    /** Any press but the right button's opens the module (see above); the right button's opens
+        the slot's module list (PluginDetailsComponent::openSlotList()). */
     void headerClicked (const juce::MouseEvent& event) override;
 
     /** Passes the main window's tick on to the editor. */

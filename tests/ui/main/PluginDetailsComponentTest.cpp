@@ -7,6 +7,7 @@
 #include "ui/main/PluginDetailsComponent.h"
 
 #include "support/UiContextFixture.h"
+#include "ui/editors/CorvPluginList.h"
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ProcessorEditor.h"
 #include "ui/toolkit/CorvProgramList.h"
@@ -83,9 +84,12 @@ TEST_F (PluginDetailsComponentTest, HeadersTakeTheirSlotGroupsShadedColourAndAnE
     rack.setSize (600, 306);
     const auto picture = fixtures::snapshot (rack, "rack-row-closed");
 
-    int x = 0;
+    // The description comes first; closed panels 35 wide and u/6 apart, the row of five centred.
+    const int order[] = { 1, 2, 3, 4, 0 };
+    int index = 0;
     for (const auto& c : cases)
     {
+        const int x = 2 - (5 * 39) / 2 + 300 + 39 * order[index++];
         auto* module = rack.getModule (c.slot);
         ASSERT_NE (module, nullptr) << c.slot;
         const auto expected = style.shaded (style.palette[(size_t) c.paletteIndex]);
@@ -94,7 +98,6 @@ TEST_F (PluginDetailsComponentTest, HeadersTakeTheirSlotGroupsShadedColourAndAnE
         EXPECT_TRUE (module->getHeader()->isVertical()) << "closed";
         EXPECT_EQ (module->getBounds(), juce::Rectangle<int> (x, 2, 35, 300)) << c.slot;
         EXPECT_TRUE (fixtures::pixelIs (picture, { x + 17, 2 + 300 / 8 }, expected, 12)) << c.slot;
-        x += 35;
     }
 }
 
@@ -174,9 +177,10 @@ TEST_F (PluginDetailsComponentTest, AHeaderPressOpensTheModuleAloneOrTogglesItBy
     open.setExpanded (7, true);
     open.setExpanded (14, true);
     rack.refresh (false);
-    EXPECT_EQ (rack.getModule (4)->getBounds(), juce::Rectangle<int> (0, 2, 35, 200));
-    EXPECT_EQ (rack.getModule (7)->getBounds(), juce::Rectangle<int> (35, 2, 125, 200));
-    EXPECT_EQ (rack.getModule (14)->getBounds(), juce::Rectangle<int> (160, 2, 225, 200));
+    // Description first, u/6 apart, the row (397 with its gaps) centred in the 800 pixels.
+    EXPECT_EQ (rack.getModule (14)->getBounds(), juce::Rectangle<int> (204, 2, 225, 200));
+    EXPECT_EQ (rack.getModule (4)->getBounds(), juce::Rectangle<int> (433, 2, 35, 200));
+    EXPECT_EQ (rack.getModule (7)->getBounds(), juce::Rectangle<int> (472, 2, 125, 200));
     EXPECT_FALSE (rack.getModule (7)->getHeader()->isVertical());
     EXPECT_TRUE (rack.getModule (4)->getHeader()->isVertical());
     fixtures::snapshot (rack, "rack-row-open");
@@ -230,4 +234,144 @@ TEST_F (PluginDetailsComponentTest, TheTickRebuildsThePanelsWhenASlotsModuleChan
     rack.update();
     EXPECT_EQ (rack.getModule (7), nullptr);
     EXPECT_EQ (live.load(), 0);
+}
+
+//==============================================================================
+class PluginDetailsRowTest : public PluginDetailsComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        PluginDetailsComponentTest::SetUp();
+        style.unitSize = 26; // closed 36, open without an editor 130, u/6 = 4 apart, u/12 = 2 down
+    }
+
+    void fill (std::initializer_list<int> slots)
+    {
+        for (const int slot : slots)
+            put (slot, "Module " + juce::String (slot), EditorKind::none);
+    }
+
+    void open (std::initializer_list<int> slots, int selected, bool several = true)
+    {
+        auto& state = main.getOpenModules();
+        state.collapseAll();
+        state.setSeveralVisible (several);
+        for (const int slot : slots)
+            state.setExpanded (slot, true);
+        state.setSelectedSlot (selected);
+    }
+};
+
+TEST_F (PluginDetailsRowTest, ATooWideRowClosesTheModulesFarthestFromTheSelectedOneFirst)
+{
+    fill ({ 0, 2, 3, 5, 6, 8, 9 });
+    PluginDetailsComponent rack (main, context);
+    auto& state = main.getOpenModules();
+
+    // Description and closed panels 40 with their gaps, open ones 134: slots 0, 3, 5, 6 and 9 open
+    // make 40 + 5 x 134 + 2 x 40 = 790; each closing saves 94.
+    const struct
+    {
+        int width;
+        std::vector<int> stillOpen;
+    } cases[] = {
+        { 790, { 0, 3, 5, 6, 9 } },
+        { 789, { 3, 5, 6, 9 } }, // 0 (five away) before 9 (four away)
+        { 602, { 3, 5, 6 } },    // then 9
+        { 508, { 5, 6 } },       // then 3 (two away) before 6
+        { 414, { 5 } },          // then 6
+        { 100, { 5 } },          // the selected one stays open
+    };
+
+    for (const auto& c : cases)
+    {
+        open ({ 0, 3, 5, 6, 9 }, 5);
+        rack.setSize (c.width, 206);
+        rack.refresh (false);
+        std::vector<int> stillOpen;
+        for (int slot = 0; slot < OpenModuleState::numSlotFlags; ++slot)
+            if (state.isExpanded (slot))
+                stillOpen.push_back (slot);
+        EXPECT_EQ (stillOpen, c.stillOpen) << c.width;
+    }
+
+    open ({ 2, 8 }, 5); // at equal distance the one above the selection goes first
+    rack.setSize (40 + 134 + 40 + 40 + 40 + 134 + 40 + 40 - 1, 206);
+    rack.refresh (false);
+    EXPECT_TRUE (state.isExpanded (2));
+    EXPECT_FALSE (state.isExpanded (8));
+}
+
+TEST_F (PluginDetailsRowTest, TheRowIsCentredWithSeveralVisibleAndStartsAtASixthWithOne)
+{
+    fill ({ 5 });
+    PluginDetailsComponent rack (main, context);
+
+    const struct
+    {
+        bool several;
+        int width;
+        int descriptionX, instrumentX;
+    } cases[] = {
+        { false, 600, 4, 44 },                      // u/6 from the left
+        { true, 600, 2 - (40 + 134) / 2 + 300, 0 }, // centred (instrumentX follows)
+        { true, 100, 2, 42 },                       // wider than the area: from u/12, none off the left
+    };
+
+    for (const auto& c : cases)
+    {
+        open ({ 5 }, 5, c.several);
+        rack.setSize (c.width, 206);
+        rack.refresh (false);
+        const auto description = rack.getModule (14)->getBounds();
+        const auto instrument = rack.getModule (5)->getBounds();
+        EXPECT_EQ (description, juce::Rectangle<int> (c.descriptionX, 2, 36, 200)) << c.width;
+        EXPECT_EQ (instrument.getX(), c.instrumentX != 0 ? c.instrumentX : description.getRight() + 4) << c.width;
+        EXPECT_EQ (instrument.getWidth(), 130);
+        EXPECT_GE (description.getX(), 0) << "no panel starts off the left edge";
+    }
+}
+
+TEST_F (PluginDetailsRowTest, TheSelectedModuleIsOutlinedWhiteAfterARefreshAndFades)
+{
+    fill ({ 5 });
+    PluginDetailsComponent rack (main, context);
+    open ({ 5 }, 5, false);
+    rack.setSize (600, 206);
+    rack.refresh (false);
+    const auto bounds = rack.getModule (5)->getBounds();
+    const juce::Point<int> onOutline { bounds.getX() - 1, bounds.getCentreY() };
+
+    EXPECT_FLOAT_EQ (rack.getHighlightLevel(), 1.0f);
+    auto picture = fixtures::snapshot (rack, "rack-row-outline-white");
+    EXPECT_TRUE (fixtures::pixelIs (picture, onOutline, juce::Colours::white, 2));
+
+    rack.timerCallback();
+    picture = fixtures::snapshot (rack, "rack-row-outline-faded");
+    EXPECT_TRUE (fixtures::pixelIs (picture, onOutline, juce::Colour (0xffd3d3d3).withBrightness (0.8f), 3));
+
+    for (int tick = 0; tick < 4; ++tick)
+        rack.timerCallback();
+    EXPECT_EQ (rack.getHighlightLevel(), 0.0f) << "five ticks from white to black";
+
+    rack.refresh (false);
+    EXPECT_FLOAT_EQ (rack.getHighlightLevel(), 1.0f) << "a refresh flashes it again";
+
+    main.getOpenModules().setSelectedSlot (7); // an empty slot
+    rack.refresh (false);
+    picture = fixtures::snapshot (rack, "rack-row-no-outline");
+    EXPECT_FALSE (fixtures::pixelIs (picture, onOutline, juce::Colours::white, 40)) << "no outline";
+}
+
+TEST_F (PluginDetailsRowTest, ARightPressOnAHeaderOpensTheSlotsModuleList)
+{
+    fill ({ 5 });
+    PluginDetailsComponent rack (main, context);
+    rack.setSize (600, 206);
+    press (*rack.getModule (5), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (main.dialogsShown, 1) << "the popup";
+    ASSERT_NE (rack.getSlotList (5), nullptr);
+    EXPECT_EQ (rack.getSlotList (5)->getItem (0).name, "No Instrument");
+    EXPECT_EQ (rack.getSlotList (5)->getDisplayedText(), "Module 5");
 }

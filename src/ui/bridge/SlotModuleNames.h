@@ -1,0 +1,26 @@
+#pragma once
+
+// The names a rack slot's list shows, read from the module catalogue and the rack: the entries of
+// the slot's catalogue list under their pluginDisplayName(), in the catalogue's order, less the
+// entries that belong to one slot only ("Direct" to the amp slot, "Varu Dorezizoz" and
+// "Duzu Razedava ZA" to the stomp-effect slot, "Bassline only" to the first MIDI machine slot),
+// and the display name of the module a slot holds.
+//
+// Message thread only.
+
+#include "ui/bridge/UiContext.h"
+
+namespace SlotModuleNames
+{
+/** The rack slots whose modules are chosen from a catalogue list: 0 to numChosenSlots - 1. */
+inline constexpr int numChosenSlots = 14;
+
+/** The display names of the slot's list; none for a slot that is not chosen from a list. */
+juce::StringArray listedIn (const UiContext& context, int slot);
+
+/** Whether a catalogue entry of this name belongs in the slot's list. */
+bool isListedIn (const juce::String& name, int slot);
+
+/** The display name of the module in the rack slot; empty when the slot is empty. */
+juce::String ofModuleIn (UiContext::Rack& rack, int slot);
+} // namespace SlotModuleNames

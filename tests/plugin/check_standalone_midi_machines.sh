@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Loads a MIDI machine from the control panel as a user does: with the terms accepted, a click on
+# the first "MIDI FX" list opens its popup; typing "Arp" and Return loads the Arpeggiator into
+# rack slot 0. The list's face then shows "Arpeggiator" in the MIDI machines' group colour shaded by
+# the contrast, and the module joins the rack row. Right and Left move the selected module's
+# outline along the row. Closed with its title bar's close button, the Standalone saves its state
+# ("filterState" in its settings, a "VC2!" blob) naming "Arpeggiator" in "midimachine1"; the
+# rendered example with that machine in the slot sends far more note-ons than without it.
+# Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+render="$5"
+example="$6"
+editorWidth=1000
+editorHeight=667
+
+# The first "MIDI FX" list at the editor's size (u 26): the MIDI machines section at (502, 92) of
+# the page, 4 down; its first list at (88, 6), 151 x 26; its face's centre at (416+, 230).
+listX=416
+listY=230
+faceSampleX=350 # left of the face's centred text: its radial shading is some 8 % darker there
+
+[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
+[ -x "$render" ] || { echo "no render tool at $render"; exit 1; }
+command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
+
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+midiMachineColour="$(shaded ea8c55)"
+
+acceptTermsOnFirstStart
+startStandalone
+awaitEditor
+sleep 2
+
+# Choose the Arpeggiator in the first list.
+clickAt "$listX" "$listY"
+xdotool type --delay 80 "Arp"
+sleep 0.3
+xdotool key Return
+sleep 1
+xdotool mousemove 0 0
+"$windowCheck" colour "$window" "$screenshots/standalone-midi-machine-loaded.png" "$(windowX "$faceSampleX")" \
+    "$(windowY "$listY")" "$midiMachineColour" 20 ||
+    { echo "the first MIDI FX list's face is not in the MIDI machines' colour"; exit 1; }
+
+# The arrows move the selected module's outline along the row.
+xdotool key Right
+sleep 0.5
+"$windowCheck" colour "$window" "$screenshots/standalone-midi-machine-right.png" 1 1 000000 255 >/dev/null || true
+xdotool key Left
+sleep 0.5
+"$windowCheck" colour "$window" "$screenshots/standalone-midi-machine-left.png" 1 1 000000 255 >/dev/null || true
+
+# Close with the title bar's close button (at the bar's right end) and read the saved state.
+read -r x y width height < <(geometry)
+titleBarHeight=$((editorOffsetY - border))
+xdotool mousemove $((x + width - border - titleBarHeight / 2 - 2)) $((y + border + titleBarHeight / 2)) click 1
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { echo "the close button did not close the Standalone"; exit 1; }
+stopStandalone
+settings="$(grep -rl 'name="filterState"' "$home" 2>/dev/null | head -n 1 || true)"
+[ -n "$settings" ] || { echo "no settings with filterState:"; find "$home" -name "*.settings"; exit 1; }
+state="$(python3 - "$settings" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+m = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
+if not m:
+    sys.exit("no filterState in the settings")
+size, chars = int(m.group(1)), m.group(2)
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+data = bytearray(size)
+bit = 0
+for ch in chars:
+    value = alphabet.index(ch)
+    for i in range(6):
+        if bit + i < size * 8 and value & (1 << i):
+            data[(bit + i) // 8] |= 1 << ((bit + i) % 8)
+    bit += 6
+if not data.startswith(b"VC2!"):
+    sys.exit("the state is not a VC2! blob")
+print(data[8:].rstrip(b"\0").decode("utf-8", "replace"))
+PY
+)" || { echo "the saved state could not be read"; exit 1; }
+echo "$state" | grep -q '<midimachine1 value="Arpeggiator"/>' ||
+    { echo "the saved state does not name the Arpeggiator in midimachine1:"; echo "$state" | head -c 2000; exit 1; }
+
+# The machine's effect: more note-ons with the Arpeggiator in the first slot than without.
+countNoteOns() { HOME="$home" XDG_CONFIG_HOME="$home/.config" "$render" "$@" "$example" | grep -c "note-on" || true; }
+plain="$(countNoteOns)"
+arpeggiated="$(countNoteOns --slot midimachine1=Arpeggiator)"
+echo "note-ons: $plain without the machine, $arpeggiated with it"
+[ "$arpeggiated" -gt $((2 * plain)) ] || { echo "the Arpeggiator did not multiply the notes"; exit 1; }
+
+echo "the first MIDI FX list loads the Arpeggiator, which the saved state keeps"
