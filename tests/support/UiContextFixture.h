@@ -7,7 +7,7 @@
 // tree, an empty module catalogue, a launcher that records and opens nothing, a session that
 // records its ticks, log lines, sustain-pedal toggles, notes, MIDI messages and restores of the
 // first-run content, keeps the terms' acceptance in the settings and its patch listeners for the
-// test to tell, a rack of fake slots (support/RackFixtures.h), and no display frame source.
+// test to tell, a rack of fake slots (support/RackFixtures.h), a player of set values (support/FakeUiPlayer.h), and no display frame source.
 //
 // Message thread only (the test's thread).
 
@@ -17,6 +17,7 @@
 #include "rack/ModuleCatalogue.h"
 #include "rack/PatchKeys.h"
 #include "rack/settings/SettingsKeys.h"
+#include "support/FakeUiPlayer.h"
 #include "support/RackFixtures.h"
 #include "support/TemporaryFolder.h"
 #include "support/UiRig.h"
@@ -137,6 +138,7 @@ public:
             style, settings, [this] (const juce::String& name) { return getUserFolder (name); }, controls, patches,
             midiLearn, catalogue, launcher, session);
         context.setRack (rack);
+        context.setPlayer (player);
         return context;
     }
 
@@ -160,6 +162,7 @@ public:
     RecordingLauncher launcher;
     RecordingSession session { settings };
     FakeRack rack;
+    FakeUiPlayer player;
 
     FakeUiCollaborators (const FakeUiCollaborators&) = delete;
     FakeUiCollaborators& operator= (const FakeUiCollaborators&) = delete;

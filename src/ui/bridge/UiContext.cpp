@@ -3,6 +3,7 @@
 #include "engine/CorvellaInterface.h"
 #include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerPlayer.h"
 #include "ui/bridge/ControllerRack.h"
 #include "ui/bridge/ControllerSession.h"
 
@@ -35,6 +36,28 @@ UiContext::Rack& emptyRack()
     static EmptyRack rack;
     return rack;
 }
+
+/** A player that hears nothing: what a context without a player of its own shows. */
+class SilentPlayer : public UiContext::Player
+{
+public:
+    Tuning getTuning() override { return tuning; }
+    void setTuning (const Tuning& newTuning) override { tuning = newTuning; }
+    float getInputPeak() override { return 0.0f; }
+    int getRecognisedNoteCount() override { return 0; }
+    bool copyRecognitionFrame (TarvexFrame&) override { return false; }
+    float computeVelocity (int, float) override { return 0.0f; }
+    float getVelocityToneFactor (int) override { return 1.0f; }
+
+private:
+    Tuning tuning;
+};
+
+UiContext::Player& silentPlayer()
+{
+    static SilentPlayer player;
+    return player;
+}
 } // namespace
 
 UiContext::Launcher& UiContext::desktopLauncher()
@@ -55,7 +78,8 @@ UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, Use
       catalogue (catalogueToUse),
       launcher (launcherToUse),
       session (&sessionToUse),
-      rack (&emptyRack())
+      rack (&emptyRack()),
+      player (&silentPlayer())
 {
 }
 
@@ -77,6 +101,9 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     auto rack = std::make_shared<ControllerRack> (controller);
     context.setRack (*rack);
     context.ownedRack = std::move (rack);
+    auto player = std::make_shared<ControllerPlayer> (controller);
+    context.setPlayer (*player);
+    context.ownedPlayer = std::move (player);
     context.setDisplayFrameSource (controller.getEngine());
     return context;
 }
