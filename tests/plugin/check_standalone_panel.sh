@@ -27,16 +27,7 @@ command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; 
 source "$(dirname "$0")/standalone_session.sh"
 
 # The terms of this version are accepted already: the first start opens on the control panel.
-settingsFolder="$home/.config/Pelvanore"
-pluginSettings="$settingsFolder/$title.settings"
-mkdir -p "$settingsFolder"
-cat >"$pluginSettings" <<SETTINGS
-<?xml version="1.0" encoding="UTF-8"?>
-
-<PROPERTIES>
-  <VALUE name="eula-plugin" val="$version"/>
-</PROPERTIES>
-SETTINGS
+acceptTermsInSettings "$version"
 
 startStandalone
 awaitWindow

@@ -24,16 +24,8 @@ command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
-settingsFolder="$home/.config/Pelvanore"
-mkdir -p "$settingsFolder"
-cat >"$settingsFolder/$title.settings" <<SETTINGS
-<?xml version="1.0" encoding="UTF-8"?>
-
-<PROPERTIES>
-  <VALUE name="eula-plugin" val="$version"/>
-</PROPERTIES>
-SETTINGS
-standaloneSettings="$settingsFolder/$title Standalone.settings"
+acceptTermsInSettings "$version"
+standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
 
 # Editor coordinates at u = 26: the panel starts 4 down; tracking at (4, 121), its type list
 # (88, 23, 151, 26); velocity at (253, 92), its gain knob (30, 70, 39, 39); articulation at
@@ -79,8 +71,10 @@ sleep 1
 "$windowCheck" readable "$window" "$screenshots/standalone-tracking-legato-chosen.png" "$(windowX 92)" \
     "$(windowY 246)" 151 26 || { echo "the legato list shows no text"; exit 1; }
 
-# The close button of the window's frame: JUCE's Standalone saves its state on close.
-xdotool windowclose "$window" 2>/dev/null || xdotool key --window "$window" alt+F4
+# The close button at the right end of the window's own title bar (20 from the right, 17 down):
+# JUCE's Standalone saves its state on close.
+read -r _ _ windowWidth _ < <(geometry)
+xdotool mousemove "$((x + windowWidth - 20))" "$((y + 17))" click 1
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && { echo "the Standalone did not close"; exit 1; }
 pid=""

@@ -3,7 +3,7 @@
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
 # stopStandalone, awaitWindow (sets window), geometry (x, y, width and height of the window),
-# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, and a trap that stops the
+# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, acceptTermsInSettings, and a trap that stops the
 # Standalone and the display and removes the home on exit.
 
 # The Standalone keeps its settings in a home of its own.
@@ -91,4 +91,18 @@ acceptTermsOnFirstStart() {
     for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
     grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
     stopStandalone
+}
+
+# The terms of this version (the first argument) accepted already in the settings file
+# ($pluginSettings), so that the first start opens on the control panel.
+acceptTermsInSettings() {
+    pluginSettings="$home/.config/Pelvanore/$title.settings"
+    mkdir -p "$(dirname "$pluginSettings")"
+    cat >"$pluginSettings" <<SETTINGS
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="eula-plugin" val="$1"/>
+</PROPERTIES>
+SETTINGS
 }
