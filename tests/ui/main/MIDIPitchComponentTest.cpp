@@ -12,12 +12,7 @@
 class MIDIPitchComponentTest : public fixtures::TrackingSectionFixture
 {
 protected:
-    std::unique_ptr<MIDIPitchComponent> make (Edition edition)
-    {
-        auto section = std::make_unique<MIDIPitchComponent> (main, context, edition);
-        section->setBounds (0, 0, columnWidth, 112);
-        return section;
-    }
+    std::unique_ptr<MIDIPitchComponent> make (Edition edition) { return makeSection<MIDIPitchComponent> (edition); }
 
     static void choose (CorvList& list, const juce::String& name)
     {

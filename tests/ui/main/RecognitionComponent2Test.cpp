@@ -16,9 +16,7 @@ class RecognitionComponent2Test : public fixtures::TrackingSectionFixture
 protected:
     std::unique_ptr<RecognitionComponent2> make (Edition edition)
     {
-        auto section = std::make_unique<RecognitionComponent2> (main, context, edition);
-        section->setBounds (0, 0, columnWidth, 112);
-        return section;
+        return makeSection<RecognitionComponent2> (edition);
     }
 };
 

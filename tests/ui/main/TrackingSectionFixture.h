@@ -10,6 +10,8 @@
 #include "support/FakeMainWindow.h"
 #include "support/UiContextFixture.h"
 
+#include <memory>
+
 namespace fixtures
 {
 class TrackingSectionFixture : public UiContextFixture
@@ -27,6 +29,15 @@ protected:
         for (const auto& [appliedId, value] : fakes.applier.applied)
             count += appliedId == id ? 1 : 0;
         return count;
+    }
+
+    /** A section of the column's width, built from the window and the context (and the edition). */
+    template <typename Section, typename... Arguments>
+    std::unique_ptr<Section> makeSection (Arguments... arguments)
+    {
+        auto section = std::make_unique<Section> (main, context, arguments...);
+        section->setBounds (0, 0, columnWidth, 112);
+        return section;
     }
 
     /** The text the list's face shows. */
