@@ -1,8 +1,8 @@
 #pragma once
 
 // A main window of a given size and row height for tests of components that look for the window
-// that shows them (MainWindow::findFor): it shows nothing and records only how often a dialog was
-// closed and which help overlay it was handed.
+// that shows them (MainWindow::findFor): it shows nothing and records how often a dialog was closed,
+// the last dialog and the info boxes' titles, and which help overlay it was handed.
 //
 // Message thread only.
 
@@ -23,11 +23,13 @@ public:
     }
 
     int getRowHeight() const override { return rowHeight; }
-    void showDialog (const juce::String&, std::unique_ptr<juce::Component>, const juce::String&, bool, juce::Colour,
-                     float) override
+    void showDialog (const juce::String& title, std::unique_ptr<juce::Component> content, const juce::String&, bool,
+                     juce::Colour, float) override
     {
+        dialogTitle = title;
+        dialog = std::move (content);
     }
-    void showInfoBox (const juce::String&, const juce::String&) override {}
+    void showInfoBox (const juce::String& title, const juce::String&) override { infoBoxes.add (title); }
     void showMessageBox (const juce::String&, const juce::String&, int, DialogListener2*) override {}
     void closeDialog() override { ++closes; }
     bool showPage (std::unique_ptr<CorvComponent>, bool) override { return false; }
@@ -45,6 +47,9 @@ public:
 
     int rowHeight;
     int closes = 0;
+    juce::String dialogTitle; // the last dialog shown, kept with its content
+    std::unique_ptr<juce::Component> dialog;
+    juce::StringArray infoBoxes; // titles, in order
     std::unique_ptr<CorvComponent> helpOverlay;
 };
 } // namespace fixtures

@@ -8,7 +8,8 @@
 // records its ticks, log lines, sustain-pedal toggles, notes, MIDI messages and restores of the
 // first-run content, keeps the terms' acceptance in the settings and its patch listeners for the
 // test to tell, a rack of fake slots (support/RackFixtures.h), a plug-in browser collaborator that
-// the test scripts (RecordingPlugins), and no display frame source.
+// the test scripts (RecordingPlugins), a player of set values (support/FakeUiPlayer.h), and no
+// display frame source.
 //
 // Message thread only (the test's thread).
 
@@ -18,6 +19,7 @@
 #include "rack/ModuleCatalogue.h"
 #include "rack/PatchKeys.h"
 #include "rack/settings/SettingsKeys.h"
+#include "support/FakeUiPlayer.h"
 #include "support/RackFixtures.h"
 #include "support/TemporaryFolder.h"
 #include "support/UiRig.h"
@@ -247,6 +249,7 @@ public:
             midiLearn, catalogue, launcher, session);
         context.setRack (rack);
         context.setPlugins (&plugins);
+        context.setPlayer (player);
         return context;
     }
 
@@ -271,6 +274,7 @@ public:
     RecordingSession session { settings };
     FakeRack rack;
     RecordingPlugins plugins { session };
+    FakeUiPlayer player;
 
     FakeUiCollaborators (const FakeUiCollaborators&) = delete;
     FakeUiCollaborators& operator= (const FakeUiCollaborators&) = delete;

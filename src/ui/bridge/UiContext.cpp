@@ -3,6 +3,7 @@
 #include "engine/CorvellaInterface.h"
 #include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerPlayer.h"
 #include "ui/bridge/ControllerPlugins.h"
 #include "ui/bridge/ControllerRack.h"
 #include "ui/bridge/ControllerSession.h"
@@ -37,6 +38,28 @@ UiContext::Rack& emptyRack()
     static EmptyRack rack;
     return rack;
 }
+
+/** A player that hears nothing: what a context without a player of its own shows. */
+class SilentPlayer : public UiContext::Player
+{
+public:
+    Tuning getTuning() override { return tuning; }
+    void setTuning (const Tuning& newTuning) override { tuning = newTuning; }
+    float getInputPeak() override { return 0.0f; }
+    int getRecognisedNoteCount() override { return 0; }
+    bool copyRecognitionFrame (TarvexFrame&) override { return false; }
+    float computeVelocity (int, float) override { return 0.0f; }
+    float getVelocityToneFactor (int) override { return 1.0f; }
+
+private:
+    Tuning tuning;
+};
+
+UiContext::Player& silentPlayer()
+{
+    static SilentPlayer player;
+    return player;
+}
 } // namespace
 
 UiContext::Launcher& UiContext::desktopLauncher()
@@ -57,7 +80,8 @@ UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, Use
       catalogue (catalogueToUse),
       launcher (launcherToUse),
       session (&sessionToUse),
-      rack (&emptyRack())
+      rack (&emptyRack()),
+      player (&silentPlayer())
 {
 }
 
@@ -79,6 +103,9 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     auto rack = std::make_shared<ControllerRack> (controller);
     context.setRack (*rack);
     context.ownedRack = std::move (rack);
+    auto player = std::make_shared<ControllerPlayer> (controller);
+    context.setPlayer (*player);
+    context.ownedPlayer = std::move (player);
     context.setDisplayFrameSource (controller.getEngine());
     context.ownedPlugins = std::make_shared<ControllerPlugins> (controller);
     context.plugins = context.ownedPlugins.get();

@@ -5,8 +5,8 @@
 // with its one control path, the patch library, MIDI learn, the module catalogue, the desktop
 // launcher, the session (the main window's tick, the log, the terms of use and the sustain pedal),
 // the rack (its slots' modules and the patch's description), the plug-in browser's collaborator
-// (scans, the plug-in cache, the sound folders) and (for now a placeholder) the source of the
-// display frames. Each is borrowed, so that
+// (scans, the plug-in cache, the sound folders), the player (tuning, meters, velocity stage) and
+// (for now a placeholder) the source of the display frames. Each is borrowed, so that
 // a component and its test need no controller: the editor makes a context from the controller
 // (fromController()), a test from small fakes (tests/support/UiContextFixture.h).
 //
@@ -16,6 +16,7 @@
 // Threads: message thread only, like every component; the collaborators' own headers say what they
 // allow elsewhere (ControlStore's normalised path is the host's, never a component's).
 
+#include "model/Tuning.h"
 #include "model/VSTHostProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,6 +32,7 @@ class MidiLearn;
 class ModuleCatalogue;
 class PatchLibrary;
 class TarvexEngine;
+class TarvexFrame;
 class UiStyle;
 
 namespace juce
@@ -150,6 +152,30 @@ public:
         virtual juce::String loadModule (int slot, const juce::String& displayName) = 0;
     };
 
+    /** What the tracking and velocity sections read of the player and how the tuning is set. */
+    class Player
+    {
+    public:
+        virtual ~Player() = default;
+
+        /** The stored tuning of the instrument, and setting it (the player takes it at once). */
+        virtual Tuning getTuning() = 0;
+        virtual void setTuning (const Tuning& tuning) = 0;
+
+        /** The input's decaying peak and how many notes the last recognition frame holds: atomics
+            the render thread writes, read without waiting. */
+        virtual float getInputPeak() = 0;
+        virtual int getRecognisedNoteCount() = 0;
+
+        /** Copies the latest recognition frame into out, reusing its storage; false (out
+            untouched) while the render thread hands one over. Never waits. */
+        virtual bool copyRecognitionFrame (TarvexFrame& out) = 0;
+
+        /** The velocity stage's velocity for a note of this pitch and level, and its tone factor. */
+        virtual float computeVelocity (int pitch, float level) = 0;
+        virtual float getVelocityToneFactor (int pitch) = 0;
+    };
+
     /** The rack slots 0 to 13 hold modules; slot descriptionSlot holds the patch's description. */
     static constexpr int numRackSlots = 15;
     static constexpr int descriptionSlot = 14;
@@ -260,6 +286,11 @@ public:
     /** Lends the context (and its later copies) a rack, which must outlive them. */
     void setRack (Rack& rackToUse) noexcept { rack = &rackToUse; }
 
+    /** The player: the controller's for a context made from it; else, until setPlayer(), a silent
+        player in standard tuning that keeps the tuning it is given. */
+    Player& getPlayer() const noexcept { return *player; }
+    void setPlayer (Player& playerToUse) noexcept { player = &playerToUse; }
+
     //==============================================================================
     /** PLACEHOLDER for the display-snapshot readers (one render-to-UI hand-off, DisplaySnapshot in
         model/, being built for issue 47): until they land, a display registers with this engine
@@ -286,6 +317,8 @@ private:
     Session* session;
     std::shared_ptr<Rack> ownedRack; // fromController()'s
     Rack* rack;
+    std::shared_ptr<Player> ownedPlayer; // fromController()'s
+    Player* player;
     TarvexEngine* displayFrameSource = nullptr;
     std::shared_ptr<Plugins> ownedPlugins; // fromController()'s
     Plugins* plugins = nullptr;

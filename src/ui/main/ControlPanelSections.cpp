@@ -2,9 +2,12 @@
 
 #include "ui/main/FooterComponent.h"
 #include "ui/main/MIDIMachineComponent.h"
+#include "ui/main/MIDIPitchComponent.h"
+#include "ui/main/MIDIVelocityComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PlaceholderSection.h"
 #include "ui/main/PluginDetailsComponent.h"
+#include "ui/main/RecognitionComponent2.h"
 
 namespace
 {
@@ -89,14 +92,15 @@ std::vector<PanelSectionLine> makePanelSectionTable()
                                                   getInstrumentName (edition), plainPalette,
                                                   blackGround, 5, { 58 } };
                                           }) },
-        { PanelSection::recognition,      placeholder ({ "Tracking", plainPalette, blackGround, 3, { 30 } }) },
-        { PanelSection::midiVelocity,     placeholder ({ "MIDI Velocity", plainPalette, blackGround, 3, { 48 } }) },
-        { PanelSection::midiPitch,        placeholder ([] (Edition edition) {
-                                              return PlaceholderSection::Look {
-                                                  "Articulation", plainPalette, blackGround, 3,
-                                                  edition == Edition::guitar ? juce::Array<int> { 42, 45, 46 }
-                                                                             : juce::Array<int> { 45, 46 } };
-                                          }) },
+        { PanelSection::recognition,      [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<RecognitionComponent2> (source.main, source.context, source.edition);
+                                          } },
+        { PanelSection::midiVelocity,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<MIDIVelocityComponent> (source.main, source.context);
+                                          } },
+        { PanelSection::midiPitch,        [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<MIDIPitchComponent> (source.main, source.context, source.edition);
+                                          } },
         { PanelSection::midiMachines,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
                                               return std::make_unique<MIDIMachineComponent> (source.main, source.context);
                                           } },

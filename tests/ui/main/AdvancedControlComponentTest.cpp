@@ -50,6 +50,25 @@ std::vector<PanelSectionLine> tableWithout (std::initializer_list<P> left)
                  table.end());
     return table;
 }
+
+/** The program's table with every section a placeholder of the same rows, which counts its updates. */
+std::vector<PanelSectionLine> tableOfCountingSections()
+{
+    auto table = makePanelSectionTable();
+
+    for (auto& line : table)
+        line.make = [make = line.make] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+            auto made = make (source);
+            if (dynamic_cast<PlaceholderSection*> (made.get()) != nullptr)
+                return made;
+
+            return std::make_unique<PlaceholderSection> (
+                source.main.getStyle(),
+                PlaceholderSection::Look { "Counting", 1, juce::Colours::black, made->getNumRows(), {} });
+        };
+
+    return table;
+}
 } // namespace
 
 class AdvancedControlComponentTest : public fixtures::ControlPanelFixture
@@ -131,7 +150,7 @@ TEST_F (AdvancedControlComponentTest, SectionsBelowAnAbsentOneMoveUp)
 TEST_F (AdvancedControlComponentTest, EachTickUpdatesAFewSectionsInTurn)
 {
     auto made = makeWindow();
-    AdvancedControlComponent panel (*made, context, Edition::bass, makePanelSectionTable());
+    AdvancedControlComponent panel (*made, context, Edition::bass, tableOfCountingSections());
     const auto updates = [&panel] (P section) {
         return dynamic_cast<PlaceholderSection&> (*panel.getSection (section)).getUpdateCount();
     };

@@ -1,0 +1,49 @@
+#include "ui/bridge/ControllerPlayer.h"
+
+#include "engine/CorvellaInterface.h"
+#include "engine/TarvexPlayer.h"
+
+ControllerPlayer::ControllerPlayer (CorvellaInterface& controllerToUse)
+    : controller (controllerToUse)
+{
+}
+
+Tuning ControllerPlayer::getTuning()
+{
+    return controller.getTuning();
+}
+
+void ControllerPlayer::setTuning (const Tuning& tuning)
+{
+    controller.setTuning (tuning);
+}
+
+float ControllerPlayer::getInputPeak()
+{
+    auto* player = controller.getPlayer();
+    return player != nullptr ? player->inputPeak.load (std::memory_order_relaxed) : 0.0f;
+}
+
+int ControllerPlayer::getRecognisedNoteCount()
+{
+    auto* player = controller.getPlayer();
+    return player != nullptr ? player->recognisedNoteCount.load (std::memory_order_relaxed) : 0;
+}
+
+bool ControllerPlayer::copyRecognitionFrame (TarvexFrame& out)
+{
+    auto* player = controller.getPlayer();
+    return player != nullptr && player->copyRecognitionFrame (out);
+}
+
+float ControllerPlayer::computeVelocity (int pitch, float level)
+{
+    auto* player = controller.getPlayer();
+    return player != nullptr ? player->computeVelocity (pitch, level) : 0.0f;
+}
+
+float ControllerPlayer::getVelocityToneFactor (int pitch)
+{
+    auto* player = controller.getPlayer();
+    return player != nullptr ? player->getVelocityToneFactor (pitch) : 1.0f;
+}

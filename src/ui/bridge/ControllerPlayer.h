@@ -1,0 +1,26 @@
+#pragma once
+
+// The player (UiContext::Player) over the controller of one plug-in instance: the stored tuning,
+// the player's input peak and recognised-note count, its recognition frame and its velocity stage.
+// Made by UiContext::fromController(); the controller (and so its player) must outlive it.
+//
+// Message thread only; the atomics it reads are written by the render thread.
+
+#include "ui/bridge/UiContext.h"
+
+class ControllerPlayer : public UiContext::Player
+{
+public:
+    explicit ControllerPlayer (CorvellaInterface& controllerToUse);
+
+    Tuning getTuning() override;
+    void setTuning (const Tuning& tuning) override;
+    float getInputPeak() override;
+    int getRecognisedNoteCount() override;
+    bool copyRecognitionFrame (TarvexFrame& out) override;
+    float computeVelocity (int pitch, float level) override;
+    float getVelocityToneFactor (int pitch) override;
+
+private:
+    CorvellaInterface& controller;
+};

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Starts the Standalone with the terms accepted in its settings and uses the sections that shape
+# the MIDI as a user would:
+#  - a click on the tracking type list (the bass edition offers only "Monophonic") shows the
+#    notice "Only Monophonic for Bass" over the list's popup (screenshot, text readable);
+#  - a drag turns the velocity gain knob up (the knob's pixels change);
+#  - the legato list's popup, two rows down and Return, chooses a legato time;
+#  - the window's close button saves the Standalone's state, which then holds the new
+#    "velocity gain" (above its default 0.5) and a "legato" above 0.
+# Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+version="$5"
+editorWidth=1000
+editorHeight=667
+
+[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
+command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
+
+# shellcheck source=standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+writeSettings
+standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
+
+# Editor coordinates at u = 26: the panel starts 4 down; tracking at (4, 121), its type list
+# (88, 23, 151, 26); velocity at (253, 92), its gain knob (30, 70, 39, 39); articulation at
+# (4, 236), its legato list (88, 6, 151, 26) in the bass edition.
+typeX=167 typeY=161
+gainX=$((253 + 30 + 33)) gainY=$((4 + 92 + 70 + 19))
+legatoX=167 legatoY=$((4 + 236 + 6 + 13))
+
+startStandalone
+awaitEditor
+
+"$windowCheck" digest "$window" "$screenshots/standalone-tracking-start.png" "$(windowX $((gainX - 33)))" \
+    "$(windowY $((gainY - 19)))" 67 39 >"$home/knob-before"
+
+clickAt "$typeX" "$typeY"
+sleep 0.5
+"$windowCheck" readable "$window" "$screenshots/standalone-tracking-type-notice.png" "$(windowX 300)" \
+    "$(windowY 250)" 400 170 || { echo "a click on the type list showed no notice"; exit 1; }
+xdotool key Escape
+sleep 0.3
+xdotool key Escape
+sleep 0.5
+
+xdotool mousemove "$(screenX "$gainX")" "$(screenY "$gainY")"
+sleep 0.2
+xdotool mousedown 1
+for step in 1 2 3 4 5 6; do
+    sleep 0.05
+    xdotool mousemove "$(screenX "$gainX")" "$(screenY $((gainY - 8 * step)))"
+done
+xdotool mouseup 1
+xdotool mousemove "$(screenX 500)" "$(screenY 640)"
+sleep 0.5
+"$windowCheck" digest "$window" "$screenshots/standalone-tracking-gain-turned.png" "$(windowX $((gainX - 33)))" \
+    "$(windowY $((gainY - 19)))" 67 39 >"$home/knob-after"
+cmp -s "$home/knob-before" "$home/knob-after" && { echo "the drag did not turn the velocity gain knob"; exit 1; }
+
+clickAt "$legatoX" "$legatoY"
+"$windowCheck" readable "$window" "$screenshots/standalone-tracking-legato-popup.png" "$(windowX 300)" \
+    "$(windowY 150)" 400 300 || { echo "the legato list opened no popup"; exit 1; }
+xdotool key Down Down Return
+sleep 1
+"$windowCheck" readable "$window" "$screenshots/standalone-tracking-legato-chosen.png" "$(windowX 92)" \
+    "$(windowY 246)" 151 26 || { echo "the legato list shows no text"; exit 1; }
+
+# The close button at the right end of the window's own title bar (20 from the right, 17 down):
+# JUCE's Standalone saves its state on close.
+read -r _ _ windowWidth _ < <(geometry)
+xdotool mousemove "$((x + windowWidth - 20))" "$((y + 17))" click 1
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { echo "the Standalone did not close"; exit 1; }
+pid=""
+
+python3 - "$standaloneSettings" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+match = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
+if not match:
+    sys.exit("no saved state in " + sys.argv[1])
+
+# JUCE's MemoryBlock base64: six bits per character, lowest bits first.
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+size, chars = int(match.group(1)), match.group(2)
+bits = 0
+for i, ch in enumerate(chars):
+    bits |= alphabet.index(ch) << (6 * i)
+blob = bits.to_bytes(size, "little") if size else b""
+patch = blob[8:].split(b"\0")[0].decode("utf-8")
+
+def control(name):
+    found = re.search(r"<" + name + r'\b[^>]*\bvalue="([^"]+)"', patch)
+    if not found:
+        sys.exit("the saved state holds no " + name + ":\n" + patch[:2000])
+    return float(found.group(1))
+
+gain, legato = control("velocity-gain"), control("legato")
+print("saved velocity gain", gain, "legato", legato)
+if gain <= 0.5:
+    sys.exit("the saved velocity gain did not move up from 0.5")
+if legato <= 0:
+    sys.exit("the saved state holds no legato time")
+PYTHON
+
+echo "the tracking notice, the velocity gain knob and the legato list work, and the state keeps them"

@@ -1,0 +1,56 @@
+#pragma once
+
+// A player (UiContext::Player) whose values a test sets: the tuning it keeps (and how often it was
+// set), the input peak, the recognised-note count, the frame it hands over (refusing while busy),
+// a velocity stage giving every note a fixed velocity and a flat tone factor.
+//
+// Message thread only (the test's thread).
+
+#include "model/TarvexFrame.h"
+#include "ui/bridge/UiContext.h"
+
+namespace fixtures
+{
+class FakeUiPlayer : public UiContext::Player
+{
+public:
+    Tuning getTuning() override { return tuning; }
+
+    void setTuning (const Tuning& newTuning) override
+    {
+        tuning = newTuning;
+        ++tuningsSet;
+    }
+
+    float getInputPeak() override { return inputPeak; }
+    int getRecognisedNoteCount() override { return noteCount; }
+
+    bool copyRecognitionFrame (TarvexFrame& out) override
+    {
+        if (busy)
+            return false;
+
+        out = frame;
+        return true;
+    }
+
+    float computeVelocity (int, float) override { return velocity; }
+    float getVelocityToneFactor (int) override { return toneFactor; }
+
+    /** Puts a sounding note of this pitch into the frame handed over. */
+    void addNote (int pitch)
+    {
+        frame.notes.push_back (TrackedNote::create (1, pitch, velocity));
+        noteCount = (int) frame.notes.size();
+    }
+
+    Tuning tuning;
+    int tuningsSet = 0;
+    float inputPeak = 0.0f;
+    int noteCount = 0;
+    TarvexFrame frame;
+    bool busy = false;
+    float velocity = 127.0f;
+    float toneFactor = 1.0f;
+};
+} // namespace fixtures
