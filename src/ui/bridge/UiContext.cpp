@@ -3,6 +3,7 @@
 #include "engine/CorvellaInterface.h"
 #include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerHost.h"
 #include "ui/bridge/ControllerRack.h"
 #include "ui/bridge/ControllerSession.h"
 
@@ -35,6 +36,25 @@ UiContext::Rack& emptyRack()
     static EmptyRack rack;
     return rack;
 }
+
+/** A host that has not prepared the plug-in and has no names. */
+class UnpreparedHost : public UiContext::Host
+{
+public:
+    Audio getAudio() override { return {}; }
+    float getCpuLoad (bool) override { return 0.0f; }
+    juce::String getHostName() override { return {}; }
+    juce::String getProductName() override { return {}; }
+    juce::String getInstanceName() override { return {}; }
+    bool isReleaseBuild() override { return true; }
+    juce::String makeVersionText (const juce::String& version) override { return version; }
+};
+
+UiContext::Host& unpreparedHost()
+{
+    static UnpreparedHost host;
+    return host;
+}
 } // namespace
 
 UiContext::Launcher& UiContext::desktopLauncher()
@@ -55,7 +75,8 @@ UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, Use
       catalogue (catalogueToUse),
       launcher (launcherToUse),
       session (&sessionToUse),
-      rack (&emptyRack())
+      rack (&emptyRack()),
+      host (&unpreparedHost())
 {
 }
 
@@ -77,6 +98,10 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     auto rack = std::make_shared<ControllerRack> (controller);
     context.setRack (*rack);
     context.ownedRack = std::move (rack);
+
+    auto host = std::make_shared<ControllerHost> (controller);
+    context.setHost (*host);
+    context.ownedHost = std::move (host);
     context.setDisplayFrameSource (controller.getEngine());
     return context;
 }

@@ -130,8 +130,18 @@ TEST_F (AdvancedControlComponentTest, SectionsBelowAnAbsentOneMoveUp)
 
 TEST_F (AdvancedControlComponentTest, EachTickUpdatesAFewSectionsInTurn)
 {
+    // Every section a placeholder that counts its updates.
+    auto table = makePanelSectionTable();
+
+    for (auto& line : table)
+        line.make = [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+            return std::make_unique<PlaceholderSection> (
+                source.main.getStyle(),
+                PlaceholderSection::Look { {}, UiStyle::baseColourIndex, juce::Colours::black, 2, {} });
+        };
+
     auto made = makeWindow();
-    AdvancedControlComponent panel (*made, context, Edition::bass, makePanelSectionTable());
+    AdvancedControlComponent panel (*made, context, Edition::bass, table);
     const auto updates = [&panel] (P section) {
         return dynamic_cast<PlaceholderSection&> (*panel.getSection (section)).getUpdateCount();
     };
