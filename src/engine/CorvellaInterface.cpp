@@ -224,7 +224,9 @@ void CorvellaInterface::update()
         {
             juce::String errorText;
 
-            if (! loadPatch (pendingPatchName, errorText))
+            if (loadPatch (pendingPatchName, errorText))
+                interfaceObservers.showMessage ("Patch: " + pendingPatchName);
+            else
                 writeLog ("Error loading project: " + pendingPatchName);
         }
 
@@ -236,29 +238,28 @@ void CorvellaInterface::update()
 
 void CorvellaInterface::loadReceivedShareText()
 {
-    if (juce::String name; shareTexts.loadNewest (*this, name))
+    juce::String name, refusal;
+
+    if (shareTexts.loadNewest (*this, name, refusal))
     {
         currentPatchName = name;
-        notifyPatchChanged();
+        interfaceObservers.patchChanged();
+        interfaceObservers.showMessage (name);
     }
-}
-
-void CorvellaInterface::notifyPatchChanged()
-{
-    for (auto* observer : interfaceObservers)
-        observer->patchChanged();
+    else if (refusal.isNotEmpty())
+    {
+        interfaceObservers.showMessage (refusal);
+    }
 }
 
 void CorvellaInterface::addObserver (CorvellaInterfaceObserver* observer)
 {
-    const juce::ScopedLock sl (interfaceObserverLock);
-    interfaceObservers.insert (observer);
+    interfaceObservers.add (observer);
 }
 
 void CorvellaInterface::removeObserver (CorvellaInterfaceObserver* observer)
 {
-    const juce::ScopedLock sl (interfaceObserverLock);
-    interfaceObservers.erase (observer);
+    interfaceObservers.remove (observer);
 }
 
 void CorvellaInterface::writeLog (const juce::String& text)
@@ -274,10 +275,7 @@ void CorvellaInterface::logMessage (LogLevel level, const juce::String& text)
     writeLog (getLogLevelName (known) + ": " + text);
 
     // This may run on the host's prepare thread while the message thread changes the set.
-    const juce::ScopedLock sl (interfaceObserverLock);
-
-    for (auto* observer : interfaceObservers)
-        observer->logMessage (known, text);
+    interfaceObservers.logLine (known, text);
 }
 
 void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& message)
@@ -314,8 +312,7 @@ void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& 
 
         pendingPatchCountdown = programChangeUpdates;
 
-        for (auto* observer : interfaceObservers)
-            observer->patchRequested (pendingPatchName);
+        interfaceObservers.patchRequested (pendingPatchName);
     }
 }
 
@@ -511,7 +508,7 @@ bool CorvellaInterface::restorePatchState (const juce::XmlElement& document, juc
     if (! patchRestore.restore (document, errorText))
         return false;
 
-    notifyPatchChanged();
+    interfaceObservers.patchChanged();
     return true;
 }
 

@@ -33,6 +33,7 @@
 #include "engine/ControlStore.h"
 #include "engine/ExternalAudioSystem.h"
 #include "engine/FirstRunContent.h"
+#include "engine/InterfaceObservers.h"
 #include "engine/MidiLearn.h"
 #include "engine/PatchLibrary.h"
 #include "engine/PatchRestore.h"
@@ -63,6 +64,11 @@ public:
 
     /** The current patch or its contents changed. */
     virtual void patchChanged() {}
+
+    /** A short message for the user about a change they did not make on screen: "Patch: " and
+        the name of a patch a MIDI program change loaded, the name of a patch a received share
+        text loaded, or why a received share text was refused. Message thread. */
+    virtual void showMessage (const juce::String& text) {}
 
     /** A MIDI program change selected this patch; the controller loads it a few updates later. */
     virtual void patchRequested (const juce::String& name) {}
@@ -356,9 +362,6 @@ private:
         Message thread. */
     void loadReceivedShareText();
 
-    /** Tells the interface observers that the patch changed. Message thread. */
-    void notifyPatchChanged();
-
     /** The first-run content of this controller's settings and log. Message thread. */
     FirstRunContent firstRunContent();
 
@@ -381,10 +384,7 @@ private:
     int crashLogFile = -1;     // the log, open for the crash handler's writes (which cannot open it)
     juce::StringArray notices; // the controller's own; the settings keep theirs
 
-    // Changed on the message thread only; held while it changes and while logMessage() reads it,
-    // which may happen on the host's prepare thread. Never taken on the render thread.
-    juce::CriticalSection interfaceObserverLock;
-    std::set<CorvellaInterfaceObserver*> interfaceObservers;
+    InterfaceObservers interfaceObservers;
 
     MidiLearn midiLearn { patchTree };
     PlayerControls playerControls;

@@ -3,7 +3,7 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/PatchShareCodec.h"
 
-bool ShareTextQueue::loadNewest (CorvellaInterface& controller, juce::String& patchName)
+bool ShareTextQueue::loadNewest (CorvellaInterface& controller, juce::String& patchName, juce::String& refusal)
 {
     // Only the newest text counts; nothing is allocated while none waits.
     if (texts.getNumReady() == 0)
@@ -18,7 +18,8 @@ bool ShareTextQueue::loadNewest (CorvellaInterface& controller, juce::String& pa
 
     if (result.failed())
     {
-        controller.logMessage (LogLevel::warning, "Share code not loaded: " + result.getErrorMessage());
+        refusal = "Share code not loaded: " + result.getErrorMessage();
+        controller.logMessage (LogLevel::warning, refusal);
         return false;
     }
 

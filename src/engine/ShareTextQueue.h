@@ -24,8 +24,9 @@ public:
 
     /** Takes every waiting text and loads the newest into the controller's rack, logging "Load
         Share Code: <name>". True, with the new patch's name, when a text was loaded; the caller
-        makes it the current patch. Message thread. */
-    bool loadNewest (CorvellaInterface& controller, juce::String& patchName);
+        makes it the current patch. False when none waited, or with the reason in refusal when the
+        newest was refused. Message thread. */
+    bool loadNewest (CorvellaInterface& controller, juce::String& patchName, juce::String& refusal);
 
 private:
     static constexpr int slots = 2;            // one text waits at a time

@@ -37,6 +37,7 @@ class RecordingObserver : public CorvellaInterfaceObserver
 {
 public:
     void patchChanged() override { ++changes; }
+    void showMessage (const juce::String& text) override { messages.add (text); }
     void logMessage (LogLevel level, const juce::String& text) override
     {
         if (level == LogLevel::warning)
@@ -45,6 +46,7 @@ public:
 
     int changes = 0;
     juce::StringArray warnings;
+    juce::StringArray messages; // shown to the user
 };
 
 /** A plug-in as a host runs it: prepared, its start-up done, one block played. */
@@ -352,6 +354,7 @@ TEST_F (PatchShareCodecTest, BadCodesChangeNothingAndSayWhy)
     {
         const Snapshot before (plugin);
         plugin.observer.warnings.clear();
+        plugin.observer.messages.clear();
         plugin.observer.changes = 0;
 
         plugin.receive (text);
@@ -361,6 +364,7 @@ TEST_F (PatchShareCodecTest, BadCodesChangeNothingAndSayWhy)
         ASSERT_EQ (plugin.observer.warnings.size(), 1) << text;
         EXPECT_TRUE (plugin.observer.warnings[0].startsWith ("Share code not loaded: The share code"))
             << plugin.observer.warnings[0];
+        EXPECT_EQ (plugin.observer.messages, juce::StringArray (plugin.observer.warnings[0])) << "the user sees why";
     }
 
     EXPECT_GT (plugin.play (10, 0.3f), 1.0e-3f) << "the rack still plays";
@@ -456,6 +460,7 @@ TEST_F (PatchShareCodecTest, TheQueueHoldsOneTextAndTheUpdateTakesIt)
 
     controller.update();
     EXPECT_EQ (plugin.observer.changes, 1) << "a text is loaded once";
+    EXPECT_EQ (plugin.observer.messages, juce::StringArray ("First")) << "the user sees what loaded, once";
 }
 
 TEST_F (PatchShareCodecTest, TextsFromAnotherThreadLoadInOrderAndTheLastOneStays)

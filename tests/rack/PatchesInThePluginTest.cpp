@@ -416,3 +416,47 @@ TEST_F (PatchesInThePlugin, ThePatchThatCannotBeReadLeavesTheRackAsItWas)
     EXPECT_EQ (nameIn ("amp"), "Tube Amp");
     EXPECT_EQ (controller().getCurrentPatchName(), "3 _amp");
 }
+
+// A program change loads a patch the user did not choose on screen: the observers get a message
+// naming it once it has loaded, and none for a patch that could not be read.
+TEST_F (PatchesInThePlugin, AProgramChangeThatLoadsAPatchTellsTheUser)
+{
+    struct Messages : public CorvellaInterfaceObserver
+    {
+        void showMessage (const juce::String& text) override { shown.add (text); }
+        juce::StringArray shown;
+    } messages;
+
+    const auto& names = controller().getPatchFiles (true);
+    const int rhodes = names.indexOf ("Rhodes");
+    ASSERT_GE (rhodes, 0) << names.joinIntoString (", ");
+    int program = -1;
+
+    for (int candidate = 0; candidate < 128 && program < 0; ++candidate)
+        if (controller().findPatchForProgram (candidate) == "Rhodes"
+            || (controller().findPatchForProgram (candidate).isEmpty() && candidate % names.size() == rhodes))
+            program = candidate;
+
+    ASSERT_GE (program, 0);
+    controller().addObserver (&messages);
+    plugin->block ({ juce::MidiMessage::programChange (1, program) });
+
+    for (int update = 0; update < CorvellaInterface::programChangeUpdates - 1; ++update)
+        controller().update();
+
+    EXPECT_TRUE (messages.shown.isEmpty()) << "nothing before the patch loads";
+    controller().update();
+    EXPECT_EQ (controller().getCurrentPatchName(), "Rhodes");
+    EXPECT_EQ (messages.shown, juce::StringArray ("Patch: Rhodes"));
+
+    const auto folder = controller().getPatchFile ("x").getParentDirectory();
+    folder.getChildFile ("5 _broken.opatch").replaceWithText ("<patch><amp-64 value=\"Direct\"/>");
+    controller().getPatchFiles (true);
+    plugin->block ({ juce::MidiMessage::programChange (1, 5) });
+
+    for (int update = 0; update < CorvellaInterface::programChangeUpdates + 2; ++update)
+        controller().update();
+
+    EXPECT_EQ (messages.shown.size(), 1) << messages.shown.joinIntoString (", ");
+    controller().removeObserver (&messages);
+}

@@ -230,6 +230,30 @@ private:
     UiContext::Session& session;
 };
 
+/** A host whose figures and names the test sets; unprepared, release build until then. */
+class FakeHost : public UiContext::Host
+{
+public:
+    Audio getAudio() override { return audio; }
+    float getCpuLoad (bool peak) override { return peak ? peakLoad : averageLoad; }
+    juce::String getHostName() override { return hostName; }
+    juce::String getProductName() override { return productName; }
+    juce::String getInstanceName() override { return productName + " #1"; }
+    bool isReleaseBuild() override { return releaseBuild; }
+    juce::String makeVersionText (const juce::String& version) override
+    {
+        return version.isNotEmpty() ? version
+                                    : RecordingSession::runningVersion + juce::String (releaseBuild ? "" : "  BETA");
+    }
+
+    Audio audio;
+    float averageLoad = 0.0f;
+    float peakLoad = 0.0f;
+    juce::String hostName { "Test Host" };
+    juce::String productName { "Dunmerro" };
+    bool releaseBuild = true;
+};
+
 /** The collaborators of a context of fakes; they outlive the contexts made from them. */
 class FakeUiCollaborators
 {
@@ -250,6 +274,7 @@ public:
         context.setRack (rack);
         context.setPlugins (&plugins);
         context.setPlayer (player);
+        context.setHost (host);
         return context;
     }
 
@@ -275,6 +300,7 @@ public:
     FakeRack rack;
     RecordingPlugins plugins { session };
     FakeUiPlayer player;
+    FakeHost host;
 
     FakeUiCollaborators (const FakeUiCollaborators&) = delete;
     FakeUiCollaborators& operator= (const FakeUiCollaborators&) = delete;

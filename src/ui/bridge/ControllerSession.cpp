@@ -92,3 +92,8 @@ void ControllerSession::sendMidiMessage (const juce::MidiMessage& message)
 {
     controller.sendMidiMessage (message);
 }
+
+void ControllerSession::showMessage (const juce::String& text)
+{
+    patchListeners.call ([&text] (PatchListener& listener) { listener.showMessage (text); });
+}

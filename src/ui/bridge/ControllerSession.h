@@ -3,7 +3,7 @@
 // The main window's session (UiContext::Session) over the controller of one plug-in instance: the
 // controller's tick, log and version, its terms-of-use setting with an immediate save, the engine's
 // sustain pedal and note queue, the first-run content written again on request, and the
-// controller's patch changes passed on to the session's patch listeners (the session is one of the
+// controller's patch changes and short messages passed on to the session's patch listeners (the session is one of the
 // controller's observers while it lives). Made by UiContext::fromController(); the controller must
 // outlive it.
 //
@@ -37,6 +37,7 @@ public:
 
 private:
     void patchChanged() override;
+    void showMessage (const juce::String& text) override;
 
     CorvellaInterface& controller;
     juce::ListenerList<PatchListener> patchListeners;

@@ -3,6 +3,7 @@
 #include "engine/CorvellaInterface.h"
 #include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerHost.h"
 #include "ui/bridge/ControllerPlayer.h"
 #include "ui/bridge/ControllerPlugins.h"
 #include "ui/bridge/ControllerRack.h"
@@ -60,6 +61,25 @@ UiContext::Player& silentPlayer()
     static SilentPlayer player;
     return player;
 }
+
+/** A host that has not prepared the plug-in and has no names. */
+class UnpreparedHost : public UiContext::Host
+{
+public:
+    Audio getAudio() override { return {}; }
+    float getCpuLoad (bool) override { return 0.0f; }
+    juce::String getHostName() override { return {}; }
+    juce::String getProductName() override { return {}; }
+    juce::String getInstanceName() override { return {}; }
+    bool isReleaseBuild() override { return true; }
+    juce::String makeVersionText (const juce::String& version) override { return version; }
+};
+
+UiContext::Host& unpreparedHost()
+{
+    static UnpreparedHost host;
+    return host;
+}
 } // namespace
 
 UiContext::Launcher& UiContext::desktopLauncher()
@@ -81,7 +101,8 @@ UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, Use
       launcher (launcherToUse),
       session (&sessionToUse),
       rack (&emptyRack()),
-      player (&silentPlayer())
+      player (&silentPlayer()),
+      host (&unpreparedHost())
 {
 }
 
@@ -106,6 +127,10 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     auto player = std::make_shared<ControllerPlayer> (controller);
     context.setPlayer (*player);
     context.ownedPlayer = std::move (player);
+
+    auto host = std::make_shared<ControllerHost> (controller);
+    context.setHost (*host);
+    context.ownedHost = std::move (host);
     context.setDisplayFrameSource (controller.getEngine());
     context.ownedPlugins = std::make_shared<ControllerPlugins> (controller);
     context.plugins = context.ownedPlugins.get();

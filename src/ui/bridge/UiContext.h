@@ -110,6 +110,10 @@ public:
         public:
             virtual ~PatchListener() = default;
             virtual void patchChanged() = 0;
+
+            /** A short message for the user about a change they did not make on screen (a patch
+                a MIDI program change loaded, a received share text loaded or refused). */
+            virtual void showMessage (const juce::String& text) { juce::ignoreUnused (text); }
         };
 
         /** Once removePatchListener() has returned, the listener is not called any more. */
@@ -174,6 +178,41 @@ public:
         /** The velocity stage's velocity for a note of this pitch and level, and its tone factor. */
         virtual float computeVelocity (int pitch, float level) = 0;
         virtual float getVelocityToneFactor (int pitch) = 0;
+    };
+
+    /** How the host runs this instance: its names, the audio system's figures (each read on its
+        own, without a lock, so one reading may mix two blocks) and the processing load. */
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+
+        /** The host's figures; all 0 before the host prepared the plug-in. */
+        struct Audio
+        {
+            int sampleRate = 0;
+            int blockSize = 0;
+            int numInputChannels = 0;
+            int numOutputChannels = 0;
+        };
+
+        virtual Audio getAudio() = 0;
+
+        /** The mean (or the maximum, with peak) load of about the last second, 0 to 1. */
+        virtual float getCpuLoad (bool peak) = 0;
+
+        virtual juce::String getHostName() = 0;
+        virtual juce::String getProductName() = 0;
+
+        /** This instance's name ("Dunmerro #1"). */
+        virtual juce::String getInstanceName() = 0;
+
+        /** False in a beta build. */
+        virtual bool isReleaseBuild() = 0;
+
+        /** The display form of a version ("2.0beta" gives "2  BETA 0"); for the empty text, of the
+            running version, marked beta in a beta build. */
+        virtual juce::String makeVersionText (const juce::String& version) = 0;
     };
 
     /** The rack slots 0 to 13 hold modules; slot descriptionSlot holds the patch's description. */
@@ -291,6 +330,11 @@ public:
     Player& getPlayer() const noexcept { return *player; }
     void setPlayer (Player& playerToUse) noexcept { player = &playerToUse; }
 
+    /** The host: the controller's for a context made from it; else, until setHost(), an
+        unprepared host without names. */
+    Host& getHost() const noexcept { return *host; }
+    void setHost (Host& hostToUse) noexcept { host = &hostToUse; }
+
     //==============================================================================
     /** PLACEHOLDER for the display-snapshot readers (one render-to-UI hand-off, DisplaySnapshot in
         model/, being built for issue 47): until they land, a display registers with this engine
@@ -319,6 +363,8 @@ private:
     Rack* rack;
     std::shared_ptr<Player> ownedPlayer; // fromController()'s
     Player* player;
+    std::shared_ptr<Host> ownedHost; // fromController()'s
+    Host* host;
     TarvexEngine* displayFrameSource = nullptr;
     std::shared_ptr<Plugins> ownedPlugins; // fromController()'s
     Plugins* plugins = nullptr;

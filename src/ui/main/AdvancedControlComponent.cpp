@@ -75,6 +75,9 @@ AdvancedControlComponent::AdvancedControlComponent (MainComponent& mainToUse, co
             sections[(size_t) line.section]->layoutContent();
     }
 
+    messageOverlay = std::make_unique<MessageOverlay> (context.getStyle());
+    addChildComponent (*messageOverlay);
+
     context.getSession().addPatchListener (this);
     refresh (true);
 }
@@ -244,6 +247,11 @@ void AdvancedControlComponent::refresh (bool rebuildModules)
 void AdvancedControlComponent::patchChanged()
 {
     refresh (true);
+}
+
+void AdvancedControlComponent::showMessage (const juce::String& text)
+{
+    messageOverlay->showMessage (text);
 }
 
 //==============================================================================

@@ -26,6 +26,7 @@
 #include "ui/bridge/UiContext.h"
 #include "ui/main/ControlPanelPage.h"
 #include "ui/main/ControlPanelSections.h"
+#include "ui/main/MessageOverlay.h"
 
 #include <array>
 #include <memory>
@@ -69,12 +70,16 @@ public:
 
     int getUpdateCount() const noexcept { return updateCount; }
 
+    /** The layer that shows the controller's short messages over the whole panel; hidden between them. */
+    MessageOverlay& getMessageOverlay() const noexcept { return *messageOverlay; }
+
     /** The help page ids of the tour's first and last pages in each edition. */
     static int getIntroductionPage (Edition edition);
     static int getChecklistPage (Edition edition);
 
 private:
     void patchChanged() override;
+    void showMessage (const juce::String& text) override;
     void refreshSection (PanelSection section, bool rebuildModules);
     void updateSection (PanelSection section);
     int getSectionRows (PanelSection section) const;
@@ -84,6 +89,7 @@ private:
     const Edition edition;
     std::array<std::unique_ptr<CorvComponent>, (size_t) numPanelSections> sections;
     int updateCount = 0;
+    std::unique_ptr<MessageOverlay> messageOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedControlComponent)
 };

@@ -1,17 +1,19 @@
 #include "ui/main/ControlPanelSections.h"
 
 #include "ui/main/FooterComponent.h"
+#include "ui/main/HelpRackComponent.h"
 #include "ui/main/MIDIMachineComponent.h"
 #include "ui/main/MIDIPitchComponent.h"
 #include "ui/main/MIDIVelocityComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PlaceholderSection.h"
 #include "ui/main/PluginDetailsComponent.h"
+#include "ui/main/PluginStatusComponent.h"
 #include "ui/main/RecognitionComponent2.h"
+#include "ui/main/TopRightComponent.h"
 
 namespace
 {
-const juce::Colour sideAreaGround { 0xff303030 };
 const juce::Colour blackGround { juce::Colours::black };
 constexpr int patchPalette = UiStyle::markColourIndex;
 constexpr int plainPalette = UiStyle::baseColourIndex;
@@ -76,8 +78,12 @@ std::vector<PanelSectionLine> makePanelSectionTable()
 {
     // clang-format off
     return {
-        { PanelSection::helpRack,         placeholder ({ {}, plainPalette, sideAreaGround, 2, {} }) },
-        { PanelSection::topRight,         placeholder ({ {}, plainPalette, sideAreaGround, 2, {} }) },
+        { PanelSection::helpRack,         [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<HelpRackComponent> (source.context);
+                                          } },
+        { PanelSection::topRight,         [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<TopRightComponent> (source.context);
+                                          } },
         { PanelSection::footer,           [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
                                               return std::make_unique<FooterComponent> (source.main, source.context);
                                           } },
@@ -85,7 +91,9 @@ std::vector<PanelSectionLine> makePanelSectionTable()
                                               return std::make_unique<PluginDetailsComponent> (source.main, source.context);
                                           } },
         { PanelSection::patchManager,     placeholder ({ "Patch", patchPalette, blackGround, 2, { 37 } }) },
-        { PanelSection::pluginStatus,     placeholder ({ "Host Information", plainPalette, blackGround, 4, { 13 } }) },
+        { PanelSection::pluginStatus,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<PluginStatusComponent> (source.main, source.context);
+                                          } },
         { PanelSection::midiRouting,      placeholder ({ "MIDI Interface", plainPalette, blackGround, 5, { 53 } }) },
         { PanelSection::ampOutput,        placeholder ([] (Edition edition) {
                                               return PlaceholderSection::Look {

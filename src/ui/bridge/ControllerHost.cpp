@@ -1,0 +1,58 @@
+#include "ui/bridge/ControllerHost.h"
+
+#include "engine/CorvellaInterface.h"
+#include "engine/ProcessValues.h"
+
+ControllerHost::ControllerHost (CorvellaInterface& controllerToUse)
+    : controller (controllerToUse)
+{
+}
+
+UiContext::Host::Audio ControllerHost::getAudio()
+{
+    Audio audio;
+
+    if (const auto* system = controller.getAudioSystem())
+    {
+        audio.sampleRate = system->sampleRate.load (std::memory_order_relaxed);
+        audio.blockSize = system->blockSize.load (std::memory_order_relaxed);
+        audio.numInputChannels = system->numInputChannels.load (std::memory_order_relaxed);
+        audio.numOutputChannels = system->numOutputChannels.load (std::memory_order_relaxed);
+    }
+
+    return audio;
+}
+
+float ControllerHost::getCpuLoad (bool peak)
+{
+    const auto* system = controller.getAudioSystem();
+    return system != nullptr ? system->getCpuLoad (peak) : 0.0f;
+}
+
+juce::String ControllerHost::getHostName()
+{
+    return ProcessValues::hostName;
+}
+
+juce::String ControllerHost::getProductName()
+{
+    return ProcessValues::productName;
+}
+
+juce::String ControllerHost::getInstanceName()
+{
+    return controller.makeInstanceName();
+}
+
+bool ControllerHost::isReleaseBuild()
+{
+    return ProcessValues::releaseBuild;
+}
+
+juce::String ControllerHost::makeVersionText (const juce::String& version)
+{
+    if (version.isNotEmpty())
+        return ::makeVersionText (version, false);
+
+    return ::makeVersionText (controller.getVersion(), ! ProcessValues::releaseBuild);
+}
