@@ -16,9 +16,6 @@ version="$5"
 editorWidth=1000
 editorHeight=667
 
-[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
-[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
-command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"

@@ -29,9 +29,7 @@ editorHeight=667
 notificationHeight=30        # the wrapper's muted-input bar above the editor, while the input is muted
 standardDialogGround=323e44  # JUCE's standard (dark) look: window ground
 
-[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 [ -x "$screenshotTool" ] || { echo "no screenshot tool at $screenshotTool"; exit 1; }
-[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
 
 # A home and display of its own, the Standalone started and stopped in them, its window found.
 # shellcheck source=standalone_session.sh

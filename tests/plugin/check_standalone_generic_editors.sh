@@ -35,11 +35,8 @@ sectionSample=$((gridTop + 45))
 showX=$((1 + unit / 6 + 20))
 showY=$((panelTop + 1 + 3 * unit + unit / 2))
 
-[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
-[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
 [ -x "$renderer" ] || { echo "no renderer at $renderer"; exit 1; }
 [ -d "$testPlugins/editor/VST3" ] || { echo "no test plug-in with an editor in $testPlugins/editor"; exit 1; }
-command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
 
 source "$(dirname "$0")/standalone_session.sh"
 

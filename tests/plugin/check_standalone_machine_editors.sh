@@ -65,8 +65,6 @@ knobSize=39
 modeListX=$((transposeX + 60))
 modeListY=$((editorTop + 145 + 13))
 
-[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
-[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
 command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; }
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"

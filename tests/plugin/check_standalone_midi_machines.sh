@@ -23,10 +23,7 @@ listX=416
 listY=230
 faceSampleX=350 # left of the face's centred text: its radial shading is some 8 % darker there
 
-[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
-[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
 [ -x "$render" ] || { echo "no render tool at $render"; exit 1; }
-command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"

@@ -34,9 +34,6 @@ descriptionWidth=234
 headerSample=$((panelTop + panelHeight / 8 - 1)) # a closed header's top eighth, where its shading starts
 openHeaderSample=$((panelTop + 17))               # the middle of an open panel's 36-high header band
 
-[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
-[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
-command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"

@@ -8,6 +8,12 @@
 # editor, for scripts that keep the editor's place in editorLeft and editorTop), and a trap that
 # stops the Standalone and the display and removes the home on exit.
 
+# What every check needs: the Standalone, the window check and xdotool (without xdotool the check
+# is skipped).
+[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
+command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
+
 # The Standalone keeps its settings in a home of its own.
 home="$(mktemp -d)"
 
