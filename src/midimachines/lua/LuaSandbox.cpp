@@ -5,6 +5,7 @@
 #include "model/UserFile.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -75,6 +76,17 @@ int loadText (lua_State* L)
     return finishLoad (L, status, environmentIndex);
 }
 
+/** The file a script names, relative to the working folder; false (nothing made) when the bytes
+    are not UTF-8 text: such a name reaches no file, and JUCE's strings must not be made from it. */
+bool findScriptNamedFile (const char* bytes, juce::File& file)
+{
+    if (! juce::CharPointer_UTF8::isValidString (bytes, std::numeric_limits<int>::max()))
+        return false;
+
+    file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (bytes));
+    return true;
+}
+
 /** luaL_loadfilex for the sandbox: a regular file of at most ScriptText::maxFileBytes only (never
     standard input, a pipe or a device), loaded as text with the file's name as chunk name. */
 int loadScriptFile (lua_State* L, const char* fileName, const char* mode)
@@ -87,8 +99,15 @@ int loadScriptFile (lua_State* L, const char* fileName, const char* mode)
 
     std::string text;
     juce::String problem;
+    juce::File file;
 
-    if (! ScriptText::readFile (juce::File::getCurrentWorkingDirectory().getChildFile (fileName), text, &problem))
+    if (! findScriptNamedFile (fileName, file))
+    {
+        lua_pushstring (L, "cannot read a file whose name is not UTF-8 text");
+        return LUA_ERRFILE;
+    }
+
+    if (! ScriptText::readFile (file, text, &problem))
     {
         lua_pushfstring (L, "cannot read %s: %s", fileName, problem.toRawUTF8());
         return LUA_ERRFILE;
@@ -248,7 +267,10 @@ int refuseFunction (lua_State* L)
     regular file and for a name nothing holds yet (which writing makes a regular file). */
 juce::String problemOfPath (const char* path)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
+    juce::File file;
+
+    if (! findScriptNamedFile (path, file))
+        return "the name is not UTF-8 text";
 
     if (! file.exists() && ! file.isSymbolicLink())
         return {};
