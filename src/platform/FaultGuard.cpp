@@ -150,6 +150,10 @@ void handleFault (int signal, siginfo_t* info, void* context)
 }
 
 /** A thread that ends gives its signal stack back. */
+/** The thread-specific value of a thread that has a signal stack of its own (none of ours): outside
+    the numbers of ours, so that returnSignalStack() leaves it alone. */
+void* const ownSignalStackMark = reinterpret_cast<void*> ((std::intptr_t) numSignalStacks + 1);
+
 void returnSignalStack (void* value)
 {
     const auto index = (int) reinterpret_cast<std::intptr_t> (value) - 1;
@@ -248,11 +252,23 @@ bool FaultGuard::isInstalled()
 
 bool FaultGuard::giveSignalStack() noexcept
 {
+    // A thread seen before carries a thread-specific value (its stack, or the mark of a stack of its
+    // own), so that every later block asks nothing of the kernel.
+    const bool keyMade = signalStackKeyMade.load (std::memory_order_acquire);
+
+    if (keyMade && pthread_getspecific (signalStackKey) != nullptr)
+        return true;
+
     stack_t current;
     std::memset (&current, 0, sizeof (current));
 
     if (sigaltstack (nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0)
+    {
+        if (keyMade)
+            pthread_setspecific (signalStackKey, ownSignalStackMark);
+
         return true;
+    }
 
     auto* stacks = signalStacks.load (std::memory_order_acquire);
 

@@ -24,7 +24,7 @@
 //
 // Threads: install() on the message thread; call() from any thread, without allocating, locking
 // or making a system call (at most 32 threads guarded at the same time; beyond that a call runs
-// unguarded); giveSignalStack() from any thread, with one system call and no allocation.
+// unguarded); giveSignalStack() from any thread, without allocating (system calls on its first call only).
 
 #include <cstddef>
 
@@ -42,8 +42,9 @@ bool isInstalled();
 /** Gives the calling thread one of the signal stacks install() set aside (16), unless it has a
     signal stack already: a stack overflow inside a guarded call on that thread is then a
     contained fault. The stack goes back to the others when the thread ends. True when the thread
-    has a signal stack. Any thread (the render thread too: one sigaltstack call when it has one,
-    two calls and a thread-specific value, nothing allocated, when it gets one). */
+    has a signal stack. Any thread (the render thread too: the first call on a thread makes one or
+    two system calls and sets a thread-specific value, nothing allocated; later calls only read that
+    value). */
 bool giveSignalStack() noexcept;
 
 /** What a guarded call leaves behind when its code faults or aborts: `length` bytes at `text`,
