@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr const char* folderSeparator = ";";
-constexpr const char* folderQuote = "\"";
 constexpr int managerGapsPerRow = 6;
 constexpr float folderRowUnits = 1.5f;
 } // namespace
@@ -30,12 +28,14 @@ void PluginFolderListModel::paintListBoxItem (int row, juce::Graphics& g, int wi
     g.setColour (selected ? juce::Colour (selectedRowColour) : juce::Colours::transparentWhite);
     g.fillRect (0, 0, width, height);
 
-    if (! juce::isPositiveAndBelow (row, folders.size()) || folders[row].isEmpty())
+    const auto& rows = folders.getFolders();
+
+    if (! juce::isPositiveAndBelow (row, rows.size()) || rows[row].isEmpty())
         return;
 
     g.setColour (selected ? juce::Colours::white : juce::Colour (textColour));
     g.setFont (style.optima);
-    g.drawSingleLineText (folders[row], 0, style.unitSize);
+    g.drawSingleLineText (rows[row], 0, style.unitSize);
 }
 
 //==============================================================================
@@ -47,9 +47,7 @@ PluginFolderManager::PluginFolderManager (MainComponent& mainToUse, const UiCont
 {
     setComponentID (title);
 
-    auto& folders = model.getFolders();
-    folders.addTokens (context.getSettings().getValue (SettingsKeys::pluginFolders), folderSeparator, folderQuote);
-    folders.removeEmptyStrings();
+    model.getFolders() = PluginFolderList (context.getSettings().getValue (SettingsKeys::pluginFolders));
 
     list.setModel (&model);
     list.setRowHeight (juce::jmax (1, (int) ((float) getStyle().unitSize * folderRowUnits)));
@@ -62,7 +60,7 @@ PluginFolderManager::PluginFolderManager (MainComponent& mainToUse, const UiCont
 
 PluginFolderManager::~PluginFolderManager()
 {
-    context.getSettings().setValue (SettingsKeys::pluginFolders, model.getFolders().joinIntoString (folderSeparator));
+    context.getSettings().setValue (SettingsKeys::pluginFolders, model.getFolders().toSettingText());
     context.getSession().saveSettings();
     list.setModel (nullptr);
 }
@@ -82,12 +80,9 @@ void PluginFolderManager::resized()
 
 bool PluginFolderManager::addFolder (const juce::String& folder)
 {
-    auto& folders = model.getFolders();
-
-    if (folder.isEmpty() || folders.contains (folder))
+    if (! model.getFolders().add (folder))
         return false;
 
-    folders.add (folder);
     list.updateContent();
     list.repaint();
     return true;
@@ -109,9 +104,8 @@ void PluginFolderManager::buttonClicked (juce::Button* button)
     {
         const int row = list.getSelectedRow();
 
-        if (juce::isPositiveAndBelow (row, model.getFolders().size()))
+        if (model.getFolders().remove (row))
         {
-            model.getFolders().remove (row);
             list.updateContent();
             list.repaint();
         }

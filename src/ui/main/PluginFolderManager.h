@@ -17,6 +17,7 @@
 //
 // Message thread only.
 
+#include "model/PluginFolderList.h"
 #include "ui/bridge/UiContext.h"
 #include "ui/toolkit/CorvComponent.h"
 
@@ -34,14 +35,14 @@ public:
     /** The style must outlive the model. */
     explicit PluginFolderListModel (UiStyle& style);
 
-    juce::StringArray& getFolders() noexcept { return folders; }
+    PluginFolderList& getFolders() noexcept { return folders; }
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
 
 private:
     UiStyle& style;
-    juce::StringArray folders;
+    PluginFolderList folders;
 };
 
 class PluginFolderManager : public CorvComponent,
@@ -65,7 +66,7 @@ public:
     /** Adds the folder unless it is listed already; true when added. */
     bool addFolder (const juce::String& folder);
 
-    const juce::StringArray& getFolders() noexcept { return model.getFolders(); }
+    const juce::StringArray& getFolders() noexcept { return model.getFolders().getFolders(); }
     juce::ListBox& getList() noexcept { return list; }
     CorvButton& getAddButton() const noexcept { return *addFolderButton; }
     CorvButton& getRemoveButton() const noexcept { return *removeFolderButton; }

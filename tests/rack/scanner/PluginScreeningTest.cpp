@@ -4,8 +4,8 @@
 // list of the plug-in folder panel.
 
 #include "rack/scanner/PluginScreening.h"
+#include "model/PluginFolderList.h"
 #include "rack/hosted/PluginCache.h"
-#include "rack/scanner/PluginFolderList.h"
 #include "support/HostileFiles.h"
 #include "support/TemporaryFolder.h"
 

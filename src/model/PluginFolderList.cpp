@@ -1,14 +1,14 @@
-#include "rack/scanner/PluginFolderList.h"
+#include "model/PluginFolderList.h"
 
 namespace
 {
-constexpr const char* separator = ";";
-constexpr const char* quote = "\"";
+constexpr const char* pluginFolderSeparator = ";";
+constexpr const char* pluginFolderQuote = "\"";
 } // namespace
 
 PluginFolderList::PluginFolderList (const juce::String& settingText)
 {
-    folders.addTokens (settingText, separator, quote);
+    folders.addTokens (settingText, pluginFolderSeparator, pluginFolderQuote);
     folders.removeEmptyStrings();
 }
 
@@ -32,5 +32,5 @@ bool PluginFolderList::remove (int row)
 
 juce::String PluginFolderList::toSettingText() const
 {
-    return folders.joinIntoString (separator);
+    return folders.joinIntoString (pluginFolderSeparator);
 }
