@@ -7,6 +7,7 @@
 //   ns_per_update       nanoseconds per update
 //   ratio_to_juce_blit  that figure divided by the baseline's (above 1: dearer)
 
+#include "WallTime.h"
 #include "support/FakeMainWindow.h"
 #include "support/UiContextFixture.h"
 #include "ui/main/VelocityGraph.h"
@@ -27,12 +28,10 @@ constexpr int firstPitch = 40, numNotes = 6;
 double blitNanoseconds (const juce::Image& finished, juce::Graphics& g)
 {
     const auto start = std::chrono::steady_clock::now();
-
     for (int i = 0; i < updatesPerRun; ++i)
         g.drawImageAt (finished, 0, 0);
 
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / updatesPerRun;
+    return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count() / updatesPerRun;
 }
 
 void BM_VelocityGraphUpdateWithSixNotes (benchmark::State& state)
@@ -54,18 +53,14 @@ void BM_VelocityGraphUpdateWithSixNotes (benchmark::State& state)
     graph.takeFrame(); // the first update
     graph.paint (g);
 
-    double nanoseconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = bench::wallNanoseconds (state, [&graph, &g] {
         for (int i = 0; i < updatesPerRun; ++i)
         {
             benchmark::DoNotOptimize (graph.takeFrame());
             graph.paint (g);
         }
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-        nanoseconds = elapsed.count() / updatesPerRun;
-    }
+    });
+    const auto nanoseconds = elapsed / ((double) state.iterations() * updatesPerRun);
 
     const auto finished = target.createCopy();
     state.counters["ns_per_update"] = nanoseconds;

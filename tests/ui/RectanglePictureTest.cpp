@@ -93,8 +93,9 @@ TEST (RectanglePicture, DrawsTheImagesPixelsWithoutAllocating)
         EXPECT_NO_HEAP_TRAFFIC (rectangles.drawAt (g, 0, 0));
     }
 
-    fixtures::keepPicture (drawnOver (juce::Colour (0xff1e5a82), paintedWith (cases[2].painter), nullptr),
-                           "rectangle-picture-translucent-blit");
+    RectanglePicture shading;
+    shading.take (paintedWith (cases[2].painter));
+    fixtures::keepPicture (drawnOver (juce::Colour (0xff1e5a82), {}, &shading), "rectangle-picture-translucent");
 }
 
 TEST (RectanglePicture, EveryPremultipliedPixelThatAColourMakesComesBack)
