@@ -62,13 +62,16 @@ juce::Colour VelocityGraph::lightenedForNotes (juce::Colour plain)
 
 void VelocityGraph::resized()
 {
-    panel = {};
+    ground.clear();
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    panel = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-    juce::Graphics g (panel);
-    drawSunkenPanel (g, 0, 0, getWidth(), getHeight(), main.getRowHeight() / 6, false);
+    juce::Image panel (juce::Image::ARGB, getWidth(), getHeight(), true);
+    {
+        juce::Graphics g (panel);
+        drawSunkenPanel (g, 0, 0, getWidth(), getHeight(), main.getRowHeight() / 6, false);
+    }
+    ground.take (panel);
 }
 
 void VelocityGraph::paint (juce::Graphics& g)
@@ -76,8 +79,7 @@ void VelocityGraph::paint (juce::Graphics& g)
     const int width = getWidth();
     const auto height = (float) getHeight();
 
-    if (panel.isValid())
-        g.drawImageAt (panel, 0, 0);
+    ground.drawAt (g, 0, 0);
 
     const int w = width / numColumns;
     const int margin = (width - numColumns * w) / 2;

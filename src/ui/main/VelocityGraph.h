@@ -5,12 +5,14 @@
 // note sounding now. The section copies the player's recognition frame into the graph every
 // update; the graph keeps that copy and a table of velocities, so that after the first update
 // neither the copy nor the painting allocates. paint() draws what prepareResponse(),
-// takeFrame() and resized() (the sunken ground) prepared.
+// takeFrame() and resized() prepared: the sunken ground is drawn once per size and kept as
+// rectangles of one colour, which the renderer fills without allocating (an image it would not).
 //
 // Message thread only.
 
 #include "model/TarvexFrame.h"
 #include "ui/bridge/UiContext.h"
+#include "ui/toolkit/RectanglePicture.h"
 
 #include <array>
 
@@ -54,7 +56,7 @@ private:
     TarvexFrame frame;
     std::array<float, numVelocityPitches> velocities {};
     std::array<float, numPitches> response {}; // gain x tone factor of each column's pitch
-    juce::Image panel;                         // the sunken ground, drawn once per size
+    RectanglePicture ground;                   // the sunken panel, drawn once per size
     int basePitch = Tuning::guitar().pitches[0];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelocityGraph)

@@ -1,6 +1,7 @@
 // The velocity section built directly: its knobs storing gain, tone and curve, the warning of a
-// hard curve, outside changes moving the knobs only, and the graph's response and note bars,
-// taken from the player's frame without allocating once it has been taken.
+// hard curve, outside changes moving the knobs only, and the graph's response and note bars on
+// the sunken ground, taken from the player's frame and painted without allocating after the
+// first update.
 
 #include "ui/main/MIDIVelocityComponent.h"
 
@@ -8,6 +9,7 @@
 #include "engine/ControlDefinition.h"
 #include "support/AllocationGuard.h"
 #include "ui/main/VelocityGraph.h"
+#include "ui/toolkit/SunkenPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,12 @@ TEST_F (MIDIVelocityComponentTest, TheGraphDrawsResponseAndSoundingNotesFromTheL
     EXPECT_TRUE (fixtures::areaIs (picture, { 53, 20, 3, 12 }, juce::Colour (VelocityGraph::responseColour)));
     EXPECT_TRUE (fixtures::areaIs (picture, { 9, 20, 3, 12 }, juce::Colour (VelocityGraph::responseColour)));
     EXPECT_EQ (fixtures::countPixels (picture, { 53, 6, 3, 10 }, juce::Colour (VelocityGraph::responseColour)), 0);
+    // The sunken ground (corners u / 6 = 4) shows in the free columns, above the bars and at the edges.
+    EXPECT_TRUE (fixtures::areaIs (picture, { 1, 4, 7, 28 }, juce::Colour (sunkenPanelColour)));
+    EXPECT_TRUE (fixtures::areaIs (picture, { 53, 1, 3, 17 }, juce::Colour (sunkenPanelColour)));
+    EXPECT_TRUE (fixtures::areaIs (picture, { 4, 0, 53, 1 }, juce::Colour (sunkenPanelTopLineColour)));
+    EXPECT_TRUE (fixtures::areaIs (picture, { 4, 35, 5, 1 }, juce::Colour (sunkenPanelBottomLineColour)));
+    EXPECT_TRUE (fixtures::pixelIs (picture, { 0, 0 }, juce::Colours::transparentBlack, 40)) << "a rounded corner";
 
     fakes.player.busy = true;
     fakes.player.frame.notes.clear();
@@ -127,7 +135,7 @@ TEST_F (MIDIVelocityComponentTest, UpdatesAfterTheFirstAllocateNothing)
 
     s.update();
     graph.paint (g);
-    const auto groundOnly = paintAllocations(); // JUCE's renderer blitting the prepared ground
+    EXPECT_EQ (paintAllocations(), 0) << "the ground and the response";
 
     for (int pitch = 40; pitch < 46; ++pitch)
         fakes.player.addNote (pitch);
@@ -142,5 +150,5 @@ TEST_F (MIDIVelocityComponentTest, UpdatesAfterTheFirstAllocateNothing)
     }
 
     EXPECT_FLOAT_EQ (graph.getVelocityAt (45), 127.0f);
-    EXPECT_EQ (paintAllocations(), groundOnly) << "the bars of six notes and the response";
+    EXPECT_EQ (paintAllocations(), 0) << "the ground, the response and the bars of six notes";
 }
