@@ -4,8 +4,8 @@
 #  - "Interface" opens the set-up column; the input channel list's popup, Down and Return choose
 #    "Channel 1";
 #  - "MIDI Learn" opens the learn overlay (the set-up column closes); a click over the instrument
-#    gain knob arms its button ("Waiting for CC.."), BackSpace disarms it ("Assign"; the button's
-#    pixels change both times); the overlay's close button closes it;
+#    gain knob arms its button ("Waiting for CC..", its ground green), BackSpace disarms it
+#    ("Assign", its ground no longer green); the overlay's close button closes it;
 #  - a drag turns the master gain knob to its end;
 #  - the window's close button saves the Standalone's state, which then holds "master gain" 2,
 #    and the settings hold "midiinputchannel" 1.
@@ -64,13 +64,20 @@ sleep 0.5
 knobDigest standalone-midi-learn-waiting.png >"$home/waiting"
 cmp -s "$home/assign" "$home/waiting" && { echo "a click did not arm the instrument gain's learn button"; exit 1; }
 "$windowCheck" readable "$window" "$screenshots/standalone-midi-learn-waiting-text.png" \
-    "$(windowX $((instrumentGainX - 19)))" "$(windowY $((instrumentGainY - 19)))" 39 39 \
+    "$(windowX $((instrumentGainX - 19)))" "$(windowY $((instrumentGainY - 19)))" 39 39 >"$home/waiting-text" \
     || { echo "the armed learn button shows no text"; exit 1; }
+grep -q "ground 003F00" "$home/waiting-text" || { echo "the armed learn button is not green"; exit 1; }
 
+# Armed, the button's ground is green (0x7f alpha over the knob); BackSpace gives it back its plain
+# face.
 xdotool key BackSpace
 sleep 0.5
 knobDigest standalone-midi-learn-backspace.png >"$home/cleared"
-cmp -s "$home/cleared" "$home/assign" || { echo "BackSpace did not disarm the learn button"; exit 1; }
+cmp -s "$home/cleared" "$home/waiting" && { echo "BackSpace did not disarm the learn button"; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-midi-learn-backspace-text.png" \
+    "$(windowX $((instrumentGainX - 19)))" "$(windowY $((instrumentGainY - 19)))" 39 39 >"$home/cleared-text" \
+    || { echo "the disarmed learn button shows no text"; exit 1; }
+grep -q "ground 003F00" "$home/cleared-text" && { echo "the learn button is still armed after BackSpace"; exit 1; }
 
 clickAt "$closeX" "$closeY"
 xdotool mousemove "$(screenX 500)" "$(screenY 660)"

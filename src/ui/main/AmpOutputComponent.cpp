@@ -6,7 +6,6 @@
 #include "ui/main/InstrumentOutputComponent.h"
 #include "ui/main/OutputGainRow.h"
 #include "ui/toolkit/MainWindow.h"
-#include "ui/toolkit/UiStyle.h"
 
 namespace
 {
@@ -26,29 +25,21 @@ const AmpRow ampRows[AmpOutputComponent::numLists] = {
 } // namespace
 
 AmpOutputComponent::AmpOutputComponent (MainWindow& mainToUse, const UiContext& contextToUse, Edition edition)
-    : SectionComponent (contextToUse.getStyle(), contextToUse.getStyle().palette[(size_t) UiStyle::baseColourIndex],
-                        getInstrumentName (edition), juce::Colours::black, sectionHeaderFactor),
-      main (mainToUse),
-      context (contextToUse)
+    : OutputSection (contextToUse, getInstrumentName (edition), helpPage),
+      main (mainToUse)
 {
     for (int row = 0; row < numLists; ++row)
     {
         const auto& ampRow = ampRows[row];
-        labels[(size_t) row] = own (addLabel (ampRow.label, {}));
-        addAndMakeVisible (labels[(size_t) row]);
+        labels[(size_t) row] = addRowLabel (ampRow.label);
         lists[(size_t) row] = addPluginList (*this, main, context, ampRow.listName, firstSlot + row, nullptr, nullptr,
                                              true, ampRow.tooltip);
     }
 
-    labels[numLists] = own (addLabel ("Gain", {}));
-    addAndMakeVisible (labels[numLists]);
-    knob = own (addKnob (this, "Set output volume for the guitar channel."));
-    addAndMakeVisible (knob);
-    gain = std::make_unique<ControlKnob> (*knob, Controls::ampGain, InstrumentOutputComponent::gainScale);
-
-    meter = own (std::make_unique<AmpMeterComponent> (getStyle(), context.getPlayer()));
-    meter->setTooltip ("Output volume of the " + getInstrumentName (edition).toLowerCase() + ".");
-    addAndMakeVisible (meter);
+    labels[numLists] = addRowLabel ("Gain");
+    knob = addControlKnob ("Set output volume for the guitar channel.", Controls::ampGain,
+                           InstrumentOutputComponent::gainScale);
+    meter = addMeter<AmpMeterComponent> ("Output volume of the " + getInstrumentName (edition).toLowerCase() + ".");
 
     refresh();
 }
@@ -57,7 +48,7 @@ AmpOutputComponent::~AmpOutputComponent() = default;
 
 void AmpOutputComponent::refresh()
 {
-    gain->show (controls);
+    showKnobs();
     knob->setColour (juce::Slider::rotarySliderFillColourId,
                      OutputGainRow::knobColour (getStyle(), AmpMeterComponent::look.paletteIndex));
     refreshLists();
@@ -86,27 +77,4 @@ void AmpOutputComponent::resized()
     const OutputGainRow gainRow (grid, getWidth(), y);
     knob->setBounds (gainRow.knob);
     meter->setBounds (gainRow.meter);
-}
-
-void AmpOutputComponent::addHelpAreas (CorvComponent* helpOwner, juce::Array<int>& pageIds)
-{
-    if (helpOwner != nullptr)
-        helpOwner->addHelpArea (helpPage, pageIds, this);
-}
-
-void AmpOutputComponent::update()
-{
-    meter->update();
-}
-
-void AmpOutputComponent::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider == knob)
-        gain->apply (controls);
-}
-
-void AmpOutputComponent::controlApplied (int id)
-{
-    if (id == gain->getControlId())
-        gain->show (controls);
 }

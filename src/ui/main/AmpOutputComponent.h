@@ -5,16 +5,12 @@
 // 7), the amp (slot 8), the effect after it (slot 9) and the cabinet (slot 10), and set the amp
 // gain (control 10) on a knob beside the channel's meter (blue). The knob shows the control on the
 // output sections' one gain scale (position = control x 50, up to 2); values the host, MIDI learn
-// or a share code apply are followed without applying them again.
+// or a share code apply are followed without applying them again (OutputSection).
 //
 // Message thread only; the meter reads the player's display snapshot.
 
 #include "model/Edition.h"
-#include "ui/bridge/ControlBinding.h"
-#include "ui/bridge/UiContext.h"
-#include "ui/main/ControlKnob.h"
-#include "ui/main/ControlPanelSection.h"
-#include "ui/toolkit/SectionComponent.h"
+#include "ui/main/OutputSection.h"
 
 #include <array>
 
@@ -22,9 +18,7 @@ class AmpMeterComponent;
 class CorvPluginList;
 class MainWindow;
 
-class AmpOutputComponent : public SectionComponent,
-                           public ControlPanelSection,
-                           public juce::Slider::Listener
+class AmpOutputComponent : public OutputSection
 {
 public:
     static constexpr int helpPage = 58;
@@ -36,17 +30,13 @@ public:
     ~AmpOutputComponent() override;
 
     /** Shows the gain, then fills the four lists. */
-    void refresh();
+    void refresh() override;
 
     /** Fills the four lists again from their slots: what a replaced amp or cabinet asks for. */
     void refreshLists();
 
-    void refreshSection (bool) override { refresh(); }
     void resized() override;
-    void addHelpAreas (CorvComponent* helpOwner, juce::Array<int>& pageIds) override;
-    void update() override;
     int getNumRows() override { return 5; }
-    void sliderValueChanged (juce::Slider* slider) override;
 
     juce::Slider& getGainKnob() const noexcept { return *knob; }
     AmpMeterComponent& getMeter() const noexcept { return *meter; }
@@ -54,17 +44,11 @@ public:
     juce::Label& getLabel (int row) const noexcept { return *labels[(size_t) row]; }
 
 private:
-    void controlApplied (int id);
-
     MainWindow& main;
-    UiContext context;
     std::array<juce::Label*, numLists + 1> labels {};
     std::array<CorvPluginList*, numLists> lists {};
     juce::Slider* knob = nullptr;
     AmpMeterComponent* meter = nullptr;
-    std::unique_ptr<ControlKnob> gain;
-
-    ControlBinding controls { context, [this] (int id, float) { controlApplied (id); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpOutputComponent)
 };

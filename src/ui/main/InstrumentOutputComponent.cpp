@@ -4,38 +4,25 @@
 #include "ui/main/InstrumentMeterComponent.h"
 #include "ui/main/OutputGainRow.h"
 #include "ui/toolkit/MainWindow.h"
-#include "ui/toolkit/UiStyle.h"
 
 #include <cmath>
 
 InstrumentOutputComponent::InstrumentOutputComponent (MainWindow& main, const UiContext& contextToUse)
-    : SectionComponent (contextToUse.getStyle(), contextToUse.getStyle().palette[(size_t) UiStyle::baseColourIndex],
-                        "Instrument", juce::Colours::black, sectionHeaderFactor),
-      context (contextToUse)
+    : OutputSection (contextToUse, "Instrument", helpPage)
 {
-    const auto addRowLabel = [this] (int row, const juce::String& text) {
-        labels[(size_t) row] = own (addLabel (text, {}));
-        addAndMakeVisible (labels[(size_t) row]);
-    };
-
-    addRowLabel (0, "Tool");
+    labels[0] = addRowLabel ("Tool");
     lists[0] = addPluginList (*this, main, context, "Select Visualization/Tool", toolSlot, nullptr, nullptr, false,
                               "Select from various tools and visualizatios.");
-    addRowLabel (1, "Instrument");
+    labels[1] = addRowLabel ("Instrument");
     lists[1] = addPluginList (*this, main, context, "Select Instrument/Synth", instrumentSlot, nullptr, nullptr, true,
                               "Select an instrument to use. Click the Plugins button at the top to add additional "
                               "instruments.");
-    addRowLabel (2, "FX");
+    labels[2] = addRowLabel ("FX");
     lists[2] = addPluginList (*this, main, context, "Apply Effect", effectSlot, nullptr, nullptr, true,
                               "Apply an effect to the instrument's audio.");
-    addRowLabel (3, "Gain");
-    knob = own (addKnob (this, "Set output volume for the instrument mixer channel."));
-    addAndMakeVisible (knob);
-    gain = std::make_unique<ControlKnob> (*knob, Controls::instrumentGain, gainScale);
-
-    meter = own (std::make_unique<InstrumentMeterComponent> (getStyle(), context.getPlayer()));
-    meter->setTooltip ("Output volume of the virtual instrument.");
-    addAndMakeVisible (meter);
+    labels[3] = addRowLabel ("Gain");
+    knob = addControlKnob ("Set output volume for the instrument mixer channel.", Controls::instrumentGain, gainScale);
+    meter = addMeter<InstrumentMeterComponent> ("Output volume of the virtual instrument.");
 
     refresh();
 }
@@ -45,7 +32,7 @@ InstrumentOutputComponent::~InstrumentOutputComponent() = default;
 void InstrumentOutputComponent::refresh()
 {
     lists[0]->refresh();
-    gain->show (controls);
+    showKnobs();
     knob->setColour (juce::Slider::rotarySliderFillColourId,
                      OutputGainRow::knobColour (getStyle(), InstrumentMeterComponent::look.paletteIndex));
     lists[1]->refresh();
@@ -79,27 +66,4 @@ void InstrumentOutputComponent::resized()
     const OutputGainRow gainRow (grid, getWidth(), y3);
     knob->setBounds (gainRow.knob);
     meter->setBounds (gainRow.meter);
-}
-
-void InstrumentOutputComponent::addHelpAreas (CorvComponent* helpOwner, juce::Array<int>& pageIds)
-{
-    if (helpOwner != nullptr)
-        helpOwner->addHelpArea (helpPage, pageIds, this);
-}
-
-void InstrumentOutputComponent::update()
-{
-    meter->update();
-}
-
-void InstrumentOutputComponent::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider == knob)
-        gain->apply (controls);
-}
-
-void InstrumentOutputComponent::controlApplied (int id)
-{
-    if (id == gain->getControlId())
-        gain->show (controls);
 }

@@ -4,15 +4,11 @@
 // tool (rack slot 4), the instrument (slot 5) and the instrument's effect (slot 6) and set the
 // instrument gain (control 9) on a knob beside the channel's meter (red). The knob shows the control
 // on the output sections' one gain scale (position = control x 50, up to 2); values the host, MIDI
-// learn or a share code apply are followed without applying them again.
+// learn or a share code apply are followed without applying them again (OutputSection).
 //
 // Message thread only; the meter reads the player's display snapshot.
 
-#include "ui/bridge/ControlBinding.h"
-#include "ui/bridge/UiContext.h"
-#include "ui/main/ControlKnob.h"
-#include "ui/main/ControlPanelSection.h"
-#include "ui/toolkit/SectionComponent.h"
+#include "ui/main/OutputSection.h"
 
 #include <array>
 
@@ -20,9 +16,7 @@ class CorvPluginList;
 class InstrumentMeterComponent;
 class MainWindow;
 
-class InstrumentOutputComponent : public SectionComponent,
-                                  public ControlPanelSection,
-                                  public juce::Slider::Listener
+class InstrumentOutputComponent : public OutputSection
 {
 public:
     static constexpr int helpPage = 65;
@@ -38,17 +32,13 @@ public:
     ~InstrumentOutputComponent() override;
 
     /** Fills the tool list, shows the gain, then fills the instrument and effect lists. */
-    void refresh();
+    void refresh() override;
 
     /** Fills the three lists again from their slots: what a replaced module asks for. */
     void refreshLists();
 
-    void refreshSection (bool) override { refresh(); }
     void resized() override;
-    void addHelpAreas (CorvComponent* helpOwner, juce::Array<int>& pageIds) override;
-    void update() override;
     int getNumRows() override { return 4; }
-    void sliderValueChanged (juce::Slider* slider) override;
 
     juce::Slider& getGainKnob() const noexcept { return *knob; }
     InstrumentMeterComponent& getMeter() const noexcept { return *meter; }
@@ -56,16 +46,10 @@ public:
     juce::Label& getLabel (int row) const noexcept { return *labels[(size_t) row]; }
 
 private:
-    void controlApplied (int id);
-
-    UiContext context;
     std::array<juce::Label*, 4> labels {};
     std::array<CorvPluginList*, 3> lists {};
     juce::Slider* knob = nullptr;
     InstrumentMeterComponent* meter = nullptr;
-    std::unique_ptr<ControlKnob> gain;
-
-    ControlBinding controls { context, [this] (int id, float) { controlApplied (id); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentOutputComponent)
 };

@@ -7,7 +7,6 @@
 #include "ui/main/MixerMeterComponent.h"
 #include "ui/main/OutputGainRow.h"
 #include "ui/toolkit/MainWindow.h"
-#include "ui/toolkit/UiStyle.h"
 
 #include <cmath>
 
@@ -28,28 +27,16 @@ const MixerRow mixerRows[MasterOutputComponent::numLists] = {
 } // namespace
 
 MasterOutputComponent::MasterOutputComponent (MainWindow& mainToUse, const UiContext& contextToUse)
-    : SectionComponent (contextToUse.getStyle(), contextToUse.getStyle().palette[(size_t) UiStyle::baseColourIndex],
-                        "Mixer", juce::Colours::black, sectionHeaderFactor),
-      main (mainToUse),
-      context (contextToUse)
+    : OutputSection (contextToUse, "Mixer", helpPage),
+      main (mainToUse)
 {
-    knobs.reserve (3);
-
-    const auto addSectionLabel = [this] (const juce::String& text, bool centred) {
-        auto* label = own (addLabel (text, {}));
-        if (centred)
-            label->setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (label);
-        return label;
-    };
-
-    mixLabel = addSectionLabel ("Mix", true);
-    mixKnob = addSectionKnob ("The mix of instrument and guitar. Hard right for instrument, hard left for guitar."
+    mixLabel = addRowLabel ("Mix", true);
+    mixKnob = addControlKnob ("The mix of instrument and guitar. Hard right for instrument, hard left for guitar."
                               " Assign a MIDI control if you have a floorboard.",
                               Controls::masterMix, mixScale);
 
-    syncLabel = addSectionLabel ("Sync", false);
-    syncKnob = addSectionKnob ("Add a bit of latency to the guitar channel to sync it with the instrument (default "
+    syncLabel = addRowLabel ("Sync");
+    syncKnob = addControlKnob ("Add a bit of latency to the guitar channel to sync it with the instrument (default "
                                "no latency, hard left).",
                                Controls::masterSync, syncScale);
     syncKnob->setRange (0.0, Controls::maxSyncMs, 1.0);
@@ -59,36 +46,24 @@ MasterOutputComponent::MasterOutputComponent (MainWindow& mainToUse, const UiCon
     for (int row = 0; row < numLists; ++row)
     {
         const auto& mixerRow = mixerRows[row];
-        listLabels[(size_t) row] = addSectionLabel (mixerRow.label, false);
+        listLabels[(size_t) row] = addRowLabel (mixerRow.label);
         lists[(size_t) row] = addPluginList (*this, main, context, mixerRow.listName, firstSlot + row, nullptr, nullptr,
                                              true, mixerRow.tooltip);
     }
 
-    gainLabel = addSectionLabel ("Master gain", true);
+    gainLabel = addRowLabel ("Master gain", true);
     gainKnob =
-        addSectionKnob ("Set output volume for the mix.", Controls::masterGain, InstrumentOutputComponent::gainScale);
-
-    meter = own (std::make_unique<MixerMeterComponent> (getStyle(), context.getPlayer()));
-    meter->setTooltip ("Output volume of the mixer.");
-    addAndMakeVisible (meter);
+        addControlKnob ("Set output volume for the mix.", Controls::masterGain, InstrumentOutputComponent::gainScale);
+    meter = addMeter<MixerMeterComponent> ("Output volume of the mixer.");
 
     refresh();
 }
 
 MasterOutputComponent::~MasterOutputComponent() = default;
 
-juce::Slider* MasterOutputComponent::addSectionKnob (const juce::String& tooltip, int id, double scale)
-{
-    auto* knob = own (addKnob (this, tooltip));
-    addAndMakeVisible (knob);
-    knobs.emplace_back (*knob, id, scale);
-    return knob;
-}
-
 void MasterOutputComponent::refresh()
 {
-    for (auto& knob : knobs)
-        knob.show (controls);
+    showKnobs();
 
     const auto& style = getStyle();
     mixKnob->setColour (juce::Slider::rotarySliderOutlineColourId,
@@ -141,29 +116,4 @@ void MasterOutputComponent::resized()
     }
 
     meter->setBounds (width - u, s + mixLabel->getY(), u / 2, 3 * u);
-}
-
-void MasterOutputComponent::addHelpAreas (CorvComponent* helpOwner, juce::Array<int>& pageIds)
-{
-    if (helpOwner != nullptr)
-        helpOwner->addHelpArea (helpPage, pageIds, this);
-}
-
-void MasterOutputComponent::update()
-{
-    meter->update();
-}
-
-void MasterOutputComponent::sliderValueChanged (juce::Slider* slider)
-{
-    for (const auto& knob : knobs)
-        if (&knob.getKnob() == slider)
-            knob.apply (controls);
-}
-
-void MasterOutputComponent::controlApplied (int id)
-{
-    for (auto& knob : knobs)
-        if (knob.getControlId() == id)
-            knob.show (controls);
 }

@@ -7,26 +7,19 @@
 // effect (rack slot 11), the cabinet (slot 12) and the reverb (slot 13); its meter (purple) shows
 // the output mix. The mix label and knob move one unit right while the panel's set-up column is
 // hidden. Values the host, MIDI learn or a share code apply are followed without applying them
-// again.
+// again (OutputSection).
 //
 // Message thread only; the meter reads the player's display snapshot.
 
-#include "ui/bridge/ControlBinding.h"
-#include "ui/bridge/UiContext.h"
-#include "ui/main/ControlKnob.h"
-#include "ui/main/ControlPanelSection.h"
-#include "ui/toolkit/SectionComponent.h"
+#include "ui/main/OutputSection.h"
 
 #include <array>
-#include <vector>
 
 class CorvPluginList;
 class MainWindow;
 class MixerMeterComponent;
 
-class MasterOutputComponent : public SectionComponent,
-                              public ControlPanelSection,
-                              public juce::Slider::Listener
+class MasterOutputComponent : public OutputSection
 {
 public:
     static constexpr int helpPage = 70;
@@ -40,17 +33,13 @@ public:
     ~MasterOutputComponent() override;
 
     /** Shows the three knobs and their colours, then fills the three lists. */
-    void refresh();
+    void refresh() override;
 
     /** Fills the three lists again from their slots: what a replaced cabinet or reverb asks for. */
     void refreshLists();
 
-    void refreshSection (bool) override { refresh(); }
     void resized() override;
-    void addHelpAreas (CorvComponent* helpOwner, juce::Array<int>& pageIds) override;
-    void update() override;
     int getNumRows() override { return 3; }
-    void sliderValueChanged (juce::Slider* slider) override;
 
     juce::Slider& getMixKnob() const noexcept { return *mixKnob; }
     juce::Slider& getSyncKnob() const noexcept { return *syncKnob; }
@@ -63,11 +52,7 @@ public:
     juce::Label& getListLabel (int row) const noexcept { return *listLabels[(size_t) row]; }
 
 private:
-    void controlApplied (int id);
-    juce::Slider* addSectionKnob (const juce::String& tooltip, int id, double scale);
-
     MainWindow& main;
-    UiContext context;
     juce::Label* mixLabel = nullptr;
     juce::Slider* mixKnob = nullptr;
     juce::Label* syncLabel = nullptr;
@@ -77,9 +62,6 @@ private:
     juce::Label* gainLabel = nullptr;
     juce::Slider* gainKnob = nullptr;
     MixerMeterComponent* meter = nullptr;
-    std::vector<ControlKnob> knobs;
-
-    ControlBinding controls { context, [this] (int id, float) { controlApplied (id); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterOutputComponent)
 };
