@@ -108,7 +108,7 @@ pid=""
 
 read -r _ masterGain < <(python3 "$(dirname "$0")/read_saved_state.py" "$standaloneSettings" master-gain)
 echo "saved master gain $masterGain"
-[ "$masterGain" = "2.0" ] || { echo "the saved master gain is not 2"; exit 1; }
+awk -v gain="$masterGain" 'BEGIN { exit !(gain == 2) }' || { echo "the saved master gain is not 2"; exit 1; }
 grep -q 'name="midiinputchannel" val="1"' "$pluginSettings" \
     || { echo "the settings do not hold the input channel 1:"; cat "$pluginSettings"; exit 1; }
 

@@ -87,6 +87,12 @@ TEST_F (MIDIRoutingComponentTest, TheChannelListStoresTheChannelAndShowsTheStore
         EXPECT_EQ (fakes.host.midiInputChannels.back(), c.stored) << c.index;
     }
 
+    // A list without a valid selection stores nothing: a channel of -1 would drop all incoming MIDI.
+    fakes.host.midiInputChannels.clear();
+    list.setSelectedIndex (-1, true);
+    EXPECT_TRUE (fakes.host.midiInputChannels.empty());
+    EXPECT_EQ (fakes.host.midiInputChannel, 3);
+
     const struct
     {
         int setting;
