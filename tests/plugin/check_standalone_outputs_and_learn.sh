@@ -37,8 +37,15 @@ instrumentGainX=$((502 + 143 + 19)) instrumentGainY=$((4 + 92 + 100 + 19))
 masterGainX=$((502 + 400 + 26)) masterGainY=$((4 + 237 + 39 + 26))
 closeX=$((935 + 26)) closeY=$((4 + 13 + 26))
 
+armedGround=003F00 # green at alpha 0x7f over the black around the knob
+
+# The digest of the instrument gain knob's area, and whether it holds text (printing its ground).
 knobDigest() {
     "$windowCheck" digest "$window" "$screenshots/$1" "$(windowX $((instrumentGainX - 19)))" \
+        "$(windowY $((instrumentGainY - 19)))" 39 39
+}
+buttonText() {
+    "$windowCheck" readable "$window" "$screenshots/$1" "$(windowX $((instrumentGainX - 19)))" \
         "$(windowY $((instrumentGainY - 19)))" 39 39
 }
 
@@ -63,10 +70,8 @@ xdotool mousemove "$(screenX 500)" "$(screenY 660)"
 sleep 0.5
 knobDigest standalone-midi-learn-waiting.png >"$home/waiting"
 cmp -s "$home/assign" "$home/waiting" && { echo "a click did not arm the instrument gain's learn button"; exit 1; }
-"$windowCheck" readable "$window" "$screenshots/standalone-midi-learn-waiting-text.png" \
-    "$(windowX $((instrumentGainX - 19)))" "$(windowY $((instrumentGainY - 19)))" 39 39 >"$home/waiting-text" \
-    || { echo "the armed learn button shows no text"; exit 1; }
-grep -q "ground 003F00" "$home/waiting-text" || { echo "the armed learn button is not green"; exit 1; }
+buttonText standalone-midi-learn-waiting-text.png >"$home/waiting-text" || { echo "the armed learn button shows no text"; exit 1; }
+grep -q "ground $armedGround" "$home/waiting-text" || { echo "the armed learn button is not green"; exit 1; }
 
 # Armed, the button's ground is green (0x7f alpha over the knob); BackSpace gives it back its plain
 # face.
@@ -74,10 +79,8 @@ xdotool key BackSpace
 sleep 0.5
 knobDigest standalone-midi-learn-backspace.png >"$home/cleared"
 cmp -s "$home/cleared" "$home/waiting" && { echo "BackSpace did not disarm the learn button"; exit 1; }
-"$windowCheck" readable "$window" "$screenshots/standalone-midi-learn-backspace-text.png" \
-    "$(windowX $((instrumentGainX - 19)))" "$(windowY $((instrumentGainY - 19)))" 39 39 >"$home/cleared-text" \
-    || { echo "the disarmed learn button shows no text"; exit 1; }
-grep -q "ground 003F00" "$home/cleared-text" && { echo "the learn button is still armed after BackSpace"; exit 1; }
+buttonText standalone-midi-learn-backspace-text.png >"$home/cleared-text" || { echo "the disarmed learn button shows no text"; exit 1; }
+grep -q "ground $armedGround" "$home/cleared-text" && { echo "the learn button is still armed after BackSpace"; exit 1; }
 
 clickAt "$closeX" "$closeY"
 xdotool mousemove "$(screenX 500)" "$(screenY 660)"
@@ -98,13 +101,7 @@ sleep 0.5
 "$windowCheck" digest "$window" "$screenshots/standalone-master-gain-turned.png" "$(windowX 502)" \
     "$(windowY 237)" 494 98 >/dev/null
 
-# The close button at the right end of the window's own title bar (20 from the right, 17 down):
-# JUCE's Standalone saves its state on close.
-read -r _ _ windowWidth _ < <(geometry)
-xdotool mousemove "$((x + windowWidth - 20))" "$((y + 17))" click 1
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { echo "the Standalone did not close"; exit 1; }
-pid=""
+closeWindow
 
 read -r _ masterGain < <(python3 "$(dirname "$0")/read_saved_state.py" "$standaloneSettings" master-gain)
 echo "saved master gain $masterGain"

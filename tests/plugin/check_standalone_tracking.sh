@@ -68,13 +68,7 @@ sleep 1
 "$windowCheck" readable "$window" "$screenshots/standalone-tracking-legato-chosen.png" "$(windowX 92)" \
     "$(windowY 246)" 151 26 || { echo "the legato list shows no text"; exit 1; }
 
-# The close button at the right end of the window's own title bar (20 from the right, 17 down):
-# JUCE's Standalone saves its state on close.
-read -r _ _ windowWidth _ < <(geometry)
-xdotool mousemove "$((x + windowWidth - 20))" "$((y + 17))" click 1
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { echo "the Standalone did not close"; exit 1; }
-pid=""
+closeWindow
 
 read -r _ gain < <(python3 "$(dirname "$0")/read_saved_state.py" "$standaloneSettings" velocity-gain)
 read -r _ legato < <(python3 "$(dirname "$0")/read_saved_state.py" "$standaloneSettings" legato)
