@@ -288,6 +288,11 @@ void TarvexPlayer::copyDisplayFrame (TarvexFrame& out)
     displaySnapshot.read (out);
 }
 
+bool TarvexPlayer::copyOutputLevels (OutputLevels& out)
+{
+    return outputLevelSnapshot.tryRead (out) != SnapshotRead::busy;
+}
+
 //==============================================================================
 int TarvexPlayer::processActorBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                                      juce::MidiBuffer& midi, juce::MidiBuffer* midiOut, int position, int sampleRate)
@@ -679,6 +684,7 @@ void TarvexPlayer::renderAudioChain (juce::AudioBuffer<float>& output, int numSa
 
     masterGain.applyTo (output, numSamples);
     outputPeak = decayedPeak (output.getMagnitude (0, numSamples), outputPeak);
+    outputLevelSnapshot.publish ({ instrumentPeak.load(), guitarPeak.load(), outputPeak.load() });
 
     if (recordingTarget != nullptr)
         feedRecorder (*recordingTarget, output, numSamples);

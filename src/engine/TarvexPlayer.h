@@ -22,7 +22,7 @@
 // shaping operations, the rack slots and the readers of the display frame, the recognition frame
 // and the MIDI queue run on the message thread. The render thread takes no lock and never waits
 // for the message thread: the recognition frame and the display frame are its own, and each block
-// publishes a copy of each through a DisplaySnapshot, which skips that hand-off while the message
+// publishes a copy of each (and of the output levels) through a DisplaySnapshot, which skips that hand-off while the message
 // thread is reading the previous copy. Every counted object the render thread uses (recogniser,
 // legato stage, slot modules, probe, recorder) is swapped through a RealtimeSwap, and the render
 // thread holds its own reference for the whole block. Control values are atomics read per block;
@@ -46,6 +46,7 @@
 #include "midimachines/VelocityMidiProcessor.h"
 #include "model/DisplaySnapshot.h"
 #include "model/MidiMessageFifo.h"
+#include "model/OutputLevels.h"
 #include "model/RealtimeSwap.h"
 #include "model/RecognitionMode.h"
 #include "model/RecordingTarget.h"
@@ -192,6 +193,10 @@ public:
 
     /** Copies the latest display frame (through a ScopedDisplayFrame). Message thread. */
     void copyDisplayFrame (TarvexFrame& out);
+
+    /** Copies the output levels the last block handed over into out; false (out untouched) while
+        the render thread is handing them over at this very moment. Never waits. Message thread. */
+    bool copyOutputLevels (OutputLevels& out);
 
     /** Every MIDI message of the frames the player processed, oldest first, time-stamped with
         its sample position in its host block. Read on the message thread. */
@@ -353,6 +358,7 @@ private:
     // thread, read on the message thread.
     DisplaySnapshot<TarvexFrame> recognitionSnapshot;
     DisplaySnapshot<TarvexFrame> displaySnapshot;
+    DisplaySnapshot<OutputLevels> outputLevelSnapshot;
 
     MidiMessageFifo midiOutFifo { midiOutCapacity };
     juce::MidiBuffer subBlockMidiOut; // a sub-block's MIDI output before it joins the host's

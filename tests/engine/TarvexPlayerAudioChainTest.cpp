@@ -268,6 +268,27 @@ TEST_F (AudioChain, MetersHoldTheirPeaksAndDecayPerBlock)
     EXPECT_FLOAT_EQ (player().instrumentPeak.load(), 0.2f * 0.98f * 0.98f);
 }
 
+TEST_F (AudioChain, EachBlockHandsTheOutputLevelsToTheMeters)
+{
+    player().masterMix.setTarget (0.5f);
+    load (TarvexPlayer::ampSlot, passThrough());
+    load (TarvexPlayer::instrumentSlot, new ConstantModule (0.2f));
+    runSettled (0.4f);
+
+    OutputLevels levels;
+    ASSERT_TRUE (player().copyOutputLevels (levels));
+    EXPECT_FLOAT_EQ (levels.instrument, 0.2f);
+    EXPECT_FLOAT_EQ (levels.amp, 0.4f);
+    EXPECT_FLOAT_EQ (levels.mix, 0.3f);
+
+    player().getRackSlot (TarvexPlayer::instrumentSlot).releaseInstance();
+    rig.block (256, 0.0f);
+    rig.block (256, 0.0f);
+    ASSERT_TRUE (player().copyOutputLevels (levels));
+    EXPECT_FLOAT_EQ (levels.instrument, player().instrumentPeak.load());
+    EXPECT_FLOAT_EQ (levels.mix, player().outputPeak.load());
+}
+
 TEST_F (AudioChain, TheRecorderGetsTheDryInputOrTheOutputWithPositionsSinceThePrepare)
 {
     for (const bool recordsInput : { true, false })

@@ -63,27 +63,7 @@ kill -0 "$pid" 2>/dev/null && { echo "the close button did not close the Standal
 stopStandalone
 settings="$(grep -rl 'name="filterState"' "$home" 2>/dev/null | head -n 1 || true)"
 [ -n "$settings" ] || { echo "no settings with filterState:"; find "$home" -name "*.settings"; exit 1; }
-state="$(python3 - "$settings" <<'PY'
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-m = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
-if not m:
-    sys.exit("no filterState in the settings")
-size, chars = int(m.group(1)), m.group(2)
-alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-data = bytearray(size)
-bit = 0
-for ch in chars:
-    value = alphabet.index(ch)
-    for i in range(6):
-        if bit + i < size * 8 and value & (1 << i):
-            data[(bit + i) // 8] |= 1 << ((bit + i) % 8)
-    bit += 6
-if not data.startswith(b"VC2!"):
-    sys.exit("the state is not a VC2! blob")
-print(data[8:].rstrip(b"\0").decode("utf-8", "replace"))
-PY
-)" || { echo "the saved state could not be read"; exit 1; }
+state="$(python3 "$(dirname "$0")/read_saved_state.py" "$settings")" || { echo "the saved state could not be read"; exit 1; }
 echo "$state" | grep -q '<midimachine1 value="Arpeggiator"/>' ||
     { echo "the saved state does not name the Arpeggiator in midimachine1:"; echo "$state" | head -c 2000; exit 1; }
 

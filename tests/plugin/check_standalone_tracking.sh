@@ -68,42 +68,12 @@ sleep 1
 "$windowCheck" readable "$window" "$screenshots/standalone-tracking-legato-chosen.png" "$(windowX 92)" \
     "$(windowY 246)" 151 26 || { echo "the legato list shows no text"; exit 1; }
 
-# The close button at the right end of the window's own title bar (20 from the right, 17 down):
-# JUCE's Standalone saves its state on close.
-read -r _ _ windowWidth _ < <(geometry)
-xdotool mousemove "$((x + windowWidth - 20))" "$((y + 17))" click 1
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { echo "the Standalone did not close"; exit 1; }
-pid=""
+closeWindow
 
-python3 - "$standaloneSettings" <<'PYTHON'
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-match = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
-if not match:
-    sys.exit("no saved state in " + sys.argv[1])
-
-# JUCE's MemoryBlock base64: six bits per character, lowest bits first.
-alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-size, chars = int(match.group(1)), match.group(2)
-bits = 0
-for i, ch in enumerate(chars):
-    bits |= alphabet.index(ch) << (6 * i)
-blob = bits.to_bytes(size, "little") if size else b""
-patch = blob[8:].split(b"\0")[0].decode("utf-8")
-
-def control(name):
-    found = re.search(r"<" + name + r'\b[^>]*\bvalue="([^"]+)"', patch)
-    if not found:
-        sys.exit("the saved state holds no " + name + ":\n" + patch[:2000])
-    return float(found.group(1))
-
-gain, legato = control("velocity-gain"), control("legato")
-print("saved velocity gain", gain, "legato", legato)
-if gain <= 0.5:
-    sys.exit("the saved velocity gain did not move up from 0.5")
-if legato <= 0:
-    sys.exit("the saved state holds no legato time")
-PYTHON
+read -r _ gain < <(python3 "$(dirname "$0")/read_saved_state.py" "$standaloneSettings" velocity-gain)
+read -r _ legato < <(python3 "$(dirname "$0")/read_saved_state.py" "$standaloneSettings" legato)
+echo "saved velocity gain $gain legato $legato"
+awk -v gain="$gain" 'BEGIN { exit !(gain > 0.5) }' || { echo "the saved velocity gain did not move up from 0.5"; exit 1; }
+awk -v legato="$legato" 'BEGIN { exit !(legato > 0) }' || { echo "the saved state holds no legato time"; exit 1; }
 
 echo "the tracking notice, the velocity gain knob and the legato list work, and the state keeps them"

@@ -2,7 +2,8 @@
 # Sourced by the Standalone's end-to-end scripts, after they set standalone (the program) and title
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
-# stopStandalone, awaitWindow (sets window), geometry (x, y, width and height of the window),
+# stopStandalone, closeWindow (its title bar's close button, which saves the state), awaitWindow
+# (sets window), geometry (x, y, width and height of the window),
 # awaitEditor and the editor's points (below), acceptTermsOnFirstStart, shaded, writeSettings (the
 # plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
 # editor, for scripts that keep the editor's place in editorLeft and editorTop), and a trap that
@@ -40,6 +41,17 @@ stopStandalone() {
     for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    pid=""
+}
+
+# Clicks the close button at the right end of the window's own title bar (20 from the right, 17
+# down), on which JUCE's Standalone saves its state, and waits until the Standalone has ended.
+closeWindow() {
+    local windowWidth
+    read -r _ _ windowWidth _ < <(geometry)
+    xdotool mousemove "$((x + windowWidth - 20))" "$((y + 17))" click 1
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && { echo "the Standalone did not close"; exit 1; }
     pid=""
 }
 

@@ -2,7 +2,8 @@
 
 // A player (UiContext::Player) whose values a test sets: the tuning it keeps (and how often it was
 // set), the input peak, the recognised-note count, the frame it hands over (refusing while busy),
-// a velocity stage giving every note a fixed velocity and a flat tone factor.
+// a velocity stage giving every note a fixed velocity and a flat tone factor, and the output levels
+// it hands over (refusing while busy).
 //
 // Message thread only (the test's thread).
 
@@ -37,6 +38,16 @@ public:
     float computeVelocity (int, float) override { return velocity; }
     float getVelocityToneFactor (int) override { return toneFactor; }
 
+    bool copyOutputLevels (OutputLevels& out) override
+    {
+        ++levelReads;
+        if (busy)
+            return false;
+
+        out = levels;
+        return true;
+    }
+
     /** Puts a sounding note of this pitch into the frame handed over. */
     void addNote (int pitch)
     {
@@ -52,5 +63,7 @@ public:
     bool busy = false;
     float velocity = 127.0f;
     float toneFactor = 1.0f;
+    OutputLevels levels;
+    int levelReads = 0;
 };
 } // namespace fixtures

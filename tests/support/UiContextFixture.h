@@ -246,12 +246,24 @@ public:
                                     : RecordingSession::runningVersion + juce::String (releaseBuild ? "" : "  BETA");
     }
 
+    MidiOutput getMidiOutput() override { return midiOutput; }
+    void setMidiInputChannel (int channel) override
+    {
+        midiInputChannel = channel;
+        midiInputChannels.push_back (channel);
+    }
+
+    int getMidiInputChannel() override { return midiInputChannel; }
+
     Audio audio;
     float averageLoad = 0.0f;
     float peakLoad = 0.0f;
     juce::String hostName { "Test Host" };
     juce::String productName { "Dunmerro" };
     bool releaseBuild = true;
+    MidiOutput midiOutput;
+    int midiInputChannel = 0;           // the stored one
+    std::vector<int> midiInputChannels; // every channel set, in order
 };
 
 /** The collaborators of a context of fakes; they outlive the contexts made from them. */

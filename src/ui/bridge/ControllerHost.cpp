@@ -2,6 +2,7 @@
 
 #include "engine/CorvellaInterface.h"
 #include "engine/ProcessValues.h"
+#include "rack/settings/SettingsKeys.h"
 
 ControllerHost::ControllerHost (CorvellaInterface& controllerToUse)
     : controller (controllerToUse)
@@ -55,4 +56,27 @@ juce::String ControllerHost::makeVersionText (const juce::String& version)
         return ::makeVersionText (version, false);
 
     return ::makeVersionText (controller.getVersion(), ! ProcessValues::releaseBuild);
+}
+
+UiContext::Host::MidiOutput ControllerHost::getMidiOutput()
+{
+    MidiOutput output;
+    output.onlyToDevice = controller.sendsMidiOnlyToDevice();
+
+    if (const auto* system = controller.getAudioSystem())
+        if (const auto device = system->getMidiOutputDevice())
+            output.portName = device->name;
+
+    return output;
+}
+
+void ControllerHost::setMidiInputChannel (int channel)
+{
+    controller.setMidiInputChannel (channel);
+}
+
+int ControllerHost::getMidiInputChannel()
+{
+    auto* settings = controller.getSettings();
+    return settings != nullptr ? settings->getIntValue (SettingsKeys::midiInputChannel, 0) : 0;
 }

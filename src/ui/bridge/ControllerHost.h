@@ -1,8 +1,9 @@
 #pragma once
 
 // The host of one plug-in instance as the user interface sees it (UiContext::Host): the names the
-// program publishes (ProcessValues), the controller's instance name and its audio system's figures
-// and load. Made by UiContext::fromController(); the controller must outlive it.
+// program publishes (ProcessValues), the controller's instance name, its audio system's figures
+// and load, where its MIDI output goes and the channel of MIDI it accepts. Made by
+// UiContext::fromController(); the controller must outlive it.
 //
 // Message thread. The audio system's figures are written by the render thread (and the host's
 // prepare call); they are read here one atomic at a time, without a lock.
@@ -23,6 +24,9 @@ public:
     juce::String getInstanceName() override;
     bool isReleaseBuild() override;
     juce::String makeVersionText (const juce::String& version) override;
+    MidiOutput getMidiOutput() override;
+    void setMidiInputChannel (int channel) override;
+    int getMidiInputChannel() override;
 
 private:
     CorvellaInterface& controller;

@@ -47,3 +47,9 @@ float ControllerPlayer::getVelocityToneFactor (int pitch)
     auto* player = controller.getPlayer();
     return player != nullptr ? player->getVelocityToneFactor (pitch) : 1.0f;
 }
+
+bool ControllerPlayer::copyOutputLevels (OutputLevels& out)
+{
+    auto* player = controller.getPlayer();
+    return player != nullptr && player->copyOutputLevels (out);
+}

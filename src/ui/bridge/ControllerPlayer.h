@@ -1,7 +1,8 @@
 #pragma once
 
 // The player (UiContext::Player) over the controller of one plug-in instance: the stored tuning,
-// the player's input peak and recognised-note count, its recognition frame and its velocity stage.
+// the player's input peak and recognised-note count, its recognition frame, its velocity stage and
+// the output levels it hands over.
 // Made by UiContext::fromController(); the controller (and so its player) must outlive it.
 //
 // Message thread only; the atomics it reads are written by the render thread.
@@ -20,6 +21,7 @@ public:
     bool copyRecognitionFrame (TarvexFrame& out) override;
     float computeVelocity (int pitch, float level) override;
     float getVelocityToneFactor (int pitch) override;
+    bool copyOutputLevels (OutputLevels& out) override;
 
 private:
     CorvellaInterface& controller;

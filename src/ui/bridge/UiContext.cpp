@@ -51,6 +51,7 @@ public:
     bool copyRecognitionFrame (TarvexFrame&) override { return false; }
     float computeVelocity (int, float) override { return 0.0f; }
     float getVelocityToneFactor (int) override { return 1.0f; }
+    bool copyOutputLevels (OutputLevels&) override { return false; }
 
 private:
     Tuning tuning;
@@ -73,6 +74,9 @@ public:
     juce::String getInstanceName() override { return {}; }
     bool isReleaseBuild() override { return true; }
     juce::String makeVersionText (const juce::String& version) override { return version; }
+    MidiOutput getMidiOutput() override { return {}; }
+    void setMidiInputChannel (int) override {}
+    int getMidiInputChannel() override { return 0; }
 };
 
 UiContext::Host& unpreparedHost()

@@ -16,6 +16,7 @@
 // Threads: message thread only, like every component; the collaborators' own headers say what they
 // allow elsewhere (ControlStore's normalised path is the host's, never a component's).
 
+#include "model/OutputLevels.h"
 #include "model/Tuning.h"
 #include "model/VSTHostProcessor.h"
 
@@ -178,6 +179,10 @@ public:
         /** The velocity stage's velocity for a note of this pitch and level, and its tone factor. */
         virtual float computeVelocity (int pitch, float level) = 0;
         virtual float getVelocityToneFactor (int pitch) = 0;
+
+        /** Copies the output levels the render thread handed over last into out; false (out
+            untouched) while it hands them over. Never waits, never allocates. */
+        virtual bool copyOutputLevels (OutputLevels& out) = 0;
     };
 
     /** How the host runs this instance: its names, the audio system's figures (each read on its
@@ -213,6 +218,21 @@ public:
         /** The display form of a version ("2.0beta" gives "2  BETA 0"); for the empty text, of the
             running version, marked beta in a beta build. */
         virtual juce::String makeVersionText (const juce::String& version) = 0;
+
+        /** Where the instance's MIDI output goes: only to the chosen output (the Standalone) or to
+            the host; and the name of the open MIDI output port, empty when none is open. */
+        struct MidiOutput
+        {
+            bool onlyToDevice = false;
+            juce::String portName;
+        };
+
+        virtual MidiOutput getMidiOutput() = 0;
+
+        /** Keeps only this channel (1 to 16) of incoming MIDI, or every channel for 0, and stores
+            it as the setting "midiinputchannel"; and the stored channel (0 when none is). */
+        virtual void setMidiInputChannel (int channel) = 0;
+        virtual int getMidiInputChannel() = 0;
     };
 
     /** The rack slots 0 to 13 hold modules; slot descriptionSlot holds the patch's description. */

@@ -84,6 +84,7 @@ AdvancedControlComponent::AdvancedControlComponent (MainComponent& mainToUse, co
 
 AdvancedControlComponent::~AdvancedControlComponent()
 {
+    closeMidiLearn();
     context.getSession().removePatchListener (this);
     context.getSession().writeLog (closeLogLine);
 
@@ -175,6 +176,28 @@ void AdvancedControlComponent::layoutContent()
 
     const int detailsY = bottomOr (P::masterOutput, mixerY) + detailsGapInGaps * s;
     place (P::pluginDetails, 0, detailsY, w, h - detailsY);
+
+    if (midiLearnOverlay != nullptr)
+        midiLearnOverlay->setBounds (getLocalBounds());
+}
+
+void AdvancedControlComponent::openMidiLearn()
+{
+    closeMidiLearn();
+    main.showHelpOverlay (nullptr);
+    main.setSetupColumnVisible (false);
+    main.refresh();
+
+    midiLearnOverlay = std::make_unique<MIDILearnComponent> (context, MIDILearnComponent::findTargets (*this),
+                                                             [this] { closeMidiLearn(); });
+    addAndMakeVisible (*midiLearnOverlay);
+    midiLearnOverlay->setBounds (getLocalBounds());
+    midiLearnOverlay->listenToWindowKeys();
+}
+
+void AdvancedControlComponent::closeMidiLearn()
+{
+    midiLearnOverlay.reset();
 }
 
 //==============================================================================

@@ -26,6 +26,7 @@
 #include "ui/bridge/UiContext.h"
 #include "ui/main/ControlPanelPage.h"
 #include "ui/main/ControlPanelSections.h"
+#include "ui/main/MIDILearnComponent.h"
 #include "ui/main/MessageOverlay.h"
 
 #include <array>
@@ -73,6 +74,13 @@ public:
     /** The layer that shows the controller's short messages over the whole panel; hidden between them. */
     MessageOverlay& getMessageOverlay() const noexcept { return *messageOverlay; }
 
+    /** Opens the MIDI learn overlay over the whole panel (replacing one that is open), after
+        closing the help overlay and the set-up column; closeMidiLearn() deletes it. The panel
+        owns the overlay and deletes it before its sections. */
+    void openMidiLearn();
+    void closeMidiLearn();
+    MIDILearnComponent* getMidiLearnOverlay() const noexcept { return midiLearnOverlay.get(); }
+
     /** The help page ids of the tour's first and last pages in each edition. */
     static int getIntroductionPage (Edition edition);
     static int getChecklistPage (Edition edition);
@@ -90,6 +98,7 @@ private:
     std::array<std::unique_ptr<CorvComponent>, (size_t) numPanelSections> sections;
     int updateCount = 0;
     std::unique_ptr<MessageOverlay> messageOverlay;
+    std::unique_ptr<MIDILearnComponent> midiLearnOverlay; // over the sections it covers: goes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedControlComponent)
 };

@@ -1,11 +1,15 @@
 #include "ui/main/ControlPanelSections.h"
 
+#include "ui/main/AmpOutputComponent.h"
 #include "ui/main/FooterComponent.h"
 #include "ui/main/HelpRackComponent.h"
+#include "ui/main/InstrumentOutputComponent.h"
 #include "ui/main/MIDIMachineComponent.h"
 #include "ui/main/MIDIPitchComponent.h"
+#include "ui/main/MIDIRoutingComponent.h"
 #include "ui/main/MIDIVelocityComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/MasterOutputComponent.h"
 #include "ui/main/PlaceholderSection.h"
 #include "ui/main/PluginDetailsComponent.h"
 #include "ui/main/PluginStatusComponent.h"
@@ -16,7 +20,6 @@ namespace
 {
 const juce::Colour blackGround { juce::Colours::black };
 constexpr int patchPalette = UiStyle::markColourIndex;
-constexpr int plainPalette = UiStyle::baseColourIndex;
 
 /** A maker of a placeholder that looks as given; the look may depend on the edition. */
 auto placeholder (std::function<PlaceholderSection::Look (Edition)> look)
@@ -94,12 +97,12 @@ std::vector<PanelSectionLine> makePanelSectionTable()
         { PanelSection::pluginStatus,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
                                               return std::make_unique<PluginStatusComponent> (source.main, source.context);
                                           } },
-        { PanelSection::midiRouting,      placeholder ({ "MIDI Interface", plainPalette, blackGround, 5, { 53 } }) },
-        { PanelSection::ampOutput,        placeholder ([] (Edition edition) {
-                                              return PlaceholderSection::Look {
-                                                  getInstrumentName (edition), plainPalette,
-                                                  blackGround, 5, { 58 } };
-                                          }) },
+        { PanelSection::midiRouting,      [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<MIDIRoutingComponent> (source.main, source.context);
+                                          } },
+        { PanelSection::ampOutput,        [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<AmpOutputComponent> (source.main, source.context, source.edition);
+                                          } },
         { PanelSection::recognition,      [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
                                               return std::make_unique<RecognitionComponent2> (source.main, source.context, source.edition);
                                           } },
@@ -112,8 +115,12 @@ std::vector<PanelSectionLine> makePanelSectionTable()
         { PanelSection::midiMachines,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
                                               return std::make_unique<MIDIMachineComponent> (source.main, source.context);
                                           } },
-        { PanelSection::instrumentOutput, placeholder ({ "Instrument", plainPalette, blackGround, 4, { 65 } }) },
-        { PanelSection::masterOutput,     placeholder ({ "Mixer", plainPalette, blackGround, 3, { 70 } }) },
+        { PanelSection::instrumentOutput, [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<InstrumentOutputComponent> (source.main, source.context);
+                                          } },
+        { PanelSection::masterOutput,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<MasterOutputComponent> (source.main, source.context);
+                                          } },
     };
     // clang-format on
 }

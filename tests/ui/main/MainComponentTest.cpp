@@ -292,7 +292,7 @@ TEST_F (MainComponentTest, KeysCloseBoxesAndTheHelpOverlayToggleTheSustainPedalA
     auto window = makeWindowWithPanel();
     auto* advanced = dynamic_cast<AdvancedControlComponent*> (window->getPage());
     ASSERT_NE (advanced, nullptr);
-    auto* panel = dynamic_cast<PlaceholderSection*> (advanced->getSection (PanelSection::midiRouting));
+    auto* panel = dynamic_cast<PlaceholderSection*> (advanced->getSection (PanelSection::patchManager));
     ASSERT_NE (panel, nullptr) << "a section the panel refreshes";
     auto& modules = window->getOpenModules();
 

@@ -9,6 +9,7 @@
 
 #include "support/FakeMainWindow.h"
 #include "support/UiContextFixture.h"
+#include "ui/toolkit/CorvList.h"
 
 #include <memory>
 
