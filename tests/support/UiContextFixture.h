@@ -245,6 +245,7 @@ public:
         return version.isNotEmpty() ? version
                                     : RecordingSession::runningVersion + juce::String (releaseBuild ? "" : "  BETA");
     }
+    MidiOutput getMidiOutput() override { return midiOutput; }
 
     Audio audio;
     float averageLoad = 0.0f;
@@ -252,6 +253,7 @@ public:
     juce::String hostName { "Test Host" };
     juce::String productName { "Dunmerro" };
     bool releaseBuild = true;
+    MidiOutput midiOutput; // no device, not muted
 };
 
 /** The collaborators of a context of fakes; they outlive the contexts made from them. */

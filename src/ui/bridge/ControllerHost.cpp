@@ -56,3 +56,21 @@ juce::String ControllerHost::makeVersionText (const juce::String& version)
 
     return ::makeVersionText (controller.getVersion(), ! ProcessValues::releaseBuild);
 }
+
+UiContext::Host::MidiOutput ControllerHost::getMidiOutput()
+{
+    MidiOutput output;
+
+    if (const auto* system = controller.getAudioSystem())
+    {
+        if (const auto device = system->getMidiOutputDevice())
+        {
+            output.hasDevice = true;
+            output.deviceName = device->name;
+        }
+
+        output.muted = system->midiOutputOff.load (std::memory_order_relaxed);
+    }
+
+    return output;
+}

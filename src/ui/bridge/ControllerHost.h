@@ -23,6 +23,7 @@ public:
     juce::String getInstanceName() override;
     bool isReleaseBuild() override;
     juce::String makeVersionText (const juce::String& version) override;
+    MidiOutput getMidiOutput() override;
 
 private:
     CorvellaInterface& controller;

@@ -73,6 +73,7 @@ public:
     juce::String getInstanceName() override { return {}; }
     bool isReleaseBuild() override { return true; }
     juce::String makeVersionText (const juce::String& version) override { return version; }
+    MidiOutput getMidiOutput() override { return {}; }
 };
 
 UiContext::Host& unpreparedHost()

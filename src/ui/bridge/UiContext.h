@@ -213,6 +213,17 @@ public:
         /** The display form of a version ("2.0beta" gives "2  BETA 0"); for the empty text, of the
             running version, marked beta in a beta build. */
         virtual juce::String makeVersionText (const juce::String& version) = 0;
+
+        /** Where the plug-in's MIDI goes: the audio system's MIDI output device, when it has one,
+            and whether the output is muted (no MIDI leaves the plug-in). */
+        struct MidiOutput
+        {
+            bool hasDevice = false;
+            juce::String deviceName;
+            bool muted = false;
+        };
+
+        virtual MidiOutput getMidiOutput() = 0;
     };
 
     /** The rack slots 0 to 13 hold modules; slot descriptionSlot holds the patch's description. */
