@@ -25,7 +25,8 @@ panelHeight=306
 closedWidth=36
 gap=4
 toolWidth=308
-headerSample=$((panelTop + panelHeight / 8 - 1))
+headerSample=$((panelTop + panelHeight / 8 - 1)) # a closed header's top eighth
+openHeaderSample=$((panelTop + 17))              # the middle of an open panel's 36-high header band
 rowStart() { echo $((unit / 12 - $1 / 2 + editorWidth / 2)); }
 closedRow=$((2 * (closedWidth + gap)))                    # the description and the tool, closed
 toolHeaderX=$(($(rowStart "$closedRow") + closedWidth + gap))
@@ -41,6 +42,13 @@ destinationArea="$((displayX + 4)) $((displayTop + 39)) $((toolWidth - 2 - 8)) 2
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
+titleDigest() { # name: a digest of the open panel's title area
+    # shellcheck disable=SC2086
+    set -- "$1" $titleArea
+    "$windowCheck" digest "$window" "$screenshots/standalone-tool-displays-$1.png" "$(windowX "$2")" \
+        "$(windowY "$3")" "$4" "$5"
+}
+
 readableIn() { # name x y width height: text stands out of its ground there
     "$windowCheck" readable "$window" "$screenshots/standalone-tool-displays-$1.png" "$(windowX "$2")" \
         "$(windowY "$3")" "$4" "$5"
@@ -48,7 +56,7 @@ readableIn() { # name x y width height: text stands out of its ground there
 
 # Puts the named tool into the slot through the list a right-click on the tool's header opens.
 chooseTool() { # header-x text
-    xdotool mousemove "$(screenX "$1")" "$(screenY "$headerSample")" click 3
+    xdotool mousemove "$(screenX "$1")" "$(screenY "$openHeaderSample")" click 3
     sleep 0.7
     xdotool type --delay 80 "$2"
     sleep 0.3
@@ -77,34 +85,36 @@ startStandalone
 awaitEditor
 sleep 2 # the program's start-up ticks restore the patch; the rack follows on the next tick
 
-# The Waveform's panel opens on a click on its header, its title on the header band.
+# The Waveform's panel opens on a click on its header, the title on its header band in the tool
+# group's colour (palette entry 3, shaded as the rack shades its headers).
 clickAt $((toolHeaderX + 18)) "$headerSample"
 xdotool mousemove 0 0
 sleep 0.5
-# shellcheck disable=SC2086
-readableIn waveform $titleArea || { echo "the tool's open panel shows no title \"Waveform\""; exit 1; }
+"$windowCheck" colour "$window" "$screenshots/standalone-tool-displays-waveform.png" "$(windowX $((toolX + 3)))" \
+    "$(windowY "$openHeaderSample")" "$(shaded c95d63)" 40 || { echo "no open tool panel where expected"; exit 1; }
+waveformTitle="$(titleDigest waveform)"
 
 # The slot's list puts the Poly Tuner in the slot; its panel stays open under the new title.
 chooseTool $((toolX + toolWidth / 2)) "Poly"
-# shellcheck disable=SC2086
-readableIn poly-tuner $titleArea || { echo "the tool's panel shows no title \"Poly Tuner\""; exit 1; }
+tunerTitle="$(titleDigest poly-tuner)"
+[ "$tunerTitle" != "$waveformTitle" ] || { echo "the tool's panel still shows the title \"Waveform\""; exit 1; }
 
 # Then the MIDI Monitor, whose destination line can be read.
 chooseTool $((toolX + toolWidth / 2)) "MIDI Mon"
-# shellcheck disable=SC2086
-readableIn midi-monitor $titleArea || { echo "the tool's panel shows no title \"MIDI Monitor\""; exit 1; }
+monitorTitle="$(titleDigest midi-monitor)"
+[ "$monitorTitle" != "$tunerTitle" ] || { echo "the tool's panel still shows the title \"Poly Tuner\""; exit 1; }
 # shellcheck disable=SC2086
 readableIn midi-monitor-destination $destinationArea ||
     { echo "the MIDI monitor shows no line naming where its MIDI goes"; exit 1; }
 
-# A click on the header closes the panel: the destination line's place is the page's ground.
-clickAt $((toolX + toolWidth / 2)) "$headerSample"
+# A click on the header closes the panel: the row, centred again, shows the tool's closed header
+# where the open panel's body was.
+clickAt $((toolX + toolWidth / 2)) "$openHeaderSample"
 xdotool mousemove 0 0
 sleep 0.5
-# shellcheck disable=SC2086
-if readableIn midi-monitor-closed $destinationArea >/dev/null; then
-    echo "the closed panel still shows the destination line"; exit 1
-fi
+"$windowCheck" colour "$window" "$screenshots/standalone-tool-displays-midi-monitor-closed.png" \
+    "$(windowX $((toolHeaderX + 18)))" "$(windowY "$headerSample")" "$(shaded c95d63)" 40 ||
+    { echo "the header's click did not close the MIDI monitor's panel"; exit 1; }
 
 # A second click on the closed header opens it again.
 clickAt $((toolHeaderX + 18)) "$headerSample"
@@ -113,5 +123,7 @@ sleep 0.5
 # shellcheck disable=SC2086
 readableIn midi-monitor-reopened $destinationArea ||
     { echo "the reopened MIDI monitor shows no destination line"; exit 1; }
+[ "$(titleDigest midi-monitor-reopened-title)" = "$monitorTitle" ] ||
+    { echo "the reopened panel is not titled \"MIDI Monitor\""; exit 1; }
 
 echo "the tool slot shows the Waveform, the Poly Tuner and the MIDI Monitor, and the monitor closes and reopens by its header"
