@@ -39,6 +39,18 @@ double microsecondsPerPaint (juce::Image& image, Paint&& paint)
     return elapsed.count() / paintsPerRun;
 }
 
+/** Times the display's paint in the benchmark's loop and reports it against the baseline's. */
+template <typename Paint>
+void reportPaints (benchmark::State& state, juce::Image& image, double baselineMicroseconds, Paint&& paint)
+{
+    double microseconds = 0.0;
+    for (auto _ : state)
+        microseconds = microsecondsPerPaint (image, paint);
+
+    state.counters["us_per_paint"] = microseconds;
+    state.counters["ratio_to_juce"] = microseconds / baselineMicroseconds;
+}
+
 void BM_TunerPaintsSixDials (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -70,12 +82,7 @@ void BM_TunerPaintsSixDials (benchmark::State& state)
                                        2.8f * juce::MathConstants<float>::pi, slider);
     });
 
-    double microseconds = 0.0;
-    for (auto _ : state)
-        microseconds = microsecondsPerPaint (image, [&] (juce::Graphics& g) { tuner.paint (g); });
-
-    state.counters["us_per_paint"] = microseconds;
-    state.counters["ratio_to_juce"] = microseconds / baseline;
+    reportPaints (state, image, baseline, [&] (juce::Graphics& g) { tuner.paint (g); });
 }
 
 void BM_StripPaints1024Columns (benchmark::State& state)
@@ -101,12 +108,7 @@ void BM_StripPaints1024Columns (benchmark::State& state)
         g.fillRectList (bars);
     });
 
-    double microseconds = 0.0;
-    for (auto _ : state)
-        microseconds = microsecondsPerPaint (image, [&] (juce::Graphics& g) { strip.paint (g); });
-
-    state.counters["us_per_paint"] = microseconds;
-    state.counters["ratio_to_juce"] = microseconds / baseline;
+    reportPaints (state, image, baseline, [&] (juce::Graphics& g) { strip.paint (g); });
 }
 } // namespace
 

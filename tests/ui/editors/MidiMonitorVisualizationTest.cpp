@@ -6,7 +6,7 @@
 
 #include "midimachines/MidiMonitorProcessor.h"
 #include "support/UiContextFixture.h"
-#include "ui/bridge/EditorRegistry.h"
+#include "ui/editors/ToolDisplayFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,7 @@ protected:
     std::unique_ptr<MidiMonitorVisualization> makeEditor (VSTHostProcessor::Ptr module = new MidiMonitorProcessor())
     {
         fakes.rack.put (Visualization::toolSlot, module);
-        auto built = EditorRegistry::program().makeEditor (context, main, 1, *module);
-        auto* monitor = dynamic_cast<MidiMonitorVisualization*> (built.get());
-        if (monitor == nullptr)
-            throw std::runtime_error ("no monitor for code 16");
-        built.release();
-        std::unique_ptr<MidiMonitorVisualization> editor (monitor);
+        auto editor = fixtures::makeToolDisplay<MidiMonitorVisualization> (context, main, 1, *module);
         editor->setSize (300, 400);
         return editor;
     }

@@ -7,7 +7,7 @@
 #include "ui/editors/PolyTuneVisualization.h"
 
 #include "support/UiContextFixture.h"
-#include "ui/bridge/EditorRegistry.h"
+#include "ui/editors/ToolDisplayFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +39,8 @@ protected:
     std::unique_ptr<PolyTuneVisualization> makeEditor()
     {
         fakes.rack.put (Visualization::toolSlot, new fixtures::NamedModule ("Poly Tuner", EditorKind::polyTuner, {}));
-        auto built =
-            EditorRegistry::program().makeEditor (context, main, 2, *fakes.rack.getModule (Visualization::toolSlot));
-        auto* tuner = dynamic_cast<PolyTuneVisualization*> (built.get());
-        if (tuner == nullptr)
-            throw std::runtime_error ("no tuner for code 12");
-        built.release();
-        std::unique_ptr<PolyTuneVisualization> editor (tuner);
+        auto editor = fixtures::makeToolDisplay<PolyTuneVisualization> (
+            context, main, 2, *fakes.rack.getModule (Visualization::toolSlot));
         editor->setSize (300, 450);
         editor->setVisible (true);
         return editor;
@@ -269,6 +264,11 @@ TEST_F (PolyTunerWindowTest, ATunerWiderThanFiveTimesItsHeightIsNotRepaintedByIt
         window.settle();
 
         EXPECT_EQ (tuner.paints > 0, c.repainted) << c.width << " x " << c.height;
+        const auto picture = fixtures::snapshot (tuner, "poly-tuner-" + juce::String (c.width) + "-wide");
+        EXPECT_EQ (fixtures::countPixelsOtherThan (picture, tuner.getLocalBounds(), juce::Colours::transparentBlack)
+                       > 0,
+                   c.repainted)
+            << "a tuner wider than five times its height draws nothing";
         EXPECT_FLOAT_EQ (tuner.getDisplayPitch (2), 45.0f) << "the pitches follow the frame all the same";
     }
 }

@@ -13,9 +13,9 @@
 #include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
 #include "support/UiRig.h"
-#include "ui/bridge/EditorRegistry.h"
 #include "ui/editors/MidiMonitorVisualization.h"
 #include "ui/editors/PolyTuneVisualization.h"
+#include "ui/editors/ToolDisplayFixtures.h"
 #include "ui/editors/WaveformVisualization.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +38,13 @@ protected:
     TarvexEngine& engine() { return *controller().getEngine(); }
 
     /** The tool's display as the program's table builds it for the tool slot. */
-    std::unique_ptr<ProcessorEditor> showTool (const juce::String& name)
+    std::unique_ptr<Visualization> showTool (const juce::String& name)
     {
         if (controller().loadModuleIntoSlot (Visualization::toolSlot, name, {}) != "")
             throw std::runtime_error ("no module " + name.toStdString());
 
         const auto module = context.getRack().getModule (Visualization::toolSlot);
-        auto editor = EditorRegistry::program().makeEditor (context, main, Visualization::toolSlot, *module);
-        if (editor == nullptr)
-            throw std::runtime_error ("no display for " + name.toStdString());
+        auto editor = fixtures::makeToolDisplay<Visualization> (context, main, Visualization::toolSlot, *module);
         editor->setSize (300, 300);
         editor->setVisible (true);
         return editor;
@@ -101,9 +99,7 @@ TEST_F (ToolDisplaysInThePlugin, EachDisplayHearsTheEngineForItsLifeWhileTheRend
     {
         const int observersBefore = engine().getObservers().size();
         auto editor = showTool (name);
-        auto* display = dynamic_cast<Visualization*> (editor.get());
-        ASSERT_NE (display, nullptr) << name;
-        EXPECT_TRUE (display->hearsEngine()) << name;
+        EXPECT_TRUE (editor->hearsEngine()) << name;
         EXPECT_EQ (engine().getObservers().size(), observersBefore + 1) << name;
 
         for (int i = 0; i < 8; ++i)

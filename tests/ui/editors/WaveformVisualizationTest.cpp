@@ -6,7 +6,7 @@
 #include "ui/editors/WaveformVisualization.h"
 
 #include "support/UiContextFixture.h"
-#include "ui/bridge/EditorRegistry.h"
+#include "ui/editors/ToolDisplayFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +40,8 @@ protected:
     std::unique_ptr<WaveformVisualization> makeEditor (int width, int height)
     {
         fakes.rack.put (Visualization::toolSlot, new fixtures::NamedModule ("Waveform", EditorKind::waveform, {}));
-        auto built =
-            EditorRegistry::program().makeEditor (context, main, 0, *fakes.rack.getModule (Visualization::toolSlot));
-        auto* waveform = dynamic_cast<WaveformVisualization*> (built.get());
-        if (waveform == nullptr)
-            throw std::runtime_error ("no waveform for code 11");
-        built.release();
-        std::unique_ptr<WaveformVisualization> editor (waveform);
+        auto editor = fixtures::makeToolDisplay<WaveformVisualization> (
+            context, main, 0, *fakes.rack.getModule (Visualization::toolSlot));
         editor->setSize (width, height);
         return editor;
     }
