@@ -261,7 +261,7 @@ public:
     juce::String hostName { "Test Host" };
     juce::String productName { "Dunmerro" };
     bool releaseBuild = true;
-    MidiOutput midiOutput;
+    MidiOutput midiOutput;              // to the host, no port, not muted
     int midiInputChannel = 0;           // the stored one
     std::vector<int> midiInputChannels; // every channel set, in order
 };

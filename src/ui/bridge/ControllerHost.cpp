@@ -64,8 +64,12 @@ UiContext::Host::MidiOutput ControllerHost::getMidiOutput()
     output.onlyToDevice = controller.sendsMidiOnlyToDevice();
 
     if (const auto* system = controller.getAudioSystem())
+    {
         if (const auto device = system->getMidiOutputDevice())
             output.portName = device->name;
+
+        output.muted = system->midiOutputOff.load (std::memory_order_relaxed);
+    }
 
     return output;
 }

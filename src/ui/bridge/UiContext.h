@@ -220,11 +220,13 @@ public:
         virtual juce::String makeVersionText (const juce::String& version) = 0;
 
         /** Where the instance's MIDI output goes: only to the chosen output (the Standalone) or to
-            the host; and the name of the open MIDI output port, empty when none is open. */
+            the host; the name of the open MIDI output port, empty when none is open; and whether
+            the output is muted (no MIDI leaves the plug-in). */
         struct MidiOutput
         {
             bool onlyToDevice = false;
             juce::String portName;
+            bool muted = false;
         };
 
         virtual MidiOutput getMidiOutput() = 0;

@@ -8,9 +8,12 @@
 #include "ui/editors/AudioProcessorEditorMode2.h"
 #include "ui/editors/BasslineEditorComponent.h"
 #include "ui/editors/ExternalProcessorEditor.h"
+#include "ui/editors/MidiMonitorVisualization.h"
+#include "ui/editors/PolyTuneVisualization.h"
 #include "ui/editors/ProcessorEditor.h"
 #include "ui/editors/SustainEditorComponent.h"
 #include "ui/editors/TransposeEditorComponent.h"
+#include "ui/editors/WaveformVisualization.h"
 
 namespace
 {
@@ -31,6 +34,16 @@ EditorRegistry makeModuleEditorTable()
     });
     registry.add (EditorKind::bassline, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<BasslineEditorComponent> (context, main, slot);
+    });
+    // The tool slot's displays are bound to that slot, whichever slot asks.
+    registry.add (EditorKind::waveform, [] (UiContext& context, MainWindow& main, int) {
+        return std::make_unique<WaveformVisualization> (context, main);
+    });
+    registry.add (EditorKind::polyTuner, [] (UiContext& context, MainWindow& main, int) {
+        return std::make_unique<PolyTuneVisualization> (context, main);
+    });
+    registry.add (EditorKind::midiMonitor, [] (UiContext& context, MainWindow& main, int) {
+        return std::make_unique<MidiMonitorVisualization> (context, main);
     });
     // One row per editor, as each lands.
     return registry;

@@ -1,0 +1,31 @@
+#include "ui/editors/Visualization.h"
+
+Visualization::Visualization (const juce::String& name, UiContext& contextToUse, MainWindow& mainToUse)
+    : ProcessorEditor (contextToUse, mainToUse, toolSlot)
+{
+    setName (name);
+    feed = std::make_unique<DisplayFrameFeed> (getContext(), *this);
+}
+
+Visualization::~Visualization()
+{
+    leaveEngine();
+}
+
+bool Visualization::startFirstMode()
+{
+    return false;
+}
+
+void Visualization::stopFirstMode()
+{
+}
+
+bool Visualization::startSecondMode()
+{
+    return false;
+}
+
+void Visualization::stopSecondMode()
+{
+}
