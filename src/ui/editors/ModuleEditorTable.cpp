@@ -9,6 +9,7 @@
 #include "ui/editors/BasslineEditorComponent.h"
 #include "ui/editors/ExternalProcessorEditor.h"
 #include "ui/editors/ProcessorEditor.h"
+#include "ui/editors/ScriptedNHXComponent.h"
 #include "ui/editors/SustainEditorComponent.h"
 #include "ui/editors/TransposeEditorComponent.h"
 
@@ -31,6 +32,9 @@ EditorRegistry makeModuleEditorTable()
     });
     registry.add (EditorKind::bassline, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<BasslineEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::scriptedEffect, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<ScriptedNHXComponent> (context, main, slot);
     });
     // One row per editor, as each lands.
     return registry;
