@@ -4,8 +4,11 @@
 
 #include "ui/editors/ScriptedNHXComponent.h"
 
+#include "effects/native/NativeModuleLoader.h"
+#include "effects/native/ScriptedEffect.h"
 #include "model/EditorCommandReader.h"
 #include "support/FakeMainWindow.h"
+#include "support/NativeTestModules.h"
 #include "support/UiContextFixture.h"
 #include "ui/editors/ScriptedKnobComponent.h"
 #include "ui/editors/ScriptedMeterComponent.h"
@@ -281,4 +284,34 @@ TEST_F (ScriptedWidgetsTest, TheEditorIsAsWideAsTheModuleSaysOrEightUnitsWithout
 
     fakes.rack.put (slot, nullptr);
     EXPECT_EQ (editor.getPreferredWidth (200), 6 * 24) << "an empty slot";
+}
+
+TEST_F (ScriptedWidgetsTest, AHostileModulesRecordsBuildOnlyTheWidgetsThatHoldTogether)
+{
+    const struct
+    {
+        unsigned misdeed;
+        size_t widgets;
+    } cases[] = {
+        { 0, 1 },                                                       // one knob
+        { fixtures::panelOverrun, CustomEditorCommands::capacity / 6 }, // claims 5000 bytes
+        { fixtures::panelNegative, 0 },                                 // claims -3
+        { fixtures::labelPastEnd, 1 },                                  // a label of 200 characters
+    };
+
+    for (const auto& c : cases)
+    {
+        fixtures::HostileModule hostile (c.misdeed);
+        juce::String error;
+        auto effect = loadNativeEffectModule (ScriptedEffect::bassInstrumentMode, hostile.file, error);
+        ASSERT_NE (effect, nullptr) << error;
+        fakes.rack.put (slot, effect.get());
+
+        ScriptedNHXComponent editor (context, main, slot);
+        editor.setSize (600, 400);
+        EXPECT_EQ (editor.getPanel().getWidgets().size(), c.widgets) << c.misdeed;
+        editor.timerCallback();
+        fixtures::snapshot (editor, "scripted-hostile-" + juce::String (c.misdeed));
+        fakes.rack.put (slot, nullptr);
+    }
 }
