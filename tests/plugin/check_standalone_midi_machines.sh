@@ -54,36 +54,8 @@ xdotool key Left
 sleep 0.5
 "$windowCheck" colour "$window" "$screenshots/standalone-midi-machine-left.png" 1 1 000000 255 >/dev/null || true
 
-# Close with the title bar's close button (at the bar's right end) and read the saved state.
-read -r x y width height < <(geometry)
-titleBarHeight=$((editorOffsetY - border))
-xdotool mousemove $((x + width - border - titleBarHeight / 2 - 2)) $((y + border + titleBarHeight / 2)) click 1
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { echo "the close button did not close the Standalone"; exit 1; }
-stopStandalone
-settings="$(grep -rl 'name="filterState"' "$home" 2>/dev/null | head -n 1 || true)"
-[ -n "$settings" ] || { echo "no settings with filterState:"; find "$home" -name "*.settings"; exit 1; }
-state="$(python3 - "$settings" <<'PY'
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-m = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
-if not m:
-    sys.exit("no filterState in the settings")
-size, chars = int(m.group(1)), m.group(2)
-alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-data = bytearray(size)
-bit = 0
-for ch in chars:
-    value = alphabet.index(ch)
-    for i in range(6):
-        if bit + i < size * 8 and value & (1 << i):
-            data[(bit + i) // 8] |= 1 << ((bit + i) % 8)
-    bit += 6
-if not data.startswith(b"VC2!"):
-    sys.exit("the state is not a VC2! blob")
-print(data[8:].rstrip(b"\0").decode("utf-8", "replace"))
-PY
-)" || { echo "the saved state could not be read"; exit 1; }
+# Close with the title bar's close button and read the saved state.
+state="$(closeAndReadSavedState)" || { echo "the saved state could not be read"; exit 1; }
 echo "$state" | grep -q '<midimachine1 value="Arpeggiator"/>' ||
     { echo "the saved state does not name the Arpeggiator in midimachine1:"; echo "$state" | head -c 2000; exit 1; }
 

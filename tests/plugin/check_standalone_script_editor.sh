@@ -93,33 +93,7 @@ xdotool mousemove 0 0
     "$(windowY "$scriptListY")" ffffff 4 >/dev/null && { echo "the page did not close"; exit 1; }
 
 # Close with the title bar's close button and read the saved state.
-read -r x y width height < <(geometry)
-titleBarHeight=$((editorOffsetY - border))
-xdotool mousemove $((x + width - border - titleBarHeight / 2 - 2)) $((y + border + titleBarHeight / 2)) click 1
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { echo "the close button did not close the Standalone"; exit 1; }
-stopStandalone
-settings="$(grep -rl 'name="filterState"' "$home" 2>/dev/null | head -n 1 || true)"
-[ -n "$settings" ] || { echo "no settings with filterState"; exit 1; }
-state="$(python3 - "$settings" <<'PY'
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-m = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
-if not m:
-    sys.exit("no filterState in the settings")
-size, chars = int(m.group(1)), m.group(2)
-alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-data = bytearray(size)
-bit = 0
-for ch in chars:
-    value = alphabet.index(ch)
-    for i in range(6):
-        if bit + i < size * 8 and value & (1 << i):
-            data[(bit + i) // 8] |= 1 << ((bit + i) % 8)
-    bit += 6
-print(data[8:].rstrip(b"\0").decode("utf-8", "replace"))
-PY
-)" || { echo "the saved state could not be read"; exit 1; }
+state="$(closeAndReadSavedState)" || { echo "the saved state could not be read"; exit 1; }
 for expected in 'midimachine2 value="Sustain"' 'midimachine3 value="Transposer"' 'midimachine4 value="Bassline"'; do
     echo "$state" | grep -q "<$expected/>" ||
         { echo "the saved state lacks <$expected/>:"; echo "$state" | head -c 2000; exit 1; }

@@ -182,6 +182,12 @@ void LuaEditorAbstractMode::resized()
         keyboard->setBounds (0, h - k, w, k);
 }
 
+void LuaEditorAbstractMode::update()
+{
+    if (interfaceView != nullptr)
+        interfaceView->update();
+}
+
 void LuaEditorAbstractMode::updateView()
 {
     const bool on = scriptButton->getToggleState();

@@ -66,6 +66,9 @@ public:
 
     void resized() override;
 
+    /** The main window's tick: the interface view refreshes its values. */
+    void update() override;
+
     /** One tick of the console; tests call it in place of the timer. */
     void timerCallback() override;
 

@@ -149,6 +149,11 @@ TEST_F (MidiMachineModeTest, TheButtonsEditorListConsoleAndKeyboardLieOnTheUnitG
     for (const auto& [component, bounds] : expected)
         EXPECT_EQ (component->getBounds(), bounds) << component->getName();
 
+    const auto codeFont = page->getCodeEditor().getFont();
+    EXPECT_EQ (codeFont.getTypefaceName(), "<Monospaced>");
+    EXPECT_EQ (codeFont.getTypefacePtr()->getName(), "DejaVu Sans Mono");
+    EXPECT_FLOAT_EQ (codeFont.getHeight(), 13.0f);
+
     window->timerCallback();
     fixtures::snapshot (*window, "script-editor-page");
 
