@@ -83,8 +83,10 @@ TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesI
 
 TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
 {
-    const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
-                                          EditorKind::transposer, EditorKind::bassline };
+    const std::set<EditorKind> withRows {
+        EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
+        EditorKind::transposer, EditorKind::bassline,     EditorKind::scriptedEffect
+    };
 
     for (int code = 0; code < numEditorKinds; ++code)
     {
