@@ -1,13 +1,12 @@
 #include "ui/editors/LuaEditorAbstractMode.h"
 
 #include "ui/bridge/KeyboardEngineLink.h"
+#include "ui/editors/ScriptFiles.h"
 #include "ui/editors/VSTEditorViewport.h"
 #include "ui/toolkit/CorvButton.h"
 #include "ui/toolkit/CorvMidiKeyboardComponent.h"
 #include "ui/toolkit/MainWindow.h"
 #include "ui/toolkit/UiStyle.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -236,76 +235,6 @@ void LuaEditorAbstractMode::showOutput (const juce::String& text)
 }
 
 //==============================================================================
-bool LuaEditorAbstractMode::readScript (const juce::File& script, juce::String& text, juce::String& error)
-{
-    text = {};
-
-    if (! script.exists())
-        return true;
-
-    if (script.isDirectory() || script.getSize() > maxScriptBytes)
-    {
-        error = script.getFileName() + " is not a script of at most " + juce::String (maxScriptBytes / 1024) + " kB";
-        return false;
-    }
-
-    juce::MemoryBlock bytes;
-
-    if (! script.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxScriptBytes)
-    {
-        error = script.getFileName() + " could not be read";
-        return false;
-    }
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto length = std::find (data, data + bytes.getSize(), '\0') - data;
-    text = juce::String::fromUTF8 (data, (int) length);
-    return true;
-}
-
-bool LuaEditorAbstractMode::saveScript (const juce::File& script, const juce::String& text, juce::String& error)
-{
-    if (script == juce::File() || script.isDirectory())
-    {
-        error = "there is no script to save into";
-        return false;
-    }
-
-    if (const auto made = script.getParentDirectory().createDirectory(); made.failed())
-    {
-        error = made.getErrorMessage();
-        return false;
-    }
-
-    juce::TemporaryFile temporary (script);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.writeString (text))
-        {
-            error = "the folder " + script.getParentDirectory().getFullPathName() + " cannot be written";
-            return false;
-        }
-
-        out.flush();
-
-        if (out.getStatus().failed())
-        {
-            error = out.getStatus().getErrorMessage();
-            return false;
-        }
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = script.getFullPathName() + " cannot be replaced";
-        return false;
-    }
-
-    return true;
-}
-
 bool LuaEditorAbstractMode::saveOpenScript()
 {
     if (currentScript == juce::File() || (currentScript.existsAsFile() && ! document.hasChangedSinceSavePoint()))
@@ -313,7 +242,7 @@ bool LuaEditorAbstractMode::saveOpenScript()
 
     juce::String error;
 
-    if (! saveScript (currentScript, document.getAllContent(), error))
+    if (! ScriptFiles::save (currentScript, document.getAllContent(), error))
     {
         showOutput ("Could not save " + displayName (currentScript) + ": " + error);
         main.showInfoBox ("Error", "Could not save " + currentScript.getFullPathName() + ": " + error);
@@ -332,7 +261,7 @@ void LuaEditorAbstractMode::openScript (const juce::File& newScript, const juce:
 
     juce::String text, error;
 
-    if (! readScript (newScript, text, error))
+    if (! ScriptFiles::read (newScript, text, error))
     {
         currentScript = previousScript;
         showOutput ("Could not open " + displayName (newScript) + ": " + error);
@@ -474,25 +403,9 @@ void LuaEditorAbstractMode::deleteOpenScript()
 }
 
 //==============================================================================
-juce::File LuaEditorAbstractMode::scriptNamed (const juce::String& name) const
-{
-    const auto trimmed = name.trim();
-
-    if (trimmed.isEmpty() || juce::File::isAbsolutePath (trimmed) || trimmed.startsWithChar ('~')
-        || trimmed.containsChar ('\\') || trimmed.containsChar ('\0'))
-        return {};
-
-    for (const auto& part : juce::StringArray::fromTokens (trimmed, "/", {}))
-        if (part.isEmpty() || part == "." || part == "..")
-            return {};
-
-    const auto target = scriptsFolder.getChildFile (trimmed).withFileExtension (".lua");
-    return target.isAChildOf (scriptsFolder) ? target : juce::File();
-}
-
 void LuaEditorAbstractMode::renameOpenScript (const juce::String& newName)
 {
-    const auto target = scriptNamed (newName);
+    const auto target = ScriptFiles::fileNamed (scriptsFolder, newName);
 
     if (target == juce::File())
     {
@@ -506,7 +419,7 @@ void LuaEditorAbstractMode::renameOpenScript (const juce::String& newName)
     const auto text = document.getAllContent();
     juce::String error, written;
 
-    if (! saveScript (target, text, error) || ! readScript (target, written, error) || written != text)
+    if (! ScriptFiles::save (target, text, error) || ! ScriptFiles::read (target, written, error) || written != text)
     {
         target.deleteFile();
         showOutput ("Could not rename " + displayName (currentScript) + ": " + error);

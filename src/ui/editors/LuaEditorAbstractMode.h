@@ -8,12 +8,11 @@
 // script runs as. The subclass builds the machines (loadScript()), names the console's source
 // (getNextOutputLine()) and writes new scripts (createNewScript()).
 //
-// Script files: the text is saved as its UTF-8 bytes and one zero byte, first into a temporary
-// file beside the script that then replaces it, so that a failed write leaves the old file whole;
-// a file that cannot be read or is larger than maxScriptBytes is not opened (the open script stays
-// open) and the pane says why. Renaming takes only names inside the scripts folder ("sub/b"
-// makes the folder "sub"), writes the new file first and deletes the old one only when the new one
-// holds the text; Delete asks first.
+// Script files (ScriptFiles): a file that cannot be read or is too large is not opened (the open
+// script stays open) and the pane says why; a save that fails leaves the old file whole and keeps
+// the editor's text. Renaming takes only names inside the scripts folder ("sub/b" makes the folder
+// "sub"), writes the new file first and deletes the old one only when the new one holds the text;
+// Delete asks first.
 //
 // Layout (u the unit size, s = u / 6, m = 2 s, c = (W - 11 s) / 10, b = W / 15, k = 3 u):
 // close button (W - 1.9 u, 0.4 u, 1.5 u, 1.5 u); description (m, 0, W - m - 2 u, u); name
@@ -56,7 +55,6 @@ class LuaEditorAbstractMode : public SectionComponent,
 public:
     static constexpr int timerIntervalMs = 30;
     static constexpr int numConsoleLines = 6;
-    static constexpr juce::int64 maxScriptBytes = 1 << 20;
     static constexpr int deleteDialogId = 1;
     static const juce::String outputTooltip;
 
@@ -82,14 +80,6 @@ public:
 
     /** Lists the scripts again and selects the file (none for a file not listed), opening it. */
     void selectScript (const juce::File& script);
-
-    /** Writes the text and one zero byte into the file through a temporary file beside it
-        (making its folders); false, with the reason, when it could not. */
-    static bool saveScript (const juce::File& script, const juce::String& text, juce::String& error);
-
-    /** The text of a script file up to its first zero byte; false, with the reason, for a file
-        that cannot be read or is larger than maxScriptBytes (a missing file reads as empty). */
-    static bool readScript (const juce::File& script, juce::String& text, juce::String& error);
 
     //==============================================================================
     juce::CodeDocument& getDocument() noexcept { return document; }
@@ -147,7 +137,6 @@ protected:
 private:
     void deleteOpenScript();
     void renameOpenScript (const juce::String& newName);
-    juce::File scriptNamed (const juce::String& name) const;
 
     VSTHostProcessor::Ptr processor;
     juce::CodeDocument document;

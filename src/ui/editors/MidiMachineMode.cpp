@@ -1,5 +1,6 @@
 #include "ui/editors/MidiMachineMode.h"
 
+#include "ui/editors/ScriptFiles.h"
 #include "ui/toolkit/CorvButton.h"
 #include "ui/toolkit/HelpComponent.h"
 #include "ui/toolkit/MainWindow.h"
@@ -92,7 +93,7 @@ juce::File MidiMachineMode::createNewScript()
     const auto script = getScriptsFolder().getNonexistentChildFile (newScriptPrefix, scriptSuffix, true);
     juce::String error;
 
-    if (! saveScript (script, templateText(), error))
+    if (! ScriptFiles::save (script, templateText(), error))
     {
         showOutput ("Could not create " + script.getFileName() + ": " + error);
         return {};

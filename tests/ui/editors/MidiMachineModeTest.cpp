@@ -8,6 +8,7 @@
 #include "support/ScriptFixtures.h"
 #include "support/UiContextFixture.h"
 #include "ui/editors/CorvPluginList.h"
+#include "ui/editors/ScriptFiles.h"
 #include "ui/editors/VSTEditorViewport.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/CorvMidiKeyboardComponent.h"
@@ -278,14 +279,14 @@ TEST_F (MidiMachineModeTest, DeleteAsksFirstAndUnreadableOrHugeFilesAreNotOpened
     window->closeDialog();
 
     const auto huge = folder().getChildFile ("huge.lua");
-    huge.replaceWithText (juce::String::repeatedString ("-- x\n", (int) LuaEditorAbstractMode::maxScriptBytes / 4));
+    huge.replaceWithText (juce::String::repeatedString ("-- x\n", (int) ScriptFiles::maxBytes / 4));
     const auto open = page->getCurrentScript();
     const auto text = page->getDocument().getAllContent();
     page->selectScript (huge);
     EXPECT_EQ (page->getCurrentScript(), open) << "the open script stays open";
     EXPECT_EQ (page->getDocument().getAllContent(), text);
     EXPECT_TRUE (page->getOutputPane().getText().startsWith ("Could not open huge")) << page->getOutputPane().getText();
-    EXPECT_GT (huge.getSize(), LuaEditorAbstractMode::maxScriptBytes) << "and nothing overwrote it";
+    EXPECT_GT (huge.getSize(), ScriptFiles::maxBytes) << "and nothing overwrote it";
 }
 
 TEST_F (MidiMachineModeTest, HelpWalksTheButtonsListEditorConsoleAndKeyboard)
