@@ -4,6 +4,7 @@
 
 #include "ui/editors/ScriptedNHXComponent.h"
 
+#include "effects/native/DeepEQEffect.h"
 #include "effects/native/NativeModuleLoader.h"
 #include "effects/native/ScriptedEffect.h"
 #include "model/EditorCommandReader.h"
@@ -314,4 +315,26 @@ TEST_F (ScriptedWidgetsTest, AHostileModulesRecordsBuildOnlyTheWidgetsThatHoldTo
         fixtures::snapshot (editor, "scripted-hostile-" + juce::String (c.misdeed));
         fakes.rack.put (slot, nullptr);
     }
+}
+
+TEST_F (ScriptedWidgetsTest, TheBuiltInEqualiserFillsItsPanelWithItsOwnWidgets)
+{
+    fakes.rack.put (slot, new DeepEQEffect (ScriptedEffect::bassInstrumentMode));
+    ScriptedNHXComponent editor (context, main, slot);
+    const int height = 306;
+    const int width = editor.getPreferredWidth (height);
+    EXPECT_EQ (width, 32 * 24 / 2);
+    editor.setSize (width, height);
+
+    int knobs = 0, labels = 0;
+
+    for (const auto& [child, number] : editor.getPanel().getWidgets())
+    {
+        knobs += dynamic_cast<ScriptedKnobComponent*> (child) != nullptr ? 1 : 0;
+        labels += number == -1 ? 1 : 0;
+    }
+
+    EXPECT_GT (knobs, 0);
+    EXPECT_GT (labels, 0);
+    fixtures::snapshotOn (editor, juce::Colours::black, "scripted-deep-eq");
 }
