@@ -54,16 +54,8 @@ xdotool key Left
 sleep 0.5
 "$windowCheck" colour "$window" "$screenshots/standalone-midi-machine-left.png" 1 1 000000 255 >/dev/null || true
 
-# Close with the title bar's close button (at the bar's right end) and read the saved state.
-read -r x y width height < <(geometry)
-titleBarHeight=$((editorOffsetY - border))
-xdotool mousemove $((x + width - border - titleBarHeight / 2 - 2)) $((y + border + titleBarHeight / 2)) click 1
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { echo "the close button did not close the Standalone"; exit 1; }
-stopStandalone
-settings="$(grep -rl 'name="filterState"' "$home" 2>/dev/null | head -n 1 || true)"
-[ -n "$settings" ] || { echo "no settings with filterState:"; find "$home" -name "*.settings"; exit 1; }
-state="$(python3 "$(dirname "$0")/read_saved_state.py" "$settings")" || { echo "the saved state could not be read"; exit 1; }
+# Close with the title bar's close button and read the saved state.
+state="$(closeAndReadSavedState)" || { echo "the saved state could not be read"; exit 1; }
 echo "$state" | grep -q '<midimachine1 value="Arpeggiator"/>' ||
     { echo "the saved state does not name the Arpeggiator in midimachine1:"; echo "$state" | head -c 2000; exit 1; }
 

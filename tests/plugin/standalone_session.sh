@@ -6,7 +6,8 @@
 # (sets window), geometry (x, y, width and height of the window),
 # awaitEditor and the editor's points (below), acceptTermsOnFirstStart, shaded, writeSettings (the
 # plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
-# editor, for scripts that keep the editor's place in editorLeft and editorTop), and a trap that
+# editor, for scripts that keep the editor's place in editorLeft and editorTop), closeAndReadSavedState
+# (the title bar's close button, then the saved rack state as text), and a trap that
 # stops the Standalone and the display and removes the home on exit.
 
 # What every check needs: the Standalone, the window check and xdotool (without xdotool the check
@@ -14,6 +15,9 @@
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 [ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
 command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; }
+
+# The folder of this file and of its helper read_saved_state.py.
+sessionFolder="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 # The Standalone keeps its settings in a home of its own.
 home="$(mktemp -d)"
@@ -150,4 +154,20 @@ clickEditor() {
 shaded() {
     local c="$1"
     printf "%02x%02x%02x\n" $((0x${c:0:2} * 5 / 6)) $((0x${c:2:2} * 5 / 6)) $((0x${c:4:2} * 5 / 6))
+}
+
+# After awaitEditor: closes the Standalone with its title bar's close button (at the bar's right
+# end), as a user does, and prints the rack state it saved ("filterState" in its settings, a "VC2!"
+# blob) as text; fails when the window stays or no state was saved.
+closeAndReadSavedState() {
+    local width height titleBarHeight settings
+    read -r x y width height < <(geometry)
+    titleBarHeight=$((editorOffsetY - border))
+    xdotool mousemove $((x + width - border - titleBarHeight / 2 - 2)) $((y + border + titleBarHeight / 2)) click 1
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && { echo "the close button did not close the Standalone" >&2; return 1; }
+    stopStandalone
+    settings="$(grep -rl 'name="filterState"' "$home" 2>/dev/null | head -n 1 || true)"
+    [ -n "$settings" ] || { echo "no settings with filterState:" >&2; find "$home" -name "*.settings" >&2; return 1; }
+    python3 "$sessionFolder/read_saved_state.py" "$settings"
 }

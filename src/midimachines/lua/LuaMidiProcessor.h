@@ -70,6 +70,9 @@ public:
     /** The description the script gave in OnStart. */
     juce::String getTypeName() override { return description; }
 
+    /** The web address the script gave in OnStart (info.link). */
+    const juce::String& getLink() const noexcept { return link; }
+
     juce::String getProgramName (int) override { return "default"; }
 
     //==============================================================================

@@ -7,6 +7,7 @@
 #include "ui/bridge/ControllerPlayer.h"
 #include "ui/bridge/ControllerPlugins.h"
 #include "ui/bridge/ControllerRack.h"
+#include "ui/bridge/ControllerScripts.h"
 #include "ui/bridge/ControllerSession.h"
 
 namespace
@@ -138,6 +139,8 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     context.setDisplayFrameSource (controller.getEngine());
     context.ownedPlugins = std::make_shared<ControllerPlugins> (controller);
     context.plugins = context.ownedPlugins.get();
+    context.ownedScripts = std::make_shared<ControllerScripts> (controller);
+    context.scripts = context.ownedScripts.get();
     return context;
 }
 

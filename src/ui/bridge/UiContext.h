@@ -300,6 +300,38 @@ public:
         virtual bool addPluginFile (const juce::File& fileOrBundle) = 0;
     };
 
+    /** What the script editor page asks of the program: the MIDI machine slots' modules taken out
+        while it lives and put back, MIDI machines made from script files (ScriptMachines.cpp),
+        their consoles, the engine's note-offs and the catalogue's MIDI machine list. */
+    class Scripts
+    {
+    public:
+        virtual ~Scripts() = default;
+
+        /** Takes the module out of MIDI machine slot 0 to 3 and answers it; null when empty. */
+        virtual VSTHostProcessor::Ptr takeMachine (int slot) = 0;
+
+        /** Puts the module, prepared for the engine, into MIDI machine slot 0 to 3; a null
+            module empties the slot. */
+        virtual void putMachine (int slot, VSTHostProcessor::Ptr machine) = 0;
+
+        /** Queues note-offs for every note into the engine's queue. */
+        virtual void allNotesOff() = 0;
+
+        /** Refills the catalogue's MIDI machine list from the scripts folder. */
+        virtual void rebuildMachineList() = 0;
+
+        /** A MIDI machine running the script (in no slot yet), with the description and link its
+            OnStart gave; null with the loader's error text ("3: ..." for a script error on
+            line 3). */
+        static VSTHostProcessor::Ptr makeMachine (const juce::File& script, const juce::File& scriptsFolder,
+                                                  juce::String& error, juce::String& description, juce::String& link);
+
+        /** Moves the oldest line of a script machine's console into line; false when there is
+            none or the module is not a script machine. Takes only the console's own lock. */
+        static bool popConsoleLine (VSTHostProcessor* machine, juce::String& line);
+    };
+
     /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages
         only, existing folders only) and their backend, which tests replace with
         DesktopLauncher::ScopedBackend. Lives as long as the program. */
@@ -370,6 +402,11 @@ public:
     Plugins* getPlugins() const noexcept { return plugins; }
     void setPlugins (Plugins* pluginsToUse) noexcept { plugins = pluginsToUse; }
 
+    /** The script editor page's collaborator; null in a context without one. Borrowed (or, from
+        fromController(), shared by the context's copies). */
+    Scripts* getScripts() const noexcept { return scripts; }
+    void setScripts (Scripts* scriptsToUse) noexcept { scripts = scriptsToUse; }
+
 private:
     UiStyle& style;
     juce::PropertySet& settings;
@@ -390,4 +427,6 @@ private:
     TarvexEngine* displayFrameSource = nullptr;
     std::shared_ptr<Plugins> ownedPlugins; // fromController()'s
     Plugins* plugins = nullptr;
+    std::shared_ptr<Scripts> ownedScripts; // fromController()'s
+    Scripts* scripts = nullptr;
 };

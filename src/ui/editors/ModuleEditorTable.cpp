@@ -11,6 +11,7 @@
 #include "ui/editors/MidiMonitorVisualization.h"
 #include "ui/editors/PolyTuneVisualization.h"
 #include "ui/editors/ProcessorEditor.h"
+#include "ui/editors/ScriptedNHXComponent.h"
 #include "ui/editors/SustainEditorComponent.h"
 #include "ui/editors/TransposeEditorComponent.h"
 #include "ui/editors/WaveformVisualization.h"
@@ -44,6 +45,9 @@ EditorRegistry makeModuleEditorTable()
     });
     registry.add (EditorKind::midiMonitor, [] (UiContext& context, MainWindow& main, int) {
         return std::make_unique<MidiMonitorVisualization> (context, main);
+    });
+    registry.add (EditorKind::scriptedEffect, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<ScriptedNHXComponent> (context, main, slot);
     });
     // One row per editor, as each lands.
     return registry;

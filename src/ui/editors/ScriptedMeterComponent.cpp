@@ -17,13 +17,18 @@ float ScriptedMeterComponent::getValue (int channel)
     return (float) processor->getParameter (parameterIndex);
 }
 
-juce::Colour ScriptedMeterComponent::getColour (int, float level)
+juce::Colour ScriptedMeterComponent::barColour (const UiStyle& style, int channel, float level)
 {
-    if (level >= 1.0f)
-        return getStyle().palette[fullColourIndex];
+    if (channel == 0 && level >= 1.0f)
+        return style.palette[fullColourIndex];
 
-    const auto base = getStyle().palette[colourIndex];
-    const auto twoThirds = [] (juce::uint8 channel) { return (juce::uint8) (channel * 2 / 3); };
+    const auto base = style.palette[channel == 0 ? colourIndex : secondChannelColourIndex];
+    const auto twoThirds = [] (juce::uint8 value) { return (juce::uint8) (value * 2 / 3); };
     return juce::Colour (twoThirds (base.getRed()), twoThirds (base.getGreen()), twoThirds (base.getBlue()),
                          base.getAlpha());
+}
+
+juce::Colour ScriptedMeterComponent::getColour (int channel, float level)
+{
+    return barColour (getStyle(), channel, level);
 }

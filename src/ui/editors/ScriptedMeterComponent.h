@@ -16,6 +16,12 @@ class ScriptedMeterComponent : public CorvMeterComponent
 public:
     static constexpr int fullColourIndex = 8;
     static constexpr int colourIndex = 4;
+    static constexpr int secondChannelColourIndex = 1;
+
+    /** The colour of a scripted meter's bar: channel 0 at a level of 1 or more palette entry
+        fullColourIndex, below it entry colourIndex at two thirds; channel 1 entry
+        secondChannelColourIndex at two thirds. */
+    static juce::Colour barColour (const UiStyle& style, int channel, float level);
 
     /** The module of the rack slot and the index of the parameter shown; the caller sets the
         tooltip. */

@@ -1,7 +1,9 @@
 #include "ui/main/MainComponent.h"
 
+#include "ui/editors/MidiMachineMode.h"
 #include "ui/main/ControlPanelPage.h"
 #include "ui/main/EULAComponent.h"
+#include "ui/toolkit/CorvList.h"
 
 namespace
 {
@@ -15,6 +17,7 @@ constexpr int fallbackDialogMarginUnits = 3;
 constexpr int fallbackDialogExtraPixels = 2;
 const juce::String infoButtonText { "OK" };
 const juce::String cancelButtonText { "Cancel" };
+constexpr int customMachineEntryId = 2; // "Create custom MIDI effects..." in a MIDI machine slot's list
 } // namespace
 
 const juce::String MainComponent::componentName { "MainComponent" };
@@ -124,8 +127,21 @@ ControlPanelPage* MainComponent::getControlPanel() const noexcept
     return dynamic_cast<ControlPanelPage*> (page.get());
 }
 
-void MainComponent::handleListSelection (CorvList&)
+void MainComponent::handleListSelection (CorvList& list)
 {
+    // "Create custom MIDI effects..." (entry id 2) of a MIDI machine slot's list opens the script
+    // editor page in place of the panel.
+    const int selected = list.getSelectedIndex();
+    const bool createsMachine = juce::isPositiveAndBelow (list.getRackSlot(), MidiMachineMode::numMachineSlots)
+                                && juce::isPositiveAndBelow (selected, list.getNumItems())
+                                && list.getItem (selected).id == customMachineEntryId;
+
+    if (createsMachine)
+    {
+        MidiMachineMode::open (*this, context);
+        return;
+    }
+
     // The module lists' own answers (a program list rebuilds the module editors, a slot list opens
     // or closes its slot) come with the lists; every choice then refreshes the panel.
     if (auto* panel = getControlPanel())

@@ -83,9 +83,11 @@ TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesI
 
 TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
 {
-    const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
-                                          EditorKind::transposer, EditorKind::bassline,     EditorKind::waveform,
-                                          EditorKind::polyTuner,  EditorKind::midiMonitor };
+    const std::set<EditorKind> withRows {
+        EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
+        EditorKind::transposer, EditorKind::bassline,     EditorKind::waveform,
+        EditorKind::polyTuner,  EditorKind::midiMonitor,  EditorKind::scriptedEffect
+    };
 
     for (int code = 0; code < numEditorKinds; ++code)
     {

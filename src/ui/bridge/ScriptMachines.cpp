@@ -1,0 +1,31 @@
+// The script editor page's MIDI machines: the Lua loader behind UiContext::Scripts, shared by the
+// controller's collaborator and the tests' fakes.
+
+#include "midimachines/lua/ScriptLoader.h"
+#include "ui/bridge/UiContext.h"
+
+VSTHostProcessor::Ptr UiContext::Scripts::makeMachine (const juce::File& script, const juce::File& scriptsFolder,
+                                                       juce::String& error, juce::String& description,
+                                                       juce::String& link)
+{
+    auto machine = createLuaMidiProcessor (script, scriptsFolder, error);
+
+    if (machine == nullptr)
+    {
+        if (error.isEmpty())
+            error = "0: " + script.getFileName() + " is not a script";
+
+        return nullptr;
+    }
+
+    description = machine->getTypeName();
+    link = machine->getLink();
+    return VSTHostProcessor::Ptr (machine.get());
+}
+
+bool UiContext::Scripts::popConsoleLine (VSTHostProcessor* machine, juce::String& line)
+{
+    auto* scriptMachine = dynamic_cast<LuaMidiProcessor*> (machine);
+    auto* api = scriptMachine != nullptr ? scriptMachine->getAPI() : nullptr;
+    return api != nullptr && api->popConsoleLine (line);
+}

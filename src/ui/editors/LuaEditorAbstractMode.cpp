@@ -1,0 +1,455 @@
+#include "ui/editors/LuaEditorAbstractMode.h"
+
+#include "ui/bridge/KeyboardEngineLink.h"
+#include "ui/editors/ScriptFiles.h"
+#include "ui/editors/VSTEditorViewport.h"
+#include "ui/toolkit/CorvButton.h"
+#include "ui/toolkit/CorvMidiKeyboardComponent.h"
+#include "ui/toolkit/MainWindow.h"
+#include "ui/toolkit/UiStyle.h"
+
+namespace
+{
+constexpr int pageHeaderPaletteIndex = 0;
+constexpr float pageHeaderFactor = 0.75f;
+constexpr int pageMarkPaletteIndex = 7;
+constexpr int viewRadioGroup = 1;
+constexpr int renameFontHeight = 20;
+constexpr juce::uint32 paneTextColour = 0xff202020;
+constexpr int gapsPerUnit = 6;
+constexpr int columnsAcross = 10;
+constexpr int gapsAcross = 11;
+constexpr int listColumnsAcross = 15;
+constexpr int keyboardUnits = 3;
+constexpr int consoleUnits = 4;
+constexpr int listColumnFlags = 15; // visible, resizable, draggable, on the column menu
+constexpr float codeFontUnits = 0.5f;
+constexpr float paneFontUnits = 0.6f;
+const juce::String filesColumnName { "  Files" };
+const juce::String colourWords[] { "blue", "red", "green" };
+
+juce::String withoutColourWord (const juce::String& line)
+{
+    for (const auto& word : colourWords)
+        if (line.startsWith (word) && ! juce::CharacterFunctions::isLetterOrDigit (line[word.length()]))
+            return line.substring (word.length());
+
+    return line;
+}
+} // namespace
+
+const juce::String LuaEditorAbstractMode::outputTooltip { "Output from MidiMachine's Print function will appear here" };
+
+LuaEditorAbstractMode::LuaEditorAbstractMode (MainWindow& mainToUse, UiContext& contextToUse)
+    : SectionComponent (contextToUse.getStyle(), contextToUse.getStyle().palette[pageHeaderPaletteIndex], {},
+                        juce::Colours::black, pageHeaderFactor),
+      ScriptListModel (contextToUse.getStyle(), contextToUse.getUserFolder ("MIDIMachines")),
+      main (mainToUse),
+      context (contextToUse),
+      closeButton (contextToUse.getStyle().palette[pageMarkPaletteIndex])
+{
+    auto& uiStyle = getStyle();
+    ScriptListModel::refresh();
+
+    closeButton.addListener (this);
+    addAndMakeVisible (closeButton);
+
+    codeEditor = std::make_unique<juce::CodeEditorComponent> (document, &tokeniser);
+    addAndMakeVisible (*codeEditor);
+
+    outputPane = addTextEditor ({}, (float) uiStyle.unitSize, outputTooltip, false, true, juce::Colours::white,
+                                juce::Colour (paneTextColour));
+
+    applyButton = addButton (this, "Apply", "Apply your changes");
+    interfaceButton = addButton (this, "Interface",
+                                 "This will show the user interface that is automatically created from Midi Machines");
+    scriptButton = addButton (this, "Script", "Create or modify Midi Machines.");
+
+    for (auto* button : { interfaceButton.get(), scriptButton.get() })
+    {
+        button->setRadioGroupId (viewRadioGroup);
+        button->setClickingTogglesState (true);
+    }
+
+    scriptList.setColour (juce::ListBox::backgroundColourId, juce::Colours::white);
+    scriptList.setModel (this);
+    addAndMakeVisible (scriptList);
+
+    newButton = addButton (this, "New", "Create a new MIDI Machine");
+    renameButton = addButton (this, "Rename", "Rename selected MIDI Machine");
+    deleteButton = addButton (this, "Delete", "Delete selected MIDI Machine");
+
+    nameLabel = addLabel ({}, {});
+    nameLabel->setColour (juce::Label::textColourId, uiStyle.palette[pageMarkPaletteIndex]);
+    descriptionLabel = addLabel ({}, {});
+    descriptionLabel->setFont (uiStyle.optima);
+
+    linkButton = addHyperlink (nullptr, {}, "Get more information about this MIDI Machine");
+
+    renameEditor = addTextEditor ({}, (float) renameFontHeight, "Rename your Lua File", true, false,
+                                  juce::Colours::white, juce::Colour (paneTextColour));
+    renameEditor->addListener (this);
+    renameEditor->setVisible (false);
+
+    keyboard =
+        std::make_unique<CorvMidiKeyboardComponent> (uiStyle, CorvMidiKeyboardComponent::Orientation::horizontal);
+    addAndMakeVisible (*keyboard);
+    keyboardLink = std::make_unique<KeyboardEngineLink> (context, *keyboard);
+
+    scriptButton->setToggleState (true, juce::sendNotificationSync);
+    startTimer (timerIntervalMs);
+}
+
+LuaEditorAbstractMode::~LuaEditorAbstractMode()
+{
+    stopTimer();
+    saveOpenScript();
+    renameEditor->removeListener (this);
+    scriptList.setModel (nullptr);
+    keyboardLink.reset();
+    interfaceView.reset();
+    codeEditor.reset();
+}
+
+void LuaEditorAbstractMode::addExtraButton (juce::Button& button)
+{
+    extraButtons.push_back (&button);
+}
+
+//==============================================================================
+void LuaEditorAbstractMode::resized()
+{
+    SectionComponent::resized();
+
+    auto& uiStyle = getStyle();
+    const int u = uiStyle.unitSize;
+    const auto uf = (float) u;
+    const int s = u / gapsPerUnit;
+    const int m = 2 * s;
+    const int w = getWidth();
+    const int h = getHeight();
+    const auto wf = (float) w;
+
+    auto codeFont = uiStyle.optima.withHeight (codeFontUnits * uf);
+    codeFont.setTypefaceName (juce::Font::getDefaultMonospacedFontName());
+    codeEditor->setFont (codeFont);
+    outputPane->applyFontToAllText (uiStyle.optima.withHeight (paneFontUnits * uf));
+
+    closeButton.setBounds ((int) (wf - 1.5f * uf - 0.4f * uf), (int) (0.4f * uf), (int) (1.5f * uf), (int) (1.5f * uf));
+    descriptionLabel->setBounds (m, 0, w - m - 2 * u, u);
+
+    const int c = (w - gapsAcross * s) / columnsAcross;
+    nameLabel->setBounds (m, (int) (0.9f * uf), 2 * c, (int) (1.5f * uf));
+    renameEditor->setBounds (m, (int) (1.1f * uf), 2 * c, u);
+
+    const int y1 = u + s;
+    const int x0 = (int) ((float) (m + s) + 2.5f * (float) c);
+    const int step = c + s;
+    std::vector<juce::Button*> row { interfaceButton.get(), scriptButton.get(), applyButton.get() };
+    row.insert (row.end(), extraButtons.begin(), extraButtons.end());
+
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i]->setBounds (x0 + (int) i * step, y1, c, u);
+
+    linkButton->setBounds ((int) (0.7f * wf), u + u / 12, (int) (0.3f * wf) - 2 * u, u);
+
+    const int b = w / listColumnsAcross;
+    const int k = keyboard != nullptr ? keyboardUnits * u : 0;
+    const int top = scriptButton->getBottom() + s;
+
+    codeEditor->setBounds (s, top, w - 3 * b - 3 * s, h - top - consoleUnits * u - m - k);
+
+    if (interfaceView != nullptr)
+        interfaceView->setBounds (3 * s, top + 3 * s, w - 7 * s - 2 * c, h - 5 * s - k - top);
+
+    const int xr = w - 3 * b - s;
+    renameButton->setBounds (xr, top, b, u);
+    newButton->setBounds (xr + b, top, b, u);
+    deleteButton->setBounds (xr + 2 * b, top, b, u);
+
+    auto* header = new juce::TableHeaderComponent();
+    header->addColumn (filesColumnName, filesColumnId, 3 * b, 3 * b, -1, listColumnFlags);
+    scriptList.setHeader (std::unique_ptr<juce::TableHeaderComponent> (header));
+    scriptList.setRowHeight (juce::jmax (1, (int) (0.8f * uf)));
+    scriptList.setHeaderHeight (u);
+    const int listTop = top + u + s;
+    scriptList.setBounds (xr, listTop, 3 * b, h - k - s - listTop);
+
+    outputPane->setBounds (s, codeEditor->getBottom() + s, scriptList.getX() - m, consoleUnits * u);
+
+    if (keyboard != nullptr)
+        keyboard->setBounds (0, h - k, w, k);
+}
+
+void LuaEditorAbstractMode::update()
+{
+    if (interfaceView != nullptr)
+        interfaceView->update();
+}
+
+void LuaEditorAbstractMode::updateView()
+{
+    const bool on = scriptButton->getToggleState();
+    codeEditor->setVisible (on);
+    outputPane->setVisible (on);
+    applyButton->setEnabled (on);
+
+    if (interfaceView != nullptr)
+        interfaceView->setVisible (! on);
+}
+
+//==============================================================================
+bool LuaEditorAbstractMode::getNextOutputLine (juce::String&)
+{
+    return false;
+}
+
+void LuaEditorAbstractMode::timerCallback()
+{
+    bool arrived = false;
+
+    for (juce::String line; getNextOutputLine (line);)
+    {
+        outputLines[(size_t) (outputLineCount % numConsoleLines)] = withoutColourWord (line);
+        ++outputLineCount;
+        arrived = true;
+    }
+
+    if (! arrived)
+        return;
+
+    juce::StringArray shown;
+
+    for (int i = 1; i <= juce::jmin (numConsoleLines, outputLineCount); ++i)
+        shown.add (outputLines[(size_t) ((outputLineCount - i) % numConsoleLines)]);
+
+    const auto text = shown.joinIntoString ("\n");
+
+    if (text.isNotEmpty())
+        showOutput (text);
+}
+
+void LuaEditorAbstractMode::showOutput (const juce::String& text)
+{
+    outputPane->setText (text, true);
+}
+
+//==============================================================================
+bool LuaEditorAbstractMode::saveOpenScript()
+{
+    if (currentScript == juce::File() || (currentScript.existsAsFile() && ! document.hasChangedSinceSavePoint()))
+        return true;
+
+    juce::String error;
+
+    if (! ScriptFiles::save (currentScript, document.getAllContent(), error))
+    {
+        showOutput ("Could not save " + displayName (currentScript) + ": " + error);
+        main.showInfoBox ("Error", "Could not save " + currentScript.getFullPathName() + ": " + error);
+        return false;
+    }
+
+    document.setSavePoint();
+    return true;
+}
+
+//==============================================================================
+void LuaEditorAbstractMode::openScript (const juce::File& newScript, const juce::File& previousScript)
+{
+    if (previousScript != juce::File() && ! saveOpenScript())
+        return; // the editor keeps the text that could not be saved
+
+    juce::String text, error;
+
+    if (! ScriptFiles::read (newScript, text, error))
+    {
+        currentScript = previousScript;
+        showOutput ("Could not open " + displayName (newScript) + ": " + error);
+        const int row = indexOf (currentScript);
+        scriptList.selectRow (row, false, true);
+        return;
+    }
+
+    currentScript = newScript;
+    document.replaceAllContent (text);
+    document.clearUndoHistory();
+    document.setSavePoint();
+    codeEditor->moveCaretToTop (false);
+
+    if (const int row = indexOf (newScript); row >= 0)
+        scriptList.selectRow (row, false, true);
+    else
+        scriptList.deselectAllRows();
+
+    loadScript (newScript, newScript.getFileNameWithoutExtension(), {}, {});
+}
+
+void LuaEditorAbstractMode::scriptSelected (const juce::File& newScript, const juce::File& previousScript)
+{
+    openScript (newScript, previousScript);
+}
+
+void LuaEditorAbstractMode::selectScript (const juce::File& script)
+{
+    ScriptListModel::refresh();
+    scriptList.updateContent();
+    const int row = indexOf (script);
+    selectRow (row);
+
+    if (row >= 0)
+        scriptList.selectRow (row, false, true);
+    else
+        scriptList.deselectAllRows();
+
+    repaint();
+}
+
+void LuaEditorAbstractMode::setProcessor (VSTHostProcessor::Ptr machine)
+{
+    processor = std::move (machine);
+
+    if (processor == nullptr && interfaceView != nullptr)
+    {
+        removeChildComponent (interfaceView.get());
+        interfaceView.reset();
+    }
+}
+
+void LuaEditorAbstractMode::loadScript (const juce::File&, const juce::String& name, const juce::String& description,
+                                        const juce::String& link)
+{
+    if (processor == nullptr)
+        return;
+
+    if (renameEditor->isVisible())
+    {
+        textEditorReturnKeyPressed (*renameEditor);
+        return;
+    }
+
+    interfaceView = std::make_unique<VSTEditorViewport> (main, 0, processor);
+    addAndMakeVisible (*interfaceView);
+
+    nameLabel->setText (name, juce::dontSendNotification);
+    descriptionLabel->setText (description, juce::dontSendNotification);
+    linkButton->setButtonText (link);
+    linkButton->setURL (juce::URL (link));
+    linkButton->setTooltip (link);
+
+    resized();
+    updateView();
+}
+
+//==============================================================================
+void LuaEditorAbstractMode::buttonClicked (juce::Button* button)
+{
+    if (button == scriptButton.get() || button == interfaceButton.get())
+    {
+        updateView();
+    }
+    else if (button == applyButton.get())
+    {
+        if (saveOpenScript())
+            loadScript (currentScript, currentScript.getFileNameWithoutExtension(), {}, {});
+    }
+    else if (button == newButton.get())
+    {
+        selectScript (createNewScript());
+    }
+    else if (button == renameButton.get())
+    {
+        if (currentScript == juce::File())
+            return;
+
+        renameEditor->setText (displayName (currentScript), false);
+        renameEditor->setVisible (true);
+        renameEditor->grabKeyboardFocus();
+    }
+    else if (button == deleteButton.get())
+    {
+        if (currentScript == juce::File())
+            deleteOpenScript();
+        else
+            main.showMessageBox ("Delete", "Delete the MIDI Machine \"" + displayName (currentScript) + "\"?",
+                                 deleteDialogId, this);
+    }
+    else if (button == &closeButton)
+    {
+        main.closePage (*this); // deletes the page: nothing may follow
+    }
+}
+
+void LuaEditorAbstractMode::dialogFinished (int dialogId, int result)
+{
+    if (dialogId == deleteDialogId && result == firstButtonResult)
+        deleteOpenScript();
+}
+
+void LuaEditorAbstractMode::deleteOpenScript()
+{
+    if (currentScript != juce::File() && ! currentScript.deleteFile())
+    {
+        showOutput ("Could not delete " + displayName (currentScript));
+        return;
+    }
+
+    currentScript = juce::File();
+    document.setSavePoint();
+    ScriptListModel::refresh();
+    selectScript ({});
+
+    if (! getScripts().isEmpty())
+        openScript (getScripts().getFirst(), {});
+}
+
+//==============================================================================
+void LuaEditorAbstractMode::renameOpenScript (const juce::String& newName)
+{
+    const auto target = ScriptFiles::fileNamed (scriptsFolder, newName);
+
+    if (target == juce::File())
+    {
+        showOutput ("\"" + newName + "\" is not a name inside the MIDI machines folder");
+        return;
+    }
+
+    if (target.exists())
+        return; // a taken name changes nothing
+
+    const auto text = document.getAllContent();
+    juce::String error, written;
+
+    if (! ScriptFiles::save (target, text, error) || ! ScriptFiles::read (target, written, error) || written != text)
+    {
+        target.deleteFile();
+        showOutput ("Could not rename " + displayName (currentScript) + ": " + error);
+        return;
+    }
+
+    const auto old = currentScript;
+    currentScript = juce::File();
+    document.setSavePoint();
+
+    if (! old.deleteFile())
+        showOutput ("Could not delete " + old.getFullPathName());
+
+    ScriptListModel::refresh();
+    selectScript (target);
+}
+
+void LuaEditorAbstractMode::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    if (&editor != renameEditor.get())
+        return;
+
+    renameEditor->setVisible (false);
+
+    if (currentScript != juce::File() && renameEditor->getText().isNotEmpty())
+        renameOpenScript (renameEditor->getText());
+}
+
+void LuaEditorAbstractMode::textEditorEscapeKeyPressed (juce::TextEditor& editor)
+{
+    if (&editor == renameEditor.get())
+        renameEditor->setVisible (false);
+}
