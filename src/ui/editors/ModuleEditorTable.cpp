@@ -8,7 +8,9 @@
 #include "ui/editors/AudioProcessorEditorMode2.h"
 #include "ui/editors/BasslineEditorComponent.h"
 #include "ui/editors/ExternalProcessorEditor.h"
+#include "ui/editors/ImpulseEditorComponent.h"
 #include "ui/editors/ProcessorEditor.h"
+#include "ui/editors/ReverbEditorComponent.h"
 #include "ui/editors/SustainEditorComponent.h"
 #include "ui/editors/TransposeEditorComponent.h"
 
@@ -31,6 +33,12 @@ EditorRegistry makeModuleEditorTable()
     });
     registry.add (EditorKind::bassline, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<BasslineEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::cabinet, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<ImpulseEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::reverb, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<ReverbEditorComponent> (context, main, slot);
     });
     // One row per editor, as each lands.
     return registry;
