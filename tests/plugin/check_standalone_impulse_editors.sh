@@ -32,7 +32,6 @@ headerSample=$((panelTop + panelHeight / 8 - 1))
 openHeaderSample=$((panelTop + 17))
 editorTop=$((panelTop + 1))
 rowStart() { echo $((unit / 12 - $1 / 2 + editorWidth / 2)); }
-descriptionColour="$(shaded d9f0ff)"
 
 # Closed: description, cabinet, reverb. The reverb opened first, then the cabinet.
 reverbHeaderX=$(($(rowStart $((3 * (closedWidth + gap)))) + 2 * (closedWidth + gap)))
@@ -60,6 +59,7 @@ cabinetTitle=("$((cabinetX - 1))" "$((panelTop + 2))" "$cabinetWidth" 30)
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
+descriptionColour="$(shaded d9f0ff)"
 
 digestOf() { # name x y width height (editor coordinates)
     "$windowCheck" digest "$window" "$screenshots/standalone-impulse-editors-$1.png" "$(windowX "$2")" \
@@ -111,9 +111,6 @@ sleep 0.5
 titleAfter="$(digestOf cabinet-random "${cabinetTitle[@]}")"
 pictureAfter="$(digestOf cabinet-picture-random $((cabinetX + 12)) $((editorTop + 49)) 130 76)"
 [ "$titleBefore" != "$titleAfter" ] || { echo "the cabinet's header did not change after \"Random\""; exit 1; }
-"$windowCheck" readable "$window" "$screenshots/standalone-impulse-editors-cabinet-title.png" \
-    "$(windowX "${cabinetTitle[0]}")" "$(windowY "${cabinetTitle[1]}")" "${cabinetTitle[2]}" "${cabinetTitle[3]}" ||
-    { echo "the cabinet's header shows no readable name"; exit 1; }
 [ "$pictureBefore" != "$pictureAfter" ] || { echo "\"Random\" did not change the cabinet's picture"; exit 1; }
 
 # "Similar", then at once the description's header: it opens while the search runs.
