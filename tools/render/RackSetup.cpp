@@ -272,7 +272,13 @@ void rebuildReverbs (CorvellaInterface& controller, juce::String& report)
         VSTHostProcessor::Ptr replacement = reverb->makeReplacement (reverb->getPendingId(), 0, 0);
         engine->prepareModule (*replacement);
         holder.setInstance (replacement, 0);
-        report << "rack: " << info.key << " rebuilt for its settings\n";
+        report << "rack: " << info.key << " rebuilt for its settings:";
+
+        for (const int setting : { ReverbEffect::roomSize, ReverbEffect::damping, ReverbEffect::reflections })
+            report << " " << replacement->getParameterName (setting) << " = "
+                   << replacement->getParameterText (setting);
+
+        report << "\n";
     }
 }
 } // namespace
