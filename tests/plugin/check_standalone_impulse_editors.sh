@@ -69,9 +69,8 @@ digestOf() { # name x y width height (editor coordinates)
 # First start: accept the terms; then a patch of the cabinet and the reverb, several panels open
 # at a time, and a search of five seconds.
 acceptTermsOnFirstStart
-patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
-[ -d "$patchFolder" ] || { echo "no patch folder after the first start"; exit 1; }
-cat >"$patchFolder/Impulse Editors.opatch" <<'PATCH'
+usePatch "Impulse Editors" '<VALUE name="pluginvisibility" val="2"/>' \
+    "<VALUE name=\"cabinetSearchTime\" val=\"$searchSeconds\"/>" <<'PATCH'
 <?xml version="1.0" encoding="UTF-8"?>
 
 <patch>
@@ -80,8 +79,6 @@ cat >"$patchFolder/Impulse Editors.opatch" <<'PATCH'
   <description value="A cabinet and a reverb"/>
 </patch>
 PATCH
-sed -i "s|</PROPERTIES>|  <VALUE name=\"patch\" val=\"Impulse Editors\"/>\n  <VALUE name=\"pluginvisibility\" val=\"2\"/>\n  <VALUE name=\"cabinetSearchTime\" val=\"$searchSeconds\"/>\n</PROPERTIES>|" \
-    "$pluginSettings"
 
 startStandalone
 awaitEditor

@@ -6,10 +6,8 @@
 
 #include "ui/editors/ImpulseEditorComponent.h"
 
-#include "effects/convolution/ConvolverEffect.h"
 #include "rack/settings/SettingsKeys.h"
-#include "support/MessagePump.h"
-#include "support/UiContextFixture.h"
+#include "support/ImpulseEditorFixtures.h"
 #include "ui/bridge/CabinetSearchJob.h"
 #include "ui/bridge/CabinetSlot.h"
 #include "ui/editors/CabinetComponent.h"
@@ -19,43 +17,18 @@
 
 namespace
 {
-constexpr int searchedSlot = 10;
-constexpr int64_t searchReference = ConvolverEffect::builtInCabinets[0].id;
-
 /** Long enough for any machine, sanitised and loaded: a search ends within one batch of its time. */
 constexpr int searchTimeoutMs = 120000;
 
-class CabinetSearchTest : public fixtures::UiContextFixture
+class CabinetSearchTest : public fixtures::CabinetEditorFixture
 {
-protected:
-    ConvolverEffect& putCabinet (int64_t id)
-    {
-        auto* cabinet = new ConvolverEffect ("Cabinet 1", ConvolverEffect::cabinetKind, id, false, 44100, 512);
-        fakes.rack.put (searchedSlot, cabinet);
-        kept.emplace_back (cabinet);
-        return *cabinet;
-    }
-
-    ConvolverEffect* slotCabinet()
-    {
-        return dynamic_cast<ConvolverEffect*> (fakes.rack.getModule (searchedSlot).get());
-    }
-
-    static void clickSimilar (ImpulseEditorComponent& editor)
-    {
-        editor.getSimilarButton()->triggerClick();
-        fixtures::deliverQueuedMessages();
-    }
-
-    fixtures::RecordingMainWindow main { style };
-    std::vector<VSTHostProcessor::Ptr> kept; // every module put, alive after its replacement
 };
 } // namespace
 
 TEST_F (CabinetSearchTest, AJobAnswersOnceOnTheMessageThread)
 {
     std::vector<int64_t> answers;
-    CabinetSearchJob job (juce::String (searchReference), 0.0, [&] (int64_t id) {
+    CabinetSearchJob job (juce::String (firstCabinet), 0.0, [&] (int64_t id) {
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
         answers.push_back (id);
     });
@@ -73,7 +46,7 @@ TEST_F (CabinetSearchTest, ADeletedJobNeverAnswers)
 {
     int answers = 0;
     {
-        CabinetSearchJob job (juce::String (searchReference), 30.0, [&] (int64_t) { ++answers; });
+        CabinetSearchJob job (juce::String (firstCabinet), 30.0, [&] (int64_t) { ++answers; });
     }
     fixtures::deliverQueuedMessages();
     EXPECT_EQ (answers, 0);
@@ -81,11 +54,11 @@ TEST_F (CabinetSearchTest, ADeletedJobNeverAnswers)
 
 TEST_F (CabinetSearchTest, SimilarSearchesOffTheMessageThreadAndInstallsWhatItFound)
 {
-    auto& loaded = putCabinet (searchReference);
-    ImpulseEditorComponent editor (context, main, searchedSlot);
+    auto& loaded = putCabinet (firstCabinet);
+    ImpulseEditorComponent editor (context, main, cabinetSlot);
     editor.setSize (150, 300);
 
-    clickSimilar (editor);
+    click (editor.getSimilarButton());
     ASSERT_TRUE (editor.isSearching()) << "the click returned while the search runs";
     EXPECT_FALSE (editor.getRandomButton()->isEnabled());
     EXPECT_FALSE (editor.getSimilarButton()->isEnabled());
@@ -105,17 +78,17 @@ TEST_F (CabinetSearchTest, SimilarSearchesOffTheMessageThreadAndInstallsWhatItFo
     EXPECT_EQ (found->getName(), "Custom Cabinet");
     EXPECT_EQ (editor.getName(), "Custom Cabinet");
     EXPECT_EQ (editor.getProcessor(), found);
-    EXPECT_EQ (editor.getReferenceIdentity(), juce::String (searchReference)) << "mining goes on around the reference";
+    EXPECT_EQ (editor.getReferenceIdentity(), juce::String (firstCabinet)) << "mining goes on around the reference";
     EXPECT_EQ (main.refreshes, 1);
 }
 
 TEST_F (CabinetSearchTest, DeletingTheEditorMidSearchStopsItAndChangesNothing)
 {
-    auto& loaded = putCabinet (searchReference);
+    auto& loaded = putCabinet (firstCabinet);
     fakes.settings.setValue (SettingsKeys::cabinetSearchTime, 30);
     {
-        ImpulseEditorComponent editor (context, main, searchedSlot);
-        clickSimilar (editor);
+        ImpulseEditorComponent editor (context, main, cabinetSlot);
+        click (editor.getSimilarButton());
         ASSERT_TRUE (editor.isSearching());
     } // a thirty-second search: the deletion stops it within a batch
     fixtures::deliverQueuedMessages();
@@ -127,10 +100,10 @@ TEST_F (CabinetSearchTest, DeletingTheEditorMidSearchStopsItAndChangesNothing)
 
 TEST_F (CabinetSearchTest, ASlotChangedMidSearchEndsTheSearchAndKeepsTheNewModule)
 {
-    putCabinet (searchReference);
+    putCabinet (firstCabinet);
     fakes.settings.setValue (SettingsKeys::cabinetSearchTime, 30);
-    ImpulseEditorComponent editor (context, main, searchedSlot);
-    clickSimilar (editor);
+    ImpulseEditorComponent editor (context, main, cabinetSlot);
+    click (editor.getSimilarButton());
     ASSERT_TRUE (editor.isSearching());
 
     auto& other = putCabinet (ConvolverEffect::builtInCabinets[1].id);
@@ -146,17 +119,17 @@ TEST_F (CabinetSearchTest, ASlotChangedMidSearchEndsTheSearchAndKeepsTheNewModul
 
 TEST_F (CabinetSearchTest, AFoundCabinetIsInstalledOnlyWhileTheSlotHoldsTheOneTheSearchBeganFrom)
 {
-    auto& started = putCabinet (searchReference);
+    auto& started = putCabinet (firstCabinet);
     const VSTHostProcessor::Ptr startedFrom (&started);
 
     putCabinet (ConvolverEffect::builtInCabinets[1].id);
-    EXPECT_EQ (CabinetSlot::installFound (fakes.rack, searchedSlot, startedFrom.get(), 42), nullptr);
+    EXPECT_EQ (CabinetSlot::installFound (fakes.rack, cabinetSlot, startedFrom.get(), 42), nullptr);
     EXPECT_EQ (fakes.rack.replacements, 0);
 
-    fakes.rack.put (searchedSlot, startedFrom);
-    EXPECT_EQ (CabinetSlot::installFound (fakes.rack, searchedSlot, startedFrom.get(), 0), nullptr) << "found nothing";
+    fakes.rack.put (cabinetSlot, startedFrom);
+    EXPECT_EQ (CabinetSlot::installFound (fakes.rack, cabinetSlot, startedFrom.get(), 0), nullptr) << "found nothing";
 
-    const auto installed = CabinetSlot::installFound (fakes.rack, searchedSlot, startedFrom.get(), 42);
+    const auto installed = CabinetSlot::installFound (fakes.rack, cabinetSlot, startedFrom.get(), 42);
     ASSERT_NE (installed, nullptr);
     EXPECT_EQ (slotCabinet()->getCabinetId(), 42);
 }

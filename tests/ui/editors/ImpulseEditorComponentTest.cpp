@@ -6,9 +6,7 @@
 
 #include "ui/editors/ImpulseEditorComponent.h"
 
-#include "effects/convolution/ConvolverEffect.h"
-#include "support/MessagePump.h"
-#include "support/UiContextFixture.h"
+#include "support/ImpulseEditorFixtures.h"
 #include "ui/bridge/CabinetSlot.h"
 #include "ui/editors/CabinetComponent.h"
 #include "ui/editors/ModuleEditorFactory.h"
@@ -20,31 +18,8 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 
-constexpr int cabinetSlot = 10;
-constexpr int64_t firstCabinet = ConvolverEffect::builtInCabinets[0].id;
-
-class ImpulseEditorTest : public fixtures::UiContextFixture
+class ImpulseEditorTest : public fixtures::CabinetEditorFixture
 {
-protected:
-    ConvolverEffect& putCabinet (int64_t id)
-    {
-        auto* cabinet = new ConvolverEffect ("Cabinet 1", ConvolverEffect::cabinetKind, id, false, 44100, 512);
-        fakes.rack.put (cabinetSlot, cabinet);
-        kept.emplace_back (cabinet);
-        return *cabinet;
-    }
-
-    ConvolverEffect* slotCabinet() { return dynamic_cast<ConvolverEffect*> (fakes.rack.getModule (cabinetSlot).get()); }
-
-    static void click (CorvButton* button)
-    {
-        ASSERT_NE (button, nullptr);
-        button->triggerClick();
-        fixtures::deliverQueuedMessages();
-    }
-
-    fixtures::RecordingMainWindow main { style };
-    std::vector<VSTHostProcessor::Ptr> kept; // every module put, alive after its replacement
 };
 } // namespace
 
@@ -181,18 +156,7 @@ TEST_F (ImpulseEditorTest, SetReferenceTakesTheCurrentCabinetsIdentityAndPicture
 TEST_F (ImpulseEditorTest, AFileCabinetsIdentityIsItsPath)
 {
     const auto file = fakes.getUserFolder ("Cabinets").getChildFile ("Open Back.wav");
-    {
-        juce::AudioBuffer<float> response (1, 512);
-        response.clear();
-        response.setSample (0, 0, 1.0f);
-        response.setSample (0, 3, -0.5f);
-        auto out = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        out.release();
-        writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
-    }
+    ASSERT_TRUE (fixtures::writeResponseFile (file, fixtures::sparseResponse (512, { { 0, 1.0f }, { 3, -0.5f } })));
 
     fakes.rack.put (cabinetSlot, new ConvolverEffect (ConvolverEffect::cabinetKind, file, false, 44100, 512));
     ImpulseEditorComponent editor (context, main, cabinetSlot);

@@ -5,8 +5,7 @@
 #include "ui/editors/ReverbEditorComponent.h"
 
 #include "effects/convolution/ReverbEffect.h"
-#include "support/MessagePump.h"
-#include "support/UiContextFixture.h"
+#include "support/ImpulseEditorFixtures.h"
 #include "ui/bridge/ReverbSlot.h"
 #include "ui/editors/ModuleEditorFactory.h"
 #include "ui/editors/ParameterSlider.h"
@@ -180,18 +179,7 @@ TEST_F (ReverbEditorTest, AReleasedKnobRebuildsTheReverbForItsSettingsNeverWhile
 TEST_F (ReverbEditorTest, AFileReverbShowsOneDryWetKnobAndGenerateMakesASynthesisedOne)
 {
     const auto file = fakes.getUserFolder ("Reverbs").getChildFile ("Hall.wav");
-    {
-        juce::AudioBuffer<float> response (1, 4410);
-        response.clear();
-        response.setSample (0, 0, 1.0f);
-        response.setSample (0, 2000, 0.5f);
-        auto out = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        out.release();
-        writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
-    }
+    ASSERT_TRUE (fixtures::writeResponseFile (file, fixtures::sparseResponse (4410, { { 0, 1.0f }, { 2000, 0.5f } })));
 
     auto* fileReverb = new ReverbEffect (file, true, 44100, 512);
     fakes.rack.put (reverbSlot, fileReverb);
