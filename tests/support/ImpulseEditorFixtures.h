@@ -47,9 +47,12 @@ inline juce::AudioBuffer<float> sparseResponse (int length, std::initializer_lis
 
 class CabinetEditorFixture : public UiContextFixture
 {
+public:
+    static constexpr int64_t firstCabinetId = ConvolverEffect::builtInCabinets[0].id;
+
 protected:
     static constexpr int cabinetSlot = 10;
-    static constexpr int64_t firstCabinet = ConvolverEffect::builtInCabinets[0].id;
+    static constexpr int64_t firstCabinet = firstCabinetId;
 
     /** "Cabinet 1" of the id, prepared, in the slot. */
     ConvolverEffect& putCabinet (int64_t id)

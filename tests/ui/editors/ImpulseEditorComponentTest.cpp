@@ -1,11 +1,12 @@
 // The cabinet editor without its search: the places of its views and buttons at the unit size, a
 // view's picture, title and frame, "Random" putting new cabinets into the slot that the editor
 // follows while the reference stays, "Set Reference" and the identities it takes, the editor of
-// an empty slot, and the table row that builds it. The search ("Similar") is tested with its
-// thread in CabinetSearchTest.
+// an empty slot, what a search may install and how long it runs, and the table row that builds
+// it. The search ("Similar") is tested with its thread in CabinetSearchTest.
 
 #include "ui/editors/ImpulseEditorComponent.h"
 
+#include "rack/settings/SettingsKeys.h"
 #include "support/ImpulseEditorFixtures.h"
 #include "ui/bridge/CabinetSlot.h"
 #include "ui/editors/CabinetComponent.h"
@@ -197,4 +198,40 @@ TEST_F (ImpulseEditorTest, TheTableBuildsTheCabinetEditorForCodeSix)
 {
     putCabinet (firstCabinet);
     EXPECT_NE (dynamic_cast<ImpulseEditorComponent*> (makeModuleEditor (context, main, cabinetSlot).get()), nullptr);
+}
+
+TEST_F (ImpulseEditorTest, AFoundCabinetIsInstalledOnlyWhileTheSlotHoldsTheOneTheSearchBeganFrom)
+{
+    auto& started = putCabinet (firstCabinet);
+    const VSTHostProcessor::Ptr startedFrom (&started);
+
+    putCabinet (ConvolverEffect::builtInCabinets[1].id);
+    EXPECT_EQ (CabinetSlot::installFound (fakes.rack, cabinetSlot, startedFrom.get(), 42), nullptr);
+    EXPECT_EQ (fakes.rack.replacements, 0);
+
+    fakes.rack.put (cabinetSlot, startedFrom);
+    EXPECT_EQ (CabinetSlot::installFound (fakes.rack, cabinetSlot, startedFrom.get(), 0), nullptr) << "found nothing";
+
+    const auto installed = CabinetSlot::installFound (fakes.rack, cabinetSlot, startedFrom.get(), 42);
+    ASSERT_NE (installed, nullptr);
+    EXPECT_EQ (slotCabinet()->getCabinetId(), 42);
+}
+
+TEST_F (ImpulseEditorTest, TheSearchTimeIsWholeSecondsFromOneToThirty)
+{
+    struct Case
+    {
+        juce::var stored;
+        int seconds;
+    };
+
+    for (const auto& c : { Case { juce::var(), 1 }, Case { 5, 5 }, Case { 30, 30 }, Case { 0, 1 }, Case { -3, 1 },
+                           Case { 31, 1 }, Case { 2.5, 1 }, Case { "abc", 1 } })
+    {
+        juce::PropertySet settings;
+        if (! c.stored.isVoid())
+            settings.setValue (SettingsKeys::cabinetSearchTime, c.stored);
+
+        EXPECT_EQ (CabinetSlot::searchSeconds (settings), c.seconds) << c.stored.toString();
+    }
 }
