@@ -84,7 +84,8 @@ TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesI
 TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
 {
     const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
-                                          EditorKind::transposer, EditorKind::bassline };
+                                          EditorKind::transposer, EditorKind::bassline,     EditorKind::cabinet,
+                                          EditorKind::reverb };
 
     for (int code = 0; code < numEditorKinds; ++code)
     {
