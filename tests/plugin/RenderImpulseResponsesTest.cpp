@@ -1,7 +1,8 @@
 // Cabinets and the reverb as a user renders them: impulses through "Cabinet 1" in the amp
 // cabinet slot come out as the cabinet's response scaled by the chain's gains, and the reverb in
 // its slot plays half the dry signal and half its tail, the dry signal alone at mix 0, and a tail
-// as long as its room at mix 1.
+// as long as its room at mix 1; a room size or a program given on the command line is heard (the
+// reverb is rebuilt for it after the last setting).
 
 #include "RenderRunner.h"
 
@@ -45,6 +46,12 @@ protected:
         add ("reverb", { "--slot", "amp=Direct", "--slot", "reverb=Reverb" });
         add ("reverb dry", { "--slot", "amp=Direct", "--slot", "reverb=Reverb", "--set", "reverb:Dry / Wet=0" });
         add ("reverb wet", { "--slot", "amp=Direct", "--slot", "reverb=Reverb", "--set", "reverb:Dry / Wet=100" });
+        for (const char* room : { "0.1", "0.9" })
+            add ("reverb room " + juce::String (room),
+                 { "--slot", "amp=Direct", "--slot", "reverb=Reverb", "--set", "reverb:Dry / Wet=100", "--set",
+                   "reverb:Room Size=" + juce::String (room) });
+        add ("reverb hall", { "--slot", "amp=Direct", "--slot", "reverb=Reverb", "--program", "reverb=Hall", "--set",
+                              "reverb:Dry / Wet=100" });
     }
 
     static void TearDownTestSuite()
@@ -151,4 +158,26 @@ TEST_F (RenderImpulseResponses, TheReverbsTailLastsAsLongAsItsRoom)
     for (int i = impulseAt[0]; i < impulseAt[0] + tail; ++i)
         differing += std::abs (wet.getSample (0, i) - wet.getSample (1, i)) > 1e-4f ? 1 : 0;
     EXPECT_GT (differing, tail / 2);
+}
+
+TEST_F (RenderImpulseResponses, TheTailFollowsTheRoomSizeAndTheProgramGiven)
+{
+    // Where the first impulse's tail ends: its last sample above the threshold before the second.
+    const auto tailEnd = [] (const juce::AudioBuffer<float>& wet) {
+        int end = impulseAt[0];
+        for (int i = impulseAt[0]; i < impulseAt[1]; ++i)
+            if (std::abs (wet.getSample (0, i)) > 1e-4f)
+                end = i;
+        return end - impulseAt[0];
+    };
+
+    const int small = tailEnd (get ("reverb room 0.1"));
+    const int standard = tailEnd (get ("reverb wet")); // room size 38
+    const int large = tailEnd (get ("reverb room 0.9"));
+    const int hall = tailEnd (get ("reverb hall")); // room size 70
+
+    EXPECT_LT (small, standard);
+    EXPECT_LT (standard, hall);
+    EXPECT_LT (standard, large);
+    EXPECT_GT (large, 2 * standard);
 }

@@ -117,9 +117,7 @@ PYTHON
 
 # First start: accept the terms; then a patch of the three machines, several panels open at a time.
 acceptTermsOnFirstStart
-patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
-[ -d "$patchFolder" ] || { echo "no patch folder after the first start"; exit 1; }
-cat >"$patchFolder/Machine Editors.opatch" <<'PATCH'
+usePatch "Machine Editors" '<VALUE name="pluginvisibility" val="2"/>' <<'PATCH'
 <?xml version="1.0" encoding="UTF-8"?>
 
 <patch>
@@ -129,8 +127,6 @@ cat >"$patchFolder/Machine Editors.opatch" <<'PATCH'
   <description value="The pedal machines"/>
 </patch>
 PATCH
-sed -i 's|</PROPERTIES>|  <VALUE name="patch" val="Machine Editors"/>\n  <VALUE name="pluginvisibility" val="2"/>\n</PROPERTIES>|' \
-    "$pluginSettings"
 
 startStandalone
 awaitEditor

@@ -3,8 +3,9 @@
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
 # stopStandalone, closeWindow (its title bar's close button, which saves the state), awaitWindow
-# (sets window), geometry (x, y, width and height of the window),
-# awaitEditor and the editor's points (below), acceptTermsOnFirstStart, shaded, writeSettings (the
+# (sets window), geometry (x, y, width and height of the window), awaitEditor and the editor's
+# points (below), acceptTermsOnFirstStart, usePatch (a patch of the test's own loaded at the next
+# start), shaded, writeSettings (the
 # plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
 # editor, for scripts that keep the editor's place in editorLeft and editorTop), closeAndReadSavedState
 # (the title bar's close button, then the saved rack state as text), and a trap that
@@ -115,6 +116,20 @@ acceptTermsOnFirstStart() {
     for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
     grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
     stopStandalone
+}
+
+# After acceptTermsOnFirstStart: the patch on standard input saved as the patch named $1 beside the
+# preset patches, and the settings made to load it at the next start, with any further VALUE lines
+# given.
+usePatch() {
+    local name="$1" folder values
+    shift
+    folder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
+    [ -d "$folder" ] || { echo "no patch folder after the first start"; exit 1; }
+    cat >"$folder/$name.opatch"
+    values="  <VALUE name=\"patch\" val=\"$name\"/>"
+    for line in "$@"; do values="$values\n  $line"; done
+    sed -i "s|</PROPERTIES>|$values\n</PROPERTIES>|" "$pluginSettings"
 }
 
 # The plug-in's settings file ($pluginSettings) with the terms of $version accepted, and any further

@@ -32,6 +32,15 @@ inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeo
     return true;
 }
 
+/** Delivers what the message queue holds now (a button's click, a posted callback), without
+    waiting for more. */
+inline void deliverQueuedMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
 /** Delivers the messages that arrive within the given time. */
 inline void pumpMessagesFor (int milliseconds)
 {

@@ -104,6 +104,22 @@ public:
     /** Puts the module into the slot (null empties it). */
     void put (int slot, VSTHostProcessor::Ptr module) { slots[(size_t) slot].module = std::move (module); }
 
+    Preparation getPreparation() override { return preparation; }
+
+    /** Puts the module into a module slot and counts the replacement. */
+    bool replaceModule (int slot, VSTHostProcessor::Ptr module) override
+    {
+        if (module == nullptr || slot < 0 || slot >= UiContext::descriptionSlot)
+            return false;
+
+        put (slot, std::move (module));
+        ++replacements;
+        return true;
+    }
+
+    Preparation preparation { 44100, 512 }; // what a replacing editor prepares its module for
+    int replacements = 0;
+
     std::array<FakeSlotHolder, UiContext::numRackSlots> slots;
     juce::String description;
     int descriptionWrites = 0;

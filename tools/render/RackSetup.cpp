@@ -1,7 +1,9 @@
 #include "RackSetup.h"
 
 #include "OfflineHost.h"
+#include "effects/convolution/ReverbEffect.h"
 #include "engine/CorvellaInterface.h"
+#include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
 #include "instruments/pad/Nimbrello2Synth.h"
 #include "instruments/sfz/SFZSamplerSynth.h"
@@ -249,6 +251,36 @@ juce::Result setParameter (VSTHostProcessor& module, int index, const juce::Stri
                                + ": give a number from " + juce::String (minimum) + " to " + juce::String (maximum)
                                + (texts.isEmpty() ? juce::String() : " or one of " + texts.joinIntoString (", ")));
 }
+
+/** A reverb's settings and programs only ask for a new response: after the last of them, as the
+    reverb editor does once the mouse is released, each reverb asked for one is replaced by a
+    reverb built and prepared for it. */
+void rebuildReverbs (CorvellaInterface& controller, juce::String& report)
+{
+    auto* player = controller.getPlayer();
+    auto* engine = controller.getEngine();
+
+    for (const auto& info : RackSlots::table)
+    {
+        auto& holder = player->getRackSlot (info.slot);
+        const auto module = holder.getInstance();
+        const auto* reverb = dynamic_cast<const ReverbEffect*> (module.get());
+
+        if (reverb == nullptr || ! reverb->hasPendingResponse())
+            continue;
+
+        VSTHostProcessor::Ptr replacement = reverb->makeReplacement (reverb->getPendingId(), 0, 0);
+        engine->prepareModule (*replacement);
+        holder.setInstance (replacement, 0);
+        report << "rack: " << info.key << " rebuilt for its settings:";
+
+        for (const int setting : { ReverbEffect::roomSize, ReverbEffect::damping, ReverbEffect::reflections })
+            report << " " << replacement->getParameterName (setting) << " = "
+                   << replacement->getParameterText (setting);
+
+        report << "\n";
+    }
+}
 } // namespace
 
 juce::String RackSetup::listModules (CorvellaInterface& controller)
@@ -365,5 +397,6 @@ juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOption
                << module->getParameterText (index) << "\n";
     }
 
+    rebuildReverbs (controller, report);
     return juce::Result::ok();
 }

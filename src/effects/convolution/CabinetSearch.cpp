@@ -78,6 +78,12 @@ float CabinetSearch::distance (const Profile& candidate, const Profile& referenc
 
 int64_t CabinetSearch::findNearest (const Profile& reference, double seconds)
 {
+    const std::atomic<bool> never { false };
+    return findNearest (reference, seconds, never);
+}
+
+int64_t CabinetSearch::findNearest (const Profile& reference, double seconds, const std::atomic<bool>& stop)
+{
     juce::AudioBuffer<float> candidate (1, profileSamples);
     juce::Random random;
     random.setSeedRandomly();
@@ -88,6 +94,9 @@ int64_t CabinetSearch::findNearest (const Profile& reference, double seconds)
 
     do
     {
+        if (stop.load())
+            break;
+
         for (int i = 0; i < candidatesPerBatch; ++i)
         {
             int64_t id = 0;

@@ -6,12 +6,13 @@
 // sum of 1. The search synthesises random cabinet ids in batches of 100 until its time is up and
 // keeps the one whose profile is nearest the reference's, the low bins weighing most.
 //
-// Threads: message thread (a search blocks its caller for its time).
+// Threads: any thread; a search blocks its caller for its time, or until its stop flag is set.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class CabinetSearch
@@ -41,6 +42,11 @@ public:
         one batch, so the result is always a cabinet that can be made again) and returns the id
         nearest the reference. */
     static int64_t findNearest (const Profile& reference, double seconds);
+
+    /** The same, stopping early when another thread sets stop: the flag is read before every
+        batch, so a stop ends the search within one batch. A search stopped before its first batch
+        answers 0 (no cabinet). */
+    static int64_t findNearest (const Profile& reference, double seconds, const std::atomic<bool>& stop);
 
     /** The spectrum picture: 128 rows, bin 0 at the bottom, grey brightness sqrt (30 x value). */
     static juce::Image imageOf (const juce::AudioBuffer<float>& response);

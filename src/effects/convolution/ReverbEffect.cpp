@@ -75,6 +75,18 @@ ReverbEffect::~ReverbEffect()
     release();
 }
 
+uint64_t ReverbEffect::replacementId (uint64_t variation) const noexcept
+{
+    constexpr uint64_t variationMask = ((uint64_t) 1 << variationBits) - 1;
+    return (pendingId.load() & ~variationMask) | (variation & variationMask);
+}
+
+juce::ReferenceCountedObjectPtr<ReverbEffect> ReverbEffect::makeReplacement (uint64_t variation, int sampleRate,
+                                                                             int blockSize) const
+{
+    return new ReverbEffect (replacementId (variation), mix.load(), sampleRate, blockSize);
+}
+
 //==============================================================================
 int ReverbEffect::settingOf (uint64_t id, int parameter) noexcept
 {

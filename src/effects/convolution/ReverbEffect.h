@@ -100,6 +100,22 @@ public:
     int getImpulseRate() const noexcept { return impulseRate; }
     ConvolverProcessor* getProcessor() const noexcept { return convolver.get(); }
 
+    /** Whether the knobs or a program asked for another response than the one playing: the
+        pending id differs from the id the response was built from. */
+    bool hasPendingResponse() const noexcept { return pendingId.load() != reverbId; }
+
+    /** The reverb that takes this one's place in its slot: a synthesised reverb whose id keeps
+        the settings bytes of the pending id and takes its low variationBits bits from variation
+        (called with the pending id, the pending id unchanged), with this reverb's mix, synthesised
+        and prepared at the rate and block size. How a setting change, a program and "Generate"
+        come to be heard: the reverb editor installs it once the mouse is released, the renderer
+        after its last setting. Message thread, like the constructors. */
+    juce::ReferenceCountedObjectPtr<ReverbEffect> makeReplacement (uint64_t variation, int sampleRate,
+                                                                   int blockSize) const;
+
+    /** The id makeReplacement() builds for a variation. */
+    uint64_t replacementId (uint64_t variation) const noexcept;
+
     /** The byte of a setting (room size 7, damping 6, reflections 5) of an id. */
     static int settingOf (uint64_t id, int parameter) noexcept;
 

@@ -52,9 +52,12 @@ inline constexpr NumberSetting pluginVisibility { SettingsKeys::pluginVisibility
 /** 0 or 1 while the user has not opened the help tour from the footer; 2 once they have. */
 inline constexpr NumberSetting helpVisited { SettingsKeys::helpVisited, 0.0, 0.0, 2.0, true };
 
-inline constexpr std::array<NumberSetting, 8> numberSettings { inputGain,        midiInputChannel, record,
+/** How long the cabinet editor's "Similar" searches, in whole seconds. */
+inline constexpr NumberSetting cabinetSearchTime { SettingsKeys::cabinetSearchTime, 1.0, 1.0, 30.0, true };
+
+inline constexpr std::array<NumberSetting, 9> numberSettings { inputGain,        midiInputChannel, record,
                                                                numLines,         contrast,         labelStyle,
-                                                               pluginVisibility, helpVisited };
+                                                               pluginVisibility, helpVisited,      cabinetSearchTime };
 
 /** The number a stored text stands for when it is a valid value of the setting. */
 std::optional<double> parse (const NumberSetting& setting, const juce::String& text);

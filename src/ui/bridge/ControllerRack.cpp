@@ -42,3 +42,22 @@ juce::String ControllerRack::loadModule (int slot, const juce::String& displayNa
 {
     return controller.loadModuleIntoSlot (slot, displayName, {});
 }
+
+UiContext::Rack::Preparation ControllerRack::getPreparation()
+{
+    // As the slot loader prepares a module (TarvexEngine::prepareModule): the engine's rate, the
+    // longest block the player hands a module.
+    auto* engine = controller.getEngine();
+    const int rate = engine != nullptr ? engine->sampleRate.load() : 0;
+    return { rate, rate > 0 ? TarvexPlayer::maxBlockSamples : 0 };
+}
+
+bool ControllerRack::replaceModule (int slot, VSTHostProcessor::Ptr module)
+{
+    auto* player = controller.getPlayer();
+
+    if (module == nullptr || player == nullptr || slot < 0 || slot >= TarvexPlayer::numProcessedSlots)
+        return false;
+
+    return player->getRackSlot (slot).setInstance (std::move (module), 0) != nullptr;
+}

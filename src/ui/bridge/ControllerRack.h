@@ -18,6 +18,8 @@ public:
     void setPatchDescription (const juce::String& text) override;
     void showModuleWindow (int slot) override;
     juce::String loadModule (int slot, const juce::String& displayName) override;
+    Preparation getPreparation() override;
+    bool replaceModule (int slot, VSTHostProcessor::Ptr module) override;
 
 private:
     CorvellaInterface& controller;

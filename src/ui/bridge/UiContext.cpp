@@ -149,6 +149,11 @@ juce::File UiContext::getUserFolder (const juce::String& name) const
     return userFolders ? userFolders (name) : juce::File();
 }
 
+bool UiContext::Rack::replaceModule (int, VSTHostProcessor::Ptr)
+{
+    return false;
+}
+
 VSTHostProcessor::Ptr UiContext::Rack::getModule (int slot)
 {
     auto* holder = getSlot (slot);

@@ -155,6 +155,22 @@ public:
             default state, or empties the slot for an empty name; the loader's error text, empty
             on success. */
         virtual juce::String loadModule (int slot, const juce::String& displayName) = 0;
+
+        /** The sample rate and block size a module put into the rack is prepared for: the
+            engine's last preparation, 0 and 0 before the first (and in a rack without an engine). */
+        struct Preparation
+        {
+            int sampleRate = 0;
+            int blockSize = 0;
+        };
+
+        virtual Preparation getPreparation() { return {}; }
+
+        /** Puts a module that was built and prepared on this thread into the slot in place of the
+            one it held, which is released (PluginManager::setInstance, pitch-bend range 0); false,
+            with nothing changed, for a null module or a number naming no module slot (and in a
+            rack that cannot hold modules). */
+        virtual bool replaceModule (int slot, VSTHostProcessor::Ptr module);
     };
 
     /** What the tracking and velocity sections read of the player and how the tuning is set. */

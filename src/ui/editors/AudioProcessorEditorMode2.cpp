@@ -68,3 +68,13 @@ void AudioProcessorEditorMode2::update()
     if (viewport != nullptr)
         viewport->update();
 }
+
+void AudioProcessorEditorMode2::showReplacement (VSTHostProcessor::Ptr module)
+{
+    if (module == nullptr)
+        return;
+
+    followModule (module);
+    viewport = std::make_unique<VSTEditorViewport> (getMainWindow(), getSlot(), std::move (module));
+    addAndMakeVisible (*viewport);
+}

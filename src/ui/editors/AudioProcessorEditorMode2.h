@@ -47,6 +47,11 @@ public:
     /** The grid; null for an empty slot. */
     VSTEditorViewport* getViewport() const noexcept { return viewport.get(); }
 
+protected:
+    /** The editor put this module into its slot in place of its old one: the editor follows it
+        and a new grid over it replaces the old grid (placed by the next resized()). */
+    void showReplacement (VSTHostProcessor::Ptr module);
+
 private:
     std::unique_ptr<VSTEditorViewport> viewport;
 

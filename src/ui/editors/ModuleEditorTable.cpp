@@ -8,9 +8,11 @@
 #include "ui/editors/AudioProcessorEditorMode2.h"
 #include "ui/editors/BasslineEditorComponent.h"
 #include "ui/editors/ExternalProcessorEditor.h"
+#include "ui/editors/ImpulseEditorComponent.h"
 #include "ui/editors/MidiMonitorVisualization.h"
 #include "ui/editors/PolyTuneVisualization.h"
 #include "ui/editors/ProcessorEditor.h"
+#include "ui/editors/ReverbEditorComponent.h"
 #include "ui/editors/ScriptedNHXComponent.h"
 #include "ui/editors/SustainEditorComponent.h"
 #include "ui/editors/TransposeEditorComponent.h"
@@ -48,6 +50,12 @@ EditorRegistry makeModuleEditorTable()
     });
     registry.add (EditorKind::scriptedEffect, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<ScriptedNHXComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::cabinet, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<ImpulseEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::reverb, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<ReverbEditorComponent> (context, main, slot);
     });
     // One row per editor, as each lands.
     return registry;

@@ -60,7 +60,8 @@ public:
 
     int getSlot() const noexcept { return slot; }
 
-    /** The module the slot held when the editor was built; null for an empty slot. */
+    /** The module the slot held when the editor was built (or the one the editor put into the
+        slot since: followModule()); null for an empty slot. */
     VSTHostProcessor* getProcessor() const noexcept { return processor.get(); }
 
     /** The program list; null without one (fewer than two programs, or no module). */
@@ -68,6 +69,11 @@ public:
 
     UiContext& getContext() const noexcept { return context; }
     MainWindow& getMainWindow() const noexcept { return main; }
+
+protected:
+    /** The editor put this module into its slot in place of its old one: from now on the editor
+        is bound to it (and the old module is released when nothing else holds it). */
+    void followModule (VSTHostProcessor::Ptr module) noexcept { processor = std::move (module); }
 
 private:
     UiContext& context;

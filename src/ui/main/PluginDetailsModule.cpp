@@ -95,8 +95,20 @@ void PluginDetailsModule::headerClicked (const juce::MouseEvent& event)
     main.refresh();
 }
 
+VSTHostProcessor* PluginDetailsModule::getModule() const noexcept
+{
+    if (editor != nullptr && editor->getProcessor() != nullptr)
+        return editor->getProcessor();
+
+    return module.get();
+}
+
 void PluginDetailsModule::update()
 {
+    // Lets go of a module the editor replaced.
+    if (editor != nullptr && editor->getProcessor() != nullptr && editor->getProcessor() != module.get())
+        module = editor->getProcessor();
+
     if (editor != nullptr)
         editor->update();
 }

@@ -12,7 +12,7 @@
 //
 // The panel keeps a counted reference to the module its slot held when it was built, as its
 // editor does: a slot emptied or refilled before the rack is rebuilt leaves both on a living
-// module.
+// module. An editor that replaces its slot's module itself takes the panel along.
 //
 // Message thread only.
 
@@ -60,8 +60,10 @@ public:
     int getSlot() const noexcept { return slot; }
     ProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
-    /** The module the slot held when the panel was built; null for an empty slot. */
-    VSTHostProcessor* getModule() const noexcept { return module.get(); }
+    /** The module the slot held when the panel was built, or the one its editor put into the slot
+        since (the reverb's and the cabinet's editors replace their module themselves); null for an
+        empty slot. */
+    VSTHostProcessor* getModule() const noexcept;
 
 private:
     MainWindow& main;

@@ -83,11 +83,10 @@ TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesI
 
 TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
 {
-    const std::set<EditorKind> withRows {
-        EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
-        EditorKind::transposer, EditorKind::bassline,     EditorKind::waveform,
-        EditorKind::polyTuner,  EditorKind::midiMonitor,  EditorKind::scriptedEffect
-    };
+    const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
+                                          EditorKind::transposer, EditorKind::bassline,     EditorKind::waveform,
+                                          EditorKind::polyTuner,  EditorKind::midiMonitor,  EditorKind::scriptedEffect,
+                                          EditorKind::cabinet,    EditorKind::reverb };
 
     for (int code = 0; code < numEditorKinds; ++code)
     {

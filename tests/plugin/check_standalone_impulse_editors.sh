@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Starts the Standalone on a patch with "Cabinet 1" in the amp cabinet slot (10) and the reverb in
+# its slot (13), both panels open, and checks their editors as a user meets them: "Generate" puts a
+# new reverb into the slot and the impulse picture under it changes; "Random" puts a new cabinet
+# into the slot, whose header then reads "Custom Cabinet" (the header's title changes) and whose
+# picture changes; "Similar" searches for five seconds, during which a click on the description's
+# closed header opens it at once (the window answers while the search runs), and when the search
+# ends the current cabinet's picture changes again. Screenshots of each step are kept in the
+# screenshot folder. Skipped (exit 77) without a display.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+editorWidth=1000
+editorHeight=667
+searchSeconds=5
+
+# The rack row at the editor's size (check_standalone_rack.sh): u = 26, s = u/6 = 4, panels from
+# y 357 and 306 high, a closed panel 36 wide, panels s apart and centred: a row of total T (gaps
+# included) starts at u/12 - T/2 + 500. Open, the cabinet's panel is 6u = 156 wide, the reverb's
+# 12 (u + s) = 360, the description's 234; each editor lies one pixel inside its panel.
+unit=26
+panelTop=357
+panelHeight=306
+closedWidth=36
+gap=4
+cabinetWidth=$((6 * unit))
+reverbWidth=$((12 * (unit + 4)))
+descriptionWidth=234
+headerSample=$((panelTop + panelHeight / 8 - 1))
+openHeaderSample=$((panelTop + 17))
+editorTop=$((panelTop + 1))
+rowStart() { echo $((unit / 12 - $1 / 2 + editorWidth / 2)); }
+
+# Closed: description, cabinet, reverb. The reverb opened first, then the cabinet.
+reverbHeaderX=$(($(rowStart $((3 * (closedWidth + gap)))) + 2 * (closedWidth + gap)))
+cabinetHeaderX=$(($(rowStart $((2 * (closedWidth + gap) + reverbWidth + gap))) + closedWidth + gap))
+openRow=$((closedWidth + gap + cabinetWidth + gap + reverbWidth + gap))
+cabinetX=$(($(rowStart "$openRow") + closedWidth + gap + 1))
+reverbX=$((cabinetX - 1 + cabinetWidth + gap + 1))
+descriptionHeaderX=$(($(rowStart "$openRow") + 18))
+# With the description open too, the row starts further left.
+allOpenRow=$((descriptionWidth + gap + cabinetWidth + gap + reverbWidth + gap))
+descriptionOpenX=$(rowStart "$allOpenRow")
+cabinetOpenX=$((descriptionOpenX + descriptionWidth + gap + 1))
+
+# Editor coordinates (the editors are 2 narrower than their panels): the reverb's "Generate" at
+# (w - 3u - s, 7u, 3u, u) and its picture at (s + 1, 8u + 1, w - 2s - 2, 3u - 2); the cabinet's
+# current view at (10, 47, 134, 80) and "Random" and "Similar" side by side below it at y 131.
+reverbEditorWidth=$((reverbWidth - 2))
+generateX=$((reverbX + reverbEditorWidth - 3 * unit - 4 + 3 * unit / 2))
+generateY=$((editorTop + 7 * unit + unit / 2))
+reverbPicture=("$((reverbX + 5))" "$((editorTop + 8 * unit + 1))" "$((reverbEditorWidth - 10))" "$((3 * unit - 2))")
+randomX=$((cabinetX + 10 + 33))
+similarX=$((cabinetX + 10 + 67 + 33))
+buttonY=$((editorTop + 131 + unit / 2))
+cabinetTitle=("$((cabinetX - 1))" "$((panelTop + 2))" "$cabinetWidth" 30)
+
+# shellcheck source=standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+descriptionColour="$(shaded d9f0ff)"
+
+digestOf() { # name x y width height (editor coordinates)
+    "$windowCheck" digest "$window" "$screenshots/standalone-impulse-editors-$1.png" "$(windowX "$2")" \
+        "$(windowY "$3")" "$4" "$5"
+}
+
+# First start: accept the terms; then a patch of the cabinet and the reverb, several panels open
+# at a time, and a search of five seconds.
+acceptTermsOnFirstStart
+usePatch "Impulse Editors" '<VALUE name="pluginvisibility" val="2"/>' \
+    "<VALUE name=\"cabinetSearchTime\" val=\"$searchSeconds\"/>" <<'PATCH'
+<?xml version="1.0" encoding="UTF-8"?>
+
+<patch>
+  <amp-cabinet value="Cabinet 1 (1_1801053456648607582)"/>
+  <reverb value="Reverb"/>
+  <description value="A cabinet and a reverb"/>
+</patch>
+PATCH
+
+startStandalone
+awaitEditor
+sleep 2 # the program's start-up ticks restore the patch; the rack follows on the next tick
+
+# Open the reverb's panel, then the cabinet's; the centred row moves left as each opens.
+clickAt $((reverbHeaderX + 18)) "$headerSample"
+clickAt $((cabinetHeaderX + 18)) "$headerSample"
+xdotool mousemove "$(screenX 500)" "$(screenY 100)"
+sleep 0.5
+
+# "Generate": a new reverb, a new picture.
+before="$(digestOf reverb-opened "${reverbPicture[@]}")"
+clickAt "$generateX" "$generateY"
+xdotool mousemove "$(screenX 500)" "$(screenY 100)"
+sleep 1
+after="$(digestOf reverb-generated "${reverbPicture[@]}")"
+echo "the reverb's picture: $before before \"Generate\", $after after"
+[ "$before" != "$after" ] || { echo "\"Generate\" did not change the reverb's picture"; exit 1; }
+
+# "Random": a new cabinet named "Custom Cabinet" on its header, and its picture.
+titleBefore="$(digestOf cabinet-opened "${cabinetTitle[@]}")"
+pictureBefore="$(digestOf cabinet-picture-opened $((cabinetX + 12)) $((editorTop + 49)) 130 76)"
+clickAt "$randomX" "$buttonY"
+xdotool mousemove "$(screenX 500)" "$(screenY 100)"
+sleep 0.5
+titleAfter="$(digestOf cabinet-random "${cabinetTitle[@]}")"
+pictureAfter="$(digestOf cabinet-picture-random $((cabinetX + 12)) $((editorTop + 49)) 130 76)"
+[ "$titleBefore" != "$titleAfter" ] || { echo "the cabinet's header did not change after \"Random\""; exit 1; }
+[ "$pictureBefore" != "$pictureAfter" ] || { echo "\"Random\" did not change the cabinet's picture"; exit 1; }
+
+# "Similar", then at once the description's header: it opens while the search runs.
+started=$(date +%s%N)
+clickAt "$similarX" "$buttonY"
+clickAt "$descriptionHeaderX" "$headerSample"
+"$windowCheck" colour "$window" "$screenshots/standalone-impulse-editors-searching.png" \
+    "$(windowX $((descriptionOpenX + descriptionWidth - 10)))" "$(windowY "$openHeaderSample")" \
+    "$descriptionColour" 6 || { echo "the description did not open during the search"; exit 1; }
+answered=$((($(date +%s%N) - started) / 1000000))
+echo "the description opened ${answered} ms after \"Similar\" was clicked"
+[ "$answered" -lt $((searchSeconds * 1000)) ] ||
+    { echo "the window answered only after the ${searchSeconds}-second search"; exit 1; }
+
+# The search ends and puts its cabinet into the slot.
+sleep $((searchSeconds + 1))
+xdotool mousemove "$(screenX 500)" "$(screenY 100)"
+sleep 0.5
+pictureFound="$(digestOf cabinet-similar $((cabinetOpenX + 12)) $((editorTop + 49)) 130 76)"
+[ "$pictureFound" != "$pictureAfter" ] || { echo "the search put no new cabinet into the slot"; exit 1; }
+
+echo "the reverb editor generates, the cabinet editor mines at random and searches while the window answers"
