@@ -3,6 +3,7 @@
 #include "engine/CorvellaInterface.h"
 #include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerDownloads.h"
 #include "ui/bridge/ControllerHost.h"
 #include "ui/bridge/ControllerPlayer.h"
 #include "ui/bridge/ControllerPlugins.h"
@@ -134,6 +135,8 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     context.setDisplayFrameSource (controller.getEngine());
     context.ownedPlugins = std::make_shared<ControllerPlugins> (controller);
     context.plugins = context.ownedPlugins.get();
+    context.ownedDownloads = std::make_shared<ControllerDownloads> (controller);
+    context.downloads = context.ownedDownloads.get();
     return context;
 }
 

@@ -278,6 +278,23 @@ public:
         virtual bool addPluginFile (const juce::File& fileOrBundle) = 0;
     };
 
+    /** What the update check and the sound-bank download ask of the program. */
+    class Downloads
+    {
+    public:
+        virtual ~Downloads() = default;
+
+        /** The platform's machine identifier, which the download client turns into its id. */
+        virtual juce::String getMachineIdentifier() = 0;
+
+        /** Stores the update file's instruments text (the setting "instruments"). */
+        virtual void setInstrumentsSetting (const juce::String& text) = 0;
+
+        /** A sample bank was installed: the module lists are rebuilt and the current patch is
+            loaded again, so that it finds its instrument. */
+        virtual void sampleBankInstalled() = 0;
+    };
+
     /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages
         only, existing folders only) and their backend, which tests replace with
         DesktopLauncher::ScopedBackend. Lives as long as the program. */
@@ -348,6 +365,10 @@ public:
     Plugins* getPlugins() const noexcept { return plugins; }
     void setPlugins (Plugins* pluginsToUse) noexcept { plugins = pluginsToUse; }
 
+    /** The update check's and downloads' collaborator; null in a context without one. */
+    Downloads* getDownloads() const noexcept { return downloads; }
+    void setDownloads (Downloads* downloadsToUse) noexcept { downloads = downloadsToUse; }
+
 private:
     UiStyle& style;
     juce::PropertySet& settings;
@@ -368,4 +389,6 @@ private:
     TarvexEngine* displayFrameSource = nullptr;
     std::shared_ptr<Plugins> ownedPlugins; // fromController()'s
     Plugins* plugins = nullptr;
+    std::shared_ptr<Downloads> ownedDownloads; // fromController()'s
+    Downloads* downloads = nullptr;
 };
