@@ -129,8 +129,9 @@ TEST_F (CorvUpdateCheckerTest, DropsANewVersionOrABankThatPointsAnywhereButTheAl
     auto window = makeWindow (&thread);
     runCheck (*window);
 
-    EXPECT_EQ (describe (window->getUpdateMessages()),
-               juce::StringArray ("instruments: ", "sample bank: Strings SFZ 1 " + good + " Jane Doe from evil.example"));
+    EXPECT_EQ (
+        describe (window->getUpdateMessages()),
+        juce::StringArray ("instruments: ", "sample bank: Strings SFZ 1 " + good + " Jane Doe from evil.example"));
     EXPECT_EQ (logLinesStartingWith ("UpdateChecker: dropped an untrusted ").size(), 5);
 }
 
