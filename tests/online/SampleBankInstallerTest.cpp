@@ -7,6 +7,7 @@
 #include "online/SampleBankInstaller.h"
 
 #include "support/BankArchives.h"
+#include "support/ShortWrites.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST_F (SampleBankInstallerTest, AFullDiskKeepsTheInstalledBankAndLeavesNoStagin
 
     SampleBankInstaller::Result result;
     {
-        fixtures::ScopedFileSizeLimit fullDisk (100); // the WAV file is 172 bytes
+        fixtures::ShortWrites fullDisk (100); // the WAV file is 172 bytes
         result = install ("Strings-v2.zip");
     }
 

@@ -66,13 +66,15 @@ grep -rqsF "$expected" "$home/.config/Pelvanore" || { echo "the log has no line 
 
 # The dialog (250, 281, 500, 105): its title, then the row at (250, 333, 500, 40), all button.
 buttonX=500 buttonY=353
+# The button in palette colour 8 (0xffee8434) above its middle, where its bar is not shaded.
+buttonColour=ee8434
 for _ in $(seq 50); do
-    "$windowCheck" readable "$window" "$screenshots/standalone-bank-download-offered.png" \
-        "$(windowX 300)" "$(windowY 337)" 400 32 >/dev/null 2>&1 && break
+    "$windowCheck" colour "$window" "$screenshots/standalone-bank-download-offered.png" \
+        "$(windowX 262)" "$(windowY 341)" "$buttonColour" 8 >/dev/null 2>&1 && break
     sleep 0.1
 done
-"$windowCheck" readable "$window" "$screenshots/standalone-bank-download-offered.png" \
-    "$(windowX 300)" "$(windowY 337)" 400 32 || { echo "no download row was offered"; exit 1; }
+"$windowCheck" colour "$window" "$screenshots/standalone-bank-download-offered.png" \
+    "$(windowX 262)" "$(windowY 341)" "$buttonColour" 8 || { echo "no download row was offered"; exit 1; }
 offered="$("$windowCheck" digest "$window" "$screenshots/standalone-bank-download-offered.png" \
     "$(windowX 300)" "$(windowY 337)" 400 32)"
 
@@ -82,9 +84,9 @@ installed="$home/.config/Pelvanore/SampleBanks/Strings/Strings.sfz"
 for _ in $(seq 100); do [ -f "$installed" ] && break; sleep 0.1; done
 [ -f "$installed" ] || { echo "the bank was not installed at $installed"; exit 1; }
 sleep 0.5
-done="$("$windowCheck" digest "$window" "$screenshots/standalone-bank-download-done.png" \
+finished="$("$windowCheck" digest "$window" "$screenshots/standalone-bank-download-done.png" \
     "$(windowX 300)" "$(windowY 337)" 400 32)"
-[ "$offered" != "$done" ] || { echo "the row did not change after the download"; exit 1; }
+[ "$offered" != "$finished" ] || { echo "the row did not change after the download"; exit 1; }
 
 stopStandalone
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --list-modules >"$home/modules.log" 2>&1 ||

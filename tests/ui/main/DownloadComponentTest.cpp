@@ -6,6 +6,7 @@
 #include "ui/main/DownloadComponent.h"
 
 #include "support/BankArchives.h"
+#include "support/ShortWrites.h"
 #include "ui/main/UpdateWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST_F (DownloadComponentTest, AFullDiskKeepsTheBankAndTheArchiveAndSaysSo)
     ASSERT_TRUE (row->getClient().getCurrentRequest()->waitUntilEnded (endWaitMs));
 
     {
-        fixtures::ScopedFileSizeLimit fullDisk (100);
+        fixtures::ShortWrites fullDisk (100);
         row->getClient().handleReplyTimer();
     }
 
@@ -228,15 +229,23 @@ TEST_F (DownloadComponentTest, SendsOneRequestAtATimeAndRefusesAnAddressTheWindo
     EXPECT_EQ (server.getRequestCount(), 1u);
 }
 
-TEST_F (DownloadComponentTest, AnEndedRequestWithoutAReplyEnablesTheButtonAgain)
+TEST_F (DownloadComponentTest, ADownloadCutShortOrWithoutAReplyEnablesTheButtonAgain)
 {
-    server.setBehaviour (fixtures::LoopbackServer::Behaviour::closeWithoutReply);
-    auto row = makeRow (bankAt ("Strings", "Strings.zip"));
-    row->progress (0.3f);
-    download (*row, "Strings.zip", "x");
+    using Behaviour = fixtures::LoopbackServer::Behaviour;
 
-    EXPECT_TRUE (row->getButton().isEnabled());
-    EXPECT_TRUE (row->getButton().isVisible());
-    EXPECT_FALSE (row->getMeter().isVisible());
-    EXPECT_EQ (pendingBoxTitle(), "Download failed");
+    for (const auto behaviour : { Behaviour::closeWithoutReply, Behaviour::cutShort })
+    {
+        SCOPED_TRACE ((int) behaviour);
+        server.setBehaviour (behaviour);
+        auto row = makeRow (bankAt ("Strings", "Strings.zip"));
+        row->progress (0.3f);
+        download (*row, "Strings.zip", contentOf (fixtures::bankArchive ("Strings.zip")));
+
+        EXPECT_TRUE (row->getButton().isEnabled());
+        EXPECT_TRUE (row->getButton().isVisible());
+        EXPECT_FALSE (row->getMeter().isVisible());
+        EXPECT_EQ (pendingBoxTitle(), "Download failed");
+        EXPECT_FALSE (banks().getChildFile ("Strings").exists());
+        EXPECT_TRUE (fixtures::listTree (temp()).isEmpty());
+    }
 }
