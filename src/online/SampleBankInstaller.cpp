@@ -1,13 +1,43 @@
 #include "online/SampleBankInstaller.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr int copyBufferBytes = 16384;
 constexpr int randomNameDigits = 16;
+constexpr size_t maxBytesPerCharacter = 4; // in UTF-8
 
 bool isDriveLetterPath (const juce::String& path)
 {
     return path.length() >= 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':';
+}
+
+/** Printable characters that are Unicode scalar values: what a file name may hold and what the
+    file system's listings give back unchanged. */
+bool hasOnlyPrintableCharacters (const juce::String& path)
+{
+    for (auto p = path.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c < 0x20 || c == 0x7f || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+            return false;
+    }
+
+    return true;
+}
+
+bool isValidUtf8 (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes));
+}
+
+/** An entry's name for a message: as it is when it is valid UTF-8. */
+juce::String nameForMessage (const juce::String& entryName)
+{
+    return isValidUtf8 (entryName) ? entryName : juce::String ("(a name that is not UTF-8)");
 }
 
 SampleBankInstaller::Result failure (SampleBankInstaller::Outcome outcome, const juce::String& reason)
@@ -18,9 +48,16 @@ SampleBankInstaller::Result failure (SampleBankInstaller::Outcome outcome, const
 
 juce::String SampleBankInstaller::safeRelativePath (const juce::String& entryName)
 {
+    // An archive's names are bytes: JUCE keeps invalid UTF-8 as it came, and no string operation
+    // may touch such a name before it is known to be valid.
+    if (std::strlen (entryName.toRawUTF8()) > (size_t) maxPathLength * maxBytesPerCharacter
+        || ! isValidUtf8 (entryName))
+        return {};
+
     const auto path = entryName.replaceCharacter ('\\', '/');
 
-    if (path.isEmpty() || path.startsWithChar ('/') || isDriveLetterPath (path))
+    if (path.isEmpty() || path.length() > maxPathLength || path.startsWithChar ('/') || isDriveLetterPath (path)
+        || ! hasOnlyPrintableCharacters (path))
         return {};
 
     juce::StringArray parts;
@@ -33,7 +70,7 @@ juce::String SampleBankInstaller::safeRelativePath (const juce::String& entryNam
     parts.removeEmptyStrings();
     parts.removeString (".");
 
-    if (parts.isEmpty())
+    if (parts.isEmpty() || parts.size() > maxPathDepth)
         return {};
 
     return parts.joinIntoString ("/") + (path.endsWithChar ('/') ? "/" : "");
@@ -63,13 +100,13 @@ bool SampleBankInstaller::inspect (juce::ZipFile& archive, juce::int64 archiveBy
 
         if (entry->isSymbolicLink)
         {
-            reason = "a symbolic link: " + entry->filename;
+            reason = "a symbolic link: " + nameForMessage (entry->filename);
             return false;
         }
 
         if (safeRelativePath (entry->filename).isEmpty())
         {
-            reason = "an unsafe path: " + entry->filename;
+            reason = "an unsafe path: " + nameForMessage (entry->filename);
             return false;
         }
 
@@ -119,9 +156,10 @@ SampleBankInstaller::Result SampleBankInstaller::unpack (juce::ZipFile& archive,
         const auto relative = safeRelativePath (entry->filename);
         const auto target = staging.getChildFile (relative);
 
-        // getChildFile() resolves "." and ".." itself; what inspect() let through stays inside.
-        if (relative.isEmpty() || ! target.isAChildOf (staging))
-            return failure (Outcome::brokenArchive, "an unsafe path: " + entry->filename);
+        // What safeRelativePath() lets through stays inside; checked on the text, since
+        // juce::File::isAChildOf() recurses once per folder level.
+        if (relative.isEmpty() || ! target.getFullPathName().startsWith (staging.getFullPathName() + "/"))
+            return failure (Outcome::brokenArchive, "an unsafe path: " + nameForMessage (entry->filename));
 
         if (relative.endsWithChar ('/'))
         {
@@ -136,12 +174,12 @@ SampleBankInstaller::Result SampleBankInstaller::unpack (juce::ZipFile& archive,
 
         // A name that repeats replaces the earlier entry (the output stream would append).
         if (target.exists() && ! target.deleteFile())
-            return failure (Outcome::brokenArchive, "a repeated path: " + entry->filename);
+            return failure (Outcome::brokenArchive, "a repeated path: " + nameForMessage (entry->filename));
 
         std::unique_ptr<juce::InputStream> input (archive.createStreamForEntry (i));
 
         if (input == nullptr)
-            return failure (Outcome::brokenArchive, "cannot read " + entry->filename);
+            return failure (Outcome::brokenArchive, "cannot read " + nameForMessage (entry->filename));
 
         // Unbuffered, so that every short write (a full disk) fails the write that met it.
         juce::FileOutputStream output (target, 0);
@@ -157,7 +195,7 @@ SampleBankInstaller::Result SampleBankInstaller::unpack (juce::ZipFile& archive,
             const auto got = input->read (buffer.get(), wanted);
 
             if (got <= 0)
-                return failure (Outcome::brokenArchive, entry->filename + " is cut short");
+                return failure (Outcome::brokenArchive, nameForMessage (entry->filename) + " is cut short");
 
             if (! output.write (buffer.get(), (size_t) got))
                 return failure (Outcome::writeFailed, "could not write " + target.getFullPathName());

@@ -5,7 +5,8 @@
 //
 // The archive is inspected before anything is written: it must hold 1 to maxEntries entries, at
 // most maxUnpackedBytes in all and at most maxExpansionRatio times its own size; no entry may be
-// a symbolic link, an absolute path ("/x", "C:x") or climb with ".." (a "\" counts as "/"). The
+// a symbolic link, an absolute path ("/x", "C:x"), climb with ".." (a "\" counts as "/") or be
+// longer or deeper than a bank's files are (maxPathLength, maxPathDepth). The
 // entries are then unpacked into a staging folder of a random name beside the banks
 // (stagingPrefix + random hex, which the bank lists skip as a hidden folder), every target
 // checked to lie inside it and no entry written past its announced size. Only then is the staged
@@ -22,6 +23,8 @@ public:
     static constexpr int maxEntries = 10000;
     static constexpr juce::int64 maxUnpackedBytes = (juce::int64) 2048 * 1024 * 1024;
     static constexpr juce::int64 maxExpansionRatio = 200;
+    static constexpr int maxPathLength = 1024; // of an entry's name
+    static constexpr int maxPathDepth = 32;    // folder levels of an entry's name
     static constexpr const char* stagingPrefix = ".incoming-";
     static constexpr const char* replacedPrefix = ".replaced-";
 
@@ -43,7 +46,9 @@ public:
     static bool inspect (juce::ZipFile& archive, juce::int64 archiveBytes, juce::String& reason);
 
     /** The entry's name as a relative path with "/" separators, or empty when it is refused
-        (absolute, "..", empty). Folder entries keep their final "/". */
+        (absolute, "..", empty, a control character or one that is no Unicode scalar value,
+        longer than maxPathLength or deeper than maxPathDepth). Folder
+        entries keep their final "/". */
     static juce::String safeRelativePath (const juce::String& entryName);
 
     /** Unpacks the archive into banksFolder/bankName as the class comment says. bankName must

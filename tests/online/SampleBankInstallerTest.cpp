@@ -126,7 +126,15 @@ TEST (SampleBankInstaller, ReadsEntryNamesAsRelativePathsOrRefusesThem)
         { "c:\\x", "" },
         { "", "" },
         { ".", "" },
+        { "a\tb", "" },
+        { "Fl\xc3\xbcgel.wav", "Fl\xc3\xbcgel.wav" },
     };
+
+    const auto deep = juce::String::repeatedString ("a/", SampleBankInstaller::maxPathDepth);
+    EXPECT_EQ (SampleBankInstaller::safeRelativePath (deep + "x"), "");
+    EXPECT_EQ (SampleBankInstaller::safeRelativePath (deep.dropLastCharacters (2) + "x"),
+               deep.dropLastCharacters (2) + "x");
+    EXPECT_EQ (SampleBankInstaller::safeRelativePath (juce::String::repeatedString ("a", 1025)), "");
 
     for (const auto& c : cases)
     {
