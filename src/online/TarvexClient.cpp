@@ -231,6 +231,12 @@ TarvexRequest::Limits TarvexClient::limitsFor (const juce::String& command)
         limits.maxReplyBytes = maxTicketReplyBytes;
         limits.deadlineMs = shortRequestDeadlineMs;
     }
+    else
+    {
+        // A file download (a sample bank, an update package) may take long, but never stalls
+        // past a connection wait and never grows past the download cap.
+        limits.maxReplyBytes = maxDownloadBytes;
+    }
 
     return limits;
 }

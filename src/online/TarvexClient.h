@@ -20,7 +20,8 @@
 //
 // Every request is bounded: 10 s for any connect, send or receive; hello, renew and the ticket
 // check must end within 60 s and are aborted when their reply passes 64 bytes (hello, renew) or
-// 4 KiB (ticket check); redirects are never followed. An aborted or cut-short reply is no reply.
+// 4 KiB (ticket check); any other request (a file download) is aborted when its reply passes
+// maxDownloadBytes or a wait passes connectionTimeoutMs; redirects are never followed. An aborted or cut-short reply is no reply.
 //
 // The download ticket is a bearer credential: it lives only in this object's memory (the client
 // never writes settings), appears in the log as "[ticket]", and is wiped, with the key pair and
@@ -87,8 +88,9 @@ public:
     static constexpr int destructorWaitMs = 2000;
     static constexpr int connectionTimeoutMs = 10000;
     static constexpr int shortRequestDeadlineMs = 60000;
-    static constexpr juce::int64 maxKeyReplyBytes = 64;      // hello and renew
-    static constexpr juce::int64 maxTicketReplyBytes = 4096; // the ticket check
+    static constexpr juce::int64 maxKeyReplyBytes = 64;                              // hello and renew
+    static constexpr juce::int64 maxTicketReplyBytes = 4096;                         // the ticket check
+    static constexpr juce::int64 maxDownloadBytes = (juce::int64) 512 * 1024 * 1024; // any other request
     static constexpr juce::int64 helloExpectedTotal = 50;
     static constexpr juce::int64 requestExpectedTotal = 50000000;
     static constexpr int renewAcceptedBytes = 3;

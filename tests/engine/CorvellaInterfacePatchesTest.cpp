@@ -7,6 +7,7 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
 #include "support/GuiEnvironment.h"
+#include "support/ShortWrites.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -68,33 +69,6 @@ public:
 private:
     static constexpr uid_t unprivilegedUser = 65534;
     juce::File folder;
-};
-
-/** Cuts every file write of the process short after a few bytes for as long as it lives, as a
-    full disk would (the size-limit signal is ignored meanwhile, so writes fail instead). */
-class ShortWrites
-{
-public:
-    ShortWrites()
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-
-        auto limited = saved;
-        limited.rlim_cur = maxFileBytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~ShortWrites()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    static constexpr rlim_t maxFileBytes = 16;
-    rlimit saved {};
-    void (*previousHandler) (int) = nullptr;
 };
 
 class CorvellaInterfacePatchesTest : public GuiTest
@@ -338,7 +312,7 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveReplacesTheOldFileOnlyOnceTheNewOneIs
         std::function<std::shared_ptr<void> (const juce::File&)> fail;
     } failures[] = {
         { "read-only folder", [] (const juce::File& f) { return std::make_shared<ReadOnlyFolder> (f); } },
-        { "write cut short", [] (const juce::File&) { return std::make_shared<ShortWrites>(); } },
+        { "write cut short", [] (const juce::File&) { return std::make_shared<fixtures::ShortWrites>(); } },
     };
 
     for (const auto& failure : failures)

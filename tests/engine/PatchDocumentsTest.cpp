@@ -14,6 +14,7 @@
 #include "rack/ModuleStateText.h"
 #include "support/GuiEnvironment.h"
 #include "support/ShippedPatches.h"
+#include "support/ShortWrites.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -379,20 +380,9 @@ TEST_F (PatchDocuments, APresetWriteCutShortKeepsTheOldFileAndLeavesNoPartOfTheN
     ASSERT_GT (DefaultScripts::writeAll (context.getUserFolder ("MIDIMachines"), true), 0);
 
     {
-        // Every file write of the process stops after a few bytes, as on a full disk (the size
-        // limit's signal is ignored meanwhile, so the writes fail instead).
-        rlimit saved {};
-        getrlimit (RLIMIT_FSIZE, &saved);
-        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = saved;
-        limited.rlim_cur = 16;
-        setrlimit (RLIMIT_FSIZE, &limited);
-
-        const int written = PresetPatches::writeAll (patchesFolder(), Edition::bass, context);
-
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-        EXPECT_EQ (written, 0);
+        // Every file write of the process stops after a few bytes, as on a full disk.
+        fixtures::ShortWrites fullDisk;
+        EXPECT_EQ (PresetPatches::writeAll (patchesFolder(), Edition::bass, context), 0);
     }
 
     EXPECT_EQ (weeping.loadFileAsString(), before);

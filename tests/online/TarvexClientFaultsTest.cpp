@@ -229,9 +229,10 @@ TEST (TarvexClientLimits, EveryRequestIsBoundedAndTheShortOnesAreCapped)
         { "hello", 64, 60000 },
         { "renew", 64, 60000 },
         { "user/abcdefghijkl/hello", 4096, 60000 },
-        { "user/abcdefghijkl/app/Dunmerro-1.2.2-Linux.zip", TarvexRequest::Limits::anySize,
+        { "user/abcdefghijkl/app/Dunmerro-1.2.2-Linux.zip", TarvexClient::maxDownloadBytes,
           TarvexRequest::Limits::noDeadline },
-        { "user/abcdefghijkl/hello/more", TarvexRequest::Limits::anySize, TarvexRequest::Limits::noDeadline },
+        { "user/abcdefghijkl/hello/more", TarvexClient::maxDownloadBytes, TarvexRequest::Limits::noDeadline },
+        { "banks/Strings.zip", TarvexClient::maxDownloadBytes, TarvexRequest::Limits::noDeadline },
     };
 
     for (const auto& c : cases)

@@ -35,8 +35,11 @@ if command -v Xvfb >/dev/null 2>&1; then
 fi
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
 pid=""
+# The update check talks to the loopback server a script names, else to a closed loopback port
+# (it fails at once): never to the maker's host.
 startStandalone() {
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$standalone" >"$home/standalone.log" 2>&1 &
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" PELVANORE_UPDATE_SERVER="${PELVANORE_UPDATE_SERVER:-http://127.0.0.1:9/}" \
+        "$standalone" >"$home/standalone.log" 2>&1 &
     pid=$!
 }
 

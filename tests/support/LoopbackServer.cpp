@@ -149,6 +149,17 @@ void LoopbackServer::setUserFile (const std::string& path, const std::string& co
     userFiles[path] = content;
 }
 
+void LoopbackServer::setBank (const std::string& name, const std::string& content)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    banks[name] = content;
+}
+
+juce::String LoopbackServer::getBankUrl (const std::string& name) const
+{
+    return getBaseUrl() + "/banks/" + juce::String (name);
+}
+
 void LoopbackServer::setRenewReplyBytes (int bytes)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -385,6 +396,21 @@ LoopbackServer::Reply LoopbackServer::answer (const Request& request)
             return { 200, "OK", "ok" };
 
         return { 404, "Not Found", "no such file" };
+    }
+
+    static const std::string bankPrefix = "/banks/";
+
+    if (request.path.rfind (bankPrefix, 0) == 0)
+    {
+        if (busy)
+            return { 203, "Busy", "server busy" };
+
+        const auto bank = banks.find (request.path.substr (bankPrefix.size()));
+
+        if (bank != banks.end())
+            return { 200, "OK", bank->second };
+
+        return { 404, "Not Found", "no such bank" };
     }
 
     return { 404, "Not Found", "no such path" };

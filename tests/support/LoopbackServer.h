@@ -9,6 +9,8 @@
 //    zero padding, lengths), answering the configured number of bytes when it is sound;
 //  - "/user/<ticket>/<path>" with 200 (the ticket is known: the file set for the path, else "ok"
 //    for the path "hello"), 202 (unknown ticket), 203 (busy) or 404 (no such file);
+//  - "/banks/<name>" with the archive set by setBank (203 while busy, 404 for no such bank): the
+//    sample banks' downloads, a POST without a body;
 //  - a GET of the update checker's version file ("/downloads/updateinfo.json") with the text
 //    set by setUpdateFile (404 until one is set).
 // Any other GET, and any other method, gets 405.
@@ -103,6 +105,12 @@ public:
     void setUserFile (const std::string& path, const std::string& content);
     void setRenewReplyBytes (int bytes);
 
+    /** The bytes "/banks/" + name answers with. */
+    void setBank (const std::string& name, const std::string& content);
+
+    /** The address of a bank on this server: the base URL + "/banks/" + name. */
+    juce::String getBankUrl (const std::string& name) const;
+
     /** The text a GET of the version file answers with (any bytes, an empty text too). */
     void setUpdateFile (const std::string& content);
 
@@ -139,6 +147,7 @@ private:
     int renewReplyBytes = 3;
     std::vector<std::string> tickets;
     std::map<std::string, std::string> userFiles;
+    std::map<std::string, std::string> banks;
     std::optional<std::string> updateFile;
     std::vector<Request> requests;
     std::vector<RenewRecord> renewRecords;

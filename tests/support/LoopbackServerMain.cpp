@@ -7,9 +7,12 @@
 //                                         no-length|chunked]
 //                             [--ms MILLISECONDS] [--ticket TICKET]... [--busy]
 //                             [--file PATH CONTENT]... [--renew-bytes N] [--update-file FILE]
+//                             [--bank NAME FILE]...
 //
 // --update-file serves FILE's bytes as the version file, "/downloads/updateinfo.json" (the
-// address it prints), for runs of the update checker.
+// address it prints), for runs of the update checker; every "@BASE@" in it becomes the server's base
+// URL and every "@HOST@" its host and port, so that the file can name the server and its banks. --bank serves FILE's bytes as "/banks/" + NAME,
+// a sample bank's download.
 
 #include "support/LoopbackServer.h"
 
@@ -34,7 +37,7 @@ int usage (const char* problem)
 {
     std::cerr << "pelvanore_loopback_server: " << problem << "\n"
               << "usage: pelvanore_loopback_server [--hello KIND] [--behaviour KIND] [--ms N] [--ticket T]... "
-                 "[--busy] [--file PATH CONTENT]... [--renew-bytes N] [--update-file FILE]\n";
+                 "[--busy] [--file PATH CONTENT]... [--renew-bytes N] [--update-file FILE] [--bank NAME FILE]...\n";
     return 2;
 }
 } // namespace
@@ -93,8 +96,23 @@ int main (int argc, char** argv)
             if (! file.loadFileAsData (content))
                 return usage (("cannot read the update file " + file.getFullPathName()).toRawUTF8());
 
-            server.setUpdateFile (std::string (static_cast<const char*> (content.getData()), content.getSize()));
+            const auto text =
+                juce::String::fromUTF8 (static_cast<const char*> (content.getData()), (int) content.getSize())
+                    .replace ("@BASE@", server.getBaseUrl())
+                    .replace ("@HOST@", server.getBaseUrl().fromFirstOccurrenceOf ("//", false, false));
+            server.setUpdateFile (text.toStdString());
             servesUpdateFile = true;
+        }
+        else if (option == "--bank" && i + 2 < argc)
+        {
+            juce::MemoryBlock content;
+            const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 2]));
+
+            if (! file.loadFileAsData (content))
+                return usage (("cannot read the bank " + file.getFullPathName()).toRawUTF8());
+
+            server.setBank (argv[i + 1], std::string (static_cast<const char*> (content.getData()), content.getSize()));
+            i += 2;
         }
         else
             return usage (("unknown or incomplete option " + option).c_str());

@@ -3,6 +3,7 @@
 #include "engine/CorvellaInterface.h"
 #include "model/SlotEditorWindow.h"
 #include "platform/DesktopLauncher.h"
+#include "ui/bridge/ControllerDownloads.h"
 #include "ui/bridge/ControllerHost.h"
 #include "ui/bridge/ControllerPlayer.h"
 #include "ui/bridge/ControllerPlugins.h"
@@ -141,6 +142,8 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     context.plugins = context.ownedPlugins.get();
     context.ownedScripts = std::make_shared<ControllerScripts> (controller);
     context.scripts = context.ownedScripts.get();
+    context.ownedDownloads = std::make_shared<ControllerDownloads> (controller);
+    context.downloads = context.ownedDownloads.get();
     return context;
 }
 

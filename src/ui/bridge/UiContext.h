@@ -348,6 +348,23 @@ public:
         static bool popConsoleLine (VSTHostProcessor* machine, juce::String& line);
     };
 
+    /** What the update check and the sound-bank download ask of the program. */
+    class Downloads
+    {
+    public:
+        virtual ~Downloads() = default;
+
+        /** The platform's machine identifier, which the download client turns into its id. */
+        virtual juce::String getMachineIdentifier() = 0;
+
+        /** Stores the update file's instruments text (the setting "instruments"). */
+        virtual void setInstrumentsSetting (const juce::String& text) = 0;
+
+        /** A sample bank was installed: the module lists are rebuilt and the current patch is
+            loaded again, so that it finds its instrument. */
+        virtual void sampleBankInstalled() = 0;
+    };
+
     /** The program's launcher: DesktopLauncher's calls, with their checks (http and https pages
         only, existing folders only) and their backend, which tests replace with
         DesktopLauncher::ScopedBackend. Lives as long as the program. */
@@ -423,6 +440,10 @@ public:
     Scripts* getScripts() const noexcept { return scripts; }
     void setScripts (Scripts* scriptsToUse) noexcept { scripts = scriptsToUse; }
 
+    /** The update check's and downloads' collaborator; null in a context without one. */
+    Downloads* getDownloads() const noexcept { return downloads; }
+    void setDownloads (Downloads* downloadsToUse) noexcept { downloads = downloadsToUse; }
+
 private:
     UiStyle& style;
     juce::PropertySet& settings;
@@ -445,4 +466,6 @@ private:
     Plugins* plugins = nullptr;
     std::shared_ptr<Scripts> ownedScripts; // fromController()'s
     Scripts* scripts = nullptr;
+    std::shared_ptr<Downloads> ownedDownloads; // fromController()'s
+    Downloads* downloads = nullptr;
 };

@@ -1,7 +1,10 @@
 #include "ui/main/MainComponent.h"
 
+#include "model/VersionNumber.h"
 #include "ui/editors/MidiMachineMode.h"
 #include "ui/main/ControlPanelPage.h"
+#include "ui/main/CorvUpdateChecker.h"
+#include "ui/main/DownloadComponent.h"
 #include "ui/main/EULAComponent.h"
 #include "ui/toolkit/CorvList.h"
 
@@ -18,6 +21,8 @@ constexpr int fallbackDialogExtraPixels = 2;
 const juce::String infoButtonText { "OK" };
 const juce::String cancelButtonText { "Cancel" };
 constexpr int customMachineEntryId = 2; // "Create custom MIDI effects..." in a MIDI machine slot's list
+const juce::String sfzMarker { "(SFZ)" };
+constexpr float downloadDialogHeightFactor = 0.14f; // the row gets one and a half units
 } // namespace
 
 const juce::String MainComponent::componentName { "MainComponent" };
@@ -43,6 +48,23 @@ MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRec
     addKeyListener (this);
 
     readSettings();
+
+    juce::String problem;
+    endpoints = UpdateEndpoints::fromEnvironment (problem);
+
+    if (problem.isNotEmpty())
+        session.writeLog ("Warning: " + problem);
+
+    // A loopback run talks to its test server and to nothing else.
+    if (endpoints.isLoopbackOverride())
+        HttpConnection::setLoopbackOnly (true);
+
+    if (updateChecker != nullptr)
+    {
+        session.writeLog ("Update URL: " + endpoints.getVersionFileUrl());
+        updatePoller = std::make_unique<CorvUpdateChecker> (*updateChecker, *this);
+    }
+
     refresh();
     startTimer (timerIntervalMs);
 }
@@ -50,6 +72,7 @@ MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRec
 MainComponent::~MainComponent()
 {
     stopTimer();
+    updatePoller.reset();
     removeKeyListener (this);
     page.reset();
     helpOverlay.reset();
@@ -321,6 +344,65 @@ void MainComponent::timerCallback()
         if (page != nullptr)
             page->update();
     }
+
+    if (! updateCheckStarted)
+        startUpdateCheck();
+}
+
+void MainComponent::startUpdateCheck()
+{
+    updateCheckStarted = true;
+
+    if (updateChecker == nullptr)
+        return;
+
+    const auto settings =
+        UpdateCheckerThread::makeSettings (endpoints.getVersionFileUrl(), session.getProgramVersion(), buildEdition);
+
+    if (settings.ownVersion == 0)
+        return;
+
+    // A run an earlier window left going is taken as this window's run.
+    updateChecker->start (settings);
+    updatePoller->start();
+}
+
+const SampleBankRecord* MainComponent::findSampleBankUpdate (const juce::String& bankName) const
+{
+    auto key = bankName;
+    const auto marker = bankName.lastIndexOfIgnoreCase (sfzMarker);
+
+    if (marker >= 0)
+        key = bankName.substring (0, marker);
+
+    key = key.trim();
+
+    for (const auto& message : updateMessages)
+    {
+        if (message == nullptr || message->kind() != UpdateMessage::Kind::sampleBank)
+            continue;
+
+        const auto& record = static_cast<const UpdateCheckerSampleBankMessage&> (*message).record;
+
+        if (bankName.isEmpty() || record.name.equalsIgnoreCase (key))
+            return &record;
+    }
+
+    return nullptr;
+}
+
+void MainComponent::offerSampleBankDownload (const juce::String& bankName)
+{
+    const auto* record = findSampleBankUpdate (bankName);
+
+    if (record == nullptr)
+    {
+        session.writeLog ("No download for the sample bank " + bankName);
+        return;
+    }
+
+    showDialog ("Missing: " + record->name + " " + sfzMarker, std::make_unique<DownloadComponent> (*this, *record),
+                MessageBoxComponent::closeButtonText, false, dialogColour, downloadDialogHeightFactor);
 }
 
 void MainComponent::buttonClicked (juce::Button* button)

@@ -16,6 +16,11 @@
 // (0, u / 6, W, H - u / 6), the close button 2u x 2u at (W - 2.5u, 0.5u). 1000 x 667 with 25 rows
 // gives u = 26, the page (0, 4, 1000, 663) and the close button 52 x 52 at (935, 13).
 //
+// The update check: the constructor names the version file (UpdateEndpoints, from the environment
+// in loopback runs) in the log as "Update URL: " + its address; the first tick starts the update
+// checker thread with the running version and its poller (CorvUpdateChecker), which later fills
+// the window's list of update messages once. findSampleBankUpdate() looks a bank up in that list.
+//
 // Keys (without modifiers): Escape closes a box that the shade may close, else the help overlay;
 // Return is swallowed; Space toggles the sustain pedal; Left and Right walk the selected rack slot
 // (OpenModuleState).
@@ -23,6 +28,7 @@
 // Message thread only.
 
 #include "online/UpdateCheckerThread.h"
+#include "online/UpdateEndpoints.h"
 #include "ui/bridge/UiContext.h"
 #include "ui/bridge/WindowSettings.h"
 #include "ui/main/CorvShadeComponent.h"
@@ -34,6 +40,7 @@
 #include <vector>
 
 class ControlPanelPage;
+class CorvUpdateChecker;
 
 class MainComponent : public MainWindow,
                       public juce::Timer,
@@ -110,8 +117,24 @@ public:
     void setUpdateCheckFailed (bool failed) noexcept { updateCheckFailed = failed; }
     UpdateCheckerThread* getUpdateCheckerThread() const noexcept { return updateChecker; }
 
+    /** Where the update check goes and which of its answers the window keeps. */
+    const UpdateEndpoints& getUpdateEndpoints() const noexcept { return endpoints; }
+
+    /** The poller, made with the window when it has an update checker thread; null otherwise. */
+    CorvUpdateChecker* getUpdatePoller() const noexcept { return updatePoller.get(); }
+
+    /** The record of the first sample-bank message whose bank name equals the name ignoring case,
+        the name cut before its last "(SFZ)" (ignoring case) and trimmed; the first bank of all
+        for the empty name; null when none matches. Valid while the list holds its message. */
+    const SampleBankRecord* findSampleBankUpdate (const juce::String& bankName) const override;
+
+    /** Shows the download row of the named bank (findSampleBankUpdate) in a dialog "Missing: " +
+        the bank's name + " (SFZ)"; a log line when the list has no such bank. */
+    void offerSampleBankDownload (const juce::String& bankName);
+
 private:
     void readSettings();
+    void startUpdateCheck();
     void centre (juce::Component& box);
     void showShadeInFront (bool closesOnClick);
 
@@ -133,6 +156,9 @@ private:
 
     std::vector<UpdateMessage::Ptr> updateMessages;
     bool updateCheckFailed = false;
+    UpdateEndpoints endpoints;
+    std::unique_ptr<CorvUpdateChecker> updatePoller;
+    bool updateCheckStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -17,10 +17,12 @@
 //    do) and the set-up column's flag the control panel and the footer read;
 //  - refresh() after a change that other sections must show, and handleListSelection() after a
 //    choice in a list's selector popup;
-//  - the open-module state: which rack modules the control panel shows open (OpenModuleState).
+//  - the open-module state: which rack modules the control panel shows open (OpenModuleState);
+//  - the sample banks the update check announced (findSampleBankUpdate()).
 //
 // Message thread only.
 
+#include "model/SampleBankRecord.h"
 #include "ui/toolkit/CorvComponent.h"
 #include "ui/toolkit/OpenModuleState.h"
 
@@ -89,6 +91,14 @@ public:
 
     /** A list's selector popup made a choice: the popup closes and the window refreshes. */
     virtual void handleListSelection (CorvList& list) = 0;
+
+    /** The announced sample bank of that display name ("Strings (SFZ)" finds "Strings"), or null;
+        the record stays valid while the window keeps the update check's list. None in the base. */
+    virtual const SampleBankRecord* findSampleBankUpdate (const juce::String& bankName) const
+    {
+        juce::ignoreUnused (bankName);
+        return nullptr;
+    }
 
     OpenModuleState& getOpenModules() noexcept { return openModules; }
     const OpenModuleState& getOpenModules() const noexcept { return openModules; }

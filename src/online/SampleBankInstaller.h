@@ -1,0 +1,62 @@
+#pragma once
+
+// Installs a downloaded sample bank: a zip archive becomes the folder "SampleBanks/" + NAME, and
+// the bank that was installed under that name stays untouched unless the new one is complete.
+//
+// The archive is inspected before anything is written: it must hold 1 to maxEntries entries, at
+// most maxUnpackedBytes in all and at most maxExpansionRatio times its own size; no entry may be
+// a symbolic link, an absolute path ("/x", "C:x"), climb with ".." (a "\" counts as "/") or be
+// longer or deeper than a bank's files are (maxPathLength, maxPathDepth). The
+// entries are then unpacked into a staging folder of a random name beside the banks
+// (stagingPrefix + random hex, which the bank lists skip as a hidden folder), every target
+// checked to lie inside it and no entry written past its announced size. Only then is the staged
+// folder renamed into place: an installed bank of that name is first renamed aside, and renamed
+// back when the swap fails. A failure at any step removes the staging folder and reports why.
+//
+// Threads: message thread (or any single thread): it blocks on the file system.
+
+#include <juce_core/juce_core.h>
+
+class SampleBankInstaller
+{
+public:
+    static constexpr int maxEntries = 10000;
+    static constexpr juce::int64 maxUnpackedBytes = (juce::int64) 2048 * 1024 * 1024;
+    static constexpr juce::int64 maxExpansionRatio = 200;
+    static constexpr int maxPathLength = 1024; // of an entry's name
+    static constexpr int maxPathDepth = 32;    // folder levels of an entry's name
+    static constexpr const char* stagingPrefix = ".incoming-";
+    static constexpr const char* replacedPrefix = ".replaced-";
+
+    enum class Outcome
+    {
+        installed,
+        brokenArchive, // not a zip, no entries, or refused by the inspection
+        writeFailed,   // the staging folder or a file in it could not be written (a full disk)
+        swapFailed,    // the staged bank could not be renamed into place; the old one is kept
+    };
+
+    struct Result
+    {
+        Outcome outcome = Outcome::brokenArchive;
+        juce::String reason; // for the log
+    };
+
+    /** Checks the archive's entries as the class comment says; the reason when refused. */
+    static bool inspect (juce::ZipFile& archive, juce::int64 archiveBytes, juce::String& reason);
+
+    /** The entry's name as a relative path with "/" separators, or empty when it is refused
+        (absolute, "..", empty, a control character or one that is no Unicode scalar value,
+        longer than maxPathLength or deeper than maxPathDepth). Folder
+        entries keep their final "/". */
+    static juce::String safeRelativePath (const juce::String& entryName);
+
+    /** Unpacks the archive into banksFolder/bankName as the class comment says. bankName must
+        already be a valid bank name. */
+    static Result install (const juce::File& archiveFile, const juce::File& banksFolder, const juce::String& bankName);
+
+private:
+    static Result unpack (juce::ZipFile& archive, const juce::File& staging);
+    static Result swapIntoPlace (const juce::File& staging, const juce::File& target);
+    static juce::File uniqueSibling (const juce::File& folder, const juce::String& prefix);
+};

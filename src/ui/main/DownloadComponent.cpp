@@ -1,0 +1,228 @@
+#include "ui/main/DownloadComponent.h"
+
+#include "online/SampleBankInstaller.h"
+#include "online/UpdateEndpoints.h"
+#include "ui/main/MainComponent.h"
+
+namespace
+{
+constexpr int busyStatus = 203;
+constexpr const char* archiveSuffix = ".zip";
+
+const juce::String hardDriveTitle { "Harddrive Access Error" };
+const juce::String brokenTitle { "Broken download" };
+const juce::String invalidRequestTitle { "Invalid Request" };
+const juce::String invalidRequestText { "How did this happen? Please let us know." };
+
+juce::String hardDriveText (const juce::File& file)
+{
+    return "Could not write update file to: " + file.getFullPathName()
+           + ". Seems like a disk permission problem. Please let us know if this happened.";
+}
+
+juce::String brokenText (const juce::File& file)
+{
+    return "Could not write update file to: " + file.getFullPathName()
+           + ". Do you have an unstable interet connection?";
+}
+} // namespace
+
+//==============================================================================
+DownloadComponent::ProgressBarComponent::ProgressBarComponent (UiStyle& styleToUse, const float& progressToShow)
+    : CorvMeterComponent (styleToUse),
+      progress (progressToShow)
+{
+}
+
+float DownloadComponent::ProgressBarComponent::getValue (int channel)
+{
+    return channel == 0 ? progress : 0.0f;
+}
+
+juce::Colour DownloadComponent::ProgressBarComponent::getColour (int, float)
+{
+    return getStyle().palette[(size_t) downloadMeterColourIndex];
+}
+
+//==============================================================================
+DownloadComponent::DownloadComponent (MainComponent& window, const SampleBankRecord& bank)
+    : CorvComponent (window.getStyle()),
+      mainWindow (window),
+      downloadUrl (bank.download),
+      bankName (bank.name),
+      client ({}, window.getContext().getDownloads() != nullptr
+                      ? window.getContext().getDownloads()->getMachineIdentifier()
+                      : juce::String())
+{
+    auto& palette = getStyle().palette;
+    button = addButton (this, buttonPrefix + bankName, {});
+    button->setColour (juce::TextButton::buttonColourId, palette[(size_t) buttonColourIndex]);
+
+    const auto textColour = palette[(size_t) buttonTextColourIndex];
+    button->setColour (juce::TextButton::textColourOnId,
+                       juce::Colour ((juce::uint8) ((float) textColour.getRed() * buttonTextDimming),
+                                     (juce::uint8) ((float) textColour.getGreen() * buttonTextDimming),
+                                     (juce::uint8) ((float) textColour.getBlue() * buttonTextDimming),
+                                     textColour.getAlpha()));
+
+    meter = std::make_unique<ProgressBarComponent> (getStyle(), progressFraction);
+    addChildComponent (*meter);
+
+    auto& session = window.getContext().getSession();
+    client.setLogger ([&session] (const juce::String& line) { session.writeLog (line); });
+    client.addListener (this);
+}
+
+DownloadComponent::~DownloadComponent()
+{
+    client.removeListener (this);
+    meter.reset();
+    button.reset();
+}
+
+void DownloadComponent::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    button->setBounds (0, 0, w, h);
+    meter->setBounds (0, h / 3, w, h / 3);
+}
+
+//==============================================================================
+void DownloadComponent::buttonClicked (juce::Button* clicked)
+{
+    if (clicked != button.get() || ! client.isIdle())
+        return;
+
+    if (! mainWindow.getUpdateEndpoints().acceptsBankDownload (downloadUrl))
+    {
+        showFailure (invalidRequestTitle, invalidRequestText, "refused the address " + downloadUrl);
+        return;
+    }
+
+    // Disabled until the reply: a second click would find the client busy.
+    button->setEnabled (false);
+
+    if (! client.sendRequest (juce::URL (downloadUrl), false))
+        button->setEnabled (true);
+}
+
+void DownloadComponent::progress (float fraction)
+{
+    progressFraction = fraction;
+    button->setVisible (false);
+    meter->setVisible (true);
+    meter->update();
+}
+
+void DownloadComponent::noResponse()
+{
+    meter->setVisible (false);
+    button->setVisible (true);
+    button->setEnabled (true);
+    mainWindow.showInfoBox ("Download failed", "Could not download " + bankName + ". Please try again later.");
+}
+
+void DownloadComponent::dataReceived (const juce::String& command, int status, juce::MemoryBlock& data)
+{
+    meter->setVisible (false);
+    button->setVisible (true);
+    button->setEnabled (false);
+
+    const auto fileName = UpdateEndpoints::fileNameOf (command);
+
+    if (status == 0 || status == 200)
+    {
+        if (fileName.endsWithIgnoreCase (archiveSuffix))
+            install (fileName, data);
+    }
+    else if (status == TarvexClient::unknownTicketStatus)
+    {
+        if (command.endsWith (TarvexClient::helloCommand))
+            mainWindow.showInfoBox ("Invalid ticket", "Please enter the ticket you recieved on your email");
+    }
+    else if (status == busyStatus)
+    {
+        mainWindow.showInfoBox ("Server is busy", "Server is very busy serving downloads right now, please try later.");
+    }
+    else
+    {
+        mainWindow.showInfoBox (invalidRequestTitle, invalidRequestText);
+    }
+}
+
+//==============================================================================
+void DownloadComponent::showFailure (const juce::String& title, const juce::String& text, const juce::String& why)
+{
+    mainWindow.getContext().getSession().writeLog ("Sample bank " + bankName + ": " + why);
+    mainWindow.showInfoBox (title, text);
+}
+
+bool DownloadComponent::writeData (const juce::File& file, const juce::MemoryBlock& data)
+{
+    // One unbuffered write, so that a short write (a full disk) fails it.
+    juce::FileOutputStream output (file, 0);
+
+    if (! output.openedOk() || ! output.write (data.getData(), data.getSize()))
+        return false;
+
+    output.flush();
+    return ! output.getStatus().failed();
+}
+
+void DownloadComponent::install (const juce::String& fileName, const juce::MemoryBlock& data)
+{
+    const auto& context = mainWindow.getContext();
+    const auto temp = context.getUserFolder (tempFolderName);
+    const auto archive = temp.getChildFile (fileName);
+    const auto name = UpdateEndpoints::bankNameOf (fileName);
+
+    // The name comes from the address: it must name a folder inside the banks and nothing else.
+    if (! UpdateEndpoints::isValidBankName (name))
+    {
+        showFailure (invalidRequestTitle, invalidRequestText, "refused the bank name \"" + name + "\"");
+        return;
+    }
+
+    // The download is written beside the archive kept from an earlier one and takes its place
+    // only once the bank is installed: a failure (the temporary file goes) leaves both as they were.
+    juce::TemporaryFile download (archive, juce::TemporaryFile::useHiddenFile);
+
+    if (temp == juce::File() || ! temp.isDirectory() || ! archive.isAChildOf (temp)
+        || ! writeData (download.getFile(), data))
+    {
+        showFailure (hardDriveTitle, hardDriveText (archive), "could not write " + archive.getFullPathName());
+        return;
+    }
+
+    const auto banks = context.getUserFolder (banksFolderName);
+    const auto result = SampleBankInstaller::install (download.getFile(), banks, name);
+
+    switch (result.outcome)
+    {
+        case SampleBankInstaller::Outcome::installed:
+            if (! download.overwriteTargetFileWithTemporary())
+                context.getSession().writeLog ("Sample bank " + bankName + ": could not keep the archive");
+            break;
+        case SampleBankInstaller::Outcome::brokenArchive:
+            showFailure (brokenTitle, brokenText (archive), result.reason);
+            return;
+        case SampleBankInstaller::Outcome::writeFailed:
+            showFailure (hardDriveTitle, hardDriveText (banks.getChildFile (name)), result.reason);
+            return;
+        case SampleBankInstaller::Outcome::swapFailed:
+            showFailure ("File Access Error",
+                         "Could not overwrite some files in: " + banks.getChildFile (name).getFullPathName()
+                             + ". Probably some files are opened or in use.",
+                         result.reason);
+            return;
+    }
+
+    if (auto* dialog = mainWindow.getDialog())
+        if (auto* first = dialog->getFirstButton())
+            first->setVisible (true);
+
+    button->setButtonText (doneText);
+
+    if (auto* downloads = context.getDownloads())
+        downloads->sampleBankInstalled();
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Starts the Standalone with the terms accepted, its update check pointed at the loopback server
+# (whose update file announces the sound bank "Strings" at the server's own "/banks/Strings.zip")
+# and the start-up switch that offers that bank's download, and checks what a user sees:
+#  - the log names the version file at the server ("Update URL: http://127.0.0.1:PORT/...");
+#  - the dialog "Missing: Strings (SFZ)" shows the row "Download Strings";
+#  - a click on it downloads and installs the bank: the row reads "You got it!", the bank lies in
+#    the home's "SampleBanks/Strings", and the renderer in that home lists "Strings (SFZ)";
+#  - the server saw one GET of the version file and one POST of the bank.
+# Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+version="$5"
+loopbackServer="$6"
+bankArchive="$7"
+renderer="$8"
+editorWidth=1000
+editorHeight=667
+
+[ -x "$loopbackServer" ] || { echo "no loopback server at $loopbackServer"; exit 1; }
+[ -f "$bankArchive" ] || { echo "no bank archive at $bankArchive"; exit 1; }
+[ -x "$renderer" ] || { echo "no renderer at $renderer"; exit 1; }
+
+# shellcheck source=standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+# The server, fed through a pipe that closes when the script ends it.
+serverPid=""
+stopServer() {
+    [ -n "$serverPid" ] || return 0
+    exec 6>&- 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$serverPid" 2>/dev/null || break; sleep 0.1; done
+    kill "$serverPid" 2>/dev/null || true
+    wait "$serverPid" 2>/dev/null || true
+    serverPid=""
+}
+trap 'stopServer; stop' EXIT
+
+cat >"$home/updateinfo.json" <<JSON
+{"server": "@HOST@", "products": [{"name": "$title", "version": "$version"}],
+ "samplebanks": [{"name": "Strings", "format": "SFZ", "version": "1", "download": "@BASE@/banks/Strings.zip",
+                  "copyright": "Jane Doe"}]}
+JSON
+mkfifo "$home/server-input"
+"$loopbackServer" --update-file "$home/updateinfo.json" --bank Strings.zip "$bankArchive" \
+    <"$home/server-input" >"$home/server.log" 2>&1 &
+serverPid=$!
+exec 6>"$home/server-input"
+for _ in $(seq 50); do grep -q "^update file at " "$home/server.log" && break; sleep 0.1; done
+base="$(sed -n 's/^listening on //p' "$home/server.log")"
+[ -n "$base" ] || { echo "the loopback server did not start:"; cat "$home/server.log"; exit 1; }
+
+writeSettings
+export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="Strings"
+startStandalone
+awaitEditor
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+unset PELVANORE_UPDATE_SERVER PELVANORE_OFFER_BANK
+
+expected="Update URL: $base/downloads/updateinfo.json"
+for _ in $(seq 50); do grep -rqsF "$expected" "$home/.config/Pelvanore" && break; sleep 0.1; done
+grep -rqsF "$expected" "$home/.config/Pelvanore" || { echo "the log has no line \"$expected\""; exit 1; }
+
+# The dialog (250, 281, 500, 105): its title, then the row at (250, 333, 500, 40), all button.
+buttonX=500 buttonY=353
+# The button in palette colour 8 (0xffee8434) above its middle, where its bar is not shaded.
+buttonColour=ee8434
+for _ in $(seq 50); do
+    "$windowCheck" colour "$window" "$screenshots/standalone-bank-download-offered.png" \
+        "$(windowX 262)" "$(windowY 341)" "$buttonColour" 8 >/dev/null 2>&1 && break
+    sleep 0.1
+done
+"$windowCheck" colour "$window" "$screenshots/standalone-bank-download-offered.png" \
+    "$(windowX 262)" "$(windowY 341)" "$buttonColour" 8 || { echo "no download row was offered"; exit 1; }
+offered="$("$windowCheck" digest "$window" "$screenshots/standalone-bank-download-offered.png" \
+    "$(windowX 300)" "$(windowY 337)" 400 32)"
+
+clickAt "$buttonX" "$buttonY"
+xdotool mousemove "$(screenX 900)" "$(screenY 600)"
+installed="$home/.config/Pelvanore/SampleBanks/Strings/Strings.sfz"
+for _ in $(seq 100); do [ -f "$installed" ] && break; sleep 0.1; done
+[ -f "$installed" ] || { echo "the bank was not installed at $installed"; exit 1; }
+sleep 0.5
+finished="$("$windowCheck" digest "$window" "$screenshots/standalone-bank-download-done.png" \
+    "$(windowX 300)" "$(windowY 337)" 400 32)"
+[ "$offered" != "$finished" ] || { echo "the row did not change after the download"; exit 1; }
+
+stopStandalone
+HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --list-modules >"$home/modules.log" 2>&1 ||
+    { echo "the renderer failed:"; tail -20 "$home/modules.log"; exit 1; }
+grep -q "Strings (SFZ)" "$home/modules.log" || { echo "the renderer does not list Strings (SFZ)"; exit 1; }
+
+stopServer
+grep -q "^2 requests served" "$home/server.log" || { echo "the server saw other requests:"; cat "$home/server.log"; exit 1; }
+echo "ok: the bank downloaded from the row, installed and listed"
