@@ -81,14 +81,15 @@ endfunction()
 set(PELVANORE_SANITIZED_OPTIMISATION "$<IF:$<BOOL:$<TARGET_PROPERTY:PELVANORE_TEST_CODE>>,-O0,-O1>")
 
 # In a fuzz build (PELVANORE_FUZZ) everything is compiled for libFuzzer: AddressSanitizer,
-# UndefinedBehaviorSanitizer and coverage instrumentation, with frames and line tables kept for the
-# reports.
+# UndefinedBehaviorSanitizer and coverage instrumentation (but for what cmake/coverage-ignore.txt
+# names), with frames and line tables kept for the reports.
 # Four habits of JUCE's own code that UBSan flags and that do no harm are left to it: left shifts
 # of negative samples in its readers, channel bits of a WAV header loaded into an enum, the LV2
 # libraries it bundles (serd, sord) calling their C callbacks through a pointer of another
 # function type, and copies and comparisons of empty memory blocks through a null pointer.
 set(PELVANORE_FUZZ_FLAGS ${PELVANORE_SANITIZED_OPTIMISATION} -gline-tables-only -fno-omit-frame-pointer -fsanitize=address,undefined
-    -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link)
+    -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link
+    "-fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/cmake/coverage-ignore.txt")
 
 if(PELVANORE_FUZZ)
     pelvanore_add_juce(pelvanore_juce ${PELVANORE_FUZZ_FLAGS})
