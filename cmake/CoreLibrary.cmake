@@ -53,8 +53,7 @@ endfunction()
 
 pelvanore_add_core(pelvanore_core pelvanore_juce)
 
-# -O1 keeps the sanitizers' reports exact and compiles the test build in half the time of -O3.
-set(PELVANORE_SANITIZER_FLAGS -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+set(PELVANORE_SANITIZER_FLAGS ${PELVANORE_SANITIZED_OPTIMISATION} -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 if(PELVANORE_SANITIZE_TESTS)
     pelvanore_add_core(pelvanore_core_sanitized pelvanore_juce)
@@ -65,7 +64,7 @@ endif()
 # ThreadSanitizer cannot share a build with AddressSanitizer, and it must see every atomic and lock,
 # so this build compiles the JUCE modules a second time with the same flags. -g1 gives its reports
 # file and line.
-set(PELVANORE_TSAN_FLAGS -O1 -g1 -fsanitize=thread -fno-omit-frame-pointer)
+set(PELVANORE_TSAN_FLAGS ${PELVANORE_SANITIZED_OPTIMISATION} -g1 -fsanitize=thread -fno-omit-frame-pointer)
 
 if(PELVANORE_TSAN_TESTS)
     pelvanore_add_juce(pelvanore_juce_tsan ${PELVANORE_TSAN_FLAGS})

@@ -23,9 +23,6 @@ function(pelvanore_add_juce target)
             juce::juce_graphics
             juce::juce_gui_basics
             juce::juce_gui_extra
-            # Only the modules themselves: every other target takes its optimisation from the build
-            # type, so the sanitized test build can lower it.
-            juce::juce_recommended_config_flags
         PUBLIC
             PkgConfig::SYSCODECS
             Threads::Threads
@@ -77,15 +74,22 @@ function(pelvanore_add_juce target)
     endif()
 endfunction()
 
+# The optimisation of the sanitized builds: -O1 keeps the sanitizers' reports exact and compiles in
+# half the time of -O3. The test programs' own code (target property PELVANORE_TEST_CODE) is
+# compiled at -O0, which under a sanitizer compiles in less than half the time of -O1: it checks
+# what the code it links does and does little work of its own.
+set(PELVANORE_SANITIZED_OPTIMISATION "$<IF:$<BOOL:$<TARGET_PROPERTY:PELVANORE_TEST_CODE>>,-O0,-O1>")
+
 # In a fuzz build (PELVANORE_FUZZ) everything is compiled for libFuzzer: AddressSanitizer,
-# UndefinedBehaviorSanitizer and coverage instrumentation, at -O1 with frames and line tables kept
-# for the reports.
+# UndefinedBehaviorSanitizer and coverage instrumentation (but for what cmake/coverage-ignore.txt
+# names), with frames and line tables kept for the reports.
 # Four habits of JUCE's own code that UBSan flags and that do no harm are left to it: left shifts
 # of negative samples in its readers, channel bits of a WAV header loaded into an enum, the LV2
 # libraries it bundles (serd, sord) calling their C callbacks through a pointer of another
 # function type, and copies and comparisons of empty memory blocks through a null pointer.
-set(PELVANORE_FUZZ_FLAGS -O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=address,undefined
-    -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link)
+set(PELVANORE_FUZZ_FLAGS ${PELVANORE_SANITIZED_OPTIMISATION} -gline-tables-only -fno-omit-frame-pointer -fsanitize=address,undefined
+    -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link
+    "-fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/cmake/coverage-ignore.txt")
 
 if(PELVANORE_FUZZ)
     pelvanore_add_juce(pelvanore_juce ${PELVANORE_FUZZ_FLAGS})

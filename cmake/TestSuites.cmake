@@ -1,9 +1,10 @@
-# CTest runs a GoogleTest program one suite per process: starting a process of a sanitized test
+# CTest runs a GoogleTest program a few suites per process: starting a process of a sanitized test
 # program costs more than most tests' own work, and a suite's tests share nothing a test could leak
 # into the next (each builds what it uses; the tests find any order dependence when run shuffled,
-# see the README). After each build of the program a script lists its tests and writes one CTest
-# test per suite, named PREFIX + suite ("tsan.TarvexClientTest"), which runs the suite's tests
-# with --gtest_filter.
+# see the README). After each build of the program a script lists its tests and writes the CTest
+# tests: one per suite whose time tests/suite-costs.txt names, named PREFIX + suite
+# ("tsan.TarvexClientTest"), and one per group of up to eight of the other, quicker suites, named
+# PREFIX + their names joined with "+"; each runs its suites' tests with --gtest_filter.
 #
 # pelvanore_add_test_suites(target [PREFIX text] [EXCLUDE filter] [ENVIRONMENT vars...]
 #                           [LABELS labels...] [TIMEOUT seconds])
@@ -13,8 +14,8 @@
 #                tests that also have a shorter one) gets the label "long" as well, which the test
 #                script leaves out (ctest -L long runs them)
 #   TIMEOUT      seconds a suite may run (default 600), so a hang fails fast
-# A suite's COST (CTest starts the costly ones first) is the number of its tests, unless
-# tests/suite-costs.txt names its measured seconds.
+# A test's COST (CTest starts the costly ones first) is its suite's measured seconds, or the number
+# of its tests.
 
 set(PELVANORE_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ListTestSuites.cmake")
 

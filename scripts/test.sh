@@ -6,8 +6,9 @@
 #  - build-sanitized/ (clang 14): JUCE and the core with AddressSanitizer, UBSan and libFuzzer's
 #    coverage, with every suite on it (unprefixed), the fuzz targets replaying their corpora, and
 #    the threaded suites once more on a ThreadSanitizer build of JUCE and the core ("tsan.<suite>").
-# GUI tests run on a virtual display. CTest runs a suite per process; tests labelled "long" (the
-# full forms of tests whose shorter form runs here) are left out: ctest -L long runs them. Then a
+# GUI tests run on a virtual display. One CTest run takes both builds' tests, a few suites per
+# process; tests labelled "long" (the full forms of tests whose shorter form runs here) are left
+# out: ctest -L long in either build folder runs them. Then a
 # short pass of every fuzz target, side by side (PELVANORE_CI_FUZZ_SECONDS each, 0 to leave it
 # out): a finding fails the run and names its reproducer. At the end it prints the time of each
 # phase and the number of tests executed.
@@ -57,24 +58,28 @@ export DISPLAY="$display"
 test_home="$(mktemp -d)"
 export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config"
 
-# The number of tests a CTest run executed: each suite's "[==========] N tests from M test suites
-# ran." (or "N test from ..."), and one for every test that is no GoogleTest program.
+# Both builds' tests run in one CTest run, so that the costliest of either start first and the
+# cores stay busy to the end: a folder whose CTestTestfile.cmake takes in both builds' tests.
+tests="$(mktemp -d)"
+printf 'subdirs("%s")\nsubdirs("%s")\n' "$build" "$sanitized" >"$tests/CTestTestfile.cmake"
+
+# The number of tests the run executed, of the optimised build (its tests are named "release.",
+# "plugin." and "build.") and of the sanitized one: each suite's "[==========] N tests from M test
+# suites ran." (or "N test from ..."), and one for every test that is no GoogleTest program.
 count_tests() {
-    awk '
-        /^[0-9]+\/[0-9]+ Testing: / { ++entries; gtest = 0 }
-        /^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran/ { cases += $2; ++gtest_entries }
+    awk -v want="$1" '
+        /^[0-9]+\/[0-9]+ Testing: / { mine = (($3 ~ /^(release|plugin|build)\./) == (want == "optimised")); if (mine) ++entries }
+        mine && /^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran/ { cases += $2; ++gtest_entries }
         END { print cases + entries - gtest_entries }
-    ' "$1/Testing/Temporary/LastTest.log"
+    ' "$tests/Testing/Temporary/LastTest.log"
 }
 
 status=0
-ctest --test-dir "$sanitized" --output-on-failure --parallel "$jobs" --label-exclude long || status=1
-finish_phase "ctest sanitized"
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude long || status=1
-finish_phase "ctest optimised"
+ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" --label-exclude long || status=1
+finish_phase ctest
 
-sanitized_count="$(count_tests "$sanitized")"
-optimised_count="$(count_tests "$build")"
+sanitized_count="$(count_tests sanitized)"
+optimised_count="$(count_tests optimised)"
 echo "test: $((sanitized_count + optimised_count)) tests executed ($sanitized_count sanitized and" \
     "ThreadSanitizer, $optimised_count optimised and checks)"
 
