@@ -2,6 +2,7 @@
 
 #include "ui/editors/ScriptFiles.h"
 #include "ui/toolkit/CorvButton.h"
+#include "ui/toolkit/CorvMidiKeyboardComponent.h"
 #include "ui/toolkit/HelpComponent.h"
 #include "ui/toolkit/MainWindow.h"
 
