@@ -24,7 +24,7 @@
 
 namespace
 {
-constexpr int updatesPerRun = 20000;
+constexpr int meterUpdatesPerRun = 20000;
 
 /** A player whose levels come from a display snapshot, as the controller's do. */
 class SnapshotPlayer : public UiContext::Player
@@ -80,7 +80,7 @@ double atomicNanosecondsPerUpdate (Publisher& publisher)
     int repaints = 0;
     const auto start = std::chrono::steady_clock::now();
 
-    for (int i = 0; i < updatesPerRun; ++i)
+    for (int i = 0; i < meterUpdatesPerRun; ++i)
     {
         for (size_t m = 0; m < shown.size(); ++m)
         {
@@ -95,7 +95,7 @@ double atomicNanosecondsPerUpdate (Publisher& publisher)
 
     benchmark::DoNotOptimize (repaints);
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / updatesPerRun;
+    return elapsed.count() / meterUpdatesPerRun;
 }
 
 void BM_OutputMetersUpdate (benchmark::State& state)
@@ -117,14 +117,14 @@ void BM_OutputMetersUpdate (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < updatesPerRun; ++i)
+        for (int i = 0; i < meterUpdatesPerRun; ++i)
         {
             instrument.update();
             amp.update();
             mixer.update();
         }
         const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-        nanoseconds = elapsed.count() / updatesPerRun;
+        nanoseconds = elapsed.count() / meterUpdatesPerRun;
     }
 
     state.counters["ns_per_update"] = nanoseconds;

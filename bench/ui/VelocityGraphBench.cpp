@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int updatesPerRun = 10000;
+constexpr int graphUpdatesPerRun = 10000;
 constexpr int rowHeight = 26;
 constexpr int graphWidth = 211, graphHeight = 36;
 constexpr int firstPitch = 40, numNotes = 6;
@@ -28,10 +28,11 @@ constexpr int firstPitch = 40, numNotes = 6;
 double blitNanoseconds (const juce::Image& finished, juce::Graphics& g)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < updatesPerRun; ++i)
+    for (int i = 0; i < graphUpdatesPerRun; ++i)
         g.drawImageAt (finished, 0, 0);
 
-    return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count() / updatesPerRun;
+    return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count()
+           / graphUpdatesPerRun;
 }
 
 void BM_VelocityGraphUpdateWithSixNotes (benchmark::State& state)
@@ -54,13 +55,13 @@ void BM_VelocityGraphUpdateWithSixNotes (benchmark::State& state)
     graph.paint (g);
 
     const auto elapsed = bench::wallNanoseconds (state, [&graph, &g] {
-        for (int i = 0; i < updatesPerRun; ++i)
+        for (int i = 0; i < graphUpdatesPerRun; ++i)
         {
             benchmark::DoNotOptimize (graph.takeFrame());
             graph.paint (g);
         }
     });
-    const auto nanoseconds = elapsed / ((double) state.iterations() * updatesPerRun);
+    const auto nanoseconds = elapsed / ((double) state.iterations() * graphUpdatesPerRun);
 
     const auto finished = target.createCopy();
     state.counters["ns_per_update"] = nanoseconds;
