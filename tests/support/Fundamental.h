@@ -2,7 +2,8 @@
 
 // Measures the fundamental of a stretch of sound near an expected pitch, from its spectrum.
 // Searching only near the expected pitch keeps a strong second partial from being taken for the
-// fundamental. Pure functions.
+// fundamental. Pure functions; their loops are compiled optimised (Fundamental.cpp), as the tests
+// around them are not.
 
 #include <cmath>
 #include <vector>
@@ -31,63 +32,8 @@ inline double centsBetween (double hz, double referenceHz)
     pitch this is the fundamental, its first partial, even where the higher partials of a piano
     string lie sharp of its multiples. A zero result when the stretch holds fewer than four
     periods, is silent, or has no peak inside the search range. */
-inline Fundamental measureFundamental (const float* samples, int count, double rate, double expectedHz)
-{
-    constexpr int reachCents = 100;
-    constexpr double twoPi = 6.283185307179586;
-
-    if (count < 4.0 * rate / expectedHz)
-        return {};
-
-    // The Hann-windowed stretch, computed once for every frequency tried.
-    std::vector<double> windowed ((size_t) count);
-    for (int i = 0; i < count; ++i)
-        windowed[(size_t) i] = (0.5 - 0.5 * std::cos (twoPi * (i + 0.5) / count)) * samples[i];
-
-    const auto magnitudeAt = [&] (double hz) {
-        // A rotating phasor instead of a sine and a cosine per sample.
-        const double step = twoPi * hz / rate;
-        const double stepCos = std::cos (step), stepSin = std::sin (step);
-        double c = 1.0, s = 0.0, re = 0.0, im = 0.0;
-        for (int i = 0; i < count; ++i)
-        {
-            re += windowed[(size_t) i] * c;
-            im -= windowed[(size_t) i] * s;
-            const double nextC = c * stepCos - s * stepSin;
-            s = s * stepCos + c * stepSin;
-            c = nextC;
-        }
-        return std::sqrt (re * re + im * im);
-    };
-
-    std::vector<double> magnitudes;
-    for (int cents = -reachCents; cents <= reachCents; ++cents)
-        magnitudes.push_back (magnitudeAt (expectedHz * std::pow (2.0, cents / 1200.0)));
-
-    int best = 0;
-    for (int i = 1; i < (int) magnitudes.size(); ++i)
-        if (magnitudes[(size_t) i] > magnitudes[(size_t) best])
-            best = i;
-
-    if (best == 0 || best == (int) magnitudes.size() - 1 || magnitudes[(size_t) best] <= 0.0)
-        return {};
-
-    const double before = std::log (magnitudes[(size_t) best - 1] + 1.0e-30);
-    const double at = std::log (magnitudes[(size_t) best]);
-    const double after = std::log (magnitudes[(size_t) best + 1] + 1.0e-30);
-    const double curvature = before - 2.0 * at + after;
-    const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
-
-    const double cents = best - reachCents + offset;
-    return { expectedHz * std::pow (2.0, cents / 1200.0), magnitudes[(size_t) best] };
-}
+Fundamental measureFundamental (const float* samples, int count, double rate, double expectedHz);
 
 /** The root mean square of samples[0 .. count). */
-inline double rms (const float* samples, int count)
-{
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += (double) samples[i] * samples[i];
-    return count > 0 ? std::sqrt (sum / count) : 0.0;
-}
+double rms (const float* samples, int count);
 } // namespace fixtures
