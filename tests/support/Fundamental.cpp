@@ -1,4 +1,4 @@
-#include "support/Fundamental.h"
+#include "Fundamental.h"
 
 #include <cmath>
 #include <vector>
