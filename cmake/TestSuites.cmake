@@ -48,3 +48,17 @@ set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
     # Before the first build the file does not exist yet; CTest then finds no suites of the target.
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${output}")
 endfunction()
+
+# pelvanore_apply_test_costs(): gives the tests of the calling folder that tests/suite-costs.txt
+# names (the end-to-end scripts, the renderer's checks) their measured seconds as COST, so that the
+# longest start first.
+function(pelvanore_apply_test_costs)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/suite-costs.txt")
+    file(STRINGS "${CMAKE_SOURCE_DIR}/tests/suite-costs.txt" lines REGEX "^[^#]")
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(line ${lines})
+        if(line MATCHES "^([^ ]+) +([0-9.]+)" AND CMAKE_MATCH_1 IN_LIST tests)
+            set_tests_properties("${CMAKE_MATCH_1}" PROPERTIES COST "${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+endfunction()
