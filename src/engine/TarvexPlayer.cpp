@@ -290,7 +290,8 @@ void TarvexPlayer::copyDisplayFrame (TarvexFrame& out)
 
 bool TarvexPlayer::copyOutputLevels (OutputLevels& out)
 {
-    return outputLevelSnapshot.tryRead (out) != SnapshotRead::busy;
+    out = { instrumentPeak.load(), guitarPeak.load(), outputPeak.load() };
+    return true;
 }
 
 //==============================================================================
@@ -684,7 +685,6 @@ void TarvexPlayer::renderAudioChain (juce::AudioBuffer<float>& output, int numSa
 
     masterGain.applyTo (output, numSamples);
     outputPeak = decayedPeak (output.getMagnitude (0, numSamples), outputPeak);
-    outputLevelSnapshot.publish ({ instrumentPeak.load(), guitarPeak.load(), outputPeak.load() });
 
     if (recordingTarget != nullptr)
         feedRecorder (*recordingTarget, output, numSamples);

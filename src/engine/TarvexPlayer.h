@@ -22,7 +22,7 @@
 // shaping operations, the rack slots and the readers of the display frame, the recognition frame
 // and the MIDI queue run on the message thread. The render thread takes no lock and never waits
 // for the message thread: the recognition frame and the display frame are its own, and each block
-// publishes a copy of each (and of the output levels) through a DisplaySnapshot, which skips that hand-off while the message
+// publishes a copy of each through a DisplaySnapshot, which skips that hand-off while the message
 // thread is reading the previous copy. Every counted object the render thread uses (recogniser,
 // legato stage, slot modules, probe, recorder) is swapped through a RealtimeSwap, and the render
 // thread holds its own reference for the whole block. Control values are atomics read per block;
@@ -194,8 +194,8 @@ public:
     /** Copies the latest display frame (through a ScopedDisplayFrame). Message thread. */
     void copyDisplayFrame (TarvexFrame& out);
 
-    /** Copies the output levels the last block handed over into out; false (out untouched) while
-        the render thread is handing them over at this very moment. Never waits. Message thread. */
+    /** Copies the output levels (the decaying peaks the last block left, each an atomic of its own)
+        into out; always true. Never waits. Message thread. */
     bool copyOutputLevels (OutputLevels& out);
 
     /** Every MIDI message of the frames the player processed, oldest first, time-stamped with
@@ -358,7 +358,6 @@ private:
     // thread, read on the message thread.
     DisplaySnapshot<TarvexFrame> recognitionSnapshot;
     DisplaySnapshot<TarvexFrame> displaySnapshot;
-    DisplaySnapshot<OutputLevels> outputLevelSnapshot;
 
     MidiMessageFifo midiOutFifo { midiOutCapacity };
     juce::MidiBuffer subBlockMidiOut; // a sub-block's MIDI output before it joins the host's
