@@ -28,14 +28,14 @@ def wav_bytes(frames=64):
 SFZ_TEXT = "<region> sample=tone.wav lokey=0 hikey=127 pitch_keycenter=60\n"
 
 
-def write(folder, name, entries):
+def write(folder, name, entries, compression=zipfile.ZIP_DEFLATED):
     """entries: (name, bytes, unix mode or None) in order."""
     path = os.path.join(folder, name)
     temporary = path + ".part"
-    with zipfile.ZipFile(temporary, "w", zipfile.ZIP_DEFLATED) as archive:
+    with zipfile.ZipFile(temporary, "w", compression) as archive:
         for entry_name, data, mode in entries:
             info = zipfile.ZipInfo(entry_name, date_time=(2024, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
+            info.compress_type = compression
             if mode is not None:
                 info.external_attr = mode << 16
                 info.create_system = 3
@@ -55,7 +55,8 @@ def main():
     write(folder, "absolute.zip", [("/tmp/pelvanore-escaped-x", b"escaped\n", None)])
     write(folder, "symlink.zip", [("link", b"../..", stat.S_IFLNK | 0o777), ("link/x", b"escaped\n", None)])
     write(folder, "backslash.zip", [("a\\..\\..\\x", b"escaped\n", None)])
-    write(folder, "many.zip", [("f%05d" % i, b"", None) for i in range(10001)])
+    # Empty entries are stored: deflating each would set up 10 001 compressors, seconds of work.
+    write(folder, "many.zip", [("f%05d" % i, b"", None) for i in range(10001)], zipfile.ZIP_STORED)
     write(folder, "bomb.zip", [("zeros", bytes(20 * 1024 * 1024), None)])
     write(folder, "late-escape.zip", bank + [("../x", b"escaped\n", None)])
 
