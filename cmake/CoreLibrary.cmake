@@ -69,7 +69,7 @@ set(PELVANORE_TSAN_FLAGS ${PELVANORE_SANITIZED_OPTIMISATION} -g1 -fsanitize=thre
 if(PELVANORE_TSAN_TESTS)
     pelvanore_add_juce(pelvanore_juce_tsan ${PELVANORE_TSAN_FLAGS})
     if(PELVANORE_FUZZ)
-        target_sources(pelvanore_juce_tsan PRIVATE ${PELVANORE_PLAIN_JUCE_OBJECTS})
+        target_sources(pelvanore_juce_tsan PRIVATE ${PELVANORE_PLAIN_JUCE_OBJECTS} ${PELVANORE_TSAN_JUCE_SOURCES})
     endif()
     pelvanore_add_core(pelvanore_core_tsan pelvanore_juce_tsan)
 endif()

@@ -119,6 +119,29 @@ if(PELVANORE_FUZZ)
         endif()
     endforeach()
     target_sources(pelvanore_juce PRIVATE ${PELVANORE_PLAIN_JUCE_OBJECTS})
+
+    # With another build's plain library at hand, the AddressSanitizer build takes the plug-in
+    # formats module from it as well (two fifths of its JUCE time: the VST3 and LV2 hosting code
+    # and the LV2 libraries): what the fuzz inputs reach of it is a plug-in description read from
+    # XML, attribute by attribute through the instrumented core module. The ThreadSanitizer build still compiles it instrumented, since
+    # the hosted plug-ins' threads run through it: each file once more through a file of its own
+    # that includes it (a source file is compiled by every target or by none).
+    set(PELVANORE_TSAN_JUCE_SOURCES)
+    if(PELVANORE_PREBUILT_JUCE_BUILD)
+        foreach(file juce_audio_processors juce_audio_processors_lv2_libs)
+            set(source "${JUCE_MODULES_DIR}/juce_audio_processors/${file}.cpp")
+            string(REGEX REPLACE "^/" "" relative "${source}")
+            set(object "${PELVANORE_PREBUILT_JUCE_BUILD}/CMakeFiles/pelvanore_juce.dir/${relative}.o")
+            if(NOT EXISTS "${object}")
+                message(FATAL_ERROR "PELVANORE_PREBUILT_JUCE_BUILD has no ${object}: build that folder first")
+            endif()
+            set_source_files_properties("${source}" PROPERTIES HEADER_FILE_ONLY ON)
+            target_sources(pelvanore_juce PRIVATE "${object}")
+            set(copy "${CMAKE_BINARY_DIR}/juce-tsan/${file}.cpp")
+            file(CONFIGURE OUTPUT "${copy}" CONTENT "#include \"${source}\"\n")
+            list(APPEND PELVANORE_TSAN_JUCE_SOURCES "${copy}")
+        endforeach()
+    endif()
 else()
     pelvanore_add_juce(pelvanore_juce)
 endif()
