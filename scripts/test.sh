@@ -74,8 +74,11 @@ count_tests() {
     ' "$tests/Testing/Temporary/LastTest.log"
 }
 
+# The end-to-end checks spend most of their time waiting for a window, a click's effect or a child
+# program's time-out, using a third of a core: half as many tests again as there are cores keep
+# the cores busy through those waits.
 status=0
-ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" --label-exclude long || status=1
+ctest --test-dir "$tests" --output-on-failure --parallel "$((jobs + (jobs + 1) / 2))" --label-exclude long || status=1
 finish_phase ctest
 
 sanitized_count="$(count_tests sanitized)"
