@@ -18,8 +18,8 @@ namespace
 using namespace render;
 
 constexpr double equaliserRate = 48000.0;
-constexpr double e1 = 41.20344461410875;                         // MIDI 28
-constexpr double noteStart = 0.25, noteEnd = 3.75, length = 4.0; // seconds
+constexpr double e1 = 41.20344461410875;                              // MIDI 28
+constexpr double noteStart = 0.25, noteEnd = 3.75, inputLength = 4.0; // seconds
 
 /** An E1 held for 3.5 s at a steady level: harmonics 1 to 8 falling off as 1 / h, a 5 ms attack,
     silence around it. (Not a decaying tone: near its centre a low band's cut is so narrow that a
@@ -27,7 +27,7 @@ constexpr double noteStart = 0.25, noteEnd = 3.75, length = 4.0; // seconds
     steady response.) */
 juce::File writeBassNote (const juce::File& folder)
 {
-    const int samples = (int) (length * equaliserRate);
+    const int samples = (int) (inputLength * equaliserRate);
     juce::AudioBuffer<float> note (1, samples);
     note.clear();
 
@@ -101,7 +101,7 @@ TEST_F (RenderNativeEffects, EveryRenderSucceedsAndRecognisesE1)
     {
         SCOPED_TRACE (name);
         ASSERT_EQ (result.render.exitCode, 0) << result.render.err;
-        EXPECT_EQ (result.audio.getNumSamples(), (int) (length * equaliserRate));
+        EXPECT_EQ (result.audio.getNumSamples(), (int) (inputLength * equaliserRate));
         const auto pitches = pitchesOf (result.render);
         EXPECT_NE (std::find (pitches.begin(), pitches.end(), 28), pitches.end());
     }

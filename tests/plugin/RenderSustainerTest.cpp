@@ -25,7 +25,7 @@ constexpr int lastNotePitch = 28; // the line ends on a held E1
 // The tones heard through the sub band alone.
 constexpr double toneRate = 48000.0;
 constexpr double toneSeconds = 6.0;
-constexpr double toneAmplitude = 0.002; // each; well below what the recogniser takes for a note
+constexpr double quietToneAmplitude = 0.002; // each; well below what the recogniser takes for a note
 constexpr double toneFrom = 2.0, toneTo = 5.0;
 constexpr double crossoverHz = buildEdition == Edition::bass ? 40.0 : 80.0;
 
@@ -40,7 +40,7 @@ juce::File writeTones (const juce::File& folder)
         double x = 0.0;
         for (const double f : { 0.5 * crossoverHz, crossoverHz, 2.0 * crossoverHz, 4.0 * crossoverHz })
             x += std::sin (2.0 * juce::MathConstants<double>::pi * f * i / toneRate);
-        tones.setSample (0, i, (float) (toneAmplitude * x));
+        tones.setSample (0, i, (float) (quietToneAmplitude * x));
     }
 
     const auto file = folder.getChildFile ("tones.wav");
