@@ -21,7 +21,7 @@ source "$(dirname "$0")/standalone_session.sh"
 
 # Editor points at u = 26: the page starts 4 px down and the "Patch" section at (4, 36) in it: its
 # list (30, 6, 209, 36), "New" and "Share" (53 x 26 at y 48, x 30 and 189). The edit dialog is
-# 500 x 260 at (250, 203).
+# 500 x 260 at (250, 203), its content 52 below the box's top: the name field at (350, 320).
 listX=34 listY=46 listWidth=209 listHeight=36
 newX=60 newY=101
 shareX=219 shareY=101
@@ -47,7 +47,7 @@ before="$(listDigest standalone-patch-list-before.png)"
 # "New", then Return in the name field.
 clickAt "$newX" "$newY"
 "$windowCheck" readable "$window" "$screenshots/standalone-patch-edit.png" \
-    "$(windowX 350)" "$(windowY 268)" 300 31 || { echo "the edit dialog shows no proposed name"; exit 1; }
+    "$(windowX 352)" "$(windowY 322)" 296 27 || { echo "the edit dialog shows no proposed name"; exit 1; }
 xdotool key Return
 
 patchFile() { find "$home" -name "My Patch 1.opatch" | grep -q .; }

@@ -19,7 +19,7 @@ constexpr float buttonGapInSixths = 1.6f;
 constexpr int downloadBoxWidthInUnits = 20;
 constexpr float downloadBoxHeightInUnits = 3.5f;
 constexpr float downloadRowTopInUnits = 2.5f;
-constexpr float textHeightInUnits = 0.8f;
+constexpr float textHeightInUnits = 0.6f;
 } // namespace
 
 PatchManagerComponent::PatchManagerComponent (MainComponent& mainToUse, const UiContext& contextToUse)
@@ -209,7 +209,7 @@ void PatchManagerComponent::InstrumentsDownloadComponent::resized()
 {
     const int u = getStyle().unitSize;
     const int rowTop = (int) (downloadRowTopInUnits * (float) u);
-    textLabel->setBounds (0, 0, getWidth(), rowTop);
+    textLabel->setBounds (u / 2, 0, getWidth() - u, rowTop - u / 4);
     textLabel->setFont (textLabel->getFont().withHeight ((float) u * textHeightInUnits));
     download->setBounds (getWidth() / 4, rowTop, getWidth() / 2, u);
 }

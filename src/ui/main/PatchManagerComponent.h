@@ -63,7 +63,7 @@ public:
     CorvButton& getShareButton() const noexcept { return *shareButton; }
 
     /** The content of the missing-instrument box, 20u x int(3.5u): the box's text above (a box
-        with content shows no text of its own), (0, 0, W, int(2.5u)), and the bank's download row
+        with content shows no text of its own), (u/2, 0, W - u, int(2.5u) - u/4), and the bank's download row
         at (W / 4, int(2.5u), W / 2, u). */
     class InstrumentsDownloadComponent : public CorvComponent
     {

@@ -256,7 +256,7 @@ TEST_F (PatchManagerMissingBankTest, OffersTheAnnouncedBanksDownloadAtTheNextTic
     ASSERT_NE (content, nullptr);
     EXPECT_EQ (content->getText().getText(), "This patch makes use of an instrument: Strings (SFZ), which has not yet "
                                              "been downloaded. You can get it here:");
-    EXPECT_EQ (content->getText().getBounds(), Rect (0, 0, 520, 65));
+    EXPECT_EQ (content->getText().getBounds(), Rect (13, 0, 494, 59));
     EXPECT_EQ (content->getDownload().getButton().getButtonText(), "Download Strings");
     EXPECT_EQ (content->getDownload().getBounds(), Rect (520 / 4, 65, 520 / 2, 26));
     fixtures::snapshot (*window, "patch-manager-missing-bank");
