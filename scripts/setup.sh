@@ -17,7 +17,7 @@ packages=(
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
     libjack-jackd2-dev
     x42-plugins swh-lv2 dragonfly-reverb-lv2
-    xvfb xauth x11-utils xdotool
+    xvfb xauth x11-utils xdotool xclip
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
 )
 

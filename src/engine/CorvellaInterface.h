@@ -46,6 +46,7 @@
 #include "engine/TarvexEngineObserver.h"
 #include "engine/UserSettings.h"
 #include "model/Tuning.h"
+#include "rack/MissingInstrument.h"
 #include "rack/ModuleCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -287,6 +288,15 @@ public:
         it was a patch. Message thread. */
     bool restorePatchState (const juce::XmlElement& document, juce::String& errorText);
 
+    /** As above; after a restore, missingInstrument names the SFZ bank the instrument slot asks
+        for and the catalogue does not hold (findMissingInstrument()), else it is empty. */
+    bool restorePatchState (const juce::XmlElement& document, juce::String& errorText, juce::String& missingInstrument)
+    {
+        const bool restored = restorePatchState (document, errorText);
+        missingInstrument = restored ? findMissingInstrument() : juce::String();
+        return restored;
+    }
+
     /** The patch tree's tuning, and a new one for the player and the tree (PatchRestore says
         more). Message thread. */
     Tuning getTuning() const { return patchRestore.getTuning(); }
@@ -305,6 +315,20 @@ public:
         folder. The document is restored through restorePatchState(). False when no document
         could be obtained. */
     bool loadPatch (const juce::String& name, juce::String& errorText);
+
+    /** As above, with the missing instrument of restorePatchState(). */
+    bool loadPatch (const juce::String& name, juce::String& errorText, juce::String& missingInstrument)
+    {
+        const bool loaded = loadPatch (name, errorText);
+        missingInstrument = loaded ? findMissingInstrument() : juce::String();
+        return loaded;
+    }
+
+    /** The SFZ bank the current patch's instrument slot names and the catalogue does not hold. */
+    juce::String findMissingInstrument() const
+    {
+        return ::findMissingInstrument (patchTree, catalogue.getList (ModuleCatalogue::List::instruments));
+    }
 
     /** Writes the text as one line of the log. */
     void logPatchChange (const juce::String& text) { writeLog (text); }

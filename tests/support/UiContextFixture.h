@@ -19,6 +19,7 @@
 #include "rack/ModuleCatalogue.h"
 #include "rack/PatchKeys.h"
 #include "rack/settings/SettingsKeys.h"
+#include "support/FakePatchFiles.h"
 #include "support/FakeUiPlayer.h"
 #include "support/RackFixtures.h"
 #include "support/TemporaryFolder.h"
@@ -287,6 +288,7 @@ public:
         context.setPlugins (&plugins);
         context.setPlayer (player);
         context.setHost (host);
+        context.setPatchFiles (&patchFiles);
         return context;
     }
 
@@ -313,6 +315,7 @@ public:
     RecordingPlugins plugins { session };
     FakeUiPlayer player;
     FakeHost host;
+    FakePatchFiles patchFiles { patches };
 
     FakeUiCollaborators (const FakeUiCollaborators&) = delete;
     FakeUiCollaborators& operator= (const FakeUiCollaborators&) = delete;

@@ -5,6 +5,7 @@
 #include "platform/DesktopLauncher.h"
 #include "ui/bridge/ControllerDownloads.h"
 #include "ui/bridge/ControllerHost.h"
+#include "ui/bridge/ControllerPatchFiles.h"
 #include "ui/bridge/ControllerPlayer.h"
 #include "ui/bridge/ControllerPlugins.h"
 #include "ui/bridge/ControllerRack.h"
@@ -144,6 +145,8 @@ UiContext UiContext::fromController (CorvellaInterface& controller)
     context.scripts = context.ownedScripts.get();
     context.ownedDownloads = std::make_shared<ControllerDownloads> (controller);
     context.downloads = context.ownedDownloads.get();
+    context.ownedPatchFiles = std::make_shared<ControllerPatchFiles> (controller);
+    context.patchFiles = context.ownedPatchFiles.get();
     return context;
 }
 

@@ -10,30 +10,11 @@
 #include "ui/main/MIDIVelocityComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MasterOutputComponent.h"
-#include "ui/main/PlaceholderSection.h"
+#include "ui/main/PatchManagerComponent.h"
 #include "ui/main/PluginDetailsComponent.h"
 #include "ui/main/PluginStatusComponent.h"
 #include "ui/main/RecognitionComponent2.h"
 #include "ui/main/TopRightComponent.h"
-
-namespace
-{
-const juce::Colour blackGround { juce::Colours::black };
-constexpr int patchPalette = UiStyle::markColourIndex;
-
-/** A maker of a placeholder that looks as given; the look may depend on the edition. */
-auto placeholder (std::function<PlaceholderSection::Look (Edition)> look)
-{
-    return [look] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
-        return std::make_unique<PlaceholderSection> (source.main.getStyle(), look (source.edition));
-    };
-}
-
-auto placeholder (PlaceholderSection::Look look)
-{
-    return placeholder ([look] (Edition) { return look; });
-}
-} // namespace
 
 juce::String getInstrumentName (Edition edition)
 {
@@ -93,7 +74,9 @@ std::vector<PanelSectionLine> makePanelSectionTable()
         { PanelSection::pluginDetails,    [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
                                               return std::make_unique<PluginDetailsComponent> (source.main, source.context);
                                           } },
-        { PanelSection::patchManager,     placeholder ({ "Patch", patchPalette, blackGround, 2, { 37 } }) },
+        { PanelSection::patchManager,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
+                                              return std::make_unique<PatchManagerComponent> (source.main, source.context);
+                                          } },
         { PanelSection::pluginStatus,     [] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
                                               return std::make_unique<PluginStatusComponent> (source.main, source.context);
                                           } },

@@ -73,6 +73,9 @@ public:
                          DialogListener2* listener) override;
     void closeDialog() override;
 
+    /** Makes the box the one the next tick shows, replacing (and deleting) the one that waited. */
+    void queueMessageBox (std::unique_ptr<MessageBoxComponent> box) { pendingMessageBox = std::move (box); }
+
     bool showPage (std::unique_ptr<CorvComponent> page, bool closeDialogs) override;
     void closePage (CorvComponent& page) override;
     void showHelpOverlay (std::unique_ptr<CorvComponent> overlay) override;

@@ -7,7 +7,6 @@
 #include "support/UiContextFixture.h"
 #include "ui/main/AdvancedControlComponent.h"
 #include "ui/main/EULAComponent.h"
-#include "ui/main/PlaceholderSection.h"
 
 #include <gtest/gtest.h>
 
@@ -292,8 +291,8 @@ TEST_F (MainComponentTest, KeysCloseBoxesAndTheHelpOverlayToggleTheSustainPedalA
     auto window = makeWindowWithPanel();
     auto* advanced = dynamic_cast<AdvancedControlComponent*> (window->getPage());
     ASSERT_NE (advanced, nullptr);
-    auto* panel = dynamic_cast<PlaceholderSection*> (advanced->getSection (PanelSection::patchManager));
-    ASSERT_NE (panel, nullptr) << "a section the panel refreshes";
+    // The patch section reads the patch names once on each refresh of the panel.
+    const auto panelRefreshes = [this] { return fakes.patchFiles.nameReads; };
     auto& modules = window->getOpenModules();
 
     EXPECT_TRUE (window->keyPressed (key (juce::KeyPress::returnKey), window.get()));
@@ -304,11 +303,11 @@ TEST_F (MainComponentTest, KeysCloseBoxesAndTheHelpOverlayToggleTheSustainPedalA
     EXPECT_EQ (fakes.session.sustainToggles, 1) << "not with a modifier";
 
     modules.setSelectedSlot (12);
-    const int refreshes = panel->getRefreshCount();
+    const int refreshes = panelRefreshes();
     EXPECT_TRUE (window->keyPressed (key (juce::KeyPress::rightKey), window.get()));
     EXPECT_EQ (modules.getSelectedSlot(), 13);
     EXPECT_TRUE (modules.isExpanded (13));
-    EXPECT_EQ (panel->getRefreshCount(), refreshes + 1) << "the panel shows the new slot";
+    EXPECT_EQ (panelRefreshes(), refreshes + 1) << "the panel shows the new slot";
     EXPECT_TRUE (window->keyPressed (key (juce::KeyPress::rightKey), window.get())) << "at 13 only consumed";
     EXPECT_EQ (modules.getSelectedSlot(), 13);
 

@@ -1,0 +1,87 @@
+#pragma once
+
+// "Edit Patch", the dialog that creates, saves, renames and deletes patch files: four radio
+// buttons choose the operation ("New", "Save As...", "Rename", "Delete"), a text field holds the
+// name and one confirm button carries the operation out. A successful operation loads the patch it
+// leaves and closes the dialog; a failed one says why in an "Error" box and, except for a delete,
+// leaves the dialog open. The opener chooses the first operation (Mode); the factory patches
+// cannot be renamed or deleted.
+//
+// The confirm button is enabled only for names that can be patch names (PatchFiles::isValidName:
+// not blank, no "/", "\", "..", leading "." or control characters) and that the operation can
+// use: "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds,
+// "Save As..." a user patch's name that is either free or the current patch's own. Return in the
+// name field confirms like the button; Escape closes the dialog. A failed delete loads nothing.
+//
+// Every path that closes the dialog deletes it (MainComponent::closeDialog()) as the last thing
+// its handler does with it: afterwards only the window and the patch files are touched.
+//
+// Layout (W wide, r the window's row height, u the unit): radio button i at
+// (2(r/6) + i(w + 3), u/2, w, r), w = (W - 4(r/6) - 3 * 4 + 3) / 4; the name at
+// (int(0.2W), u/2 + r + u, int(0.6W), int(1.2r)); the confirm button at
+// (W/3, name's bottom + u, W/3, int(1.5r)). At 500 wide and u = r = 26: radio buttons
+// (8 + 121i, 13, 118, 26), the name (100, 65, 300, 31), the confirm button (166, 122, 166, 39).
+//
+// Message thread only.
+
+#include "ui/bridge/UiContext.h"
+#include "ui/toolkit/CorvButton.h"
+#include "ui/toolkit/SectionComponent.h"
+
+#include <array>
+
+class MainComponent;
+
+class PatchEditComponent : public SectionComponent,
+                           public juce::Button::Listener,
+                           public juce::TextEditor::Listener
+{
+public:
+    /** The operations, in the order of the radio buttons. */
+    enum class Mode
+    {
+        create,
+        saveAs,
+        rename,
+        remove
+    };
+
+    static constexpr int numModes = 4;
+    static constexpr int radioGroup = 99;
+
+    /** The highest number "New" proposes ("My Patch " + n). */
+    static constexpr int maxProposedNumber = 500;
+
+    /** The window and the patch files must outlive the dialog. The mode's radio button is
+        clicked once the message loop runs, like a user's click (a disabled one ignores it). */
+    PatchEditComponent (MainComponent& main, UiContext::PatchFiles& patchFiles, Mode mode);
+    ~PatchEditComponent() override;
+
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
+
+    juce::TextButton& getRadioButton (Mode which) const noexcept { return *radioButtons[(size_t) which]; }
+    CorvButton& getConfirmButton() const noexcept { return *confirmButton; }
+    juce::TextEditor& getNameEditor() const noexcept { return *nameEditor; }
+
+private:
+    /** The chosen operation; false while no radio button is on. */
+    bool getChosenMode (Mode& chosen) const;
+    juce::String getTypedName() const;
+    bool isListed (const juce::String& name) const;
+    void chooseMode (Mode chosen);
+    void updateConfirmButton();
+    void confirm();
+
+    MainComponent& main;
+    UiContext::PatchFiles& patchFiles;
+    std::array<juce::TextButton*, numModes> radioButtons {};
+    CorvButton* confirmButton = nullptr;
+    juce::TextEditor* nameEditor = nullptr;
+    const juce::StringArray patchNames; // when the dialog was built
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchEditComponent)
+};

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Starts the Standalone on the control panel (terms accepted) and uses the "Patch" section as a user
+# does: "New" opens the "Edit Patch" dialog proposing "My Patch 1", and Return creates that patch,
+# whose file appears, whose load the log records ("Load Patch: My Patch 1") and whose name the
+# patch list then shows; "Share" opens the share dialog with the code selected, and Ctrl+C puts the
+# "[Corvella:" ... "]" code on the clipboard. Screenshots of each step are kept in the screenshot
+# folder. Skipped (exit 77) without a display or without xclip.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+version="$5"
+editorWidth=1000
+editorHeight=667
+
+command -v xclip >/dev/null 2>&1 || { echo "needs xclip: skipped"; exit 77; }
+
+# shellcheck source=standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+# Editor points at u = 26: the page starts 4 px down and the "Patch" section at (4, 36) in it: its
+# list (30, 6, 209, 36), "New" and "Share" (53 x 26 at y 48, x 30 and 189). The edit dialog is
+# 500 x 260 at (250, 203), its content 52 below the box's top: the name field at (350, 320).
+listX=34 listY=46 listWidth=209 listHeight=36
+newX=60 newY=101
+shareX=219 shareY=101
+
+# Waits (bounded) until the command succeeds.
+await() {
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+listDigest() {
+    "$windowCheck" digest "$window" "$screenshots/$1" "$(windowX "$listX")" "$(windowY "$listY")" "$listWidth" "$listHeight"
+}
+
+writeSettings
+startStandalone
+awaitEditor
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+xdotool mousemove "$(screenX 500)" "$(screenY 400)"
+sleep 0.3
+before="$(listDigest standalone-patch-list-before.png)"
+
+# "New", then Return in the name field.
+clickAt "$newX" "$newY"
+"$windowCheck" readable "$window" "$screenshots/standalone-patch-edit.png" \
+    "$(windowX 352)" "$(windowY 322)" 296 27 || { echo "the edit dialog shows no proposed name"; exit 1; }
+xdotool key Return
+
+patchFile() { find "$home" -name "My Patch 1.opatch" | grep -q .; }
+await patchFile || { echo "no file My Patch 1.opatch"; find "$home" -name "*.opatch"; exit 1; }
+loadLogged() { grep -rqs "Load Patch: My Patch 1" "$home/.config"; }
+await loadLogged || { echo "the log has no Load Patch: My Patch 1"; exit 1; }
+
+listChanged() { [ "$(listDigest standalone-patch-list-after.png)" != "$before" ]; }
+await listChanged || { echo "the patch list did not change to the new patch"; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-patch-list-after.png" \
+    "$(windowX "$listX")" "$(windowY "$listY")" "$listWidth" "$listHeight" || { echo "the patch list is unreadable"; exit 1; }
+
+# "Share", then Ctrl+C in the selected code.
+clickAt "$shareX" "$shareY"
+"$windowCheck" readable "$window" "$screenshots/standalone-patch-share.png" \
+    "$(windowX 240)" "$(windowY 190)" 520 280 || { echo "the share dialog shows nothing"; exit 1; }
+xdotool key ctrl+c
+clipboardHoldsCode() { xclip -selection clipboard -o 2>/dev/null | grep -q '^\[Corvella:.*\]$'; }
+await clipboardHoldsCode || { echo "the clipboard holds no share code: $(xclip -selection clipboard -o 2>&1 | head -c 200)"; exit 1; }
+
+echo "ok: New created and loaded My Patch 1, and Share copied $(xclip -selection clipboard -o | wc -c) characters"

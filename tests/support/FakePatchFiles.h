@@ -1,0 +1,102 @@
+#pragma once
+
+// The patch section's collaborator (UiContext::PatchFiles) over a patch library of the test's, in
+// place of the controller: names, creation, saves, renames and deletions act on the library's
+// files; a load makes the name current unless the test made it fail, and answers the missing
+// instrument the test set; every load and save is recorded. Deleting the current patch makes
+// "Default" current, as the controller does.
+//
+// Message thread only (the test's thread).
+
+#include "engine/PatchLibrary.h"
+#include "rack/PatchKeys.h"
+#include "ui/bridge/UiContext.h"
+
+namespace fixtures
+{
+class FakePatchFiles : public UiContext::PatchFiles
+{
+public:
+    explicit FakePatchFiles (PatchLibrary& libraryToUse)
+        : library (libraryToUse)
+    {
+    }
+
+    juce::StringArray getNames (bool rescan) override
+    {
+        ++nameReads;
+        return library.getNames (rescan);
+    }
+    juce::String getCurrentName() override { return currentName; }
+
+    bool isUserPatch (const juce::String& name) override
+    {
+        const auto tested = name.isNotEmpty() ? name : currentName;
+        return tested.isNotEmpty() && ! PatchLibrary::isFactoryName (tested);
+    }
+
+    bool exists (const juce::String& name) override { return library.exists (name); }
+    bool isValidName (const juce::String& name) override { return PatchLibrary::isValidName (name); }
+
+    bool create (const juce::String& name, bool fromCurrentState) override
+    {
+        if (! PatchLibrary::isValidName (name) || library.getFile (name).existsAsFile())
+            return false;
+
+        return fromCurrentState ? save (name) : library.write (name, juce::XmlElement (PatchKeys::documentTag));
+    }
+
+    bool save (const juce::String& name) override
+    {
+        saves.add (name);
+
+        if (failSaves || PatchLibrary::isProtectedName (name))
+            return false;
+
+        juce::XmlElement document (PatchKeys::documentTag);
+        document.setAttribute ("savedFrom", currentName);
+        return library.write (name, document);
+    }
+
+    bool rename (const juce::String& oldName, const juce::String& newName) override
+    {
+        return library.rename (oldName, newName);
+    }
+
+    bool remove (const juce::String& name) override
+    {
+        if (! library.remove (name))
+            return false;
+
+        if (name == currentName)
+            currentName = "Default";
+
+        return true;
+    }
+
+    bool load (const juce::String& name, juce::String& missing) override
+    {
+        loads.add (name);
+        missing = {};
+
+        if (failingLoads.contains (name))
+            return false;
+
+        currentName = name;
+        missing = missingInstrument;
+        return true;
+    }
+
+    juce::String makeShareText() override { return shareText; }
+
+    PatchLibrary& library;
+    juce::String currentName;
+    juce::StringArray loads;        // every name asked to load, in order
+    juce::StringArray saves;        // every name asked to save, in order
+    juce::StringArray failingLoads; // names whose load fails
+    bool failSaves = false;
+    juce::String missingInstrument; // what every good load reports missing
+    juce::String shareText { "[Corvella:ABCD]" };
+    int nameReads = 0;
+};
+} // namespace fixtures

@@ -1,0 +1,304 @@
+// The "Edit Patch" dialog in a window of fakes: its size and layout, the operation its opener
+// chooses, the name "New" proposes, the confirm button enabled only for names that can be patch
+// files and that the operation may use (never another patch's file for "Save As..."), each
+// operation on the patch files with the patch it loads, the failures it reports (a failed delete
+// loads nothing), Return and Escape, and the dialog deleted by every path that closes it.
+
+#include "ui/main/PatchEditComponent.h"
+
+#include "ControlPanelFixture.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Rect = juce::Rectangle<int>;
+using Mode = PatchEditComponent::Mode;
+
+class PatchEditComponentTest : public fixtures::ControlPanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlPanelFixture::SetUp();
+        window = makeWindow();
+
+        for (const auto* name : { "Mine", "Alpha" })
+            writePatch (name, name);
+    }
+
+    void writePatch (const juce::String& name, const juce::String& marker)
+    {
+        juce::XmlElement document ("patch");
+        document.setAttribute ("marker", marker);
+        ASSERT_TRUE (fakes.patches.write (name, document));
+    }
+
+    juce::String readMarker (const juce::String& name) const
+    {
+        const auto document = juce::parseXML (fakes.patches.getFile (name));
+        return document != nullptr ? document->getStringAttribute ("marker") : "(no file)";
+    }
+
+    /** Shows the dialog as the patch section does, with the current patch, and lets its first
+        click arrive. */
+    PatchEditComponent& open (Mode mode, const juce::String& current)
+    {
+        fakes.patchFiles.currentName = current;
+        window->showDialog ("Edit Patch", std::make_unique<PatchEditComponent> (*window, fakes.patchFiles, mode),
+                            "Close", true, dialogColour, 1.0f);
+        fixtures::deliverQueuedMessages();
+        return *dynamic_cast<PatchEditComponent*> (window->getDialog()->getContent());
+    }
+
+    static void type (PatchEditComponent& dialog, const juce::String& text)
+    {
+        dialog.getNameEditor().setText (text, true);
+        fixtures::deliverQueuedMessages();
+    }
+
+    void press (PatchEditComponent& dialog, int keyCode)
+    {
+        dialog.getNameEditor().keyPressed (juce::KeyPress (keyCode));
+        fixtures::deliverQueuedMessages();
+    }
+
+    bool isOpen() const { return window->getDialog() != nullptr; }
+};
+
+TEST_F (PatchEditComponentTest, FillsItsBoxWithFourRadioButtonsTheNameAndTheConfirmButton)
+{
+    auto& dialog = open (Mode::create, "Mine");
+
+    EXPECT_EQ (window->getDialog()->getBounds(), Rect (250, 203, 500, 260));
+    EXPECT_EQ (dialog.getWidth(), 500);
+    const char* texts[] = { "New", "Save As...", "Rename", "Delete" };
+
+    for (int i = 0; i < PatchEditComponent::numModes; ++i)
+    {
+        auto& radio = dialog.getRadioButton ((Mode) i);
+        EXPECT_EQ (radio.getBounds(), Rect (8 + 121 * i, 13, 118, 26)) << i;
+        EXPECT_EQ (radio.getButtonText(), texts[i]);
+        EXPECT_EQ (radio.getRadioGroupId(), PatchEditComponent::radioGroup);
+    }
+
+    EXPECT_EQ (dialog.getNameEditor().getBounds(), Rect (100, 65, 300, 31));
+    EXPECT_EQ (dialog.getConfirmButton().getBounds(), Rect (166, 122, 166, 39));
+    EXPECT_EQ (dialog.getConfirmButton().getButtonText(), "Create New");
+
+    const auto picture = fixtures::snapshot (*window, "patch-edit-dialog");
+    EXPECT_TRUE (fixtures::pixelIs (picture, { 250 + 20, 203 + 110 }, dialogColour, 8)) << "the dialog's ground";
+}
+
+TEST_F (PatchEditComponentTest, EachOperationSetsTheConfirmTextAndTheName)
+{
+    for (int n = 1; n <= 3; ++n)
+        writePatch ("My Patch " + juce::String (n), {});
+
+    const struct
+    {
+        Mode mode;
+        const char* confirm;
+        const char* name;
+        bool nameEnabled;
+    } cases[] = {
+        { Mode::create, "Create New", "My Patch 4", true },
+        { Mode::saveAs, "Confirm Save", "Mine", true },
+        { Mode::rename, "Rename It", "Mine", true },
+        { Mode::remove, "Confirm Delete", "Mine", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& dialog = open (c.mode, "Mine");
+        EXPECT_TRUE (dialog.getRadioButton (c.mode).getToggleState()) << c.confirm;
+        EXPECT_EQ (dialog.getConfirmButton().getButtonText(), c.confirm);
+        EXPECT_EQ (dialog.getNameEditor().getText(), c.name);
+        EXPECT_EQ (dialog.getNameEditor().isEnabled(), c.nameEnabled) << c.confirm;
+        window->closeDialog();
+    }
+}
+
+TEST_F (PatchEditComponentTest, FactoryPatchesCannotBeRenamedOrDeleted)
+{
+    for (const auto* current : { "Default", "Test Piano", "Rhodes", "rhodes" })
+    {
+        auto& dialog = open (Mode::remove, current);
+        EXPECT_FALSE (dialog.getRadioButton (Mode::rename).isEnabled()) << current;
+        EXPECT_FALSE (dialog.getRadioButton (Mode::remove).isEnabled()) << current;
+        EXPECT_FALSE (dialog.getRadioButton (Mode::remove).getToggleState()) << "the opener's click is ignored";
+        EXPECT_FALSE (dialog.getConfirmButton().isEnabled()) << current;
+        window->closeDialog();
+    }
+}
+
+TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperationMayUse)
+{
+    const struct
+    {
+        Mode mode;
+        const char* current;
+        const char* typed;
+        bool enabled;
+    } cases[] = {
+        { Mode::create, "Mine", "Fresh", true },
+        { Mode::create, "Mine", "default", false }, // listed, ignoring case
+        { Mode::create, "Mine", "ALPHA", false },
+        { Mode::create, "Mine", "", false },
+        { Mode::create, "Mine", "   ", false },
+        { Mode::create, "Mine", "a/b", false },
+        { Mode::create, "Mine", "a\\b", false },
+        { Mode::create, "Mine", "..", false },
+        { Mode::create, "Mine", ".hidden", false },
+        { Mode::create, "Mine", "tab\tname", false },
+        { Mode::create, "Mine", "Test Thing", false }, // kept for factory patches
+        { Mode::saveAs, "Rhodes", "Rhodes", false },   // a factory patch
+        { Mode::saveAs, "Rhodes", "My Rhodes", true },
+        { Mode::saveAs, "Rhodes", "", false },
+        { Mode::saveAs, "Rhodes", "  ", false },
+        { Mode::saveAs, "Mine", "Mine", true },    // the current patch's own file
+        { Mode::saveAs, "Mine", "  Mine ", true }, // trimmed
+        { Mode::saveAs, "Mine", "Alpha", false },  // another patch's file
+        { Mode::saveAs, "Mine", "test thing", false },
+        { Mode::saveAs, "Mine", "../Outside", false },
+        { Mode::rename, "Mine", "Mine", false }, // listed
+        { Mode::rename, "Mine", "alpha", false },
+        { Mode::rename, "Mine", "Renamed", true },
+        { Mode::rename, "Mine", "Sub/Renamed", false },
+        { Mode::rename, "Mine", "", false },
+        { Mode::remove, "Mine", "Mine", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& dialog = open (c.mode, c.current);
+        type (dialog, c.typed);
+        EXPECT_EQ (dialog.getConfirmButton().isEnabled(), c.enabled)
+            << (int) c.mode << " " << c.current << " \"" << c.typed << "\"";
+        window->closeDialog();
+    }
+}
+
+TEST_F (PatchEditComponentTest, NewCreatesABlankPatchLoadsItAndCloses)
+{
+    auto& dialog = open (Mode::create, "Mine");
+    press (dialog, juce::KeyPress::returnKey);
+
+    EXPECT_FALSE (isOpen());
+    EXPECT_TRUE (fakes.patches.getFile ("My Patch 1").existsAsFile());
+    EXPECT_EQ (readMarker ("My Patch 1"), "");
+    EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("My Patch 1"));
+    EXPECT_TRUE (fakes.patchFiles.saves.isEmpty()) << "a blank patch";
+}
+
+TEST_F (PatchEditComponentTest, SaveAsNeverWritesOverAnotherPatch)
+{
+    auto& dialog = open (Mode::saveAs, "Mine");
+    type (dialog, "Alpha");
+    press (dialog, juce::KeyPress::returnKey);
+    dialog.buttonClicked (&dialog.getConfirmButton());
+
+    EXPECT_TRUE (isOpen()) << "nothing was saved";
+    EXPECT_TRUE (fakes.patchFiles.saves.isEmpty());
+    EXPECT_TRUE (fakes.patchFiles.loads.isEmpty());
+    EXPECT_EQ (readMarker ("Alpha"), "Alpha");
+    EXPECT_EQ (readMarker ("Mine"), "Mine");
+}
+
+TEST_F (PatchEditComponentTest, SaveAsWritesTheCurrentPatchOrANewOneAndReportsAFailedWrite)
+{
+    {
+        auto& dialog = open (Mode::saveAs, "Mine");
+        press (dialog, juce::KeyPress::returnKey);
+        EXPECT_FALSE (isOpen());
+        EXPECT_EQ (fakes.patchFiles.saves, juce::StringArray ("Mine"));
+        EXPECT_TRUE (fakes.patchFiles.loads.isEmpty()) << "the current patch stays";
+    }
+    {
+        auto& dialog = open (Mode::saveAs, "Mine");
+        type (dialog, "Copy");
+        press (dialog, juce::KeyPress::returnKey);
+        EXPECT_FALSE (isOpen());
+        EXPECT_EQ (fakes.patchFiles.saves, juce::StringArray ("Mine", "Copy"));
+        EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("Copy"));
+        EXPECT_EQ (readMarker ("Copy"), "");
+    }
+
+    fakes.patchFiles.failSaves = true;
+
+    for (const auto* typed : { "Copy", "Another" })
+    {
+        auto& dialog = open (Mode::saveAs, "Copy");
+        type (dialog, typed);
+        press (dialog, juce::KeyPress::returnKey);
+        EXPECT_TRUE (isOpen()) << typed;
+        ASSERT_NE (window->getPendingMessageBox(), nullptr);
+        EXPECT_EQ (window->getPendingMessageBox()->getTitle()->getText(), "Error");
+        EXPECT_EQ (window->getPendingMessageBox()->getMessageText(), "Could not save the patch file.");
+        EXPECT_FALSE (fakes.patches.getFile ("Another").existsAsFile());
+        window->closeDialog();
+    }
+}
+
+TEST_F (PatchEditComponentTest, RenameMovesTheFileAndLoadsItOrReportsATakenName)
+{
+    {
+        auto& dialog = open (Mode::rename, "Mine");
+        type (dialog, "Renamed");
+        press (dialog, juce::KeyPress::returnKey);
+        EXPECT_FALSE (isOpen());
+        EXPECT_FALSE (fakes.patches.getFile ("Mine").existsAsFile());
+        EXPECT_TRUE (fakes.patches.getFile ("Renamed").existsAsFile());
+        EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("Renamed"));
+    }
+
+    auto& dialog = open (Mode::rename, "Renamed");
+    writePatch ("Later", "Later"); // after the dialog read the names
+    type (dialog, "Later");
+    press (dialog, juce::KeyPress::returnKey);
+    EXPECT_TRUE (isOpen());
+    ASSERT_NE (window->getPendingMessageBox(), nullptr);
+    EXPECT_EQ (window->getPendingMessageBox()->getMessageText(),
+               "There is already a project named Later. Please select a different name");
+    EXPECT_EQ (readMarker ("Later"), "Later");
+    EXPECT_TRUE (fakes.patches.getFile ("Renamed").existsAsFile());
+}
+
+TEST_F (PatchEditComponentTest, DeleteRemovesTheCurrentPatchAndAFailedOneLoadsNothing)
+{
+    {
+        auto& dialog = open (Mode::remove, "Mine");
+        dialog.buttonClicked (&dialog.getConfirmButton());
+        EXPECT_FALSE (isOpen());
+        EXPECT_FALSE (fakes.patches.getFile ("Mine").existsAsFile());
+        EXPECT_EQ (fakes.patchFiles.currentName, "Default");
+        EXPECT_EQ (window->getPendingMessageBox(), nullptr);
+    }
+
+    auto& dialog = open (Mode::remove, "Ghost"); // a user patch without a file
+    dialog.buttonClicked (&dialog.getConfirmButton());
+    EXPECT_FALSE (isOpen());
+    ASSERT_NE (window->getPendingMessageBox(), nullptr);
+    EXPECT_EQ (window->getPendingMessageBox()->getTitle()->getText(), "Error");
+    EXPECT_EQ (window->getPendingMessageBox()->getMessageText(), "Could not delete project Ghost");
+    EXPECT_TRUE (fakes.patchFiles.loads.isEmpty()) << "the rack stays";
+    EXPECT_EQ (fakes.patchFiles.currentName, "Ghost");
+}
+
+TEST_F (PatchEditComponentTest, EscapeClosesAndADisabledConfirmIgnoresReturn)
+{
+    {
+        auto& dialog = open (Mode::create, "Mine");
+        type (dialog, "Alpha");
+        press (dialog, juce::KeyPress::returnKey);
+        EXPECT_TRUE (isOpen());
+        EXPECT_FALSE (fakes.patches.getFile ("alpha").existsAsFile());
+        press (dialog, juce::KeyPress::escapeKey);
+        EXPECT_FALSE (isOpen());
+    }
+
+    EXPECT_TRUE (fakes.patchFiles.loads.isEmpty());
+    EXPECT_TRUE (fakes.patchFiles.saves.isEmpty());
+}
+} // namespace
