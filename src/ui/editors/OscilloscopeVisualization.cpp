@@ -15,6 +15,7 @@ OscilloscopeVisualization::OscillatorComponent::OscillatorComponent (UiContext& 
 {
     setOpaque (true);
     setBufferedToImage (true);
+    setInterceptsMouseClicks (false, false); // it covers the header band, whose clicks open and close the panel
     startTimer (tickIntervalMs);
 }
 

@@ -1,6 +1,7 @@
 // The oscilloscope: the view's place in a tall and a low panel, samples read from the tool slot's
 // module only while shown, one pixel per sample centred in a wide view and from the left edge of
-// a narrow one, full scale at h/2.1 either side of the centre line, and the flat second trace.
+// a narrow one, full scale at h/2.1 either side of the centre line, the flat second trace, and
+// clicks on the header band it covers passing through.
 
 #include "ui/editors/OscilloscopeVisualization.h"
 
@@ -68,6 +69,9 @@ TEST_F (OscilloscopeVisualizationTest, TheViewFillsATallPanelAndTheMiddleOfALowO
         EXPECT_EQ (editor->getName(), "Oscilloscope");
         EXPECT_EQ (editor->getScope().getBounds(), c.scope) << c.width << " x " << c.height;
         EXPECT_EQ (editor->getIndexOfChildComponent (&editor->getScope()), 0); // behind the program list
+        bool clicks = true, childClicks = true;
+        editor->getScope().getInterceptsMouseClicks (clicks, childClicks);
+        EXPECT_FALSE (clicks) << "the header band's clicks pass";
     }
 }
 

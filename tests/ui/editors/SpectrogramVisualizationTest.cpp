@@ -1,10 +1,12 @@
 // The spectrogram: black from the start, an opaque black column for silence, a cosine's period
 // standing out in its own row, the column wrapping after 512, samples read through the tool slot's
-// module only when it offers them, a module without samples costing nothing, and the square width.
+// module only when it offers them, a module without samples costing nothing, a column allocating
+// nothing, and the square width.
 
 #include "ui/editors/SpectrogramVisualization.h"
 
 #include "model/TarvexFrame.h"
+#include "support/AllocationGuard.h"
 #include "support/UiContextFixture.h"
 #include "ui/editors/ToolDisplayFixtures.h"
 
@@ -118,7 +120,7 @@ TEST_F (SpectrogramVisualizationTest, After512ColumnsTheNextIsColumn0Again)
         editor->computeColumn (silence.data());
 
     EXPECT_EQ (editor->getColumn(), 0);
-    editor->computeColumn (silence.data());
+    EXPECT_NO_HEAP_TRAFFIC (editor->computeColumn (silence.data())); // nor does a column allocate
     EXPECT_EQ (editor->getColumn(), 1);
 }
 
