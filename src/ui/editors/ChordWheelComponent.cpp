@@ -132,6 +132,9 @@ bool ChordWheelComponent::refreshKey()
 
 void ChordWheelComponent::showPitches (const Pitches& pitches)
 {
+    if (pitches == soundingPitches && chordRoot == findChordRoot (pitches, pitchMask))
+        return; // the same chord again: the picture stands
+
     soundingPitches = pitches;
     chordRoot = findChordRoot (soundingPitches, pitchMask);
     prepare();

@@ -49,7 +49,8 @@ public:
     /** Back to rest: not dragged, turned to the module's key, nothing sounding, no chord. */
     void reset();
 
-    /** Marks the pitches that sound and finds the chord they form (findChordRoot). */
+    /** Marks the pitches that sound and finds the chord they form (findChordRoot); the picture is
+        prepared again only when they changed. */
     void showPitches (const Pitches& pitches);
 
     /** Marks one pitch (0 to 127) as sounding or silent, leaving the chord as it is. */

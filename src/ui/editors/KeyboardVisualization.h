@@ -21,9 +21,6 @@ class KeyboardVisualization : public Visualization
 public:
     static const juce::String displayName;
 
-    /** Panels this many units high or lower take the low layout. */
-    static constexpr float lowPanelUnits = 2.5f;
-
     /** The width the editor asks for: this many units, whatever its height. */
     static constexpr int preferredWidthUnits = 3;
 

@@ -18,9 +18,6 @@ class OscilloscopeVisualization : public Visualization
 public:
     static const juce::String displayName;
 
-    /** Panels this many units high or lower give the view the middle of their width. */
-    static constexpr float lowPanelUnits = 2.5f;
-
     /** The traces: one pixel per sample, centred in the view, over a dark ground and centre line. */
     class OscillatorComponent : public juce::Component,
                                 private juce::Timer

@@ -47,7 +47,7 @@ int SpectrogramVisualization::getPreferredWidth (int height)
 
 void SpectrogramVisualization::frameReady (const TarvexFrame&)
 {
-    auto* module = getContext().getRack().getModule (toolSlot).get();
+    const auto module = getContext().getRack().getModule (toolSlot);
     if (module != nullptr && module->readSamples (samples.data(), numSamples))
         computeColumn (samples.data());
 }
