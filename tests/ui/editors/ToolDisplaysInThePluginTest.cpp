@@ -66,6 +66,26 @@ protected:
         }
     }
 
+    /** Blocks of a sine, then blocks with a note-on each, whose processing touches no heap; the
+        main window's tick after each. */
+    void playWithoutHeapTraffic (int warmUpBlocks)
+    {
+        for (int i = 0; i < warmUpBlocks; ++i)
+        {
+            fillSine (0.3f, 110.0);
+            blockAndTick();
+        }
+
+        for (int i = 0; i < 4; ++i)
+        {
+            fillSine (0.3f, 110.0);
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 50 + i, (juce::uint8) 90), 0);
+            EXPECT_NO_HEAP_TRAFFIC (host->processBlock (input, midi));
+            context.getSession().update();
+        }
+    }
+
     /** Prepares the next block's input from a signal, continuing (silence past its end). */
     void fillFrom (const std::vector<float>& signal)
     {
@@ -106,20 +126,7 @@ TEST_F (ToolDisplaysInThePlugin, EachDisplayHearsTheEngineForItsLifeWhileTheRend
         EXPECT_TRUE (editor->hearsEngine()) << name;
         EXPECT_EQ (engine().getObservers().size(), observersBefore + 1) << name;
 
-        for (int i = 0; i < 8; ++i)
-        {
-            fillSine (0.3f, 110.0);
-            blockAndTick();
-        }
-
-        for (int i = 0; i < 4; ++i)
-        {
-            fillSine (0.3f, 110.0);
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 50 + i, (juce::uint8) 90), 0);
-            EXPECT_NO_HEAP_TRAFFIC (host->processBlock (input, midi));
-            context.getSession().update();
-        }
+        playWithoutHeapTraffic (8);
 
         editor.reset();
         EXPECT_EQ (engine().getObservers().size(), observersBefore) << name << " left the engine";
@@ -220,20 +227,7 @@ TEST_F (ToolDisplaysInThePlugin, TheOtherDisplaysLeaveTheEngineAndTheRenderThrea
             deepTone->getCaptureButton().triggerClick();
         fixtures::deliverQueuedMessages();
 
-        for (int i = 0; i < 4; ++i)
-        {
-            fillSine (0.3f, 110.0);
-            blockAndTick();
-        }
-
-        for (int i = 0; i < 4; ++i)
-        {
-            fillSine (0.3f, 110.0);
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 50 + i, (juce::uint8) 90), 0);
-            EXPECT_NO_HEAP_TRAFFIC (host->processBlock (input, midi));
-            context.getSession().update();
-        }
+        playWithoutHeapTraffic (4);
 
         editor.reset();
         EXPECT_EQ (engine().getObservers().size(), observersBefore) << name << " left the engine";
