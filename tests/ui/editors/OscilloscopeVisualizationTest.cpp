@@ -1,6 +1,7 @@
 // The oscilloscope: the view's place in a tall and a low panel, samples read from the tool slot's
 // module only while shown, one pixel per sample centred in a wide view and from the left edge of
-// a narrow one, full scale at h/2.1 either side of the centre line, the flat second trace, and
+// a narrow one, full scale at h/2.1 either side of the centre line, nothing for a sample that is
+// not a finite number, the flat second trace, and
 // clicks on the header band it covers passing through.
 
 #include "ui/editors/OscilloscopeVisualization.h"
@@ -9,6 +10,8 @@
 #include "ui/editors/ToolDisplayFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -85,6 +88,8 @@ TEST_F (OscilloscopeVisualizationTest, SamplesAreDrawnOnePixelEachAtFullScaleAro
     module->samples[1] = -1.0f;
     module->samples[2] = 0.0f;
     module->samples[3] = 0.5f;
+    module->samples[4] = std::numeric_limits<float>::quiet_NaN(); // not a number: no pixel
+    module->samples[5] = std::numeric_limits<float>::infinity();
     scope.tick();
     EXPECT_EQ (module->counts, std::vector<int> { 512 });
 

@@ -1,4 +1,5 @@
-// The spectrogram: black from the start, an opaque black column for silence, a cosine's period
+// The spectrogram: black from the start, an opaque black column for silence (and for samples that
+// are not numbers), a cosine's period
 // standing out in its own row, the column wrapping after 512, samples read through the tool slot's
 // module only when it offers them, a module without samples costing nothing, a column allocating
 // nothing, and the square width.
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -78,6 +80,11 @@ TEST_F (SpectrogramVisualizationTest, SilenceGivesAnOpaqueBlackColumnAndTheImage
     EXPECT_EQ (source->counts, std::vector<int> { SpectrogramVisualization::numSamples });
     EXPECT_EQ (editor->getColumn(), 1);
     EXPECT_TRUE (fixtures::areaIs (editor->getImage(), { 0, 0, 1, 512 }, juce::Colours::black));
+
+    // Samples that are not numbers carry no energy: black too.
+    source->samples.assign (source->samples.size(), std::numeric_limits<float>::quiet_NaN());
+    editor->frameReady ({});
+    EXPECT_TRUE (fixtures::areaIs (editor->getImage(), { 1, 0, 1, 512 }, juce::Colours::black));
 }
 
 TEST_F (SpectrogramVisualizationTest, ACosineOfPeriod64PeaksInRow64)
