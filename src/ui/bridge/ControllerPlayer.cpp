@@ -3,6 +3,8 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
 
+#include <algorithm>
+
 ControllerPlayer::ControllerPlayer (CorvellaInterface& controllerToUse)
     : controller (controllerToUse)
 {
@@ -52,4 +54,31 @@ bool ControllerPlayer::copyOutputLevels (OutputLevels& out)
 {
     auto* player = controller.getPlayer();
     return player != nullptr && player->copyOutputLevels (out);
+}
+
+bool ControllerPlayer::isCapturingResponse()
+{
+    auto* player = controller.getPlayer();
+    return player != nullptr && player->getImpulseProbe() != nullptr;
+}
+
+void ControllerPlayer::setCapturingResponse (bool capture)
+{
+    auto* player = controller.getPlayer();
+    if (player == nullptr || capture == (player->getImpulseProbe() != nullptr))
+        return;
+
+    player->setImpulseProbe (capture ? ImpulseProbe::Ptr (new ImpulseProbe()) : nullptr);
+}
+
+bool ControllerPlayer::copyResponse (float* magnitudes, int count)
+{
+    auto* player = controller.getPlayer();
+    const auto probe = player != nullptr ? player->getImpulseProbe() : nullptr;
+
+    if (probe == nullptr || probe->getNumMeasurements() == 0 || magnitudes == nullptr)
+        return false;
+
+    std::copy_n (probe->getSpectrum(), juce::jlimit (0, ImpulseProbe::spectrumSize, count), magnitudes);
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "ui/bridge/ControllerRack.h"
 #include "ui/bridge/ControllerScripts.h"
 #include "ui/bridge/ControllerSession.h"
+#include "ui/bridge/ResponseCaptureWatch.h"
 
 namespace
 {
@@ -109,7 +110,8 @@ UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, Use
       session (&sessionToUse),
       rack (&emptyRack()),
       player (&silentPlayer()),
-      host (&unpreparedHost())
+      host (&unpreparedHost()),
+      captureWatch (std::make_shared<ResponseCaptureWatch>())
 {
 }
 

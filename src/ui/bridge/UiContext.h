@@ -32,6 +32,7 @@ class SlotEditorHolder;
 class MidiLearn;
 class ModuleCatalogue;
 class PatchLibrary;
+class ResponseCaptureWatch;
 class TarvexEngine;
 class TarvexFrame;
 class UiStyle;
@@ -199,6 +200,23 @@ public:
         /** Copies the output levels the render thread handed over last into out; false (out
             untouched) while it hands them over. Never waits, never allocates. */
         virtual bool copyOutputLevels (OutputLevels& out) = 0;
+
+        /** The rack's frequency-response capture: while it runs the rack hears an impulse every
+            responseLength samples in place of the input and the output is silent. Starting hands
+            the player a new, zeroed measurement; stopping takes it back (released once the render
+            thread let go of it). None here: a player without one never captures. */
+        static constexpr int responseLength = 4096;
+        virtual bool isCapturingResponse() { return false; }
+        virtual void setCapturingResponse (bool capture) { juce::ignoreUnused (capture); }
+
+        /** Copies the first count (up to responseLength / 2) magnitudes of the latest measurement,
+            bin i at i x sample rate / responseLength Hz; false, nothing copied, without a capture
+            or before its first measurement. Never waits: a copy may mix two measurements. */
+        virtual bool copyResponse (float* magnitudes, int count)
+        {
+            juce::ignoreUnused (magnitudes, count);
+            return false;
+        }
     };
 
     /** How the host runs this instance: its names, the audio system's figures (each read on its
@@ -461,6 +479,9 @@ public:
     Player& getPlayer() const noexcept { return *player; }
     void setPlayer (Player& playerToUse) noexcept { player = &playerToUse; }
 
+    /** What stops a frequency-response capture that no view shows; shared by the copies. */
+    ResponseCaptureWatch& getCaptureWatch() const noexcept { return *captureWatch; }
+
     /** The host: the controller's for a context made from it; else, until setHost(), an
         unprepared host without names. */
     Host& getHost() const noexcept { return *host; }
@@ -518,4 +539,5 @@ private:
     Downloads* downloads = nullptr;
     std::shared_ptr<PatchFiles> ownedPatchFiles; // fromController()'s
     PatchFiles* patchFiles = nullptr;
+    std::shared_ptr<ResponseCaptureWatch> captureWatch; // last: goes before the player it stops
 };

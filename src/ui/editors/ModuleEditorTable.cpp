@@ -7,13 +7,18 @@
 #include "ui/bridge/EditorRegistry.h"
 #include "ui/editors/AudioProcessorEditorMode2.h"
 #include "ui/editors/BasslineEditorComponent.h"
+#include "ui/editors/ChordWheelVisualization.h"
+#include "ui/editors/DeepToneEditor.h"
 #include "ui/editors/ExternalProcessorEditor.h"
 #include "ui/editors/ImpulseEditorComponent.h"
+#include "ui/editors/KeyboardVisualization.h"
 #include "ui/editors/MidiMonitorVisualization.h"
+#include "ui/editors/OscilloscopeVisualization.h"
 #include "ui/editors/PolyTuneVisualization.h"
 #include "ui/editors/ProcessorEditor.h"
 #include "ui/editors/ReverbEditorComponent.h"
 #include "ui/editors/ScriptedNHXComponent.h"
+#include "ui/editors/SpectrogramVisualization.h"
 #include "ui/editors/SustainEditorComponent.h"
 #include "ui/editors/TransposeEditorComponent.h"
 #include "ui/editors/WaveformVisualization.h"
@@ -47,6 +52,21 @@ EditorRegistry makeModuleEditorTable()
     });
     registry.add (EditorKind::midiMonitor, [] (UiContext& context, MainWindow& main, int) {
         return std::make_unique<MidiMonitorVisualization> (context, main);
+    });
+    registry.add (EditorKind::chordWheel, [] (UiContext& context, MainWindow& main, int) {
+        return std::make_unique<ChordWheelVisualization> (context, main);
+    });
+    registry.add (EditorKind::oscilloscope, [] (UiContext& context, MainWindow& main, int) {
+        return std::make_unique<OscilloscopeVisualization> (context, main);
+    });
+    registry.add (EditorKind::keyboard, [] (UiContext& context, MainWindow& main, int) {
+        return std::make_unique<KeyboardVisualization> (context, main);
+    });
+    registry.add (EditorKind::spectrogram, [] (UiContext& context, MainWindow& main, int) {
+        return std::make_unique<SpectrogramVisualization> (context, main);
+    });
+    registry.add (EditorKind::frequencyResponse, [] (UiContext& context, MainWindow& main, int) {
+        return std::make_unique<DeepToneEditor> (context, main);
     });
     registry.add (EditorKind::scriptedEffect, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<ScriptedNHXComponent> (context, main, slot);

@@ -30,6 +30,10 @@ public:
     /** The rack's "tool" slot, which every display is bound to. */
     static constexpr int toolSlot = 4;
 
+    /** Panels this many units high or lower are too low for the header band: a display then
+        takes a low layout (or, the chord wheel, draws nothing). */
+    static constexpr float lowPanelUnits = 2.5f;
+
     /** Binds the editor to the tool slot, names it, then registers with the engine. The context
         and the main window must outlive it. */
     Visualization (const juce::String& name, UiContext& context, MainWindow& main);

@@ -6,9 +6,6 @@ const juce::String WaveformVisualization::displayName { "Waveform" };
 
 namespace
 {
-/** Panels this many units high or lower give the strip the middle of their width. */
-constexpr float waveLowPanelUnits = 2.5f;
-
 /** The strip's top in units, below the header band, and the share of a low panel's width. */
 constexpr int waveStripTopUnits = 2;
 constexpr double lowStripWidthShare = 0.6;
@@ -37,7 +34,7 @@ void WaveformVisualization::resized()
     const int h = getHeight();
     const int m = u / bandMarginsPerUnit;
 
-    if ((float) h > waveLowPanelUnits * (float) u)
+    if ((float) h > lowPanelUnits * (float) u)
         display.setBounds (m, waveStripTopUnits * u, w - 2 * m, h - waveStripTopUnits * u);
     else
         display.setBounds (w / 4, 0, (int) (lowStripWidthShare * w), h - waveStripTopUnits * u);

@@ -60,16 +60,16 @@ bool CorvMidiKeyboardComponent::isBlack (int note) noexcept
     return ((1 << (note % notesPerOctave)) & blackDegreeMask) != 0;
 }
 
-int CorvMidiKeyboardComponent::keyStart (int note) noexcept
+int CorvMidiKeyboardComponent::keyStart (int note, float width) noexcept
 {
     const int octave = note / notesPerOctave;
     const float position = (float) (whiteKeysPerOctave * octave) + degreeOffsets[note % notesPerOctave];
-    return roundHalfEven (position * (float) keyWidth);
+    return roundHalfEven (position * width);
 }
 
-int CorvMidiKeyboardComponent::keyLength (int note) noexcept
+int CorvMidiKeyboardComponent::keyLength (int note, float width) noexcept
 {
-    return isBlack (note) ? roundHalfEven (blackKeyRatio * (float) keyWidth) : keyWidth;
+    return roundHalfEven (isBlack (note) ? blackKeyRatio * width : width);
 }
 
 int CorvMidiKeyboardComponent::thickness() const noexcept
@@ -82,8 +82,8 @@ juce::Rectangle<int> CorvMidiKeyboardComponent::getKeyBounds (int note) const no
     if (note < 0 || note >= numNotes)
         return {};
 
-    const int x = keyStart (note) - keyOffset;
-    const int w = keyLength (note);
+    const int x = keyStart (note, whiteKeyWidth) - keyOffset;
+    const int w = keyLength (note, whiteKeyWidth);
     const int across = isBlack (note) ? roundHalfEven (blackKeyRatio * (float) thickness()) : thickness();
 
     switch (orientation)
@@ -150,6 +150,15 @@ void CorvMidiKeyboardComponent::setLowestVisibleKey (float key)
     resized();
 }
 
+void CorvMidiKeyboardComponent::setKeyWidth (float width)
+{
+    if (width == whiteKeyWidth || ! (width > 0.0f))
+        return;
+
+    whiteKeyWidth = width;
+    resized();
+}
+
 void CorvMidiKeyboardComponent::stepOctave (bool up)
 {
     const int lowest = (int) lowestVisibleKey;
@@ -160,7 +169,7 @@ void CorvMidiKeyboardComponent::stepOctave (bool up)
 void CorvMidiKeyboardComponent::resized()
 {
     const int length = orientation == Orientation::horizontal ? getWidth() : getHeight();
-    const int endOfKeys = keyStart (numNotes - 1) + keyLength (numNotes - 1);
+    const int endOfKeys = keyStart (numNotes - 1, whiteKeyWidth) + keyLength (numNotes - 1, whiteKeyWidth);
     const bool buttonsShown = lowestVisibleKey > 0.0f || endOfKeys > length;
     const int buttonWidth = buttonsShown ? juce::jmin (maxOctaveButtonWidth, length / 2) : 0;
 
@@ -184,7 +193,7 @@ void CorvMidiKeyboardComponent::resized()
             break;
     }
 
-    keyOffset = keyStart ((int) lowestVisibleKey) - buttonWidth;
+    keyOffset = keyStart ((int) lowestVisibleKey, whiteKeyWidth) - buttonWidth;
 
     // The C keys' names, laid out once per layout for paint().
     labelGlyphs.clear();
@@ -377,5 +386,5 @@ void CorvMidiKeyboardComponent::mouseWheelMove (const juce::MouseEvent&, const j
     if (orientation == Orientation::horizontal && wheel.deltaX != 0.0f)
         amount = wheel.deltaX;
 
-    setLowestVisibleKey (lowestVisibleKey - amount * (float) keyWidth);
+    setLowestVisibleKey (lowestVisibleKey - amount * whiteKeyWidth);
 }

@@ -78,6 +78,10 @@ public:
     /** Clamped to the note range; a change of its whole part sends a change message. */
     void setLowestVisibleKey (float key);
 
+    /** The white keys' width in pixels (keyWidth until set); a change lays the keys out again. */
+    float getKeyWidth() const noexcept { return whiteKeyWidth; }
+    void setKeyWidth (float width);
+
     /** One octave button: down to the C below the lowest visible key, or up to the next C. */
     void stepOctave (bool up);
 
@@ -88,8 +92,8 @@ public:
     int getNoteAt (juce::Point<int> position) const noexcept;
 
     /** The start of a key along an unscrolled keyboard, and its width. */
-    static int keyStart (int note) noexcept;
-    static int keyLength (int note) noexcept;
+    static int keyStart (int note, float width = (float) keyWidth) noexcept;
+    static int keyLength (int note, float width = (float) keyWidth) noexcept;
     static bool isBlack (int note) noexcept;
 
     CorvMidiKeyboardUpDownButton& getOctaveButton (bool up) const noexcept { return up ? *upButton : *downButton; }
@@ -119,6 +123,7 @@ private:
     int hoveredNote = -1;
     std::array<bool, numNotes> keyDown {};
     float lowestVisibleKey = startKey;
+    float whiteKeyWidth = (float) keyWidth;
     int keyOffset = 0; // how far the keys are shifted towards the start
     std::unique_ptr<CorvMidiKeyboardUpDownButton> downButton, upButton;
 

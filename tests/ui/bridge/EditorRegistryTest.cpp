@@ -83,10 +83,12 @@ TEST_F (EditorRegistryTest, ALaterRowReplacesAnEarlierOneAndAnEmptyMakerRemovesI
 
 TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
 {
-    const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
-                                          EditorKind::transposer, EditorKind::bassline,     EditorKind::waveform,
-                                          EditorKind::polyTuner,  EditorKind::midiMonitor,  EditorKind::scriptedEffect,
-                                          EditorKind::cabinet,    EditorKind::reverb };
+    const std::set<EditorKind> withRows {
+        EditorKind::parameters,     EditorKind::hostedPlugin, EditorKind::sustain,     EditorKind::transposer,
+        EditorKind::bassline,       EditorKind::waveform,     EditorKind::polyTuner,   EditorKind::midiMonitor,
+        EditorKind::scriptedEffect, EditorKind::cabinet,      EditorKind::reverb,      EditorKind::chordWheel,
+        EditorKind::oscilloscope,   EditorKind::keyboard,     EditorKind::spectrogram, EditorKind::frequencyResponse
+    };
 
     for (int code = 0; code < numEditorKinds; ++code)
     {

@@ -2,17 +2,21 @@
 // it: each display hears the engine from its construction to its destruction (and nothing after),
 // the render thread allocates and frees nothing while a display watches its tool, the waveform
 // strip shows the input level of the frames the engine hands over, the monitor lists the MIDI the
-// plug-in sent, and the tuner turns a dial for a plucked note the recognition tracks.
+// plug-in sent, the tuner turns a dial for a plucked note the recognition tracks, and the
+// frequency-response capture silences the output only while a display shows it.
 
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexEngine.h"
+#include "engine/TarvexPlayer.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
 #include "support/ListFixtures.h"
+#include "support/MessagePump.h"
 #include "support/PluckedString.h"
 #include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
 #include "support/UiRig.h"
+#include "ui/editors/DeepToneEditor.h"
 #include "ui/editors/MidiMonitorVisualization.h"
 #include "ui/editors/PolyTuneVisualization.h"
 #include "ui/editors/ToolDisplayFixtures.h"
@@ -62,6 +66,26 @@ protected:
         }
     }
 
+    /** Blocks of a sine, then blocks with a note-on each, whose processing touches no heap; the
+        main window's tick after each. */
+    void playWithoutHeapTraffic (int warmUpBlocks)
+    {
+        for (int i = 0; i < warmUpBlocks; ++i)
+        {
+            fillSine (0.3f, 110.0);
+            blockAndTick();
+        }
+
+        for (int i = 0; i < 4; ++i)
+        {
+            fillSine (0.3f, 110.0);
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 50 + i, (juce::uint8) 90), 0);
+            EXPECT_NO_HEAP_TRAFFIC (host->processBlock (input, midi));
+            context.getSession().update();
+        }
+    }
+
     /** Prepares the next block's input from a signal, continuing (silence past its end). */
     void fillFrom (const std::vector<float>& signal)
     {
@@ -102,20 +126,7 @@ TEST_F (ToolDisplaysInThePlugin, EachDisplayHearsTheEngineForItsLifeWhileTheRend
         EXPECT_TRUE (editor->hearsEngine()) << name;
         EXPECT_EQ (engine().getObservers().size(), observersBefore + 1) << name;
 
-        for (int i = 0; i < 8; ++i)
-        {
-            fillSine (0.3f, 110.0);
-            blockAndTick();
-        }
-
-        for (int i = 0; i < 4; ++i)
-        {
-            fillSine (0.3f, 110.0);
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 50 + i, (juce::uint8) 90), 0);
-            EXPECT_NO_HEAP_TRAFFIC (host->processBlock (input, midi));
-            context.getSession().update();
-        }
+        playWithoutHeapTraffic (8);
 
         editor.reset();
         EXPECT_EQ (engine().getObservers().size(), observersBefore) << name << " left the engine";
@@ -200,4 +211,56 @@ TEST_F (ToolDisplaysInThePlugin, TheTunerTurnsADialForAPluckedNote)
     EXPECT_GT (fixtures::countPixels (picture, tuner.getLocalBounds(), juce::Colour (PolyTunerComponent::faceColour)),
                1000)
         << "a dial";
+}
+
+TEST_F (ToolDisplaysInThePlugin, TheOtherDisplaysLeaveTheEngineAndTheRenderThreadAllocatesNothing)
+{
+    midi.ensureSize (4096);
+
+    for (const juce::String name : { "Chord Wheel", "Oscilloscope", "Keyboard", "Frequency Response" })
+    {
+        const int observersBefore = engine().getObservers().size();
+        auto editor = showTool (name);
+        EXPECT_TRUE (editor->hearsEngine()) << name;
+
+        if (auto* deepTone = dynamic_cast<DeepToneEditor*> (editor.get()))
+            deepTone->getCaptureButton().triggerClick();
+        fixtures::deliverQueuedMessages();
+
+        playWithoutHeapTraffic (4);
+
+        editor.reset();
+        EXPECT_EQ (engine().getObservers().size(), observersBefore) << name << " left the engine";
+        ASSERT_TRUE (fixtures::pumpMessagesUntil ([this] {
+            return controller().getPlayer()->getImpulseProbe() == nullptr;
+        })) << name;
+    }
+}
+
+TEST_F (ToolDisplaysInThePlugin, TheCaptureSilencesTheOutputOnlyWhileADisplayShowsIt)
+{
+    const auto outputPeak = [this] {
+        fillSine (0.5f, 110.0);
+        blockAndTick();
+        return input.getMagnitude (0, toolBlockSize);
+    };
+
+    auto editor = showTool ("Frequency Response");
+    auto& deepTone = dynamic_cast<DeepToneEditor&> (*editor);
+    deepTone.getCaptureButton().triggerClick();
+    fixtures::deliverQueuedMessages();
+    ASSERT_NE (controller().getPlayer()->getImpulseProbe(), nullptr);
+
+    for (int i = 0; i < 2 * ImpulseProbe::periodSamples / toolBlockSize + 1; ++i)
+        EXPECT_EQ (outputPeak(), 0.0f) << "block " << i;
+
+    deepTone.getResponseView().tick();
+    EXPECT_TRUE (deepTone.getResponseView().hasResponse());
+    fixtures::snapshot (deepTone.getResponseView(), "deep-tone-in-plugin");
+
+    // The display goes with nothing in its place: the capture ends and the rack is heard again.
+    editor.reset();
+    ASSERT_TRUE (
+        fixtures::pumpMessagesUntil ([this] { return controller().getPlayer()->getImpulseProbe() == nullptr; }));
+    EXPECT_FALSE (context.getPlayer().isCapturingResponse());
 }

@@ -1,0 +1,7 @@
+#include "ui/editors/VideoRenderer.h"
+
+VideoRenderer::~VideoRenderer() = default;
+
+void VideoRenderer::finish()
+{
+}
