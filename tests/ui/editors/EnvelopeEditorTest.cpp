@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -61,6 +62,7 @@ protected:
         int count = 0;
         editor.setVisible (true);
         editor.setCachedComponentImage (new RepaintCounter (count));
+        count = 0; // setting the cache repaints
         action();
         editor.setCachedComponentImage (nullptr);
         return count;
@@ -84,6 +86,20 @@ protected:
                            } };
 };
 
+/** The strongest pure red of the area (a one-pixel line is smoothed over the pixels it crosses). */
+int strongestRed (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    int strongest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto pixel = picture.getPixelAt (x, y); pixel.getGreen() == 0 && pixel.getBlue() == 0)
+                strongest = std::max (strongest, (int) pixel.getRed());
+    return strongest;
+}
+
+/** Dots are smoothed at their edge and where the image cuts them. */
+constexpr int dotTolerance = 8;
+
 const juce::Colour black (EnvelopeEditor::groundColour);
 const juce::Colour red (EnvelopeEditor::lineColour);
 const juce::Colour blue (EnvelopeEditor::selectedColour);
@@ -97,12 +113,11 @@ TEST_F (EnvelopeEditorTest, OneSecondSpansTheWidthAndTheLevelsTheHeight)
     const auto picture = fixtures::snapshot (editor, "envelope-editor-200x100");
 
     // The dots, each cut by the edge it sits on; the first segment from (0, 50) up to (50, 0).
-    EXPECT_TRUE (fixtures::areaIs (picture, { 48, 0, 5, 3 }, red));
-    EXPECT_TRUE (fixtures::areaIs (picture, { 98, 97, 5, 3 }, red));
-    EXPECT_TRUE (fixtures::areaIs (picture, { 197, 48, 3, 5 }, red));
-    for (const auto& on : { juce::Point { 1, 49 }, { 25, 25 }, { 40, 10 } })
-        EXPECT_GT (fixtures::countPixels (picture, juce::Rectangle<int> (3, 3).withCentre (on), red), 0)
-            << on.toString();
+    EXPECT_TRUE (fixtures::areaIs (picture, { 48, 0, 5, 3 }, red, dotTolerance));
+    EXPECT_TRUE (fixtures::areaIs (picture, { 98, 97, 5, 3 }, red, dotTolerance));
+    EXPECT_TRUE (fixtures::areaIs (picture, { 197, 48, 3, 5 }, red, dotTolerance));
+    for (const auto& on : { juce::Point { 2, 48 }, { 25, 25 }, { 40, 10 } })
+        EXPECT_GE (strongestRed (picture, juce::Rectangle<int> (3, 3).withCentre (on)), 128) << on.toString();
 
     // Black around them, and the cursor's column at 0 in red (nothing selected).
     EXPECT_TRUE (fixtures::areaIs (picture, { 10, 60, 30, 30 }, black));
@@ -135,8 +150,9 @@ TEST_F (EnvelopeEditorTest, ThePointerSelectsTheNearestPointWithinTheWidthAndATi
 
     editor.pointerAt (120);
     const auto picture = fixtures::snapshot (editor, "envelope-editor-point-1-selected");
-    EXPECT_TRUE (fixtures::areaIs (picture, { 98, 97, 5, 3 }, blue));
-    EXPECT_TRUE (fixtures::areaIs (picture, { 48, 0, 5, 3 }, red));
+    // The next segment, drawn after the dot, crosses its right half in red.
+    EXPECT_TRUE (fixtures::areaIs (picture, { 97, 97, 2, 3 }, blue, dotTolerance));
+    EXPECT_TRUE (fixtures::areaIs (picture, { 48, 0, 5, 3 }, red, dotTolerance));
     EXPECT_TRUE (fixtures::areaIs (picture, { 0, 70, 1, 30 }, red)) << "the last point is not the selected one";
 }
 
