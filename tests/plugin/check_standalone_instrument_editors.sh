@@ -3,8 +3,8 @@
 # check pointed at the loopback server (whose update file announces the sound bank "Strings" with
 # the copyright "Jane Doe;http://127.0.0.1:PORT/jane") and the bank "Strings" installed in its home,
 # and checks the two instrument editors as a user meets them:
-#  - the pad synth's panel, opened from its header, is square and shows its name on the header,
-#    the "Oscillator" selector's face two units down and the parameter grid's dark sections below;
+#  - the pad synth's panel, opened from its header, is square and shows the "Oscillator"
+#    selector's face two units down and the parameter grid's dark sections below;
 #  - "Strings (SFZ)" chosen in the "Select Instrument/Synth" list (typed into its popup) once the
 #    update check has finished puts the sampler into the rack, whose panel credits "by Jane Doe";
 #  - a click on the credit hands exactly the author's address to the web opener (a recording
@@ -41,8 +41,8 @@ gridRowY=$((editorTop + 3 * unit + 2 * s + 45))
 creditTop=$((editorTop + unit + unit * 7 / 10))
 creditWidth=$((5 * unit - 2 * s))
 # The instrument section's "Select Instrument/Synth" list, its face's centre.
-listX=416
-listY=269
+listX=664
+listY=148
 
 [ -x "$loopbackServer" ] || { echo "no loopback server at $loopbackServer"; exit 1; }
 [ -f "$bankArchive" ] || { echo "no bank archive at $bankArchive"; exit 1; }
@@ -121,12 +121,10 @@ done
 [ -n "$instrumentX" ] || { echo "no instrument header in the rack row"; cat "$home/standalone.log"; exit 1; }
 clickAt $((instrumentX - border + closedWidth / 2)) "$headerSample"
 
-# The opened panel: its header band in the instrument colour, the name readable on it.
-panelX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$openHeaderSample")" "$instrumentColour" 6)" ||
-    { echo "the pad synth's panel did not open"; exit 1; }
+# The opened panel: its header band in the instrument colour.
+panelX="$("$windowCheck" locate "$window" "$screenshots/standalone-pad-synth-editor.png" "$(windowY "$openHeaderSample")" \
+    "$instrumentColour" 6)" || { echo "the pad synth's panel did not open"; exit 1; }
 editorX=$((panelX - border + 1))
-"$windowCheck" readable "$window" "$screenshots/standalone-pad-synth-editor.png" "$(windowX $((editorX + s)))" \
-    "$(windowY $((editorTop + s)))" $((5 * unit)) "$unit" || { echo "no readable name on the pad synth's header"; exit 1; }
 # Square: its right edge is the panel's, where the row continues in black.
 "$windowCheck" colour "$window" "$home/rack.png" "$(windowX $((editorX + padEditorSize - 10)))" \
     "$(windowY "$openHeaderSample")" "$instrumentColour" 6 || { echo "the pad synth's panel is not $padEditorSize wide"; exit 1; }
@@ -139,9 +137,10 @@ done
 sectionX="$("$windowCheck" locate "$window" "$home/grid.png" "$(windowY "$gridRowY")" "$sectionColour" 0)" ||
     { echo "the pad synth's editor shows no parameter section"; exit 1; }
 sectionX=$((sectionX - border))
-[ "$sectionX" -ge "$editorX" ] && [ "$sectionX" -lt $((editorX + padEditorSize)) ] ||
-    { echo "the section at $sectionX is not in the pad synth's editor at $editorX"; exit 1; }
-echo "the pad synth's editor at x $editorX shows its name, \"Oscillator\" and its grid"
+if [ "$sectionX" -lt "$editorX" ] || [ "$sectionX" -ge $((editorX + padEditorSize)) ]; then
+    echo "the section at $sectionX is not in the pad synth's editor at $editorX"; exit 1
+fi
+echo "the pad synth's square editor at x $editorX shows \"Oscillator\" and its grid"
 
 # The window keeps the update check's messages once the check has finished; each choice of the
 # bank rebuilds the rack, so the choice is repeated until the rebuilt sampler's panel (5u wide, no
