@@ -86,7 +86,8 @@ TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
     const std::set<EditorKind> withRows { EditorKind::parameters, EditorKind::hostedPlugin, EditorKind::sustain,
                                           EditorKind::transposer, EditorKind::bassline,     EditorKind::waveform,
                                           EditorKind::polyTuner,  EditorKind::midiMonitor,  EditorKind::scriptedEffect,
-                                          EditorKind::cabinet,    EditorKind::reverb };
+                                          EditorKind::cabinet,    EditorKind::reverb,       EditorKind::padSynth,
+                                          EditorKind::sampler };
 
     for (int code = 0; code < numEditorKinds; ++code)
     {
