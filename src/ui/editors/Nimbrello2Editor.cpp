@@ -46,9 +46,9 @@ Nimbrello2Editor::Nimbrello2Editor (UiContext& context, MainWindow& main, int sl
         addAndMakeVisible (*envelopeEditor);
     }
 
-    sampleBankList = makeSelector (sampleBankListName, { { "asf1", 1 }, { "asf2", 2 } });
-    oscillatorList = makeSelector (oscillatorListName, { { "Saw", 1 }, { "Square", 2 }, { "Triangle", 3 } });
-    filterList = makeSelector (filterListName, { { "Pluck", 1 }, { "Sweep", 2 }, { "Pulse", 3 } });
+    sampleBankList = makeList (sampleBankListName, { { "asf1", 1 }, { "asf2", 2 } });
+    oscillatorList = makeList (oscillatorListName, { { "Saw", 1 }, { "Square", 2 }, { "Triangle", 3 } });
+    filterList = makeList (filterListName, { { "Pluck", 1 }, { "Sweep", 2 }, { "Pulse", 3 } });
 
     harmonicsKnob = addKnob (this, harmonicsTooltip);
     harmonicsKnob->setRange (0.0, 1.0, padHarmonicsInterval);
@@ -74,22 +74,6 @@ Nimbrello2Editor::~Nimbrello2Editor()
     sampleBankList.reset();
     envelopeEditor.reset();
     oscillatorView.reset();
-}
-
-std::unique_ptr<CorvList> Nimbrello2Editor::makeSelector (const juce::String& name,
-                                                          std::initializer_list<std::pair<const char*, int>> items)
-{
-    auto list = std::make_unique<CorvList> (getMainWindow(), name, false, false);
-    list->addListener (this);
-    list->setRepaintsOnMouseActivity (false);
-    list->setTooltip (name);
-    list->setComponentID (name);
-
-    for (const auto& [itemName, id] : items)
-        list->addItem (itemName, id);
-
-    addAndMakeVisible (*list);
-    return list;
 }
 
 void Nimbrello2Editor::resized()

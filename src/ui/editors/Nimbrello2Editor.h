@@ -64,9 +64,6 @@ public:
     VSTEditorViewport* getViewport() const noexcept { return parameterViewport.get(); }
 
 private:
-    std::unique_ptr<CorvList> makeSelector (const juce::String& name,
-                                            std::initializer_list<std::pair<const char*, int>> items);
-
     Nimbrello2Synth* synth = nullptr;
     std::unique_ptr<OscillatorComponent> oscillatorView;
     std::unique_ptr<EnvelopeEditor> envelopeEditor;
