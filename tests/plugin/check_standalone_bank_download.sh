@@ -27,31 +27,15 @@ editorHeight=667
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
-# The server, fed through a pipe that closes when the script ends it.
-serverPid=""
-stopServer() {
-    [ -n "$serverPid" ] || return 0
-    exec 6>&- 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$serverPid" 2>/dev/null || break; sleep 0.1; done
-    kill "$serverPid" 2>/dev/null || true
-    wait "$serverPid" 2>/dev/null || true
-    serverPid=""
-}
-trap 'stopServer; stop' EXIT
+# shellcheck source=loopback_update_server.sh
+source "$(dirname "$0")/loopback_update_server.sh"
 
 cat >"$home/updateinfo.json" <<JSON
 {"server": "@HOST@", "products": [{"name": "$title", "version": "$version"}],
  "samplebanks": [{"name": "Strings", "format": "SFZ", "version": "1", "download": "@BASE@/banks/Strings.zip",
                   "copyright": "Jane Doe"}]}
 JSON
-mkfifo "$home/server-input"
-"$loopbackServer" --update-file "$home/updateinfo.json" --bank Strings.zip "$bankArchive" \
-    <"$home/server-input" >"$home/server.log" 2>&1 &
-serverPid=$!
-exec 6>"$home/server-input"
-for _ in $(seq 50); do grep -q "^update file at " "$home/server.log" && break; sleep 0.1; done
-base="$(sed -n 's/^listening on //p' "$home/server.log")"
-[ -n "$base" ] || { echo "the loopback server did not start:"; cat "$home/server.log"; exit 1; }
+startUpdateServer "$home/updateinfo.json" --bank Strings.zip "$bankArchive"
 
 writeSettings
 export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="Strings"

@@ -86,7 +86,7 @@ TEST (InstrumentModules, ThePadSynthesizerIsMadeByItsExactNameOnlyAndStartsNothi
         auto* pad = dynamic_cast<Nimbrello2Synth*> (module.get());
         ASSERT_NE (pad, nullptr) << error;
         EXPECT_FALSE (pad->isGenerating()) << "making a module generates no bank";
-        EXPECT_EQ (pad->getEditorKind(), EditorKind::parameters);
+        EXPECT_EQ (pad->getEditorKind(), EditorKind::padSynth);
     }
 
     ModuleCatalogue catalogue;

@@ -3,8 +3,8 @@
 // For tests of module panels and editors: a rack of fifteen fake slots with a description that
 // counts its writes, and a module with a name, programs and an editor kind of the test's choosing
 // that records the programs it is set to and counts the living modules (so a test sees when the
-// last reference went). Codes 8, 9 and 17 (pad synthesiser, no editor, spectrogram) have modules
-// of their own, as kinds without an editor of the program's table.
+// last reference went). Codes 9 and 17 (no editor, spectrogram) have modules of their own, as
+// kinds without an editor of the program's table.
 //
 // Message thread only (the test's thread).
 
@@ -52,11 +52,7 @@ public:
     std::vector<int> set; // every program set, in order
 };
 
-/** The pad synthesiser's, the editorless and the spectrogram's kinds. */
-inline VSTHostProcessor::Ptr makePadSynthModule()
-{
-    return new NamedModule ("Pad Synth", EditorKind::padSynth);
-}
+/** The editorless and the spectrogram's kinds. */
 inline VSTHostProcessor::Ptr makeEditorlessModule()
 {
     return new NamedModule ("Velocity", EditorKind::none);

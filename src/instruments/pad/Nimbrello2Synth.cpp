@@ -72,6 +72,14 @@ Nimbrello2Synth::~Nimbrello2Synth()
     pool.clear();
 }
 
+void Nimbrello2Synth::setSweepPointLevel (int index, float level) noexcept
+{
+    if (index < 0 || index >= (int) sweepShape.points.size() || ! std::isfinite (level))
+        return;
+
+    sweepShape.points[(size_t) index].level = level;
+}
+
 //==============================================================================
 juce::String Nimbrello2Synth::getParameterName (int index)
 {

@@ -61,7 +61,7 @@ public:
     Nimbrello2Synth();
     ~Nimbrello2Synth() override;
 
-    EditorKind getEditorKind() const override { return EditorKind::parameters; }
+    EditorKind getEditorKind() const override { return EditorKind::padSynth; }
 
     //==============================================================================
     juce::String getName() override { return moduleName; }
@@ -114,6 +114,11 @@ public:
 
     /** The sweep shape the editor shows (the sound's sweep is a sine). */
     const BreakpointEnvelope& getSweepShape() const noexcept { return sweepShape; }
+
+    /** Sets the level of one point of the sweep shape (the editor's envelope). A level beyond -1
+        to 1 is kept; an index naming no point or a level that is not finite changes nothing.
+        Message thread: nothing on the render thread reads the shape. */
+    void setSweepPointLevel (int index, float level) noexcept;
 
     /** The cutoff the ladder gets for a note frequency and sweep value s (-1 .. 1). */
     static float sweepCutoff (float f0, float s, float center, float range) noexcept;

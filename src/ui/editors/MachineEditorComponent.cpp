@@ -25,22 +25,6 @@ void MachineEditorComponent::listChanged (CorvList& list)
     refresh();
 }
 
-std::unique_ptr<CorvList> MachineEditorComponent::makeList (const juce::String& name,
-                                                            std::initializer_list<std::pair<juce::String, int>> items)
-{
-    auto list = std::make_unique<CorvList> (getMainWindow(), name, false, false);
-    list->addListener (this);
-    list->setRepaintsOnMouseActivity (false);
-    list->setTooltip (name);
-    list->setComponentID (name);
-
-    for (const auto& [itemName, id] : items)
-        list->addItem (itemName, id);
-
-    addAndMakeVisible (*list);
-    return list;
-}
-
 std::unique_ptr<juce::Label> MachineEditorComponent::makeCaption (const juce::String& caption, bool centred)
 {
     return makeLabel (caption, caption, centred);

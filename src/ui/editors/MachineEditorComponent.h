@@ -47,12 +47,6 @@ protected:
     /** Writes the mode of the chosen item's id into the machine. */
     virtual void writeMode (int id) = 0;
 
-    /** A list for the main window without arrows or search, this editor listening, not repainting
-        on mouse activity, with the tooltip and component id `name` and the items (name, id); no
-        item selected. */
-    std::unique_ptr<CorvList> makeList (const juce::String& name,
-                                        std::initializer_list<std::pair<juce::String, int>> items);
-
     /** A label without tooltip (CorvComponent::addLabel), centred when asked; its component id is
         the caption (with valueIdSuffix for a value label). */
     std::unique_ptr<juce::Label> makeCaption (const juce::String& caption, bool centred);

@@ -13,10 +13,12 @@
 #include "ui/editors/ImpulseEditorComponent.h"
 #include "ui/editors/KeyboardVisualization.h"
 #include "ui/editors/MidiMonitorVisualization.h"
+#include "ui/editors/Nimbrello2Editor.h"
 #include "ui/editors/OscilloscopeVisualization.h"
 #include "ui/editors/PolyTuneVisualization.h"
 #include "ui/editors/ProcessorEditor.h"
 #include "ui/editors/ReverbEditorComponent.h"
+#include "ui/editors/SamplerEditorComponent.h"
 #include "ui/editors/ScriptedNHXComponent.h"
 #include "ui/editors/SpectrogramVisualization.h"
 #include "ui/editors/SustainEditorComponent.h"
@@ -42,6 +44,12 @@ EditorRegistry makeModuleEditorTable()
     });
     registry.add (EditorKind::bassline, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<BasslineEditorComponent> (context, main, slot);
+    });
+    registry.add (EditorKind::padSynth, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<Nimbrello2Editor> (context, main, slot);
+    });
+    registry.add (EditorKind::sampler, [] (UiContext& context, MainWindow& main, int slot) {
+        return std::make_unique<SamplerEditorComponent> (context, main, slot);
     });
     // The tool slot's displays are bound to that slot, whichever slot asks.
     registry.add (EditorKind::waveform, [] (UiContext& context, MainWindow& main, int) {

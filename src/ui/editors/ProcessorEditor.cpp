@@ -89,3 +89,19 @@ void ProcessorEditor::listChanged (CorvList& list)
 void ProcessorEditor::programChanged()
 {
 }
+
+std::unique_ptr<CorvList> ProcessorEditor::makeList (const juce::String& name,
+                                                     std::initializer_list<std::pair<juce::String, int>> items)
+{
+    auto list = std::make_unique<CorvList> (main, name, false, false);
+    list->addListener (this);
+    list->setRepaintsOnMouseActivity (false);
+    list->setTooltip (name);
+    list->setComponentID (name);
+
+    for (const auto& [itemName, id] : items)
+        list->addItem (itemName, id);
+
+    addAndMakeVisible (*list);
+    return list;
+}

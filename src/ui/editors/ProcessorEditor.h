@@ -4,8 +4,9 @@
 // module that slot held when the editor was built, is named after that module, and puts the
 // module's program list on the right half of the panel's header band when the module has two or
 // more programs. It paints nothing and lets clicks between its children through to the header
-// below it. Subclasses add their controls, say how wide they want the panel (getPreferredWidth())
-// and hear program changes (programChanged()).
+// below it. Subclasses add their controls (makeList() makes a plain selector this editor hears),
+// say how wide they want the panel (getPreferredWidth()) and hear program changes
+// (programChanged()).
 //
 // The editor keeps a counted reference to its module, so a slot emptied or refilled before the
 // next rebuild of the rack's panels leaves the editor on a living module (the panel rebuilds its
@@ -18,7 +19,9 @@
 #include "ui/bridge/UiContext.h"
 #include "ui/toolkit/CorvList.h"
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class CorvProgramList;
 class MainWindow;
@@ -71,6 +74,12 @@ public:
     MainWindow& getMainWindow() const noexcept { return main; }
 
 protected:
+    /** A list for the main window without arrows or search, this editor listening, not repainting
+        on mouse activity, with the tooltip and component id `name` and the items (name, id); no
+        item selected; shown as this editor's child. */
+    std::unique_ptr<CorvList> makeList (const juce::String& name,
+                                        std::initializer_list<std::pair<juce::String, int>> items);
+
     /** The editor put this module into its slot in place of its old one: from now on the editor
         is bound to it (and the old module is released when nothing else holds it). */
     void followModule (VSTHostProcessor::Ptr module) noexcept { processor = std::move (module); }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -128,6 +130,46 @@ TEST (Nimbrello2Synth, SweepShapeAndCutoffRange)
     const float f0 = 100.0f;
     EXPECT_NEAR (Nimbrello2Synth::sweepCutoff (f0, -1.0f, 0.7f, 0.3f), 0.5f * f0 * (14.0f - 4.8f), 1e-3);
     EXPECT_NEAR (Nimbrello2Synth::sweepCutoff (f0, 1.0f, 0.7f, 0.3f), 0.5f * f0 * (14.0f + 4.8f), 1e-3);
+}
+
+TEST (Nimbrello2Synth, TheEditorSetsASweepPointsLevelAndNothingElse)
+{
+    Nimbrello2Synth synth;
+    const auto before = synth.getSweepShape().points;
+
+    const struct
+    {
+        int index;
+        float level;
+        float expected; // the point's level afterwards; NaN: every point as before
+    } cases[] = {
+        { 1, 0.5f, 0.5f },
+        { 1, 2.0f, 2.0f }, // beyond the range: kept
+        { 7, -3.0f, -3.0f },
+        { -1, 0.25f, NAN },
+        { 8, 0.25f, NAN },
+        { 2, std::numeric_limits<float>::quiet_NaN(), NAN },
+        { 2, std::numeric_limits<float>::infinity(), NAN },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto expected = synth.getSweepShape().points;
+        if (! std::isnan (c.expected))
+            expected[(size_t) c.index].level = c.expected;
+
+        synth.setSweepPointLevel (c.index, c.level);
+
+        const auto& after = synth.getSweepShape().points;
+        ASSERT_EQ (after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            EXPECT_EQ (after[i].level, expected[i].level) << c.index << " " << c.level << " point " << i;
+            EXPECT_EQ (after[i].duration, before[i].duration);
+        }
+    }
+
+    EXPECT_FLOAT_EQ (synth.getSweepShape().loopLength, 1.0f);
 }
 
 TEST (Nimbrello2Synth, MakingAndDescribingItGeneratesNothing)

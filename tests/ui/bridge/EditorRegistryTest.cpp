@@ -87,7 +87,8 @@ TEST_F (EditorRegistryTest, TheProgramsTableHasRowsOnlyForTheEditorsBuilt)
         EditorKind::parameters,     EditorKind::hostedPlugin, EditorKind::sustain,     EditorKind::transposer,
         EditorKind::bassline,       EditorKind::waveform,     EditorKind::polyTuner,   EditorKind::midiMonitor,
         EditorKind::scriptedEffect, EditorKind::cabinet,      EditorKind::reverb,      EditorKind::chordWheel,
-        EditorKind::oscilloscope,   EditorKind::keyboard,     EditorKind::spectrogram, EditorKind::frequencyResponse
+        EditorKind::oscilloscope,   EditorKind::keyboard,     EditorKind::spectrogram, EditorKind::frequencyResponse,
+        EditorKind::padSynth,       EditorKind::sampler
     };
 
     for (int code = 0; code < numEditorKinds; ++code)

@@ -4,6 +4,7 @@
 
 #include "ui/editors/ProcessorEditor.h"
 
+#include "instruments/pad/Nimbrello2Synth.h"
 #include "support/UiContextFixture.h"
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ModuleEditorFactory.h"
@@ -127,10 +128,10 @@ TEST_F (ProcessorEditorTest, TheFactoryBuildsFromTheTableAndAlwaysDescribesTheLa
                [] (UiContext& c, MainWindow& m, int slot) { return std::make_unique<ProcessorEditor> (c, m, slot); });
 
     put (1, { "A", "B" });
-    fakes.rack.put (8, fixtures::makePadSynthModule());
+    fakes.rack.put (8, new Nimbrello2Synth());
     fakes.rack.put (9, fixtures::makeEditorlessModule());
     fakes.rack.put (4, fixtures::makeSpectrogramModule());
-    fakes.rack.put (14, fixtures::makePadSynthModule());
+    fakes.rack.put (14, new Nimbrello2Synth());
 
     const struct
     {

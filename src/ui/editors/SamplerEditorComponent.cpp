@@ -1,0 +1,74 @@
+#include "ui/editors/SamplerEditorComponent.h"
+
+#include "ui/bridge/SlotModuleNames.h"
+#include "ui/toolkit/MainWindow.h"
+
+const juce::String SamplerEditorComponent::creditPrefix { "by " };
+
+namespace
+{
+/** The link lies this many units below the header band's first unit. */
+constexpr float creditOffsetUnits = 0.7f;
+constexpr int samplerEditorUnitsWide = 5;
+
+/** The copyright line's author ends at this; its address starts with the scheme. */
+const char* const creditAuthorEnd = ";";
+const char* const creditAddressStart = "http://";
+} // namespace
+
+SamplerEditorComponent::SamplerEditorComponent (UiContext& context, MainWindow& main, int slot)
+    : ProcessorEditor (context, main, slot)
+{
+    creditLink = addHyperlink (nullptr, {}, {});
+    addAndMakeVisible (*creditLink);
+
+    if (getProcessor() == nullptr)
+        return;
+
+    const auto bankName = SlotModuleNames::ofModuleIn (context.getRack(), slot);
+
+    if (const auto* record = main.findSampleBankUpdate (bankName))
+    {
+        const auto credit = creditFor (record->copyright);
+        creditLink->setURL (credit.address);
+        creditLink->setButtonText (credit.text);
+    }
+}
+
+SamplerEditorComponent::~SamplerEditorComponent()
+{
+    creditLink.reset();
+}
+
+SamplerEditorComponent::Credit SamplerEditorComponent::creditFor (const juce::String& copyright)
+{
+    Credit credit;
+    credit.text = creditPrefix + copyright.upToFirstOccurrenceOf (creditAuthorEnd, false, false);
+
+    if (const auto start = copyright.indexOf (creditAddressStart); start >= 0)
+        credit.address = juce::URL (copyright.substring (start));
+
+    return credit;
+}
+
+void SamplerEditorComponent::resized()
+{
+    ProcessorEditor::resized();
+
+    const int u = getStyle().unitSize;
+    const int s = u / bandMarginsPerUnit;
+    creditLink->setBounds (s, (int) (creditOffsetUnits * (float) u + (float) u), getWidth() - 2 * s, u);
+}
+
+int SamplerEditorComponent::getPreferredWidth (int)
+{
+    return samplerEditorUnitsWide * getStyle().unitSize;
+}
+
+void SamplerEditorComponent::listChanged (CorvList&)
+{
+}
+
+void SamplerEditorComponent::sliderValueChanged (juce::Slider*)
+{
+}
