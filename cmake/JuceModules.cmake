@@ -91,6 +91,19 @@ set(PELVANORE_FUZZ_FLAGS ${PELVANORE_SANITIZED_OPTIMISATION} -gline-tables-only 
     -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link
     "-fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/cmake/coverage-ignore.txt")
 
+# pelvanore_take_prebuilt_juce_object(variable source): the object another build's plain JUCE
+# library (PELVANORE_PREBUILT_JUCE_BUILD) compiled from source, which this build then leaves
+# uncompiled.
+function(pelvanore_take_prebuilt_juce_object variable source)
+    string(REGEX REPLACE "^/" "" relative "${source}")
+    set(object "${PELVANORE_PREBUILT_JUCE_BUILD}/CMakeFiles/pelvanore_juce.dir/${relative}.o")
+    if(NOT EXISTS "${object}")
+        message(FATAL_ERROR "PELVANORE_PREBUILT_JUCE_BUILD has no ${object}: build that folder first")
+    endif()
+    set_source_files_properties("${source}" PROPERTIES HEADER_FILE_ONLY ON)
+    set(${variable} "${object}" PARENT_SCOPE)
+endfunction()
+
 if(PELVANORE_FUZZ)
     pelvanore_add_juce(pelvanore_juce ${PELVANORE_FUZZ_FLAGS})
     target_compile_options(pelvanore_juce PRIVATE -fno-sanitize=shift-base,enum,function,nonnull-attribute)
@@ -106,12 +119,7 @@ if(PELVANORE_FUZZ)
     foreach(module juce_gui_basics juce_gui_extra juce_graphics juce_audio_utils juce_audio_devices)
         set(source "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
         if(PELVANORE_PREBUILT_JUCE_BUILD)
-            string(REGEX REPLACE "^/" "" relative "${source}")
-            set(object "${PELVANORE_PREBUILT_JUCE_BUILD}/CMakeFiles/pelvanore_juce.dir/${relative}.o")
-            if(NOT EXISTS "${object}")
-                message(FATAL_ERROR "PELVANORE_PREBUILT_JUCE_BUILD has no ${object}: build that folder first")
-            endif()
-            set_source_files_properties("${source}" PROPERTIES HEADER_FILE_ONLY ON)
+            pelvanore_take_prebuilt_juce_object(object "${source}")
             list(APPEND PELVANORE_PLAIN_JUCE_OBJECTS "${object}")
         else()
             set_source_files_properties("${source}" PROPERTIES
@@ -123,19 +131,15 @@ if(PELVANORE_FUZZ)
     # With another build's plain library at hand, the AddressSanitizer build takes the plug-in
     # formats module from it as well (two fifths of its JUCE time: the VST3 and LV2 hosting code
     # and the LV2 libraries): what the fuzz inputs reach of it is a plug-in description read from
-    # XML, attribute by attribute through the instrumented core module. The ThreadSanitizer build still compiles it instrumented, since
-    # the hosted plug-ins' threads run through it: each file once more through a file of its own
-    # that includes it (a source file is compiled by every target or by none).
+    # XML, attribute by attribute through the instrumented core module. The ThreadSanitizer build
+    # still compiles it instrumented, since the hosted plug-ins' threads run through it: each file
+    # once more through a file of its own that includes it (a source file is compiled by every
+    # target or by none).
     set(PELVANORE_TSAN_JUCE_SOURCES)
     if(PELVANORE_PREBUILT_JUCE_BUILD)
         foreach(file juce_audio_processors juce_audio_processors_lv2_libs)
             set(source "${JUCE_MODULES_DIR}/juce_audio_processors/${file}.cpp")
-            string(REGEX REPLACE "^/" "" relative "${source}")
-            set(object "${PELVANORE_PREBUILT_JUCE_BUILD}/CMakeFiles/pelvanore_juce.dir/${relative}.o")
-            if(NOT EXISTS "${object}")
-                message(FATAL_ERROR "PELVANORE_PREBUILT_JUCE_BUILD has no ${object}: build that folder first")
-            endif()
-            set_source_files_properties("${source}" PROPERTIES HEADER_FILE_ONLY ON)
+            pelvanore_take_prebuilt_juce_object(object "${source}")
             target_sources(pelvanore_juce PRIVATE "${object}")
             set(copy "${CMAKE_BINARY_DIR}/juce-tsan/${file}.cpp")
             file(CONFIGURE OUTPUT "${copy}" CONTENT "#include \"${source}\"\n")
