@@ -27,5 +27,6 @@ inline constexpr const char* labelStyle = "style";                    // 1 "Mode
 inline constexpr const char* pluginVisibility = "pluginvisibility";   // 1 one module editor open at a time, 2 several
 inline constexpr const char* helpVisited = "help-visited";            // 2 once the help tour was opened from the footer
 inline constexpr const char* developer = "developer";                 // text; anything but "0" shows developer tools
+inline constexpr const char* serverSlot = "serverslot"; // the download ticket, set by hand; the program never writes it
 inline constexpr const char* cabinetSearchTime = "cabinetSearchTime"; // whole seconds a "Similar" search runs
 } // namespace SettingsKeys
