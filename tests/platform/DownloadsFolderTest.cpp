@@ -61,7 +61,7 @@ TEST (DownloadsFolderTest, AsksXdgUserDirForTheFolderTheUserDirsFileNames)
         userDirs.deleteFile();
 
         if (c.line != nullptr)
-            ASSERT_TRUE (userDirs.replaceWithText (juce::String (c.line) + "\n"));
+            ASSERT_TRUE (userDirs.replaceWithText (juce::String (c.line) + "\n", false, false, "\n"));
 
         EXPECT_EQ (DownloadsFolder::find(), c.expected);
     }

@@ -78,7 +78,8 @@ void DownloadComponent::buttonClicked (juce::Button* clicked)
 
     if (! mainWindow.getUpdateEndpoints().acceptsBankDownload (downloadUrl))
     {
-        showFailure (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText, "refused the address " + downloadUrl);
+        showFailure (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText,
+                     "refused the address " + downloadUrl);
         return;
     }
 
@@ -162,7 +163,8 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
     // The name comes from the address: it must name a folder inside the banks and nothing else.
     if (! UpdateEndpoints::isValidBankName (name))
     {
-        showFailure (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText, "refused the bank name \"" + name + "\"");
+        showFailure (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText,
+                     "refused the bank name \"" + name + "\"");
         return;
     }
 
@@ -173,7 +175,8 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
     if (temp == juce::File() || ! temp.isDirectory() || ! archive.isAChildOf (temp)
         || ! writeData (download.getFile(), data))
     {
-        showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (archive), "could not write " + archive.getFullPathName());
+        showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (archive),
+                     "could not write " + archive.getFullPathName());
         return;
     }
 
@@ -190,7 +193,8 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
             showFailure (DownloadBoxTexts::brokenTitle, DownloadBoxTexts::brokenText (archive), result.reason);
             return;
         case SampleBankInstaller::Outcome::writeFailed:
-            showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (banks.getChildFile (name)), result.reason);
+            showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (banks.getChildFile (name)),
+                         result.reason);
             return;
         case SampleBankInstaller::Outcome::swapFailed:
             showFailure ("File Access Error",

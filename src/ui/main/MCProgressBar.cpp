@@ -11,9 +11,10 @@ MCProgressBar::~MCProgressBar() = default;
 
 void MCProgressBar::showProgress (float fraction)
 {
-    if (! std::isnan (fraction))
+    // A negative fraction means the server gave no length: the bar stays as it is.
+    if (! std::isnan (fraction) && fraction >= 0.0f)
     {
-        const auto level = juce::jlimit (0.0f, 1.0f, fraction);
+        const auto level = juce::jmin (1.0f, fraction);
 
         if (std::abs (level - progress) >= minimumStep)
         {

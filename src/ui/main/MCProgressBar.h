@@ -19,9 +19,9 @@ public:
     MCProgressBar();
     ~MCProgressBar() override;
 
-    /** A download's progress report: the bar takes the fraction (kept within 0 to 1) when it
-        differs from the progress shown by minimumStep or more; a report that is not a number is
-        ignored. Repaints on every report. */
+    /** A download's progress report: the bar takes the fraction (at most 1) when it
+        differs from the progress shown by minimumStep or more; a negative report (the server
+        gave no length) or one that is not a number is ignored. Repaints on every report. */
     void showProgress (float fraction);
 
     /** The progress shown, 0 to 1; 0 until the first report. */

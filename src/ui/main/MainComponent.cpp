@@ -26,7 +26,7 @@ const juce::String infoButtonText { "OK" };
 const juce::String cancelButtonText { "Cancel" };
 constexpr int customMachineEntryId = 2; // "Create custom MIDI effects..." in a MIDI machine slot's list
 const juce::String sfzMarker { "(SFZ)" };
-constexpr float downloadDialogHeightFactor = 0.14f; // the row gets one and a half units
+constexpr float downloadDialogHeightFactor = 0.14f;   // the row gets one and a half units
 constexpr const char* downloadPagePath = "/download"; // the maker's page of every download
 } // namespace
 

@@ -37,9 +37,8 @@ UpdatesMode::UpdatesMode (MainComponent& window, const UpdateCheckerNewVersionMe
     : CorvComponent (window.getStyle()),
       mainWindow (window),
       context (window.getContext()),
-      client ("http://" + message.server, context.getDownloads() != nullptr
-                                              ? context.getDownloads()->getMachineIdentifier()
-                                              : juce::String()),
+      client ("http://" + message.server,
+              context.getDownloads() != nullptr ? context.getDownloads()->getMachineIdentifier() : juce::String()),
       newVersion (message.version),
       packageFileName (fileName),
       productName (context.getHost().getProductName()),
@@ -227,12 +226,12 @@ void UpdatesMode::dataReceived (const juce::String& command, int status, juce::M
             downloadButton->triggerClick();
             updateStates();
         }
-        else if (command.endsWithIgnoreCase (packageEnding))
-        {
-            savePackage (data);
-        }
         else
         {
+            // After a failure too, so that the bar goes and "Download" can be clicked again.
+            if (command.endsWithIgnoreCase (packageEnding))
+                savePackage (data);
+
             updateStates();
         }
 
@@ -297,7 +296,6 @@ void UpdatesMode::savePackage (const juce::MemoryBlock& data)
     saveFolder = folder;
     savedFile = folder.getChildFile (packageFileName);
     session.writeLog ("Update saved as " + savedFile.getFullPathName());
-    updateStates();
 }
 
 //==============================================================================
@@ -319,8 +317,8 @@ void UpdatesMode::renewResult (bool ok)
     if (ok)
         updateStates();
     else
-        showInfo ("Login failed", "Make sure you use the same email address that you used\r\nwhen you purchased "
-                                      + productName);
+        showInfo ("Login failed",
+                  "Make sure you use the same email address that you used\r\nwhen you purchased " + productName);
 }
 
 void UpdatesMode::noResponse()

@@ -55,14 +55,16 @@ protected:
     {
         page.getDownloadButton().triggerClick();
         fixtures::deliverQueuedMessages();
-        ASSERT_TRUE (finishRequest (page.getClient()));
+        ASSERT_FALSE (page.getClient().isIdle());
 
-        if (! page.getClient().isIdle())
-            ASSERT_TRUE (finishRequest (page.getClient()));
+        for (int requests = 0; requests < 2 && ! page.getClient().isIdle(); ++requests)
+            finishRequest (page.getClient()); // a reply that sent the next request (a login's hello)
+
+        ASSERT_TRUE (page.getClient().isIdle());
     }
 
-    UpdateCheckerNewVersionMessage::Ptr announce (const juce::StringArray& news = { "Faster", "Clearer" },
-                                                  const juce::String& version = "1.3.0")
+    juce::ReferenceCountedObjectPtr<UpdateCheckerNewVersionMessage>
+    announce (const juce::StringArray& news = { "Faster", "Clearer" }, const juce::String& version = "1.3.0")
     {
         const auto host = server.getBaseUrl().fromFirstOccurrenceOf ("//", false, false);
         return new UpdateCheckerNewVersionMessage (host, version, news);
