@@ -85,20 +85,18 @@ awaitColour() {
     "$windowCheck" colour "$window" "$screenshots/$picture.png" "$(windowX "$px")" "$(windowY "$py")" "$colour" 8
 }
 
-# Waits until the update check has announced the new version: the footer shows its button.
+# Waits until the update check has announced the new version (the footer's button reads, kept as
+# the picture "<name>-button"), then clicks it and waits for the page's line.
 openUpdatesPage() {
-    local picture="$1"
+    local picture="$1" button=""
     for _ in $(seq 100); do
-        grep -rqsF "Update URL: $base/" "$logFolder" && break
+        "$windowCheck" readable "$window" "$screenshots/$picture-button.png" "$(windowX 793)" "$(windowY 5)" 119 26 \
+            >/dev/null 2>&1 && button=shown && break
         sleep 0.1
     done
-    # The button blinks: wait until the check has finished (1 s poller), then click it.
-    for _ in $(seq 60); do
-        clickAt "$updateX" "$updateY"
-        awaitColour "$picture" "$lineX" "$lineY" 555555 >/dev/null 2>&1 && return 0
-    done
-    echo "the update button opened no updates page"
-    exit 1
+    [ -n "$button" ] || { echo "the footer shows no update button"; exit 1; }
+    clickAt "$updateX" "$updateY"
+    awaitColour "$picture" "$lineX" "$lineY" 555555 || { echo "the update button opened no updates page"; exit 1; }
 }
 
 #==== First start: no ticket, so "Download" asks for the e-mail address.
@@ -114,16 +112,21 @@ openUpdatesPage standalone-updates-page
 clickAt "$downloadX" "$downloadY"
 # The login dialog (500 wide, centred): its e-mail field 52 + 39 below the dialog's top.
 for _ in $(seq 50); do grep -rqs "POST hello" "$logFolder" && break; sleep 0.1; done
-sleep 0.5
-"$windowCheck" digest "$window" "$screenshots/standalone-updates-login.png" 0 0 10 10 >/dev/null
 dialogTop=$(((editorHeight - 260) / 2))
+awaitColour standalone-updates-login 262 $((dialogTop + 127)) c8c8c8 || { echo "Download opened no login"; exit 1; }
+# Its third status line (52 + 3u + 2u below its top) reads only after a sent address.
+thirdLineY=$((dialogTop + 52 + 78 + 52))
+thirdLineReads() {
+    "$windowCheck" readable "$window" "$screenshots/$1.png" "$(windowX 262)" "$(windowY "$thirdLineY")" 476 26 \
+        >/dev/null 2>&1
+}
+! thirdLineReads standalone-updates-login || { echo "the login shows its success lines too early"; exit 1; }
 clickAt 400 $((dialogTop + 52 + 39 + 13))
 xdotool type --delay 20 "player@example.com"
 xdotool key Return
-for _ in $(seq 50); do grep -rqs "POST renew" "$logFolder" && break; sleep 0.1; done
+for _ in $(seq 50); do thirdLineReads standalone-updates-login-sent && break; sleep 0.1; done
+thirdLineReads standalone-updates-login-sent || { echo "the login showed no success lines"; exit 1; }
 grep -rqs "POST renew" "$logFolder" || { echo "the address was not sent"; exit 1; }
-sleep 1
-"$windowCheck" digest "$window" "$screenshots/standalone-updates-login-sent.png" 0 0 10 10 >/dev/null
 stopStandalone
 
 #==== Second start: the ticket the server knows.
