@@ -27,31 +27,12 @@ editorHeight=667
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
-# The server, fed through a pipe that closes when the script ends it.
-serverPid=""
-stopServer() {
-    [ -n "$serverPid" ] || return 0
-    exec 6>&- 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$serverPid" 2>/dev/null || break; sleep 0.1; done
-    kill "$serverPid" 2>/dev/null || true
-    wait "$serverPid" 2>/dev/null || true
-    serverPid=""
-}
-trap 'stopServer; stop' EXIT
-
 cat >"$home/updateinfo.json" <<JSON
 {"server": "@HOST@", "products": [{"name": "$title", "version": "$version"}],
  "samplebanks": [{"name": "Strings", "format": "SFZ", "version": "1", "download": "@BASE@/banks/Strings.zip",
                   "copyright": "Jane Doe"}]}
 JSON
-mkfifo "$home/server-input"
-"$loopbackServer" --update-file "$home/updateinfo.json" --bank Strings.zip "$bankArchive" \
-    <"$home/server-input" >"$home/server.log" 2>&1 &
-serverPid=$!
-exec 6>"$home/server-input"
-for _ in $(seq 50); do grep -q "^update file at " "$home/server.log" && break; sleep 0.1; done
-base="$(sed -n 's/^listening on //p' "$home/server.log")"
-[ -n "$base" ] || { echo "the loopback server did not start:"; cat "$home/server.log"; exit 1; }
+startLoopbackServer --bank Strings.zip "$bankArchive"
 
 writeSettings
 export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="Strings"
@@ -93,6 +74,6 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --list-modules >"$home/
     { echo "the renderer failed:"; tail -20 "$home/modules.log"; exit 1; }
 grep -q "Strings (SFZ)" "$home/modules.log" || { echo "the renderer does not list Strings (SFZ)"; exit 1; }
 
-stopServer
+stopLoopbackServer
 grep -q "^2 requests served" "$home/server.log" || { echo "the server saw other requests:"; cat "$home/server.log"; exit 1; }
 echo "ok: the bank downloaded from the row, installed and listed"

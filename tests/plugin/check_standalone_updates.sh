@@ -30,29 +30,11 @@ package="$title-$newVersion-Linux.zip"
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
-serverPid=""
-stopServer() {
-    [ -n "$serverPid" ] || return 0
-    exec 6>&- 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$serverPid" 2>/dev/null || break; sleep 0.1; done
-    kill "$serverPid" 2>/dev/null || true
-    wait "$serverPid" 2>/dev/null || true
-    serverPid=""
-}
-trap 'stopServer; stop' EXIT
-
 cat >"$home/updateinfo.json" <<JSON
 {"server": "@HOST@",
  "products": [{"name": "$title", "version": "$newVersion", "whatsnew": ["Cleaner notes", "Faster start"]}]}
 JSON
-mkfifo "$home/server-input"
-"$loopbackServer" --update-file "$home/updateinfo.json" --ticket "$ticket" \
-    --user-file "app/$package" "$packageArchive" <"$home/server-input" >"$home/server.log" 2>&1 &
-serverPid=$!
-exec 6>"$home/server-input"
-for _ in $(seq 50); do grep -q "^update file at " "$home/server.log" && break; sleep 0.1; done
-base="$(sed -n 's/^listening on //p' "$home/server.log")"
-[ -n "$base" ] || { echo "the loopback server did not start:"; cat "$home/server.log"; exit 1; }
+startLoopbackServer --ticket "$ticket" --user-file "app/$package" "$packageArchive"
 
 # The downloads folder the desktop names (xdg-user-dir reads this file).
 downloads="$home/Fetched"
@@ -163,7 +145,7 @@ awaitColour standalone-updates-continued "$footerX" "$footerY" 303030 ||
 stopStandalone
 unset PELVANORE_UPDATE_SERVER
 
-stopServer
+stopLoopbackServer
 grep -q "^renew sound:" "$home/server.log" || { echo "the server recorded no sound renew:"; cat "$home/server.log"; exit 1; }
 [ "$(grep -c "^renew " "$home/server.log")" -eq 1 ] || { echo "not one renew:"; cat "$home/server.log"; exit 1; }
 echo "ok: the updates page asked for the address without a ticket and saved $package with one"
