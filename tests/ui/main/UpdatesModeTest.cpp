@@ -222,10 +222,16 @@ TEST_F (UpdatesModeTest, WithoutANewVersionTheButtonOpensTheMakersDownloadPage)
 {
     fixtures::LaunchRecorder launches;
     window->getUpdateMessages().push_back (new UpdateCheckerLatestMessage());
+    window->setUpdateCheckFailed (true);
     window->timerCallback();
-    auto* panel = window->getPage();
+    auto* panel = dynamic_cast<AdvancedControlComponent*> (window->getPage());
+    ASSERT_NE (panel, nullptr);
 
-    window->showUpdates (false);
+    auto& button = dynamic_cast<FooterComponent&> (*panel->getSection (PanelSection::footer)).getUpdateButton();
+    ASSERT_EQ (button.getButtonText(), "Check for update");
+    button.triggerClick();
+    fixtures::deliverQueuedMessages();
+
     EXPECT_EQ (launches.webPages, juce::StringArray ("https://www.pelvanore.com/download"));
     EXPECT_EQ (window->getPage(), panel);
     EXPECT_EQ (countLogLines (">>"), 0);
@@ -458,4 +464,60 @@ TEST_F (UpdatesModeTest, ALinkAtThePackagesNameIsReplacedAndNeverWrittenThrough)
         EXPECT_EQ (contentOf (page.getSavedFile()), archive);
         EXPECT_TRUE (page.getReadyLabel().isVisible());
     }
+}
+
+TEST_F (UpdatesModeTest, AFailedHelloRenewOrReplyEndsInItsBoxAndTheUserCanLeave)
+{
+    enum class Step
+    {
+        package, // "Download" with a ticket
+        hello,   // the login's hello
+        renew,   // the login's e-mail step
+    };
+
+    const struct
+    {
+        const char* name;
+        Step step;
+        fixtures::LoopbackServer::HelloReply hello;
+        int renewBytes;
+        const char* box;
+    } cases[] = {
+        { "no reply", Step::package, fixtures::LoopbackServer::HelloReply::validKey, 3, "Connection Error" },
+        { "a bad server key", Step::hello, fixtures::LoopbackServer::HelloReply::shortKey, 3,
+          "Server connection error." },
+        { "a refused address", Step::renew, fixtures::LoopbackServer::HelloReply::validKey, 1, "Login failed" },
+    };
+
+    server.addTicket (ticket);
+    const auto message = announce();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        closeBoxes();
+        server.setHelloReply (c.hello);
+        server.setRenewReplyBytes (c.renewBytes);
+        server.setBehaviour (c.step == Step::package ? fixtures::LoopbackServer::Behaviour::closeWithoutReply
+                                                     : fixtures::LoopbackServer::Behaviour::answer);
+        fakes.settings.setValue ("serverslot", c.step == Step::package ? ticket : "");
+
+        auto& page = showPage (*message);
+        download (page);
+
+        if (c.step == Step::renew)
+        {
+            ASSERT_EQ (dialogTitle(), "Authenticate");
+            ASSERT_EQ (page.getClient().sendRenew ("player@example.com"), TarvexClient::RenewStart::sent);
+            ASSERT_TRUE (finishRequest (page.getClient()));
+        }
+
+        EXPECT_EQ (pendingBoxTitle(), c.box);
+        EXPECT_EQ (dialogTitle(), c.step == Step::renew ? "Authenticate" : "") << "a failed hello closes the login";
+        EXPECT_TRUE (page.getContinueButton().isEnabled());
+        EXPECT_TRUE (page.getDownloadButton().isVisible());
+        EXPECT_FALSE (page.getProgressBar().isVisible());
+    }
+
+    server.setBehaviour (fixtures::LoopbackServer::Behaviour::answer);
 }
