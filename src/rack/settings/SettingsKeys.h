@@ -16,17 +16,17 @@ inline constexpr const char* eulaPlugin = "eula-plugin"; // the version whose te
 inline constexpr const char* firstRunContent =
     "first-run-content"; // the version whose presets and example machines were written
 inline constexpr const char* instruments = "instruments";
+inline constexpr const char* serverSlot = "serverslot"; // the download ticket, set by hand; never written
 inline constexpr const char* sfzFolder = "sfzs";
 inline constexpr const char* cabinetFolder = "cabinets";
 inline constexpr const char* reverbFolder = "reverbs";
-inline constexpr const char* pluginFolders = "pluginFolders64";     // the user's plug-in folders, joined with ";"
-inline constexpr const char* standalonePath = "standalonepath64";   // the standalone edition's executable
-inline constexpr const char* numLines = "numlines";                 // rows of the editor's layout grid
-inline constexpr const char* contrast = "contrast";                 // how little panels darken their colours
-inline constexpr const char* labelStyle = "style";                  // 1 "Modern" (bebas labels), 2 "Old School"
-inline constexpr const char* pluginVisibility = "pluginvisibility"; // 1 one module editor open at a time, 2 several
-inline constexpr const char* helpVisited = "help-visited";          // 2 once the help tour was opened from the footer
-inline constexpr const char* developer = "developer";               // text; anything but "0" shows developer tools
-inline constexpr const char* serverSlot = "serverslot"; // the download ticket, set by hand; the program never writes it
+inline constexpr const char* pluginFolders = "pluginFolders64";       // the user's plug-in folders, joined with ";"
+inline constexpr const char* standalonePath = "standalonepath64";     // the standalone edition's executable
+inline constexpr const char* numLines = "numlines";                   // rows of the editor's layout grid
+inline constexpr const char* contrast = "contrast";                   // how little panels darken their colours
+inline constexpr const char* labelStyle = "style";                    // 1 "Modern" (bebas labels), 2 "Old School"
+inline constexpr const char* pluginVisibility = "pluginvisibility";   // 1 one module editor open at a time, 2 several
+inline constexpr const char* helpVisited = "help-visited";            // 2 once the help tour was opened from the footer
+inline constexpr const char* developer = "developer";                 // text; anything but "0" shows developer tools
 inline constexpr const char* cabinetSearchTime = "cabinetSearchTime"; // whole seconds a "Similar" search runs
 } // namespace SettingsKeys
