@@ -18,6 +18,7 @@ packages=(
     libjack-jackd2-dev
     x42-plugins swh-lv2 dragonfly-reverb-lv2
     xvfb xauth x11-utils xdotool xclip
+    xdg-user-dirs
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
 )
 

@@ -27,15 +27,12 @@ editorHeight=667
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
-# shellcheck source=loopback_update_server.sh
-source "$(dirname "$0")/loopback_update_server.sh"
-
 cat >"$home/updateinfo.json" <<JSON
 {"server": "@HOST@", "products": [{"name": "$title", "version": "$version"}],
  "samplebanks": [{"name": "Strings", "format": "SFZ", "version": "1", "download": "@BASE@/banks/Strings.zip",
                   "copyright": "Jane Doe"}]}
 JSON
-startUpdateServer "$home/updateinfo.json" --bank Strings.zip "$bankArchive"
+startLoopbackServer --bank Strings.zip "$bankArchive"
 
 writeSettings
 export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="Strings"
@@ -77,6 +74,6 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --list-modules >"$home/
     { echo "the renderer failed:"; tail -20 "$home/modules.log"; exit 1; }
 grep -q "Strings (SFZ)" "$home/modules.log" || { echo "the renderer does not list Strings (SFZ)"; exit 1; }
 
-stopServer
+stopLoopbackServer
 grep -q "^2 requests served" "$home/server.log" || { echo "the server saw other requests:"; cat "$home/server.log"; exit 1; }
 echo "ok: the bank downloaded from the row, installed and listed"

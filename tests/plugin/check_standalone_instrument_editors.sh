@@ -55,15 +55,12 @@ instrumentColour="$(shaded c95d63)"
 sectionColour=404040
 listFaceColour=242424
 
-# shellcheck source=loopback_update_server.sh
-source "$(dirname "$0")/loopback_update_server.sh"
-
 cat >"$home/updateinfo.json" <<JSON
 {"server": "@HOST@", "products": [{"name": "$title", "version": "$version"}],
  "samplebanks": [{"name": "Strings", "format": "SFZ", "version": "1", "download": "@BASE@/banks/Strings.zip",
                   "copyright": "Jane Doe;@BASE@/jane"}]}
 JSON
-startUpdateServer "$home/updateinfo.json"
+startLoopbackServer
 authorPage="$base/jane"
 
 # The bank in the home's "SampleBanks", as a download leaves it.

@@ -8,8 +8,9 @@
 # start), shaded, writeSettings (the
 # plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
 # editor, for scripts that keep the editor's place in editorLeft and editorTop), closeAndReadSavedState
-# (the title bar's close button, then the saved rack state as text), and a trap that
-# stops the Standalone and the display and removes the home on exit.
+# (the title bar's close button, then the saved rack state as text), startLoopbackServer and
+# stopLoopbackServer (the tests' download server, for scripts that set loopbackServer), and a trap
+# that stops the Standalone and the display and removes the home on exit.
 
 # What every check needs: the Standalone, the window check and xdotool (without xdotool the check
 # is skipped).
@@ -188,4 +189,29 @@ closeAndReadSavedState() {
     settings="$(grep -rl 'name="filterState"' "$home" 2>/dev/null | head -n 1 || true)"
     [ -n "$settings" ] || { echo "no settings with filterState:" >&2; find "$home" -name "*.settings" >&2; return 1; }
     python3 "$sessionFolder/read_saved_state.py" "$settings"
+}
+
+# The loopback server ($loopbackServer) with the options given, serving $home/updateinfo.json as
+# its update file, fed through a pipe that closes when stopLoopbackServer ends it (as the exit
+# trap does); sets base (its address) once it listens. Its output, with the requests it counted
+# and the renew requests it recorded, is $home/server.log.
+serverPid=""
+startLoopbackServer() {
+    mkfifo "$home/server-input"
+    "$loopbackServer" --update-file "$home/updateinfo.json" "$@" <"$home/server-input" >"$home/server.log" 2>&1 &
+    serverPid=$!
+    exec 6>"$home/server-input"
+    trap 'stopLoopbackServer; stop' EXIT
+    for _ in $(seq 50); do grep -q "^update file at " "$home/server.log" && break; sleep 0.1; done
+    base="$(sed -n 's/^listening on //p' "$home/server.log")"
+    [ -n "$base" ] || { echo "the loopback server did not start:"; cat "$home/server.log"; exit 1; }
+}
+
+stopLoopbackServer() {
+    [ -n "$serverPid" ] || return 0
+    exec 6>&- 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$serverPid" 2>/dev/null || break; sleep 0.1; done
+    kill "$serverPid" 2>/dev/null || true
+    wait "$serverPid" 2>/dev/null || true
+    serverPid=""
 }

@@ -7,12 +7,13 @@
 //                                         no-length|chunked]
 //                             [--ms MILLISECONDS] [--ticket TICKET]... [--busy]
 //                             [--file PATH CONTENT]... [--renew-bytes N] [--update-file FILE]
-//                             [--bank NAME FILE]...
+//                             [--bank NAME FILE]... [--user-file PATH FILE]...
 //
 // --update-file serves FILE's bytes as the version file, "/downloads/updateinfo.json" (the
 // address it prints), for runs of the update checker; every "@BASE@" in it becomes the server's base
 // URL and every "@HOST@" its host and port, so that the file can name the server and its banks. --bank serves FILE's bytes as "/banks/" + NAME,
-// a sample bank's download.
+// a sample bank's download; --user-file serves FILE's bytes as the user file PATH (a ticket's
+// download, "/user/<ticket>/" + PATH).
 
 #include "support/LoopbackServer.h"
 
@@ -37,7 +38,8 @@ int usage (const char* problem)
 {
     std::cerr << "pelvanore_loopback_server: " << problem << "\n"
               << "usage: pelvanore_loopback_server [--hello KIND] [--behaviour KIND] [--ms N] [--ticket T]... "
-                 "[--busy] [--file PATH CONTENT]... [--renew-bytes N] [--update-file FILE] [--bank NAME FILE]...\n";
+                 "[--busy] [--file PATH CONTENT]... [--renew-bytes N] [--update-file FILE] [--bank NAME FILE]... "
+                 "[--user-file PATH FILE]...\n";
     return 2;
 }
 } // namespace
@@ -103,15 +105,21 @@ int main (int argc, char** argv)
             server.setUpdateFile (text.toStdString());
             servesUpdateFile = true;
         }
-        else if (option == "--bank" && i + 2 < argc)
+        else if ((option == "--bank" || option == "--user-file") && i + 2 < argc)
         {
             juce::MemoryBlock content;
             const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 2]));
 
             if (! file.loadFileAsData (content))
-                return usage (("cannot read the bank " + file.getFullPathName()).toRawUTF8());
+                return usage (("cannot read " + file.getFullPathName()).toRawUTF8());
 
-            server.setBank (argv[i + 1], std::string (static_cast<const char*> (content.getData()), content.getSize()));
+            const std::string bytes (static_cast<const char*> (content.getData()), content.getSize());
+
+            if (option == "--bank")
+                server.setBank (argv[i + 1], bytes);
+            else
+                server.setUserFile (argv[i + 1], bytes);
+
             i += 2;
         }
         else

@@ -16,6 +16,7 @@ inline constexpr const char* eulaPlugin = "eula-plugin"; // the version whose te
 inline constexpr const char* firstRunContent =
     "first-run-content"; // the version whose presets and example machines were written
 inline constexpr const char* instruments = "instruments";
+inline constexpr const char* serverSlot = "serverslot"; // the download ticket, set by hand; never written
 inline constexpr const char* sfzFolder = "sfzs";
 inline constexpr const char* cabinetFolder = "cabinets";
 inline constexpr const char* reverbFolder = "reverbs";

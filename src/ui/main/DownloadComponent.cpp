@@ -2,29 +2,12 @@
 
 #include "online/SampleBankInstaller.h"
 #include "online/UpdateEndpoints.h"
+#include "ui/main/DownloadBoxTexts.h"
 #include "ui/main/MainComponent.h"
 
 namespace
 {
-constexpr int busyStatus = 203;
 constexpr const char* archiveSuffix = ".zip";
-
-const juce::String hardDriveTitle { "Harddrive Access Error" };
-const juce::String brokenTitle { "Broken download" };
-const juce::String invalidRequestTitle { "Invalid Request" };
-const juce::String invalidRequestText { "How did this happen? Please let us know." };
-
-juce::String hardDriveText (const juce::File& file)
-{
-    return "Could not write update file to: " + file.getFullPathName()
-           + ". Seems like a disk permission problem. Please let us know if this happened.";
-}
-
-juce::String brokenText (const juce::File& file)
-{
-    return "Could not write update file to: " + file.getFullPathName()
-           + ". Do you have an unstable interet connection?";
-}
 } // namespace
 
 //==============================================================================
@@ -95,7 +78,8 @@ void DownloadComponent::buttonClicked (juce::Button* clicked)
 
     if (! mainWindow.getUpdateEndpoints().acceptsBankDownload (downloadUrl))
     {
-        showFailure (invalidRequestTitle, invalidRequestText, "refused the address " + downloadUrl);
+        showFailure (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText,
+                     "refused the address " + downloadUrl);
         return;
     }
 
@@ -138,15 +122,15 @@ void DownloadComponent::dataReceived (const juce::String& command, int status, j
     else if (status == TarvexClient::unknownTicketStatus)
     {
         if (command.endsWith (TarvexClient::helloCommand))
-            mainWindow.showInfoBox ("Invalid ticket", "Please enter the ticket you recieved on your email");
+            mainWindow.showInfoBox (DownloadBoxTexts::invalidTicketTitle, DownloadBoxTexts::invalidTicketText);
     }
-    else if (status == busyStatus)
+    else if (status == DownloadBoxTexts::busyStatus)
     {
-        mainWindow.showInfoBox ("Server is busy", "Server is very busy serving downloads right now, please try later.");
+        mainWindow.showInfoBox (DownloadBoxTexts::busyTitle, DownloadBoxTexts::busyText);
     }
     else
     {
-        mainWindow.showInfoBox (invalidRequestTitle, invalidRequestText);
+        mainWindow.showInfoBox (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText);
     }
 }
 
@@ -179,7 +163,8 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
     // The name comes from the address: it must name a folder inside the banks and nothing else.
     if (! UpdateEndpoints::isValidBankName (name))
     {
-        showFailure (invalidRequestTitle, invalidRequestText, "refused the bank name \"" + name + "\"");
+        showFailure (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText,
+                     "refused the bank name \"" + name + "\"");
         return;
     }
 
@@ -190,7 +175,8 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
     if (temp == juce::File() || ! temp.isDirectory() || ! archive.isAChildOf (temp)
         || ! writeData (download.getFile(), data))
     {
-        showFailure (hardDriveTitle, hardDriveText (archive), "could not write " + archive.getFullPathName());
+        showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (archive),
+                     "could not write " + archive.getFullPathName());
         return;
     }
 
@@ -204,10 +190,11 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
                 context.getSession().writeLog ("Sample bank " + bankName + ": could not keep the archive");
             break;
         case SampleBankInstaller::Outcome::brokenArchive:
-            showFailure (brokenTitle, brokenText (archive), result.reason);
+            showFailure (DownloadBoxTexts::brokenTitle, DownloadBoxTexts::brokenText (archive), result.reason);
             return;
         case SampleBankInstaller::Outcome::writeFailed:
-            showFailure (hardDriveTitle, hardDriveText (banks.getChildFile (name)), result.reason);
+            showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (banks.getChildFile (name)),
+                         result.reason);
             return;
         case SampleBankInstaller::Outcome::swapFailed:
             showFailure ("File Access Error",

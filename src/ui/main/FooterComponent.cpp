@@ -123,15 +123,25 @@ void FooterComponent::buttonClicked (juce::Button* button)
     }
     else if (button == pluginsButton.get())
     {
-        // The browser replaces the panel that holds this footer: on the next turn of the message
-        // loop, after this click has returned.
-        juce::Component::SafePointer<MainComponent> window (&main);
-        juce::MessageManager::callAsync ([window, pageContext = context] {
-            if (window != nullptr)
-                window->showPage (std::make_unique<PluginBrowser> (*window, pageContext), false);
+        afterThisClick ([pageContext = context] (MainComponent& window) {
+            window.showPage (std::make_unique<PluginBrowser> (window, pageContext), false);
         });
     }
-    // The update button opens the update page, once it exists.
+    else if (button == updateButton.get())
+    {
+        afterThisClick ([] (MainComponent& window) { window.showUpdates (false); });
+    }
+}
+
+void FooterComponent::afterThisClick (std::function<void (MainComponent&)> action)
+{
+    // The page replaces the panel that holds this footer: on the next turn of the message loop,
+    // after this click has returned.
+    juce::Component::SafePointer<MainComponent> window (&main);
+    juce::MessageManager::callAsync ([window, action = std::move (action)] {
+        if (window != nullptr)
+            action (*window);
+    });
 }
 
 void FooterComponent::openHelpTour()

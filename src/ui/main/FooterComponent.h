@@ -6,6 +6,9 @@
 // setting "help-visited" below 2), Interface while the set-up column shows, the update button while
 // a new version waits.
 //
+// The update button opens the updates page (MainComponent::showUpdates), or without a new version
+// the maker's download page.
+//
 // What it reads lives elsewhere and is read again on every refresh: the main window's set-up column
 // flag, failed check and posted update messages, and the setting "help-visited".
 //
@@ -19,6 +22,7 @@
 #include "ui/main/ControlPanelSection.h"
 #include "ui/toolkit/SectionComponent.h"
 
+#include <functional>
 #include <memory>
 
 class MainComponent;
@@ -53,6 +57,7 @@ public:
 private:
     void openHelpTour();
     void openPreferences();
+    void afterThisClick (std::function<void (MainComponent&)> action);
 
     MainComponent& main;
     UiContext context;

@@ -1,12 +1,16 @@
 #include "ui/main/MainComponent.h"
 
 #include "model/VersionNumber.h"
+#include "platform/DownloadsFolder.h"
 #include "ui/editors/MidiMachineMode.h"
 #include "ui/main/ControlPanelPage.h"
 #include "ui/main/CorvUpdateChecker.h"
 #include "ui/main/DownloadComponent.h"
 #include "ui/main/EULAComponent.h"
+#include "ui/main/UpdatePackage.h"
+#include "ui/main/UpdatesMode.h"
 #include "ui/toolkit/CorvList.h"
+#include "ui/toolkit/MakerWebsite.h"
 
 namespace
 {
@@ -22,7 +26,8 @@ const juce::String infoButtonText { "OK" };
 const juce::String cancelButtonText { "Cancel" };
 constexpr int customMachineEntryId = 2; // "Create custom MIDI effects..." in a MIDI machine slot's list
 const juce::String sfzMarker { "(SFZ)" };
-constexpr float downloadDialogHeightFactor = 0.14f; // the row gets one and a half units
+constexpr float downloadDialogHeightFactor = 0.14f;   // the row gets one and a half units
+constexpr const char* downloadPagePath = "/download"; // the maker's page of every download
 } // namespace
 
 const juce::String MainComponent::componentName { "MainComponent" };
@@ -389,6 +394,37 @@ const SampleBankRecord* MainComponent::findSampleBankUpdate (const juce::String&
     }
 
     return nullptr;
+}
+
+void MainComponent::showUpdates (bool closeDialogs)
+{
+    const UpdateCheckerNewVersionMessage* newVersion = nullptr;
+
+    for (const auto& message : updateMessages)
+    {
+        if (message != nullptr && message->kind() == UpdateMessage::Kind::newVersion)
+        {
+            newVersion = static_cast<const UpdateCheckerNewVersionMessage*> (message.get());
+            break;
+        }
+    }
+
+    if (newVersion == nullptr)
+    {
+        MakerWebsite::open (makerWebHost + downloadPagePath);
+        return;
+    }
+
+    // The version is the update file's text: it names the saved file only in the one safe form.
+    const auto fileName = UpdatePackage::fileNameFor (context.getHost().getProductName(), newVersion->version);
+
+    if (fileName.isEmpty())
+    {
+        session.writeLog ("Update: no package can be named for the version \"" + newVersion->version + "\"");
+        return;
+    }
+
+    showPage (std::make_unique<UpdatesMode> (*this, *newVersion, fileName, DownloadsFolder::find), closeDialogs);
 }
 
 void MainComponent::offerSampleBankDownload (const juce::String& bankName)

@@ -19,7 +19,8 @@
 // The update check: the constructor names the version file (UpdateEndpoints, from the environment
 // in loopback runs) in the log as "Update URL: " + its address; the first tick starts the update
 // checker thread with the running version and its poller (CorvUpdateChecker), which later fills
-// the window's list of update messages once. findSampleBankUpdate() looks a bank up in that list.
+// the window's list of update messages once. findSampleBankUpdate() looks a bank up in that list;
+// showUpdates() opens the updates page for its new version when the user asks.
 //
 // Keys (without modifiers): Escape closes a box that the shade may close, else the help overlay;
 // Return is swallowed; Space toggles the sustain pedal; Left and Right walk the selected rack slot
@@ -130,6 +131,12 @@ public:
         the name cut before its last "(SFZ)" (ignoring case) and trimmed; the first bank of all
         for the empty name; null when none matches. Valid while the list holds its message. */
     const SampleBankRecord* findSampleBankUpdate (const juce::String& bankName) const override;
+
+    /** The footer's update button: the updates page (UpdatesMode) of the first new-version message
+        of the list, shown with showPage (page, closeDialogs); without one, the maker's download
+        web page in the browser. A version the package cannot be named from (UpdatePackage) shows
+        nothing but a log line. Only the user opens the page: no tick does. */
+    void showUpdates (bool closeDialogs);
 
     /** Shows the download row of the named bank (findSampleBankUpdate) in a dialog "Missing: " +
         the bank's name + " (SFZ)"; a log line when the list has no such bank. */
