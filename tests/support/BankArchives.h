@@ -1,11 +1,13 @@
 #pragma once
 
-// The sample-bank archives the build writes for the download tests (make_bank_archives.py), and a
-// look at a banks folder as a sorted list of every file and folder under it.
+// The sample-bank archives the build writes for the download tests (make_bank_archives.py), a
+// look at a banks folder as a sorted list of every file and folder under it, and a file's bytes.
 //
 // Message thread only (the test's thread).
 
 #include <juce_core/juce_core.h>
+
+#include <string>
 
 namespace fixtures
 {
@@ -25,5 +27,13 @@ inline juce::StringArray listTree (const juce::File& folder)
 
     paths.sort (false);
     return paths;
+}
+
+/** The file's bytes (none for a file that cannot be read). */
+inline std::string contentOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return std::string (static_cast<const char*> (data.getData()), data.getSize());
 }
 } // namespace fixtures

@@ -13,12 +13,7 @@
 
 namespace
 {
-std::string contentOf (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    return std::string (static_cast<const char*> (data.getData()), data.getSize());
-}
+using fixtures::contentOf;
 
 const juce::StringArray installedStrings { "Strings", "Strings/Strings.sfz", "Strings/tone.wav" };
 } // namespace

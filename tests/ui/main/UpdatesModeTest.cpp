@@ -23,12 +23,7 @@ namespace
 constexpr const char* ticket = "abcdef123456";
 constexpr const char* packageName = "Dunmerro-1.3.0-Linux.zip";
 
-std::string contentOf (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    return std::string (static_cast<const char*> (data.getData()), data.getSize());
-}
+using fixtures::contentOf;
 } // namespace
 
 class UpdatesModeTest : public fixtures::UpdateWindowFixture
