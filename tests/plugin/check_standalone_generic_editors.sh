@@ -67,11 +67,17 @@ grep -q "$plugin (VST3)" "$patches/$patch.opatch" || { echo "the patch names no 
 sed -i "s|</PROPERTIES>|  <VALUE name=\"patch\" val=\"$patch\"/>\n</PROPERTIES>|" "$pluginSettings"
 startStandalone
 awaitEditor
-sleep 2 # the start-up ticks restore the patch; the rack follows on the next tick
-
 # The amp group's first closed header is the stomp effect's (the hosted plug-in), the next the Delay's.
-hostedX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$ampGroupColour" 4)" ||
-    { echo "no header of the amp group in the rack row"; cat "$home/standalone.log"; exit 1; }
+# The start-up ticks restore the patch and the rack follows on the next tick: a busy machine may
+# take seconds, so the row is looked at until it shows (20 s at most).
+hostedX=""
+for _ in $(seq 40); do
+    hostedX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$ampGroupColour" 4 2>/dev/null)" &&
+        break
+    hostedX=""
+    sleep 0.5
+done
+[ -n "$hostedX" ] || { echo "no header of the amp group in the rack row"; cat "$home/standalone.log"; exit 1; }
 hostedX=$((hostedX - border))
 gap=$((unit / 6)) # between panels
 delayX=$((hostedX + closedWidth + gap))
