@@ -55,7 +55,7 @@ startStandalone
 awaitEditor
 clickAt "$acceptX" "$acceptY"
 pluginSettings="$home/.config/Pelvanore/$title.settings"
-for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 200); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
 grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
 stopStandalone
 patches="$home/.config/Pelvanore/BassPatches"

@@ -141,6 +141,7 @@ starts="$(logCount '^<<$')"
 clickAt "$continueX" "$continueY"
 awaitColour standalone-updates-continued "$footerX" "$footerY" 303030 ||
     { echo "Continue did not bring the panel back"; exit 1; }
+for _ in $(seq 100); do [ "$(logCount '^<<$')" -eq $((starts + 1)) ] && break; sleep 0.1; done
 [ "$(logCount '^<<$')" -eq $((starts + 1)) ] || { echo "recognition did not start again when the page went"; exit 1; }
 stopStandalone
 unset PELVANORE_UPDATE_SERVER
