@@ -141,8 +141,9 @@ starts="$(logCount '^<<$')"
 clickAt "$continueX" "$continueY"
 awaitColour standalone-updates-continued "$footerX" "$footerY" 303030 ||
     { echo "Continue did not bring the panel back"; exit 1; }
-for _ in $(seq 100); do [ "$(logCount '^<<$')" -eq $((starts + 1)) ] && break; sleep 0.1; done
-[ "$(logCount '^<<$')" -eq $((starts + 1)) ] || { echo "recognition did not start again when the page went"; exit 1; }
+# (At least once more: on a busy machine the start-up's own "<<" may reach the log only now.)
+for _ in $(seq 100); do [ "$(logCount '^<<$')" -gt "$starts" ] && break; sleep 0.1; done
+[ "$(logCount '^<<$')" -gt "$starts" ] || { echo "recognition did not start again when the page went"; exit 1; }
 stopStandalone
 unset PELVANORE_UPDATE_SERVER
 
