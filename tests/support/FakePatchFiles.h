@@ -10,6 +10,7 @@
 
 #include "engine/PatchLibrary.h"
 #include "rack/PatchKeys.h"
+#include "ui/bridge/PatchFiles.h"
 #include "ui/bridge/UiContext.h"
 
 namespace fixtures

@@ -7,6 +7,7 @@
 //
 // Message thread only.
 
+#include "ui/bridge/PatchFiles.h"
 #include "ui/bridge/UiContext.h"
 
 class CorvellaInterface;

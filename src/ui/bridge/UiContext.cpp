@@ -11,6 +11,7 @@
 #include "ui/bridge/ControllerRack.h"
 #include "ui/bridge/ControllerScripts.h"
 #include "ui/bridge/ControllerSession.h"
+#include "ui/bridge/PatchFiles.h"
 #include "ui/bridge/ResponseCaptureWatch.h"
 
 namespace

@@ -1,5 +1,6 @@
 #include "ui/main/PatchEditComponent.h"
 
+#include "ui/bridge/PatchFiles.h"
 #include "ui/main/ControlPanelSection.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/UiStyle.h"

@@ -1,5 +1,6 @@
 #include "ui/main/PatchManagerComponent.h"
 
+#include "ui/bridge/PatchFiles.h"
 #include "ui/main/DownloadComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PatchEditComponent.h"

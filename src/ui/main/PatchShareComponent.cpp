@@ -1,6 +1,7 @@
 #include "ui/main/PatchShareComponent.h"
 
 #include "platform/NewFile.h"
+#include "ui/bridge/PatchFiles.h"
 #include "ui/bridge/WindowSettings.h"
 #include "ui/main/ControlPanelSection.h"
 #include "ui/main/MainComponent.h"

@@ -4,6 +4,7 @@
 
 #include "engine/CorvellaInterface.h"
 #include "support/UiRig.h"
+#include "ui/bridge/PatchFiles.h"
 #include "ui/bridge/UiContext.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // applies through it is the controller's value.
 
 #include "ui/bridge/UiContext.h"
+#include "ui/bridge/PatchFiles.h"
 
 #include "engine/CorvellaInterface.h"
 #include "support/UiContextFixture.h"

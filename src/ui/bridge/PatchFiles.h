@@ -1,0 +1,54 @@
+#pragma once
+
+// The patch files as the patch section and its dialogs see them: the names, the current patch,
+// loading, saving and sharing. ControllerPatchFiles is the program's; tests use FakePatchFiles.
+//
+// Message thread only.
+
+#include "ui/bridge/UiContext.h"
+
+#include <juce_core/juce_core.h>
+
+/** What the patch section and its dialogs ask of the program: the patch files (PatchLibrary
+    names them), the current patch, loading one and its share text. Message thread. */
+class UiContext::PatchFiles
+{
+public:
+    virtual ~PatchFiles() = default;
+
+    /** The patch names, sorted ignoring case; read from the folder again with rescan. */
+    virtual juce::StringArray getNames (bool rescan) = 0;
+
+    /** The patch now loaded; empty until one is. */
+    virtual juce::String getCurrentName() = 0;
+
+    /** False for the factory patches' names; the empty name tests the current patch, and no
+        patch loaded yet counts as "Default". */
+    virtual bool isUserPatch (const juce::String& name) = 0;
+
+    /** True for a protected name or a patch that has a file. */
+    virtual bool exists (const juce::String& name) = 0;
+
+    /** False for names that cannot be file names ("", "/", "..", a leading ".", ...). */
+    virtual bool isValidName (const juce::String& name) = 0;
+
+    /** A new patch file, of the current state or blank; false when one exists or the write
+        failed. Nothing is loaded. */
+    virtual bool create (const juce::String& name, bool fromCurrentState) = 0;
+
+    /** Writes the current state as the named patch. */
+    virtual bool save (const juce::String& name) = 0;
+
+    /** Moves a patch file to a name that has no file yet. */
+    virtual bool rename (const juce::String& oldName, const juce::String& newName) = 0;
+
+    /** Deletes a patch file; false when it could not (nothing is loaded then). */
+    virtual bool remove (const juce::String& name) = 0;
+
+    /** Loads the named patch; false, with the rack as it was, when it could not be read.
+        missingInstrument names an SFZ bank the patch asks for that is not installed. */
+    virtual bool load (const juce::String& name, juce::String& missingInstrument) = 0;
+
+    /** The share text of the current patch ("[Corvella:" ... "]"). */
+    virtual juce::String makeShareText() = 0;
+};
