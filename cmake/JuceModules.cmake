@@ -92,14 +92,16 @@ set(PELVANORE_FUZZ_FLAGS ${PELVANORE_SANITIZED_OPTIMISATION} -gline-tables-only 
     "-fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/cmake/coverage-ignore.txt")
 
 # pelvanore_take_prebuilt_juce_object(variable source): the object another build's plain JUCE
-# library (PELVANORE_PREBUILT_JUCE_BUILD) compiled from source, which this build then leaves
-# uncompiled.
+# library (PELVANORE_PREBUILT_JUCE_BUILD) compiles from source, which this build then leaves
+# uncompiled. That build must be configured; it may still be building (the test script configures
+# this one meanwhile): the object is this build's input, which Ninja asks for only when it builds.
 function(pelvanore_take_prebuilt_juce_object variable source)
+    if(NOT EXISTS "${PELVANORE_PREBUILT_JUCE_BUILD}/build.ninja")
+        message(FATAL_ERROR "PELVANORE_PREBUILT_JUCE_BUILD (${PELVANORE_PREBUILT_JUCE_BUILD}) is no configured Ninja build")
+    endif()
     string(REGEX REPLACE "^/" "" relative "${source}")
     set(object "${PELVANORE_PREBUILT_JUCE_BUILD}/CMakeFiles/pelvanore_juce.dir/${relative}.o")
-    if(NOT EXISTS "${object}")
-        message(FATAL_ERROR "PELVANORE_PREBUILT_JUCE_BUILD has no ${object}: build that folder first")
-    endif()
+    set_source_files_properties("${object}" PROPERTIES GENERATED ON EXTERNAL_OBJECT ON)
     set_source_files_properties("${source}" PROPERTIES HEADER_FILE_ONLY ON)
     set(${variable} "${object}" PARENT_SCOPE)
 endfunction()

@@ -5,6 +5,21 @@
 set(PELVANORE_RESOURCES_DIR "${CMAKE_SOURCE_DIR}/resources")
 set(PELVANORE_ARCHIVE_ZIP "${CMAKE_BINARY_DIR}/resources/ResourceArchive.zip")
 set(PELVANORE_ARCHIVE_SOURCE "${CMAKE_BINARY_DIR}/resources/ResourceArchive.cpp")
+set(PELVANORE_SAMPLES_ZIP "${CMAKE_BINARY_DIR}/resources/InstrumentSampleArchive.zip")
+set(PELVANORE_SAMPLES_SOURCE "${CMAKE_BINARY_DIR}/resources/InstrumentSampleArchive.cpp")
+
+# A build that takes its plain JUCE objects from another build of the same sources
+# (PELVANORE_PREBUILT_JUCE_BUILD) takes that build's archive files as well: the same bytes, and
+# nothing of this build has to be linked before the core compiles.
+if(PELVANORE_PREBUILT_JUCE_BUILD)
+    set(PELVANORE_ARCHIVE_SOURCE "${PELVANORE_PREBUILT_JUCE_BUILD}/resources/ResourceArchive.cpp")
+    set(PELVANORE_SAMPLES_SOURCE "${PELVANORE_PREBUILT_JUCE_BUILD}/resources/InstrumentSampleArchive.cpp")
+    set_source_files_properties("${PELVANORE_ARCHIVE_SOURCE}" "${PELVANORE_SAMPLES_SOURCE}" PROPERTIES GENERATED ON)
+    add_library(pelvanore_resources STATIC "${PELVANORE_ARCHIVE_SOURCE}" "${PELVANORE_SAMPLES_SOURCE}")
+    target_include_directories(pelvanore_resources PRIVATE "${CMAKE_SOURCE_DIR}/src")
+    set_target_properties(pelvanore_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    return()
+endif()
 
 # Linked to the JUCE library only: the core depends on what it builds.
 add_executable(ResourceArchiveBuilder "${CMAKE_SOURCE_DIR}/tools/resources/ResourceArchiveBuilder.cpp")
@@ -72,8 +87,6 @@ set_target_properties(pelvanore_resources PROPERTIES POSITION_INDEPENDENT_CODE O
 # The instruments' recordings: the FLAC files of resources/instruments/ (made once by
 # tools/samples/make-sample-tables.sh and committed) in an archive of their own, which the
 # instruments layer reads (InstrumentSampleArchive).
-set(PELVANORE_SAMPLES_ZIP "${CMAKE_BINARY_DIR}/resources/InstrumentSampleArchive.zip")
-set(PELVANORE_SAMPLES_SOURCE "${CMAKE_BINARY_DIR}/resources/InstrumentSampleArchive.cpp")
 set(PELVANORE_SAMPLE_TABLES
     "${PELVANORE_RESOURCES_DIR}/instruments/epiano.flac"
     "${PELVANORE_RESOURCES_DIR}/instruments/piano.flac")

@@ -6,7 +6,7 @@
 # fuzz/corpus/<name>/ and the libFuzzer flags of fuzz/<Name>Fuzz.options.
 #
 #   scripts/fuzz.sh [--seconds N] [--target NAME]... [--build-dir DIR] [--jobs N] [--parallel N]
-#                   [--no-build]
+#                   [--no-build] [--summary]
 #
 #   --seconds N    fuzzing time per target (default 30)
 #   --target NAME  run only this target (repeatable; default: all)
@@ -14,6 +14,12 @@
 #   --jobs N       parallel compile jobs (default: the number of cores, or $PELVANORE_FUZZ_JOBS)
 #   --parallel N   targets fuzzing at the same time (default: the number of cores)
 #   --no-build     run what is built
+#   --summary      run nothing: list what the last runs of the targets found (each target's
+#                  runs, coverage and corpus, and any finding), as after a run
+#
+# A fuzz build with tests and PELVANORE_FUZZ_RUN_SECONDS has each target's run as a CTest test
+# of its own (fuzz.<name>.Fuzzes, through this script), which the test script runs beside the
+# other tests and then lists with --summary.
 #
 # New inputs go to <build>/corpus/<name>/, so the committed seeds stay as they are. A finding (a
 # crash, a failed check, a hang past the per-input timeout, an out-of-memory or a leak) is kept in
@@ -28,6 +34,7 @@ jobs="${PELVANORE_FUZZ_JOBS:-$(nproc)}"
 parallel="$(nproc)"
 only=()
 compile=1
+summary_only=0
 timeout_seconds=10 # per input: no real input takes that long
 rss_limit_mb=2048
 
@@ -44,6 +51,7 @@ while [[ $# -gt 0 ]]; do
         --parallel) parallel="$2"; shift 2 ;;
         --parallel=*) parallel="${1#*=}"; shift ;;
         --no-build) compile=0; shift ;;
+        --summary) summary_only=1; compile=0; shift ;;
         -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         *) echo "fuzz: unknown argument: $1" >&2; exit 2 ;;
     esac
@@ -171,17 +179,19 @@ fuzz_one() {
     echo "$line" >"$result.line"
 }
 
-echo "fuzz: ${#names[@]} target(s), $seconds s each, $parallel at a time (logs: $build/logs/)"
-running=0
-for i in "${!names[@]}"; do
-    if [[ $running -ge $parallel ]]; then
-        wait -n || true
-        running=$((running - 1))
-    fi
-    fuzz_one "$i" &
-    running=$((running + 1))
-done
-wait
+if [[ $summary_only -eq 0 ]]; then
+    echo "fuzz: ${#names[@]} target(s), $seconds s each, $parallel at a time (logs: $build/logs/)"
+    running=0
+    for i in "${!names[@]}"; do
+        if [[ $running -ge $parallel ]]; then
+            wait -n || true
+            running=$((running - 1))
+        fi
+        fuzz_one "$i" &
+        running=$((running + 1))
+    done
+    wait
+fi
 
 failed=()
 summary=()
@@ -193,8 +203,12 @@ for name in "${names[@]}"; do
 done
 
 echo
-echo "fuzz: ${#names[@]} target(s), $seconds s each"
-printf '  %s\n' "${summary[@]}"
+if [[ $summary_only -eq 0 ]]; then
+    echo "fuzz: ${#names[@]} target(s), $seconds s each"
+else
+    echo "fuzz: ${#summary[@]} of ${#names[@]} target(s) ran (logs: $build/logs/)"
+fi
+[[ ${#summary[@]} -eq 0 ]] || printf '  %s\n' "${summary[@]}"
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "fuzz: findings:" >&2

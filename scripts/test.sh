@@ -6,12 +6,13 @@
 #  - build-sanitized/ (clang 14): JUCE and the core with AddressSanitizer, UBSan and libFuzzer's
 #    coverage, with every suite on it (unprefixed), the fuzz targets replaying their corpora, and
 #    the threaded suites once more on a ThreadSanitizer build of JUCE and the core ("tsan.<suite>").
+# The sanitized build is configured and compiled beside the optimised one, at a lower priority.
 # GUI tests run on a virtual display. One CTest run takes both builds' tests, a few suites per
-# process; tests labelled "long" (the full forms of tests whose shorter form runs here) are left
-# out: ctest -L long in either build folder runs them. Then a
-# short pass of every fuzz target, side by side (PELVANORE_CI_FUZZ_SECONDS each, 0 to leave it
-# out): a finding fails the run and names its reproducer. At the end it prints the time of each
-# phase and the number of tests executed.
+# process, and a short pass of every fuzz target (PELVANORE_CI_FUZZ_SECONDS each, 0 to leave it
+# out), each target a test of its own: a finding fails the run and names its reproducer. Tests
+# labelled "long" (the full forms of tests whose shorter form runs here) are left out: ctest -L
+# long in either build folder runs them. At the end it prints the fuzz targets' runs, the time of
+# each phase and the number of tests executed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PELVANORE_BUILD_DIR:-$root/build}"
@@ -35,16 +36,42 @@ trap report EXIT
 "$root/scripts/setup.sh"
 finish_phase setup
 
+# The sanitized build is configured while the optimised one builds, and compiles beside it at the
+# lowest priority, with the cores that build leaves idle (one JUCE module or a link at a time,
+# at its end): every compile step but those that need the JUCE objects and resource archives it
+# takes from that build, which are there once it is done.
+fuzz_seconds="${PELVANORE_CI_FUZZ_SECONDS:-10}"
+sanitized_configured="$(mktemp)"
+sanitized_early_log="$(mktemp)"
+(
+    until [ -f "$build/build.ninja" ]; do sleep 1; done
+    cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DPELVANORE_FUZZ=ON -DPELVANORE_TSAN_TESTS=ON -DPELVANORE_BUILD_PLUGIN=OFF \
+        -DPELVANORE_BUILD_BENCHMARKS=OFF -DPELVANORE_BUILD_TOOLS=OFF \
+        -DPELVANORE_PREBUILT_TEST_PLUGINS="$build/tests/plugin/hosted/artefacts" \
+        -DPELVANORE_PREBUILT_SCANNER_CHILD="$build/tests/pelvanore_scanner_child" \
+        -DPELVANORE_PREBUILT_JUCE_BUILD="$build" -DPELVANORE_FUZZ_RUN_SECONDS="$fuzz_seconds" \
+        >"$sanitized_configured" 2>&1 || exit 1
+    echo "configured" >>"$sanitized_configured"
+    mapfile -t early < <(python3 "$root/scripts/ninja-early-targets.py" "$sanitized")
+    [ ${#early[@]} -gt 0 ] || exit 0
+    nice -n 19 ninja -C "$sanitized" -j "$jobs" -k 0 "${early[@]}" >"$sanitized_early_log" 2>&1 &
+    trap 'kill "$!" 2>/dev/null' TERM
+    wait "$!" || true
+) &
+sanitized_early=$!
+trap 'kill "$sanitized_early" 2>/dev/null || true; report' EXIT
+
 "$root/scripts/build.sh" -DPELVANORE_TEST_SUITES=all -DPELVANORE_REPLAY_CORPORA=OFF
 finish_phase "build optimised"
 
-cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DPELVANORE_FUZZ=ON -DPELVANORE_TSAN_TESTS=ON -DPELVANORE_BUILD_PLUGIN=OFF \
-    -DPELVANORE_BUILD_BENCHMARKS=OFF -DPELVANORE_BUILD_TOOLS=OFF \
-    -DPELVANORE_PREBUILT_TEST_PLUGINS="$build/tests/plugin/hosted/artefacts" \
-    -DPELVANORE_PREBUILT_SCANNER_CHILD="$build/tests/pelvanore_scanner_child" \
-    -DPELVANORE_PREBUILT_JUCE_BUILD="$build" >/dev/null
-finish_phase "configure sanitized"
+wait "$sanitized_early" || true
+if [ "$(tail -1 "$sanitized_configured")" != "configured" ]; then
+    cat "$sanitized_configured" >&2
+    echo "test: configuring the sanitized build failed" >&2
+    exit 1
+fi
+finish_phase "sanitized, early steps"
 cmake --build "$sanitized" --parallel "$jobs"
 finish_phase "build sanitized"
 
@@ -83,18 +110,15 @@ status=0
 ctest_jobs="$jobs"
 [ "$jobs" -ge 4 ] || ctest_jobs=$((jobs + 1))
 ctest --test-dir "$tests" --output-on-failure --parallel "$ctest_jobs" --label-exclude long || status=1
-finish_phase ctest
+finish_phase "ctest (with fuzzing)"
 
 sanitized_count="$(count_tests sanitized)"
 optimised_count="$(count_tests optimised)"
 echo "test: $((sanitized_count + optimised_count)) tests executed ($sanitized_count sanitized and" \
     "ThreadSanitizer, $optimised_count optimised and checks)"
 
-fuzz_seconds="${PELVANORE_CI_FUZZ_SECONDS:-10}"
 if [ "$fuzz_seconds" -gt 0 ]; then
-    "$root/scripts/fuzz.sh" --seconds "$fuzz_seconds" --build-dir "$sanitized" --no-build --parallel "$jobs" ||
-        status=1
-    finish_phase fuzz
+    "$root/scripts/fuzz.sh" --summary --build-dir "$sanitized" || status=1
 fi
 
 exit "$status"
