@@ -71,9 +71,9 @@ if [ "$(tail -1 "$sanitized_configured")" != "configured" ]; then
     echo "test: configuring the sanitized build failed" >&2
     exit 1
 fi
-finish_phase "sanitized, early steps"
-cmake --build "$sanitized" --parallel "$jobs"
 finish_phase "build sanitized"
+cmake --build "$sanitized" --parallel "$jobs"
+finish_phase "link sanitized"
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
