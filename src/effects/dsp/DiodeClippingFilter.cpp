@@ -1,5 +1,7 @@
 #include "effects/dsp/DiodeClippingFilter.h"
 
+#include "effects/dsp/TableExponential.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,63 +21,84 @@ void DiodeClippingFilter<DataType, Diodes>::setDrive (double newDrive) noexcept
 
     drive = std::clamp (newDrive, 0.0, 1.0);
     feedbackResistance = Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
+    conductance = 1.0 / feedbackResistance;
 }
 
 template <typename DataType, class Diodes>
 void DiodeClippingFilter<DataType, Diodes>::setup()
 {
     g = 2.0 * capacitance * (double) this->inputSamplingRate;
+    branchScale = 1.0 / (1.0 + g * inputResistance);
     feedbackResistance = Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
+    conductance = 1.0 / feedbackResistance;
     s = 0;
     ep = em = 1;
-    previousX = previousY = 0;
+    exponentVoltage = 0;
+    previousY = 0;
     statistics = {};
+}
+
+template <typename DataType, class Diodes>
+double DiodeClippingFilter<DataType, Diodes>::exponential (double v) noexcept
+{
+    constexpr double inverseThermalVoltage = 1.0 / thermalVoltage;
+    return tableExp (std::clamp (v * inverseThermalVoltage, -maxExponent, maxExponent));
 }
 
 template <typename DataType, class Diodes>
 double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcept
 {
     constexpr double scale = saturationCurrent / thermalVoltage;
-    const double conductance = 1.0 / feedbackResistance;
 
-    // The first guess: F linearised at the previous solution.
-    const double previousV = previousY - previousX;
-    const double previousSlope = scale * Diodes::slope (ep, em);
-    double y = x
-               + (i - saturationCurrent * Diodes::current (ep, em) + previousV * previousSlope)
-                     / (previousSlope + conductance);
+    // The first guess: one Halley step from where the last exponentials were taken, with this
+    // sample's current. A step whose curvature correction would more than double it is taken as
+    // the plain Newton step.
+    const double f0 = exponentVoltage * conductance + saturationCurrent * Diodes::current (ep, em) - i;
+    const double slope0 = scale * Diodes::slope (ep, em) + conductance;
+    const double curvature0 = scale / thermalVoltage * Diodes::curvature (ep, em);
+    const double newton = -f0 / slope0;
+    const double correction = 1.0 + 0.5 * newton * curvature0 / slope0;
+    double v = exponentVoltage + (correction > 0.5 ? newton / correction : newton);
+
+    if (! std::isfinite (v))
+        v = 0.0;
 
     // The solution lies within +-bound: the feedback network's current has the sign of V and
-    // cannot exceed |i| in either branch, so |V| <= |i| Rf and |V| <= Vt ln (|i| / Is + 2). A
-    // guess outside (after a burst, or after a sample that repeated its predecessor) is pulled
-    // in, so the solve starts near its answer and the stage cannot stay stuck far from it.
+    // cannot exceed |i| in either branch, so |V| <= |i| Rf and |V| <= Vt ln (|i| / Is + 2), that is
+    // exp (|V| / Vt) <= |i| / Is + 2. A guess outside (after a burst, or after a sample that
+    // repeated its predecessor) is pulled in, so the solve starts near its answer and the stage
+    // cannot stay stuck far from it. The check reuses the guess's exponential; only a guess
+    // outside pays for the logarithm.
     const double magnitude = std::abs (i);
-    const double bound =
-        std::min (magnitude * feedbackResistance, thermalVoltage * std::log (magnitude / saturationCurrent + 2.0));
+    const double currentBound = magnitude * feedbackResistance;
+    const double exponentBound = magnitude / saturationCurrent + 2.0;
+    double e = exponential (v);
 
-    if (! std::isfinite (y))
-        y = x;
-    y = x + std::clamp (y - x, -bound, bound);
+    if (std::abs (v) > currentBound || std::max (e, 1.0 / e) > exponentBound)
+    {
+        const double bound = std::min (currentBound, thermalVoltage * std::log (exponentBound));
+        v = std::clamp (v, -bound, bound);
+        e = exponential (v);
+    }
 
     for (int iteration = 1;; ++iteration)
     {
         ++statistics.iterations;
 
-        const double v = y - x;
-        const double e = std::exp (std::clamp (v / thermalVoltage, -maxExponent, maxExponent));
         ep = e;
         em = 1.0 / e;
+        exponentVoltage = v;
 
         const double slope = scale * Diodes::slope (ep, em) + conductance;
 
         if (std::abs (slope) < smallestSlope)
-            return y;
+            return x + v;
 
         const double f = v * conductance + saturationCurrent * Diodes::current (ep, em) - i;
-        const double next = y - std::clamp (f / slope, -maxStep, maxStep);
+        const double step = std::clamp (f / slope, -maxStep, maxStep);
 
-        if (std::abs (next - y) < newtonTolerance)
-            return next;
+        if (std::abs (step) < newtonTolerance)
+            return x + (v - step);
 
         if (iteration == maxIterations)
         {
@@ -83,7 +106,11 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
             return previousY;
         }
 
-        y = next;
+        if (std::abs (step) < settledStep)
+            return x + (v - step);
+
+        v -= step;
+        e = exponential (v);
     }
 }
 
@@ -92,18 +119,17 @@ void DiodeClippingFilter<DataType, Diodes>::processImpl (int64_t size)
 {
     const DataType* input = this->convertedInputs[0];
     DataType* output = this->outputs[0];
-    const double r = inputResistance;
+    const double twoG = 2.0 * g;
 
     for (int64_t n = 0; n < size; ++n)
     {
         const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
-        const double i = (g * x - s) / (1.0 + g * r);
+        const double i = (g * x - s) * branchScale;
 
         ++statistics.samples;
         const double y = solve (x, i);
 
-        s = 2.0 * g * (x - r * i) - s;
-        previousX = x;
+        s = twoG * (x - inputResistance * i) - s;
         previousY = y;
         output[n] = (DataType) y;
     }
@@ -111,4 +137,6 @@ void DiodeClippingFilter<DataType, Diodes>::processImpl (int64_t size)
 
 template class DiodeClippingFilter<double, SD1Diodes>;
 template class DiodeClippingFilter<double, TS9Diodes>;
+template class DiodeClippingFilter<float, SD1Diodes>;
+template class DiodeClippingFilter<float, TS9Diodes>;
 } // namespace ATK
