@@ -63,6 +63,23 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
     if (! std::isfinite (v))
         v = 0.0;
 
+    // A guess near where the exponentials were taken may need none of its own. There F is known
+    // up to its cubic term, whose factor is at most the slope over Vt^2 (as the curvature is at
+    // most the slope over Vt), and the slope grows by at most exp (|h| / Vt) within h. When that
+    // bounds the Newton step at the guess inside the tolerance, the iteration would stop at its
+    // first step, moving the output by less than the tolerance: the guess is the solution, and the
+    // exponentials stay where they were for the next sample.
+    const double h = v - exponentVoltage;
+
+    if (std::abs (h) < expansionReach)
+    {
+        const double modelResidual = f0 + h * (slope0 + 0.5 * curvature0 * h);
+        const double cubicStep = reachGrowth * h * h * std::abs (h) / (6.0 * thermalVoltage * thermalVoltage);
+
+        if (reachGrowth * (std::abs (modelResidual) / slope0 + cubicStep) < newtonTolerance)
+            return x + v;
+    }
+
     // The solution lies within +-bound: the feedback network's current has the sign of V and
     // cannot exceed |i| in either branch, so |V| <= |i| Rf and |V| <= Vt ln (|i| / Is + 2), that is
     // exp (|V| / Vt) <= |i| / Is + 2. A guess outside (after a burst, or after a sample that
@@ -73,12 +90,14 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
     const double currentBound = magnitude * feedbackResistance;
     const double exponentBound = magnitude / saturationCurrent + 2.0;
     double e = exponential (v);
+    double inverse = 1.0 / e;
 
-    if (std::abs (v) > currentBound || std::max (e, 1.0 / e) > exponentBound)
+    if (std::abs (v) > currentBound || std::max (e, inverse) > exponentBound)
     {
         const double bound = std::min (currentBound, thermalVoltage * std::log (exponentBound));
         v = std::clamp (v, -bound, bound);
         e = exponential (v);
+        inverse = 1.0 / e;
     }
 
     for (int iteration = 1;; ++iteration)
@@ -86,7 +105,7 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
         ++statistics.iterations;
 
         ep = e;
-        em = 1.0 / e;
+        em = inverse;
         exponentVoltage = v;
 
         const double slope = scale * Diodes::slope (ep, em) + conductance;
@@ -111,6 +130,7 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
 
         v -= step;
         e = exponential (v);
+        inverse = 1.0 / e;
     }
 }
 
@@ -120,13 +140,12 @@ void DiodeClippingFilter<DataType, Diodes>::processImpl (int64_t size)
     const DataType* input = this->convertedInputs[0];
     DataType* output = this->outputs[0];
     const double twoG = 2.0 * g;
+    statistics.samples += size;
 
     for (int64_t n = 0; n < size; ++n)
     {
         const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
         const double i = (g * x - s) * branchScale;
-
-        ++statistics.samples;
         const double y = solve (x, i);
 
         s = twoG * (x - inputResistance * i) - s;

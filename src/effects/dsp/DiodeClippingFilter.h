@@ -18,7 +18,9 @@
 // slope and curvature those exponentials give for free), pulled into the interval the solution
 // must lie in, then at most maxIterations Newton steps, each at most maxStep volts, with V / Vt
 // kept within +-maxExponent before the exponential (the table exponential, exact to about 1e-13).
-// The iteration stops when a step is below the tolerance, or as soon as a step is below
+// A guess so close to where those exponentials were taken that their Taylor bound already puts
+// its Newton step inside the tolerance is the sample's solution without an exponential (silence
+// and slow passages cost no iteration). The iteration stops when a step is below the tolerance, or as soon as a step is below
 // settledStep: the diodes' curvature is at most their slope over Vt, so the step after it would
 // be below d^2 exp (d / Vt) / (2 Vt), under the tolerance, and taking it would change the output
 // by less than that. A sample that does not converge within the cap repeats the previous output
@@ -77,6 +79,12 @@ public:
         the tolerance (see above). */
     static constexpr double settledStep = 2e-5;
 
+    /** A first guess within this of where the last exponentials were taken (volts) is checked
+        against the tolerance without an exponential of its own; reachGrowth is above
+        exp (expansionReach / Vt). */
+    static constexpr double expansionReach = 2.5e-4;
+    static constexpr double reachGrowth = 1.0097;
+
     DiodeClippingFilter();
 
     /** Sets the knob (kept in [0, 1], see above) and the feedback resistance from it. */
@@ -98,7 +106,7 @@ protected:
 private:
     /** The output for input x and branch current i, starting from the last solve's state; the
         previous output when the solve does not converge. */
-    double solve (double x, double i) noexcept;
+    [[gnu::always_inline]] double solve (double x, double i) noexcept;
 
     /** exp (v / Vt), the exponent kept within +-maxExponent. */
     static double exponential (double v) noexcept;
