@@ -22,6 +22,7 @@ void DiodeClippingFilter<DataType, Diodes>::setDrive (double newDrive) noexcept
     drive = std::clamp (newDrive, 0.0, 1.0);
     feedbackResistance = Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
     conductance = 1.0 / feedbackResistance;
+    expandAt (exponentVoltage, ep, em);
 }
 
 template <typename DataType, class Diodes>
@@ -32,9 +33,8 @@ void DiodeClippingFilter<DataType, Diodes>::setup()
     feedbackResistance = Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
     conductance = 1.0 / feedbackResistance;
     s = 0;
-    ep = em = 1;
-    exponentVoltage = 0;
     previousY = 0;
+    expandAt (0.0, 1.0, 1.0);
     statistics = {};
 }
 
@@ -46,37 +46,49 @@ double DiodeClippingFilter<DataType, Diodes>::exponential (double v) noexcept
 }
 
 template <typename DataType, class Diodes>
-double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcept
+void DiodeClippingFilter<DataType, Diodes>::expandAt (double v, double e, double inverse) noexcept
 {
     constexpr double scale = saturationCurrent / thermalVoltage;
 
-    // The first guess: one Halley step from where the last exponentials were taken, with this
-    // sample's current. A step whose curvature correction would more than double it is taken as
-    // the plain Newton step.
-    const double f0 = exponentVoltage * conductance + saturationCurrent * Diodes::current (ep, em) - i;
-    const double slope0 = scale * Diodes::slope (ep, em) + conductance;
-    const double curvature0 = scale / thermalVoltage * Diodes::curvature (ep, em);
-    const double newton = -f0 / slope0;
-    const double correction = 1.0 + 0.5 * newton * curvature0 / slope0;
-    double v = exponentVoltage + (correction > 0.5 ? newton / correction : newton);
+    exponentVoltage = v;
+    ep = e;
+    em = inverse;
+    networkCurrent = v * conductance + saturationCurrent * Diodes::current (e, inverse);
+    networkSlope = scale * Diodes::slope (e, inverse) + conductance;
+    inverseSlope = 1.0 / networkSlope;
+    halfCurvatureRatio = 0.5 * scale / thermalVoltage * Diodes::curvature (e, inverse) * inverseSlope;
+}
+
+template <typename DataType, class Diodes>
+double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcept
+{
+    // The first guess: one Halley step from the expansion point with this sample's current. A
+    // step whose curvature correction would more than double it is taken as the plain Newton
+    // step.
+    const double f0 = networkCurrent - i;
+    const double newton = -f0 * inverseSlope;
+    const double correction = 1.0 + newton * halfCurvatureRatio;
+    double h = correction > 0.5 ? newton / correction : newton;
+    double v = exponentVoltage + h;
 
     if (! std::isfinite (v))
+    {
         v = 0.0;
+        h = -exponentVoltage;
+    }
 
-    // A guess near where the exponentials were taken may need none of its own. There F is known
-    // up to its cubic term, whose factor is at most the slope over Vt^2 (as the curvature is at
-    // most the slope over Vt), and the slope grows by at most exp (|h| / Vt) within h. When that
-    // bounds the Newton step at the guess inside the tolerance, the iteration would stop at its
-    // first step, moving the output by less than the tolerance: the guess is the solution, and the
-    // exponentials stay where they were for the next sample.
-    const double h = v - exponentVoltage;
-
+    // A guess near the expansion point may need no exponential of its own. There F is known up
+    // to its cubic term, whose factor is at most the slope over Vt^2 (as the curvature is at most
+    // the slope over Vt), and the slope grows by at most exp (|h| / Vt) within h. When that bounds
+    // the Newton step at the guess inside the tolerance, the iteration would stop at its first
+    // step, moving the output by less than the tolerance: the guess is the solution, and the
+    // expansion point stays where it is for the next sample.
     if (std::abs (h) < expansionReach)
     {
-        const double modelResidual = f0 + h * (slope0 + 0.5 * curvature0 * h);
-        const double cubicStep = reachGrowth * h * h * std::abs (h) / (6.0 * thermalVoltage * thermalVoltage);
+        constexpr double cubicScale = reachGrowth * reachGrowth / (6.0 * thermalVoltage * thermalVoltage);
+        const double modelResidual = f0 + h * networkSlope * (1.0 + halfCurvatureRatio * h);
 
-        if (reachGrowth * (std::abs (modelResidual) / slope0 + cubicStep) < newtonTolerance)
+        if (reachGrowth * std::abs (modelResidual) * inverseSlope + cubicScale * h * h * std::abs (h) < newtonTolerance)
             return x + v;
     }
 
@@ -86,9 +98,10 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
     // repeated its predecessor) is pulled in, so the solve starts near its answer and the stage
     // cannot stay stuck far from it. The check reuses the guess's exponential; only a guess
     // outside pays for the logarithm.
+    constexpr double inverseSaturationCurrent = 1.0 / saturationCurrent;
     const double magnitude = std::abs (i);
     const double currentBound = magnitude * feedbackResistance;
-    const double exponentBound = magnitude / saturationCurrent + 2.0;
+    const double exponentBound = magnitude * inverseSaturationCurrent + 2.0;
     double e = exponential (v);
     double inverse = 1.0 / e;
 
@@ -103,18 +116,12 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
     for (int iteration = 1;; ++iteration)
     {
         ++statistics.iterations;
+        expandAt (v, e, inverse);
 
-        ep = e;
-        em = inverse;
-        exponentVoltage = v;
-
-        const double slope = scale * Diodes::slope (ep, em) + conductance;
-
-        if (std::abs (slope) < smallestSlope)
+        if (std::abs (networkSlope) < smallestSlope)
             return x + v;
 
-        const double f = v * conductance + saturationCurrent * Diodes::current (ep, em) - i;
-        const double step = std::clamp (f / slope, -maxStep, maxStep);
+        const double step = std::clamp ((networkCurrent - i) * inverseSlope, -maxStep, maxStep);
 
         if (std::abs (step) < newtonTolerance)
             return x + (v - step);

@@ -111,17 +111,29 @@ private:
     /** exp (v / Vt), the exponent kept within +-maxExponent. */
     static double exponential (double v) noexcept;
 
+    /** Takes the network at voltage v with e = exp (v / Vt) as the point the next guesses and
+        steps expand around. */
+    void expandAt (double v, double e, double inverse) noexcept;
+
     double drive = 0;
     double feedbackResistance = Diodes::fixedFeedback;
     double conductance = 1.0 / Diodes::fixedFeedback; // 1 / Rf
 
     // Per-rate constants and the solver's state.
-    double g = 0;               // 2 C rate
-    double branchScale = 1;     // 1 / (1 + g R)
-    double s = 0;               // the capacitor's history
-    double ep = 1, em = 1;      // exp (+-V / Vt) of the last solve's last iteration
-    double exponentVoltage = 0; // the V they were taken at
-    double previousY = 0;       // the last sample's output
+    double g = 0;           // 2 C rate
+    double branchScale = 1; // 1 / (1 + g R)
+    double s = 0;           // the capacitor's history
+    double previousY = 0;   // the last sample's output
+
+    // The expansion point: the voltage of the last exponentials, exp (+-V / Vt) there, and the
+    // network's current, slope and curvature there (the current set by drive and diodes alone,
+    // without the branch current; the curvature as F'' / 2F'). Rebuilt by every exponential and
+    // by setDrive().
+    double exponentVoltage = 0;
+    double ep = 1, em = 1;
+    double networkCurrent = 0;
+    double networkSlope = 1, inverseSlope = 1;
+    double halfCurvatureRatio = 0;
     SolverStatistics statistics;
 };
 
