@@ -78,18 +78,34 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
     }
 
     // A guess near the expansion point may need no exponential of its own. There F is known up
-    // to its cubic term, whose factor is at most the slope over Vt^2 (as the curvature is at most
-    // the slope over Vt), and the slope grows by at most exp (|h| / Vt) within h. When that bounds
-    // the Newton step at the guess inside the tolerance, the iteration would stop at its first
-    // step, moving the output by less than the tolerance: the guess is the solution, and the
-    // expansion point stays where it is for the next sample.
+    // to its quartic term: the derivatives of the diodes' current alternate between the slope's
+    // and the curvature's shape over powers of Vt, so the cubic's factor is (slope - 1/Rf) / Vt^2
+    // and the quartic's at most the slope over Vt^3, and the slope grows by at most exp (|h| / Vt)
+    // within h. The guess is moved to the cubic model's root by one Newton step on the model; when
+    // the model's residual and the quartic bound put the Newton step at the guess inside the
+    // tolerance, the iteration would stop at its first step, moving the output by less than the
+    // tolerance: the guess is the solution, and the expansion point stays for the next sample.
     if (std::abs (h) < expansionReach)
     {
-        constexpr double cubicScale = reachGrowth * reachGrowth / (6.0 * thermalVoltage * thermalVoltage);
-        const double modelResidual = f0 + h * networkSlope * (1.0 + halfCurvatureRatio * h);
+        constexpr double cubicScale = 1.0 / (6.0 * thermalVoltage * thermalVoltage);
+        constexpr double quarticScale =
+            reachGrowth * reachGrowth / (24.0 * thermalVoltage * thermalVoltage * thermalVoltage);
+        const double halfCurvature = halfCurvatureRatio * networkSlope;      // F2 / 2
+        const double sixthCubic = (networkSlope - conductance) * cubicScale; // F3 / 6
+        const auto model = [&] (double k) { return f0 + k * (networkSlope + k * (halfCurvature + k * sixthCubic)); };
+        const double modelSlope = networkSlope + h * (2.0 * halfCurvature + 3.0 * h * sixthCubic);
+        const double refined = h - model (h) / modelSlope;
 
-        if (reachGrowth * std::abs (modelResidual) * inverseSlope + cubicScale * h * h * std::abs (h) < newtonTolerance)
-            return x + v;
+        if (std::abs (refined) < expansionReach)
+        {
+            h = refined;
+            const double quartic = quarticScale * (h * h) * (h * h);
+
+            if (reachGrowth * std::abs (model (h)) * inverseSlope + quartic < newtonTolerance)
+                return x + (exponentVoltage + h);
+
+            v = exponentVoltage + h;
+        }
     }
 
     // The solution lies within +-bound: the feedback network's current has the sign of V and

@@ -18,9 +18,9 @@
 // slope and curvature those exponentials give for free), pulled into the interval the solution
 // must lie in, then at most maxIterations Newton steps, each at most maxStep volts, with V / Vt
 // kept within +-maxExponent before the exponential (the table exponential, exact to about 1e-13).
-// A guess so close to where those exponentials were taken that their Taylor bound already puts
-// its Newton step inside the tolerance is the sample's solution without an exponential (silence
-// and slow passages cost no iteration). The iteration stops when a step is below the tolerance, or as soon as a step is below
+// A guess so close to where those exponentials were taken that their Taylor expansion (to the
+// cubic term, with a bound on the rest) already puts its Newton step inside the tolerance is the
+// sample's solution without an exponential (silence and slow passages cost no iteration). The iteration stops when a step is below the tolerance, or as soon as a step is below
 // settledStep: the diodes' curvature is at most their slope over Vt, so the step after it would
 // be below d^2 exp (d / Vt) / (2 Vt), under the tolerance, and taking it would change the output
 // by less than that. A sample that does not converge within the cap repeats the previous output
@@ -82,8 +82,8 @@ public:
     /** A first guess within this of where the last exponentials were taken (volts) is checked
         against the tolerance without an exponential of its own; reachGrowth is above
         exp (expansionReach / Vt). */
-    static constexpr double expansionReach = 2.5e-4;
-    static constexpr double reachGrowth = 1.0097;
+    static constexpr double expansionReach = 1.4e-3;
+    static constexpr double reachGrowth = 1.0554;
 
     DiodeClippingFilter();
 
