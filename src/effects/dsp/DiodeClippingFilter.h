@@ -20,7 +20,8 @@
 // kept within +-maxExponent before the exponential (the table exponential, exact to about 1e-13).
 // A guess so close to where those exponentials were taken that their Taylor expansion (to the
 // cubic term, with a bound on the rest) already puts its Newton step inside the tolerance is the
-// sample's solution without an exponential (silence and slow passages cost no iteration). The iteration stops when a step is below the tolerance, or as soon as a step is below
+// sample's solution without an exponential (silence and slow passages cost no iteration). The
+// iteration stops when a step is below the tolerance, or as soon as a step d is below
 // settledStep: the diodes' curvature is at most their slope over Vt, so the step after it would
 // be below d^2 exp (d / Vt) / (2 Vt), under the tolerance, and taking it would change the output
 // by less than that. A sample that does not converge within the cap repeats the previous output
@@ -28,8 +29,9 @@
 // large, can make the render thread spin or poison the stage's state.
 //
 // setDrive() keeps the knob in [0, 1] (a value that is not a number is ignored) and changes Rf
-// only, so the drive may turn while audio runs; setup() (every rate change) restarts the solver
-// from rest: s = 0, i = 0, e = 1.
+// (re-expanding the solver's state at the new Rf) but not the state itself, so the drive may turn
+// while audio runs; setup() (every rate change) restarts the solver from rest: s = 0, V = 0,
+// e = 1.
 //
 // Threads: as BaseFilter. Built and set up on the message thread; setDrive() and processImpl()
 // allocate nothing (the effect applies the drive on the render thread between blocks).
