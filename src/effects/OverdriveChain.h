@@ -17,7 +17,9 @@
 // kind's one-knob tone circuit, and last the output coupling a pedal has: a first-order 5 Hz
 // high-pass that keeps the DC of the asymmetric clipping out of what follows. The clipping stage
 // and tone circuit of the "VD1 Overdrive" are the SD1 ones, those of the "VS9 Screamer" the TS9
-// ones.
+// ones. The clipping stage solves in double precision but takes and gives float samples, as its
+// neighbours do: it reads the oversampler's output in place and is read without a conversion
+// (its output is rounded to float by the low-pass either way).
 //
 // Threads: constructed on the message thread (it allocates); once published only the render
 // thread processes it and applies the knobs to it (applyDrive(), applyTone(), applyShelf(),
@@ -48,8 +50,8 @@ public:
     using LowPass = ATK::IIRFilter<ATK::ButterworthLowPassCoefficients<float>>;
     using Shelf = ATK::IIRFilter<ATK::SecondOrderLowShelvingCoefficients<float>>;
     using Oversampler = ATK::OversamplingFilter<float, ATK::Oversampling6points5order_2<float>>;
-    using SD1Clipper = ATK::SD1OverdriveFilter<double>;
-    using TS9Clipper = ATK::TS9OverdriveFilter<double>;
+    using SD1Clipper = ATK::SD1OverdriveFilter<float>;
+    using TS9Clipper = ATK::TS9OverdriveFilter<float>;
     using SD1Tone = ATK::IIRFilter<ATK::SD1ToneCoefficients<float>>;
     using TS9Tone = ATK::IIRFilter<ATK::TS9ToneCoefficients<float>>;
 

@@ -1,5 +1,7 @@
 #include "effects/dsp/DiodeClippingFilter.h"
 
+#include "effects/dsp/TableExponential.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,63 +21,126 @@ void DiodeClippingFilter<DataType, Diodes>::setDrive (double newDrive) noexcept
 
     drive = std::clamp (newDrive, 0.0, 1.0);
     feedbackResistance = Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
+    conductance = 1.0 / feedbackResistance;
+    expandAt (exponentVoltage, ep, em);
 }
 
 template <typename DataType, class Diodes>
 void DiodeClippingFilter<DataType, Diodes>::setup()
 {
     g = 2.0 * capacitance * (double) this->inputSamplingRate;
+    branchScale = 1.0 / (1.0 + g * inputResistance);
     feedbackResistance = Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
+    conductance = 1.0 / feedbackResistance;
     s = 0;
-    ep = em = 1;
-    previousX = previousY = 0;
+    previousY = 0;
+    expandAt (0.0, 1.0, 1.0);
     statistics = {};
+}
+
+template <typename DataType, class Diodes>
+double DiodeClippingFilter<DataType, Diodes>::exponential (double v) noexcept
+{
+    constexpr double inverseThermalVoltage = 1.0 / thermalVoltage;
+    return tableExp (std::clamp (v * inverseThermalVoltage, -maxExponent, maxExponent));
+}
+
+template <typename DataType, class Diodes>
+void DiodeClippingFilter<DataType, Diodes>::expandAt (double v, double e, double inverse) noexcept
+{
+    constexpr double scale = saturationCurrent / thermalVoltage;
+
+    exponentVoltage = v;
+    ep = e;
+    em = inverse;
+    networkCurrent = v * conductance + saturationCurrent * Diodes::current (e, inverse);
+    networkSlope = scale * Diodes::slope (e, inverse) + conductance;
+    inverseSlope = 1.0 / networkSlope;
+    halfCurvatureRatio = 0.5 * scale / thermalVoltage * Diodes::curvature (e, inverse) * inverseSlope;
 }
 
 template <typename DataType, class Diodes>
 double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcept
 {
-    constexpr double scale = saturationCurrent / thermalVoltage;
-    const double conductance = 1.0 / feedbackResistance;
+    // The first guess: one Halley step from the expansion point with this sample's current. A
+    // step whose curvature correction would more than double it is taken as the plain Newton
+    // step.
+    const double f0 = networkCurrent - i;
+    const double newton = -f0 * inverseSlope;
+    const double correction = 1.0 + newton * halfCurvatureRatio;
+    double h = correction > 0.5 ? newton / correction : newton;
+    double v = exponentVoltage + h;
 
-    // The first guess: F linearised at the previous solution.
-    const double previousV = previousY - previousX;
-    const double previousSlope = scale * Diodes::slope (ep, em);
-    double y = x
-               + (i - saturationCurrent * Diodes::current (ep, em) + previousV * previousSlope)
-                     / (previousSlope + conductance);
+    if (! std::isfinite (v))
+    {
+        v = 0.0;
+        h = -exponentVoltage;
+    }
+
+    // A guess near the expansion point may need no exponential of its own. There F is known up
+    // to its quartic term: the derivatives of the diodes' current alternate between the slope's
+    // and the curvature's shape over powers of Vt, so the cubic's factor is (slope - 1/Rf) / Vt^2
+    // and the quartic's at most the slope over Vt^3, and the slope grows by at most exp (|h| / Vt)
+    // within h. The guess is moved to the cubic model's root by one Newton step on the model; when
+    // the model's residual and the quartic bound put the Newton step at the guess inside the
+    // tolerance, the iteration would stop at its first step, moving the output by less than the
+    // tolerance: the guess is the solution, and the expansion point stays for the next sample.
+    if (std::abs (h) < expansionReach)
+    {
+        constexpr double cubicScale = 1.0 / (6.0 * thermalVoltage * thermalVoltage);
+        constexpr double quarticScale =
+            reachGrowth * reachGrowth / (24.0 * thermalVoltage * thermalVoltage * thermalVoltage);
+        const double halfCurvature = halfCurvatureRatio * networkSlope;      // F2 / 2
+        const double sixthCubic = (networkSlope - conductance) * cubicScale; // F3 / 6
+        const auto model = [&] (double k) { return f0 + k * (networkSlope + k * (halfCurvature + k * sixthCubic)); };
+        const double modelSlope = networkSlope + h * (2.0 * halfCurvature + 3.0 * h * sixthCubic);
+        const double refined = h - model (h) / modelSlope;
+
+        if (std::abs (refined) < expansionReach)
+        {
+            h = refined;
+            const double quartic = quarticScale * (h * h) * (h * h);
+
+            if (reachGrowth * std::abs (model (h)) * inverseSlope + quartic < newtonTolerance)
+                return x + (exponentVoltage + h);
+
+            v = exponentVoltage + h;
+        }
+    }
 
     // The solution lies within +-bound: the feedback network's current has the sign of V and
-    // cannot exceed |i| in either branch, so |V| <= |i| Rf and |V| <= Vt ln (|i| / Is + 2). A
-    // guess outside (after a burst, or after a sample that repeated its predecessor) is pulled
-    // in, so the solve starts near its answer and the stage cannot stay stuck far from it.
+    // cannot exceed |i| in either branch, so |V| <= |i| Rf and |V| <= Vt ln (|i| / Is + 2), that is
+    // exp (|V| / Vt) <= |i| / Is + 2. A guess outside (after a burst, or after a sample that
+    // repeated its predecessor) is pulled in, so the solve starts near its answer and the stage
+    // cannot stay stuck far from it. The check reuses the guess's exponential; only a guess
+    // outside pays for the logarithm.
+    constexpr double inverseSaturationCurrent = 1.0 / saturationCurrent;
     const double magnitude = std::abs (i);
-    const double bound =
-        std::min (magnitude * feedbackResistance, thermalVoltage * std::log (magnitude / saturationCurrent + 2.0));
+    const double currentBound = magnitude * feedbackResistance;
+    const double exponentBound = magnitude * inverseSaturationCurrent + 2.0;
+    double e = exponential (v);
+    double inverse = 1.0 / e;
 
-    if (! std::isfinite (y))
-        y = x;
-    y = x + std::clamp (y - x, -bound, bound);
+    if (std::abs (v) > currentBound || std::max (e, inverse) > exponentBound)
+    {
+        const double bound = std::min (currentBound, thermalVoltage * std::log (exponentBound));
+        v = std::clamp (v, -bound, bound);
+        e = exponential (v);
+        inverse = 1.0 / e;
+    }
 
     for (int iteration = 1;; ++iteration)
     {
         ++statistics.iterations;
+        expandAt (v, e, inverse);
 
-        const double v = y - x;
-        const double e = std::exp (std::clamp (v / thermalVoltage, -maxExponent, maxExponent));
-        ep = e;
-        em = 1.0 / e;
+        if (std::abs (networkSlope) < smallestSlope)
+            return x + v;
 
-        const double slope = scale * Diodes::slope (ep, em) + conductance;
+        const double step = std::clamp ((networkCurrent - i) * inverseSlope, -maxStep, maxStep);
 
-        if (std::abs (slope) < smallestSlope)
-            return y;
-
-        const double f = v * conductance + saturationCurrent * Diodes::current (ep, em) - i;
-        const double next = y - std::clamp (f / slope, -maxStep, maxStep);
-
-        if (std::abs (next - y) < newtonTolerance)
-            return next;
+        if (std::abs (step) < newtonTolerance)
+            return x + (v - step);
 
         if (iteration == maxIterations)
         {
@@ -83,7 +148,12 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
             return previousY;
         }
 
-        y = next;
+        if (std::abs (step) < settledStep)
+            return x + (v - step);
+
+        v -= step;
+        e = exponential (v);
+        inverse = 1.0 / e;
     }
 }
 
@@ -92,18 +162,16 @@ void DiodeClippingFilter<DataType, Diodes>::processImpl (int64_t size)
 {
     const DataType* input = this->convertedInputs[0];
     DataType* output = this->outputs[0];
-    const double r = inputResistance;
+    const double twoG = 2.0 * g;
+    statistics.samples += size;
 
     for (int64_t n = 0; n < size; ++n)
     {
         const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
-        const double i = (g * x - s) / (1.0 + g * r);
-
-        ++statistics.samples;
+        const double i = (g * x - s) * branchScale;
         const double y = solve (x, i);
 
-        s = 2.0 * g * (x - r * i) - s;
-        previousX = x;
+        s = twoG * (x - inputResistance * i) - s;
         previousY = y;
         output[n] = (DataType) y;
     }
@@ -111,4 +179,6 @@ void DiodeClippingFilter<DataType, Diodes>::processImpl (int64_t size)
 
 template class DiodeClippingFilter<double, SD1Diodes>;
 template class DiodeClippingFilter<double, TS9Diodes>;
+template class DiodeClippingFilter<float, SD1Diodes>;
+template class DiodeClippingFilter<float, TS9Diodes>;
 } // namespace ATK

@@ -13,16 +13,25 @@
 // asymmetrically, Id = Is (e - 2/e + 1), TS9OverdriveFilter (the "VS9 Screamer") symmetrically,
 // Id = Is (e - 1/e), with e = exp (V / Vt).
 //
-// Every sample is solved by a bounded Newton iteration: a first guess linearised at the previous
-// sample's solution (pulled into the interval the solution must lie in), then at most
-// maxIterations steps, each at most maxStep volts, with V / Vt
-// kept within +-maxExponent before the exponential. A sample that does not converge repeats the
-// previous output sample. An input that is not a number (or infinite) is taken as 0 V. So no
-// input, however large, can make the render thread spin or poison the stage's state.
+// Every sample is solved by a bounded Newton iteration: a first guess from the voltage of the
+// previous solve's last exponentials (one Halley step for this sample's equation there, using the
+// slope and curvature those exponentials give for free), pulled into the interval the solution
+// must lie in, then at most maxIterations Newton steps, each at most maxStep volts, with V / Vt
+// kept within +-maxExponent before the exponential (the table exponential, exact to about 1e-13).
+// A guess so close to where those exponentials were taken that their Taylor expansion (to the
+// cubic term, with a bound on the rest) already puts its Newton step inside the tolerance is the
+// sample's solution without an exponential (silence and slow passages cost no iteration). The
+// iteration stops when a step is below the tolerance, or as soon as a step d is below
+// settledStep: the diodes' curvature is at most their slope over Vt, so the step after it would
+// be below d^2 exp (d / Vt) / (2 Vt), under the tolerance, and taking it would change the output
+// by less than that. A sample that does not converge within the cap repeats the previous output
+// sample. An input that is not a number (or infinite) is taken as 0 V. So no input, however
+// large, can make the render thread spin or poison the stage's state.
 //
 // setDrive() keeps the knob in [0, 1] (a value that is not a number is ignored) and changes Rf
-// only, so the drive may turn while audio runs; setup() (every rate change) restarts the solver
-// from rest: s = 0, i = 0, e = 1.
+// (re-expanding the solver's state at the new Rf) but not the state itself, so the drive may turn
+// while audio runs; setup() (every rate change) restarts the solver from rest: s = 0, V = 0,
+// e = 1.
 //
 // Threads: as BaseFilter. Built and set up on the message thread; setDrive() and processImpl()
 // allocate nothing (the effect applies the drive on the render thread between blocks).
@@ -41,6 +50,7 @@ struct SD1Diodes
     /** Id / Is and dId/dV x Vt / Is for e = exp (V / Vt), inverse = 1 / e. */
     static double current (double e, double inverse) noexcept { return e - 2.0 * inverse + 1.0; }
     static double slope (double e, double inverse) noexcept { return e + 2.0 * inverse; }
+    static double curvature (double e, double inverse) noexcept { return e - 2.0 * inverse; } // x Vt^2 / Is
 };
 
 /** The diodes of the "VS9 Screamer": an antiparallel pair (odd-symmetric). */
@@ -51,6 +61,7 @@ struct TS9Diodes
 
     static double current (double e, double inverse) noexcept { return e - inverse; }
     static double slope (double e, double inverse) noexcept { return e + inverse; }
+    static double curvature (double e, double inverse) noexcept { return e - inverse; }
 };
 
 template <typename DataType, class Diodes>
@@ -65,6 +76,16 @@ public:
     static constexpr double maxStep = 0.1;       // volts per Newton step
     static constexpr double maxExponent = 600.0; // bound of V / Vt
     static constexpr double smallestSlope = 2.220446049250313e-16;
+
+    /** A Newton step below this (volts) ends the solve: the next would be below 8e-9 V, inside
+        the tolerance (see above). */
+    static constexpr double settledStep = 2e-5;
+
+    /** A first guess within this of where the last exponentials were taken (volts) is checked
+        against the tolerance without an exponential of its own; reachGrowth is above
+        exp (expansionReach / Vt). */
+    static constexpr double expansionReach = 1.4e-3;
+    static constexpr double reachGrowth = 1.0554;
 
     DiodeClippingFilter();
 
@@ -85,17 +106,36 @@ protected:
     void processImpl (int64_t size) override;
 
 private:
-    /** The output for input x, the branch current i and the previous sample's solution. */
-    double solve (double x, double i) noexcept;
+    /** The output for input x and branch current i, starting from the last solve's state; the
+        previous output when the solve does not converge. */
+    [[gnu::always_inline]] double solve (double x, double i) noexcept;
+
+    /** exp (v / Vt), the exponent kept within +-maxExponent. */
+    static double exponential (double v) noexcept;
+
+    /** Takes the network at voltage v with e = exp (v / Vt) as the point the next guesses and
+        steps expand around. */
+    void expandAt (double v, double e, double inverse) noexcept;
 
     double drive = 0;
     double feedbackResistance = Diodes::fixedFeedback;
+    double conductance = 1.0 / Diodes::fixedFeedback; // 1 / Rf
 
-    // Per-rate constant and the solver's state.
-    double g = 0;                        // 2 C rate
-    double s = 0;                        // the capacitor's history
-    double ep = 1, em = 1;               // exp (+-V / Vt) of the last solution
-    double previousX = 0, previousY = 0; // the last sample's input and output
+    // Per-rate constants and the solver's state.
+    double g = 0;           // 2 C rate
+    double branchScale = 1; // 1 / (1 + g R)
+    double s = 0;           // the capacitor's history
+    double previousY = 0;   // the last sample's output
+
+    // The expansion point: the voltage of the last exponentials, exp (+-V / Vt) there, and the
+    // network's current, slope and curvature there (the current set by drive and diodes alone,
+    // without the branch current; the curvature as F'' / 2F'). Rebuilt by every exponential and
+    // by setDrive().
+    double exponentVoltage = 0;
+    double ep = 1, em = 1;
+    double networkCurrent = 0;
+    double networkSlope = 1, inverseSlope = 1;
+    double halfCurvatureRatio = 0;
     SolverStatistics statistics;
 };
 

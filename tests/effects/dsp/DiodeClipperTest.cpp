@@ -99,7 +99,9 @@ TEST (DiodeClipper, SilenceFromRestGivesExactlyZero)
         ASSERT_EQ (y, 0.0);
     for (const double y : outputOf (ts9, silence))
         ASSERT_EQ (y, 0.0);
-    EXPECT_EQ (sd1.stage.getStatistics().iterations, 1000) << "one step of 0 per sample";
+    EXPECT_EQ (sd1.stage.getStatistics().samples, 1000);
+    EXPECT_EQ (sd1.stage.getStatistics().iterations, 0) << "the first guess is the solution: no exponential";
+    EXPECT_EQ (ts9.stage.getStatistics().iterations, 0);
 }
 
 TEST (DiodeClipper, TheDriveKnobSetsTheFeedbackResistance)
