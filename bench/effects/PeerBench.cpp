@@ -196,15 +196,19 @@ double threadSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
+/** The plug-in formats, kept to the end of the process: some peers do not survive their
+    libraries being unloaded at exit beside another maker's (a double free), so nothing here
+    unloads them. */
 juce::AudioPluginFormatManager& pluginFormats()
 {
-    static const juce::ScopedJuceInitialiser_GUI gui;
-    static juce::AudioPluginFormatManager formats;
+    static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    static auto* formats = new juce::AudioPluginFormatManager();
+    juce::ignoreUnused (gui);
 
-    if (formats.getNumFormats() == 0)
-        formats.addDefaultFormats();
+    if (formats->getNumFormats() == 0)
+        formats->addDefaultFormats();
 
-    return formats;
+    return *formats;
 }
 
 VSTHostProcessor::Ptr makePeer (const Row& row)
