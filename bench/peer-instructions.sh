@@ -37,11 +37,15 @@ count() {
     local out="$scratch/callgrind.$side"
     PELVANORE_PEER_ONCE=1 valgrind --tool=callgrind --callgrind-out-file="$out" \
         --toggle-collect='PeerBench::playRecording*' \
-        "$bench" --benchmark_filter="^Peer/$pattern/$side\$" >"$scratch/$side.log" 2>&1 || {
+        "$bench" --benchmark_filter="^Peer/$pattern/$side(/|\$)" >"$scratch/$side.log" 2>&1 || {
         echo "$0: the $side side of \"$row\" failed:" >&2
         tail -5 "$scratch/$side.log" >&2
         return 1
     }
+    if grep -q "Failed to match" "$scratch/$side.log"; then
+        echo "$0: no row \"$row\" in the benchmark" >&2
+        return 1
+    fi
     if grep -q "error_occurred\|ERROR OCCURRED" "$scratch/$side.log"; then
         echo "$0: the $side side of \"$row\" was skipped:" >&2
         grep -i "skipped\|error" "$scratch/$side.log" | head -3 >&2
