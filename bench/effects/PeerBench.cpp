@@ -2,9 +2,9 @@
 // made by JUCE's LV2 hosting and wrapped in the rack's hosted-plug-in module (ExternalProcessor),
 // ours made by the module factory by the name a patch gives it; both then run the same
 // processWrapper() road on the same input: the example recording (examples/bass-line.flac, at its
-// own 44.1 kHz, stereo, in 256-sample blocks, the whole recording once per iteration) with the
-// recording's notes (examples/bass-line.mid) held in the frame, which the instruments play and the
-// effects ignore. Every module and peer runs at its default settings.
+// own 44.1 kHz, stereo, in 512-sample blocks as the renderer plays it, the whole recording once
+// per iteration) with the recording's notes (examples/bass-line.mid) held in the frame, which the
+// instruments play and the effects ignore. Every module and peer runs at its default settings.
 //
 // Rows (ours / the peer): Tube Amp and Solid State Amp / GxAmplifier-X, VS9 Screamer and VD1
 // Overdrive / GxTubeScreamer (guitarix has no closer overdrive), Cabinet 1 / GxCabinet, Reverb /
@@ -42,8 +42,8 @@
 
 namespace PeerBench
 {
-constexpr int rate = 44100; // the example recording's own
-constexpr int blockSize = 256;
+constexpr int rate = 44100;    // the example recording's own
+constexpr int blockSize = 512; // the renderer's default
 constexpr int channels = 2;
 constexpr int noteChannel = 1;
 constexpr float noteLevel = 100.0f;
