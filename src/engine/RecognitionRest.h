@@ -13,7 +13,8 @@
 //    meter read below meterRestLevel;
 //  - the first block that is not quiet reaches the recogniser again, whole, so a note starts in
 //    the same block as it would without the rest. The recogniser's windows then still hold the
-//    quiet samples from before its rest, which are silence, as the ones it skipped were.
+//    quiet samples from before its rest, as quiet as the ones it skipped (the same zeros when
+//    the input was digital silence), and its histories hold only quiet frames.
 // While it rests, the recognition frame keeps its empty notes and its last analysis values; the
 // player's own meters and the audio chain run on as before.
 //
