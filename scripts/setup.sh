@@ -17,6 +17,9 @@ packages=(
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
     libjack-jackd2-dev
     x42-plugins swh-lv2 dragonfly-reverb-lv2
+    # The peer benchmark's yardsticks (bench/effects/PeerBench.cpp), run as black boxes, and the
+    # instruction counter of its script (bench/peer-instructions.sh).
+    guitarix-lv2 calf-plugins mda-lv2 valgrind
     xvfb xauth x11-utils xdotool xclip
     xdg-user-dirs
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play

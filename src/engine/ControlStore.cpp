@@ -210,7 +210,10 @@ void ControlStore::post (int id, int controllerNumber, float value)
 void ControlStore::postChange (const ControlChangeQueue::Change& change)
 {
     if (pending.write (change))
+    {
+        anythingPosted.store (true, std::memory_order_release);
         return;
+    }
 
     // The queue is full: the control's latest value (latestRequested) and controller number wait
     // beside it and are applied after the queue's changes.
@@ -221,11 +224,17 @@ void ControlStore::postChange (const ControlChangeQueue::Change& change)
 
     if (change.appliesValue)
         overflowed[index] = true;
+
+    anythingPosted.store (true, std::memory_order_release);
 }
 
 void ControlStore::applyPending()
 {
     jassert (isMessageThread());
+
+    // A change posted after this look sets the flag again and is taken at the next.
+    if (! anythingPosted.exchange (false, std::memory_order_acquire))
+        return;
 
     ControlChangeQueue::Change change;
 
@@ -241,6 +250,15 @@ void ControlStore::applyPending()
         if (appliesValue || controllerNumber >= 0)
             applyNormalised ({ id, controllerNumber, latestRequested[index].load(), appliesValue }, true);
     }
+}
+
+void ControlStore::PendingTimer::timerCallback()
+{
+    const bool found = store.anythingPosted.load (std::memory_order_relaxed);
+    store.applyPending();
+
+    if (const int interval = found ? pendingPollMs : idlePollMs; getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 //==============================================================================

@@ -11,7 +11,9 @@
 //    thread it writes only the player's atomic settings (through the applier) and the normalised
 //    mirror, and posts the rest (storing, rebuilding, notifying) to the message thread, without
 //    locking or allocating; the message thread takes posted changes in order, every
-//    pendingPollMs and before any operation that needs the tree current;
+//    pendingPollMs while changes arrive (every idlePollMs once a look found none, so that a
+//    plug-in nobody touches does not wake the message thread a hundred times a second) and
+//    before any operation that needs the tree current;
 //  - getNormalised(), which off the message thread reads the mirror: the normalised form of the
 //    value the latest change stores, which the message thread may not have stored yet.
 
@@ -64,6 +66,7 @@ class ControlStore
 public:
     static constexpr int pendingCapacity = 1024; // changes waiting for the message thread
     static constexpr int pendingPollMs = 10;     // how often the message thread takes them
+    static constexpr int idlePollMs = 100;       // how often it looks while none arrive
 
     /** The store reads and writes the controls in patchTree, records the controllers that drive
         them in learn, and applies values through applier; all three outlive the store. The
@@ -99,7 +102,8 @@ public:
         file comment). */
     void setNormalised (int id, int controllerNumber, float value);
 
-    /** Applies the changes posted from other threads, in order. Message thread. */
+    /** Applies the changes posted from other threads, in order; returns at once when nothing
+        was posted since the last call. Message thread. */
     void applyPending();
 
     /** Applies a control's value, in its stored form and held within its range
@@ -118,7 +122,8 @@ public:
     void removeObserver (ControlObserver* observer);
 
 private:
-    /** Takes the posted changes on the message thread. */
+    /** Takes the posted changes on the message thread: every pendingPollMs after a look that
+        found some, every idlePollMs after one that found none. */
     class PendingTimer : public juce::Timer
     {
     public:
@@ -126,7 +131,7 @@ private:
             : store (s)
         {
         }
-        void timerCallback() override { store.applyPending(); }
+        void timerCallback() override;
 
     private:
         ControlStore& store;
@@ -161,6 +166,7 @@ private:
     std::array<std::atomic<float>, Controls::numControls> latestRequested;
     std::array<std::atomic<int>, Controls::numControls> overflowController;
     std::array<std::atomic<bool>, Controls::numControls> overflowed;
+    std::atomic<bool> anythingPosted { false }; // set after each post, cleared by the taker
     PendingTimer pendingTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (ControlStore)

@@ -120,6 +120,7 @@ void TarvexPlayer::prepareActor (int sampleRate, int)
     attackCoefficient = envelopeCoefficient (rate, attackMs);
     releaseCoefficient = envelopeCoefficient (rate, releaseMs);
     inputEnvelope = 0.0;
+    recognitionRest.prepare (sampleRate);
 
     if (sampleRate != lastPreparedSampleRate)
     {
@@ -370,7 +371,8 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
 
     setRecognitionPitchLimits (fullRangeLowestPitch, fullRangeHighestPitch);
 
-    if (recogniser != nullptr && numSamples <= maxBlockSamples && inputCopy.getNumChannels() > 0)
+    if (recogniser != nullptr && numSamples <= maxBlockSamples && inputCopy.getNumChannels() > 0
+        && ! recognitionRest.shouldRest (inputCopy, numSamples, ! recognitionFrame.notes.empty(), *recogniser))
         recognise (*recogniser, numSamples);
 
     for (auto& note : liveFrame.notes)

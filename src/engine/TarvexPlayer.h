@@ -2,7 +2,8 @@
 
 // The engine's actor and the render thread's whole road. Once per host block the player copies
 // and meters the instrument input, turns the host's MIDI notes into notes of its live frame, runs
-// the recogniser on the mono mix and merges the notes it recognises, runs the velocity stage, the
+// the recogniser on the mono mix (except while it rests on a quiet input, RecognitionRest.h) and
+// merges the notes it recognises, runs the velocity stage, the
 // legato stage and the four MIDI machine slots on a copy of the live frame, hands that copy to the
 // message thread for display, renders the rack's audio chain (guitar chain, instrument chain,
 // mix, master slots, tool slot, master gain), feeds the recorder, and sends the block's MIDI:
@@ -37,6 +38,7 @@
 #include "engine/LogLevel.h"
 #include "engine/PluginManager.h"
 #include "engine/RecognitionResampler.h"
+#include "engine/RecognitionRest.h"
 #include "engine/SmoothedGain.h"
 #include "engine/TarvexActor.h"
 #include "instruments/song/Track.h"
@@ -374,6 +376,7 @@ private:
 
     std::array<float, monoBufferSamples> monoBuffer {};
     RecognitionResampler resampler;         // host rate to recognitionRate, when they differ
+    RecognitionRest recognitionRest;        // skips the recogniser while the input stays quiet
     std::vector<float> resampledBuffer;     // its output for one block
     std::atomic<int> recognitionRate { 0 }; // written by prepareActor(), read when a recogniser is built
     std::array<float, dryDelaySamples> dryDelayLine {};
