@@ -140,17 +140,19 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         auto& newest = *inputSpectra[newestSlot];
         fft.fft (inputBlock.data(), newest.real(), newest.imag());
 
-        if (blockStarts)
+        // With one segment there are no older blocks and olderSum stays zero.
+        if (blockStarts && segmentCount > 1)
         {
-            olderSum.setToZero();
-
             for (std::size_t i = 1; i < segmentCount; ++i)
             {
                 auto slot = newestSlot + i;
                 if (slot >= segmentCount)
                     slot -= segmentCount;
 
-                olderSum.addProduct (*responseSpectra[i], *inputSpectra[slot]);
+                if (i == 1)
+                    olderSum.setToProduct (*responseSpectra[i], *inputSpectra[slot]);
+                else
+                    olderSum.addProduct (*responseSpectra[i], *inputSpectra[slot]);
             }
         }
 

@@ -19,6 +19,17 @@ void accumulateProducts (float* __restrict accRe, float* __restrict accIm, const
     }
 }
 
+void products (float* __restrict outRe, float* __restrict outIm, const float* __restrict aRe,
+               const float* __restrict aIm, const float* __restrict bRe, const float* __restrict bIm,
+               std::size_t n) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        outRe[i] = aRe[i] * bRe[i] - aIm[i] * bIm[i];
+        outIm[i] = aRe[i] * bIm[i] + aIm[i] * bRe[i];
+    }
+}
+
 void sumWithProducts (float* __restrict outRe, float* __restrict outIm, const float* __restrict baseRe,
                       const float* __restrict baseIm, const float* __restrict aRe, const float* __restrict aIm,
                       const float* __restrict bRe, const float* __restrict bIm, std::size_t n) noexcept
@@ -50,6 +61,11 @@ void SplitSpectrum::copyFrom (const SplitSpectrum& other) noexcept
     const auto n = std::min (paddedBins(), other.paddedBins());
     std::copy (other.re.data(), other.re.data() + n, re.data());
     std::copy (other.im.data(), other.im.data() + n, im.data());
+}
+
+void SplitSpectrum::setToProduct (const SplitSpectrum& a, const SplitSpectrum& b) noexcept
+{
+    products (re.data(), im.data(), a.re.data(), a.im.data(), b.re.data(), b.im.data(), paddedBins());
 }
 
 void SplitSpectrum::addProduct (const SplitSpectrum& a, const SplitSpectrum& b) noexcept
