@@ -10,6 +10,12 @@
 //                              reverb in blocks of 512, with vsProcessor = that figure over the
 //                              bare convolver processor's on the same response (the mixing's cost).
 //   CabinetEffect              the same for "Cabinet 1".
+//   EnginePrepared/effect      the same cost when the effect is prepared as the rack prepares
+//                              it, for the engine's longest block (2047 samples), and called in
+//                              blocks of 512: vsPreparedForTheCalls = that figure over the cost
+//                              when prepared for blocks of 512 (target: close to 1; a head block
+//                              as long as the prepared block repeats its transforms on each
+//                              shorter call). 0 = "Cabinet 1", 1 = the default reverb (wet only).
 
 #include "effects/convolution/CabinetSearch.h"
 #include "effects/convolution/ConvolverEffect.h"
@@ -21,6 +27,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 
 namespace
 {
@@ -153,4 +160,32 @@ void CabinetEffectCost (benchmark::State& state)
     state.counters["vsProcessor"] = cost / processorBaseline (cabinet.getImpulse());
 }
 BENCHMARK (CabinetEffectCost)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+constexpr int engineLongestBlock = 2047;
+
+std::unique_ptr<Effect> impulseEffect (int which, int preparedBlock)
+{
+    if (which == 0)
+        return std::make_unique<ConvolverEffect> ("Cabinet 1", ConvolverEffect::cabinetKind,
+                                                  ConvolverEffect::builtInCabinets[0].id, false, rate, preparedBlock);
+
+    return std::make_unique<ReverbEffect> (ReverbEffect::defaultReverbId, 1.0f, rate, preparedBlock);
+}
+
+void EnginePrepared (benchmark::State& state)
+{
+    TarvexFrame frame;
+    auto cost = [&] (int preparedBlock) {
+        const auto effect = impulseEffect ((int) state.range (0), preparedBlock);
+        return cpuPerAudioSecond ([&] (juce::AudioBuffer<float>& b) { effect->process (b, &frame); });
+    };
+
+    double engineCost = 0.0;
+    for (auto _ : state)
+        engineCost = cost (engineLongestBlock);
+
+    state.counters["cpu_s_per_audio_s"] = engineCost;
+    state.counters["vsPreparedForTheCalls"] = engineCost / cost (block);
+}
+BENCHMARK (EnginePrepared)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -90,6 +90,7 @@ ConvolverProcessor::buildPreparation (double sampleRate, int blockSize)
 {
     headSize = (int) Convolve::nextPowerOfTwo (std::max ((size_t) blockSize, Convolve::minimumBlockSize));
     tailSize = tailBlockSize;
+    headPartition = std::min (headSize, maxHeadPartition);
 
     juce::ReferenceCountedObjectPtr<Preparation> prepared (new Preparation());
     prepared->blockSize = blockSize;
@@ -164,6 +165,15 @@ ConvolverProcessor::buildPreparation (double sampleRate, int blockSize)
     const double gain = std::min ({ 1.0, 1.0 / std::sqrt (energies[0]), 1.0 / std::sqrt (energies[1]) });
     outputGain = (float) ((double) responseRate / sampleRate * gain);
 
+    // No head block longer than the response needs: the transforms of a longer one would only
+    // add zeros.
+    std::size_t responseLength = 0;
+    for (const auto& channel : channels)
+        responseLength = std::max (responseLength, Convolve::trimmedLength (channel->samples.data(), length));
+
+    headPartition = (int) std::min ((std::size_t) headPartition,
+                                    Convolve::nextPowerOfTwo (std::max (responseLength, Convolve::minimumBlockSize)));
+
     const double blockMs = 1000.0 * blockSize / sampleRate;
     const int waitLimit = isNonRealtime() ? offlineTailWaitMs : (int) (blockMs * liveTailWaitShare);
 
@@ -173,7 +183,7 @@ ConvolverProcessor::buildPreparation (double sampleRate, int blockSize)
         convolver->setTailWaitLimit (waitLimit);
 
         if (! channel->samples.empty()
-            && ! convolver->init ((size_t) headSize, (size_t) tailSize, channel->samples.data(),
+            && ! convolver->init ((size_t) headPartition, (size_t) tailSize, channel->samples.data(),
                                   channel->samples.size()))
             break;
 
@@ -215,7 +225,7 @@ void ConvolverProcessor::processPiece (Preparation& prepared, juce::AudioBuffer<
         left = buffer.getReadPointer (0, start), right = buffer.getReadPointer (1, start);
 
     auto& scratch = prepared.scratch;
-    scratch.clear();
+    scratch.clear (0, length);
 
     auto convolve = [&] (int channel, const float* input) {
         if (input == nullptr || channel >= (int) prepared.convolvers.size() || outs < channel + 1 || ins < channel + 1)

@@ -9,7 +9,8 @@
 // energy at their own rate come down to unit energy; the resampling's change of level is undone
 // with the ratio of the response's rate to the host's, so a response sounds as loud at every host
 // rate) and builds one Convolver per output channel, with a head
-// block of the host block size (at least 16) and a tail block of 8192 samples. A stereo response
+// block of the host block size (at least 16, at most maxHeadPartition and no longer than the
+// response needs) and a tail block of 8192 samples. A stereo response
 // convolves the mono sum of the input, left response to the left output and right to the right.
 // A mono response convolves the left input for the left output; the right output adds to that
 // the convolution of the difference of the two channels, so each output follows its own input
@@ -38,6 +39,12 @@ class ConvolverProcessor : public juce::AudioProcessor
 public:
     /** Tail block of the convolvers, samples. */
     static constexpr int tailBlockSize = 8192;
+
+    /** The longest head block the convolvers are given, samples. A host prepares for its longest
+        block but often calls with shorter ones, and every call that ends inside a head block
+        repeats that block's transforms: a moderate head block keeps the repeats cheap whatever
+        the calls, and longer calls simply run several head blocks. */
+    static constexpr int maxHeadPartition = 512;
 
     /** Host rates below this get no convolution (silence), Hz. */
     static constexpr double minHostRate = 5000.0;
@@ -84,9 +91,14 @@ public:
     //==============================================================================
     // What the last prepareToPlay() chose. Message thread.
 
-    /** Head and tail block sizes asked of the convolvers (they swap a head above the tail). */
+    /** The head block the host's block size calls for (the smallest power of two of at least
+        the block, and at least Convolve::minimumBlockSize) and the tail block. */
     int getHeadSize() const noexcept { return headSize; }
     int getTailSize() const noexcept { return tailSize; }
+
+    /** The head block the convolvers run: the head size, held to maxHeadPartition and to the
+        response's own length (a head block longer than the response only transforms zeros). */
+    int getHeadPartition() const noexcept { return headPartition; }
 
     /** 2 stereo response, 1 mono response, 0 no usable response. */
     int getResponseChannels() const noexcept { return responseChannels; }
@@ -117,6 +129,7 @@ private:
     // Message thread: the choices of the last preparation.
     int headSize = 0;
     int tailSize = 0;
+    int headPartition = 0;
     float outputGain = 1.0f;
     int responseChannels = 0;
 

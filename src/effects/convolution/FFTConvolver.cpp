@@ -16,6 +16,14 @@ std::size_t trimmedLength (const float* response, std::size_t length) noexcept
     return length;
 }
 
+namespace
+{
+bool allSamplesZero (const float* samples, std::size_t count) noexcept
+{
+    return std::all_of (samples, samples + count, [] (float sample) { return sample == 0.0f; });
+}
+} // namespace
+
 std::size_t nextPowerOfTwo (std::size_t value) noexcept
 {
     std::size_t power = 1;
@@ -110,7 +118,7 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         const bool blockStarts = inputFill == 0;
         const auto chunk = std::min (length - done, blockSize - inputFill);
         const float* x = input + done;
-        const bool chunkIsSilent = std::all_of (x, x + chunk, [] (float sample) { return sample == 0.0f; });
+        const bool chunkIsSilent = allSamplesZero (x, chunk);
 
         if (quiet && chunkIsSilent)
         {
@@ -139,30 +147,7 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
 
         auto& newest = *inputSpectra[newestSlot];
         fft.fft (inputBlock.data(), newest.real(), newest.imag());
-
-        if (blockStarts)
-        {
-            olderSum.setToZero();
-
-            for (std::size_t i = 1; i < segmentCount; ++i)
-            {
-                auto slot = newestSlot + i;
-                if (slot >= segmentCount)
-                    slot -= segmentCount;
-
-                olderSum.addProduct (*responseSpectra[i], *inputSpectra[slot]);
-            }
-        }
-
-        blockSum.setToSumWithProduct (olderSum, newest, *responseSpectra[0]);
-        fft.ifft (workBuffer.data(), blockSum.real(), blockSum.imag());
-
-        const float* fresh = workBuffer.data() + inputFill;
-        const float* tail = overlap.data() + inputFill;
-        float* out = output + done;
-
-        for (std::size_t k = 0; k < chunk; ++k)
-            out[k] = fresh[k] + tail[k];
+        convolveNewest (blockStarts, output + done, chunk);
 
         inputFill += chunk;
         done += chunk;
@@ -170,6 +155,67 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         if (inputFill == blockSize)
             finishBlock (blockSilentSoFar);
     }
+}
+
+void FFTConvolver::convolveNewest (bool blockStarts, float* output, std::size_t count) noexcept
+{
+    // With one segment there are no older blocks and olderSum stays zero.
+    if (blockStarts && segmentCount > 1)
+    {
+        for (std::size_t i = 1; i < segmentCount; ++i)
+        {
+            auto slot = newestSlot + i;
+            if (slot >= segmentCount)
+                slot -= segmentCount;
+
+            if (i == 1)
+                olderSum.setToProduct (*responseSpectra[i], *inputSpectra[slot]);
+            else
+                olderSum.addProduct (*responseSpectra[i], *inputSpectra[slot]);
+        }
+    }
+
+    blockSum.setToSumWithProduct (olderSum, *inputSpectra[newestSlot], *responseSpectra[0]);
+    fft.ifft (workBuffer.data(), blockSum.real(), blockSum.imag());
+
+    const float* fresh = workBuffer.data() + inputFill;
+    const float* tail = overlap.data() + inputFill;
+
+    for (std::size_t k = 0; k < count; ++k)
+        output[k] = fresh[k] + tail[k];
+}
+
+void FFTConvolver::processBlock (const float* input, const SplitSpectrum& inputSpectrum, float* output,
+                                 std::size_t length) noexcept
+{
+    const bool usable =
+        segmentCount > 0 && inputFill == 0 && length == blockSize && inputSpectrum.getBinCount() == binCount;
+    const bool silent = usable && allSamplesZero (input, length);
+
+    if (! usable || (quiet && silent))
+    {
+        process (input, output, length);
+        return;
+    }
+
+    if (quiet)
+    {
+        olderSum.setToZero();
+        quiet = false;
+    }
+
+    inputSpectra[newestSlot]->copyFrom (inputSpectrum);
+    convolveNewest (true, output, blockSize);
+    finishBlock (silent);
+}
+
+const SplitSpectrum* FFTConvolver::finishedBlockSpectrum() const noexcept
+{
+    if (segmentCount == 0 || inputFill != 0)
+        return nullptr;
+
+    // finishBlock() has moved the ring on by one: the finished block is one slot older.
+    return inputSpectra[newestSlot + 1 == segmentCount ? 0 : newestSlot + 1].get();
 }
 
 void FFTConvolver::finishBlock (bool blockWasSilent) noexcept

@@ -12,8 +12,8 @@
 // played out (a whole ring of silent blocks), silent input costs no transforms: the output is
 // exactly the zeros the transforms would give, until sound comes in again.
 //
-// Threads: init() and reset() allocate and free (off the render thread). process() and
-// skipBlocks() allocate nothing and take no lock; one thread at a time calls them.
+// Threads: init() and reset() allocate and free (off the render thread). process(),
+// processBlock() and skipBlocks() allocate nothing and take no lock; one thread at a time calls them.
 
 #include "effects/convolution/ConvolveBuffer.h"
 #include "effects/convolution/FFTWrapperPFFFT.h"
@@ -53,6 +53,18 @@ public:
         input and output may be the same array. Render thread (or the far-tail worker). */
     void process (const float* input, float* output, std::size_t length) noexcept;
 
+    /** The same as process() for one whole block (`length` = the block size, called at a
+        block's start) whose spectrum is at hand: the forward transform of the block followed by
+        as many zeros, as another convolver of the same block size has just made of the same
+        input. Saves that transform; falls back to process() when the call does not fit. */
+    void processBlock (const float* input, const SplitSpectrum& inputSpectrum, float* output,
+                       std::size_t length) noexcept;
+
+    /** The spectrum of the block this convolver finished last (zeros for a silent block), for a
+        convolver of the same block size fed the same block; null without a response or in the
+        middle of a block. Valid until the next call that processes. */
+    const SplitSpectrum* finishedBlockSpectrum() const noexcept;
+
     /** Moves on by `count` whole blocks as if they had been silent, without computing them, and
         forgets the overlap of the last block: what a late caller does to stay in time. Only at a
         block boundary (nothing gathered). */
@@ -65,6 +77,9 @@ public:
     std::size_t getSegmentCount() const noexcept { return segmentCount; }
 
 private:
+    /** The products for the newest block (its spectrum in the ring), the inverse transform and
+        `count` output samples from inputFill on. */
+    void convolveNewest (bool blockStarts, float* output, std::size_t count) noexcept;
     void finishBlock (bool blockWasSilent) noexcept;
 
     std::size_t blockSize = 0;                                   // B

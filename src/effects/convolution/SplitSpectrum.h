@@ -26,6 +26,9 @@ public:
     /** This = other; both must have the same bin count. */
     void copyFrom (const SplitSpectrum& other) noexcept;
 
+    /** This = a x b (complex products bin by bin); all three of the same bin count. */
+    void setToProduct (const SplitSpectrum& a, const SplitSpectrum& b) noexcept;
+
     /** This += a x b (complex products bin by bin); all three of the same bin count. */
     void addProduct (const SplitSpectrum& a, const SplitSpectrum& b) noexcept;
 

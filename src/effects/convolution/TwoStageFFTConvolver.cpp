@@ -111,8 +111,13 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
 
         if (withNearTail && tailInputFill % H == 0)
         {
+            // The head has just finished this very block: the near tail reuses its spectrum.
             const auto start = tailInputFill - H;
-            nearTail.process (tailInput.data() + start, nearTailOutput.data() + start, H);
+
+            if (const auto* spectrum = head.finishedBlockSpectrum())
+                nearTail.processBlock (tailInput.data() + start, *spectrum, nearTailOutput.data() + start, H);
+            else
+                nearTail.process (tailInput.data() + start, nearTailOutput.data() + start, H);
 
             if (tailInputFill == T)
                 nearTailReady.swap (nearTailOutput);

@@ -2,7 +2,8 @@
 
 // A convolver with no latency for long responses: the head, a convolver of small blocks H,
 // covers the response's first T samples; the near tail, also of block H, covers samples T to 2T
-// and its output is played one tail period (T samples) later; the far tail, of block T, covers
+// (reusing the head's forward transform of each block) and its output is played one tail period
+// (T samples) later; the far tail, of block T, covers
 // the rest and its output is played two periods later. Those offsets are exactly the segments'
 // places in the response, so the sum follows the input sample by sample.
 //

@@ -94,6 +94,64 @@ TEST (ConvolverProcessor, BlockSizesAskedOfTheConvolvers)
     }
 }
 
+TEST (ConvolverProcessor, TheHeadBlockIsHeldToTheResponseAndToALimit)
+{
+    // The host's longest block, the response's length, and the head block the convolvers run.
+    struct Case
+    {
+        int block, responseLength, partition;
+    };
+    const Case cases[] = {
+        { 2047, 485, 512 },
+        { 2047, 20000, ConvolverProcessor::maxHeadPartition },
+        { 16384, 100000, ConvolverProcessor::maxHeadPartition },
+        { 100, 20000, 128 },
+        { 256, 100, 128 },
+        { 8, 100, 16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto response = responseOf ({ decayingNoise ((size_t) c.responseLength, 2) });
+        ConvolverProcessor processor (&response, (int) rate);
+        processor.prepareToPlay (rate, c.block);
+        EXPECT_EQ (processor.getHeadSize(), (int) Convolve::nextPowerOfTwo ((size_t) std::max (c.block, 16)));
+        EXPECT_EQ (processor.getHeadPartition(), c.partition) << "block " << c.block << ", " << c.responseLength;
+    }
+}
+
+TEST (ConvolverProcessor, CallsShorterThanThePreparedBlockAreExact)
+{
+    // Prepared for long blocks, called with short ones of varying length, as hosts do.
+    const auto left = decayingNoise (20000, 5);
+    const auto right = decayingNoise (20000, 6);
+    const auto response = responseOf ({ left, right });
+    ConvolverProcessor processor (&response, (int) rate);
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (rate, 2047);
+
+    Stereo input { testInput (30000, 8, 9000), testInput (30000, 9, 17000) };
+    Stereo output = input;
+    juce::MidiBuffer midi;
+    const int lengths[] = { 512, 64, 1, 333, 2047 };
+
+    for (size_t start = 0, call = 0; start < output.left.size(); ++call)
+    {
+        const int count = (int) std::min ((size_t) lengths[call % std::size (lengths)], output.left.size() - start);
+        float* channels[] = { output.left.data() + start, output.right.data() + start };
+        juce::AudioBuffer<float> block (channels, 2, count);
+        processor.processBlock (block, midi);
+        start += (size_t) count;
+    }
+
+    const auto mono = monoSum (input);
+    const double gain = processor.getOutputGain();
+    const auto expectedLeft = scaled (directConvolution (mono, left, mono.size()), gain);
+    const auto expectedRight = scaled (directConvolution (mono, right, mono.size()), gain);
+    EXPECT_LE (maxError (output.left, expectedLeft), 1e-5 * peakOf (expectedLeft));
+    EXPECT_LE (maxError (output.right, expectedRight), 1e-5 * peakOf (expectedRight));
+}
+
 TEST (ConvolverProcessor, OutputGain)
 {
     struct Case

@@ -143,3 +143,38 @@ TEST (FFTConvolver, SkippedBlocksCountAsSilentInputAndLaterBlocksStayInTime)
     EXPECT_LE (maxErrorOver (output, expected, 0, 3 * block), tolerance);
     EXPECT_LE (maxErrorOver (output, expected, 6 * block, 12 * block), tolerance);
 }
+
+TEST (FFTConvolver, ABlockWhoseSpectrumIsAtHandPlaysAsIfTransformedHere)
+{
+    // A second convolver of the same block size, fed the same blocks through the first one's
+    // spectra, against a third that transforms them itself: silence first (both quiet), sound,
+    // then silence long enough to go quiet again, and sound once more.
+    const std::size_t block = 64;
+    const auto first = decayingNoise (3 * block, 3);
+    const auto second = decayingNoise (5 * block, 4);
+    auto input = testInput (30 * block, 6, 4 * block);
+    std::fill (input.begin(), input.begin() + 2 * block, 0.0f);
+    std::fill (input.begin() + 12 * block, input.begin() + 25 * block, 0.0f);
+
+    Convolve::FFTConvolver source, reusing, transforming;
+    source.init (block, first.data(), first.size());
+    reusing.init (block, second.data(), second.size());
+    transforming.init (block, second.data(), second.size());
+
+    std::vector<float> scratch (block), reused (block), transformed (block);
+
+    for (std::size_t start = 0; start < input.size(); start += block)
+    {
+        source.process (input.data() + start, scratch.data(), block);
+        const auto* spectrum = source.finishedBlockSpectrum();
+        ASSERT_NE (spectrum, nullptr);
+
+        reusing.processBlock (input.data() + start, *spectrum, reused.data(), block);
+        transforming.process (input.data() + start, transformed.data(), block);
+        ASSERT_EQ (reused, transformed) << "block at " << start;
+    }
+
+    // In the middle of a block there is no finished block to share.
+    source.process (input.data(), scratch.data(), 5);
+    EXPECT_EQ (source.finishedBlockSpectrum(), nullptr);
+}
