@@ -145,9 +145,8 @@ void writeReference (AmpKind kind, const juce::AudioBuffer<float>& cases)
     file.deleteFile();
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), 44100.0, (unsigned int) cases.getNumChannels(), 32,
-                             {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        file.createOutputStream().release(), 44100.0, (unsigned int) cases.getNumChannels(), 32, {}, 0));
     ASSERT_NE (writer, nullptr);
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (cases, 0, cases.getNumSamples()));
 }

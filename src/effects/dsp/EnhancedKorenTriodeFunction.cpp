@@ -12,6 +12,10 @@ namespace
 /** Above this, ln (1 + e^a) and a agree to the last bit of a double. */
 constexpr double softPlusIsLinearAbove = 40.0;
 
+/** Below this, e^a is under 1e-8 and ln (1 + e^a) = e^a (1 - e^a / 2) to the last bit (the next
+    term, e^3a / 3, is below half an ulp of it). */
+constexpr double softPlusIsExponentialBelow = -18.5;
+
 /** ln (1 + e^a) and its derivative, the logistic e^a / (1 + e^a). */
 struct SoftPlus
 {
@@ -25,13 +29,15 @@ SoftPlus softPlus (double a) noexcept
         return { a, 1.0 };
 
     const double e = tableExp (a);
-    return { std::log1p (e), e / (1.0 + e) };
+    const double value = a < softPlusIsExponentialBelow ? e * (1.0 - 0.5 * e) : std::log1p (e);
+    return { value, e / (1.0 + e) };
 }
 
-/** x^p for x > 0, through the table exponential. */
-double power (double x, double p) noexcept
+/** ln (ln (1 + e^a)) from the soft-plus's value: below softPlusIsExponentialBelow that is
+    a + ln (1 - e^a / 2) = a - value / 2 to the last bit, with no logarithm to take. */
+double logSoftPlus (double a, double value) noexcept
 {
-    return tableExp (p * std::log (x));
+    return a < softPlusIsExponentialBelow ? a - 0.5 * value : std::log (value);
 }
 } // namespace
 
@@ -42,13 +48,14 @@ EnhancedKorenTriodeFunction<DataType>::evaluate (DataType vgk, DataType vpk) con
     Currents c;
 
     // Grid current.
-    const auto grid = softPlus ((double) kn * ((double) vgk + (double) vgo));
+    const double gridArgument = (double) kn * ((double) vgk + (double) vgo);
+    const auto grid = softPlus (gridArgument);
 
     if (grid.value > 0.0)
     {
         const double plateTerm = 1.0 + (double) kig * std::max ((double) vpk, 0.0);
         const double conductance = 1.0 / (double) gg + 1.0 / plateTerm;
-        const double lPowEg = power (grid.value, (double) eg);
+        const double lPowEg = tableExp ((double) eg * logSoftPlus (gridArgument, grid.value));
 
         c.ig = (DataType) (lPowEg * conductance);
         c.igByVgk = (DataType) ((double) eg * lPowEg / grid.value * (double) kn * grid.slope * conductance);
@@ -68,7 +75,7 @@ EnhancedKorenTriodeFunction<DataType>::evaluate (DataType vgk, DataType vpk) con
     if (! (e1 > 0.0))
         return c;
 
-    const double e1PowEx = power (e1, (double) ex);
+    const double e1PowEx = tableExp ((double) ex * std::log (e1));
     const double scale = 2.0 / (double) kg1;
     const double slope = scale * (double) ex * e1PowEx / e1; // dIp / dE1
 

@@ -85,6 +85,91 @@ bool solveLinearSystem (std::array<std::array<double, N>, N>& a, std::array<doub
     return true;
 }
 
+/** The 3 x 3 case written out (the circuit stages' inner solve): the same elimination with partial
+    pivoting and the same answers, without the loops' bookkeeping. */
+template <>
+inline bool solveLinearSystem<3> (std::array<std::array<double, 3>, 3>& a, std::array<double, 3>& b) noexcept
+{
+    const auto usable = [] (double pivot) { return pivot != 0.0 && std::isfinite (pivot); };
+
+    if (std::abs (a[1][0]) > std::abs (a[0][0]) && std::abs (a[1][0]) >= std::abs (a[2][0]))
+    {
+        std::swap (a[0], a[1]);
+        std::swap (b[0], b[1]);
+    }
+    else if (std::abs (a[2][0]) > std::abs (a[0][0]))
+    {
+        std::swap (a[0], a[2]);
+        std::swap (b[0], b[2]);
+    }
+
+    if (! usable (a[0][0]))
+        return false;
+
+    const double f1 = a[1][0] / a[0][0], f2 = a[2][0] / a[0][0];
+    double a11 = a[1][1] - f1 * a[0][1], a12 = a[1][2] - f1 * a[0][2], b1 = b[1] - f1 * b[0];
+    double a21 = a[2][1] - f2 * a[0][1], a22 = a[2][2] - f2 * a[0][2], b2 = b[2] - f2 * b[0];
+
+    if (std::abs (a21) > std::abs (a11))
+    {
+        std::swap (a11, a21);
+        std::swap (a12, a22);
+        std::swap (b1, b2);
+    }
+
+    if (! usable (a11))
+        return false;
+
+    const double last = a22 - a21 / a11 * a12;
+
+    if (! usable (last))
+        return false;
+
+    b[2] = (b2 - a21 / a11 * b1) / last;
+    b[1] = (b1 - a12 * b[2]) / a11;
+    b[0] = (b[0] - a[0][1] * b[1] - a[0][2] * b[2]) / a[0][0];
+    return std::isfinite (b[0] + b[1] + b[2]);
+}
+
+/** Solves a x = b in place for the 4 x 4 system of a circuit stage's node equations when its
+    unknown 1 (the voltage across an output coupling capacitor) appears only in rows 1 and 2 and
+    row 1 holds only unknowns 1 and 2: a[0][1], a[3][1], a[1][0] and a[1][3] are taken as 0.
+    Unknown 1 is eliminated first and the other three are solved with pivoting, so the step costs
+    about half of a full 4 x 4 elimination. Same contract as solveLinearSystem. */
+inline bool solveCoupledSystem (const std::array<std::array<double, 4>, 4>& a, std::array<double, 4>& b) noexcept
+{
+    const double pivot = a[1][1];
+
+    if (! (pivot != 0.0) || ! std::isfinite (pivot))
+        return false;
+
+    const double factor = a[2][1] / pivot;
+    std::array<std::array<double, 3>, 3> reduced { {
+        { a[0][0], a[0][2], a[0][3] },
+        { a[2][0], a[2][2] - factor * a[1][2], a[2][3] },
+        { a[3][0], a[3][2], a[3][3] },
+    } };
+    std::array<double, 3> x { b[0], b[2] - factor * b[1], b[3] };
+
+    if (! solveLinearSystem (reduced, x))
+        return false;
+
+    const double coupled = (b[1] - a[1][2] * x[1]) / pivot;
+
+    if (! std::isfinite (coupled))
+        return false;
+
+    b = { x[0], coupled, x[1], x[2] };
+    return true;
+}
+
+/** The next value of a smooth sequence from its last three: the parabola through them. The
+    circuit stages start each sample's solve here, from their last three solutions. */
+constexpr double extrapolate (double last, double before, double beforeThat) noexcept
+{
+    return 3.0 * (last - before) + beforeThat;
+}
+
 /** True when every component of a step is below the tolerance. */
 template <size_t N>
 bool stepConverged (const std::array<double, N>& step) noexcept

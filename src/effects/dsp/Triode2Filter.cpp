@@ -87,7 +87,16 @@ void Triode2Filter<DataType, TubeFunction>::setup()
     hpg = gCpg * (point.vp - point.vg);
     previousInput = 0;
     previous = { point.vk, -point.vp, point.vp, point.vg };
+    older = oldest = previous;
     statistics = {};
+}
+
+template <typename DataType, typename TubeFunction>
+typename Triode2Filter<DataType, TubeFunction>::Nodes Triode2Filter<DataType, TubeFunction>::predicted() const noexcept
+{
+    return { extrapolate (previous.vk, older.vk, oldest.vk),
+             extrapolate (previous.coupling, older.coupling, oldest.coupling),
+             extrapolate (previous.vp, older.vp, oldest.vp), extrapolate (previous.vg, older.vg, oldest.vg) };
 }
 
 template <typename DataType, typename TubeFunction>
@@ -120,7 +129,7 @@ bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes)
             { -(igG + igP), 0.0, igP - gCpg, gg + igG + gCpg },
         } };
 
-        if (! solveLinearSystem (jacobian, step))
+        if (! solveCoupledSystem (jacobian, step))
             return false;
 
         nodes.vk -= step[0];
@@ -163,7 +172,7 @@ void Triode2Filter<DataType, TubeFunction>::processImpl (int64_t size)
     {
         const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
 
-        Nodes nodes = previous;
+        Nodes nodes = predicted();
         ++statistics.samples;
 
         if (! solveSample (x, nodes) && ! solveByContinuation (x, nodes))
@@ -182,6 +191,8 @@ void Triode2Filter<DataType, TubeFunction>::processImpl (int64_t size)
         hk = 2.0 * gCk * nodes.vk - hk;
         ho = -2.0 * gCo * nodes.coupling - ho;
         hpg = 2.0 * gCpg * (nodes.vp - nodes.vg) - hpg;
+        oldest = older;
+        older = previous;
         previous = nodes;
         previousInput = x;
     }

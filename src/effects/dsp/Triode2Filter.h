@@ -8,8 +8,10 @@
 //
 // Every sample solves the four node equations (capacitors in trapezoidal companion form,
 // i = g v - h) for the cathode Vk, the negated coupling-capacitor voltage Vout - Vp, the plate Vp
-// and the grid Vg, by Newton's method with the exact Jacobian, starting from the previous
-// sample's solution, at most maxIterations iterations. A sample that does not converge (a jump
+// and the grid Vg, by Newton's method with the exact Jacobian, at most maxIterations iterations.
+// The solve starts where the parabola through the last three samples' solutions points (on a
+// smooth signal a few microvolts from the answer, so fewer iterations than from the previous
+// solution) and stops once a step is below the tolerance. A sample that does not converge (a jump
 // of the input too far for one solve: a square wave at high drive) is solved again by
 // continuation: the input walks from the previous sample's value to the new one in
 // continuationParts equal parts, each part's solve starting from the last one's solution. Only
@@ -98,6 +100,7 @@ private:
     };
 
     OperatingPoint findOperatingPoint() const noexcept;
+    Nodes predicted() const noexcept;
     bool solveSample (double x, Nodes& nodes) noexcept;
     bool solveByContinuation (double x, Nodes& nodes) noexcept;
 
@@ -107,7 +110,7 @@ private:
     // Per-rate constants and the running state.
     double gCo = 0, gCk = 0, gCpg = 0;
     double hk = 0, ho = 0, hpg = 0;
-    Nodes previous;
+    Nodes previous, older, oldest; // the last three samples' solutions, newest first
     double previousInput = 0;
     SolverStatistics statistics;
 };
