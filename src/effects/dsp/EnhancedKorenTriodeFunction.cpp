@@ -28,8 +28,12 @@ SoftPlus softPlus (double a) noexcept
     if (a > softPlusIsLinearAbove)
         return { a, 1.0 };
 
+    // From e^a = 1 on, 1 + e^a is exact to half an ulp of a number at least 2 and the plain logarithm
+    // (cheaper than log1p) is as exact.
     const double e = tableExp (a);
-    const double value = a < softPlusIsExponentialBelow ? e * (1.0 - 0.5 * e) : std::log1p (e);
+    const double value = a < softPlusIsExponentialBelow ? e * (1.0 - 0.5 * e)
+                         : e < 1.0                      ? std::log1p (e)
+                                                        : std::log (1.0 + e);
     return { value, e / (1.0 + e) };
 }
 

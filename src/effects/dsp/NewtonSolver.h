@@ -34,11 +34,11 @@ struct SolverStatistics
     double meanIterations() const noexcept { return samples > 0 ? (double) iterations / (double) samples : 0.0; }
 };
 
-/** Solves a x = b in place for a small dense system by Gaussian elimination with partial
-    pivoting: on return b holds x. False, with b undefined, when the matrix is singular or any
-    value met is not finite. */
+namespace detail
+{
+/** Gaussian elimination with partial pivoting over the rows of a (see solveLinearSystem). */
 template <std::size_t N>
-bool solveLinearSystem (std::array<std::array<double, N>, N>& a, std::array<double, N>& b) noexcept
+bool eliminateWithPivoting (std::array<std::array<double, N>, N>& a, std::array<double, N>& b) noexcept
 {
     for (std::size_t column = 0; column < N; ++column)
     {
@@ -84,29 +84,30 @@ bool solveLinearSystem (std::array<std::array<double, N>, N>& a, std::array<doub
 
     return true;
 }
+} // namespace detail
 
-/** The 3 x 3 case written out (the circuit stages' inner solve): the same elimination with partial
-    pivoting and the same answers, without the loops' bookkeeping. */
+/** Solves a x = b in place for a small dense system by Gaussian elimination with partial
+    pivoting: on return b holds x. False, with b undefined, when the matrix is singular or any
+    value met is not finite. */
+template <std::size_t N>
+bool solveLinearSystem (std::array<std::array<double, N>, N>& a, std::array<double, N>& b) noexcept
+{
+    return detail::eliminateWithPivoting (a, b);
+}
+
+/** The 3 x 3 case, the circuit stages' inner solve. When the first column's diagonal outweighs
+    the rest of the column (the stages' cathode and emitter rows always do: their own conductance
+    to ground adds to it), partial pivoting keeps the rows in place and the elimination is written
+    out on values in registers; otherwise the general elimination runs. */
 template <>
 inline bool solveLinearSystem<3> (std::array<std::array<double, 3>, 3>& a, std::array<double, 3>& b) noexcept
 {
-    const auto usable = [] (double pivot) { return pivot != 0.0 && std::isfinite (pivot); };
+    const double a00 = a[0][0];
 
-    if (std::abs (a[1][0]) > std::abs (a[0][0]) && std::abs (a[1][0]) >= std::abs (a[2][0]))
-    {
-        std::swap (a[0], a[1]);
-        std::swap (b[0], b[1]);
-    }
-    else if (std::abs (a[2][0]) > std::abs (a[0][0]))
-    {
-        std::swap (a[0], a[2]);
-        std::swap (b[0], b[2]);
-    }
+    if (! (std::abs (a00) >= std::abs (a[1][0]) + std::abs (a[2][0])) || ! (a00 != 0.0) || ! std::isfinite (a00))
+        return detail::eliminateWithPivoting (a, b);
 
-    if (! usable (a[0][0]))
-        return false;
-
-    const double f1 = a[1][0] / a[0][0], f2 = a[2][0] / a[0][0];
+    const double f1 = a[1][0] / a00, f2 = a[2][0] / a00;
     double a11 = a[1][1] - f1 * a[0][1], a12 = a[1][2] - f1 * a[0][2], b1 = b[1] - f1 * b[0];
     double a21 = a[2][1] - f2 * a[0][1], a22 = a[2][2] - f2 * a[0][2], b2 = b[2] - f2 * b[0];
 
@@ -117,17 +118,15 @@ inline bool solveLinearSystem<3> (std::array<std::array<double, 3>, 3>& a, std::
         std::swap (b1, b2);
     }
 
-    if (! usable (a11))
+    const double f = a21 / a11;
+    const double last = a22 - f * a12;
+
+    if (! (a11 != 0.0) || ! (last != 0.0) || ! std::isfinite (a11) || ! std::isfinite (last))
         return false;
 
-    const double last = a22 - a21 / a11 * a12;
-
-    if (! usable (last))
-        return false;
-
-    b[2] = (b2 - a21 / a11 * b1) / last;
+    b[2] = (b2 - f * b1) / last;
     b[1] = (b1 - a12 * b[2]) / a11;
-    b[0] = (b[0] - a[0][1] * b[1] - a[0][2] * b[2]) / a[0][0];
+    b[0] = (b[0] - a[0][1] * b[1] - a[0][2] * b[2]) / a00;
     return std::isfinite (b[0] + b[1] + b[2]);
 }
 
