@@ -2,7 +2,9 @@
 
 // What the circuit stages of the filter library (the triode and transistor stages of the amp, the
 // diode clippers of the pedals) share for their per-sample Newton solves: the convergence
-// tolerance, a small dense linear solve for the Newton step, and a count of the work done.
+// tolerance, small dense linear solves for the Newton step (a general one, and one for the shape
+// of the amp stages' node equations, whose coupling-capacitor unknown is eliminated first), the
+// first guess of a sample from the last three solutions, and a count of the work done.
 //
 // Every solve of the library is bounded: a fixed cap of iterations per sample, after which (or
 // as soon as a step is not finite) the stage falls back to its previous sample's solution. So no
