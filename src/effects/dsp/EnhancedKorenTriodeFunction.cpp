@@ -16,14 +16,18 @@ constexpr double softPlusIsLinearAbove = 40.0;
     term, e^3a / 3, is below half an ulp of it). */
 constexpr double softPlusIsExponentialBelow = -18.5;
 
-/** ln (1 + e^a) and its derivative, the logistic e^a / (1 + e^a). */
-struct SoftPlus
-{
-    double value;
-    double slope;
-};
+/** The tables' ranges and knot densities (knots per unit of their variable): S(a)^Eg and S(u)^Ex
+    vary on a scale of 1, (Vpk / Kp)^Ex on a scale of Vpk itself, from the plate's few volts. */
+constexpr double softPlusTableFrom = -32.0;
+constexpr double softPlusKnotsPerUnit = 32.0;
+constexpr int gridTablePieces = 96 * 32;   // a up to 64, Vgk about 3.9 V
+constexpr int plateTablePieces = 128 * 32; // u up to 96
+constexpr double plateVoltageTableFrom = 4.0;
+constexpr double plateVoltageKnotsPerUnit = 8.0;
+constexpr int plateVoltageTablePieces = 512 * 8; // Vpk up to 516 V
 
-SoftPlus softPlus (double a) noexcept
+/** ln (1 + e^a) and its derivative, the logistic e^a / (1 + e^a). */
+CubicTable::Sample softPlus (double a) noexcept
 {
     if (a > softPlusIsLinearAbove)
         return { a, 1.0 };
@@ -43,7 +47,47 @@ double logSoftPlus (double a, double value) noexcept
 {
     return a < softPlusIsExponentialBelow ? a - 0.5 * value : std::log (value);
 }
+
+/** S(a)^exponent and its derivative by a, S the soft-plus; 0 where S underflows. */
+CubicTable::Sample softPlusPower (double a, double exponent) noexcept
+{
+    const auto s = softPlus (a);
+
+    if (! (s.value > 0.0))
+        return {};
+
+    const double power = tableExp (exponent * logSoftPlus (a, s.value));
+    return { power, exponent * power / s.value * s.slope };
+}
+
+/** (x / scale)^exponent and its derivative by x, for x > 0. */
+CubicTable::Sample scaledPower (double x, double scale, double exponent) noexcept
+{
+    const double value = tableExp (exponent * std::log (x / scale));
+    return { value, exponent * value / x };
+}
+
+/** The table's sample at x where it covers x, else the function's. */
+template <typename Function>
+CubicTable::Sample lookUp (const CubicTable& table, double x, Function&& function) noexcept
+{
+    return table.covers (x) ? table (x) : function (x);
+}
 } // namespace
+
+template <typename DataType>
+void EnhancedKorenTriodeFunction<DataType>::prepareTables()
+{
+    const double gridExponent = (double) eg, plateExponent = (double) ex, plateScale = (double) kp;
+
+    gridPower.build (softPlusTableFrom, gridTablePieces, softPlusKnotsPerUnit,
+                     [gridExponent] (double a) { return softPlusPower (a, gridExponent); });
+    platePower.build (softPlusTableFrom, plateTablePieces, softPlusKnotsPerUnit,
+                      [plateExponent] (double u) { return softPlusPower (u, plateExponent); });
+    plateVoltagePower.build (
+        plateVoltageTableFrom, plateVoltageTablePieces, plateVoltageKnotsPerUnit,
+        [plateExponent, plateScale] (double v) { return scaledPower (v, plateScale, plateExponent); });
+}
 
 template <typename DataType>
 typename EnhancedKorenTriodeFunction<DataType>::Currents
@@ -51,45 +95,41 @@ EnhancedKorenTriodeFunction<DataType>::evaluate (DataType vgk, DataType vpk) con
 {
     Currents c;
 
-    // Grid current.
+    // Grid current: S(a)^Eg times the conductance.
     const double gridArgument = (double) kn * ((double) vgk + (double) vgo);
-    const auto grid = softPlus (gridArgument);
+    const auto grid = lookUp (gridPower, gridArgument, [this] (double a) { return softPlusPower (a, (double) eg); });
 
     if (grid.value > 0.0)
     {
         const double plateTerm = 1.0 + (double) kig * std::max ((double) vpk, 0.0);
         const double conductance = 1.0 / (double) gg + 1.0 / plateTerm;
-        const double lPowEg = tableExp ((double) eg * logSoftPlus (gridArgument, grid.value));
 
-        c.ig = (DataType) (lPowEg * conductance);
-        c.igByVgk = (DataType) ((double) eg * lPowEg / grid.value * (double) kn * grid.slope * conductance);
-        c.igByVpk = vpk > 0 ? (DataType) (-lPowEg * (double) kig / (plateTerm * plateTerm)) : DataType (0);
+        c.ig = (DataType) (grid.value * conductance);
+        c.igByVgk = (DataType) ((double) kn * grid.slope * conductance);
+        c.igByVpk = vpk > 0 ? (DataType) (-grid.value * (double) kig / (plateTerm * plateTerm)) : DataType (0);
     }
 
-    // Plate current.
+    // Plate current: (2 / Kg1) (Vpk / Kp)^Ex S(u)^Ex.
     if (! (vpk > 0))
         return c;
 
     const double v = (double) vpk;
     const double vg = (double) vgk + (double) vct;
     const double root = std::sqrt ((double) kvb + (double) kvb2 * v + v * v);
-    const auto plate = softPlus ((double) kp * (1.0 / (double) mu + vg / root));
-    const double e1 = v / (double) kp * plate.value;
+    const double plateArgument = (double) kp * (1.0 / (double) mu + vg / root);
+    const auto plate = lookUp (platePower, plateArgument, [this] (double u) { return softPlusPower (u, (double) ex); });
 
-    if (! (e1 > 0.0))
+    if (! (plate.value > 0.0))
         return c;
 
-    const double e1PowEx = tableExp ((double) ex * std::log (e1));
+    const auto voltage =
+        lookUp (plateVoltagePower, v, [this] (double x) { return scaledPower (x, (double) kp, (double) ex); });
     const double scale = 2.0 / (double) kg1;
-    const double slope = scale * (double) ex * e1PowEx / e1; // dIp / dE1
+    const double argumentByVpk = -(double) kp * vg * ((double) kvb2 + 2.0 * v) / (2.0 * root * root * root);
 
-    const double e1ByVgk = v * plate.slope / root;
-    const double e1ByVpk =
-        plate.value / (double) kp - v * plate.slope * vg * ((double) kvb2 + 2.0 * v) / (2.0 * root * root * root);
-
-    c.ip = (DataType) (scale * e1PowEx);
-    c.ipByVgk = (DataType) (slope * e1ByVgk);
-    c.ipByVpk = (DataType) (slope * e1ByVpk);
+    c.ip = (DataType) (scale * voltage.value * plate.value);
+    c.ipByVgk = (DataType) (scale * voltage.value * plate.slope * (double) kp / root);
+    c.ipByVpk = (DataType) (scale * (voltage.slope * plate.value + voltage.value * plate.slope * argumentByVpk));
     return c;
 }
 

@@ -18,7 +18,18 @@
 // and that one's logarithm follow from the exponential alone, exact to the last bit, and the
 // grid current costs no logarithm.
 //
-// Threads: a value type; evaluate() keeps nothing between calls.
+// The currents factor into functions of one variable each: Ig is S(a)^Eg with a = Kn (Vgk + Vgo)
+// times a rational function of Vpk, and Ip is (2 / Kg1) (Vpk / Kp)^Ex S(u)^Ex with u the soft-plus
+// argument above (S the soft-plus). prepareTables() stores the three powers S(a)^Eg, S(u)^Ex and
+// (Vpk / Kp)^Ex with their slopes as cubic tables (CubicTable.h) over the ranges the amp's stage
+// works in, a few parts in 10^9 from the functions; evaluate() then reads them instead of taking
+// logarithms and exponentials, and falls back to the functions outside those ranges (and when no
+// tables were prepared).
+//
+// Threads: a value type; evaluate() keeps nothing between calls. prepareTables() allocates and
+// runs on the message thread, before the function is used on the render thread.
+
+#include "effects/dsp/CubicTable.h"
 
 namespace ATK
 {
@@ -34,6 +45,10 @@ public:
     };
 
     Currents evaluate (DataType vgk, DataType vpk) const noexcept;
+
+    /** Stores the powers evaluate() needs as tables, for the parameters as they are now.
+        [message thread] */
+    void prepareTables();
 
     // The parameters, at the values of the amp's triode.
 
@@ -52,5 +67,10 @@ public:
     DataType kvb2 = (DataType) 18.8;
     DataType kg1 = (DataType) 1335;
     DataType ex = (DataType) 1.277;
+
+private:
+    CubicTable gridPower;         // S(a)^Eg
+    CubicTable platePower;        // S(u)^Ex
+    CubicTable plateVoltagePower; // (Vpk / Kp)^Ex
 };
 } // namespace ATK

@@ -12,6 +12,7 @@ Triode2Filter<DataType, TubeFunction>::Triode2Filter (const Components& newCompo
 {
     this->setInputDelay (1);
     this->setOutputDelay (1);
+    this->components.tube.prepareTables();
 }
 
 template <typename DataType, typename TubeFunction>

@@ -74,6 +74,7 @@ public:
         int iterations = 0; // steps the search took
     };
 
+    /** Takes the components and prepares the tube function's tables. [message thread] */
     explicit Triode2Filter (const Components& components = {});
 
     /** Finds the operating point, makes it the output ports' default history, then drops the
