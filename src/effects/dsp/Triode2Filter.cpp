@@ -109,6 +109,11 @@ bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes)
     const double gp = 1.0 / c.rp;
     const double gg = 1.0 / c.rg;
 
+    // A step that lands this close to the root is confirmed by a chord step: the next step reuses
+    // the factorised Jacobian of this one, which near the root converges as Newton's does.
+    CoupledFactors factors;
+    bool chord = false;
+
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
     {
         ++statistics.iterations;
@@ -123,14 +128,34 @@ bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes)
         std::array<double, 4> step { ig + ip + hk - gk * nodes.vk, vOut * go + gCo * nodes.coupling + ho,
                                      (nodes.vp - c.vBias) * gp + ip + vOut * go + plateToGrid,
                                      (nodes.vg - x) * gg + ig - plateToGrid };
-        std::array<std::array<double, 4>, 4> jacobian { {
-            { -(igG + igP + ipG + ipP) - gk, 0.0, igP + ipP, igG + ipG },
-            { 0.0, go + gCo, go, 0.0 },
-            { -(ipG + ipP), go, gp + ipP + go + gCpg, ipG - gCpg },
-            { -(igG + igP), 0.0, igP - gCpg, gg + igG + gCpg },
-        } };
+        bool solved = false;
 
-        if (! solveCoupledSystem (jacobian, step))
+        if (chord)
+        {
+            solved = factors.solve (step);
+            chord = false;
+        }
+        else
+        {
+            const std::array<std::array<double, 4>, 4> jacobian { {
+                { -(igG + igP + ipG + ipP) - gk, 0.0, igP + ipP, igG + ipG },
+                { 0.0, go + gCo, go, 0.0 },
+                { -(ipG + ipP), go, gp + ipP + go + gCpg, ipG - gCpg },
+                { -(igG + igP), 0.0, igP - gCpg, gg + igG + gCpg },
+            } };
+
+            if (factors.factor (jacobian) == Factoring::done)
+            {
+                solved = factors.solve (step);
+                chord = solved && stepBelow (step, chordStepLimit);
+            }
+            else
+            {
+                solved = solveCoupledSystem (jacobian, step);
+            }
+        }
+
+        if (! solved)
             return false;
 
         nodes.vk -= step[0];

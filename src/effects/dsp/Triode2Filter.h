@@ -9,6 +9,9 @@
 // Every sample solves the four node equations (capacitors in trapezoidal companion form,
 // i = g v - h) for the cathode Vk, the negated coupling-capacitor voltage Vout - Vp, the plate Vp
 // and the grid Vg, by Newton's method with the exact Jacobian, at most maxIterations iterations.
+// A step that lands within chordStepLimit of where it started is confirmed by a chord step, which
+// solves with that step's factorised Jacobian again (near the root it converges as Newton's step,
+// for a third of the cost); the step after a chord step takes a fresh Jacobian.
 // The solve starts where the parabola through the last three samples' solutions points (on a
 // smooth signal a few microvolts from the answer, so fewer iterations than from the previous
 // solution) and stops once a step is below the tolerance. A sample that does not converge (a jump
@@ -49,6 +52,10 @@ public:
     static constexpr int continuationParts = 8;
     static constexpr int maxIterationsPerSample = maxIterations * (1 + continuationParts);
     static constexpr int maxOperatingPointIterations = 20;
+
+    /** A Newton step whose every component is below this (volts) is followed by a chord step, which
+        reuses its Jacobian. */
+    static constexpr double chordStepLimit = 1e-2;
 
     /** The operating point search moves no voltage by more than this per step (volts). */
     static constexpr double maxOperatingPointStep = 10.0;
