@@ -25,6 +25,6 @@ void CubicTable::build (double newFrom, int numPieces, double piecesPerUnit,
     from = newFrom;
     to = newFrom + (double) numPieces * step;
     perUnit = piecesPerUnit;
-    lastPiece = pieces.empty() ? 0 : pieces.size() - 1;
+    lastPiece = std::max (numPieces - 1, 0);
 }
 } // namespace ATK

@@ -35,12 +35,12 @@ public:
     bool covers (double x) const noexcept { return x >= from && x < to; }
 
     /** The function's value and slope at x, which covers() must accept. [any thread] */
-    Sample operator() (double x) const noexcept
+    [[gnu::always_inline]] Sample operator() (double x) const noexcept
     {
         const double position = (x - from) * perUnit;
-        const auto index = std::min ((std::size_t) position, lastPiece);
+        const int index = std::min ((int) position, lastPiece);
         const double s = position - (double) index;
-        const Piece& p = pieces[index];
+        const Piece& p = pieces[(std::size_t) index];
         return { p.c0 + s * (p.c1 + s * (p.c2 + s * p.c3)), (p.c1 + s * (2.0 * p.c2 + 3.0 * s * p.c3)) * perUnit };
     }
 
@@ -52,7 +52,7 @@ private:
     };
 
     std::vector<Piece> pieces;
-    std::size_t lastPiece = 0;
+    int lastPiece = 0;
     double from = 0, to = 0, perUnit = 0;
 };
 } // namespace ATK

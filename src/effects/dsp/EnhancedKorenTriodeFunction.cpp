@@ -67,70 +67,35 @@ CubicTable::Sample scaledPower (double x, double scale, double exponent) noexcep
     return { value, exponent * value / x };
 }
 
-/** The table's sample at x where it covers x, else the function's. */
-template <typename Function>
-CubicTable::Sample lookUp (const CubicTable& table, double x, Function&& function) noexcept
-{
-    return table.covers (x) ? table (x) : function (x);
-}
 } // namespace
+
+template <typename DataType>
+CubicTable::Sample EnhancedKorenTriodeFunction<DataType>::computeGridPower (double a) const noexcept
+{
+    return softPlusPower (a, (double) eg);
+}
+
+template <typename DataType>
+CubicTable::Sample EnhancedKorenTriodeFunction<DataType>::computePlatePower (double u) const noexcept
+{
+    return softPlusPower (u, (double) ex);
+}
+
+template <typename DataType>
+CubicTable::Sample EnhancedKorenTriodeFunction<DataType>::computePlateVoltagePower (double v) const noexcept
+{
+    return scaledPower (v, (double) kp, (double) ex);
+}
 
 template <typename DataType>
 void EnhancedKorenTriodeFunction<DataType>::prepareTables()
 {
-    const double gridExponent = (double) eg, plateExponent = (double) ex, plateScale = (double) kp;
-
     gridPower.build (softPlusTableFrom, gridTablePieces, softPlusKnotsPerUnit,
-                     [gridExponent] (double a) { return softPlusPower (a, gridExponent); });
+                     [this] (double a) { return computeGridPower (a); });
     platePower.build (softPlusTableFrom, plateTablePieces, softPlusKnotsPerUnit,
-                      [plateExponent] (double u) { return softPlusPower (u, plateExponent); });
-    plateVoltagePower.build (
-        plateVoltageTableFrom, plateVoltageTablePieces, plateVoltageKnotsPerUnit,
-        [plateExponent, plateScale] (double v) { return scaledPower (v, plateScale, plateExponent); });
-}
-
-template <typename DataType>
-typename EnhancedKorenTriodeFunction<DataType>::Currents
-EnhancedKorenTriodeFunction<DataType>::evaluate (DataType vgk, DataType vpk) const noexcept
-{
-    Currents c;
-
-    // Grid current: S(a)^Eg times the conductance.
-    const double gridArgument = (double) kn * ((double) vgk + (double) vgo);
-    const auto grid = lookUp (gridPower, gridArgument, [this] (double a) { return softPlusPower (a, (double) eg); });
-
-    if (grid.value > 0.0)
-    {
-        const double plateTerm = 1.0 + (double) kig * std::max ((double) vpk, 0.0);
-        const double conductance = 1.0 / (double) gg + 1.0 / plateTerm;
-
-        c.ig = (DataType) (grid.value * conductance);
-        c.igByVgk = (DataType) ((double) kn * grid.slope * conductance);
-        c.igByVpk = vpk > 0 ? (DataType) (-grid.value * (double) kig / (plateTerm * plateTerm)) : DataType (0);
-    }
-
-    // Plate current: (2 / Kg1) (Vpk / Kp)^Ex S(u)^Ex.
-    if (! (vpk > 0))
-        return c;
-
-    const double v = (double) vpk;
-    const double vg = (double) vgk + (double) vct;
-    const double root = std::sqrt ((double) kvb + (double) kvb2 * v + v * v);
-    const double plateArgument = (double) kp * (1.0 / (double) mu + vg / root);
-    const auto plate = lookUp (platePower, plateArgument, [this] (double u) { return softPlusPower (u, (double) ex); });
-
-    if (! (plate.value > 0.0))
-        return c;
-
-    const auto voltage =
-        lookUp (plateVoltagePower, v, [this] (double x) { return scaledPower (x, (double) kp, (double) ex); });
-    const double scale = 2.0 / (double) kg1;
-    const double argumentByVpk = -(double) kp * vg * ((double) kvb2 + 2.0 * v) / (2.0 * root * root * root);
-
-    c.ip = (DataType) (scale * voltage.value * plate.value);
-    c.ipByVgk = (DataType) (scale * voltage.value * plate.slope * (double) kp / root);
-    c.ipByVpk = (DataType) (scale * (voltage.slope * plate.value + voltage.value * plate.slope * argumentByVpk));
-    return c;
+                      [this] (double u) { return computePlatePower (u); });
+    plateVoltagePower.build (plateVoltageTableFrom, plateVoltageTablePieces, plateVoltageKnotsPerUnit,
+                             [this] (double v) { return computePlateVoltagePower (v); });
 }
 
 template class EnhancedKorenTriodeFunction<double>;

@@ -31,6 +31,9 @@
 
 #include "effects/dsp/CubicTable.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ATK
 {
 template <typename DataType>
@@ -44,7 +47,44 @@ public:
         DataType ip = 0, ipByVgk = 0, ipByVpk = 0;
     };
 
-    Currents evaluate (DataType vgk, DataType vpk) const noexcept;
+    [[gnu::always_inline]] Currents evaluate (DataType vgk, DataType vpk) const noexcept
+    {
+        Currents c;
+
+        // Grid current: S(a)^Eg times the conductance.
+        const auto grid = gridPowerAt ((double) kn * ((double) vgk + (double) vgo));
+
+        if (grid.value > 0.0)
+        {
+            const double plateTerm = 1.0 + (double) kig * std::max ((double) vpk, 0.0);
+            const double conductance = 1.0 / (double) gg + 1.0 / plateTerm;
+
+            c.ig = (DataType) (grid.value * conductance);
+            c.igByVgk = (DataType) ((double) kn * grid.slope * conductance);
+            c.igByVpk = vpk > 0 ? (DataType) (-grid.value * (double) kig / (plateTerm * plateTerm)) : DataType (0);
+        }
+
+        // Plate current: (2 / Kg1) (Vpk / Kp)^Ex S(u)^Ex.
+        if (! (vpk > 0))
+            return c;
+
+        const double v = (double) vpk;
+        const double vg = (double) vgk + (double) vct;
+        const double root = std::sqrt ((double) kvb + (double) kvb2 * v + v * v);
+        const auto plate = platePowerAt ((double) kp * (1.0 / (double) mu + vg / root));
+
+        if (! (plate.value > 0.0))
+            return c;
+
+        const auto voltage = plateVoltagePowerAt (v);
+        const double scale = 2.0 / (double) kg1;
+        const double argumentByVpk = -(double) kp * vg * ((double) kvb2 + 2.0 * v) / (2.0 * root * root * root);
+
+        c.ip = (DataType) (scale * voltage.value * plate.value);
+        c.ipByVgk = (DataType) (scale * voltage.value * plate.slope * (double) kp / root);
+        c.ipByVpk = (DataType) (scale * (voltage.slope * plate.value + voltage.value * plate.slope * argumentByVpk));
+        return c;
+    }
 
     /** Stores the powers evaluate() needs as tables, for the parameters as they are now.
         [message thread] */
@@ -69,6 +109,24 @@ public:
     DataType ex = (DataType) 1.277;
 
 private:
+    // The three powers from their tables where these cover the argument, else computed.
+    [[gnu::always_inline]] CubicTable::Sample gridPowerAt (double a) const noexcept
+    {
+        return gridPower.covers (a) ? gridPower (a) : computeGridPower (a);
+    }
+    [[gnu::always_inline]] CubicTable::Sample platePowerAt (double u) const noexcept
+    {
+        return platePower.covers (u) ? platePower (u) : computePlatePower (u);
+    }
+    [[gnu::always_inline]] CubicTable::Sample plateVoltagePowerAt (double v) const noexcept
+    {
+        return plateVoltagePower.covers (v) ? plateVoltagePower (v) : computePlateVoltagePower (v);
+    }
+
+    CubicTable::Sample computeGridPower (double a) const noexcept;
+    CubicTable::Sample computePlatePower (double u) const noexcept;
+    CubicTable::Sample computePlateVoltagePower (double v) const noexcept;
+
     CubicTable gridPower;         // S(a)^Eg
     CubicTable platePower;        // S(u)^Ex
     CubicTable plateVoltagePower; // (Vpk / Kp)^Ex
