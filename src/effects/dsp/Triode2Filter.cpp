@@ -81,6 +81,10 @@ void Triode2Filter<DataType, TubeFunction>::setup()
     gCo = 2.0 * rate * components.co;
     gCk = 2.0 * rate * components.ck;
     gCpg = 2.0 * rate * components.cpg;
+    gk = 1.0 / components.rk + gCk;
+    go = 1.0 / components.ro;
+    gp = 1.0 / components.rp;
+    gg = 1.0 / components.rg;
 
     const auto& point = operatingPoint;
     hk = gCk * point.vk;
@@ -104,13 +108,20 @@ template <typename DataType, typename TubeFunction>
 bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes) noexcept
 {
     const auto& c = components;
-    const double gk = 1.0 / c.rk + gCk;
-    const double go = 1.0 / c.ro;
-    const double gp = 1.0 / c.rp;
-    const double gg = 1.0 / c.rg;
+
+    // The node equations' left-hand sides at the nodes for the given tube currents. Rows: cathode,
+    // output, plate, grid.
+    const auto residual = [&] (const typename TubeFunction::Currents& i) {
+        const double vOut = nodes.vp + nodes.coupling;
+        const double plateToGrid = gCpg * (nodes.vp - nodes.vg) - hpg;
+        return std::array<double, 4> { i.ig + i.ip + hk - gk * nodes.vk, vOut * go + gCo * nodes.coupling + ho,
+                                       (nodes.vp - c.vBias) * gp + i.ip + vOut * go + plateToGrid,
+                                       (nodes.vg - x) * gg + i.ig - plateToGrid };
+    };
 
     // A step that lands this close to the root is confirmed by a chord step: the next step reuses
-    // the factorised Jacobian of this one, which near the root converges as Newton's does.
+    // the factorised Jacobian of this one, which near the root converges as Newton's does (and
+    // needs the tube's currents without their derivatives).
     CoupledFactors factors;
     bool chord = false;
 
@@ -118,25 +129,24 @@ bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes)
     {
         ++statistics.iterations;
 
-        const auto i = c.tube.evaluate (nodes.vg - nodes.vk, nodes.vp - nodes.vk);
-        const double ig = i.ig, igG = i.igByVgk, igP = i.igByVpk;
-        const double ip = i.ip, ipG = i.ipByVgk, ipP = i.ipByVpk;
-        const double vOut = nodes.vp + nodes.coupling;
-        const double plateToGrid = gCpg * (nodes.vp - nodes.vg) - hpg;
-
-        // Rows: cathode, output, plate, grid; columns: Vk, Vout - Vp, Vp, Vg.
-        std::array<double, 4> step { ig + ip + hk - gk * nodes.vk, vOut * go + gCo * nodes.coupling + ho,
-                                     (nodes.vp - c.vBias) * gp + ip + vOut * go + plateToGrid,
-                                     (nodes.vg - x) * gg + ig - plateToGrid };
+        const double vgk = nodes.vg - nodes.vk, vpk = nodes.vp - nodes.vk;
+        std::array<double, 4> step;
         bool solved = false;
 
         if (chord)
         {
+            const auto i = c.tube.evaluate (vgk, vpk);
+            step = residual ({ i.ig, 0.0, 0.0, i.ip, 0.0, 0.0 });
             solved = factors.solve (step);
             chord = false;
         }
         else
         {
+            const auto i = c.tube.evaluate (vgk, vpk);
+            const double igG = i.igByVgk, igP = i.igByVpk, ipG = i.ipByVgk, ipP = i.ipByVpk;
+            step = residual (i);
+
+            // Columns: Vk, Vout - Vp, Vp, Vg.
             const std::array<std::array<double, 4>, 4> jacobian { {
                 { -(igG + igP + ipG + ipP) - gk, 0.0, igP + ipP, igG + ipG },
                 { 0.0, go + gCo, go, 0.0 },

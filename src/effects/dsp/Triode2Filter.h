@@ -117,6 +117,7 @@ private:
 
     // Per-rate constants and the running state.
     double gCo = 0, gCk = 0, gCpg = 0;
+    double gk = 0, go = 0, gp = 0, gg = 0; // conductances of the cathode (with Ck), load, plate and grid
     double hk = 0, ho = 0, hpg = 0;
     Nodes previous, older, oldest; // the last three samples' solutions, newest first
     double previousInput = 0;
