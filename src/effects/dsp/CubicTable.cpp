@@ -7,7 +7,7 @@ void CubicTable::build (double newFrom, int numPieces, double piecesPerUnit,
 {
     const double step = 1.0 / piecesPerUnit;
     pieces.clear();
-    pieces.reserve ((std::size_t) numPieces);
+    pieces.reserve ((std::size_t) numPieces + 1);
 
     auto left = function (newFrom);
 
@@ -22,9 +22,11 @@ void CubicTable::build (double newFrom, int numPieces, double piecesPerUnit,
         left = right;
     }
 
+    // The range's end, for an x just below it whose position rounds up to it.
+    pieces.push_back ({ left.value, left.slope * step, 0.0, 0.0 });
+
     from = newFrom;
     to = newFrom + (double) numPieces * step;
     perUnit = piecesPerUnit;
-    lastPiece = std::max (numPieces - 1, 0);
 }
 } // namespace ATK

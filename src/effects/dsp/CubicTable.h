@@ -12,7 +12,6 @@
 // Threads: build() allocates and runs on the message thread (when the owning stage is made);
 // after that the table is read-only and operator() reads it from any thread without allocating.
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -38,7 +37,7 @@ public:
     [[gnu::always_inline]] Sample operator() (double x) const noexcept
     {
         const double position = (x - from) * perUnit;
-        const int index = std::min ((int) position, lastPiece);
+        const int index = (int) position;
         const double s = position - (double) index;
         const Piece& p = pieces[(std::size_t) index];
         return { p.c0 + s * (p.c1 + s * (p.c2 + s * p.c3)), (p.c1 + s * (2.0 * p.c2 + 3.0 * s * p.c3)) * perUnit };
@@ -51,8 +50,8 @@ private:
         double c0, c1, c2, c3;
     };
 
-    std::vector<Piece> pieces;
-    int lastPiece = 0;
+    std::vector<Piece> pieces; // and one more, the function's value and slope at the range's end
+
     double from = 0, to = 0, perUnit = 0;
 };
 } // namespace ATK
