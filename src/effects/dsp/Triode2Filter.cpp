@@ -105,9 +105,17 @@ typename Triode2Filter<DataType, TubeFunction>::Nodes Triode2Filter<DataType, Tu
 }
 
 template <typename DataType, typename TubeFunction>
-bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes) noexcept
+bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& solution) noexcept
 {
     const auto& c = components;
+
+    // The iterates live in a local copy, which no store can alias with the stage's constants: these
+    // then stay in registers through the iterations.
+    Nodes nodes = solution;
+    const auto finish = [&] (bool converged) {
+        solution = nodes;
+        return converged;
+    };
 
     // The node equations' left-hand sides at the nodes for the given tube currents. Rows: cathode,
     // output, plate, grid.
@@ -166,7 +174,7 @@ bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes)
         }
 
         if (! solved)
-            return false;
+            return finish (false);
 
         nodes.vk -= step[0];
         nodes.coupling -= step[1];
@@ -174,10 +182,10 @@ bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes)
         nodes.vg -= step[3];
 
         if (stepConverged (step))
-            return true;
+            return finish (true);
     }
 
-    return false;
+    return finish (false);
 }
 
 template <typename DataType, typename TubeFunction>

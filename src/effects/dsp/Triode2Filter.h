@@ -109,7 +109,7 @@ private:
 
     OperatingPoint findOperatingPoint() const noexcept;
     Nodes predicted() const noexcept;
-    bool solveSample (double x, Nodes& nodes) noexcept;
+    bool solveSample (double x, Nodes& solution) noexcept;
     bool solveByContinuation (double x, Nodes& nodes) noexcept;
 
     Components components;
