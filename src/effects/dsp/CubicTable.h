@@ -10,7 +10,7 @@
 // function). Between knots h apart its error is at most h^4 max |f''''| / 384.
 //
 // Threads: build() allocates and runs on the message thread (when the owning stage is made);
-// after that the table is read-only and operator() reads it from any thread without allocating.
+// after that the table is read-only and lookUp() reads it from any thread without allocating.
 
 #include <cstddef>
 #include <functional>
@@ -30,28 +30,32 @@ public:
     /** Fills the table from the function over [from, from + pieces / piecesPerUnit). [message thread] */
     void build (double from, int pieces, double piecesPerUnit, const std::function<Sample (double)>& function);
 
-    /** True when x lies in the table's range (never for NaN, nor before build()). */
-    bool covers (double x) const noexcept { return x >= from && x < to; }
-
-    /** The function's value and slope at x, which covers() must accept. [any thread] */
-    [[gnu::always_inline]] Sample operator() (double x) const noexcept
+    /** The function's value and slope at x into sample, or false (and sample untouched) when x
+        lies outside the table's range (always for NaN, and before build()). [any thread] */
+    [[gnu::always_inline]] bool lookUp (double x, Sample& sample) const noexcept
     {
         const double position = (x - from) * perUnit;
+
+        if (! (position >= 0.0 && position < numPieces))
+            return false;
+
         const int index = (int) position;
         const double s = position - (double) index;
         const Piece& p = pieces[(std::size_t) index];
-        return { p.c0 + s * (p.c1 + s * (p.c2 + s * p.c3)), (p.c1 + s * (2.0 * p.c2 + 3.0 * s * p.c3)) * perUnit };
+        sample = { p.c0 + s * (p.c1 + s * (p.c2 + s * p.c3)), p.d1 + s * (p.d2 + s * p.d3) };
+        return true;
     }
 
 private:
-    /** One piece, c0 + c1 s + c2 s^2 + c3 s^3 over s in [0, 1). */
+    /** One piece, c0 + c1 s + c2 s^2 + c3 s^3 over s in [0, 1), with its derivative by x,
+        d1 + d2 s + d3 s^2 (the derivative by s over the knot spacing). */
     struct Piece
     {
-        double c0, c1, c2, c3;
+        double c0, c1, c2, c3, d1, d2, d3;
     };
 
-    std::vector<Piece> pieces; // and one more, the function's value and slope at the range's end
+    std::vector<Piece> pieces;
 
-    double from = 0, to = 0, perUnit = 0;
+    double from = 0, perUnit = 0, numPieces = 0;
 };
 } // namespace ATK

@@ -112,15 +112,18 @@ private:
     // The three powers from their tables where these cover the argument, else computed.
     [[gnu::always_inline]] CubicTable::Sample gridPowerAt (double a) const noexcept
     {
-        return gridPower.covers (a) ? gridPower (a) : computeGridPower (a);
+        CubicTable::Sample sample;
+        return gridPower.lookUp (a, sample) ? sample : computeGridPower (a);
     }
     [[gnu::always_inline]] CubicTable::Sample platePowerAt (double u) const noexcept
     {
-        return platePower.covers (u) ? platePower (u) : computePlatePower (u);
+        CubicTable::Sample sample;
+        return platePower.lookUp (u, sample) ? sample : computePlatePower (u);
     }
     [[gnu::always_inline]] CubicTable::Sample plateVoltagePowerAt (double v) const noexcept
     {
-        return plateVoltagePower.covers (v) ? plateVoltagePower (v) : computePlateVoltagePower (v);
+        CubicTable::Sample sample;
+        return plateVoltagePower.lookUp (v, sample) ? sample : computePlateVoltagePower (v);
     }
 
     CubicTable::Sample computeGridPower (double a) const noexcept;
