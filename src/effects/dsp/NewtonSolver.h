@@ -115,7 +115,7 @@ class DominantFactors3
 {
 public:
     /** Eliminates a. */
-    Factoring factor (const std::array<std::array<double, 3>, 3>& a) noexcept
+    [[gnu::always_inline]] Factoring factor (const std::array<std::array<double, 3>, 3>& a) noexcept
     {
         a00 = a[0][0];
         a01 = a[0][1];
@@ -144,7 +144,7 @@ public:
     }
 
     /** Solves for b in place; false when a value met is not finite. */
-    bool solve (std::array<double, 3>& b) const noexcept
+    [[gnu::always_inline]] bool solve (std::array<double, 3>& b) const noexcept
     {
         double b1 = b[1] - f1 * b[0], b2 = b[2] - f2 * b[0];
 
@@ -193,7 +193,7 @@ class CoupledFactors
 public:
     /** Eliminates a; notDominant when its remainder is not a dominant 3 x 3 system
         (solveCoupledSystem then still solves it). */
-    Factoring factor (const std::array<std::array<double, 4>, 4>& a) noexcept
+    [[gnu::always_inline]] Factoring factor (const std::array<std::array<double, 4>, 4>& a) noexcept
     {
         pivot = a[1][1];
         coupling = a[1][2];
@@ -206,7 +206,7 @@ public:
     }
 
     /** Solves for b in place; false when a value met is not finite. */
-    bool solve (std::array<double, 4>& b) const noexcept
+    [[gnu::always_inline]] bool solve (std::array<double, 4>& b) const noexcept
     {
         auto x = reducedRight (b);
 
@@ -217,7 +217,8 @@ public:
     }
 
     /** The 3 x 3 remainder once unknown 1 is eliminated. */
-    std::array<std::array<double, 3>, 3> reduced (const std::array<std::array<double, 4>, 4>& a) const noexcept
+    [[gnu::always_inline]] std::array<std::array<double, 3>, 3>
+    reduced (const std::array<std::array<double, 4>, 4>& a) const noexcept
     {
         return { { { a[0][0], a[0][2], a[0][3] },
                    { a[2][0], a[2][2] - eliminated * a[1][2], a[2][3] },
@@ -225,13 +226,13 @@ public:
     }
 
     /** The right-hand side of the remainder. */
-    std::array<double, 3> reducedRight (const std::array<double, 4>& b) const noexcept
+    [[gnu::always_inline]] std::array<double, 3> reducedRight (const std::array<double, 4>& b) const noexcept
     {
         return { b[0], b[2] - eliminated * b[1], b[3] };
     }
 
     /** Back-substitutes unknown 1 from the remainder's solution x into b. */
-    bool finish (const std::array<double, 3>& x, std::array<double, 4>& b) const noexcept
+    [[gnu::always_inline]] bool finish (const std::array<double, 3>& x, std::array<double, 4>& b) const noexcept
     {
         const double coupled = (b[1] - coupling * x[1]) / pivot;
 
@@ -249,7 +250,8 @@ private:
 
 /** Solves a x = b in place for the 4 x 4 system of a circuit stage's node equations, of the shape
     CoupledFactors describes. Same contract as solveLinearSystem. */
-inline bool solveCoupledSystem (const std::array<std::array<double, 4>, 4>& a, std::array<double, 4>& b) noexcept
+[[gnu::always_inline]] inline bool solveCoupledSystem (const std::array<std::array<double, 4>, 4>& a,
+                                                       std::array<double, 4>& b) noexcept
 {
     CoupledFactors factors;
 
