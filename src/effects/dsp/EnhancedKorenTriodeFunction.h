@@ -12,9 +12,9 @@
 // taken as a itself once a is so large that the two agree to the last bit, so that no argument
 // overflows it; and the grid term 1 / (1 + Kig Vpk) reads a negative Vpk as 0 (the plate never
 // sits below the cathode in the circuit, but a Newton iterate may pass there, where the term
-// would have a pole). Powers are taken through the logarithm, so each evaluation costs two table
-// exponentials, two logarithms, one square root and two more table exponentials for the powers;
-// while the grid is well below its knee (e^(Kn (Vgk + Vgo)) under 1e-8, as at rest) its soft-plus
+// would have a pole). Powers are taken through the logarithm, so computing the currents costs
+// two table exponentials, two logarithms, one square root and two more table exponentials for the
+// powers; while the grid is well below its knee (e^(Kn (Vgk + Vgo)) under 1e-8, as at rest) its soft-plus
 // and that one's logarithm follow from the exponential alone, exact to the last bit, and the
 // grid current costs no logarithm.
 //

@@ -27,8 +27,8 @@
 // operating point for an input of 0 V (capacitors open) and restarts the stage at rest there, so
 // the output starts at 0 V and silence keeps every node where it is.
 //
-// Threads: as BaseFilter. Built and set up on the message thread; processImpl() allocates
-// nothing.
+// Threads: as BaseFilter. Built (which prepares the tube function's tables) and set up on the
+// message thread; processImpl() allocates nothing.
 
 #include "effects/dsp/EnhancedKorenTriodeFunction.h"
 #include "effects/dsp/NewtonSolver.h"
