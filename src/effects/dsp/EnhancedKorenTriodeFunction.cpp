@@ -12,74 +12,90 @@ namespace
 /** Above this, ln (1 + e^a) and a agree to the last bit of a double. */
 constexpr double softPlusIsLinearAbove = 40.0;
 
-/** ln (1 + e^a) and its derivative, the logistic e^a / (1 + e^a). */
-struct SoftPlus
-{
-    double value;
-    double slope;
-};
+/** Below this, e^a is under 1e-8 and ln (1 + e^a) = e^a (1 - e^a / 2) to the last bit (the next
+    term, e^3a / 3, is below half an ulp of it). */
+constexpr double softPlusIsExponentialBelow = -18.5;
 
-SoftPlus softPlus (double a) noexcept
+/** The tables' ranges and knot densities (knots per unit of their variable): S(a)^Eg and S(u)^Ex
+    vary on a scale of 1, (Vpk / Kp)^Ex on a scale of Vpk itself, from the plate's few volts. */
+constexpr double softPlusTableFrom = -32.0;
+constexpr double softPlusKnotsPerUnit = 32.0;
+constexpr int gridTablePieces = 96 * 32;   // a up to 64, Vgk about 3.9 V
+constexpr int plateTablePieces = 128 * 32; // u up to 96
+constexpr double plateVoltageTableFrom = 4.0;
+constexpr double plateVoltageKnotsPerUnit = 8.0;
+constexpr int plateVoltageTablePieces = 512 * 8; // Vpk up to 516 V
+
+/** ln (1 + e^a) and its derivative, the logistic e^a / (1 + e^a). */
+CubicTable::Sample softPlus (double a) noexcept
 {
     if (a > softPlusIsLinearAbove)
         return { a, 1.0 };
 
+    // From e^a = 1 on, 1 + e^a is exact to half an ulp of a number at least 2 and the plain logarithm
+    // (cheaper than log1p) is as exact.
     const double e = tableExp (a);
-    return { std::log1p (e), e / (1.0 + e) };
+    const double value = a < softPlusIsExponentialBelow ? e * (1.0 - 0.5 * e)
+                         : e < 1.0                      ? std::log1p (e)
+                                                        : std::log (1.0 + e);
+    return { value, e / (1.0 + e) };
 }
 
-/** x^p for x > 0, through the table exponential. */
-double power (double x, double p) noexcept
+/** ln (ln (1 + e^a)) from the soft-plus's value: below softPlusIsExponentialBelow that is
+    a + ln (1 - e^a / 2) = a - value / 2 to the last bit, with no logarithm to take. */
+double logSoftPlus (double a, double value) noexcept
 {
-    return tableExp (p * std::log (x));
+    return a < softPlusIsExponentialBelow ? a - 0.5 * value : std::log (value);
 }
+
+/** S(a)^exponent and its derivative by a, S the soft-plus; 0 where S underflows. */
+CubicTable::Sample softPlusPower (double a, double exponent) noexcept
+{
+    const auto s = softPlus (a);
+
+    if (! (s.value > 0.0))
+        return {};
+
+    const double power = tableExp (exponent * logSoftPlus (a, s.value));
+    return { power, exponent * power / s.value * s.slope };
+}
+
+/** (x / scale)^exponent and its derivative by x, for x > 0. */
+CubicTable::Sample scaledPower (double x, double scale, double exponent) noexcept
+{
+    const double value = tableExp (exponent * std::log (x / scale));
+    return { value, exponent * value / x };
+}
+
 } // namespace
 
 template <typename DataType>
-typename EnhancedKorenTriodeFunction<DataType>::Currents
-EnhancedKorenTriodeFunction<DataType>::evaluate (DataType vgk, DataType vpk) const noexcept
+CubicTable::Sample EnhancedKorenTriodeFunction<DataType>::computeGridPower (double a) const noexcept
 {
-    Currents c;
+    return softPlusPower (a, (double) eg);
+}
 
-    // Grid current.
-    const auto grid = softPlus ((double) kn * ((double) vgk + (double) vgo));
+template <typename DataType>
+CubicTable::Sample EnhancedKorenTriodeFunction<DataType>::computePlatePower (double u) const noexcept
+{
+    return softPlusPower (u, (double) ex);
+}
 
-    if (grid.value > 0.0)
-    {
-        const double plateTerm = 1.0 + (double) kig * std::max ((double) vpk, 0.0);
-        const double conductance = 1.0 / (double) gg + 1.0 / plateTerm;
-        const double lPowEg = power (grid.value, (double) eg);
+template <typename DataType>
+CubicTable::Sample EnhancedKorenTriodeFunction<DataType>::computePlateVoltagePower (double v) const noexcept
+{
+    return scaledPower (v, (double) kp, (double) ex);
+}
 
-        c.ig = (DataType) (lPowEg * conductance);
-        c.igByVgk = (DataType) ((double) eg * lPowEg / grid.value * (double) kn * grid.slope * conductance);
-        c.igByVpk = vpk > 0 ? (DataType) (-lPowEg * (double) kig / (plateTerm * plateTerm)) : DataType (0);
-    }
-
-    // Plate current.
-    if (! (vpk > 0))
-        return c;
-
-    const double v = (double) vpk;
-    const double vg = (double) vgk + (double) vct;
-    const double root = std::sqrt ((double) kvb + (double) kvb2 * v + v * v);
-    const auto plate = softPlus ((double) kp * (1.0 / (double) mu + vg / root));
-    const double e1 = v / (double) kp * plate.value;
-
-    if (! (e1 > 0.0))
-        return c;
-
-    const double e1PowEx = power (e1, (double) ex);
-    const double scale = 2.0 / (double) kg1;
-    const double slope = scale * (double) ex * e1PowEx / e1; // dIp / dE1
-
-    const double e1ByVgk = v * plate.slope / root;
-    const double e1ByVpk =
-        plate.value / (double) kp - v * plate.slope * vg * ((double) kvb2 + 2.0 * v) / (2.0 * root * root * root);
-
-    c.ip = (DataType) (scale * e1PowEx);
-    c.ipByVgk = (DataType) (slope * e1ByVgk);
-    c.ipByVpk = (DataType) (slope * e1ByVpk);
-    return c;
+template <typename DataType>
+void EnhancedKorenTriodeFunction<DataType>::prepareTables()
+{
+    gridPower.build (softPlusTableFrom, gridTablePieces, softPlusKnotsPerUnit,
+                     [this] (double a) { return computeGridPower (a); });
+    platePower.build (softPlusTableFrom, plateTablePieces, softPlusKnotsPerUnit,
+                      [this] (double u) { return computePlatePower (u); });
+    plateVoltagePower.build (plateVoltageTableFrom, plateVoltageTablePieces, plateVoltageKnotsPerUnit,
+                             [this] (double v) { return computePlateVoltagePower (v); });
 }
 
 template class EnhancedKorenTriodeFunction<double>;

@@ -1,5 +1,7 @@
 #include "effects/dsp/TransistorClassAFilter.h"
 
+#include "effects/dsp/TableExponential.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,8 +21,8 @@ typename TransistorClassAFilter<DataType>::Currents
 TransistorClassAFilter<DataType>::currentsAt (double vb, double ve, double vc) const noexcept
 {
     const auto& c = components;
-    const double ebe = std::exp (std::clamp ((vb - ve) / c.vt, -maxExponent, maxExponent));
-    const double ebc = std::exp (std::clamp ((vb - vc) / c.vt, -maxExponent, maxExponent));
+    const double ebe = tableExp (std::clamp ((vb - ve) / c.vt, -maxExponent, maxExponent));
+    const double ebc = tableExp (std::clamp ((vb - vc) / c.vt, -maxExponent, maxExponent));
     const double scale = c.is / c.vt;
 
     Currents i;
@@ -104,19 +106,28 @@ void TransistorClassAFilter<DataType>::setup()
     hk = gCk * point.ve;
     hg = -gCg * point.vb; // the input is 0 V at rest
     ho = gCo * point.vc;
+    gk = 1.0 / components.rk + gCk;
+    gb = gCg + 1.0 / components.rg2 + 1.0 / components.rg1;
     previousInput = 0;
     previous = { point.ve, -point.vc, point.vc, point.vb };
+    older = oldest = previous;
     statistics = {};
+}
+
+template <typename DataType>
+typename TransistorClassAFilter<DataType>::Nodes TransistorClassAFilter<DataType>::predicted() const noexcept
+{
+    return { extrapolate (previous.ve, older.ve, oldest.ve),
+             extrapolate (previous.coupling, older.coupling, oldest.coupling),
+             extrapolate (previous.vc, older.vc, oldest.vc), extrapolate (previous.vb, older.vb, oldest.vb) };
 }
 
 template <typename DataType>
 bool TransistorClassAFilter<DataType>::step (double x, Nodes& nodes, bool& converged) noexcept
 {
     const auto& c = components;
-    const double gk = 1.0 / c.rk + gCk;
     const double go = 1.0 / c.ro;
     const double gp = 1.0 / c.rp;
-    const double gb = gCg + 1.0 / c.rg2 + 1.0 / c.rg1;
 
     ++statistics.iterations;
 
@@ -137,7 +148,7 @@ bool TransistorClassAFilter<DataType>::step (double x, Nodes& nodes, bool& conve
         { i.ibByVe, 0.0, i.ibByVc, gb + i.ibByVb },
     } };
 
-    if (! solveLinearSystem (jacobian, delta))
+    if (! solveCoupledSystem (jacobian, delta))
         return false;
 
     nodes.ve -= delta[0];
@@ -151,10 +162,13 @@ bool TransistorClassAFilter<DataType>::step (double x, Nodes& nodes, bool& conve
 template <typename DataType>
 bool TransistorClassAFilter<DataType>::solveSample (double x, Nodes& nodes) noexcept
 {
-    // The first step from the previous solution with the new input is always taken.
+    // The first step with the new input is always taken; it may already be below the tolerance.
     bool converged = false;
     if (! step (x, nodes, converged))
         return false;
+
+    if (converged)
+        return true;
 
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
     {
@@ -196,7 +210,7 @@ void TransistorClassAFilter<DataType>::processImpl (int64_t size)
     {
         const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
 
-        Nodes nodes = previous;
+        Nodes nodes = predicted();
         ++statistics.samples;
 
         if (! solveSample (x, nodes) && ! solveByContinuation (x, nodes))
@@ -215,6 +229,8 @@ void TransistorClassAFilter<DataType>::processImpl (int64_t size)
         hk = 2.0 * gCk * nodes.ve - hk;
         hg = 2.0 * gCg * (x - nodes.vb) - hg;
         ho = -2.0 * gCo * nodes.coupling - ho;
+        oldest = older;
+        older = previous;
         previous = nodes;
         previousInput = x;
     }

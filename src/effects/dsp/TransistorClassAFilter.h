@@ -8,8 +8,11 @@
 //
 // Every sample solves the four node equations (capacitors in trapezoidal companion form,
 // i = g v - h) for the emitter Ve, the negated output-capacitor voltage Vout - Vc, the collector
-// Vc and the base Vb by Newton's method with the exact Jacobian: one step from the previous
-// sample's solution with the new input is always taken, then at most maxIterations iterations.
+// Vc and the base Vb by Newton's method with the exact Jacobian: one step from where the parabola
+// through the last three samples' solutions points (on a smooth signal a few microvolts from the
+// answer) with the new input is always taken, then at most maxIterations iterations; the solve
+// stops as soon as a step, the first included, is below the tolerance. The junction exponentials
+// are the table exponential (TableExponential.h), equal to the library's to 1e-13.
 // A sample that does not converge is solved again by continuation: the input walks from the
 // previous sample's value to the new one in continuationParts equal parts, each part's solve
 // starting from the last one's solution. Only when that fails too (or a step is not finite) does
@@ -113,6 +116,7 @@ private:
 
     Currents currentsAt (double vb, double ve, double vc) const noexcept;
     OperatingPoint findOperatingPoint() const noexcept;
+    Nodes predicted() const noexcept;
 
     /** One Newton step from nodes for input x, applied to them; `converged` tells whether every
         component was below the tolerance. False (nodes unchanged) when the step is not finite. */
@@ -126,7 +130,8 @@ private:
     // Per-rate constants and the running state.
     double gCg = 0, gCo = 0, gCk = 0;
     double hk = 0, hg = 0, ho = 0;
-    Nodes previous;
+    double gk = 0, gb = 0;         // the emitter's and the base's own conductances to ground and supply
+    Nodes previous, older, oldest; // the last three samples' solutions, newest first
     double previousInput = 0;
     SolverStatistics statistics;
 };

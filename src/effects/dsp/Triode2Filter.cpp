@@ -12,6 +12,7 @@ Triode2Filter<DataType, TubeFunction>::Triode2Filter (const Components& newCompo
 {
     this->setInputDelay (1);
     this->setOutputDelay (1);
+    this->components.tube.prepareTables();
 }
 
 template <typename DataType, typename TubeFunction>
@@ -80,6 +81,10 @@ void Triode2Filter<DataType, TubeFunction>::setup()
     gCo = 2.0 * rate * components.co;
     gCk = 2.0 * rate * components.ck;
     gCpg = 2.0 * rate * components.cpg;
+    gk = 1.0 / components.rk + gCk;
+    go = 1.0 / components.ro;
+    gp = 1.0 / components.rp;
+    gg = 1.0 / components.rg;
 
     const auto& point = operatingPoint;
     hk = gCk * point.vk;
@@ -87,41 +92,89 @@ void Triode2Filter<DataType, TubeFunction>::setup()
     hpg = gCpg * (point.vp - point.vg);
     previousInput = 0;
     previous = { point.vk, -point.vp, point.vp, point.vg };
+    older = oldest = previous;
     statistics = {};
 }
 
 template <typename DataType, typename TubeFunction>
-bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes) noexcept
+typename Triode2Filter<DataType, TubeFunction>::Nodes Triode2Filter<DataType, TubeFunction>::predicted() const noexcept
+{
+    return { extrapolate (previous.vk, older.vk, oldest.vk),
+             extrapolate (previous.coupling, older.coupling, oldest.coupling),
+             extrapolate (previous.vp, older.vp, oldest.vp), extrapolate (previous.vg, older.vg, oldest.vg) };
+}
+
+template <typename DataType, typename TubeFunction>
+bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& solution) noexcept
 {
     const auto& c = components;
-    const double gk = 1.0 / c.rk + gCk;
-    const double go = 1.0 / c.ro;
-    const double gp = 1.0 / c.rp;
-    const double gg = 1.0 / c.rg;
+
+    // The iterates live in a local copy, which no store can alias with the stage's constants: these
+    // then stay in registers through the iterations.
+    Nodes nodes = solution;
+    const auto finish = [&] (bool converged) {
+        solution = nodes;
+        return converged;
+    };
+
+    // The node equations' left-hand sides at the nodes for the given tube currents. Rows: cathode,
+    // output, plate, grid.
+    const auto residual = [&] (const typename TubeFunction::Currents& i) {
+        const double vOut = nodes.vp + nodes.coupling;
+        const double plateToGrid = gCpg * (nodes.vp - nodes.vg) - hpg;
+        return std::array<double, 4> { i.ig + i.ip + hk - gk * nodes.vk, vOut * go + gCo * nodes.coupling + ho,
+                                       (nodes.vp - c.vBias) * gp + i.ip + vOut * go + plateToGrid,
+                                       (nodes.vg - x) * gg + i.ig - plateToGrid };
+    };
+
+    // A step that lands this close to the root is confirmed by a chord step: the next step reuses
+    // the factorised Jacobian of this one, which near the root converges as Newton's does (and
+    // needs the tube's currents without their derivatives).
+    CoupledFactors factors;
+    bool chord = false;
 
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
     {
         ++statistics.iterations;
 
-        const auto i = c.tube.evaluate (nodes.vg - nodes.vk, nodes.vp - nodes.vk);
-        const double ig = i.ig, igG = i.igByVgk, igP = i.igByVpk;
-        const double ip = i.ip, ipG = i.ipByVgk, ipP = i.ipByVpk;
-        const double vOut = nodes.vp + nodes.coupling;
-        const double plateToGrid = gCpg * (nodes.vp - nodes.vg) - hpg;
+        const double vgk = nodes.vg - nodes.vk, vpk = nodes.vp - nodes.vk;
+        std::array<double, 4> step;
+        bool solved = false;
 
-        // Rows: cathode, output, plate, grid; columns: Vk, Vout - Vp, Vp, Vg.
-        std::array<double, 4> step { ig + ip + hk - gk * nodes.vk, vOut * go + gCo * nodes.coupling + ho,
-                                     (nodes.vp - c.vBias) * gp + ip + vOut * go + plateToGrid,
-                                     (nodes.vg - x) * gg + ig - plateToGrid };
-        std::array<std::array<double, 4>, 4> jacobian { {
-            { -(igG + igP + ipG + ipP) - gk, 0.0, igP + ipP, igG + ipG },
-            { 0.0, go + gCo, go, 0.0 },
-            { -(ipG + ipP), go, gp + ipP + go + gCpg, ipG - gCpg },
-            { -(igG + igP), 0.0, igP - gCpg, gg + igG + gCpg },
-        } };
+        if (chord)
+        {
+            const auto i = c.tube.evaluate (vgk, vpk);
+            step = residual ({ i.ig, 0.0, 0.0, i.ip, 0.0, 0.0 });
+            solved = factors.solve (step);
+            chord = false;
+        }
+        else
+        {
+            const auto i = c.tube.evaluate (vgk, vpk);
+            const double igG = i.igByVgk, igP = i.igByVpk, ipG = i.ipByVgk, ipP = i.ipByVpk;
+            step = residual (i);
 
-        if (! solveLinearSystem (jacobian, step))
-            return false;
+            // Columns: Vk, Vout - Vp, Vp, Vg.
+            const std::array<std::array<double, 4>, 4> jacobian { {
+                { -(igG + igP + ipG + ipP) - gk, 0.0, igP + ipP, igG + ipG },
+                { 0.0, go + gCo, go, 0.0 },
+                { -(ipG + ipP), go, gp + ipP + go + gCpg, ipG - gCpg },
+                { -(igG + igP), 0.0, igP - gCpg, gg + igG + gCpg },
+            } };
+
+            if (factors.factor (jacobian) == Factoring::done)
+            {
+                solved = factors.solve (step);
+                chord = solved && stepBelow (step, chordStepLimit);
+            }
+            else
+            {
+                solved = solveCoupledSystem (jacobian, step);
+            }
+        }
+
+        if (! solved)
+            return finish (false);
 
         nodes.vk -= step[0];
         nodes.coupling -= step[1];
@@ -129,10 +182,10 @@ bool Triode2Filter<DataType, TubeFunction>::solveSample (double x, Nodes& nodes)
         nodes.vg -= step[3];
 
         if (stepConverged (step))
-            return true;
+            return finish (true);
     }
 
-    return false;
+    return finish (false);
 }
 
 template <typename DataType, typename TubeFunction>
@@ -163,7 +216,7 @@ void Triode2Filter<DataType, TubeFunction>::processImpl (int64_t size)
     {
         const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
 
-        Nodes nodes = previous;
+        Nodes nodes = predicted();
         ++statistics.samples;
 
         if (! solveSample (x, nodes) && ! solveByContinuation (x, nodes))
@@ -182,6 +235,8 @@ void Triode2Filter<DataType, TubeFunction>::processImpl (int64_t size)
         hk = 2.0 * gCk * nodes.vk - hk;
         ho = -2.0 * gCo * nodes.coupling - ho;
         hpg = 2.0 * gCpg * (nodes.vp - nodes.vg) - hpg;
+        oldest = older;
+        older = previous;
         previous = nodes;
         previousInput = x;
     }

@@ -8,8 +8,13 @@
 //
 // Every sample solves the four node equations (capacitors in trapezoidal companion form,
 // i = g v - h) for the cathode Vk, the negated coupling-capacitor voltage Vout - Vp, the plate Vp
-// and the grid Vg, by Newton's method with the exact Jacobian, starting from the previous
-// sample's solution, at most maxIterations iterations. A sample that does not converge (a jump
+// and the grid Vg, by Newton's method with the exact Jacobian, at most maxIterations iterations.
+// A step that lands within chordStepLimit of where it started is confirmed by a chord step, which
+// solves with that step's factorised Jacobian again (near the root it converges as Newton's step,
+// for a third of the cost); the step after a chord step takes a fresh Jacobian.
+// The solve starts where the parabola through the last three samples' solutions points (on a
+// smooth signal a few microvolts from the answer, so fewer iterations than from the previous
+// solution) and stops once a step is below the tolerance. A sample that does not converge (a jump
 // of the input too far for one solve: a square wave at high drive) is solved again by
 // continuation: the input walks from the previous sample's value to the new one in
 // continuationParts equal parts, each part's solve starting from the last one's solution. Only
@@ -22,8 +27,8 @@
 // operating point for an input of 0 V (capacitors open) and restarts the stage at rest there, so
 // the output starts at 0 V and silence keeps every node where it is.
 //
-// Threads: as BaseFilter. Built and set up on the message thread; processImpl() allocates
-// nothing.
+// Threads: as BaseFilter. Built (which prepares the tube function's tables) and set up on the
+// message thread; processImpl() allocates nothing.
 
 #include "effects/dsp/EnhancedKorenTriodeFunction.h"
 #include "effects/dsp/NewtonSolver.h"
@@ -47,6 +52,10 @@ public:
     static constexpr int continuationParts = 8;
     static constexpr int maxIterationsPerSample = maxIterations * (1 + continuationParts);
     static constexpr int maxOperatingPointIterations = 20;
+
+    /** A Newton step whose every component is below this (volts) is followed by a chord step, which
+        reuses its Jacobian. */
+    static constexpr double chordStepLimit = 1e-2;
 
     /** The operating point search moves no voltage by more than this per step (volts). */
     static constexpr double maxOperatingPointStep = 10.0;
@@ -72,6 +81,7 @@ public:
         int iterations = 0; // steps the search took
     };
 
+    /** Takes the components and prepares the tube function's tables. [message thread] */
     explicit Triode2Filter (const Components& components = {});
 
     /** Finds the operating point, makes it the output ports' default history, then drops the
@@ -98,7 +108,8 @@ private:
     };
 
     OperatingPoint findOperatingPoint() const noexcept;
-    bool solveSample (double x, Nodes& nodes) noexcept;
+    Nodes predicted() const noexcept;
+    bool solveSample (double x, Nodes& solution) noexcept;
     bool solveByContinuation (double x, Nodes& nodes) noexcept;
 
     Components components;
@@ -106,8 +117,9 @@ private:
 
     // Per-rate constants and the running state.
     double gCo = 0, gCk = 0, gCpg = 0;
+    double gk = 0, go = 0, gp = 0, gg = 0; // conductances of the cathode (with Ck), load, plate and grid
     double hk = 0, ho = 0, hpg = 0;
-    Nodes previous;
+    Nodes previous, older, oldest; // the last three samples' solutions, newest first
     double previousInput = 0;
     SolverStatistics statistics;
 };

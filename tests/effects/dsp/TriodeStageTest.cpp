@@ -1,6 +1,7 @@
 // The triode stage of the "Tube Amp": its operating point as the circuit gives it, silence that
-// keeps it there, an inverting gain, the tube's currents and their derivatives, and a solve that
-// stays bounded and comes back to rest whatever the input (huge, not a number).
+// keeps it there, an inverting gain, the tube's currents and their derivatives (computed and from
+// the tables), and a solve that stays bounded and comes back to rest whatever the input (huge, not
+// a number).
 
 #include "StageRig.h"
 #include "effects/dsp/Triode2Filter.h"
@@ -88,6 +89,31 @@ TEST (TriodeStage, TheTubeCurrentsDerivativesAreTheirSlopes)
         near (c.igByVpk, (v1.ig - v0.ig) / (2 * h));
         EXPECT_GT (c.ip, 0.0);
     }
+}
+
+TEST (TriodeStage, TheTabulatedCurrentsAndSlopesMatchTheComputedOnes)
+{
+    const Tube computed;
+    Tube tabulated;
+    tabulated.prepareTables();
+
+    // Across the grid's and the plate's working ranges, the edges of the tables and beyond them.
+    for (const double vgk : { -60.0, -10.0, -2.07, -1.5, -0.9, -0.3, 0.0, 0.2, 1.5, 3.9, 6.0 })
+        for (const double vpk : { 0.5, 3.99, 4.0, 5.0, 40.0, 120.0, 250.0, 515.9, 600.0 })
+        {
+            SCOPED_TRACE (testing::Message() << vgk << ", " << vpk);
+            const auto c = computed.evaluate (vgk, vpk);
+            const auto t = tabulated.evaluate (vgk, vpk);
+            const auto near = [] (double table, double function) {
+                EXPECT_NEAR (table, function, 1e-6 * std::abs (function) + 1e-15);
+            };
+            near (t.ip, c.ip);
+            near (t.ipByVgk, c.ipByVgk);
+            near (t.ipByVpk, c.ipByVpk);
+            near (t.ig, c.ig);
+            near (t.igByVgk, c.igByVgk);
+            near (t.igByVpk, c.igByVpk);
+        }
 }
 
 TEST (TriodeStage, NoPlateCurrentWhenThePlateIsNotAboveTheCathode)
