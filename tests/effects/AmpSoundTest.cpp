@@ -9,6 +9,7 @@
 // sound is meant to change).
 
 #include "effects/AmpEffect.h"
+#include "support/SoundReferences.h"
 #include "support/ToneMeasures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -55,26 +56,6 @@ const SoundCase soundCases[] = {
 };
 constexpr int numSoundCases = (int) (sizeof (soundCases) / sizeof (soundCases[0]));
 
-const std::vector<float>& exampleRecording()
-{
-    static const std::vector<float> samples = [] {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (juce::File (PELVANORE_SOURCE_DIR "/examples/bass-line.flac")));
-        std::vector<float> result;
-
-        if (reader != nullptr)
-        {
-            juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-            result.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
-        }
-        return result;
-    }();
-    return samples;
-}
-
 std::vector<float> inputFor (const SoundCase& c)
 {
     const auto length = (size_t) (c.lead + referenceLength);
@@ -83,7 +64,7 @@ std::vector<float> inputFor (const SoundCase& c)
     {
         case Signal::example:
         {
-            const auto& recording = exampleRecording();
+            const auto& recording = fixtures::exampleRecordingSamples();
             return { recording.begin(), recording.begin() + (long) std::min (length, recording.size()) };
         }
         case Signal::tone:
@@ -168,17 +149,6 @@ juce::AudioBuffer<float> readReference (AmpKind kind)
     return cases;
 }
 
-double residualDb (const float* reference, const std::vector<float>& output)
-{
-    double difference = 0.0, energy = 0.0;
-    for (size_t i = 0; i < output.size(); ++i)
-    {
-        difference += std::pow ((double) output[i] - (double) reference[i], 2.0);
-        energy += std::pow ((double) reference[i], 2.0);
-    }
-    return 10.0 * std::log10 (std::max (difference, 1e-300) / energy);
-}
-
 class AmpSound : public testing::TestWithParam<AmpKind>
 {
 };
@@ -197,7 +167,7 @@ TEST_P (AmpSound, EveryCaseStaysWithinSixtyDecibelsOfTheStoredReference)
         GTEST_SKIP() << "wrote " << referenceFile (kind).getFullPathName();
     }
 
-    ASSERT_FALSE (exampleRecording().empty());
+    ASSERT_FALSE (fixtures::exampleRecordingSamples().empty());
     const auto reference = readReference (kind);
     ASSERT_EQ (reference.getNumChannels(), numSoundCases);
     ASSERT_EQ (reference.getNumSamples(), referenceLength);
@@ -208,12 +178,13 @@ TEST_P (AmpSound, EveryCaseStaysWithinSixtyDecibelsOfTheStoredReference)
         SCOPED_TRACE (c.name);
         const auto played = play (kind, c);
 
-        EXPECT_LE (residualDb (reference.getReadPointer (i), played.tail), residualLimitDb);
+        EXPECT_LE (fixtures::residualDecibels (played.tail.data(), reference.getReadPointer (i), played.tail.size()),
+                   residualLimitDb);
         const auto samples = (int64_t) (c.oversampling ? 2 : 1) * (c.lead + referenceLength);
         EXPECT_LE (played.statistics.fallbacks, c.signal == Signal::square ? samples / 100 : 0);
         std::cout << "[ " << AmpEffect::nameOf (kind) << ", " << c.name << " ] residual "
-                  << residualDb (reference.getReadPointer (i), played.tail) << " dB, "
-                  << played.statistics.meanIterations() << " Newton iterations per sample, "
+                  << fixtures::residualDecibels (played.tail.data(), reference.getReadPointer (i), played.tail.size())
+                  << " dB, " << played.statistics.meanIterations() << " Newton iterations per sample, "
                   << played.statistics.fallbacks << " repeated\n";
     }
 }

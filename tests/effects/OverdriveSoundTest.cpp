@@ -9,6 +9,7 @@
 // outputs one after the other in table order.
 
 #include "effects/SD1Effect.h"
+#include "support/SoundReferences.h"
 #include "support/ToneMeasures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,7 +25,7 @@ namespace
 constexpr double residualLimitDecibels = -60.0;
 constexpr int exampleRate = 44100;
 
-struct SoundCase
+struct PedalCase
 {
     const char* name;
     int rate;
@@ -33,42 +34,22 @@ struct SoundCase
     double drive, tone, oversampling;
 };
 
-const SoundCase soundCases[] = {
+const PedalCase pedalCases[] = {
     { "the example at the defaults", exampleRate, 22050, 8192, 0.5, 0.5, 1.0 },
     { "the example at full drive and the brightest tone", exampleRate, 88200, 4096, 1.0, 1.0, 1.0 },
     { "the example without oversampling, darkest tone", exampleRate, 176400, 4096, 0.2, 0.0, 0.0 },
     { "a loud 220 Hz tone at 48 kHz", 48000, -1, 4096, 0.7, 0.3, 1.0 },
 };
 
-const std::vector<float>& exampleRecording()
-{
-    static const std::vector<float> samples = [] {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (juce::File (PELVANORE_SOURCE_DIR).getChildFile ("examples/bass-line.flac")));
-        std::vector<float> result;
-
-        if (reader != nullptr)
-        {
-            juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-            result.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
-        }
-        return result;
-    }();
-    return samples;
-}
-
 /** The case's output through channel 0 of stereo 512-sample host blocks, and the solver's work. */
-std::vector<float> play (OverdriveKind kind, const SoundCase& c, ATK::SolverStatistics& statistics)
+std::vector<float> play (OverdriveKind kind, const PedalCase& c, ATK::SolverStatistics& statistics)
 {
     std::vector<float> input;
     if (c.firstSample < 0)
         input = fixtures::sine (220.0, 0.8, (size_t) c.numSamples, c.rate);
     else
     {
-        const auto& example = exampleRecording();
+        const auto& example = fixtures::exampleRecordingSamples();
         if (example.size() >= (size_t) (c.firstSample + c.numSamples))
             input.assign (example.begin() + c.firstSample, example.begin() + c.firstSample + c.numSamples);
     }
@@ -111,10 +92,10 @@ class OverdriveSound : public ::testing::TestWithParam<OverdriveKind>
 TEST_P (OverdriveSound, MatchesTheStoredOutputWithinMinus60Decibels)
 {
     const auto kind = GetParam();
-    ASSERT_FALSE (exampleRecording().empty()) << "examples/bass-line.flac could not be read";
+    ASSERT_FALSE (fixtures::exampleRecordingSamples().empty()) << "examples/bass-line.flac could not be read";
 
     std::vector<std::vector<float>> outputs;
-    for (const auto& c : soundCases)
+    for (const auto& c : pedalCases)
     {
         SCOPED_TRACE (c.name);
         ATK::SolverStatistics statistics;
@@ -144,20 +125,18 @@ TEST_P (OverdriveSound, MatchesTheStoredOutputWithinMinus60Decibels)
 
     for (size_t k = 0; k < outputs.size(); ++k)
     {
-        SCOPED_TRACE (soundCases[k].name);
-        double difference = 0.0, reference = 0.0;
+        SCOPED_TRACE (pedalCases[k].name);
+        fixtures::Residual sum;
 
         for (const float sample : outputs[k])
         {
             ASSERT_FALSE (stream.isExhausted()) << "the fixture is shorter than the cases";
-            const double expected = stream.readFloat();
-            difference += (sample - expected) * (sample - expected);
-            reference += expected * expected;
+            sum.add (sample, stream.readFloat());
         }
 
-        ASSERT_GT (reference, 0.0);
-        const double residual = 10.0 * std::log10 (std::max (difference, 1e-300) / reference);
-        RecordProperty (std::string ("residual_db ") + soundCases[k].name, juce::String (residual, 1).toStdString());
+        ASSERT_GT (sum.reference, 0.0);
+        const double residual = sum.decibels();
+        RecordProperty (std::string ("residual_db ") + pedalCases[k].name, juce::String (residual, 1).toStdString());
         EXPECT_LE (residual, residualLimitDecibels);
     }
 

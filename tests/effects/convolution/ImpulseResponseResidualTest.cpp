@@ -10,6 +10,7 @@
 #include "ImpulseResponseEffectsFixtures.h"
 #include "effects/convolution/ConvolverEffect.h"
 #include "effects/convolution/ReverbEffect.h"
+#include "support/SoundReferences.h"
 
 #include <gtest/gtest.h>
 
@@ -68,19 +69,18 @@ const ResidualCase residualCases[] = {
     the stereo ways through the processor are heard. */
 juce::AudioBuffer<float> residualInput (int length, int excerptLength)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (juce::File (PELVANORE_SOURCE_DIR).getChildFile ("examples/bass-line.flac")));
+    const auto& recording = fixtures::exampleRecordingSamples();
 
     juce::AudioBuffer<float> input (2, length);
     input.clear();
 
-    if (reader == nullptr)
+    if (recording.empty())
         return input;
 
     const int offset = 64; // the excerpt starts after the impulse's first samples
-    reader->read (&input, offset, std::min (excerptLength, length - offset), excerptStart, true, false);
+    const int count = std::min ({ excerptLength, length - offset, (int) recording.size() - excerptStart });
+    if (count > 0)
+        input.copyFrom (0, offset, recording.data() + excerptStart, count);
     input.setSample (0, 0, impulseLevel);
 
     for (int i = 0; i < length; ++i)
@@ -121,21 +121,16 @@ juce::AudioBuffer<float> readFixture (const juce::File& file)
     return samples;
 }
 
-/** The difference's energy over the reference's, in dB, over every channel. */
+/** The residual over every channel, in dB. */
 double residualDb (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& reference)
 {
-    double difference = 0.0, energy = 0.0;
+    fixtures::Residual residual;
 
     for (int c = 0; c < reference.getNumChannels(); ++c)
         for (int i = 0; i < reference.getNumSamples(); ++i)
-        {
-            const double r = reference.getSample (c, i);
-            const double d = (double) output.getSample (c, i) - r;
-            difference += d * d;
-            energy += r * r;
-        }
+            residual.add (output.getSample (c, i), reference.getSample (c, i));
 
-    return 10.0 * std::log10 (std::max (difference, 1e-300) / std::max (energy, 1e-300));
+    return residual.decibels();
 }
 } // namespace
 
