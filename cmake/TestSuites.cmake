@@ -44,6 +44,8 @@ set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" -D "ARGUMENTS=${arguments}" -P "${PELVANORE_TEST_SUITES_SCRIPT}"
         VERBATIM)
+    # New arguments (an environment, a time-out) link the program again, which lists them anew.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${arguments}")
 
     # Before the first build the file does not exist yet; CTest then finds no suites of the target.
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${output}")
