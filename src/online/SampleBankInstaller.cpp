@@ -63,8 +63,10 @@ juce::String SampleBankInstaller::safeRelativePath (const juce::String& entryNam
     juce::StringArray parts;
     parts.addTokens (path, "/", {});
 
+    // ".." climbs out; a name of three dots or more is one that no folder walk of JUCE's lists, so
+    // that nothing could remove what was unpacked into it (a bank being replaced or deleted).
     for (const auto& part : parts)
-        if (part == "..")
+        if (part.isNotEmpty() && part.containsOnly (".") && part != ".")
             return {};
 
     parts.removeEmptyStrings();

@@ -46,7 +46,8 @@ public:
     static bool inspect (juce::ZipFile& archive, juce::int64 archiveBytes, juce::String& reason);
 
     /** The entry's name as a relative path with "/" separators, or empty when it is refused
-        (absolute, "..", empty, a control character or one that is no Unicode scalar value,
+        (absolute, "..", a name of three dots or more, empty, a control character or one that is
+        no Unicode scalar value,
         longer than maxPathLength or deeper than maxPathDepth). Folder
         entries keep their final "/". */
     static juce::String safeRelativePath (const juce::String& entryName);
