@@ -166,7 +166,7 @@ private:
     std::array<std::atomic<float>, Controls::numControls> latestRequested;
     std::array<std::atomic<int>, Controls::numControls> overflowController;
     std::array<std::atomic<bool>, Controls::numControls> overflowed;
-    std::atomic<bool> anythingPosted { false }; // set after each post, cleared by the taker
+    std::atomic<bool> anythingPosted { false }; // set by any posting thread, exchanged by the message thread
     PendingTimer pendingTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (ControlStore)
