@@ -1,5 +1,6 @@
 #include "effects/OverdriveChain.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 OverdriveChain::OverdriveChain (const Settings& newSettings)
@@ -90,6 +91,22 @@ void OverdriveChain::applyDrive (double drive) noexcept
         sd1Clipper.setDrive (drive);
     if (drive != ts9Clipper.getDrive())
         ts9Clipper.setDrive (drive);
+}
+
+ATK::ClippingCurve::Ptr OverdriveChain::makeCurve (OverdriveKind kind, double drive)
+{
+    const double knob = std::clamp (drive, 0.0, 1.0);
+
+    if (kind == OverdriveKind::sd1)
+        return ATK::ClippingCurve::build<ATK::SD1Diodes> (SD1Clipper::feedbackResistanceFor (knob));
+
+    return ATK::ClippingCurve::build<ATK::TS9Diodes> (TS9Clipper::feedbackResistanceFor (knob));
+}
+
+void OverdriveChain::applyCurve (const ATK::ClippingCurve* curve) noexcept
+{
+    sd1Clipper.useCurve (curve);
+    ts9Clipper.useCurve (curve);
 }
 
 void OverdriveChain::applyTone (float tone) noexcept

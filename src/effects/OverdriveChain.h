@@ -87,6 +87,16 @@ public:
     /** Gives both clipping stages this drive when it changed. Render thread, between blocks. */
     void applyDrive (double drive) noexcept;
 
+    /** The clipping stage's solution for a kind of pedal at this drive (0..1), which lets the
+        stage look its voltages up instead of solving for them (ATK::ClippingCurve). Allocates.
+        Message thread. */
+    static ATK::ClippingCurve::Ptr makeCurve (OverdriveKind kind, double drive);
+
+    /** Hands the clipping stages this curve (or none) for the blocks to come; each uses it while
+        it matches its diodes and drive. The caller keeps it alive until the next call. Render
+        thread, between blocks. */
+    void applyCurve (const ATK::ClippingCurve* curve) noexcept;
+
     /** Gives the kind's tone circuit this knob position when it changed (the other kind's
         circuit keeps its own). Render thread, between blocks. */
     void applyTone (float tone) noexcept;

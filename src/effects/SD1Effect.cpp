@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -26,6 +27,7 @@ SD1Effect::SD1Effect (OverdriveKind overdriveKind)
       kind (overdriveKind)
 {
     rebuild();
+    publishCurve();
 }
 
 SD1Effect::~SD1Effect() = default;
@@ -83,9 +85,14 @@ void SD1Effect::setParameter (int index, double value)
     switch (index)
     {
         case driveParameter:
+        {
+            const double cubed = kept * kept * kept;
             drive = (float) kept;
-            clippingDrive = kept * kept * kept;
+
+            if (cubed != clippingDrive.exchange (cubed) || curve.isEmpty())
+                publishCurve();
             break;
+        }
         case toneParameter:
             tone = (float) kept;
             break;
@@ -160,9 +167,22 @@ void SD1Effect::rebuild()
     }
 }
 
+void SD1Effect::publishCurve()
+{
+    try
+    {
+        curve.set (OverdriveChain::makeCurve (kind, clippingDrive.load()));
+    }
+    catch (const std::bad_alloc&)
+    {
+        curve.clear(); // blocks solve every sample
+    }
+}
+
 void SD1Effect::releaseRetired()
 {
     chain.releasePending();
+    curve.releasePending();
 }
 
 void SD1Effect::process (juce::AudioBuffer<float>& buffer, TarvexFrame*)
@@ -177,12 +197,17 @@ void SD1Effect::process (juce::AudioBuffer<float>& buffer, TarvexFrame*)
     if (current == nullptr || numChannels == 0 || numSamples == 0)
         return;
 
+    // The curve is published after its drive: a block that sees the new drive with the old
+    // curve solves its samples instead.
+    const auto currentCurve = curve.get();
     current->applyDrive (clippingDrive.load());
+    current->applyCurve (currentCurve.get());
     current->applyTone (tone.load());
     current->applyShelf (shelfGain.load());
 
     float* samples = buffer.getWritePointer (0);
     current->process (samples, samples, numSamples);
+    current->applyCurve (nullptr); // the block's reference to it ends here
 
     // applyGain() leaves a cleared buffer as it is and clears for a gain of 0.
     const float gain = outputGainFor (drive.load());

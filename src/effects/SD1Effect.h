@@ -21,7 +21,9 @@
 // oversampling change) and published through a RealtimeSwap; the chain it replaces is released on
 // the message thread (releaseRetired()). The render thread reads the knobs as atomics at the
 // start of each block and applies changed ones to the chain it runs then; it never builds, frees,
-// locks or allocates.
+// locks or allocates. Each new drive also builds the clipping stage's curve on the message thread
+// and publishes it the same way; a block whose drive the curve does not match yet solves its
+// samples instead.
 
 #include "effects/Effect.h"
 #include "effects/OverdriveChain.h"
@@ -86,6 +88,10 @@ public:
     int getNumRetiredChains() const noexcept { return chain.getNumPending(); }
 
 private:
+    /** Builds the clipping stage's curve for the present drive and publishes it; on failure the
+        blocks solve every sample until the next drive. Message thread. */
+    void publishCurve();
+
     /** Builds a chain for the current rate, oversampling, drive and tone and publishes it (the
         shelf starts again at its default); on failure the running chain stays. Message thread. */
     void rebuild();
@@ -103,6 +109,7 @@ private:
     int sampleRate = 44100;
 
     RealtimeSwap<OverdriveChain> chain;
+    RealtimeSwap<ATK::ClippingCurve> curve; // for clippingDrive; replaced with it
 
     JUCE_DECLARE_NON_COPYABLE (SD1Effect)
 };

@@ -140,6 +140,29 @@ TEST (SD1Effect, DriveSetsBothClippingStagesToItsCubeAtTheNextBlock)
     EXPECT_EQ (effect.getChain().get(), chain.get()) << "no rebuild";
 }
 
+TEST (SD1Effect, EachDriveComesWithItsCurveSoTheClippingStageNeverIterates)
+{
+    const auto loud = fixtures::sine (196.0, 0.9, 4096, 48000);
+
+    for (const auto kind : bothKinds)
+    {
+        SD1Effect effect (kind);
+        effect.prepare (48000, 512);
+        const auto chain = effect.getChain();
+
+        for (const double drive : { 0.5, 1.0, 0.05, 0.0 })
+        {
+            SCOPED_TRACE (drive);
+            effect.setParameter (SD1Effect::driveParameter, drive);
+            runPedal (effect, loud);
+            effect.releaseRetired();
+            EXPECT_EQ (chain->getStageStatistics().iterations, 0) << "every voltage looked up";
+        }
+
+        EXPECT_EQ (chain->getStageStatistics().samples, 4 * 2 * 4096) << "at the doubled rate";
+    }
+}
+
 TEST (SD1Effect, TheOutputGainFallsWithDriveUpToItsKnee)
 {
     EXPECT_FLOAT_EQ (SD1Effect::outputGainFor (0.0f), (float) (0.003 / std::log (1.01)));

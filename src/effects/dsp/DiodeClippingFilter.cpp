@@ -20,7 +20,7 @@ void DiodeClippingFilter<DataType, Diodes>::setDrive (double newDrive) noexcept
         return;
 
     drive = std::clamp (newDrive, 0.0, 1.0);
-    feedbackResistance = Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
+    feedbackResistance = feedbackResistanceFor (drive);
     conductance = 1.0 / feedbackResistance;
     expandAt (exponentVoltage, ep, em);
 }
@@ -30,10 +30,12 @@ void DiodeClippingFilter<DataType, Diodes>::setup()
 {
     g = 2.0 * capacitance * (double) this->inputSamplingRate;
     branchScale = 1.0 / (1.0 + g * inputResistance);
-    feedbackResistance = Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
+    feedbackResistance = feedbackResistanceFor (drive);
     conductance = 1.0 / feedbackResistance;
     s = 0;
     previousY = 0;
+    previousX = 0;
+    expansionStale = false;
     expandAt (0.0, 1.0, 1.0);
     statistics = {};
 }
@@ -57,6 +59,16 @@ void DiodeClippingFilter<DataType, Diodes>::expandAt (double v, double e, double
     networkSlope = scale * Diodes::slope (e, inverse) + conductance;
     inverseSlope = 1.0 / networkSlope;
     halfCurvatureRatio = 0.5 * scale / thermalVoltage * Diodes::curvature (e, inverse) * inverseSlope;
+}
+
+template <typename DataType, class Diodes>
+void DiodeClippingFilter<DataType, Diodes>::expandAtLastSample() noexcept
+{
+    // Solves start from the last sample's voltage, as they would have without the curve.
+    const double last = previousY - previousX;
+    const double e = exponential (last);
+    expandAt (last, e, 1.0 / e);
+    expansionStale = false;
 }
 
 template <typename DataType, class Diodes>
@@ -160,10 +172,19 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
 template <typename DataType, class Diodes>
 void DiodeClippingFilter<DataType, Diodes>::processImpl (int64_t size)
 {
+    if (curve != nullptr && curve->template isFor<Diodes>() && curve->getFeedbackResistance() == feedbackResistance)
+    {
+        processThroughCurve (*curve, size);
+        return;
+    }
+
     const DataType* input = this->convertedInputs[0];
     DataType* output = this->outputs[0];
     const double twoG = 2.0 * g;
     statistics.samples += size;
+
+    if (expansionStale)
+        expandAtLastSample();
 
     for (int64_t n = 0; n < size; ++n)
     {
@@ -173,8 +194,56 @@ void DiodeClippingFilter<DataType, Diodes>::processImpl (int64_t size)
 
         s = twoG * (x - inputResistance * i) - s;
         previousY = y;
+        previousX = x;
         output[n] = (DataType) y;
     }
+}
+
+template <typename DataType, class Diodes>
+void DiodeClippingFilter<DataType, Diodes>::processThroughCurve (const ClippingCurve& table, int64_t size) noexcept
+{
+    const DataType* input = this->convertedInputs[0];
+    DataType* output = this->outputs[0];
+    const double conductanceG = g, scale = branchScale, twoG = 2.0 * g;
+    statistics.samples += size;
+
+    // The state in locals, so that the loop keeps it in registers; a sample that must be solved
+    // hands it to the solver's members and back.
+    double history = s, lastX = previousX, lastY = previousY;
+    bool stale = expansionStale;
+
+    for (int64_t n = 0; n < size; ++n)
+    {
+        const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
+        const double i = (conductanceG * x - history) * scale;
+        double v;
+        double y;
+
+        if (table.lookUp (i, v))
+        {
+            y = x + v;
+            stale = true;
+        }
+        else
+        {
+            previousX = lastX;
+            previousY = lastY;
+            if (stale)
+                expandAtLastSample();
+            y = solve (x, i);
+            stale = false;
+        }
+
+        history = twoG * (x - inputResistance * i) - history;
+        lastX = x;
+        lastY = y;
+        output[n] = (DataType) y;
+    }
+
+    s = history;
+    previousX = lastX;
+    previousY = lastY;
+    expansionStale = stale;
 }
 
 template class DiodeClippingFilter<double, SD1Diodes>;

@@ -33,9 +33,17 @@
 // while audio runs; setup() (every rate change) restarts the solver from rest: s = 0, V = 0,
 // e = 1.
 //
-// Threads: as BaseFilter. Built and set up on the message thread; setDrive() and processImpl()
-// allocate nothing (the effect applies the drive on the render thread between blocks).
+// A stage handed a ClippingCurve built for its diodes and its present feedback resistance
+// (useCurve()) looks each sample's voltage up in it instead (no iteration; within a few tenths of
+// a nanovolt of the root, where Newton's method stops within 2^-26 V of it), and solves only a
+// current beyond the curve's range. While the drive differs from the curve's, it solves every
+// sample as above.
+//
+// Threads: as BaseFilter. Built and set up on the message thread; setDrive(), useCurve() and
+// processImpl() allocate nothing (the effect applies the drive and the curve on the render thread
+// between blocks).
 
+#include "effects/dsp/ClippingCurve.h"
 #include "effects/dsp/NewtonSolver.h"
 #include "effects/dsp/TypedBaseFilter.h"
 
@@ -96,6 +104,17 @@ public:
     /** Rf = R1 + drive x P (ohms). */
     double getFeedbackResistance() const noexcept { return feedbackResistance; }
 
+    /** The feedback resistance a stage of these diodes has at this drive (0..1). */
+    static double feedbackResistanceFor (double drive) noexcept
+    {
+        return Diodes::fixedFeedback + drive * Diodes::drivePotentiometer;
+    }
+
+    /** Looks the voltages up in this curve while it was built for these diodes and the stage's
+        present feedback resistance; null solves every sample. The caller keeps the curve alive
+        until it hands the stage another one or null. Render thread, between blocks. */
+    void useCurve (const ClippingCurve* newCurve) noexcept { curve = newCurve; }
+
     /** What the solver did since the last set-up. */
     const SolverStatistics& getStatistics() const noexcept { return statistics; }
 
@@ -117,6 +136,13 @@ private:
         steps expand around. */
     void expandAt (double v, double e, double inverse) noexcept;
 
+    /** Takes the last sample's voltage as the expansion point. */
+    void expandAtLastSample() noexcept;
+
+    /** The block through the curve; a current beyond it is solved from the last sample's
+        voltage. */
+    void processThroughCurve (const ClippingCurve& table, int64_t size) noexcept;
+
     double drive = 0;
     double feedbackResistance = Diodes::fixedFeedback;
     double conductance = 1.0 / Diodes::fixedFeedback; // 1 / Rf
@@ -126,6 +152,7 @@ private:
     double branchScale = 1; // 1 / (1 + g R)
     double s = 0;           // the capacitor's history
     double previousY = 0;   // the last sample's output
+    double previousX = 0;   // and its input
 
     // The expansion point: the voltage of the last exponentials, exp (+-V / Vt) there, and the
     // network's current, slope and curvature there (the current set by drive and diodes alone,
@@ -137,6 +164,9 @@ private:
     double networkSlope = 1, inverseSlope = 1;
     double halfCurvatureRatio = 0;
     SolverStatistics statistics;
+
+    const ClippingCurve* curve = nullptr;
+    bool expansionStale = false; // samples from the curve moved on without the expansion point
 };
 
 /** The asymmetric clipping stage of the "VD1 Overdrive". */

@@ -2,7 +2,8 @@
 // against a bisection of it), silence gives exactly 0, the drive knob's feedback resistances, the
 // SD1 stage's asymmetry and the TS9 stage's odd symmetry, a rate change that restarts the solver,
 // and a bounded solve that stays finite and comes back to rest whatever the input (huge, infinite,
-// not a number).
+// not a number). A stage handed the curve of its diodes and drive gives the solved output without
+// iterating, ignores any other curve, and solves the samples beyond the curve's range.
 
 #include "StageRig.h"
 #include "effects/dsp/DiodeClippingFilter.h"
@@ -222,4 +223,63 @@ TEST (DiodeClipper, HugeInfiniteAndNaNInputStayBoundedAndTheStageReturnsToRest)
     StageRig<TS9> ts9 (88200, [] (TS9& s) { s.setDrive (0.0); });
     check (outputOf (sd1, input), sd1.stage.getStatistics());
     check (outputOf (ts9, input), ts9.stage.getStatistics());
+}
+
+TEST (DiodeClipper, ACurveOfItsDiodesAndDriveGivesTheSolvedOutputWithoutIterating)
+{
+    constexpr int rate = 88200;
+    auto input = fixtures::sine (220.0, 0.8, 8820, rate);
+    input.insert (input.begin() + 4000, 40, 2e6f); // currents beyond the curve, solved
+
+    for (const double drive : { 0.0, 0.125, 1.0 })
+    {
+        SCOPED_TRACE (drive);
+        const auto sd1Curve = ATK::ClippingCurve::build<ATK::SD1Diodes> (SD1::feedbackResistanceFor (drive));
+        const auto ts9Curve = ATK::ClippingCurve::build<ATK::TS9Diodes> (TS9::feedbackResistanceFor (drive));
+        StageRig<SD1> sd1 (rate, [&] (SD1& s) {
+            s.setDrive (drive);
+            s.useCurve (sd1Curve.get());
+        });
+        StageRig<TS9> ts9 (rate, [&] (TS9& s) {
+            s.setDrive (drive);
+            s.useCurve (ts9Curve.get());
+        });
+        const auto sd1Output = outputOf (sd1, input);
+        const auto ts9Output = outputOf (ts9, input);
+        const auto sd1Expected = referenceOutput<ATK::SD1Diodes> (input, rate, drive);
+        const auto ts9Expected = referenceOutput<ATK::TS9Diodes> (input, rate, drive);
+
+        for (size_t n = 0; n < input.size(); ++n)
+        {
+            ASSERT_NEAR (sd1Output[n], sd1Expected[n], 2e-8) << "SD1 sample " << n;
+            ASSERT_NEAR (ts9Output[n], ts9Expected[n], 2e-8) << "TS9 sample " << n;
+        }
+
+        // Only the burst's samples were solved (the first of them from the curve's last voltage).
+        EXPECT_GT (sd1.stage.getStatistics().iterations, 0);
+        EXPECT_LE (sd1.stage.getStatistics().iterations, 40 * 30);
+        EXPECT_LE (ts9.stage.getStatistics().iterations, 40 * 30);
+        EXPECT_EQ (sd1.stage.getStatistics().fallbacks, 0);
+    }
+}
+
+TEST (DiodeClipper, ACurveOfOtherDiodesOrAnotherDriveIsIgnored)
+{
+    constexpr int rate = 88200;
+    const auto input = fixtures::sine (150.0, 0.9, 4410, rate);
+    const auto otherDrive = ATK::ClippingCurve::build<ATK::SD1Diodes> (SD1::feedbackResistanceFor (0.5));
+    const auto otherDiodes = ATK::ClippingCurve::build<ATK::TS9Diodes> (TS9::feedbackResistanceFor (0.2));
+
+    StageRig<SD1> plain (rate, [] (SD1& s) { s.setDrive (0.2); });
+    const auto expected = outputOf (plain, input);
+
+    for (const auto* curve : { otherDrive.get(), otherDiodes.get() })
+    {
+        StageRig<SD1> rig (rate, [curve] (SD1& s) {
+            s.setDrive (0.2);
+            s.useCurve (curve);
+        });
+        EXPECT_EQ (outputOf (rig, input), expected) << "every sample solved, as without a curve";
+        EXPECT_EQ (rig.stage.getStatistics().iterations, plain.stage.getStatistics().iterations);
+    }
 }
