@@ -105,6 +105,15 @@ void BaseFilter::setOutputDelay (int samples)
     historyLengthChanged();
 }
 
+void BaseFilter::keepOutputHistory (int samples)
+{
+    if (samples <= getOutputHistory())
+        return;
+
+    keptOutputHistory = samples;
+    historyLengthChanged();
+}
+
 int64_t BaseFilter::inputSizeFor (int64_t size) const noexcept
 {
     return outputSamplingRate == 0 ? 0 : size * (int64_t) inputSamplingRate / (int64_t) outputSamplingRate;
@@ -176,6 +185,9 @@ void BaseFilter::reserve (int64_t size)
 
         if (upstream == nullptr)
             throwUnconnected (port);
+
+        if (readsInPlaceWithMoreHistory (port))
+            upstream->keepOutputHistory (inputDelay);
 
         upstream->reserve (inputSize);
     }

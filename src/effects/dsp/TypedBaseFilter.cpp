@@ -141,7 +141,29 @@ template <typename DataType>
 bool TypedBaseFilter<DataType>::sharesInput (int port) const
 {
     const auto* upstream = connections[(size_t) port].second;
-    return upstream->getOutputDelay() >= inputDelay && upstream->getType() == getType();
+
+    if (upstream->getType() != getType())
+        return false;
+
+    return upstream->getOutputDelay() >= inputDelay
+           || (upstream->getOutputHistory() >= inputDelay && startsFromTheSameHistory (port));
+}
+
+template <typename DataType>
+bool TypedBaseFilter<DataType>::startsFromTheSameHistory (int port) const
+{
+    // The types match, so the upstream is a filter of this layer.
+    const auto [upstreamPort, upstream] = connections[(size_t) port];
+    const auto& typed = static_cast<const TypedBaseFilter<DataType>&> (*upstream);
+    return typed.defaultOutput[(size_t) upstreamPort] == defaultInput[(size_t) port];
+}
+
+template <typename DataType>
+bool TypedBaseFilter<DataType>::readsInPlaceWithMoreHistory (int port) const
+{
+    const auto* upstream = connections[(size_t) port].second;
+    return upstream != nullptr && upstream->getType() == getType() && upstream->getOutputDelay() < inputDelay
+           && startsFromTheSameHistory (port);
 }
 
 template <typename DataType>
@@ -171,15 +193,16 @@ template <typename DataType>
 void TypedBaseFilter<DataType>::growOutput (int port, int64_t size)
 {
     const auto index = (size_t) port;
-    auto grown = std::make_unique<DataType[]> ((size_t) (outputDelay + size));
+    const int history = getOutputHistory();
+    auto grown = std::make_unique<DataType[]> ((size_t) (history + size));
 
     if (outputsSize[index] == 0 || outputsStorage[index] == nullptr)
-        std::fill (grown.get(), grown.get() + outputDelay, defaultOutput[index]);
+        std::fill (grown.get(), grown.get() + history, defaultOutput[index]);
     else
-        std::copy (outputs[index] + lastSize - outputDelay, outputs[index] + lastSize, grown.get());
+        std::copy (outputs[index] + lastSize - history, outputs[index] + lastSize, grown.get());
 
     outputsStorage[index] = std::move (grown);
-    outputs[index] = outputsStorage[index].get() + outputDelay;
+    outputs[index] = outputsStorage[index].get() + history;
     outputsSize[index] = size;
 }
 
@@ -220,6 +243,8 @@ void TypedBaseFilter<DataType>::prepareProcess (int64_t inputSize)
 template <typename DataType>
 void TypedBaseFilter<DataType>::prepareOutputs (int64_t size)
 {
+    const int history = getOutputHistory();
+
     for (int port = 0; port < nbOutputPorts; ++port)
     {
         const auto index = (size_t) port;
@@ -228,8 +253,8 @@ void TypedBaseFilter<DataType>::prepareOutputs (int64_t size)
         {
             auto* data = outputs[index];
 
-            for (int k = 0; k < outputDelay; ++k)
-                data[k - outputDelay] = data[lastSize - outputDelay + k];
+            for (int k = 0; k < history; ++k)
+                data[k - history] = data[lastSize - history + k];
         }
         else
         {
