@@ -243,8 +243,6 @@ void TypedBaseFilter<DataType>::prepareProcess (int64_t inputSize)
 template <typename DataType>
 void TypedBaseFilter<DataType>::prepareOutputs (int64_t size)
 {
-    const int history = getOutputHistory();
-
     for (int port = 0; port < nbOutputPorts; ++port)
     {
         const auto index = (size_t) port;
@@ -252,6 +250,7 @@ void TypedBaseFilter<DataType>::prepareOutputs (int64_t size)
         if (outputsSize[index] >= size)
         {
             auto* data = outputs[index];
+            const int history = getOutputHistory(); // a few samples: a plain loop
 
             for (int k = 0; k < history; ++k)
                 data[k - history] = data[lastSize - history + k];
