@@ -105,10 +105,21 @@ void feedBack (const double (&out)[M], std::array<double, maxFilterOrder>& ys, d
     }
     else if constexpr (M == 2)
     {
+        // Written out over whole turns of the two registers: each output replaces the older one,
+        // so no register is moved between samples.
         const double a0 = out[0], a1 = out[1];
         double y2 = ys[0], y1 = ys[1];
+        int64_t n = 0;
 
-        for (int64_t n = 0; n < count; ++n)
+        for (; n + 4 <= count; n += 4)
+        {
+            w[n] = y2 = w[n] + a0 * y2 + a1 * y1;
+            w[n + 1] = y1 = w[n + 1] + a0 * y1 + a1 * y2;
+            w[n + 2] = y2 = w[n + 2] + a0 * y2 + a1 * y1;
+            w[n + 3] = y1 = w[n + 3] + a0 * y1 + a1 * y2;
+        }
+
+        for (; n < count; ++n)
         {
             const double acc = w[n] + a0 * y2 + a1 * y1;
             y2 = y1;
@@ -124,8 +135,16 @@ void feedBack (const double (&out)[M], std::array<double, maxFilterOrder>& ys, d
         static_assert (M == 3, "the written-out recursions are of orders 1 to 3");
         const double a0 = out[0], a1 = out[1], a2 = out[2];
         double y3 = ys[0], y2 = ys[1], y1 = ys[2];
+        int64_t n = 0;
 
-        for (int64_t n = 0; n < count; ++n)
+        for (; n + 3 <= count; n += 3) // a whole turn of the three registers, as above
+        {
+            w[n] = y3 = w[n] + a0 * y3 + a1 * y2 + a2 * y1;
+            w[n + 1] = y2 = w[n + 1] + a0 * y2 + a1 * y1 + a2 * y3;
+            w[n + 2] = y1 = w[n + 2] + a0 * y1 + a1 * y3 + a2 * y2;
+        }
+
+        for (; n < count; ++n)
         {
             const double acc = w[n] + a0 * y3 + a1 * y2 + a2 * y1;
             y3 = y2;
