@@ -40,8 +40,9 @@ Window loadHistory (const DataType* x, int inOrder, const DataType* y, int outOr
     return window;
 }
 
-/** Samples whose feed-forward sums are gathered at a time, on the stack. */
-constexpr int64_t pieceSamples = 256;
+/** Samples whose feed-forward sums are gathered at a time, on the stack (4 KiB): a host block of
+    512 samples is one piece. */
+constexpr int64_t pieceSamples = 512;
 
 /** The feed-forward sums of one piece of the block: w[n] = in[N] x[n] + in[0] x[n-N] + ... +
     in[N-1] x[n-1], in that order, for n = 0 .. count-1 (xs holds x[-N .. -1] of the piece and
