@@ -1,5 +1,6 @@
 #include "effects/dsp/BaseFilter.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -102,6 +103,7 @@ void BaseFilter::setOutputDelay (int samples)
         return;
 
     outputDelay = samples;
+    outputHistory = std::max (outputDelay, keptOutputHistory);
     historyLengthChanged();
 }
 
@@ -111,6 +113,7 @@ void BaseFilter::keepOutputHistory (int samples)
         return;
 
     keptOutputHistory = samples;
+    outputHistory = std::max (outputDelay, keptOutputHistory);
     historyLengthChanged();
 }
 

@@ -75,7 +75,7 @@ public:
 
     /** Past output samples the filter keeps before sample 0 of a block: its outputDelay, or more
         when a consumer reads its outputs in place and needs more (reserve()). */
-    int getOutputHistory() const noexcept { return outputDelay > keptOutputHistory ? outputDelay : keptOutputHistory; }
+    int getOutputHistory() const noexcept { return outputHistory; }
     int64_t getLastSize() const noexcept { return lastSize; }
 
     /** The filter and output port feeding an input port; {-1, null} when unconnected. */
@@ -147,6 +147,7 @@ protected:
     int inputDelay = 0;
     int outputDelay = 0;
     int keptOutputHistory = 0; // asked for by consumers that read the outputs in place
+    int outputHistory = 0;     // the larger of outputDelay and keptOutputHistory
     int64_t lastSize = 0;      // output samples of the previous block
     bool isReset = false;
 };

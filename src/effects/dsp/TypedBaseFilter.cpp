@@ -142,11 +142,12 @@ bool TypedBaseFilter<DataType>::sharesInput (int port) const
 {
     const auto* upstream = connections[(size_t) port].second;
 
-    if (upstream->getType() != getType())
+    if (upstream->getOutputHistory() < inputDelay || upstream->getType() != getType())
         return false;
 
-    return upstream->getOutputDelay() >= inputDelay
-           || (upstream->getOutputHistory() >= inputDelay && startsFromTheSameHistory (port));
+    // History kept beyond the upstream's own delay starts from its default output: shared only
+    // where that is this filter's default input, as a copy would start.
+    return upstream->getOutputDelay() >= inputDelay || startsFromTheSameHistory (port);
 }
 
 template <typename DataType>
@@ -211,33 +212,38 @@ void TypedBaseFilter<DataType>::prepareProcess (int64_t inputSize)
 {
     for (int port = 0; port < nbInputPorts; ++port)
     {
-        const auto index = (size_t) port;
-        const auto [upstreamPort, upstream] = connections[index];
-        const void* source = upstream->getOutputData (upstreamPort);
+        const auto [upstreamPort, upstream] = connections[(size_t) port];
 
         if (sharesInput (port))
-        {
-            convertedInputs[index] = static_cast<const DataType*> (source);
-            continue;
-        }
-
-        if (convertedInputsSize[index] < inputSize)
-        {
-            growInput (port, inputSize);
-        }
+            convertedInputs[(size_t) port] = static_cast<const DataType*> (upstream->getOutputData (upstreamPort));
         else
-        {
-            auto* data = convertedInputsStorage[index].get() + inputDelay;
-            const int64_t previous = inputSizeFor (lastSize);
-
-            for (int k = 0; k < inputDelay; ++k)
-                data[k - inputDelay] = data[previous - inputDelay + k];
-
-            convertedInputs[index] = data;
-        }
-
-        convert (source, upstream->getType(), convertedInputsStorage[index].get() + inputDelay, inputSize);
+            copyInput (port, inputSize);
     }
+}
+
+template <typename DataType>
+void TypedBaseFilter<DataType>::copyInput (int port, int64_t inputSize)
+{
+    const auto index = (size_t) port;
+    const auto [upstreamPort, upstream] = connections[index];
+
+    if (convertedInputsSize[index] < inputSize)
+    {
+        growInput (port, inputSize);
+    }
+    else
+    {
+        auto* data = convertedInputsStorage[index].get() + inputDelay;
+        const int64_t previous = inputSizeFor (lastSize);
+
+        for (int k = 0; k < inputDelay; ++k)
+            data[k - inputDelay] = data[previous - inputDelay + k];
+
+        convertedInputs[index] = data;
+    }
+
+    convert (upstream->getOutputData (upstreamPort), upstream->getType(),
+             convertedInputsStorage[index].get() + inputDelay, inputSize);
 }
 
 template <typename DataType>

@@ -84,6 +84,10 @@ private:
     /** The upstream's default output for the port equals this filter's default input. */
     bool startsFromTheSameHistory (int port) const;
 
+    /** Copies and converts an input that cannot be shared, after moving its history. Kept out of
+        line: inlined, its loops' set-up would run on every block of every filter, shared or not. */
+    [[gnu::noinline]] void copyInput (int port, int64_t inputSize);
+
     void resetInputArrays (int count);
     void resetOutputArrays (int count);
     void growInput (int port, int64_t inputSize);
