@@ -1,5 +1,6 @@
 #include "effects/dsp/BaseFilter.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -102,6 +103,17 @@ void BaseFilter::setOutputDelay (int samples)
         return;
 
     outputDelay = samples;
+    outputHistory = std::max (outputDelay, keptOutputHistory);
+    historyLengthChanged();
+}
+
+void BaseFilter::keepOutputHistory (int samples)
+{
+    if (samples <= getOutputHistory())
+        return;
+
+    keptOutputHistory = samples;
+    outputHistory = std::max (outputDelay, keptOutputHistory);
     historyLengthChanged();
 }
 
@@ -176,6 +188,9 @@ void BaseFilter::reserve (int64_t size)
 
         if (upstream == nullptr)
             throwUnconnected (port);
+
+        if (readsInPlaceWithMoreHistory (port))
+            upstream->keepOutputHistory (inputDelay);
 
         upstream->reserve (inputSize);
     }

@@ -72,6 +72,10 @@ public:
     int getNbOutputPorts() const noexcept { return nbOutputPorts; }
     int getInputDelay() const noexcept { return inputDelay; }
     int getOutputDelay() const noexcept { return outputDelay; }
+
+    /** Past output samples the filter keeps before sample 0 of a block: its outputDelay, or more
+        when a consumer reads its outputs in place and needs more (reserve()). */
+    int getOutputHistory() const noexcept { return outputHistory; }
     int64_t getLastSize() const noexcept { return lastSize; }
 
     /** The filter and output port feeding an input port; {-1, null} when unconnected. */
@@ -91,7 +95,9 @@ public:
     /** Sizes the arrays of this filter and of everything upstream for blocks of up to `size`
         output samples, keeping the history they hold, and checks the graph as a block would
         (unconnected ports and zero output rates throw the block's messages). Blocks of at most
-        this size then allocate nothing. Message thread, before the graph runs. */
+        this size then allocate nothing. An input that could be read in place but for too short an
+        upstream history (readsInPlaceWithMoreHistory()) has the upstream keep more, so no block
+        copies it. Message thread, before the graph runs. */
     void reserve (int64_t size);
 
     /** Sample 0 of an output port's current block (the history lies before it); null before the
@@ -122,6 +128,14 @@ protected:
     /** Called when a delay changes, so that the typed layer can drop arrays sized for the old one. */
     virtual void historyLengthChanged() {}
 
+    /** True when input `port` would read its upstream's outputs in place, to the same values a
+        copy would hold, if only the upstream kept this filter's inputDelay samples of history. */
+    virtual bool readsInPlaceWithMoreHistory (int port) const = 0;
+
+    /** Keeps at least `samples` past outputs from now on (dropping the arrays when that is more
+        than before). Message thread, while the graph does not run. */
+    void keepOutputHistory (int samples);
+
     /** Input samples of a block of `size` output samples: size x input rate / output rate. */
     int64_t inputSizeFor (int64_t size) const noexcept;
 
@@ -132,7 +146,9 @@ protected:
     std::vector<std::pair<int, BaseFilter*>> connections; // per input port: {output port, upstream}
     int inputDelay = 0;
     int outputDelay = 0;
-    int64_t lastSize = 0; // output samples of the previous block
+    int keptOutputHistory = 0; // asked for by consumers that read the outputs in place
+    int outputHistory = 0;     // the larger of outputDelay and keptOutputHistory
+    int64_t lastSize = 0;      // output samples of the previous block
     bool isReset = false;
 };
 } // namespace ATK

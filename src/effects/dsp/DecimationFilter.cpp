@@ -2,6 +2,17 @@
 
 namespace ATK
 {
+namespace
+{
+/** y[j] = x[j x Factor]: a stride the compiler knows, so it gathers several samples at a time. */
+template <int Factor, typename DataType>
+void keepEveryFactorth (const DataType* x, DataType* y, int64_t size) noexcept
+{
+    for (int64_t j = 0; j < size; ++j)
+        y[j] = x[j * Factor];
+}
+} // namespace
+
 template <typename DataType>
 DecimationFilter<DataType>::DecimationFilter (int numPorts)
     : TypedBaseFilter<DataType> (numPorts, numPorts)
@@ -23,6 +34,12 @@ void DecimationFilter<DataType>::processImpl (int64_t size)
     {
         const DataType* x = this->convertedInputs[(size_t) port];
         DataType* y = this->outputs[(size_t) port];
+
+        if (decimationFactor == 2) // the oversampling effects' factor
+        {
+            keepEveryFactorth<2> (x, y, size);
+            continue;
+        }
 
         for (int64_t j = 0; j < size; ++j)
             y[j] = x[j * decimationFactor];

@@ -8,7 +8,10 @@
 //     y[n] = in[N] x[n] + in[0] x[n-N] + ... + in[N-1] x[n-1]
 //                       + out[0] y[n-M] + ... + out[M-1] y[n-1]
 //
-// summed in exactly that order (N = in order, M = out order).
+// summed in exactly that order (N = in order, M = out order). Orders 1 to 3 (every filter of the
+// effects) take a block a piece at a time: first the piece's feed-forward sums, which do not
+// depend on each other and run several samples at once, then the feedback over them; the sums and
+// their order are those of the line above, so the output is the same to the bit.
 //
 // The coefficients and the sum are double precision whatever the sample type, and the filter
 // keeps its own past outputs at that precision (the graph's output history holds them rounded to

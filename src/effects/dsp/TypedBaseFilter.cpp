@@ -141,7 +141,30 @@ template <typename DataType>
 bool TypedBaseFilter<DataType>::sharesInput (int port) const
 {
     const auto* upstream = connections[(size_t) port].second;
-    return upstream->getOutputDelay() >= inputDelay && upstream->getType() == getType();
+
+    if (upstream->getOutputHistory() < inputDelay || upstream->getType() != getType())
+        return false;
+
+    // History kept beyond the upstream's own delay starts from its default output: shared only
+    // where that is this filter's default input, as a copy would start.
+    return upstream->getOutputDelay() >= inputDelay || startsFromTheSameHistory (port);
+}
+
+template <typename DataType>
+bool TypedBaseFilter<DataType>::startsFromTheSameHistory (int port) const
+{
+    // The types match, so the upstream is a filter of this layer.
+    const auto [upstreamPort, upstream] = connections[(size_t) port];
+    const auto& typed = static_cast<const TypedBaseFilter<DataType>&> (*upstream);
+    return typed.defaultOutput[(size_t) upstreamPort] == defaultInput[(size_t) port];
+}
+
+template <typename DataType>
+bool TypedBaseFilter<DataType>::readsInPlaceWithMoreHistory (int port) const
+{
+    const auto* upstream = connections[(size_t) port].second;
+    return upstream != nullptr && upstream->getType() == getType() && upstream->getOutputDelay() < inputDelay
+           && startsFromTheSameHistory (port);
 }
 
 template <typename DataType>
@@ -171,15 +194,16 @@ template <typename DataType>
 void TypedBaseFilter<DataType>::growOutput (int port, int64_t size)
 {
     const auto index = (size_t) port;
-    auto grown = std::make_unique<DataType[]> ((size_t) (outputDelay + size));
+    const int history = getOutputHistory();
+    auto grown = std::make_unique<DataType[]> ((size_t) (history + size));
 
     if (outputsSize[index] == 0 || outputsStorage[index] == nullptr)
-        std::fill (grown.get(), grown.get() + outputDelay, defaultOutput[index]);
+        std::fill (grown.get(), grown.get() + history, defaultOutput[index]);
     else
-        std::copy (outputs[index] + lastSize - outputDelay, outputs[index] + lastSize, grown.get());
+        std::copy (outputs[index] + lastSize - history, outputs[index] + lastSize, grown.get());
 
     outputsStorage[index] = std::move (grown);
-    outputs[index] = outputsStorage[index].get() + outputDelay;
+    outputs[index] = outputsStorage[index].get() + history;
     outputsSize[index] = size;
 }
 
@@ -188,33 +212,38 @@ void TypedBaseFilter<DataType>::prepareProcess (int64_t inputSize)
 {
     for (int port = 0; port < nbInputPorts; ++port)
     {
-        const auto index = (size_t) port;
-        const auto [upstreamPort, upstream] = connections[index];
-        const void* source = upstream->getOutputData (upstreamPort);
+        const auto [upstreamPort, upstream] = connections[(size_t) port];
 
         if (sharesInput (port))
-        {
-            convertedInputs[index] = static_cast<const DataType*> (source);
-            continue;
-        }
-
-        if (convertedInputsSize[index] < inputSize)
-        {
-            growInput (port, inputSize);
-        }
+            convertedInputs[(size_t) port] = static_cast<const DataType*> (upstream->getOutputData (upstreamPort));
         else
-        {
-            auto* data = convertedInputsStorage[index].get() + inputDelay;
-            const int64_t previous = inputSizeFor (lastSize);
-
-            for (int k = 0; k < inputDelay; ++k)
-                data[k - inputDelay] = data[previous - inputDelay + k];
-
-            convertedInputs[index] = data;
-        }
-
-        convert (source, upstream->getType(), convertedInputsStorage[index].get() + inputDelay, inputSize);
+            copyInput (port, inputSize);
     }
+}
+
+template <typename DataType>
+void TypedBaseFilter<DataType>::copyInput (int port, int64_t inputSize)
+{
+    const auto index = (size_t) port;
+    const auto [upstreamPort, upstream] = connections[index];
+
+    if (convertedInputsSize[index] < inputSize)
+    {
+        growInput (port, inputSize);
+    }
+    else
+    {
+        auto* data = convertedInputsStorage[index].get() + inputDelay;
+        const int64_t previous = inputSizeFor (lastSize);
+
+        for (int k = 0; k < inputDelay; ++k)
+            data[k - inputDelay] = data[previous - inputDelay + k];
+
+        convertedInputs[index] = data;
+    }
+
+    convert (upstream->getOutputData (upstreamPort), upstream->getType(),
+             convertedInputsStorage[index].get() + inputDelay, inputSize);
 }
 
 template <typename DataType>
@@ -227,9 +256,10 @@ void TypedBaseFilter<DataType>::prepareOutputs (int64_t size)
         if (outputsSize[index] >= size)
         {
             auto* data = outputs[index];
+            const int history = getOutputHistory(); // a few samples: a plain loop
 
-            for (int k = 0; k < outputDelay; ++k)
-                data[k - outputDelay] = data[lastSize - outputDelay + k];
+            for (int k = 0; k < history; ++k)
+                data[k - history] = data[lastSize - history + k];
         }
         else
         {

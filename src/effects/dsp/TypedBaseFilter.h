@@ -5,10 +5,13 @@
 // input port it holds a pointer to the block's input, shared with the upstream filter's output
 // when the types match and the upstream keeps at least the history this filter reads, and
 // otherwise an owned, converted copy; for each output port an owned array. Every array holds the
-// port's history (inputDelay or outputDelay samples) before sample 0 of the block.
+// port's history (inputDelay samples, or the filter's output history) before sample 0 of the block.
 //
 // Arrays only grow. reserve() (BaseFilter) sizes them for the largest block ahead of time, so the
-// render thread allocates nothing; without it the first block after a build allocates them.
+// render thread allocates nothing; without it the first block after a build allocates them. It
+// also has an upstream of the same type keep the longer history a filter reads, when both start
+// from the same default value, so that the filter reads its input in place instead of copying it
+// every block (the values it sees are the same).
 //
 // Threads: as BaseFilter. A concrete filter's processImpl() reads inputs k = -inputDelay ..
 // inputSize - 1 and writes outputs 0 .. size - 1 (it may read its own outputs -outputDelay ..
@@ -66,6 +69,8 @@ protected:
     /** True when input `port` can read its upstream's output array directly. */
     bool sharesInput (int port) const;
 
+    bool readsInPlaceWithMoreHistory (int port) const override;
+
     std::vector<std::unique_ptr<DataType[]>> convertedInputsStorage;
     std::vector<const DataType*> convertedInputs; // sample 0 of each input port's block
     std::vector<int64_t> convertedInputsSize;     // capacity in block samples; 0 = none yet
@@ -76,6 +81,13 @@ protected:
     std::vector<DataType> defaultOutput;
 
 private:
+    /** The upstream's default output for the port equals this filter's default input. */
+    bool startsFromTheSameHistory (int port) const;
+
+    /** Copies and converts an input that cannot be shared, after moving its history. Kept out of
+        line: inlined, its loops' set-up would run on every block of every filter, shared or not. */
+    [[gnu::noinline]] void copyInput (int port, int64_t inputSize);
+
     void resetInputArrays (int count);
     void resetOutputArrays (int count);
     void growInput (int port, int64_t inputSize);

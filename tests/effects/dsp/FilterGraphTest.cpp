@@ -401,6 +401,55 @@ TEST (FilterGraphReserve, ReservingKeepsTheDefaultHistory)
     EXPECT_EQ (copying.seenHistory, (std::vector<float> { 0.5f, 0.5f }));
 }
 
+TEST (FilterGraphReserve, AnUpstreamWithTooLittleHistoryKeepsMoreSoItsConsumerReadsInPlace)
+{
+    // source (no history of its own) -> middle (1 sample) -> last (reads 3), and the same graph
+    // without reserve(), which copies both inputs: every block must see the same values.
+    struct Graph
+    {
+        ATK::InPointerFilter<float> source;
+        FloatProbe middle { 1, 1, 2, 1 };
+        FloatProbe last { 1, 1, 3, 0 };
+
+        explicit Graph (bool reserved)
+        {
+            middle.setInputPort (0, &source, 0);
+            last.setInputPort (0, &middle, 0);
+            source.setInputSamplingRate (22050);
+            middle.setRates (22050, 44100); // a rate change on the way: history in input samples
+            last.setRates (44100, 44100);
+            if (reserved)
+                last.reserve (1024);
+        }
+    };
+
+    Graph copied (false), reserved (true);
+    EXPECT_EQ (reserved.source.getOutputHistory(), 2);
+    EXPECT_EQ (reserved.source.getOutputDelay(), 0) << "what the filter reads itself stays";
+    EXPECT_EQ (reserved.middle.getOutputHistory(), 3);
+
+    int start = 0;
+    for (int size : { 512, 512, 6, 2, 1024, 100 })
+    {
+        SCOPED_TRACE (size);
+        const auto input = ramp (size / 2, (float) start);
+        start += size / 2;
+
+        copied.source.setPointer (input.data(), size / 2);
+        copied.last.process (size);
+        reserved.source.setPointer (input.data(), size / 2);
+        EXPECT_NO_HEAP_TRAFFIC (reserved.last.process (size));
+
+        EXPECT_EQ (reserved.middle.input (0), reserved.source.getOutputArray (0));
+        EXPECT_EQ (reserved.last.input (0), reserved.middle.getOutputArray (0));
+        EXPECT_NE (copied.last.input (0), copied.middle.getOutputArray (0));
+        EXPECT_EQ (reserved.middle.seenHistory, copied.middle.seenHistory);
+        EXPECT_EQ (reserved.last.seenHistory, copied.last.seenHistory);
+        for (int i = 0; i < size; ++i)
+            ASSERT_EQ (reserved.last.getOutputArray (0)[i], copied.last.getOutputArray (0)[i]) << i;
+    }
+}
+
 //==============================================================================
 namespace
 {

@@ -334,6 +334,55 @@ TEST (LinearDesigns, CutFrequenciesOutsideTheBandAreClamped)
     }
 }
 
+TEST (LinearDesigns, TheRecursionIsTheOnePassSumToTheBitAtEveryBlockLength)
+{
+    // Block lengths around the recursion's inner pieces, run in place as the effects run it, for
+    // every order the chains use; the reference is the sum in its defined order, in double.
+    struct Case
+    {
+        int order;
+        float cut;
+    };
+    const Case cases[] = { { 1, 5.0f }, { 2, 80.0f }, { 3, 17000.0f } };
+    const int blockLengths[] = { 1, 2, 255, 256, 257, 3, 1024, 511, 513, 1000 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.order);
+        OneFilterChain<HighPass> chain (88200, [&c] (HighPass& hp) {
+            hp.setCutFrequency (c.cut);
+            hp.setOrder (c.order);
+        });
+        const auto& in = chain.filter.getCoefficientsIn();
+        const auto& out = chain.filter.getCoefficientsOut();
+        const int n = c.order;
+
+        std::vector<double> x ((size_t) n, 0.0), y ((size_t) n, 0.0); // the histories, oldest first
+        juce::Random random (c.order);
+
+        for (const int length : blockLengths)
+        {
+            std::vector<float> block ((size_t) length);
+            for (auto& sample : block)
+                sample = random.nextFloat() * 2.0f - 1.0f;
+            const auto input = block;
+            chain.process (block.data(), block.data(), length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                x.push_back ((double) input[(size_t) i]);
+                double acc = in[n] * x.back();
+                for (int k = 0; k < n; ++k)
+                    acc += in[k] * x[x.size() - 1 - (size_t) (n - k)];
+                for (int k = 0; k < n; ++k)
+                    acc += out[k] * y[y.size() - (size_t) (n - k)];
+                y.push_back (acc);
+                ASSERT_EQ (block[(size_t) i], (float) acc) << "sample " << i << " of a block of " << length;
+            }
+        }
+    }
+}
+
 TEST (LinearDesigns, ABurstOfNaNOrInfinityDoesNotPoisonTheFilter)
 {
     const float bursts[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
