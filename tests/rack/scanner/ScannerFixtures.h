@@ -10,6 +10,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+
 namespace fixtures
 {
 inline juce::File testPluginFolder (const char* group)
@@ -45,7 +47,12 @@ inline PluginScanner::Options testScanOptions (const juce::File& cache, std::ini
     options.readUserFoldersFromSettings = false;
     options.includeStandardFolders = false;
     options.acceptIdentifier = isTestPlugin;
-    options.childTimeoutMs = 4000;
+    // A scan waits out the timeout only for the hanging test plug-in (in the "bad" group), twice,
+    // so that scan keeps it short; elsewhere it only has to outlast a child that a loaded machine
+    // starts slowly, and a good plug-in counted as hanging would fail the test.
+    const bool withHangingPlugin =
+        std::any_of (groups.begin(), groups.end(), [] (const char* group) { return juce::String (group) == "bad"; });
+    options.childTimeoutMs = withHangingPlugin ? 8000 : 30000;
     options.progressIntervalMs = 1000;
     return options;
 }
