@@ -60,6 +60,33 @@ std::vector<double> outputOf (StageRig<Stage>& rig, const std::vector<float>& in
 {
     return rig.run (input, block)[0];
 }
+
+/** Plays input through a stage at this drive (looking its voltages up in the curve of its diodes
+    and drive when withCurve), checks every output sample against the bisected equation within
+    tolerance, and returns what the stage's solver did. */
+template <typename Stage, class Diodes>
+ATK::SolverStatistics expectEachSampleSolvesTheEquation (const std::vector<float>& input, int rate, double drive,
+                                                         bool withCurve, double tolerance)
+{
+    const auto curve = withCurve ? ATK::ClippingCurve::build<Diodes> (Stage::feedbackResistanceFor (drive)) : nullptr;
+    StageRig<Stage> rig (rate, [&] (Stage& s) {
+        s.setDrive (drive);
+        s.useCurve (curve.get());
+    });
+    const auto output = outputOf (rig, input);
+    const auto expected = referenceOutput<Diodes> (input, rate, drive);
+
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        if (std::abs (output[n] - expected[n]) > tolerance)
+        {
+            ADD_FAILURE() << "sample " << n << ": " << output[n] << " instead of " << expected[n];
+            break;
+        }
+    }
+
+    return rig.stage.getStatistics();
+}
 } // namespace
 
 TEST (DiodeClipper, EachSampleSolvesTheCircuitsEquation)
@@ -70,23 +97,13 @@ TEST (DiodeClipper, EachSampleSolvesTheCircuitsEquation)
     for (const double drive : { 0.0, 0.125, 1.0 })
     {
         SCOPED_TRACE (drive);
-        StageRig<SD1> sd1 (rate, [drive] (SD1& s) { s.setDrive (drive); });
-        StageRig<TS9> ts9 (rate, [drive] (TS9& s) { s.setDrive (drive); });
-        const auto sd1Output = outputOf (sd1, input);
-        const auto ts9Output = outputOf (ts9, input);
-        const auto sd1Expected = referenceOutput<ATK::SD1Diodes> (input, rate, drive);
-        const auto ts9Expected = referenceOutput<ATK::TS9Diodes> (input, rate, drive);
+        const auto sd1 = expectEachSampleSolvesTheEquation<SD1, ATK::SD1Diodes> (input, rate, drive, false, 1e-6);
+        const auto ts9 = expectEachSampleSolvesTheEquation<TS9, ATK::TS9Diodes> (input, rate, drive, false, 1e-6);
 
-        for (size_t n = 0; n < input.size(); ++n)
-        {
-            ASSERT_NEAR (sd1Output[n], sd1Expected[n], 1e-6) << "SD1 sample " << n;
-            ASSERT_NEAR (ts9Output[n], ts9Expected[n], 1e-6) << "TS9 sample " << n;
-        }
-
-        EXPECT_EQ (sd1.stage.getStatistics().fallbacks, 0);
-        EXPECT_EQ (ts9.stage.getStatistics().fallbacks, 0);
-        EXPECT_LT (sd1.stage.getStatistics().meanIterations(), 4.0);
-        EXPECT_LT (ts9.stage.getStatistics().meanIterations(), 4.0);
+        EXPECT_EQ (sd1.fallbacks, 0);
+        EXPECT_EQ (ts9.fallbacks, 0);
+        EXPECT_LT (sd1.meanIterations(), 4.0);
+        EXPECT_LT (ts9.meanIterations(), 4.0);
     }
 }
 
@@ -234,32 +251,14 @@ TEST (DiodeClipper, ACurveOfItsDiodesAndDriveGivesTheSolvedOutputWithoutIteratin
     for (const double drive : { 0.0, 0.125, 1.0 })
     {
         SCOPED_TRACE (drive);
-        const auto sd1Curve = ATK::ClippingCurve::build<ATK::SD1Diodes> (SD1::feedbackResistanceFor (drive));
-        const auto ts9Curve = ATK::ClippingCurve::build<ATK::TS9Diodes> (TS9::feedbackResistanceFor (drive));
-        StageRig<SD1> sd1 (rate, [&] (SD1& s) {
-            s.setDrive (drive);
-            s.useCurve (sd1Curve.get());
-        });
-        StageRig<TS9> ts9 (rate, [&] (TS9& s) {
-            s.setDrive (drive);
-            s.useCurve (ts9Curve.get());
-        });
-        const auto sd1Output = outputOf (sd1, input);
-        const auto ts9Output = outputOf (ts9, input);
-        const auto sd1Expected = referenceOutput<ATK::SD1Diodes> (input, rate, drive);
-        const auto ts9Expected = referenceOutput<ATK::TS9Diodes> (input, rate, drive);
-
-        for (size_t n = 0; n < input.size(); ++n)
-        {
-            ASSERT_NEAR (sd1Output[n], sd1Expected[n], 2e-8) << "SD1 sample " << n;
-            ASSERT_NEAR (ts9Output[n], ts9Expected[n], 2e-8) << "TS9 sample " << n;
-        }
+        const auto sd1 = expectEachSampleSolvesTheEquation<SD1, ATK::SD1Diodes> (input, rate, drive, true, 2e-8);
+        const auto ts9 = expectEachSampleSolvesTheEquation<TS9, ATK::TS9Diodes> (input, rate, drive, true, 2e-8);
 
         // Only the burst's samples were solved (the first of them from the curve's last voltage).
-        EXPECT_GT (sd1.stage.getStatistics().iterations, 0);
-        EXPECT_LE (sd1.stage.getStatistics().iterations, 40 * 30);
-        EXPECT_LE (ts9.stage.getStatistics().iterations, 40 * 30);
-        EXPECT_EQ (sd1.stage.getStatistics().fallbacks, 0);
+        EXPECT_GT (sd1.iterations, 0);
+        EXPECT_LE (sd1.iterations, 40 * 30);
+        EXPECT_LE (ts9.iterations, 40 * 30);
+        EXPECT_EQ (sd1.fallbacks, 0);
     }
 }
 
