@@ -1,6 +1,6 @@
 #include "engine/TarvexPlayer.h"
 
-#include "instruments/Synth.h"
+#include "engine/RecognitionResampler.h"
 #include "instruments/recorder/WavMuxer.h"
 #include "instruments/song/annotators/FingerAnnotator.h"
 #include "instruments/song/annotators/GlobalGripAnnotator.h"
@@ -16,7 +16,6 @@ namespace
 {
 constexpr double ln100 = 4.605170185988091; // an envelope coefficient takes a step to 1 % in its time
 constexpr int maxInputChannels = 8;         // input copies up to this wide never allocate
-constexpr int rackChannels = 2;             // the audio chain runs in stereo only
 
 /** The sample rate the envelope uses: the block's rate when the audio chain accepts it. */
 float guardedRate (int sampleRate) noexcept
@@ -31,35 +30,6 @@ double envelopeCoefficient (float rate, float timeMs) noexcept
 {
     return std::exp (-ln100 / (double) (rate * timeMs * 0.001f));
 }
-
-/** destination := source (channels, samples and cleared flag) without reallocating storage that
-    is large enough. */
-void copyBuffer (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, int numSamples)
-{
-    const int numChannels = source.getNumChannels();
-    destination.setSize (numChannels, numSamples, false, false, true);
-
-    if (source.hasBeenCleared())
-    {
-        destination.clear();
-        return;
-    }
-
-    for (int c = 0; c < numChannels; ++c)
-        destination.copyFrom (c, 0, source, c, 0, numSamples);
-}
-
-float decayedPeak (float level, const std::atomic<float>& peak) noexcept
-{
-    return juce::jmax (level, peak.load (std::memory_order_relaxed) * TarvexPlayer::meterDecayPerBlock);
-}
-
-/** The channel number a MIDI message names: 0 for system messages, 1 to 16 otherwise. */
-int channelOf (const juce::MidiMessage& message) noexcept
-{
-    const auto status = message.getRawData()[0];
-    return status >= 0xf0 ? 0 : (status & 0x0f) + 1;
-}
 } // namespace
 
 //==============================================================================
@@ -72,18 +42,9 @@ TarvexPlayer::TarvexPlayer (LogFunction logFunctionToUse)
     // a few bytes less for the same shape, and the first block of the longest length would then
     // reallocate on the render thread.
     inputCopy.setSize (maxInputChannels, monoBufferSamples);
-    silentInput.setSize (1, monoBufferSamples);
-    guitarBuffer.setSize (rackChannels, monoBufferSamples);
-    instrumentBuffer.setSize (rackChannels, monoBufferSamples);
-
     inputCopy.clear();
-    silentInput.clear();
-    guitarBuffer.clear();
-    instrumentBuffer.clear();
 
     subBlockMidiOut.ensureSize (TarvexFrame::reservedMidiBytes);
-    endedNotes.reserve (TarvexFrame::maxNotes);
-    previousRecognisedNotes.reserve (TarvexFrame::maxNotes);
     sentNotes.reserve (TarvexFrame::maxNotes);
 
     // Until the first prepare the engine has no rate: the envelope runs at the fallback rate.
@@ -92,7 +53,7 @@ TarvexPlayer::TarvexPlayer (LogFunction logFunctionToUse)
 
     // The fade-out of a module leaving a slot is rendered in storage made here.
     for (auto& slot : rackSlots)
-        slot.prepare (rackChannels, maxBlockSamples);
+        slot.prepare (RackAudioChain::rackChannels, maxBlockSamples);
 }
 
 TarvexPlayer::~TarvexPlayer()
@@ -114,7 +75,7 @@ void TarvexPlayer::log (LogLevel level, const juce::String& text) const
 //==============================================================================
 void TarvexPlayer::prepareActor (int sampleRate, int)
 {
-    samplePosition = 0;
+    audioChain.restart();
 
     const float rate = guardedRate (sampleRate);
     attackCoefficient = envelopeCoefficient (rate, attackMs);
@@ -130,7 +91,7 @@ void TarvexPlayer::prepareActor (int sampleRate, int)
     }
     else
     {
-        resampler.reset();
+        noteSources.resetResampler();
     }
 
     // The modules are prepared here, while the host processes nothing, for the longest block the
@@ -145,8 +106,7 @@ void TarvexPlayer::prepareRecognitionRate (int sampleRate)
 {
     const int rate = sampleRate > 0 ? RecognitionResampler::chooseRecognitionRate (sampleRate) : 0;
     recognitionRate = rate;
-    resampler.prepare (sampleRate, rate, maxBlockSamples);
-    resampledBuffer.assign ((size_t) juce::jmax (1, resampler.getMaxOutputSamples()), 0.0f);
+    noteSources.prepareResampler (sampleRate, rate, maxBlockSamples);
 
     if (sampleRate <= 0)
         return;
@@ -155,7 +115,7 @@ void TarvexPlayer::prepareRecognitionRate (int sampleRate)
         log (LogLevel::warning, "Sample rate " + juce::String (sampleRate) + " Hz: recognition needs a rate from "
                                     + juce::String (RecognitionResampler::lowestHostRate) + " to "
                                     + juce::String (RecognitionResampler::highestHostRate) + " Hz and is off");
-    else if (resampler.isActive())
+    else if (noteSources.isResampling())
         log (LogLevel::info, "Sample rate " + juce::String (sampleRate)
                                  + " Hz: no recogniser runs at this rate; it hears the input resampled to "
                                  + juce::String (rate) + " Hz");
@@ -351,7 +311,7 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
     const int numSamples = input.getNumSamples();
 
     copyInput (input, numSamples);
-    inputPeak = decayedPeak (inputCopy.getMagnitude (0, numSamples), inputPeak);
+    inputPeak = RackAudioChain::decayedPeak (inputCopy.getMagnitude (0, numSamples), inputPeak);
 
     // The block's own references: an object replaced meanwhile lives until the block ends.
     const auto recogniser = recognitionProcessor.get();
@@ -367,13 +327,13 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
     liveFrame.afterTouch = afterTouchEnabled.load();
 
     followInputEnvelope (numSamples);
-    addHostMidi (midi, midiFrom, midiTo);
+    noteSources.addHostMidi (midi, midiFrom, midiTo);
 
     setRecognitionPitchLimits (fullRangeLowestPitch, fullRangeHighestPitch);
 
     if (recogniser != nullptr && numSamples <= maxBlockSamples && inputCopy.getNumChannels() > 0
         && ! recognitionRest.shouldRest (inputCopy, numSamples, ! recognitionFrame.notes.empty(), *recogniser))
-        recognise (*recogniser, numSamples);
+        noteSources.recognise (*recogniser, numSamples);
 
     for (auto& note : liveFrame.notes)
         ++note.frames;
@@ -386,7 +346,7 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
     if (probe != nullptr)
         probe->startBlock (inputCopy, numSamples);
 
-    renderAudioChain (output, numSamples, position, sampleRate, instrument.get(), recordingTarget.get());
+    audioChain.render (output, numSamples, position, sampleRate, instrument.get(), recordingTarget.get());
 
     queueFrameMidi (timeOffset);
 
@@ -402,7 +362,7 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
 //==============================================================================
 void TarvexPlayer::copyInput (const juce::AudioBuffer<float>& input, int numSamples)
 {
-    copyBuffer (input, inputCopy, numSamples);
+    RackAudioChain::copyBuffer (input, inputCopy, numSamples);
 
     const float gain = inputGain.load (std::memory_order_relaxed);
 
@@ -442,142 +402,10 @@ void TarvexPlayer::followInputEnvelope (int numSamples)
     liveFrame.inputEnvelope = (float) inputEnvelope;
 }
 
-void TarvexPlayer::addHostMidi (const juce::MidiBuffer& midi, int midiFrom, int midiTo)
-{
-    auto& notes = liveFrame.notes;
-
-    for (auto it = midi.findNextSamplePosition (midiFrom); it != midi.cend(); ++it)
-    {
-        const auto event = *it;
-
-        if (event.samplePosition >= midiTo)
-            break;
-
-        const auto message = event.getMessage();
-        const int channel = channelOf (message);
-
-        // A note added here is aged with every other note later in the block.
-        const auto addNote = [&notes, &message, channel] {
-            const bool added =
-                addNoteWithStealing (notes, channel, message.getNoteNumber(), false, (float) message.getVelocity());
-            if (added)
-                --notes.back().frames;
-            return added;
-        };
-
-        if (message.isNoteOn())
-        {
-            // A refused note-on of a held key strikes the key again.
-            if (! addNote() && TarvexFrame::removeNote (notes, channel, message.getNoteNumber()))
-                addNote();
-        }
-        else if (message.isNoteOff())
-        {
-            TarvexFrame::removeNote (notes, channel, message.getNoteNumber());
-        }
-        else if (! message.isPitchWheel())
-        {
-            liveFrame.midi.addEvent (message, 0);
-        }
-    }
-}
-
 void TarvexPlayer::setRecognitionPitchLimits (uint8_t lowest, uint8_t highest)
 {
     recognitionFrame.lowestPitch = lowest;
     recognitionFrame.highestPitch = highest;
-}
-
-void TarvexPlayer::recognise (RecognitionProcessor& recogniser, int numSamples)
-{
-    const auto* left = inputCopy.getReadPointer (0);
-
-    if (inputCopy.getNumChannels() == 1)
-    {
-        std::copy (left, left + numSamples, monoBuffer.begin());
-    }
-    else
-    {
-        const auto* right = inputCopy.getReadPointer (1);
-        for (int i = 0; i < numSamples; ++i)
-            monoBuffer[(size_t) i] = (left[i] + right[i]) * 0.5f;
-    }
-
-    // At a rate no recogniser runs at, the recogniser hears the block resampled: the frames it
-    // completes still reach the merge in this host block, so the MIDI keeps the host's timing.
-    const float* samples = monoBuffer.data();
-    int numRecognised = numSamples;
-
-    if (resampler.isActive())
-    {
-        numRecognised = resampler.process (monoBuffer.data(), numSamples, resampledBuffer.data());
-        samples = resampledBuffer.data();
-    }
-
-    // A recogniser completes at most one analysis frame per call. Fed up to the end of each of
-    // its hops in turn, it completes every frame its hops call for, and each reaches the merge.
-    for (int start = 0; start < numRecognised;)
-    {
-        const int wanted = recogniser.getSamplesUntilFrame();
-        const int length = wanted > 0 ? juce::jmin (wanted, numRecognised - start) : numRecognised - start;
-
-        if (recogniser.process (samples + start, length, 0, recognitionFrame))
-        {
-            recognitionFrame.frameDuration = (float) recognitionFrame.analysis.hopDuration;
-            recognisedNoteCount = (int) recognitionFrame.notes.size();
-            mergeRecognisedNotes();
-        }
-
-        start += length;
-    }
-}
-
-void TarvexPlayer::mergeRecognisedNotes()
-{
-    auto& live = liveFrame.notes;
-    const auto& recognised = recognitionFrame.notes;
-
-    // Notes that ended, or started again, since the previous recognised frame leave the live frame.
-    endedNotes.clear();
-
-    for (const auto& key : previousRecognisedNotes)
-    {
-        const int index = TarvexFrame::findNote (recognised, key.channel, key.pitch);
-        if (index < 0 || recognised[(size_t) index].frames == 1)
-            endedNotes.push_back (key);
-    }
-
-    TarvexFrame::collectNoteKeys (recognitionFrame, previousRecognisedNotes);
-
-    for (const auto& key : endedNotes)
-        TarvexFrame::removeNote (live, key.channel, key.pitch);
-
-    for (const auto& note : recognised)
-    {
-        if (note.frames != 1)
-            continue;
-
-        if (addNoteWithStealing (live, note.channel, note.pitch, false,
-                                 (float) levelToVelocity (note.levelHistory.latest())))
-            --live.back().frames;
-    }
-
-    // Live notes follow their recognised counterparts in everything but their age.
-    for (auto& note : live)
-    {
-        for (const auto& source : recognised)
-        {
-            if (source.pitch == note.pitch && (note.channel == 0 || source.channel == note.channel))
-            {
-                const int age = note.frames;
-                note = source;
-                note.frames = age;
-                break;
-            }
-        }
-    }
-
-    liveFrame.analysis = recognitionFrame.analysis;
 }
 
 void TarvexPlayer::runNoteStages (LegatoMidiProcessor* legato)
@@ -617,193 +445,6 @@ void TarvexPlayer::queueFrameMidi (int timeOffset)
         message.setTimeStamp ((double) (event.samplePosition + timeOffset));
         midiOutFifo.writeDroppingOldest (message);
     }
-}
-
-//==============================================================================
-int TarvexPlayer::syncDelaySamples (int sampleRate) const noexcept
-{
-    const float product = (float) sampleRate * syncDelayMs.load (std::memory_order_relaxed);
-    const double delay = std::floor ((double) product / 1000.0 + 0.5);
-
-    // The delay line holds dryDelaySamples; a delay must leave the newest sample in it.
-    if (! (delay > 0.0))
-        return 0;
-    return delay < (double) dryDelaySamples ? (int) delay : dryDelaySamples - 1;
-}
-
-void TarvexPlayer::renderAudioChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
-                                     VSTHostProcessor* instrument, RecordingTarget* recordingTarget)
-{
-    if (sampleRate < lowestSampleRate || sampleRate > highestSampleRate || numSamples > maxBlockSamples
-        || output.getNumChannels() != rackChannels || output.getNumSamples() != numSamples)
-        return;
-
-    int inputSource = Synth::silenceInput;
-
-    if (auto* synth = dynamic_cast<Synth*> (instrument))
-    {
-        const int requested = synth->getInputSource();
-        if (requested == Synth::instrumentInput || requested == Synth::instrumentChainInput)
-            inputSource = requested;
-    }
-
-    instrumentBuffer.setSize (rackChannels, numSamples, false, false, true);
-    guitarBuffer.setSize (rackChannels, numSamples, false, false, true);
-
-    runGuitarChain (output, numSamples, position, sampleRate, instrument != nullptr);
-
-    if (instrument != nullptr)
-    {
-        runInstrumentChain (output, numSamples, position, sampleRate, inputSource);
-    }
-    else
-    {
-        if (! instrumentBuffer.hasBeenCleared())
-            instrumentBuffer.clear();
-        instrumentPeak = decayedPeak (0.0f, instrumentPeak);
-    }
-
-    if (inputSource != Synth::instrumentChainInput)
-    {
-        mixChains (output, numSamples);
-        copyBuffer (output, instrumentBuffer, numSamples);
-    }
-    else
-    {
-        // The guitar chain already feeds the instrument: the instrument chain is the signal.
-        copyBuffer (instrumentBuffer, output, numSamples);
-    }
-
-    if (rackSlots[masterEffectSlot].process (instrumentBuffer, output, position, sampleRate, &recognitionFrame))
-        copyBuffer (output, instrumentBuffer, numSamples);
-
-    if (rackSlots[reverbCabinetSlot].process (instrumentBuffer, output, position, sampleRate, nullptr))
-        copyBuffer (output, instrumentBuffer, numSamples);
-
-    rackSlots[reverbSlot].process (instrumentBuffer, output, position, sampleRate, nullptr);
-
-    // The tool sees the signal before the master gain; what it writes is not heard.
-    rackSlots[toolSlot].process (output, instrumentBuffer, position, sampleRate, &machineFrame);
-
-    masterGain.applyTo (output, numSamples);
-    outputPeak = decayedPeak (output.getMagnitude (0, numSamples), outputPeak);
-
-    if (recordingTarget != nullptr)
-        feedRecorder (*recordingTarget, output, numSamples);
-
-    samplePosition += numSamples;
-}
-
-void TarvexPlayer::runGuitarChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
-                                   bool instrumentLoaded)
-{
-    const bool effectLoaded = rackSlots[stompEffectSlot].hasInstance() || rackSlots[ampSlot].hasInstance()
-                              || rackSlots[ampEffectSlot].hasInstance();
-
-    if (inputCopy.getNumChannels() == 0 || ! effectLoaded)
-    {
-        if (! guitarBuffer.hasBeenCleared())
-            guitarBuffer.clear();
-        guitarPeak = decayedPeak (0.0f, guitarPeak);
-        return;
-    }
-
-    // The dry guitar waits for the instrument's latency while an instrument plays.
-    const int readOffset = instrumentLoaded ? dryDelaySamples - syncDelaySamples (sampleRate) : dryDelaySamples;
-    const bool silent = inputCopy.hasBeenCleared();
-    const auto* dry = inputCopy.getReadPointer (0);
-    auto* left = guitarBuffer.getWritePointer (0);
-    auto* right = guitarBuffer.getWritePointer (1);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        dryDelayWriteIndex = (dryDelayWriteIndex + 1) % dryDelaySamples;
-        dryDelayLine[(size_t) dryDelayWriteIndex] = silent ? 0.0f : dry[i];
-        const float delayed = dryDelayLine[(size_t) ((dryDelayWriteIndex + readOffset) % dryDelaySamples)];
-        left[i] = delayed;
-        right[i] = delayed;
-    }
-
-    for (const int slot : { stompEffectSlot, ampSlot, ampEffectSlot, ampCabinetSlot })
-    {
-        auto* frame = slot == ampCabinetSlot ? nullptr : &recognitionFrame;
-
-        if (rackSlots[(size_t) slot].process (guitarBuffer, output, position, sampleRate, frame))
-            copyBuffer (output, guitarBuffer, numSamples);
-    }
-
-    ampGain.applyTo (guitarBuffer, numSamples);
-    guitarPeak = decayedPeak (guitarBuffer.getMagnitude (0, numSamples), guitarPeak);
-}
-
-void TarvexPlayer::runInstrumentChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
-                                       int inputSource)
-{
-    juce::AudioBuffer<float>* instrumentInput = &silentInput;
-
-    if (inputSource == Synth::instrumentChainInput)
-    {
-        instrumentInput = &guitarBuffer;
-    }
-    else if (inputSource == Synth::instrumentInput)
-    {
-        instrumentInput = &inputCopy;
-    }
-    else if (silentInput.getNumChannels() != 1 || silentInput.getNumSamples() != numSamples)
-    {
-        silentInput.setSize (1, numSamples, false, true, true);
-        silentInput.clear();
-    }
-
-    // A slot that renders nothing leaves silence, never the previous block's sound.
-    instrumentBuffer.clear();
-
-    if (rackSlots[instrumentSlot].process (*instrumentInput, output, position, sampleRate, &machineFrame))
-        copyBuffer (output, instrumentBuffer, numSamples);
-
-    if (rackSlots[instrumentEffectSlot].process (instrumentBuffer, output, position, sampleRate, &machineFrame))
-        copyBuffer (output, instrumentBuffer, numSamples);
-
-    instrumentGain.applyTo (instrumentBuffer, numSamples);
-    instrumentPeak = decayedPeak (instrumentBuffer.getMagnitude (0, numSamples), instrumentPeak);
-}
-
-void TarvexPlayer::mixChains (juce::AudioBuffer<float>& output, int numSamples)
-{
-    if (output.getNumSamples() != numSamples || output.getNumChannels() == 0
-        || instrumentBuffer.getNumSamples() != numSamples || guitarBuffer.getNumSamples() != numSamples)
-        return;
-
-    SmoothedGain::Walk mix (masterMix);
-
-    for (int c = 0; c < output.getNumChannels(); ++c)
-    {
-        const auto* guitar = guitarBuffer.getReadPointer (c % guitarBuffer.getNumChannels());
-        const auto* synth = instrumentBuffer.getReadPointer (c % instrumentBuffer.getNumChannels());
-        auto* out = output.getWritePointer (c);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float share = mix.next();
-            out[i] = (1.0f - share) * guitar[i] + share * synth[i];
-        }
-    }
-}
-
-void TarvexPlayer::feedRecorder (RecordingTarget& target, const juce::AudioBuffer<float>& output, int numSamples)
-{
-    if (target.handedOver.load (std::memory_order_acquire))
-        return;
-
-    const auto& source = target.recordsInput() ? inputCopy : output;
-    const int numChannels =
-        &source == &inputCopy ? juce::jmin (1, inputCopy.getNumChannels()) : output.getNumChannels();
-
-    if (numChannels == 0)
-        return;
-
-    target.writeAudio (source.getArrayOfReadPointers(), numChannels, numSamples, samplePosition,
-                       samplePosition + numSamples, machineFrame);
 }
 
 //==============================================================================

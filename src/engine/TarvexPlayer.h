@@ -31,13 +31,18 @@
 // (used at host rates no recogniser runs at) is the render thread's own; prepareActor() builds it
 // while the host processes nothing.
 //
+// Two collaborators carry duties of the block: LiveNoteSources fills the live frame from the
+// host's MIDI and the recogniser, RackAudioChain renders the rack's audio and feeds the recorder.
+// Both are the player's members and work on its frames, input copy and slots.
+//
 // The engine is the player's owner; the player needs it only to log, through the log function
 // handed to the constructor.
 
 #include "engine/ImpulseProbe.h"
+#include "engine/LiveNoteSources.h"
 #include "engine/LogLevel.h"
 #include "engine/PluginManager.h"
-#include "engine/RecognitionResampler.h"
+#include "engine/RackAudioChain.h"
 #include "engine/RecognitionRest.h"
 #include "engine/SmoothedGain.h"
 #include "engine/TarvexActor.h"
@@ -97,9 +102,9 @@ public:
     static constexpr int numMidiMachineSlots = 4;
     static constexpr int numProcessedSlots = 14; // every slot but the description
 
-    static constexpr int monoBufferSamples = 2048;
+    static constexpr int monoBufferSamples = LiveNoteSources::monoBufferSamples;
     static constexpr int maxBlockSamples = monoBufferSamples - 1; // longest block run in one piece
-    static constexpr int dryDelaySamples = 4096;
+    static constexpr int dryDelaySamples = RackAudioChain::dryDelaySamples;
     static constexpr int midiOutCapacity = 200;
     static constexpr int lowestSampleRate = 1;       // the audio chain runs only at rates
     static constexpr int highestSampleRate = 192999; // within these bounds (Hz)
@@ -307,7 +312,7 @@ public:
     int getRecognitionRate() const noexcept { return recognitionRate.load(); }
 
     /** Samples processed since the last prepare (render thread). */
-    int getSamplePosition() const noexcept { return samplePosition; }
+    int getSamplePosition() const noexcept { return audioChain.getSamplePosition(); }
 
     /** The input envelope after the latest block (render thread). */
     double getInputEnvelope() const noexcept { return inputEnvelope; }
@@ -325,21 +330,8 @@ private:
 
     void copyInput (const juce::AudioBuffer<float>& input, int numSamples);
     void followInputEnvelope (int numSamples);
-    void addHostMidi (const juce::MidiBuffer& midi, int midiFrom, int midiTo);
-    void recognise (RecognitionProcessor& recogniser, int numSamples);
-    void mergeRecognisedNotes();
     void runNoteStages (LegatoMidiProcessor* legato);
     void setRecognitionPitchLimits (uint8_t lowest, uint8_t highest);
-
-    void renderAudioChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
-                           VSTHostProcessor* instrument, RecordingTarget* recordingTarget);
-    void runGuitarChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
-                         bool instrumentLoaded);
-    void runInstrumentChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
-                             int inputSource);
-    void mixChains (juce::AudioBuffer<float>& output, int numSamples);
-    void feedRecorder (RecordingTarget& target, const juce::AudioBuffer<float>& output, int numSamples);
-    int syncDelaySamples (int sampleRate) const noexcept;
 
     void queueFrameMidi (int timeOffset);
 
@@ -364,8 +356,6 @@ private:
     MidiMessageFifo midiOutFifo { midiOutCapacity };
     juce::MidiBuffer subBlockMidiOut; // a sub-block's MIDI output before it joins the host's
 
-    std::vector<NoteKey> endedNotes;
-    std::vector<NoteKey> previousRecognisedNotes;
     std::vector<NoteKey> sentNotes;
     std::vector<uint64_t> gripMask;
     Track::Ptr currentTrack; // message thread
@@ -374,22 +364,13 @@ private:
     RealtimeSwap<LegatoMidiProcessor> legatoProcessor;
     juce::AudioBuffer<float> emptyAudio; // the note stages work on frames only
 
-    std::array<float, monoBufferSamples> monoBuffer {};
-    RecognitionResampler resampler;         // host rate to recognitionRate, when they differ
     RecognitionRest recognitionRest;        // skips the recogniser while the input stays quiet
-    std::vector<float> resampledBuffer;     // its output for one block
     std::atomic<int> recognitionRate { 0 }; // written by prepareActor(), read when a recogniser is built
-    std::array<float, dryDelaySamples> dryDelayLine {};
-    int dryDelayWriteIndex = 0;
-    juce::AudioBuffer<float> silentInput;
-    juce::AudioBuffer<float> guitarBuffer;
-    juce::AudioBuffer<float> instrumentBuffer;
 
     RealtimeSwap<ImpulseProbe> impulseProbe;
     RealtimeSwap<RecognitionProcessor> recognitionProcessor;
     RealtimeSwap<RecordingTarget> recorder;
 
-    int samplePosition = 0;
     int lastPreparedSampleRate = 0;
     std::atomic<int> beatLengthSamples { 0 };
     double attackCoefficient = 0.0;
@@ -397,6 +378,8 @@ private:
     double inputEnvelope = 0.0;
 
     std::array<PluginManager, numRackSlots> rackSlots;
+    LiveNoteSources noteSources { liveFrame, recognitionFrame, inputCopy, recognisedNoteCount };      // [render thread]
+    RackAudioChain audioChain { *this, rackSlots.data(), inputCopy, recognitionFrame, machineFrame }; // [render thread]
     std::unique_ptr<DeferredMidiMatcher> midiMatcher;
 
     JUCE_DECLARE_NON_COPYABLE (TarvexPlayer)

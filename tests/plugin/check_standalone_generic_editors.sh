@@ -20,13 +20,14 @@ acceptY=594
 plugin="Pelvanore Test Editor"
 patch="Generic Editors"
 
-# The rack row at the editor's size (as check_standalone_rack.sh measures it): the unit u = 26; the
-# panels start 357 down and are 306 high, a closed one 36 wide; an editor lies at (1, 1) of its panel.
-unit=26
-panelTop=357
-panelHeight=306
-closedWidth=36
-headerSample=$((panelTop + panelHeight / 8 - 1))
+[ -x "$renderer" ] || { echo "no renderer at $renderer"; exit 1; }
+[ -d "$testPlugins/editor/VST3" ] || { echo "no test plug-in with an editor in $testPlugins/editor"; exit 1; }
+
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+# The rack row's geometry is the session's (standalone_session.sh); an editor lies at (1, 1) of its
+# panel.
 # The generic editor's grid starts at (u/6, int(1.5 u)) of the editor, its first row 2 (u/6) lower:
 # a row through the first section, below its labels and left of its knob, finds the section.
 gridTop=$((panelTop + 1 + unit * 3 / 2 + 2 * (unit / 6)))
@@ -34,11 +35,6 @@ sectionSample=$((gridTop + 45))
 # The hosted plug-in's "Show": (u/6, 3u, w - 2 u/6, u) of the editor.
 showX=$((1 + unit / 6 + 20))
 showY=$((panelTop + 1 + 3 * unit + unit / 2))
-
-[ -x "$renderer" ] || { echo "no renderer at $renderer"; exit 1; }
-[ -d "$testPlugins/editor/VST3" ] || { echo "no test plug-in with an editor in $testPlugins/editor"; exit 1; }
-
-source "$(dirname "$0")/standalone_session.sh"
 
 # The amp group's header colour (palette entry 4) as the rack shades it (see check_standalone_rack.sh).
 ampGroupColour="$(printf "%02x%02x%02x" $((0x26 * 5 / 6)) $((0x6d * 5 / 6)) $((0xd3 * 5 / 6)))"
@@ -79,7 +75,6 @@ for _ in $(seq 40); do
 done
 [ -n "$hostedX" ] || { echo "no header of the amp group in the rack row"; cat "$home/standalone.log"; exit 1; }
 hostedX=$((hostedX - border))
-gap=$((unit / 6)) # between panels
 delayX=$((hostedX + closedWidth + gap))
 echo "the hosted plug-in's header starts at x $hostedX of the editor, the Delay's at $delayX"
 

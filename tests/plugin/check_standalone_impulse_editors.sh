@@ -16,34 +16,26 @@ editorWidth=1000
 editorHeight=667
 searchSeconds=5
 
-# The rack row at the editor's size (check_standalone_rack.sh): u = 26, s = u/6 = 4, panels from
-# y 357 and 306 high, a closed panel 36 wide, panels s apart and centred: a row of total T (gaps
-# included) starts at u/12 - T/2 + 500. Open, the cabinet's panel is 6u = 156 wide, the reverb's
-# 12 (u + s) = 360, the description's 234; each editor lies one pixel inside its panel.
-unit=26
-panelTop=357
-panelHeight=306
-closedWidth=36
-gap=4
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+descriptionColour="$(shaded d9f0ff)"
+
+# The rack row's geometry is the session's. Open, the cabinet's panel is 6u = 156 wide, the
+# reverb's 12 (u + s) = 360, the description's 234; each editor lies one pixel inside its panel.
 cabinetWidth=$((6 * unit))
-reverbWidth=$((12 * (unit + 4)))
+reverbWidth=$((12 * (unit + gap)))
 descriptionWidth=234
-headerSample=$((panelTop + panelHeight / 8 - 1))
-openHeaderSample=$((panelTop + 17))
 editorTop=$((panelTop + 1))
-rowStart() { echo $((unit / 12 - $1 / 2 + editorWidth / 2)); }
 
 # Closed: description, cabinet, reverb. The reverb opened first, then the cabinet.
-reverbHeaderX=$(($(rowStart $((3 * (closedWidth + gap)))) + 2 * (closedWidth + gap)))
-cabinetHeaderX=$(($(rowStart $((2 * (closedWidth + gap) + reverbWidth + gap))) + closedWidth + gap))
-openRow=$((closedWidth + gap + cabinetWidth + gap + reverbWidth + gap))
-cabinetX=$(($(rowStart "$openRow") + closedWidth + gap + 1))
-reverbX=$((cabinetX - 1 + cabinetWidth + gap + 1))
-descriptionHeaderX=$(($(rowStart "$openRow") + 18))
+reverbHeaderX=$(rackPanelX 2 "$closedWidth" "$closedWidth" "$closedWidth")
+cabinetHeaderX=$(rackPanelX 1 "$closedWidth" "$closedWidth" "$reverbWidth")
+cabinetX=$(($(rackPanelX 1 "$closedWidth" "$cabinetWidth" "$reverbWidth") + 1))
+reverbX=$(($(rackPanelX 2 "$closedWidth" "$cabinetWidth" "$reverbWidth") + 1))
+descriptionHeaderX=$(($(rackPanelX 0 "$closedWidth" "$cabinetWidth" "$reverbWidth") + 18))
 # With the description open too, the row starts further left.
-allOpenRow=$((descriptionWidth + gap + cabinetWidth + gap + reverbWidth + gap))
-descriptionOpenX=$(rowStart "$allOpenRow")
-cabinetOpenX=$((descriptionOpenX + descriptionWidth + gap + 1))
+descriptionOpenX=$(rackPanelX 0 "$descriptionWidth" "$cabinetWidth" "$reverbWidth")
+cabinetOpenX=$(($(rackPanelX 1 "$descriptionWidth" "$cabinetWidth" "$reverbWidth") + 1))
 
 # Editor coordinates (the editors are 2 narrower than their panels): the reverb's "Generate" at
 # (w - 3u - s, 7u, 3u, u) and its picture at (s + 1, 8u + 1, w - 2s - 2, 3u - 2); the cabinet's
@@ -56,10 +48,6 @@ randomX=$((cabinetX + 10 + 33))
 similarX=$((cabinetX + 10 + 67 + 33))
 buttonY=$((editorTop + 131 + unit / 2))
 cabinetTitle=("$((cabinetX - 1))" "$((panelTop + 2))" "$cabinetWidth" 30)
-
-# shellcheck source=standalone_session.sh
-source "$(dirname "$0")/standalone_session.sh"
-descriptionColour="$(shaded d9f0ff)"
 
 digestOf() { # name x y width height (editor coordinates)
     "$windowCheck" digest "$window" "$screenshots/standalone-impulse-editors-$1.png" "$(windowX "$2")" \

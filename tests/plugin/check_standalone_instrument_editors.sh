@@ -21,35 +21,27 @@ bankArchive="$7"
 editorWidth=1000
 editorHeight=667
 
-# The rack row at the editor's size (check_standalone_rack.sh): u = 26, panels from y 357 and 306
-# high, a closed panel 36 wide, an editor one pixel inside its panel; an open panel's header band
-# runs along its top.
-unit=26
-panelTop=357
-panelHeight=306
-closedWidth=36
-headerSample=$((panelTop + panelHeight / 8 - 1))
-openHeaderSample=$((panelTop + 17))
-editorTop=$((panelTop + 1))
-s=$((unit / 6))
-# The pad synth's editor (square, 304 wide): "Oscillator" at (s, 2u, w - 2s, u), the grid at
-# (0, 3u, w, 7u) with its first row 2s below its top.
-padEditorSize=$((panelHeight - 2))
-oscillatorY=$((editorTop + 2 * unit + unit / 2))
-gridRowY=$((editorTop + 3 * unit + 2 * s + 45))
-# The sampler's editor (5u wide): the credit at (s, int (1.7u), w - 2s, u).
-creditTop=$((editorTop + unit + unit * 7 / 10))
-creditWidth=$((5 * unit - 2 * s))
-# The instrument section's "Select Instrument/Synth" list, its face's centre.
-listX=664
-listY=148
-
 [ -x "$loopbackServer" ] || { echo "no loopback server at $loopbackServer"; exit 1; }
 [ -f "$bankArchive" ] || { echo "no bank archive at $bankArchive"; exit 1; }
 command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; }
 
-# shellcheck source=standalone_session.sh
+# shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
+
+# The rack row's geometry is the session's (s is its gap); an editor lies one pixel inside its
+# panel.
+editorTop=$((panelTop + 1))
+# The pad synth's editor (square, 304 wide): "Oscillator" at (s, 2u, w - 2s, u), the grid at
+# (0, 3u, w, 7u) with its first row 2s below its top.
+padEditorSize=$((panelHeight - 2))
+oscillatorY=$((editorTop + 2 * unit + unit / 2))
+gridRowY=$((editorTop + 3 * unit + 2 * gap + 45))
+# The sampler's editor (5u wide): the credit at (s, int (1.7u), w - 2s, u).
+creditTop=$((editorTop + unit + unit * 7 / 10))
+creditWidth=$((5 * unit - 2 * gap))
+# The instrument section's "Select Instrument/Synth" list, its face's centre.
+listX=664
+listY=148
 
 instrumentColour="$(shaded c95d63)"
 sectionColour=404040
@@ -140,7 +132,7 @@ for _ in $(seq 10); do
     editorX=$((panelX - border + 1))
     "$windowCheck" colour "$window" "$home/rack.png" "$(windowX $((editorX + 5 * unit + 20)))" \
         "$(windowY "$openHeaderSample")" "$instrumentColour" 6 >/dev/null && continue
-    if "$windowCheck" readable "$window" "$screenshots/standalone-sampler-credit.png" "$(windowX $((editorX + s)))" \
+    if "$windowCheck" readable "$window" "$screenshots/standalone-sampler-credit.png" "$(windowX $((editorX + gap)))" \
         "$(windowY "$creditTop")" "$creditWidth" "$unit" >/dev/null; then
         credited=yes
         break
@@ -150,7 +142,7 @@ done
 echo "the sampler's panel at x $editorX credits the bank's author"
 
 # A click on the credit opens the author's page, and only that.
-clickAt $((editorX + s + 20)) $((creditTop + unit / 2))
+clickAt $((editorX + gap + 20)) $((creditTop + unit / 2))
 for _ in $(seq 50); do [ -s "$home/opened" ] && break; sleep 0.1; done
 [ -s "$home/opened" ] || { echo "a click on the credit opened nothing"; exit 1; }
 [ "$(cat "$home/opened")" = "$authorPage" ] ||

@@ -15,34 +15,25 @@ windowCheck="$4"
 editorWidth=1000
 editorHeight=667
 
-# The rack row at the editor's size (check_standalone_rack.sh): u = 26, panels from y 357 and 306
-# high, a closed panel 36 wide; an open one as wide as its editor wants (sustain 4u, transposer 7u,
-# bassline 8u), the editor one pixel inside it. The panels (description, then the machines) are
-# u/6 = 4 apart and, several being visible, centred: the row of total T (gaps included) starts at
-# u/12 - T/2 + 500.
-unit=26
-panelTop=357
-panelHeight=306
-closedWidth=36
-gap=4
+command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; }
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+# The rack row's geometry is the session's; the panels are the description's, then the machines'.
+# An open panel is as wide as its editor wants (sustain 4u, transposer 7u, bassline 8u), the
+# editor one pixel inside it.
 sustainWidth=$((4 * unit))
 transposeWidth=$((7 * unit))
 basslineWidth=$((8 * unit))
-headerSample=$((panelTop + panelHeight / 8 - 1))
 editorTop=$((panelTop + 1))
-rowStart() { echo $((unit / 12 - $1 / 2 + editorWidth / 2)); }
 # Closed row: description and three machines.
-closedRow=$((4 * (closedWidth + gap)))
-basslineHeaderX=$(($(rowStart "$closedRow") + 3 * (closedWidth + gap)))
+basslineHeaderX=$(rackPanelX 3 "$closedWidth" "$closedWidth" "$closedWidth" "$closedWidth")
 # The bassline opened: the transposer's header is the third panel.
-row=$((3 * (closedWidth + gap) + basslineWidth + gap))
-transposeHeaderX=$(($(rowStart "$row") + 2 * (closedWidth + gap)))
+transposeHeaderX=$(rackPanelX 2 "$closedWidth" "$closedWidth" "$closedWidth" "$basslineWidth")
 # The transposer opened too: the sustain's header is the second panel.
-row=$((2 * (closedWidth + gap) + transposeWidth + gap + basslineWidth + gap))
-sustainHeaderX=$(($(rowStart "$row") + closedWidth + gap))
+sustainHeaderX=$(rackPanelX 1 "$closedWidth" "$closedWidth" "$transposeWidth" "$basslineWidth")
 # All three open.
-row=$((closedWidth + gap + sustainWidth + gap + transposeWidth + gap + basslineWidth + gap))
-sustainX=$(($(rowStart "$row") + closedWidth + gap + 1))
+sustainX=$(($(rackPanelX 1 "$closedWidth" "$sustainWidth" "$transposeWidth" "$basslineWidth") + 1))
 transposeX=$((sustainX + sustainWidth + gap))
 basslineX=$((transposeX + transposeWidth + gap))
 
@@ -64,10 +55,6 @@ knobY=$((editorTop + 86))
 knobSize=39
 modeListX=$((transposeX + 60))
 modeListY=$((editorTop + 145 + 13))
-
-command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; }
-# shellcheck source=standalone_session.sh
-source "$(dirname "$0")/standalone_session.sh"
 
 pedalIsUp() { # name x y: the released pedal's shading at the point
     "$windowCheck" colour "$window" "$screenshots/standalone-machine-editors-$1.png" "$(windowX "$2")" \

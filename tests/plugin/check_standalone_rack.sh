@@ -17,27 +17,14 @@ editorHeight=667
 acceptX=500 # "I Accept the Terms", as check_standalone_editor.sh clicks it
 acceptY=594
 
-# The rack row at the editor's size: the unit u = 667 / 25 rows = 26, the gap s = u/6 = 4; the page
-# starts 4 down and is 663 high; the row is the control panel's details area, from 4s below the
-# mixer (at y 237, three rows: 98 high) to the page's bottom: y 351 of the page, 312 high; its
-# panels start u/12 = 2 further down and are 312 - 4 - 2 = 306 high; a closed panel is
-# int(1.4 u) = 36 wide, an open one as wide as its editor wants (the first machine's, the Bassline
-# editor, 8 u = 208), the description's nine units, 234.
-unit=26
-rowTop=351
-rowHeight=312
-panelTop=$((4 + rowTop + unit / 12))
-panelHeight=$((rowHeight - unit / 6 - unit / 12))
-closedWidth=36
+# The rack row's geometry is the session's (standalone_session.sh); an open panel is as wide as its
+# editor wants (the first machine's, the Bassline editor, 8 u = 208), the description's nine
+# units, 234.
 openWidth=208
 descriptionWidth=234
-headerSample=$((panelTop + panelHeight / 8 - 1)) # a closed header's top eighth, where its shading starts
-openHeaderSample=$((panelTop + 17))               # the middle of an open panel's 36-high header band
-
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
-
 
 midiMachineColour="$(shaded ea8c55)"
 descriptionColour="$(shaded d9f0ff)"

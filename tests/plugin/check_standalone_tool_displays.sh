@@ -15,32 +15,21 @@ windowCheck="$4"
 editorWidth=1000
 editorHeight=667
 
-# The rack row at the editor's size (check_standalone_rack.sh): u = 26, panels from y 357 and 306
-# high, a closed one 36 wide, u/6 = 4 apart; the row of total T (gaps included) starts at
-# u/12 - T/2 + 500. An open tool panel is as wide as its display wants: square, on the row's height
-# less the gap, 312 - 4 = 308; the display lies one pixel inside it.
-unit=26
-panelTop=357
-panelHeight=306
-closedWidth=36
-gap=4
-toolWidth=308
-headerSample=$((panelTop + panelHeight / 8 - 1)) # a closed header's top eighth
-openHeaderSample=$((panelTop + 17))              # the middle of an open panel's 36-high header band
-rowStart() { echo $((unit / 12 - $1 / 2 + editorWidth / 2)); }
-closedRow=$((2 * (closedWidth + gap)))                    # the description and the tool, closed
-toolHeaderX=$(($(rowStart "$closedRow") + closedWidth + gap))
-openRow=$((closedWidth + gap + toolWidth + gap))          # the tool open
-toolX=$(($(rowStart "$openRow") + closedWidth + gap))
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+# The rack row's geometry is the session's: the description and the tool. An open tool panel is as
+# wide as its display wants: square, on the row's height less the gap, 312 - 4 = 308; the display
+# lies one pixel inside it.
+toolWidth=$((rackRowHeight - gap))
+toolHeaderX=$(rackPanelX 1 "$closedWidth" "$closedWidth") # the description and the tool, closed
+toolX=$(rackPanelX 1 "$closedWidth" "$toolWidth")          # the tool open
 displayX=$((toolX + 1))
 displayTop=$((panelTop + 1))
 # The panel's title on the left half of its 36-high header band; the monitor's destination line at
 # (u/6, int(1.5u), w - 2 u/6, u) of the display.
 titleArea="$((toolX + 6)) $((panelTop + 6)) $((toolWidth / 2 - 12)) 24"
 destinationArea="$((displayX + 4)) $((displayTop + 39)) $((toolWidth - 2 - 8)) 26"
-
-# shellcheck source=SCRIPTDIR/standalone_session.sh
-source "$(dirname "$0")/standalone_session.sh"
 
 titleDigest() { # name: a digest of the open panel's title area
     # shellcheck disable=SC2086

@@ -16,21 +16,14 @@ windowCheck="$4"
 editorWidth=1000
 editorHeight=667
 
-# The rack row at the editor's size (check_standalone_tool_displays.sh): u = 26, panels from y 357
-# and 306 high, a closed one 36 wide, u/6 = 4 apart, the row of total T starting at
-# u/12 - T/2 + 500; an open tool panel as wide as its display wants on the row's height less the
-# gap (a square 308, the keyboard 3u, the frequency response 500), the display one pixel inside.
-unit=26
-panelTop=357
-panelHeight=306
-closedWidth=36
-gap=4
-headerSample=$((panelTop + panelHeight / 8 - 1))
-openHeaderSample=$((panelTop + 17))
-rowStart() { echo $((unit / 12 - $1 / 2 + editorWidth / 2)); }
-closedRow=$((2 * (closedWidth + gap)))
-toolHeaderX=$(($(rowStart "$closedRow") + closedWidth + gap))
-toolX() { echo $(($(rowStart $((closedWidth + gap + $1 + gap))) + closedWidth + gap)); }
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+# The rack row's geometry is the session's: the description and the tool. An open tool panel is as
+# wide as its display wants on the row's height less the gap (a square 308, the keyboard 3u, the
+# frequency response 500), the display one pixel inside.
+toolHeaderX=$(rackPanelX 1 "$closedWidth" "$closedWidth")
+toolX() { rackPanelX 1 "$closedWidth" "$1"; } # width: the open tool panel's left edge
 displayTop=$((panelTop + 1))
 toolColour=c95d63 # the tool group's palette entry, shaded as headers are
 
@@ -45,9 +38,6 @@ wheelCy=$((wheelTop + 131))
 keyNameArea="$((wheelX + 122)) $((wheelTop + 111)) 61 44"
 minorX=$((wheelX + 4 + unit))
 minorY=$((displayTop + 304 - unit / 2))
-
-# shellcheck source=SCRIPTDIR/standalone_session.sh
-source "$(dirname "$0")/standalone_session.sh"
 
 shot() { # name x y width height: a digest of the area, the window kept as a screenshot
     "$windowCheck" digest "$window" "$screenshots/standalone-tool-panels-$1.png" "$(windowX "$2")" \

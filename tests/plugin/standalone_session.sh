@@ -4,7 +4,8 @@
 # where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
 # stopStandalone, closeWindow (its title bar's close button, which saves the state), awaitWindow
 # (sets window), geometry (x, y, width and height of the window), awaitEditor and the editor's
-# points (below), acceptTermsOnFirstStart, usePatch (a patch of the test's own loaded at the next
+# points (below), the rack row's geometry (unit, gap, panelTop, panelHeight, closedWidth, the
+# header samples and rackPanelX, the left edge of a panel of the row), acceptTermsOnFirstStart, usePatch (a patch of the test's own loaded at the next
 # start), shaded, writeSettings (the
 # plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
 # editor, for scripts that keep the editor's place in editorLeft and editorTop), closeAndReadSavedState
@@ -108,6 +109,39 @@ windowY() { echo $((editorOffsetY + $1)); }
 screenX() { echo $((x + border + $1)); }
 screenY() { echo $((y + editorOffsetY + $1)); }
 clickAt() { xdotool mousemove "$(screenX "$1")" "$(screenY "$2")" click 1; sleep 0.5; }
+
+# The control panel's rack row at the editor's size (1000 x 667), in editor coordinates: the unit
+# u = 667 / 25 rows = 26, the gap s = u/6 = 4; the page starts 4 down and is 663 high; the row is
+# the control panel's details area, from 4s below the mixer (at y 237, three rows: 98 high) to the
+# page's bottom: y 351 of the page (rackRowTop), 312 high (rackRowHeight). Its panels start u/12 = 2
+# further down (panelTop) and are 312 - s - u/12 = 306 high (panelHeight); a closed panel is
+# int(1.4 u) = 36 wide (closedWidth), an open one as wide as its editor wants, the editor one pixel
+# inside it. headerSample is a closed header's top eighth, where its shading starts;
+# openHeaderSample the middle of an open panel's 36-high header band.
+unit=26
+gap=$((unit / 6))
+rackRowTop=351
+rackRowHeight=312
+panelTop=$((4 + rackRowTop + unit / 12))
+panelHeight=$((rackRowHeight - gap - unit / 12))
+closedWidth=$((unit * 14 / 10))
+headerSample=$((panelTop + panelHeight / 8 - 1))
+openHeaderSample=$((panelTop + 17))
+
+# rackPanelX INDEX WIDTH...: the left edge (editor x) of panel INDEX (from 0) of a rack row whose
+# visible panels are WIDTH... wide, in order (closedWidth for a closed one). The panels stand gap
+# apart and, several being visible, centred: a row of total T (each panel with the gap after it)
+# starts at u/12 - T/2 + editorWidth/2.
+rackPanelX() {
+    local index="$1" total=0 before=0 i=0 width
+    shift
+    for width in "$@"; do
+        [ "$i" -lt "$index" ] && before=$((before + width + gap))
+        total=$((total + width + gap))
+        i=$((i + 1))
+    done
+    echo $((unit / 12 - total / 2 + editorWidth / 2 + before))
+}
 
 # A first start in the fresh home: "I Accept the Terms" clicked and the acceptance saved in the
 # settings file (pluginSettings), where the preset patches have been written.

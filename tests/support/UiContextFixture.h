@@ -24,6 +24,7 @@
 #include "support/RackFixtures.h"
 #include "support/TemporaryFolder.h"
 #include "support/UiRig.h"
+#include "ui/bridge/Plugins.h"
 #include "ui/bridge/UiContext.h"
 
 #include <memory>

@@ -9,6 +9,7 @@
 // Message thread only.
 
 #include "engine/StandaloneLocator.h"
+#include "ui/bridge/Plugins.h"
 #include "ui/bridge/UiContext.h"
 
 class CorvellaInterface;

@@ -25,6 +25,7 @@
 // Threads: message thread only; the scan's lines reach the console through the scanner's queue,
 // taken on the page's 100 ms timer.
 
+#include "ui/bridge/Plugins.h"
 #include "ui/bridge/UiContext.h"
 #include "ui/main/PluginCategories.h"
 #include "ui/toolkit/DialogListener2.h"

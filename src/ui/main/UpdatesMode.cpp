@@ -1,5 +1,6 @@
 #include "ui/main/UpdatesMode.h"
 
+#include "ui/bridge/Plugins.h"
 #include "ui/main/CorvLoginComponent.h"
 #include "ui/main/DownloadBoxTexts.h"
 #include "ui/main/MainComponent.h"

@@ -3,6 +3,7 @@
 // allocates nothing.
 
 #include "instruments/pad/Nimbrello2Synth.h"
+#include "instruments/samples/PadSampleBank.h"
 #include "support/AllocationGuard.h"
 #include "support/Fundamental.h"
 #include "support/MessagePump.h"
@@ -19,6 +20,17 @@ namespace
 constexpr int blockSize = 256;
 constexpr double rate = 44100.0;
 constexpr float blockMs = (float) (blockSize * 1000.0 / rate);
+
+// A held note's waveform repeats every loopSamples output samples: at the bank's own rate its
+// sampler steps one sample at a time. The pad's partials are narrow bands of bins with random
+// phases (and the read heads start at random places), so a stretch shorter than the loop beats
+// with those phases and its pitch wanders by cents from one bank to the next. Over two whole loops
+// the Hann window sees every bin apart from its neighbours, and the phases no longer move the
+// measured pitch (within half a cent for any phases).
+static_assert (rate == PadSampleBank::generatedRate, "a note plays its loop sample by sample");
+constexpr int loopSamples = PadSampleBank::fftSize;
+constexpr int measuredSamples = 2 * loopSamples;
+constexpr int settledSamples = 176 * blockSize; // past the envelope's attack and decay (1.015 s)
 
 /** One synthesizer with its bank, made once for the tests that play notes (generation takes a
     second or two). */
@@ -220,10 +232,11 @@ TEST_F (PlayedNimbrello, TheHandedOverBankHoldsOneLoopingSoundPerPitch26To87)
 TEST_F (PlayedNimbrello, ANoteSoundsAtItsPitchAndEndsAfterRelease)
 {
     auto frame = frameWith ({ 45 });
-    const auto held = play (frame, 120); // about 0.7 s
+    const auto held = play (frame, (settledSamples + measuredSamples + blockSize - 1) / blockSize); // 13 s
 
     const double expected = fixtures::midiToHz (45);
-    const auto found = fixtures::measureFundamental (held.getReadPointer (0) + 8192, 16384, rate, expected);
+    const auto found =
+        fixtures::measureFundamental (held.getReadPointer (0) + settledSamples, measuredSamples, rate, expected);
     EXPECT_NEAR (fixtures::centsBetween (found.hz, expected), 0.0, 10.0);
     EXPECT_GT (held.getMagnitude (0, 8192, 16384), 0.01f);
     EXPECT_EQ (synth->getHeldNotes().size(), 1u);

@@ -1,0 +1,238 @@
+#include "engine/RackAudioChain.h"
+
+#include "engine/TarvexPlayer.h"
+#include "instruments/Synth.h"
+
+#include <cmath>
+
+RackAudioChain::RackAudioChain (TarvexPlayer& owner, PluginManager* slots, juce::AudioBuffer<float>& input,
+                                TarvexFrame& recognition, TarvexFrame& machine)
+    : player (owner),
+      rackSlots (slots),
+      inputCopy (input),
+      recognitionFrame (recognition),
+      machineFrame (machine)
+{
+    // Sized through setSize(), which the blocks resize them with: the sizing constructor reserves
+    // a few bytes less for the same shape, and the first block of the longest length would then
+    // reallocate on the render thread.
+    silentInput.setSize (1, TarvexPlayer::monoBufferSamples);
+    guitarBuffer.setSize (rackChannels, TarvexPlayer::monoBufferSamples);
+    instrumentBuffer.setSize (rackChannels, TarvexPlayer::monoBufferSamples);
+
+    silentInput.clear();
+    guitarBuffer.clear();
+    instrumentBuffer.clear();
+}
+
+void RackAudioChain::copyBuffer (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
+                                 int numSamples)
+{
+    const int numChannels = source.getNumChannels();
+    destination.setSize (numChannels, numSamples, false, false, true);
+
+    if (source.hasBeenCleared())
+    {
+        destination.clear();
+        return;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        destination.copyFrom (c, 0, source, c, 0, numSamples);
+}
+
+float RackAudioChain::decayedPeak (float level, const std::atomic<float>& peak) noexcept
+{
+    return juce::jmax (level, peak.load (std::memory_order_relaxed) * TarvexPlayer::meterDecayPerBlock);
+}
+
+int RackAudioChain::syncDelaySamples (int sampleRate) const noexcept
+{
+    const float product = (float) sampleRate * player.syncDelayMs.load (std::memory_order_relaxed);
+    const double delay = std::floor ((double) product / 1000.0 + 0.5);
+
+    // The delay line holds dryDelaySamples; a delay must leave the newest sample in it.
+    if (! (delay > 0.0))
+        return 0;
+    return delay < (double) dryDelaySamples ? (int) delay : dryDelaySamples - 1;
+}
+
+void RackAudioChain::render (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
+                             VSTHostProcessor* instrument, RecordingTarget* recordingTarget)
+{
+    if (sampleRate < TarvexPlayer::lowestSampleRate || sampleRate > TarvexPlayer::highestSampleRate
+        || numSamples > TarvexPlayer::maxBlockSamples || output.getNumChannels() != rackChannels
+        || output.getNumSamples() != numSamples)
+        return;
+
+    int inputSource = Synth::silenceInput;
+
+    if (auto* synth = dynamic_cast<Synth*> (instrument))
+    {
+        const int requested = synth->getInputSource();
+        if (requested == Synth::instrumentInput || requested == Synth::instrumentChainInput)
+            inputSource = requested;
+    }
+
+    instrumentBuffer.setSize (rackChannels, numSamples, false, false, true);
+    guitarBuffer.setSize (rackChannels, numSamples, false, false, true);
+
+    runGuitarChain (output, numSamples, position, sampleRate, instrument != nullptr);
+
+    if (instrument != nullptr)
+    {
+        runInstrumentChain (output, numSamples, position, sampleRate, inputSource);
+    }
+    else
+    {
+        if (! instrumentBuffer.hasBeenCleared())
+            instrumentBuffer.clear();
+        player.instrumentPeak = decayedPeak (0.0f, player.instrumentPeak);
+    }
+
+    if (inputSource != Synth::instrumentChainInput)
+    {
+        mixChains (output, numSamples);
+        copyBuffer (output, instrumentBuffer, numSamples);
+    }
+    else
+    {
+        // The guitar chain already feeds the instrument: the instrument chain is the signal.
+        copyBuffer (instrumentBuffer, output, numSamples);
+    }
+
+    if (rackSlots[TarvexPlayer::masterEffectSlot].process (instrumentBuffer, output, position, sampleRate,
+                                                           &recognitionFrame))
+        copyBuffer (output, instrumentBuffer, numSamples);
+
+    if (rackSlots[TarvexPlayer::reverbCabinetSlot].process (instrumentBuffer, output, position, sampleRate, nullptr))
+        copyBuffer (output, instrumentBuffer, numSamples);
+
+    rackSlots[TarvexPlayer::reverbSlot].process (instrumentBuffer, output, position, sampleRate, nullptr);
+
+    // The tool sees the signal before the master gain; what it writes is not heard.
+    rackSlots[TarvexPlayer::toolSlot].process (output, instrumentBuffer, position, sampleRate, &machineFrame);
+
+    player.masterGain.applyTo (output, numSamples);
+    player.outputPeak = decayedPeak (output.getMagnitude (0, numSamples), player.outputPeak);
+
+    if (recordingTarget != nullptr)
+        feedRecorder (*recordingTarget, output, numSamples);
+
+    samplePosition += numSamples;
+}
+
+void RackAudioChain::runGuitarChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
+                                     bool instrumentLoaded)
+{
+    const bool effectLoaded = rackSlots[TarvexPlayer::stompEffectSlot].hasInstance()
+                              || rackSlots[TarvexPlayer::ampSlot].hasInstance()
+                              || rackSlots[TarvexPlayer::ampEffectSlot].hasInstance();
+
+    if (inputCopy.getNumChannels() == 0 || ! effectLoaded)
+    {
+        if (! guitarBuffer.hasBeenCleared())
+            guitarBuffer.clear();
+        player.guitarPeak = decayedPeak (0.0f, player.guitarPeak);
+        return;
+    }
+
+    // The dry guitar waits for the instrument's latency while an instrument plays.
+    const int readOffset = instrumentLoaded ? dryDelaySamples - syncDelaySamples (sampleRate) : dryDelaySamples;
+    const bool silent = inputCopy.hasBeenCleared();
+    const auto* dry = inputCopy.getReadPointer (0);
+    auto* left = guitarBuffer.getWritePointer (0);
+    auto* right = guitarBuffer.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        dryDelayWriteIndex = (dryDelayWriteIndex + 1) % dryDelaySamples;
+        dryDelayLine[(size_t) dryDelayWriteIndex] = silent ? 0.0f : dry[i];
+        const float delayed = dryDelayLine[(size_t) ((dryDelayWriteIndex + readOffset) % dryDelaySamples)];
+        left[i] = delayed;
+        right[i] = delayed;
+    }
+
+    for (const int slot : { TarvexPlayer::stompEffectSlot, TarvexPlayer::ampSlot, TarvexPlayer::ampEffectSlot,
+                            TarvexPlayer::ampCabinetSlot })
+    {
+        auto* frame = slot == TarvexPlayer::ampCabinetSlot ? nullptr : &recognitionFrame;
+
+        if (rackSlots[(size_t) slot].process (guitarBuffer, output, position, sampleRate, frame))
+            copyBuffer (output, guitarBuffer, numSamples);
+    }
+
+    player.ampGain.applyTo (guitarBuffer, numSamples);
+    player.guitarPeak = decayedPeak (guitarBuffer.getMagnitude (0, numSamples), player.guitarPeak);
+}
+
+void RackAudioChain::runInstrumentChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
+                                         int inputSource)
+{
+    juce::AudioBuffer<float>* instrumentInput = &silentInput;
+
+    if (inputSource == Synth::instrumentChainInput)
+    {
+        instrumentInput = &guitarBuffer;
+    }
+    else if (inputSource == Synth::instrumentInput)
+    {
+        instrumentInput = &inputCopy;
+    }
+    else if (silentInput.getNumChannels() != 1 || silentInput.getNumSamples() != numSamples)
+    {
+        silentInput.setSize (1, numSamples, false, true, true);
+        silentInput.clear();
+    }
+
+    // A slot that renders nothing leaves silence, never the previous block's sound.
+    instrumentBuffer.clear();
+
+    if (rackSlots[TarvexPlayer::instrumentSlot].process (*instrumentInput, output, position, sampleRate, &machineFrame))
+        copyBuffer (output, instrumentBuffer, numSamples);
+
+    if (rackSlots[TarvexPlayer::instrumentEffectSlot].process (instrumentBuffer, output, position, sampleRate,
+                                                               &machineFrame))
+        copyBuffer (output, instrumentBuffer, numSamples);
+
+    player.instrumentGain.applyTo (instrumentBuffer, numSamples);
+    player.instrumentPeak = decayedPeak (instrumentBuffer.getMagnitude (0, numSamples), player.instrumentPeak);
+}
+
+void RackAudioChain::mixChains (juce::AudioBuffer<float>& output, int numSamples)
+{
+    if (output.getNumSamples() != numSamples || output.getNumChannels() == 0
+        || instrumentBuffer.getNumSamples() != numSamples || guitarBuffer.getNumSamples() != numSamples)
+        return;
+
+    SmoothedGain::Walk mix (player.masterMix);
+
+    for (int c = 0; c < output.getNumChannels(); ++c)
+    {
+        const auto* guitar = guitarBuffer.getReadPointer (c % guitarBuffer.getNumChannels());
+        const auto* synth = instrumentBuffer.getReadPointer (c % instrumentBuffer.getNumChannels());
+        auto* out = output.getWritePointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float share = mix.next();
+            out[i] = (1.0f - share) * guitar[i] + share * synth[i];
+        }
+    }
+}
+
+void RackAudioChain::feedRecorder (RecordingTarget& target, const juce::AudioBuffer<float>& output, int numSamples)
+{
+    if (target.handedOver.load (std::memory_order_acquire))
+        return;
+
+    const auto& source = target.recordsInput() ? inputCopy : output;
+    const int numChannels =
+        &source == &inputCopy ? juce::jmin (1, inputCopy.getNumChannels()) : output.getNumChannels();
+
+    if (numChannels == 0)
+        return;
+
+    target.writeAudio (source.getArrayOfReadPointers(), numChannels, numSamples, samplePosition,
+                       samplePosition + numSamples, machineFrame);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The plug-in browser's collaborator as the browser sees it: recognition paused while the browser
+// shows, the entries it lists, the scans, the plug-in cache and the sound folders.
+// ControllerPlugins is the program's; tests use their own fakes (tests/support/UiContextFixture.h).
+//
+// Message thread only.
+
+#include "ui/bridge/UiContext.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** What the plug-in browser asks of the program: recognition paused while it shows, the
+    entries it lists, the scans, the plug-in cache and the sound folders. */
+class UiContext::Plugins
+{
+public:
+    virtual ~Plugins() = default;
+
+    /** One scan of the hosted plug-ins (PluginScanner). Message thread. */
+    class Scan
+    {
+    public:
+        virtual ~Scan() = default;
+
+        /** A safe scan with the standalone edition at the path, a fast one for the empty path;
+            "Invalid Executable" when nothing started, else the empty text. */
+        virtual juce::String start (const juce::String& standalonePath) = 0;
+        virtual bool isScanning() const = 0;
+
+        /** The next progress line; false when there is none now. */
+        virtual bool popConsoleLine (juce::String& line) = 0;
+    };
+
+    virtual std::unique_ptr<Scan> makeScan() = 0;
+
+    /** Logs ">>" and stops recognition; logs "<<" and starts it again. */
+    virtual void stopRecognition() = 0;
+    virtual void startRecognition() = 0;
+
+    /** Every entry the browser lists: the plug-in cache's, the SFZ banks, the MIDI machines and
+        the cabinet and reverb files, as the catalogue's readers describe them. */
+    virtual juce::Array<juce::PluginDescription> listEntries() = 0;
+
+    /** Refills the module catalogue. */
+    virtual void rebuildModuleLists() = 0;
+
+    enum class SoundFolder
+    {
+        sfz,
+        cabinets,
+        reverbs
+    };
+
+    /** Stores the folder ("sfzs", "cabinets", "reverbs") and refills the catalogue. */
+    virtual void setSoundFolder (SoundFolder which, const juce::String& path) = 0;
+
+    /** The stored standalone edition, when it is still valid (StandaloneLocator). */
+    virtual bool getStandalonePath (juce::String& path) = 0;
+
+    /** Checks and stores the executable the user chose; true with path set when accepted. */
+    virtual bool acceptStandalone (const juce::File& chosen, juce::String& path) = 0;
+
+    /** Deletes the plug-in cache with every scanned plug-in. */
+    virtual void clearPluginCache() = 0;
+
+    /** Writes the first plug-in the VST3 and LV2 formats find in the file or bundle into the
+        plug-in cache; false when they find none. */
+    virtual bool addPluginFile (const juce::File& fileOrBundle) = 0;
+};
