@@ -3,8 +3,9 @@
 // "Settings..." buttons), whether a popup menu measures its items and separators by the look and
 // feel's fixed heights, and which colour a window's ground is (the settings dialog in JUCE's
 // standard look), whether a pixel has a colour (the rack's module headers) and where along a row a
-// colour first appears (a header to click), and a digest of an area's pixels (to see a value
-// label change after a drag). Each check writes the window's screenshot as a PNG file first. A command-line
+// colour first appears (a header to click), a digest of an area's pixels (to see a value label
+// change after a drag), and whether an area looks as it did in an earlier screenshot (a display
+// rebuilt in the state it had, to within the antialiasing of its edges). Each check writes the window's screenshot as a PNG file first. A command-line
 // program; everything runs on its one thread.
 //
 // Usage:
@@ -14,6 +15,7 @@
 //   pelvanore_window_check colour <window id> <screenshot.png> <x> <y> <RRGGBB> <tolerance>
 //   pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance> (prints the x)
 //   pelvanore_window_check digest <window id> <screenshot.png> <x> <y> <width> <height> (prints it)
+//   pelvanore_window_check matches <window id> <screenshot.png> <earlier.png> <x> <y> <width> <height> <tolerance>
 // Exit status 0 when the check passes, 1 when it fails, 2 on bad usage.
 
 #include "WindowCapture.h"
@@ -178,6 +180,31 @@ int printDigest (const juce::Image& picture, juce::Rectangle<int> area)
     return clipped.isEmpty() ? 1 : 0;
 }
 
+/** Whether every pixel of the area is within tolerance (per channel) of the same pixel of the
+    earlier screenshot. */
+int checkMatches (const juce::Image& picture, const juce::File& earlierFile, juce::Rectangle<int> area, int tolerance)
+{
+    const auto earlier = juce::ImageFileFormat::loadFrom (earlierFile);
+    const auto clipped = area.getIntersection (picture.getBounds()).getIntersection (earlier.getBounds());
+
+    if (! earlier.isValid() || clipped != area)
+    {
+        std::cout << "FAILED: " << earlierFile.getFullPathName() << " does not hold the whole area\n";
+        return 1;
+    }
+
+    int differing = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! near (picture.getPixelAt (x, y), earlier.getPixelAt (x, y), tolerance))
+                ++differing;
+
+    std::cout << (differing == 0 ? "ok: " : "FAILED: ") << differing << " pixels of the area differ from "
+              << earlierFile.getFileName() << " by more than " << tolerance << "\n";
+    return differing == 0 ? 0 : 1;
+}
+
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
@@ -187,15 +214,18 @@ int main (int argc, char** argv)
     const bool colour = args.size() == 7 && args[0] == "colour";
     const bool locate = args.size() == 6 && args[0] == "locate";
     const bool digest = args.size() == 7 && args[0] == "digest";
+    const bool matches = args.size() == 9 && args[0] == "matches";
 
-    if (! readable && ! menu && ! ground && ! colour && ! locate && ! digest)
+    if (! readable && ! menu && ! ground && ! colour && ! locate && ! digest && ! matches)
     {
         std::cerr << "usage: pelvanore_window_check readable <window id> <screenshot.png> <x> <y> <width> <height>\n"
                      "       pelvanore_window_check menu <window id> <screenshot.png> <layout, as i-ii-i>\n"
                      "       pelvanore_window_check ground <window id> <screenshot.png> <RRGGBB>\n"
                      "       pelvanore_window_check colour <window id> <screenshot.png> <x> <y> <RRGGBB> <tolerance>\n"
                      "       pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance>\n"
-                     "       pelvanore_window_check digest <window id> <screenshot.png> <x> <y> <width> <height>\n";
+                     "       pelvanore_window_check digest <window id> <screenshot.png> <x> <y> <width> <height>\n"
+                     "       pelvanore_window_check matches <window id> <screenshot.png> <earlier.png> <x> <y> <width> "
+                     "<height> <tolerance>\n";
         return 2;
     }
 
@@ -220,6 +250,12 @@ int main (int argc, char** argv)
                                            args[6].getIntValue() });
 
     std::cout << (written ? "screenshot written to " : "cannot write ") << file.getFullPathName() << "\n";
+
+    if (matches)
+        return checkMatches (
+            *screenshot, juce::File::getCurrentWorkingDirectory().getChildFile (args[3]),
+            { args[4].getIntValue(), args[5].getIntValue(), args[6].getIntValue(), args[7].getIntValue() },
+            args[8].getIntValue());
 
     if (colour)
         return checkColour (*screenshot, { args[3].getIntValue(), args[4].getIntValue() }, parseColour (args[5]),

@@ -55,11 +55,20 @@ awaitColour() { # name x y rrggbb what: polls until the pixel has the colour
     exit 1
 }
 
+matchesShot() { # name earlier-name x y width height: the area as the earlier shot had it, but for
+    # the antialiasing of its edges (a rebuilt display may round them a level apart)
+    "$windowCheck" matches "$window" "$screenshots/standalone-tool-panels-$1.png" \
+        "$screenshots/standalone-tool-panels-$2.png" "$(windowX "$3")" "$(windowY "$4")" "$5" "$6" 3 > /dev/null
+}
+
 awaitChange() { # name digest-before x y width height what: polls until the area's digest differs
-    local name="$1" before="$2" now=""
-    for _ in $(seq 40); do
+    # from before and then holds still for two shots in a row (a shot taken while the change is
+    # still being painted would be a digest that the settled display never shows again)
+    local name="$1" before="$2" now="" last=""
+    for _ in $(seq 60); do
         now="$(shot "$name" "$3" "$4" "$5" "$6")"
-        [ "$now" != "$before" ] && { echo "$now"; return 0; }
+        [ "$now" != "$before" ] && [ "$now" = "$last" ] && { echo "$now"; return 0; }
+        last="$now"
         sleep 0.1
     done
     echo "$7" >&2
@@ -118,20 +127,19 @@ keyF="$(awaitChange chord-wheel-f "$keyC" $keyNameArea "the drag did not turn th
 clickAt "$minorX" "$minorY"
 xdotool mousemove 0 0
 # shellcheck disable=SC2086
-keyDMinor="$(awaitChange chord-wheel-d-minor "$keyF" $keyNameArea "\"Minor\" did not change the key")"
+awaitChange chord-wheel-d-minor "$keyF" $keyNameArea "\"Minor\" did not change the key" > /dev/null
 
 # Closing and reopening the panel rebuilds the display: it shows D minor again.
 clickAt $((wheelX + 150)) "$openHeaderSample"
 xdotool mousemove 0 0
 openTool chord-wheel-rebuilt "$wheelWidth"
-rebuilt=""
+rebuilt=1
 for _ in $(seq 40); do
     # shellcheck disable=SC2086
-    rebuilt="$(shot chord-wheel-rebuilt $keyNameArea)"
-    [ "$rebuilt" = "$keyDMinor" ] && break
+    matchesShot chord-wheel-rebuilt chord-wheel-d-minor $keyNameArea && { rebuilt=0; break; }
     sleep 0.1
 done
-[ "$rebuilt" = "$keyDMinor" ] || { echo "the rebuilt wheel does not show D minor"; exit 1; }
+[ "$rebuilt" = 0 ] || { echo "the rebuilt wheel does not show D minor"; exit 1; }
 
 # The slot's list puts the Keyboard in the slot: its panel, 3u wide, shows white keys.
 xdotool mousemove "$(screenX $((wheelX + 150)))" "$(screenY "$openHeaderSample")" click 3
