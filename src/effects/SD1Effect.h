@@ -109,7 +109,8 @@ private:
     int sampleRate = 44100;
 
     RealtimeSwap<OverdriveChain> chain;
-    RealtimeSwap<ATK::ClippingCurve> curve; // for clippingDrive; replaced with it
+    RealtimeSwap<ATK::ClippingCurve>
+        curve; // for clippingDrive: published on the message thread, taken per block by the render thread
 
     JUCE_DECLARE_NON_COPYABLE (SD1Effect)
 };

@@ -172,78 +172,41 @@ double DiodeClippingFilter<DataType, Diodes>::solve (double x, double i) noexcep
 template <typename DataType, class Diodes>
 void DiodeClippingFilter<DataType, Diodes>::processImpl (int64_t size)
 {
-    if (curve != nullptr && curve->template isFor<Diodes>() && curve->getFeedbackResistance() == feedbackResistance)
-    {
-        processThroughCurve (*curve, size);
-        return;
-    }
-
+    // The curve serves only the diodes and the drive it was built for; otherwise every sample
+    // is solved.
+    const ClippingCurve* table =
+        curve != nullptr && curve->template isFor<Diodes>() && curve->getFeedbackResistance() == feedbackResistance
+            ? curve
+            : nullptr;
     const DataType* input = this->convertedInputs[0];
     DataType* output = this->outputs[0];
     const double twoG = 2.0 * g;
     statistics.samples += size;
 
-    if (expansionStale)
-        expandAtLastSample();
-
     for (int64_t n = 0; n < size; ++n)
     {
         const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
         const double i = (g * x - s) * branchScale;
-        const double y = solve (x, i);
+        double v;
+        double y;
+
+        if (table != nullptr && table->lookUp (i, v))
+        {
+            y = x + v;
+            expansionStale = true;
+        }
+        else
+        {
+            if (expansionStale)
+                expandAtLastSample();
+            y = solve (x, i);
+        }
 
         s = twoG * (x - inputResistance * i) - s;
         previousY = y;
         previousX = x;
         output[n] = (DataType) y;
     }
-}
-
-template <typename DataType, class Diodes>
-void DiodeClippingFilter<DataType, Diodes>::processThroughCurve (const ClippingCurve& table, int64_t size) noexcept
-{
-    const DataType* input = this->convertedInputs[0];
-    DataType* output = this->outputs[0];
-    const double conductanceG = g, scale = branchScale, twoG = 2.0 * g;
-    statistics.samples += size;
-
-    // The state in locals, so that the loop keeps it in registers; a sample that must be solved
-    // hands it to the solver's members and back.
-    double history = s, lastX = previousX, lastY = previousY;
-    bool stale = expansionStale;
-
-    for (int64_t n = 0; n < size; ++n)
-    {
-        const double x = std::isfinite ((double) input[n]) ? (double) input[n] : 0.0;
-        const double i = (conductanceG * x - history) * scale;
-        double v;
-        double y;
-
-        if (table.lookUp (i, v))
-        {
-            y = x + v;
-            stale = true;
-        }
-        else
-        {
-            previousX = lastX;
-            previousY = lastY;
-            if (stale)
-                expandAtLastSample();
-            y = solve (x, i);
-            stale = false;
-        }
-
-        history = twoG * (x - inputResistance * i) - history;
-        lastX = x;
-        lastY = y;
-        output[n] = (DataType) y;
-    }
-
-    s = history;
-    previousX = lastX;
-    previousY = lastY;
-    expansionStale = stale;
 }
 
 template class DiodeClippingFilter<double, SD1Diodes>;

@@ -139,10 +139,6 @@ private:
     /** Takes the last sample's voltage as the expansion point. */
     void expandAtLastSample() noexcept;
 
-    /** The block through the curve; a current beyond it is solved from the last sample's
-        voltage. */
-    void processThroughCurve (const ClippingCurve& table, int64_t size) noexcept;
-
     double drive = 0;
     double feedbackResistance = Diodes::fixedFeedback;
     double conductance = 1.0 / Diodes::fixedFeedback; // 1 / Rf
