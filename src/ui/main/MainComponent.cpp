@@ -1,5 +1,6 @@
 #include "ui/main/MainComponent.h"
 
+#include "model/RackSlot.h"
 #include "model/VersionNumber.h"
 #include "platform/DownloadsFolder.h"
 #include "ui/editors/MidiMachineMode.h"
@@ -160,7 +161,7 @@ void MainComponent::handleListSelection (CorvList& list)
     // "Create custom MIDI effects..." (entry id 2) of a MIDI machine slot's list opens the script
     // editor page in place of the panel.
     const int selected = list.getSelectedIndex();
-    const bool createsMachine = juce::isPositiveAndBelow (list.getRackSlot(), MidiMachineMode::numMachineSlots)
+    const bool createsMachine = juce::isPositiveAndBelow (list.getRackSlot(), numMidiMachineSlots)
                                 && juce::isPositiveAndBelow (selected, list.getNumItems())
                                 && list.getItem (selected).id == customMachineEntryId;
 

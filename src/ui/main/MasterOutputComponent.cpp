@@ -1,5 +1,6 @@
 #include "ui/main/MasterOutputComponent.h"
 
+#include "model/RackSlot.h"
 #include "ui/editors/CorvPluginList.h"
 #include "ui/main/AmpMeterComponent.h"
 #include "ui/main/InstrumentMeterComponent.h"
@@ -14,15 +15,17 @@ namespace
 {
 struct MixerRow
 {
+    RackSlot slot;
     const char* label;
     const char* listName;
     const char* tooltip;
 };
 
 const MixerRow mixerRows[MasterOutputComponent::numLists] = {
-    { "Master FX", "Apply Effect", "Select an effect to apply to the mix." },
-    { "Cabinet", "Select Cabinet", "Select an impulse response to simulate a speaker/cabinet." },
-    { "Reverb", "Apply reverberation", "Select an impulse response to simulate room reverberation." },
+    { RackSlot::masterEffect, "Master FX", "Apply Effect", "Select an effect to apply to the mix." },
+    { RackSlot::reverbCabinet, "Cabinet", "Select Cabinet",
+      "Select an impulse response to simulate a speaker/cabinet." },
+    { RackSlot::reverb, "Reverb", "Apply reverberation", "Select an impulse response to simulate room reverberation." },
 };
 } // namespace
 
@@ -47,8 +50,8 @@ MasterOutputComponent::MasterOutputComponent (MainWindow& mainToUse, const UiCon
     {
         const auto& mixerRow = mixerRows[row];
         listLabels[(size_t) row] = addRowLabel (mixerRow.label);
-        lists[(size_t) row] = addPluginList (*this, main, context, mixerRow.listName, firstSlot + row, nullptr, nullptr,
-                                             true, mixerRow.tooltip);
+        lists[(size_t) row] = addPluginList (*this, main, context, mixerRow.listName, slotIndex (mixerRow.slot),
+                                             nullptr, nullptr, true, mixerRow.tooltip);
     }
 
     gainLabel = addRowLabel ("Master gain", true);

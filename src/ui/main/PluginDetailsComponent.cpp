@@ -16,9 +16,6 @@ constexpr int panelGapDivisor = 6;
 
 /** The fade stops below this level. */
 constexpr float fadeFloor = 0.01f;
-
-/** The tool slot's list has no help entry. */
-constexpr int toolListSlot = 4;
 } // namespace
 
 PluginDetailsComponent::PluginDetailsComponent (MainWindow& mainToUse, const UiContext& contextToUse)
@@ -40,7 +37,7 @@ PluginDetailsComponent::~PluginDetailsComponent()
 
 PluginDetailsComponent::Module* PluginDetailsComponent::getModule (int slot) const
 {
-    return slot >= 0 && slot < UiContext::numRackSlots ? modules[(size_t) slot].get() : nullptr;
+    return slot >= 0 && slot < numRackSlots ? modules[(size_t) slot].get() : nullptr;
 }
 
 void PluginDetailsComponent::refresh (bool rebuild)
@@ -62,11 +59,11 @@ void PluginDetailsComponent::rebuildModules()
 {
     removeAllChildren();
 
-    for (int slot = 0; slot < UiContext::numRackSlots; ++slot)
+    for (int slot = 0; slot < numRackSlots; ++slot)
     {
         auto& place = modules[(size_t) slot];
 
-        if (slot == UiContext::descriptionSlot || context.getRack().getModule (slot) != nullptr)
+        if (slot == slotIndex (RackSlot::description) || context.getRack().getModule (slot) != nullptr)
         {
             auto module = std::make_unique<Module> (context, main, slot);
             place = std::move (module);
@@ -81,9 +78,9 @@ void PluginDetailsComponent::rebuildModules()
 
 bool PluginDetailsComponent::slotsChanged()
 {
-    for (int slot = 0; slot < UiContext::numRackSlots; ++slot)
+    for (int slot = 0; slot < numRackSlots; ++slot)
     {
-        if (slot == UiContext::descriptionSlot)
+        if (slot == slotIndex (RackSlot::description))
             continue;
 
         const auto held = context.getRack().getModule (slot);
@@ -204,10 +201,10 @@ void PluginDetailsComponent::layoutModules()
         x += width + gap;
     };
 
-    if (auto* description = modules[(size_t) UiContext::descriptionSlot].get())
+    if (auto* description = modules[(size_t) slotIndex (RackSlot::description)].get())
         place (*description);
 
-    for (int slot = 0; slot < UiContext::descriptionSlot; ++slot)
+    for (int slot = 0; slot < numProcessedSlots; ++slot)
         if (auto* module = modules[(size_t) slot].get())
             place (*module);
 }
@@ -246,7 +243,7 @@ void PluginDetailsComponent::update()
 
 CorvPluginList* PluginDetailsComponent::getSlotList (int slot)
 {
-    if (slot < 0 || slot >= UiContext::descriptionSlot)
+    if (slot < 0 || slot >= numProcessedSlots)
         return nullptr;
 
     auto& list = slotLists[(size_t) slot];
@@ -255,7 +252,7 @@ CorvPluginList* PluginDetailsComponent::getSlotList (int slot)
     {
         list = std::make_unique<CorvPluginList> (main, context, "Select Module", slot);
 
-        if (slot != toolListSlot)
+        if (slot != slotIndex (RackSlot::tool)) // the tool slot's list has no help entry
             list->addPopulator (std::make_unique<CorvPluginListPopulatorHelp> (context, slot));
 
         list->addPopulator (std::make_unique<CorvPluginListPopulatorPlugin> (context, slot, nullptr, nullptr));
