@@ -5,9 +5,8 @@
 // instrument's own channel), the own channel's sync delay (control 12, whole milliseconds 0 to 20)
 // and the master gain (control 13, position = control x 50, up to 2); its rows choose the modules
 // of the slots masterEffect, reverbCabinet and reverb (RackSlot); its meter (purple) shows the
-// output mix. The mix label and knob move one unit right while the panel's set-up column is hidden.
-// Values the host, MIDI learn or a share code apply are followed without applying them again
-// (OutputSection).
+// output mix; its places are the table MixerLayout in MasterOutputComponent.cpp. Values the host,
+// MIDI learn or a share code apply are followed without applying them again (OutputSection).
 //
 // Message thread only; the meter reads the player's display snapshot.
 
