@@ -23,8 +23,11 @@ constexpr int highestMidiNote = 127;
     of caption, value and knob, the mode list, then the channel and pedal rows beside the pedal. */
 namespace BasslineLayout
 {
-using namespace UnitLayout;
-constexpr Measure u = unit, W = width;
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width;
 constexpr Term s = u / 6, quarter = u / 4, half = u / 2;
 
 constexpr Length captionRow = s + 1.5f * u;

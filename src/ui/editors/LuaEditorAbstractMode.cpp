@@ -33,9 +33,13 @@ const juce::String colourWords[] { "blue", "red", "green" };
     bottom as placed. */
 namespace ScriptPageLayout
 {
-using namespace UnitLayout;
-constexpr Measure u = unit, W = width, H = height, column { firstOwnMeasure }, keyboardHeight { firstOwnMeasure + 1 },
-                  codeBottom { firstOwnMeasure + 2 };
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width, H = UnitLayout::height,
+                  column { UnitLayout::firstOwnMeasure }, keyboardHeight { UnitLayout::firstOwnMeasure + 1 },
+                  codeBottom { UnitLayout::firstOwnMeasure + 2 };
 constexpr Term s = u / 6, b = W / 15;
 constexpr Length margin = 2 * s;
 
@@ -48,7 +52,7 @@ constexpr Length listX = W - 3 * b - s;
 constexpr Length listTop = top + u + s;
 
 constexpr Place closeButton { W - ceiled (1.9f * u), 0.4f * u, 1.5f * u, 1.5f * u };
-constexpr Place description { margin, zero, W - margin - 2 * u, u };
+constexpr Place description { margin, UnitLayout::zero, W - margin - 2 * u, u };
 constexpr Place name { margin, 0.9f * u, 2 * column, 1.5f * u };
 constexpr Place renameField { margin, 1.1f * u, 2 * column, u };
 constexpr Place firstButton { margin + s + 2.5f * column, buttonRow, column, u };
@@ -63,7 +67,7 @@ constexpr Place scriptList { listX, listTop, 3 * b, H - keyboardHeight - s - lis
 constexpr Length listRow = 0.8f * u;
 constexpr Length listHeader = u;
 constexpr Place console { s, codeBottom + s, listX - margin, consoleHeight };
-constexpr Place keyboard { zero, H - keyboardHeight, W, keyboardHeight };
+constexpr Place keyboard { UnitLayout::zero, H - keyboardHeight, W, keyboardHeight };
 } // namespace ScriptPageLayout
 
 juce::String withoutColourWord (const juce::String& line)

@@ -21,8 +21,11 @@ constexpr int transposeMaxSemitones = 12;
     controls share the rows under the mode list. */
 namespace TransposeLayout
 {
-using namespace UnitLayout;
-constexpr Measure u = unit, W = width;
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width;
 constexpr Term s = u / 6, half = u / 2;
 
 constexpr Length captionRow = 1.5f * u;

@@ -32,8 +32,11 @@ const MixerRow mixerRows[MasterOutputComponent::numLists] = {
     the master gain knob and the meter at the right edge, and the list rows in the left half. */
 namespace MixerLayout
 {
-using namespace UnitLayout;
-constexpr Measure u = unit, W = width, mixShift { firstOwnMeasure };
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width, mixShift { UnitLayout::firstOwnMeasure };
 constexpr Term s = u / 6, half = W / 2;
 
 constexpr Length labelRow = 2 * s;

@@ -27,8 +27,12 @@ const juce::String closeText { "Close" };
     quarter of the width, beside the table. */
 namespace PluginBrowserLayout
 {
-using namespace UnitLayout;
-constexpr Measure u = unit, W = width, H = height, r { firstOwnMeasure }, buttonWidth { firstOwnMeasure + 1 };
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width, H = UnitLayout::height,
+                  r { UnitLayout::firstOwnMeasure }, buttonWidth { UnitLayout::firstOwnMeasure + 1 };
 constexpr Term e = r / 6;
 
 constexpr Length buttonsAcross = W - 9 * e; // numButtons buttons and nine gaps
@@ -38,7 +42,7 @@ constexpr Length listHeight = H - r - 2 * e - buttonRow;
 constexpr Length closeSize = 1.5f * u;
 constexpr Length tableX = 2 * e + W / 4;
 
-constexpr Place title { zero, zero, W, 1.5f * r };
+constexpr Place title { UnitLayout::zero, UnitLayout::zero, W, 1.5f * r };
 constexpr Place clearButton { e, buttonRow, buttonWidth, r };
 constexpr Place scanSafeButton { 4 * e + buttonWidth, buttonRow, buttonWidth, r };
 constexpr Place scanUnsafeButton { 4 * e + 2 * buttonWidth, buttonRow, buttonWidth, r };
