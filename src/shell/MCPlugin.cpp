@@ -4,6 +4,7 @@
 #include "engine/TarvexPlayer.h"
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"
+#include "online/DownloadLeftovers.h"
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
 #include "rack/PatchKeys.h"
@@ -91,6 +92,13 @@ MCPlugin::MCPlugin()
     }
 
     updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
+
+    // What an install that never ended left behind goes before anything lists the banks.
+    for (const auto& line :
+         DownloadLeftovers::removeAll (controller->getUserFolder (DownloadLeftovers::banksFolderName),
+                                       controller->getUserFolder (DownloadLeftovers::tempFolderName)))
+        controller->writeLog (line);
+
     style.fillPalette();
     startTimer (startupTickMs);
 }
