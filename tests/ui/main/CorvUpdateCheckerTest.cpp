@@ -170,6 +170,35 @@ TEST_F (CorvUpdateCheckerTest, OffersNoNewVersionThatNamesNoPackage)
     }
 }
 
+TEST_F (CorvUpdateCheckerTest, AnUpdateFileThatCannotBeReadLeavesOneErrorLine)
+{
+    const struct
+    {
+        std::string file;
+        const char* why;
+    } cases[] = {
+        { "<html>Not found</html>", "it is not a JSON object or array" },
+        { std::string ("{\"server\": \"a\0\"}", 16), "it holds a NUL byte at offset 13" },
+        { "{\"products\": [-", "it ends too early" },
+        { std::string (100, '[') + std::string (100, ']'), "it nests deeper than 32 levels" },
+        { "{\"server\": \"\xc3\x28\"}", "it is not UTF-8 at offset 12" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        fakes.session.log.clear();
+        server.setUpdateFile (c.file);
+        auto window = makeWindow (&thread);
+        runCheck (*window);
+
+        EXPECT_EQ (logLinesStartingWith (CorvUpdateChecker::errorPrefix),
+                   juce::StringArray (juce::String (CorvUpdateChecker::errorPrefix)
+                                      + "The update file cannot be read: " + c.why));
+        EXPECT_TRUE (window->hasUpdateCheckFailed());
+    }
+}
+
 TEST_F (CorvUpdateCheckerTest, ARefusedOverrideMeansNoCheckAtAll)
 {
     for (const auto* refused : { "http://localhost:8080/", "http://www.pelvanore.com/", "https://127.0.0.1:8080/" })
