@@ -93,10 +93,12 @@ MCPlugin::MCPlugin()
 
     updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
 
-    // What an install that never ended left behind goes before anything lists the banks.
-    for (const auto& line :
-         DownloadLeftovers::removeAll (controller->getUserFolder (DownloadLeftovers::banksFolderName),
-                                       controller->getUserFolder (DownloadLeftovers::tempFolderName)))
+    // What an install that never ended left behind goes before anything lists the banks. (The
+    // folders are looked at, not made: a start without downloads leaves none.)
+    const auto userFolder = controller->getUserFolder ({});
+
+    for (const auto& line : DownloadLeftovers::removeAll (userFolder.getChildFile (DownloadLeftovers::banksFolderName),
+                                                          userFolder.getChildFile (DownloadLeftovers::tempFolderName)))
         controller->writeLog (line);
 
     style.fillPalette();
