@@ -276,8 +276,8 @@ TEST_F (UpdatesModeTest, NamesThePackageOnlyFromAVersionOfTheSafeForm)
         }
     }
 
-    EXPECT_EQ (countLogLines (">>"), 3);
-    EXPECT_EQ (countLogLines ("<<"), 3);
+    EXPECT_EQ (countLogLines (">>"), 4);
+    EXPECT_EQ (countLogLines ("<<"), 4);
 }
 
 TEST_F (UpdatesModeTest, WithoutATicketDownloadOpensTheLoginAndAGoodTicketCheckClicksItItself)
