@@ -2,6 +2,7 @@
 
 #include "online/SampleBankInstaller.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +14,8 @@ namespace
 constexpr int randomNameDigits = 16;
 constexpr int maxProcessIdDigits = 10;
 constexpr const char* archiveSuffix = ".zip";
+
+std::atomic<int> installsRunning { 0 };
 
 /** The process id a leftover's name starts with after its prefix; 0 when it has none. */
 pid_t ownerOf (const juce::String& nameAfterPrefix)
@@ -72,12 +75,25 @@ juce::File uniqueName (const juce::File& folder, const juce::String& prefix, con
     }
 }
 
-bool isOwnedByAnotherRunningProcess (const juce::String& nameAfterPrefix)
+Install::Install()
+{
+    installsRunning.fetch_add (1);
+}
+
+Install::~Install()
+{
+    installsRunning.fetch_sub (1);
+}
+
+bool isInUse (const juce::String& nameAfterPrefix)
 {
     const auto owner = ownerOf (nameAfterPrefix);
 
-    if (owner == 0 || owner == ::getpid())
+    if (owner == 0)
         return false;
+
+    if (owner == ::getpid())
+        return installsRunning.load() > 0;
 
     return ::kill (owner, 0) == 0 || errno == EPERM;
 }
@@ -93,13 +109,12 @@ juce::StringArray removeAll (const juce::File& banksFolder, const juce::File& te
         {
             const auto name = item.getFileName();
 
-            if (name.startsWith (staging) && ! isOwnedByAnotherRunningProcess (name.substring (staging.length())))
+            if (name.startsWith (staging) && ! isInUse (name.substring (staging.length())))
             {
                 if (removeTree (item))
                     lines.add ("Removed the unfinished sample bank install " + item.getFullPathName());
             }
-            else if (name.startsWith (replaced)
-                     && ! isOwnedByAnotherRunningProcess (name.substring (replaced.length())))
+            else if (name.startsWith (replaced) && ! isInUse (name.substring (replaced.length())))
             {
                 const auto bankName = bankNameOfReplaced (name.substring (replaced.length()));
                 const auto place = banksFolder.getChildFile (bankName);
@@ -124,9 +139,7 @@ juce::StringArray removeAll (const juce::File& banksFolder, const juce::File& te
 
             const auto tagged = name.startsWith (SampleBankInstaller::downloadPrefix);
 
-            if (tagged
-                && isOwnedByAnotherRunningProcess (
-                    name.substring ((int) std::strlen (SampleBankInstaller::downloadPrefix))))
+            if (tagged && isInUse (name.substring ((int) std::strlen (SampleBankInstaller::downloadPrefix))))
                 continue;
 
             if (item.deleteFile())

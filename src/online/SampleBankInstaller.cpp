@@ -314,6 +314,7 @@ SampleBankInstaller::Result SampleBankInstaller::swapIntoPlace (const juce::File
 SampleBankInstaller::Result SampleBankInstaller::install (const juce::File& archiveFile, const juce::File& banksFolder,
                                                           const juce::String& bankName)
 {
+    const DownloadLeftovers::Install running;
     juce::ZipFile archive (archiveFile);
     ZipDirectory directory;
 

@@ -1,8 +1,8 @@
 // What an install that never ended leaves, and the next start's clean-up: a sample-bank install
 // run in a child process and killed half-way leaves its staging folder and its downloaded archive,
 // which the start removes while the installed bank stays; leftovers of a process that still runs
-// stay; a bank moved aside goes back to its empty place; an archive an earlier version kept in
-// "Temp" goes.
+// stay, and so do the program's own while an install of its own runs; a bank moved aside goes
+// back to its empty place; an archive an earlier version kept in "Temp" goes.
 
 #include "online/DownloadLeftovers.h"
 #include "online/SampleBankInstaller.h"
@@ -110,6 +110,22 @@ TEST_F (DownloadLeftoversTest, AStartRemovesWhatAnInstallKilledHalfWayLeft)
     ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines[0].startsWith ("Removed the unfinished sample bank install ")) << lines[0];
     EXPECT_TRUE (lines[1].startsWith ("Removed the downloaded archive ")) << lines[1];
+}
+
+TEST_F (DownloadLeftoversTest, KeepsThisProcesssOwnWhileAnInstallOfItsOwnRuns)
+{
+    const auto own =
+        banks.getChildFile (SampleBankInstaller::stagingPrefix + DownloadLeftovers::ownerTag() + "0123456789abcdef");
+    ASSERT_TRUE (own.getChildFile ("a.wav").create().wasOk());
+
+    {
+        const DownloadLeftovers::Install running; // another instance's install, on another thread
+        EXPECT_TRUE (DownloadLeftovers::removeAll (banks, temp).isEmpty());
+        EXPECT_TRUE (own.isDirectory());
+    }
+
+    EXPECT_EQ (DownloadLeftovers::removeAll (banks, temp).size(), 1);
+    EXPECT_FALSE (own.exists());
 }
 
 TEST_F (DownloadLeftoversTest, KeepsWhatARunningProcessWorksOnAndPutsAMovedBankBack)

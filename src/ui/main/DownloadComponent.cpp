@@ -173,6 +173,7 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
 
     // The download lives in "Temp" under a name of this process's own (DownloadLeftovers) while it
     // installs, and goes whatever the outcome; an archive an earlier version kept goes with it.
+    const DownloadLeftovers::Install running;
     const auto download = DownloadLeftovers::uniqueName (temp, SampleBankInstaller::downloadPrefix, "-" + fileName);
     const auto removeDownload = [&] {
         download.deleteFile();
