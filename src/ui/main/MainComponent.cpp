@@ -65,7 +65,7 @@ MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRec
     if (endpoints.isLoopbackOverride())
         HttpConnection::setLoopbackOnly (true);
 
-    if (updateChecker != nullptr)
+    if (updateChecker != nullptr && endpoints.checksForUpdates())
     {
         session.writeLog ("Update URL: " + endpoints.getVersionFileUrl());
         updatePoller = std::make_unique<CorvUpdateChecker> (*updateChecker, *this);
@@ -359,7 +359,7 @@ void MainComponent::startUpdateCheck()
 {
     updateCheckStarted = true;
 
-    if (updateChecker == nullptr)
+    if (updateChecker == nullptr || updatePoller == nullptr)
         return;
 
     const auto settings =
