@@ -70,7 +70,7 @@ TEST_F (MCPluginEarlyState, AStateTakenAtAnyStartUpTickRestoresTheStartUpRackInA
         second->setStateInformation (state.getData(), (int) state.getSize());
         second.runStartUp();
 
-        EXPECT_EQ (rackOf (second), startUpRack);
+        EXPECT_EQ (rackOf (second).joinIntoString (" | "), startUpRack.joinIntoString (" | "));
     }
 }
 
