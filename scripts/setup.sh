@@ -16,6 +16,9 @@ packages=(
     clang-14 lld-14 libfuzzer-14-dev
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
     libjack-jackd2-dev
+    # The end-to-end checks in a JACK host (tests/plugin/check_lv2_jalv_*.sh), one of them in
+    # jalv.gtk3 under a window manager.
+    jalv jackd2 python3-jack-client openbox
     x42-plugins swh-lv2 dragonfly-reverb-lv2
     # The peer benchmark's yardsticks (bench/effects/PeerBench.cpp), run as black boxes, and the
     # instruction counter of its script (bench/peer-instructions.sh).

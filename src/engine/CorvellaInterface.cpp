@@ -84,7 +84,9 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     engine->addObserver (this);
     engine->platform->addObserver (this);
 
-    audioSystem = std::make_unique<ExternalAudioSystem> (engine, makeInstanceName());
+    audioSystem =
+        std::make_unique<ExternalAudioSystem> (engine, makeInstanceName(), MidiDeviceInterface::createSystemInterface(),
+                                               [this] (const juce::String& line) { writeLog (line); });
 
     // The edition's noise gate default is in place only now.
     controls.resetMirror();

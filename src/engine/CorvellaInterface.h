@@ -143,9 +143,9 @@ public:
     bool selectMidiOutput (const juce::String& name);
 
     //==============================================================================
-    /** The message-thread tick (the main window's 33 ms timer): the engine hands over its MIDI
-        and display frame, a requested patch counts down and loads, and the newest received share
-        text is loaded (receiveShareText()). */
+    /** The message-thread tick (the plug-in's ControllerHeartbeat, with or without an editor):
+        the engine hands over its MIDI and display frame, a requested patch counts down and loads,
+        and the newest received share text is loaded (receiveShareText()). */
     void update();
 
     /** Queues a patch share text for the next update(), which loads it (ShareTextQueue says more)

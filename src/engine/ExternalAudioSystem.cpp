@@ -33,10 +33,11 @@ float CpuLoadMeter::get (int blocksPerSecond, bool peak) const noexcept
 
 //==============================================================================
 ExternalAudioSystem::ExternalAudioSystem (TarvexEngine* engineToUse, const juce::String& instanceName,
-                                          std::unique_ptr<MidiDeviceInterface> devices)
+                                          std::unique_ptr<MidiDeviceInterface> devices,
+                                          MidiOutputRouteManager::LogFunction log)
     : engine (engineToUse),
       midiDevices (std::move (devices)),
-      routeManager (std::make_unique<MidiOutputRouteManager> (instanceName, *midiDevices))
+      routeManager (std::make_unique<MidiOutputRouteManager> (instanceName, *midiDevices, std::move (log)))
 {
     outgoing.ensureSize (reservedMidiBytes);
 }

@@ -51,11 +51,13 @@ public:
     static constexpr double unpreparedBlockMs = 10.0;
     static constexpr int reservedMidiBytes = 8192; // outgoing MIDI storage kept between blocks
 
-    /** The route manager names its virtual MIDI source after instanceName. The engine is not
-        owned and must outlive the audio system. */
+    /** The route manager names its virtual MIDI source after instanceName and writes what it has
+        to say through log (may be empty). The engine is not owned and must outlive the audio
+        system. */
     ExternalAudioSystem (
         TarvexEngine* engine, const juce::String& instanceName,
-        std::unique_ptr<MidiDeviceInterface> midiDevices = MidiDeviceInterface::createSystemInterface());
+        std::unique_ptr<MidiDeviceInterface> midiDevices = MidiDeviceInterface::createSystemInterface(),
+        MidiOutputRouteManager::LogFunction log = {});
 
     /** Stops the device rescans and releases both MIDI devices, closing their ports. */
     ~ExternalAudioSystem();

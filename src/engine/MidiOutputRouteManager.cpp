@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-MidiOutputRouteManager::MidiOutputRouteManager (const juce::String& name, MidiDeviceInterface& deviceInterface)
+MidiOutputRouteManager::MidiOutputRouteManager (const juce::String& name, MidiDeviceInterface& deviceInterface,
+                                                LogFunction logFunction)
     : instanceName (name),
       devices (deviceInterface),
+      log (std::move (logFunction)),
       finder (*this, deviceInterface)
 {
 }
@@ -117,7 +119,13 @@ MidiOutputRouteManager::FindMIDIDevicesThread::~FindMIDIDevicesThread()
 
 void MidiOutputRouteManager::FindMIDIDevicesThread::timerCallback()
 {
-    const auto available = devices.getDestinations();
+    const bool serviceAvailable = devices.isAvailable();
+
+    if (serviceAvailable == serviceMissing && owner.log)
+        owner.log (serviceAvailable ? serviceBackLine : missingServiceLine);
+
+    serviceMissing = ! serviceAvailable;
+    const auto available = serviceAvailable ? devices.getDestinations() : juce::Array<MidiDestinationInfo>();
 
     {
         const juce::ScopedLock sl (lock);

@@ -3,7 +3,10 @@
 // Chooses where the plug-in's MIDI goes. Outputs are chosen by name: "virtualmidi" stands for the
 // plug-in's own virtual MIDI source, named after the instance with " out" appended and made the
 // first time it is chosen (then kept until the route manager goes); any other name is one of the
-// system's MIDI destinations, which a timer rescans every 5000 ms.
+// system's MIDI destinations, which a timer rescans every 5000 ms. While the system has no MIDI
+// service (MidiDeviceInterface::isAvailable(): no ALSA sequencer) the rescan asks nothing and
+// finds nothing; the log says so once (missingServiceLine), and again once the service appears
+// (serviceBackLine) and after each later disappearance.
 //
 // The selected device is published through a RealtimeSwap: the render thread takes its own
 // counted reference for each block it sends, and a device the message thread replaces is
@@ -18,6 +21,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <vector>
 
 /** A MIDI output that can be selected by name, and what opens it: the identifier of a system
@@ -33,10 +37,15 @@ class MidiOutputRouteManager
 public:
     static constexpr const char* defaultOutputName = "virtualmidi";
     static constexpr int rescanIntervalMs = 5000;
+    static constexpr const char* missingServiceLine =
+        "Warning: no MIDI sequencer on this system: MIDI outputs are not looked for until one appears";
+    static constexpr const char* serviceBackLine = "Info: a MIDI sequencer appeared: MIDI outputs are looked for again";
+
+    using LogFunction = std::function<void (const juce::String&)>;
 
     /** Scans the system's destinations once at once, then every rescanIntervalMs. `devices` must
-        outlive the route manager. */
-    MidiOutputRouteManager (const juce::String& instanceName, MidiDeviceInterface& devices);
+        outlive the route manager; `log` (may be empty) writes one line to the log. */
+    MidiOutputRouteManager (const juce::String& instanceName, MidiDeviceInterface& devices, LogFunction log = {});
     ~MidiOutputRouteManager();
 
     /** Selects the output of this name (exact, case-sensitive): the empty name closes the
@@ -85,6 +94,7 @@ public:
     private:
         MidiOutputRouteManager& owner;
         MidiDeviceInterface& devices;
+        bool serviceMissing = false; // the last scan found no MIDI service (and said so)
         juce::CriticalSection lock;
         std::vector<MidiDestination> found;
 
@@ -98,6 +108,7 @@ private:
 
     const juce::String instanceName;
     MidiDeviceInterface& devices;
+    const LogFunction log;
     MidiOutputDevice::Ptr virtualDevice;
     RealtimeSwap<MidiOutputDevice> currentDevice;
     std::vector<MidiDestination> destinations;

@@ -87,8 +87,7 @@ void PlayerControls::applyOnMessageThread (int id, double value)
             break;
 
         case Controls::polyphony:
-            player->polyphony = (int) value;
-            player->createRecognitionProcessor (player->recognitionMode);
+            player->setPolyphony ((int) value);
             break;
 
         case Controls::pitchBends:

@@ -11,10 +11,11 @@
 //    MIDI-input channel filter, the queued MIDI joins it, the sustain pedal is followed, and the
 //    player renders the block;
 //  - the thread the host prepares the plug-in on calls prepare() and release();
-//  - the message thread builds and destroys the engine and calls update() (about every 33 ms
-//    while the main window is open), which hands the player's MIDI and then its display frame
-//    to the observers, plus allNotesOff(), toggleSustain(), makeUserDirectory() and the
-//    observer registration.
+//  - the message thread builds and destroys the engine and calls update() (the plug-in's
+//    heartbeat, every 33 ms while anything watches or is in hand and every 100 ms otherwise,
+//    with or without an editor), which hands the player's MIDI and then its display frame to the
+//    observers, plus allNotesOff(), toggleSustain(), makeUserDirectory() and the observer
+//    registration.
 //
 // The block call takes no lock, waits for nothing and allocates nothing in the steady state.
 

@@ -85,9 +85,12 @@ void TarvexPlayer::prepareActor (int sampleRate, int)
 
     if (sampleRate != lastPreparedSampleRate)
     {
+        // The message thread may be changing the recognition settings meanwhile: the rebuild
+        // waits for a change in progress and uses what it left.
+        const juce::ScopedLock lock (recogniserLock);
         lastPreparedSampleRate = sampleRate;
         prepareRecognitionRate (sampleRate);
-        createRecognitionProcessor (recognitionMode);
+        rebuildRecogniser();
     }
     else
     {
@@ -135,35 +138,52 @@ void TarvexPlayer::releasePending()
 
     legatoProcessor.releasePending();
     impulseProbe.releasePending();
-    recognitionProcessor.releasePending();
     recorder.releasePending();
+
+    // While the prepare thread publishes a recogniser, the replaced ones wait for the next call.
+    const juce::ScopedTryLock lock (recogniserLock);
+
+    if (lock.isLocked())
+        recognitionProcessor.releasePending();
 }
 
 //==============================================================================
 void TarvexPlayer::createRecognitionProcessor (RecognitionMode mode)
 {
+    const juce::ScopedLock lock (recogniserLock);
     recognitionMode = mode;
-
-    // The old recogniser goes first. A block in progress keeps its own reference; the recogniser
-    // is destroyed on the message thread, here or by releasePending() once that block is done.
-    recognitionProcessor.clear();
-
-    RecognitionProcessor::Ptr recogniser;
 
     if (mode == RecognitionMode::bass)
     {
         setTuning (Tuning::bassPlayed());
         polyphony = 1;
+    }
+
+    rebuildRecogniser();
+}
+
+void TarvexPlayer::setPolyphony (int voices)
+{
+    const juce::ScopedLock lock (recogniserLock);
+    polyphony = voices;
+    createRecognitionProcessor (recognitionMode);
+}
+
+void TarvexPlayer::rebuildRecogniser()
+{
+    // The old recogniser goes first. A block in progress keeps its own reference; the recogniser
+    // is destroyed on the message thread, here or by releasePending() once that block is done.
+    recognitionProcessor.clear();
+
+    RecognitionProcessor::Ptr recogniser;
+    const auto mode = recognitionMode.load();
+
+    if (mode == RecognitionMode::bass)
         recogniser = new BassRecognitionProcessor7();
-    }
     else if (mode == RecognitionMode::guitar && polyphony == 1)
-    {
         recogniser = new GuitarMonoRecognitionProcessor();
-    }
     else if (mode == RecognitionMode::guitar)
-    {
         recogniser = new GuitarRecognitionProcessor7 (tuning);
-    }
 
     // The recogniser builds its analysers for the rate before the render thread can see it.
     if (recogniser != nullptr)
@@ -174,6 +194,8 @@ void TarvexPlayer::createRecognitionProcessor (RecognitionMode mode)
 
 void TarvexPlayer::setRecognitionProcessor (RecognitionProcessor::Ptr recogniser)
 {
+    const juce::ScopedLock lock (recogniserLock);
+
     if (recogniser != nullptr)
         recogniser->setPitchBendMode (bendsEnabled.load(), bendRange.load());
 
@@ -207,6 +229,7 @@ float TarvexPlayer::getVelocityToneFactor (int pitch) const
 
 void TarvexPlayer::setTuning (const Tuning& newTuning)
 {
+    const juce::ScopedLock lock (recogniserLock);
     tuning = newTuning;
     velocityProcessor->setTuning (&tuning);
 }

@@ -18,10 +18,18 @@
 // Host blocks longer than maxBlockSamples are processed as consecutive sub-blocks of nearly equal
 // length, each through every step, so that long blocks lose neither recognition nor sound.
 //
-// Threads. processActorBlock() runs on the render thread. Construction, destruction,
-// prepareActor() and releaseActor() (while the host processes nothing), the recognition and
-// shaping operations, the rack slots and the readers of the display frame, the recognition frame
-// and the MIDI queue run on the message thread. The render thread takes no lock and never waits
+// Threads. processActorBlock() runs on the render thread. prepareActor() and releaseActor() run
+// on the thread the host prepares the plug-in on, while the host processes nothing; that thread
+// need not be the message thread. Construction, destruction, the recognition and shaping
+// operations, the rack slots and the readers of the display frame, the recognition frame and the
+// MIDI queue run on the message thread.
+//
+// The recogniser is built by whichever of the two non-render threads needs a new one: the message
+// thread when the recognition mode, the polyphony or the tuning changes (createRecognitionProcessor(),
+// setPolyphony(), setTuning()), the prepare thread when the host's rate changes. Both build,
+// prepare and publish it under recogniserLock, reading the mode, polyphony and tuning the message
+// thread last completed; the render thread never takes that lock (it takes the published
+// recogniser through its RealtimeSwap). The render thread takes no lock and never waits
 // for the message thread: the recognition frame and the display frame are its own, and each block
 // publishes a copy of each through a DisplaySnapshot, which skips that hand-off while the message
 // thread is reading the previous copy. Every counted object the render thread uses (recogniser,
@@ -126,6 +134,10 @@ public:
         leaves the player without a recogniser. The replaced recogniser is destroyed on the
         message thread once the render thread has let it go. Message thread. */
     void createRecognitionProcessor (RecognitionMode mode);
+
+    /** Stores the polyphony (1 = monophonic) and rebuilds the recogniser for the current mode (the
+        bass mode keeps 1). Message thread. */
+    void setPolyphony (int voices);
 
     /** Installs a recogniser (or none) and gives it the pitch-bend mode. Message thread. */
     void setRecognitionProcessor (RecognitionProcessor::Ptr recogniser);
@@ -257,8 +269,10 @@ public:
     //==============================================================================
     // Settings written by the controls and the recognition switching (message thread).
 
-    RecognitionMode recognitionMode = RecognitionMode::none;
-    int polyphony = 1;
+    // Written on the message thread under recogniserLock; read there and, for a rebuild, on the
+    // host's prepare thread under the lock.
+    std::atomic<RecognitionMode> recognitionMode { RecognitionMode::none };
+    std::atomic<int> polyphony { 1 };
 
     std::atomic<float> noiseGate { 0.1f };
     std::atomic<float> inputGain { 1.0f };
@@ -302,8 +316,13 @@ private:
                        int midiFrom, int midiTo, juce::MidiBuffer* midiOut, int position, int sampleRate,
                        int timeOffset);
 
-    /** Chooses the recognition rate for a host rate and prepares the resampler. Message thread. */
+    /** Chooses the recognition rate for a host rate and prepares the resampler. The host's
+        prepare thread. */
     void prepareRecognitionRate (int sampleRate);
+
+    /** Builds the recogniser of the stored mode, polyphony and tuning for the recognition rate
+        and publishes it (none for RecognitionMode::none). Under recogniserLock. */
+    void rebuildRecogniser();
 
     void copyInput (const juce::AudioBuffer<float>& input, int numSamples);
     void followInputEnvelope (int numSamples);
@@ -348,7 +367,11 @@ private:
     RealtimeSwap<RecognitionProcessor> recognitionProcessor;
     RealtimeSwap<RecordingTarget> recorder;
 
-    int lastPreparedSampleRate = 0;
+    std::atomic<int> lastPreparedSampleRate { 0 }; // written by prepareActor(), read by the recorder's start
+
+    // Held while a recogniser is built and published and while the settings it is built from
+    // change (message thread, host's prepare thread); never taken on the render thread.
+    juce::CriticalSection recogniserLock;
     std::atomic<int> beatLengthSamples { 0 };
     double attackCoefficient = 0.0;
     double releaseCoefficient = 0.0;

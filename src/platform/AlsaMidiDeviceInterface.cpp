@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <unistd.h>
+
 namespace
 {
 /** A device that owns a JUCE output; deleting it closes the port. */
@@ -22,9 +24,17 @@ private:
 };
 } // namespace
 
+bool AlsaMidiDeviceInterface::isAvailable()
+{
+    return ::access (sequencerDevice, R_OK | W_OK) == 0;
+}
+
 juce::Array<MidiDestinationInfo> AlsaMidiDeviceInterface::getDestinations()
 {
     juce::Array<MidiDestinationInfo> destinations;
+
+    if (! isAvailable())
+        return destinations;
 
     for (const auto& device : juce::MidiOutput::getAvailableDevices())
         destinations.add ({ device.name, device.identifier });
@@ -34,6 +44,9 @@ juce::Array<MidiDestinationInfo> AlsaMidiDeviceInterface::getDestinations()
 
 MidiOutputDevice::Ptr AlsaMidiDeviceInterface::createVirtualOutput (const juce::String& name)
 {
+    if (! isAvailable())
+        return {};
+
     if (auto output = juce::MidiOutput::createNewDevice (name))
         return new JuceMidiOutputDevice (std::move (output), name);
 
@@ -42,6 +55,9 @@ MidiOutputDevice::Ptr AlsaMidiDeviceInterface::createVirtualOutput (const juce::
 
 MidiOutputDevice::Ptr AlsaMidiDeviceInterface::openOutput (const juce::String& identifier, const juce::String& name)
 {
+    if (! isAvailable())
+        return {};
+
     if (auto output = juce::MidiOutput::openDevice (identifier))
         return new JuceMidiOutputDevice (std::move (output), name);
 

@@ -48,6 +48,11 @@ class MidiDeviceInterface
 public:
     virtual ~MidiDeviceInterface() = default;
 
+    /** Whether the system's MIDI service can be asked now: false while it is missing (Linux
+        without an ALSA sequencer), when every other call would only fail (and the system's
+        library would say so on the standard error stream). */
+    virtual bool isAvailable() { return true; }
+
     /** The system's MIDI destinations, in the system's order. */
     virtual juce::Array<MidiDestinationInfo> getDestinations() = 0;
 

@@ -8,10 +8,10 @@
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
 #include "rack/PatchKeys.h"
-#include "rack/settings/SettingsKeys.h"
 #include "rack/settings/SettingsValues.h"
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
+#include "shell/StartupPatchDocument.h"
 #include "shell/WrapperNames.h"
 
 #include <cmath>
@@ -103,6 +103,9 @@ MCPlugin::MCPlugin()
 
     style.fillPalette();
     startTimer (startupTickMs);
+
+    heartbeat = std::make_unique<ControllerHeartbeat> (*controller);
+    heartbeat->start();
 }
 
 MCPlugin::~MCPlugin()
@@ -111,6 +114,7 @@ MCPlugin::~MCPlugin()
 
     stopTimer();
     cancelPendingUpdate();
+    heartbeat.reset();
 
     controller->removeControlObserver (this);
 
@@ -350,24 +354,13 @@ std::unique_ptr<juce::XmlElement> MCPlugin::createPatchKeepingTheStartupPatch()
         beforeRestore = ! startupRestoreDone;
     }
 
-    // Making the patch records the current patch's name as the one to start with next time.
-    // Before the restoreRack step the rack holds no patch yet (hosts ask for the state as soon as
-    // they have made the instance): the name that step is about to load stays as it is.
-    auto* settings = controller->getSettings();
-    const bool named = settings->containsKey (SettingsKeys::patch);
-    const auto startupPatch = settings->getValue (SettingsKeys::patch);
-
-    auto tree = controller->createPatchXml();
-
+    // Before the restoreRack step the rack is still empty (hosts ask for the state as soon as
+    // they have made the instance): the host gets the patch that step is about to load, and the
+    // settings stay as they are.
     if (beforeRestore)
-    {
-        if (named)
-            settings->setValue (SettingsKeys::patch, startupPatch);
-        else
-            settings->removeValue (SettingsKeys::patch);
-    }
+        return readStartupPatchDocument (*controller);
 
-    return tree;
+    return controller->createPatchXml();
 }
 
 void MCPlugin::setStateInformation (const void* data, int sizeInBytes)

@@ -13,12 +13,18 @@
 // patch when no patch can be read, so the player always runs with the controls' values);
 // startRecognition switches recognition on; the next callback, stopTimer, stops the timer.
 //
+// The processor owns the engine's message-thread heartbeat (ControllerHeartbeat), which runs
+// from construction to destruction whether or not an editor is open: program changes, MIDI learn,
+// the recorder, received share texts and the release of retired modules need no editor. An editor
+// only watches what the heartbeat hands its observers.
+//
 // Threads: the host builds and deletes the processor, and calls the state operations, on its own
 // threads, which in LV2 and VST3 need not be JUCE's message thread: the state is handed to the
 // message thread under a lock, and the destructor holds the message thread while it takes the
 // instance apart. processBlock() runs on the host's render thread and allocates nothing once the
-// processor is prepared. The timer and the late state's application run on the message thread.
+// processor is prepared. The timers and the late state's application run on the message thread.
 
+#include "engine/ControllerHeartbeat.h"
 #include "engine/CorvellaInterface.h"
 #include "shell/PageTable.h"
 #include "ui/toolkit/UiStyle.h"
@@ -132,6 +138,9 @@ public:
     /** The number of start-up timer callbacks so far. */
     int getStartupTick() const noexcept { return startupTick; }
 
+    /** The engine's message-thread heartbeat (running while the processor lives). */
+    ControllerHeartbeat& getHeartbeat() const noexcept { return *heartbeat; }
+
     /** The host parameter of a control (below Controls::numHostParameters), or null. */
     ControlParameter* getControlParameter (int id) const noexcept;
 
@@ -147,8 +156,8 @@ private:
     void handleAsyncUpdate() override;
     void restoreFromSettings();
 
-    /** The controller's patch for the host; before the restoreRack step it leaves the name of the
-        patch that step loads alone. Message thread. */
+    /** The controller's patch for the host; before the restoreRack step, the patch that step is
+        about to load (readStartupPatchDocument()). Message thread. */
     std::unique_ptr<juce::XmlElement> createPatchKeepingTheStartupPatch();
 
     /** Applies a state that arrived after the restoreRack step. Message thread. */
@@ -168,6 +177,7 @@ private:
     int instanceNumber = 0;
     juce::String wrapperDescription;
     std::unique_ptr<CorvellaInterface> controller;
+    std::unique_ptr<ControllerHeartbeat> heartbeat; // made after the controller, gone before it
     std::vector<PageRecord> pages;
     std::array<ControlParameter*, Controls::numHostParameters> parameters {};
 

@@ -1,6 +1,7 @@
 // MIDI output routing by name: the virtual source made once and kept, system destinations opened
 // by identifier, failures that keep or clear the selection, the periodic rescan and its filter,
-// and replacing the device while another thread sends through it.
+// a system without a MIDI service (asked nothing, said once in the log), and replacing the device
+// while another thread sends through it.
 
 #include "engine/MidiOutputRouteManager.h"
 #include "support/FakeMidiDevices.h"
@@ -116,6 +117,34 @@ TEST_F (MidiOutputRouteManagerTest, ScansAtOnceThenEvery5000Ms)
 
     routes().getFinder().timerCallback();
     EXPECT_TRUE (routes().selectOutput ("Synth C"));
+}
+
+TEST_F (MidiOutputRouteManagerTest, WithoutAMidiServiceItAsksNothingAndSaysSoOnceUntilOneAppears)
+{
+    devices.available = false;
+    juce::StringArray lines;
+    MidiOutputRouteManager withoutService ("Dunmerro #1", devices,
+                                           [&lines] (const juce::String& line) { lines.add (line); });
+
+    for (int i = 0; i < 3; ++i)
+        withoutService.getFinder().timerCallback();
+
+    EXPECT_EQ (devices.scans, 0) << "the system is not asked while it has no MIDI service";
+    EXPECT_EQ (lines, juce::StringArray (MidiOutputRouteManager::missingServiceLine));
+    EXPECT_FALSE (withoutService.selectOutput ("Synth A"));
+
+    devices.available = true;
+    withoutService.getFinder().timerCallback();
+    withoutService.getFinder().timerCallback();
+    EXPECT_EQ (devices.scans, 2);
+    EXPECT_TRUE (withoutService.selectOutput ("Synth A"));
+
+    devices.available = false;
+    withoutService.getFinder().timerCallback();
+    withoutService.getFinder().timerCallback();
+    EXPECT_EQ (lines,
+               juce::StringArray ({ MidiOutputRouteManager::missingServiceLine, MidiOutputRouteManager::serviceBackLine,
+                                    MidiOutputRouteManager::missingServiceLine }));
 }
 
 TEST_F (MidiOutputRouteManagerTest, ListsTheVirtualSourceFirstAndFiltersSystemNames)

@@ -55,6 +55,8 @@ private:
 class FakeMidiDevices : public MidiDeviceInterface
 {
 public:
+    bool isAvailable() override { return available; }
+
     juce::Array<MidiDestinationInfo> getDestinations() override
     {
         ++scans;
@@ -86,6 +88,7 @@ public:
     }
 
     std::vector<MidiDestinationInfo> destinations;
+    bool available = true; // false: the system has no MIDI service (no sequencer)
     bool failVirtualOutput = false;
     bool failOpening = false;
     int scans = 0;

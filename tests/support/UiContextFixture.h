@@ -76,7 +76,6 @@ public:
     {
     }
 
-    void update() override { ++updates; }
     void writeLog (const juce::String& line) override { log.add (line); }
     bool areTermsAccepted() override { return settings.getValue (SettingsKeys::eulaPlugin) == runningVersion; }
 
@@ -110,7 +109,6 @@ public:
 
     void sendMidiMessage (const juce::MidiMessage& message) override { midiMessages.push_back (message); }
 
-    int updates = 0;
     int saves = 0;
     int sustainToggles = 0;
     std::vector<std::pair<int, int>> notes;      // note and velocity, in order (velocity 0: note-off)

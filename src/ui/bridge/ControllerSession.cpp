@@ -13,11 +13,6 @@ ControllerSession::~ControllerSession()
     controller.removeObserver (this);
 }
 
-void ControllerSession::update()
-{
-    controller.update();
-}
-
 void ControllerSession::writeLog (const juce::String& line)
 {
     controller.writeLog (line);

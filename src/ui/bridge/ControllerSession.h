@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window's session (UiContext::Session) over the controller of one plug-in instance: the
-// controller's tick, log and version, its terms-of-use setting with an immediate save, the engine's
+// controller's log and version, its terms-of-use setting with an immediate save, the engine's
 // sustain pedal and note queue, the first-run content written again on request, and the
 // controller's patch changes and short messages passed on to the session's patch listeners (the session is one of the
 // controller's observers while it lives). Made by UiContext::fromController(); the controller must
@@ -20,7 +20,6 @@ public:
     explicit ControllerSession (CorvellaInterface& controllerToUse);
     ~ControllerSession() override;
 
-    void update() override;
     void writeLog (const juce::String& line) override;
     bool areTermsAccepted() override;
     bool acceptTerms() override;

@@ -66,10 +66,6 @@ public:
     public:
         virtual ~Session() = default;
 
-        /** The program's message-thread work for one tick of the main window's timer: the engine
-            hands its display frame and outgoing MIDI to its observers, requested patches load. */
-        virtual void update() = 0;
-
         /** Writes one line to the program's log. */
         virtual void writeLog (const juce::String& line) = 0;
 

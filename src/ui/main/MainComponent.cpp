@@ -325,8 +325,6 @@ void MainComponent::closeSecondaryPage()
 //==============================================================================
 void MainComponent::timerCallback()
 {
-    session.update();
-
     if (pendingMessageBox != nullptr)
     {
         if (messageBox != nullptr)

@@ -6,10 +6,11 @@
 // the shade, the notice waiting for the next tick, the open-module state, and what the update
 // check has posted.
 //
-// Its 33 ms timer is the user interface's heartbeat: each tick runs the program's message-thread
-// work (UiContext::Session::update()), moves a waiting notice to the front, then calls the page's
-// update() hook, building the control panel (makeControlPanel()) whenever there is no page and no
-// box. Whatever page is offered, the terms page stands in for it until the terms are accepted.
+// Its 33 ms timer is the user interface's heartbeat: each tick moves a waiting notice to the
+// front, then calls the page's update() hook, building the control panel (makeControlPanel())
+// whenever there is no page and no box. The program's own message-thread work (the engine's
+// hand-off to its observers, program changes, MIDI learn) is the plug-in's heartbeat, which runs
+// whether or not a window is open; the window only watches what it hands over. Whatever page is offered, the terms page stands in for it until the terms are accepted.
 //
 // Layout: the rows of the setting "numlines" (25 by default, 10 to 50) divide the window height
 // into the layout unit u (rowHeight), which becomes the style's unit size; the page gets

@@ -68,7 +68,7 @@ protected:
     }
 
     /** Blocks of a sine, then blocks with a note-on each, whose processing touches no heap; the
-        main window's tick after each. */
+        plug-in's heartbeat after each. */
     void playWithoutHeapTraffic (int warmUpBlocks)
     {
         for (int i = 0; i < warmUpBlocks; ++i)
@@ -83,7 +83,7 @@ protected:
             midi.clear();
             midi.addEvent (juce::MidiMessage::noteOn (1, 50 + i, (juce::uint8) 90), 0);
             EXPECT_NO_HEAP_TRAFFIC (host->processBlock (input, midi));
-            context.getSession().update();
+            host->getHeartbeat().tick();
         }
     }
 
@@ -98,12 +98,12 @@ protected:
         }
     }
 
-    /** One host block over the prepared input, then the main window's tick (the engine's update). */
+    /** One host block over the prepared input, then the plug-in's heartbeat (the engine's update). */
     void blockAndTick()
     {
         midi.clear();
         host->processBlock (input, midi);
-        context.getSession().update();
+        host->getHeartbeat().tick();
     }
 
     fixtures::TemporaryHome home;

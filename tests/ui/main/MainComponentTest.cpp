@@ -422,17 +422,15 @@ TEST_F (MainComponentTest, PagesAreRefusedWhileABoxOrTheHelpOverlayIsOpenAndNoPa
     window.reset(); // before the flag its page writes when it goes
 }
 
-TEST_F (MainComponentTest, EachTickRunsTheProgramsWorkFirstAndNoUpdateOpensAPageByItself)
+TEST_F (MainComponentTest, NoTickOpensAPageForAnAnnouncedUpdateByItself)
 {
     auto window = makeWindowWithPanel();
     auto* panel = window->getPage();
     window->getUpdateMessages().push_back (new UpdateCheckerNewVersionMessage ("127.0.0.1", "9.9.9", { "Faster" }));
     window->setUpdateCheckFailed (true);
 
-    const int before = fakes.session.updates;
     window->timerCallback();
     window->timerCallback();
-    EXPECT_EQ (fakes.session.updates, before + 2);
     EXPECT_EQ (window->getPage(), panel) << "an announced update waits for the user to ask for it";
     EXPECT_EQ (window->getUpdateMessages().size(), 1u);
     EXPECT_TRUE (window->hasUpdateCheckFailed());

@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""A small JACK MIDI controller for the plug-in's end-to-end checks in a JACK host: it connects its
+MIDI output to the plug-in's MIDI input and sends it messages one at a time.
+
+    jack_midi_sender.py PORT STEP...
+
+PORT is the plug-in's MIDI input port (in jalv: CLIENT:in). Each STEP is one of
+    midi:B1,B2[,B3]   send these bytes (hexadecimal) as one MIDI message in the next block
+    wait:SECONDS      let the plug-in run
+Exit status 0, or 1 for an unknown step (JACK's own failures raise)."""
+
+import sys
+import threading
+import time
+
+import jack
+
+
+def main():
+    target = sys.argv[1]
+    steps = sys.argv[2:]
+
+    client = jack.Client("pelvanore_sender", no_start_server=True)
+    midi_out = client.midi_outports.register("midi_out")
+
+    lock = threading.Lock()
+    pending = []
+
+    @client.set_process_callback
+    def process(frames):
+        midi_out.clear_buffer()
+        with lock:
+            if pending:
+                midi_out.write_midi_event(0, bytes(pending.pop(0)))
+
+    client.activate()
+    client.connect(midi_out, target)
+    time.sleep(0.2)  # the server takes the new connection into its graph
+
+    for item in steps:
+        kind, _, value = item.partition(":")
+        if kind == "midi":
+            with lock:
+                pending.append([int(b, 16) for b in value.split(",")])
+            while True:
+                with lock:
+                    if not pending:
+                        break
+                time.sleep(0.01)
+        elif kind == "wait":
+            time.sleep(float(value))
+        else:
+            print("unknown step " + item, file=sys.stderr)
+            return 1
+
+    time.sleep(0.1)  # the last message's block has passed
+    client.deactivate()
+    client.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
