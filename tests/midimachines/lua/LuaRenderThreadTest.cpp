@@ -243,8 +243,8 @@ TEST (LuaRenderThread, ANoteThatFindsTheScriptBusyOutsideABlockWaitsForTheNextBl
     {
         // The machine's handlers called on their own while the message thread holds the script.
         LockHolder busy (rig.machine->getAPI()->getScriptLock());
-        rig.machine->noteOn (1, 40, 0);
-        rig.machine->noteOn (1, 45, 90);
+        EXPECT_NO_HEAP_TRAFFIC (rig.machine->noteOn (1, 40, 0));
+        EXPECT_NO_HEAP_TRAFFIC (rig.machine->noteOn (1, 45, 90));
         EXPECT_EQ (pitchesOf (rig.output()), (std::vector<int> { 52 })) << "nothing changed yet";
     }
 
