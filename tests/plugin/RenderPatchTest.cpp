@@ -167,6 +167,12 @@ TEST (RenderPatch, EveryShippedPatchFillsItsSlotsAndPlaysTheExample)
         // Every shipped patch plays the example below full scale, with half a decibel to spare.
         const auto peakDb = juce::Decibels::gainToDecibels (peak, -200.0f);
         EXPECT_LT (peakDb, -0.5f);
-        std::cout << "level: " << c.patch << ": peak " << peakDb << " dBFS\n";
+        double squares = 0.0;
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                squares += juce::square ((double) output.getSample (channel, i));
+        const auto rms = std::sqrt (squares / ((double) output.getNumChannels() * output.getNumSamples()));
+        std::cout << "level: " << c.patch << ": peak " << peakDb << " dBFS, RMS "
+                  << juce::Decibels::gainToDecibels (rms, -200.0) << " dBFS\n";
     }
 }
