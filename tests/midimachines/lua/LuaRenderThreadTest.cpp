@@ -351,8 +351,9 @@ void playNotesAgainstLockBursts (const std::string& onNote, int notes)
     if (! onNote.empty())
     {
         const double seen = api.getNumberGlobal ("on").value_or (-1.0);
-        EXPECT_GT (seen, notes / 2) << "notes are lost only to a full ring, and whole";
-        EXPECT_LE (seen, notes);
+        // A note is lost only to a full ring, and then whole: its start and its end.
+        EXPECT_GT (seen, 0.0);
+        EXPECT_EQ (seen + rig.machine->getLostDeferredEvents() / 2.0, (double) notes);
         EXPECT_EQ (api.getNumberGlobal ("off"), seen) << "every note start the script saw has its end";
         EXPECT_EQ (api.getNumberGlobal ("unmatched"), 0.0) << "no end came without its start";
     }
@@ -370,6 +371,39 @@ const char* const burstScripts[] = {
     "",
 };
 } // namespace
+
+TEST (LuaRenderThread, ARingThatOverflowsLosesWholeNotesOnly)
+{
+    // The script is busy for 600 blocks, each ending one note and starting the next: far more
+    // events than the ring holds. The script sees whole notes only, and nothing hangs.
+    ContendedMachine rig ("on, off, unmatched, held = 0, 0, 0, {}\n"
+                          "function OnNote (c, p, v)\n"
+                          "  if v > 0 then on = on + 1; held[p] = (held[p] or 0) + 1\n"
+                          "  else off = off + 1; held[p] = (held[p] or 0) - 1\n"
+                          "    if held[p] < 0 then unmatched = unmatched + 1 end end\n"
+                          "  Note (c, p + 12, v)\n"
+                          "end\n");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    rig.block ({ note (1, 30, 1) });
+
+    constexpr int blocks = 600;
+    {
+        LockHolder busy (rig.machine->getAPI()->getScriptLock());
+        for (int b = 1; b <= blocks; ++b)
+            rig.block ({ note (1, 30 + b % 40, 1) });
+    }
+
+    for (int b = 0; b < 4; ++b)
+        rig.block ({});
+
+    auto& api = *rig.machine->getAPI();
+    const double seen = api.getNumberGlobal ("on").value_or (-1.0);
+    EXPECT_GT (rig.machine->getLostDeferredEvents(), 0) << "the ring overflowed";
+    EXPECT_EQ (api.getNumberGlobal ("off"), seen);
+    EXPECT_EQ (api.getNumberGlobal ("unmatched"), 0.0);
+    EXPECT_EQ (seen + rig.machine->getLostDeferredEvents() / 2.0, (double) blocks + 1);
+    EXPECT_TRUE (rig.output().empty()) << ::testing::PrintToString (pitchesOf (rig.output()));
+}
 
 TEST (LuaRenderThread, EveryNoteTheScriptSeesUnderLockBurstsEnds)
 {
