@@ -205,7 +205,7 @@ std::vector<Preset> makePresets()
                         { "amp-gain", 0.53 },
                         { "master-mix", 0.5 },
                         { "master-sync", 0 },
-                        { "master-gain", 2 } },
+                        { "master-gain", 1.15 } },
                       bothTunings(),
                       {},
                       "Boost your bass guitar with another bass an octave below. " });
@@ -307,7 +307,7 @@ std::vector<Preset> makePresets()
                         { "amp-gain", 0.85 },
                         { "master-mix", 1 },
                         { "master-sync", 0 },
-                        { "master-gain", 2 } },
+                        { "master-gain", 0.71 } },
                       bothTunings(),
                       {},
                       "Bombastic synth.\n\n" });

@@ -222,6 +222,12 @@ void TarvexEngine::update()
             observer->frameReady (*player, frame);
 
     player->releasePending();
+
+    // What the modules had for the log while they played (a script's first error of a kind).
+    for (int slot = 0; slot < TarvexPlayer::numRackSlots; ++slot)
+        if (auto module = player->getRackSlot (slot).getInstance())
+            for (juce::String line; module->popLogLine (line);)
+                logToObservers (LogLevel::warning, line);
 }
 
 void TarvexEngine::queueMidi (const juce::MidiMessage& message)

@@ -124,3 +124,8 @@ juce::String VSTHostProcessor::getLoadError()
 {
     return {};
 }
+
+bool VSTHostProcessor::popLogLine (juce::String&)
+{
+    return false;
+}

@@ -106,6 +106,11 @@ public:
         read. The slot loader logs it. Message thread. */
     virtual juce::String getLoadError();
 
+    /** Moves out a line the module has for the log (a script's error during play, say, which the
+        render thread could not write); false when none waits. The engine takes them on its
+        regular tick. Message thread. */
+    virtual bool popLogLine (juce::String& line);
+
     //==============================================================================
     /** A second layout hint for the module's editor; every effect and the sampler set
         builtInEditorLayoutValue. */

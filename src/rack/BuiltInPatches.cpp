@@ -32,7 +32,7 @@ const char* const testPianoText = R"xml(<?xml version="1.0" encoding="UTF-8"?>
   <velocity-gain value="0.5"/>
   <velocity-tone value="0.54"/>
   <velocity-curve value="0"/>
-  <instrument-gain value="0.62"/>
+  <instrument-gain value="1"/>
   <amp-gain value="0.68"/>
   <master-mix value="0.75"/>
   <master-gain value="1.75"/>
@@ -54,7 +54,7 @@ const char* const rhodesText = R"xml(<?xml version="1.0" encoding="UTF-8"?>
   <tool value="Keyboard"/>
   <tool-state value=""/>
   <velocity-tone value="0.75"/>
-  <instrument-gain value="1"/>
+  <instrument-gain value="2"/>
   <description value="The built-in Rhodes instrument."/>
 </patch>
 )xml";

@@ -3,7 +3,8 @@
 // and the example's notes come out as the script says. A script whose OnNote raises after sending
 // its note costs nothing of the MIDI, and one that does not load fails with the script's error.
 // The example machines the first run writes are there too: the harmonizer, its key set by the
-// text its list shows, adds each note's chord.
+// text its list shows, adds each note's chord, and "Dynamics" moves the electric piano's tremolo
+// without steps at the block edges. A script's error during play is logged once.
 
 #include "RenderRunner.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <map>
 
 namespace
@@ -49,6 +51,18 @@ protected:
             runRenderer ({ "--slot", "midimachine1=Dynamics", "--slot", "instrument=MDA E-Piano", "--audio",
                            home->getChildFile ("dynamics.wav").getFullPathName(), example },
                          true, *home);
+        // The electric piano under "Dynamics" with its brightness stream on the modulation wheel
+        // (controller 1, the tremolo's depth) and, for reference, on controller 2, which the piano
+        // ignores: the same notes and volumes, with and without the wheel.
+        for (const char* wheel : { "1", "2" })
+        {
+            const auto name = juce::String ("tremolo ") + wheel;
+            (*renders)[name] =
+                runRenderer ({ "--block", "256", "--slot", "midimachine1=Dynamics", "--set",
+                               juce::String ("midimachine1:brightness_cc=") + wheel, "--slot", "instrument=MDA E-Piano",
+                               "--audio", home->getChildFile (name + ".wav").getFullPathName(), example },
+                             true, *home);
+        }
         (*renders)["harmonizer"] = runRenderer (
             { "--slot", "midimachine1=Harmonizer", "--set", "midimachine1:major_key=G", example }, true, *home);
     }
@@ -231,4 +245,65 @@ TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegre
     }
 
     EXPECT_EQ (harmonized.size(), expected);
+}
+
+TEST_F (RenderLuaMachine, AScriptsErrorDuringPlayIsLoggedOnceWithTheScriptsNameAndLine)
+{
+    ASSERT_EQ (get ("raising").exitCode, 0) << get ("raising").err;
+
+    // "Raising" raises at its third line for every note: the log says it once.
+    int said = 0;
+    juce::String line;
+    for (const auto& file : userFolderOf (*home).findChildFiles (juce::File::findFiles, true, "*.txt"))
+    {
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        for (const auto& l : lines)
+            if (l.contains ("Script \"Raising\""))
+                ++said, line = l;
+    }
+
+    EXPECT_EQ (said, 1);
+    EXPECT_TRUE (line.contains ("Raising.lua), line 3: after the note")) << line;
+}
+
+TEST_F (RenderLuaMachine, TheElectricPianosTremoloGlidesUnderTheDynamicsModulationWheel)
+{
+    // The ratio of the two renders is the tremolo's gain. Its largest step from one sample to the
+    // next is taken at each of the 256 places a sample can have in its block: the worst place (a
+    // block's edge, where a stepping depth shows) stays within twice the typical one (the median,
+    // where only the LFO moves the gain), wherever the output's blocks begin.
+    for (const char* name : { "tremolo 1", "tremolo 2" })
+        ASSERT_EQ (get (name).exitCode, 0) << get (name).err;
+
+    double rate = 0.0;
+    const auto withWheel = readAudioFile (home->getChildFile ("tremolo 1.wav"), rate);
+    const auto without = readAudioFile (home->getChildFile ("tremolo 2.wav"), rate);
+    ASSERT_EQ (withWheel.getNumSamples(), without.getNumSamples());
+    ASSERT_GT (withWheel.getNumSamples(), 0);
+    EXPECT_TRUE (get ("tremolo 1").out.contains ("control   1 = ")) << "the wheel moves";
+
+    constexpr int blockSize = 256;
+    const float* wet = withWheel.getReadPointer (0);
+    const float* dry = without.getReadPointer (0);
+    std::vector<float> largestAt (blockSize, 0.0f);
+
+    for (int i = 1; i < withWheel.getNumSamples(); ++i)
+    {
+        if (std::abs (dry[i]) < 0.01f || std::abs (dry[i - 1]) < 0.01f)
+            continue;
+
+        auto& largest = largestAt[(size_t) (i % blockSize)];
+        largest = std::max (largest, std::abs (wet[i] / dry[i] - wet[i - 1] / dry[i - 1]));
+    }
+
+    const auto worst = std::max_element (largestAt.begin(), largestAt.end());
+    auto sorted = largestAt;
+    std::nth_element (sorted.begin(), sorted.begin() + blockSize / 2, sorted.end());
+    const float typical = sorted[(size_t) blockSize / 2];
+
+    ASSERT_GT (typical, 0.0f);
+    EXPECT_LE (*worst, 2.0f * typical) << "at place " << (worst - largestAt.begin()) << " of the block";
+    std::cout << "tremolo gain steps: worst " << *worst << " at place " << (worst - largestAt.begin()) << ", typical "
+              << typical << "\n";
 }

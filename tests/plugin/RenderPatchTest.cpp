@@ -1,7 +1,8 @@
 // The renderer through a saved patch, as a user renders one: --patch with a patch file's path or
 // with the name of a patch in the patches folder rebuilds the rack the patch holds (modules,
 // states and controls) before the recording plays; a patch that cannot be read fails with the
-// reason, and a module that cannot be made is named while the rest plays.
+// reason, and a module that cannot be made is named while the rest plays. Every shipped patch
+// plays the example with its peak below -0.5 dBFS.
 
 #include "RenderRunner.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 using namespace render;
 
@@ -161,5 +163,16 @@ TEST (RenderPatch, EveryShippedPatchFillsItsSlotsAndPlaysTheExample)
         }
 
         EXPECT_GT (peak, 0.01f);
+
+        // Every shipped patch plays the example below full scale, with half a decibel to spare.
+        const auto peakDb = juce::Decibels::gainToDecibels (peak, -200.0f);
+        EXPECT_LT (peakDb, -0.5f);
+        double squares = 0.0;
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                squares += juce::square ((double) output.getSample (channel, i));
+        const auto rms = std::sqrt (squares / ((double) output.getNumChannels() * output.getNumSamples()));
+        std::cout << "level: " << c.patch << ": peak " << peakDb << " dBFS, RMS "
+                  << juce::Decibels::gainToDecibels (rms, -200.0) << " dBFS\n";
     }
 }

@@ -450,6 +450,12 @@ int render (const RenderOptions& options)
         midi = host.getMidi();
         samplesPlayed = host.getSamplesPlayed();
 
+        // The engine's message-thread tick (a plug-in's window drives it while it is open), once
+        // after the play: what the modules kept for the log, a script's first errors among it, is
+        // written. A recording's hand-over runs the tick itself.
+        if (options.build == RenderOptions::PluginBuild::linkedIn && ! recordInput)
+            controllerOf (*session).getEngine()->update();
+
         if (recordInput)
         {
             host.rewind();

@@ -15,6 +15,13 @@ constexpr int mediumLayerTop = 80; // up to here layer 1, above it layer 2
 constexpr int maxStep = 64;        // table samples per output sample at most
 constexpr float maxLfoStep = 1.0f; // keeps the LFO's recursion stable at any rate
 constexpr int modulationWheel = 1;
+constexpr float depthGlideSeconds = 0.01f; // time constant of the LFO depth's glide
+constexpr float depthSettled = 1.0e-6f;    // a gliding depth this near its target takes it
+
+float depthGlideFor (float sampleRate) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (depthGlideSeconds * sampleRate));
+}
 constexpr int channelVolume = 7;
 constexpr int firstModeController = 123; // all-notes-off and the mode messages above it
 
@@ -38,7 +45,8 @@ mdaEPiano::mdaEPiano()
                        { "Autopan", { 0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.65f, 0.25f, 0.5f, 0.5f, 0.5f, 0.246f, 0.0f } },
                        { "Tremolo", { 0.5f, 0.5f, 0.5f, 0.5f, 0.75f, 0.65f, 0.25f, 0.5f, 0.5f, 0.5f, 0.246f, 0.0f } },
                    }),
-      waves (EPianoSamples::getTable())
+      waves (EPianoSamples::getTable()),
+      depthGlide (depthGlideFor (sampleRate))
 {
     for (auto& voice : voices)
     {
@@ -113,6 +121,7 @@ void mdaEPiano::prepare (double rate)
     if (rate > 0.0)
         sampleRate = (float) rate;
     inverseRate = 1.0f / sampleRate;
+    depthGlide = depthGlideFor (sampleRate);
 }
 
 void mdaEPiano::update (const float* p) noexcept
@@ -300,9 +309,17 @@ void mdaEPiano::process (float* left, float* right, int numSamples, const juce::
         lfo0 += dlfo * lfo1;
         lfo1 -= dlfo * lfo0;
 
-        left[i] = l + l * lmod * lfo1;
-        right[i] = r + r * rmod * lfo1;
+        lmodNow += depthGlide * (lmod - lmodNow);
+        rmodNow += depthGlide * (rmod - rmodNow);
+
+        left[i] = l + l * lmodNow * lfo1;
+        right[i] = r + r * rmodNow * lfo1;
     }
+
+    if (std::abs (lmod - lmodNow) < depthSettled)
+        lmodNow = lmod;
+    if (std::abs (rmod - rmodNow) < depthSettled)
+        rmodNow = rmod;
 
     if (std::abs (tl) < filterFloor)
         tl = 0.0f;

@@ -97,6 +97,11 @@ private:
     float dlfo = 0.0f; // LFO step
     float lmod = 0.0f; // LFO depth on output 0
     float rmod = 0.0f; // LFO depth on output 1
+    // The depths the samples use: they follow lmod and rmod sample by sample (depthGlide a sample),
+    // so a modulation wheel moved between blocks glides instead of stepping at the block's edge.
+    float lmodNow = 0.0f;
+    float rmodNow = 0.0f;
+    float depthGlide = 0.0f;
     float treb = 0.0f; // treble boost amount
     float tfrq = 0.0f; // one-pole low-pass coefficient under the boost
     float tl = 0.0f;   // that low-pass's states

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -67,6 +68,68 @@ void setPitchTable (lua_State* L, int frameTable, int& reference, const char* ke
     lua_rawset (L, frameTable);
 }
 
+const char* const chunkPlacePrefix = "[string \"";
+const char* const chunkPlaceEnd = "\"]:";
+
+/** Where in the script an error was raised: the text of its place ("[string \"...\"]:12:") when it
+    has one, else the whole message. */
+std::pair<const char*, std::size_t> placeOf (const char* message, std::size_t length) noexcept
+{
+    const std::size_t prefixLength = std::strlen (chunkPlacePrefix);
+
+    if (length < prefixLength || std::strncmp (message, chunkPlacePrefix, prefixLength) != 0)
+        return { message, length };
+
+    const char* end = std::strstr (message, chunkPlaceEnd);
+
+    if (end == nullptr)
+        return { message, length };
+
+    const char* digits = end + std::strlen (chunkPlaceEnd);
+    const char* after = digits;
+
+    while (*after >= '0' && *after <= '9')
+        ++after;
+
+    return { message, (std::size_t) (after - message) };
+}
+
+std::uint64_t kindOf (int callback, const char* bytes, std::size_t length) noexcept
+{
+    std::uint64_t hash = 14695981039346656037ull;
+
+    const auto mix = [&hash] (unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+
+    mix ((unsigned char) callback);
+
+    for (std::size_t i = 0; i < length; ++i)
+        mix ((unsigned char) bytes[i]);
+
+    return hash;
+}
+
+/** Copies a line into `cut`, shortened to the console's line size with a mark at its end when it
+    is longer; answers the length. */
+std::size_t cutConsoleLine (const char* bytes, std::size_t length, std::array<char, LuaAPI::consoleLineBytes>& cut)
+{
+    if (length <= cut.size())
+    {
+        std::memcpy (cut.data(), bytes, length);
+        return length;
+    }
+
+    char mark[64];
+    const int markLength = std::snprintf (mark, sizeof (mark), " [... %zu more bytes]", length);
+    const std::size_t kept = cut.size() - (std::size_t) markLength;
+    std::snprintf (mark, sizeof (mark), " [... %zu more bytes]", length - kept);
+    std::memcpy (cut.data(), bytes, kept);
+    std::memcpy (cut.data() + kept, mark, std::strlen (mark));
+    return kept + std::strlen (mark);
+}
+
 juce::String displayStringOf (lua_State* L, int index)
 {
     std::size_t length = 0;
@@ -106,6 +169,9 @@ LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInte
       scriptsFolder (folder),
       frame (ownerFrame)
 {
+    movingLine.reserve (consoleLineBytes);
+    consoleReading.reserve (consoleLineBytes);
+
     if (! interpreter.isOpen())
         return;
 
@@ -201,16 +267,16 @@ bool LuaAPI::loadChunk (const std::string& text, std::string& error)
 
 //==============================================================================
 /** A render-thread call: runs body() under the script lock when it is free; otherwise counts the
-    skip and answers whether the script defines the callback. */
+    skip, and the event waits when the script has a callback for it. */
 template <typename Body>
-bool LuaAPI::onRenderThread (ScriptReferences::Callback callback, Body&& body)
+LuaAPI::Delivery LuaAPI::onRenderThread (ScriptReferences::Callback callback, Body&& body)
 {
     const juce::ScopedTryLock sl (scriptLock);
 
     if (! sl.isLocked())
     {
         noteSkippedBlock();
-        return definesCallback (callback);
+        return definesCallback (callback) ? Delivery::skipped : Delivery::noCallback;
     }
 
     SiteScope scope (*this, CallSite::renderThread);
@@ -218,17 +284,17 @@ bool LuaAPI::onRenderThread (ScriptReferences::Callback callback, Body&& body)
 }
 
 template <typename PushArguments, typename After>
-bool LuaAPI::runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments,
-                          After&& after)
+LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, CallSite callSite,
+                                      PushArguments&& pushArguments, After&& after)
 {
     lua_State* L = getState();
 
     if (references == nullptr || L == nullptr || ! references->holdsFunction (L, callback))
-        return false;
+        return Delivery::noCallback;
 
     // A block whose budget is spent skips the rest of its callbacks.
     if (callSite == CallSite::renderThread && interpreter.isBudgetSpent())
-        return true;
+        return Delivery::skipped;
 
     SiteScope scope (*this, callSite);
 
@@ -243,18 +309,26 @@ bool LuaAPI::runCallback (ScriptReferences::Callback callback, CallSite callSite
     }
     catch (const luabridge::LuaException& e)
     {
-        writeConsole (e.what(), std::strlen (e.what()));
+        reportError (callback, callSite, e.what());
     }
 
-    return true;
+    return Delivery::ran;
 }
+
+namespace
+{
+bool handles (LuaAPI::Delivery delivery) noexcept
+{
+    return delivery != LuaAPI::Delivery::noCallback;
+}
+} // namespace
 
 bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
 {
     const juce::ScopedLock sl (scriptLock);
     std::optional<juce::String> newDescription, newLink;
 
-    const bool handled = runCallback (
+    const bool handled = handles (runCallback (
         ScriptReferences::onStart, CallSite::messageThread,
         [] (lua_State* L) {
             lua_newtable (L);
@@ -269,7 +343,7 @@ bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
             lua_getfield (L, 1, "link");
             if (lua_type (L, -1) == LUA_TSTRING)
                 newLink = displayStringOf (L, -1);
-        });
+        }));
 
     if (newDescription)
         description = *newDescription;
@@ -282,17 +356,18 @@ bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
 bool LuaAPI::callEnd (double)
 {
     const juce::ScopedLock sl (scriptLock);
-    return runCallback (ScriptReferences::onEnd, CallSite::messageThread, [] (lua_State*) { return 0; });
+    return handles (runCallback (ScriptReferences::onEnd, CallSite::messageThread, [] (lua_State*) { return 0; }));
 }
 
 bool LuaAPI::callFrame (const FrameValues& values, double, VoiceDescription* voice)
 {
-    return onRenderThread (ScriptReferences::onFrame, [&] { return runFrame (values, voice); });
+    return handles (onRenderThread (ScriptReferences::onFrame,
+                                    [&] { return runFrame (values, voice) ? Delivery::ran : Delivery::noCallback; }));
 }
 
 bool LuaAPI::runFrame (const FrameValues& values, VoiceDescription* voice)
 {
-    const bool handled = runCallback (ScriptReferences::onFrame, CallSite::renderThread, [&] (lua_State* L) {
+    const bool handled = handles (runCallback (ScriptReferences::onFrame, CallSite::renderThread, [&] (lua_State* L) {
         auto& r = *references;
         const int noteCount =
             frame != nullptr ? std::min ((int) frame->notes.size(), ScriptReferences::maxFrameNotes) : 0;
@@ -330,7 +405,7 @@ bool LuaAPI::runFrame (const FrameValues& values, VoiceDescription* voice)
 
         pushAnchoredTable (L, r.frameVoiceTable);
         return 3;
-    });
+    }));
 
     // The voice table is read whether or not the callback succeeded.
     if (handled && voice != nullptr)
@@ -341,49 +416,65 @@ bool LuaAPI::runFrame (const FrameValues& values, VoiceDescription* voice)
 
 bool LuaAPI::callNote (int channel, int pitch, int velocity, double)
 {
-    return onRenderThread (ScriptReferences::onNote, [&] {
-        return runCallback (ScriptReferences::onNote, CallSite::renderThread, [&] (lua_State* L) {
-            lua_pushnumber (L, channel);
-            lua_pushnumber (L, pitch);
-            lua_pushnumber (L, velocity);
-            return 3;
-        });
+    return handles (deliverNote (channel, pitch, velocity));
+}
+
+LuaAPI::Delivery LuaAPI::deliverNote (int channel, int pitch, int velocity)
+{
+    return onRenderThread (ScriptReferences::onNote, [&] { return runNote (channel, pitch, velocity); });
+}
+
+LuaAPI::Delivery LuaAPI::runNote (int channel, int pitch, int velocity)
+{
+    return runCallback (ScriptReferences::onNote, CallSite::renderThread, [&] (lua_State* L) {
+        lua_pushnumber (L, channel);
+        lua_pushnumber (L, pitch);
+        lua_pushnumber (L, velocity);
+        return 3;
     });
 }
 
 bool LuaAPI::callAfterTouch (int channel, int pitch, int value, double)
 {
-    return onRenderThread (ScriptReferences::onAfterTouch, [&] {
+    return handles (onRenderThread (ScriptReferences::onAfterTouch, [&] {
         return runCallback (ScriptReferences::onAfterTouch, CallSite::renderThread, [&] (lua_State* L) {
             lua_pushnumber (L, channel);
             lua_pushnumber (L, pitch);
             lua_pushnumber (L, value);
             return 3;
         });
-    });
+    }));
 }
 
 bool LuaAPI::callBend (int channel, int pitch, double, double bend)
 {
-    return onRenderThread (ScriptReferences::onBend, [&] {
+    return handles (onRenderThread (ScriptReferences::onBend, [&] {
         return runCallback (ScriptReferences::onBend, CallSite::renderThread, [&] (lua_State* L) {
             lua_pushnumber (L, channel);
             lua_pushnumber (L, pitch);
             lua_pushnumber (L, bend);
             return 3;
         });
-    });
+    }));
 }
 
 bool LuaAPI::callControl (int channel, int controller, int value, double)
 {
-    return onRenderThread (ScriptReferences::onControl, [&] {
-        return runCallback (ScriptReferences::onControl, CallSite::renderThread, [&] (lua_State* L) {
-            lua_pushnumber (L, channel);
-            lua_pushnumber (L, controller);
-            lua_pushnumber (L, value);
-            return 3;
-        });
+    return handles (deliverControl (channel, controller, value));
+}
+
+LuaAPI::Delivery LuaAPI::deliverControl (int channel, int controller, int value)
+{
+    return onRenderThread (ScriptReferences::onControl, [&] { return runControl (channel, controller, value); });
+}
+
+LuaAPI::Delivery LuaAPI::runControl (int channel, int controller, int value)
+{
+    return runCallback (ScriptReferences::onControl, CallSite::renderThread, [&] (lua_State* L) {
+        lua_pushnumber (L, channel);
+        lua_pushnumber (L, controller);
+        lua_pushnumber (L, value);
+        return 3;
     });
 }
 
@@ -391,7 +482,7 @@ bool LuaAPI::callFileLoaded (const juce::String& name, const juce::StringArray& 
 {
     const juce::ScopedLock sl (scriptLock);
 
-    return runCallback (ScriptReferences::onFileLoaded, CallSite::messageThread, [&] (lua_State* L) {
+    return handles (runCallback (ScriptReferences::onFileLoaded, CallSite::messageThread, [&] (lua_State* L) {
         lua_pushstring (L, name.toRawUTF8());
         lua_createtable (L, 0, lines.size());
 
@@ -402,18 +493,19 @@ bool LuaAPI::callFileLoaded (const juce::String& name, const juce::StringArray& 
         }
 
         return 2;
-    });
+    }));
 }
 
 bool LuaAPI::callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice)
 {
-    return onRenderThread (ScriptReferences::onVoiceFrame,
-                           [&] { return runVoiceFrame (note, frameDurationMs, voice); });
+    return handles (onRenderThread (ScriptReferences::onVoiceFrame, [&] {
+        return runVoiceFrame (note, frameDurationMs, voice) ? Delivery::ran : Delivery::noCallback;
+    }));
 }
 
 bool LuaAPI::runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice)
 {
-    const bool handled = runCallback (
+    const bool handled = handles (runCallback (
         ScriptReferences::onVoiceFrame, CallSite::renderThread,
         [&] (lua_State* L) {
             auto& r = *references;
@@ -443,7 +535,7 @@ bool LuaAPI::runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescr
                 lua_pushnumber (L, 0); // a position is applied once
                 lua_setfield (L, table, "samplePosition");
             }
-        });
+        }));
 
     if (handled)
         readVoice (getState(), references->voiceTable, voice);
@@ -514,6 +606,59 @@ void LuaAPI::noteSkippedBlock() noexcept
         writeRenderLine (skippedBlockNotice, std::strlen (skippedBlockNotice));
 }
 
+void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message) noexcept
+{
+    const std::size_t length = std::strlen (message);
+
+    if (callSite == CallSite::renderThread)
+    {
+        const auto [place, placeLength] = placeOf (message, length);
+        const auto kind = kindOf ((int) callback, place, placeLength);
+        const auto said = saidErrors.begin() + numSaidErrors;
+
+        if (std::find (saidErrors.begin(), said, kind) != said || numSaidErrors == maxSaidErrors)
+        {
+            repeatedErrors.fetch_add (1);
+            return;
+        }
+
+        saidErrors[(size_t) numSaidErrors++] = kind;
+        std::array<char, consoleLineBytes> cut;
+        errorReports.push (cut.data(), cutConsoleLine (message, length, cut));
+    }
+
+    writeConsole (message, length);
+}
+
+bool LuaAPI::popErrorReport (std::string& message)
+{
+    return errorReports.pop (message);
+}
+
+std::optional<std::pair<int, std::string>> LuaAPI::splitErrorPlace (const std::string& message)
+{
+    const auto [place, placeLength] = placeOf (message.data(), message.size());
+    const auto end = message.find (chunkPlaceEnd);
+
+    if (placeLength == message.size() || end == std::string::npos)
+        return std::nullopt;
+
+    const auto digits = end + std::strlen (chunkPlaceEnd);
+
+    if (digits >= placeLength)
+        return std::nullopt;
+
+    const int line = std::atoi (message.c_str() + digits);
+    auto rest = message.substr (placeLength);
+
+    if (! rest.empty() && rest[0] == ':')
+        rest.erase (0, 1);
+    if (! rest.empty() && rest[0] == ' ')
+        rest.erase (0, 1);
+
+    return std::make_pair (line, rest);
+}
+
 bool LuaAPI::popConsoleLine (juce::String& line)
 {
     {
@@ -532,9 +677,11 @@ bool LuaAPI::popConsoleLine (juce::String& line)
 void LuaAPI::report (const juce::String& line)
 {
     const auto bytes = line.toStdString();
+    std::array<char, consoleLineBytes> cut;
+    const auto length = cutConsoleLine (bytes.data(), bytes.size(), cut);
     const juce::ScopedLock cl (consoleLock);
     moveRenderLines();
-    console.pushDroppingOldest (bytes.data(), bytes.size());
+    console.pushDroppingOldest (cut.data(), length);
 }
 
 void LuaAPI::addListener (Listener* listener)
@@ -624,15 +771,18 @@ bool LuaAPI::setStringGlobal (const std::string& name, const std::string& value)
 
 void LuaAPI::writeConsole (const char* bytes, std::size_t length)
 {
+    std::array<char, consoleLineBytes> cut;
+    length = cutConsoleLine (bytes, length, cut);
+
     if (site == CallSite::renderThread)
     {
-        writeRenderLine (bytes, length);
+        writeRenderLine (cut.data(), length);
         return;
     }
 
     const juce::ScopedLock cl (consoleLock);
     moveRenderLines();
-    console.pushDroppingOldest (bytes, length);
+    console.pushDroppingOldest (cut.data(), length);
 }
 
 void LuaAPI::writeRenderLine (const char* bytes, std::size_t length) noexcept

@@ -29,11 +29,13 @@
 #include "model/StringFifo.h"
 #include "model/VoiceDescription.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LuaAPI : public TarvexAPI
@@ -57,7 +59,15 @@ public:
     };
 
     static constexpr int consoleSlots = 300; // holds 299 lines
-    static constexpr std::size_t consoleLineBytes = 256;
+
+    /** The most bytes a console line keeps: a longer one is cut to this length, its end replaced
+        by a mark saying how many bytes were left out. Every slot of the console's rings holds this
+        much from the start, so no line grows one and the console's memory stays bounded whatever a
+        script prints. */
+    static constexpr std::size_t consoleLineBytes = 1024;
+
+    /** Different errors of render-thread callbacks that are said; later new ones are only counted. */
+    static constexpr int maxSaidErrors = 32;
 
     /** Builds the interpreter with its libraries and the script functions. The frame is the
         owner's output frame (the note list of the script); it may be null. Message thread. */
@@ -88,6 +98,22 @@ public:
     bool callControl (int channel, int controller, int value, double timeMs) override;
     bool callFileLoaded (const juce::String& name, const juce::StringArray& lines) override;
     bool callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice) override;
+
+    //==============================================================================
+    /** What became of a render-thread event: the script's callback ran (or raised), the script
+        has no callback for it, or the callback could not run just now (the script lock was held
+        by another thread, or the block's instruction budget was spent) and the caller must keep
+        the event for a later block. */
+    enum class Delivery
+    {
+        ran,
+        noCallback,
+        skipped
+    };
+
+    /** callNote() and callControl() that tell a skipped callback from a run one. Render thread. */
+    Delivery deliverNote (int channel, int pitch, int velocity);
+    Delivery deliverControl (int channel, int controller, int value);
 
     //==============================================================================
     /** Render thread, at the start of a block: takes the script lock when it is free, without
@@ -125,6 +151,20 @@ public:
 
     /** Message thread: writes a line of the system's own to the console. */
     void report (const juce::String& line);
+
+    /** Errors of render-thread callbacks (OnNote, OnFrame, ...) are said once per kind: the first
+        error raised at a place of the script (its line; a message without a place is a kind by its
+        text), in a callback, becomes a console line and waits for the log (popErrorReport()); the
+        same error again is only counted here. Any thread. */
+    int getRepeatedErrors() const noexcept { return repeatedErrors.load(); }
+
+    /** Message thread: moves out the oldest error that waits for the log, as Lua wrote it (the
+        place first); false when none waits. */
+    bool popErrorReport (std::string& message);
+
+    /** The line number and the rest of an error message whose place is this script's text
+        (Lua's "[string \"...\"]:12: message"); nothing for any other message. */
+    static std::optional<std::pair<int, std::string>> splitErrorPlace (const std::string& message);
 
     //==============================================================================
     /** Listeners of widget and sound requests; the loader registers the machine once the script's
@@ -214,20 +254,25 @@ private:
 
     /** Calls a callback when it is a function: pushArguments (L) pushes its arguments and answers
         their count; after (L) runs after a successful call. Errors go to the console. Answers
-        whether the callback is a function. Caller holds the lock. */
+        whether the callback ran, is not a function, or was skipped (a render-thread call once the
+        block's budget is spent). Caller holds the lock. */
     template <typename PushArguments, typename After>
-    bool runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments,
-                      After&& after);
+    Delivery runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments,
+                          After&& after);
 
     template <typename PushArguments>
-    bool runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments)
+    Delivery runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments)
     {
         return runCallback (callback, callSite, pushArguments, [] (lua_State*) {});
     }
 
-    /** A render-thread call: body() under the script lock when it is free (see the file comment). */
+    /** A render-thread call: body() under the script lock when it is free (see the file comment);
+        skipped when it is not and the script defines the callback. */
     template <typename Body>
-    bool onRenderThread (ScriptReferences::Callback callback, Body&& body);
+    Delivery onRenderThread (ScriptReferences::Callback callback, Body&& body);
+
+    Delivery runNote (int channel, int pitch, int velocity);
+    Delivery runControl (int channel, int controller, int value);
 
     bool runFrame (const FrameValues& values, VoiceDescription* voice);
     bool runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice);
@@ -235,6 +280,10 @@ private:
     /** Runs access (L) in a protected call with the global table and the name pushed. */
     template <typename Access>
     bool accessGlobal (const std::string& name, Access&& access);
+
+    /** An error a callback raised: to the console, and for a render-thread callback once per kind,
+        handed to the log as well. Caller holds the script lock. */
+    void reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message) noexcept;
 
     /** A render-thread call found the lock taken: counts it, says the first one. */
     void noteSkippedBlock() noexcept;
@@ -266,6 +315,14 @@ private:
     std::atomic<int> droppedConsoleLines { 0 };
 
     std::atomic<int> skippedBlocks { 0 };
+
+    // Errors of render-thread callbacks: the kinds said so far (under the script lock), and the
+    // ring that hands each first error to the message thread's log.
+    std::array<std::uint64_t, maxSaidErrors> saidErrors {};
+    int numSaidErrors = 0;
+    std::atomic<int> repeatedErrors { 0 };
+    StringFifo errorReports { 8, consoleLineBytes };
+
     std::atomic<bool> skipSaid { false };
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
     /** Reads a voice table into the description after a callback; a refusal that differs from the

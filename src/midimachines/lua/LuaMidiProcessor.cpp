@@ -248,6 +248,23 @@ void LuaMidiProcessor::releaseRetired()
     }
 }
 
+bool LuaMidiProcessor::popLogLine (juce::String& line)
+{
+    std::string message;
+
+    if (api == nullptr || ! api->popErrorReport (message))
+        return false;
+
+    line = "Script \"" + getName() + "\" (" + scriptFile.getFullPathName() + ")";
+
+    if (const auto placed = LuaAPI::splitErrorPlace (message))
+        line << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second);
+    else
+        line << ": " << ScriptText::toDisplayString (message);
+
+    return true;
+}
+
 //==============================================================================
 void LuaMidiProcessor::getState (juce::MemoryBlock& state)
 {
@@ -398,34 +415,149 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
         ++note.frames;
 }
 
-void LuaMidiProcessor::defer (DeferredEvent::Kind kind, int channel, int key, int value) noexcept
+void LuaMidiProcessor::defer (const DeferredEvent& event) noexcept
 {
     if (numDeferred < maxDeferredEvents)
     {
-        deferred[(size_t) numDeferred++] = { kind, channel, key, value };
+        deferred[(size_t) numDeferred++] = event;
         return;
+    }
+
+    // A full ring. A note start or a control change that finds no room is lost (and the start's
+    // end will be too, so the script never sees an end without its start); a note end is kept
+    // at the cost of what matters less, since an end the script never sees leaves notes hanging.
+    const bool isNoteEnd = event.kind == DeferredEvent::Kind::note && event.value == 0;
+
+    if (! isNoteEnd)
+    {
+        ++lostDeferredEvents;
+
+        if (event.kind == DeferredEvent::Kind::note)
+            markStartLost (event.channel, event.key, true);
+
+        return;
+    }
+
+    // The end of a note whose start still waits: the script never saw the note; both go.
+    if (const int latest = findLatestDeferredNote (event.channel, event.key);
+        latest >= 0 && deferred[(size_t) latest].value > 0)
+    {
+        removeDeferred (latest);
+        lostDeferredEvents += 2;
+        return;
+    }
+
+    // Room from a waiting control change, else from the newest waiting note start (whose end is
+    // then dropped when it comes).
+    int victim = -1;
+
+    for (int i = 0; i < numDeferred && victim < 0; ++i)
+        if (deferred[(size_t) i].kind == DeferredEvent::Kind::control)
+            victim = i;
+
+    for (int i = numDeferred; --i >= 0 && victim < 0;)
+    {
+        const auto& waiting = deferred[(size_t) i];
+
+        if (waiting.kind == DeferredEvent::Kind::note && waiting.value > 0
+            && findLatestDeferredNote (waiting.channel, waiting.key) == i)
+        {
+            markStartLost (waiting.channel, waiting.key, true);
+            victim = i;
+        }
     }
 
     ++lostDeferredEvents;
 
-    // A note end that cannot wait still ends its note, or the note would hang.
-    if (kind == DeferredEvent::Kind::note && value == 0)
-        TarvexFrame::removeNote (outputFrame.notes, channel, key);
+    if (victim >= 0)
+    {
+        removeDeferred (victim);
+        deferred[(size_t) numDeferred++] = event;
+        return;
+    }
+
+    // A ring of nothing but note ends: this one still ends its output note, or it would hang.
+    TarvexFrame::removeNote (outputFrame.notes, event.channel, event.key);
+}
+
+int LuaMidiProcessor::findLatestDeferredNote (int channel, int key) const noexcept
+{
+    for (int i = numDeferred; --i >= 0;)
+    {
+        const auto& waiting = deferred[(size_t) i];
+
+        if (waiting.kind == DeferredEvent::Kind::note && waiting.channel == channel && waiting.key == key)
+            return i;
+    }
+
+    return -1;
+}
+
+bool LuaMidiProcessor::markStartLost (int channel, int key, bool lost) noexcept
+{
+    if (channel < 1 || channel > numChannels || key < 0 || key > highestKey)
+        return false;
+
+    const auto bit = (std::size_t) ((channel - 1) * (highestKey + 1) + key);
+    auto& word = lostStarts[bit / 64];
+    const auto mask = std::uint64_t { 1 } << (bit % 64);
+    const bool was = (word & mask) != 0;
+    word = lost ? (word | mask) : (word & ~mask);
+    return was;
+}
+
+void LuaMidiProcessor::removeDeferred (int index) noexcept
+{
+    for (int i = index + 1; i < numDeferred; ++i)
+        deferred[(size_t) (i - 1)] = deferred[(size_t) i];
+
+    --numDeferred;
 }
 
 void LuaMidiProcessor::replayDeferred()
 {
-    for (int i = 0; i < numDeferred; ++i)
-    {
-        const auto& event = deferred[(size_t) i];
+    int done = 0;
 
-        if (event.kind == DeferredEvent::Kind::note)
-            handleNote (event.channel, event.key, (uint8_t) event.value);
-        else
-            handleControl (event.channel, event.key, event.value);
+    for (; done < numDeferred; ++done)
+    {
+        if (! handle (deferred[(size_t) done]))
+        {
+            // The script could not take it (its budget is spent): it and those after it wait
+            // again, ahead of this block's own events.
+            deferring = true;
+            break;
+        }
     }
 
-    numDeferred = 0;
+    for (int i = done; i < numDeferred; ++i)
+        deferred[(size_t) (i - done)] = deferred[(size_t) i];
+
+    numDeferred -= done;
+}
+
+bool LuaMidiProcessor::handle (const DeferredEvent& event)
+{
+    if (event.kind == DeferredEvent::Kind::note)
+        return handleNote (event.channel, event.key, (uint8_t) event.value);
+
+    return handleControl (event.channel, event.key, event.value);
+}
+
+void LuaMidiProcessor::receive (const DeferredEvent& event)
+{
+    // The end of a note whose start was lost to a full ring is lost with it.
+    if (event.kind == DeferredEvent::Kind::note && event.value == 0 && markStartLost (event.channel, event.key, false))
+    {
+        ++lostDeferredEvents;
+        return;
+    }
+
+    // Once an event of the block waits, the block's later events wait behind it, in order.
+    if (deferring || ! handle (event))
+    {
+        deferring = true;
+        defer (event);
+    }
 }
 
 void LuaMidiProcessor::followPlayedNotes (const TarvexFrame& played) noexcept
@@ -447,16 +579,15 @@ void LuaMidiProcessor::followPlayedNotes (const TarvexFrame& played) noexcept
 
 void LuaMidiProcessor::noteOn (int channel, int pitch, uint8_t velocity)
 {
-    if (deferring)
-        defer (DeferredEvent::Kind::note, channel, pitch, velocity);
-    else
-        handleNote (channel, pitch, velocity);
+    receive ({ DeferredEvent::Kind::note, channel, pitch, velocity });
 }
 
-void LuaMidiProcessor::handleNote (int channel, int pitch, uint8_t velocity)
+bool LuaMidiProcessor::handleNote (int channel, int pitch, uint8_t velocity)
 {
-    if (api != nullptr && api->callNote (channel, pitch, velocity, clock))
-        return;
+    const auto delivery = api != nullptr ? api->deliverNote (channel, pitch, velocity) : LuaAPI::Delivery::noCallback;
+
+    if (delivery != LuaAPI::Delivery::noCallback)
+        return delivery == LuaAPI::Delivery::ran;
 
     if (velocity >= 1)
     {
@@ -467,6 +598,8 @@ void LuaMidiProcessor::handleNote (int channel, int pitch, uint8_t velocity)
     {
         TarvexFrame::removeNote (outputFrame.notes, channel, pitch);
     }
+
+    return true;
 }
 
 void LuaMidiProcessor::notePressure (int channel, int pitch, int pressure)
@@ -491,19 +624,21 @@ void LuaMidiProcessor::midiMessage (const juce::MidiMessage& message)
 {
     if (! message.isController())
         outputFrame.midi.addEvent (message, 0);
-    else if (deferring)
-        defer (DeferredEvent::Kind::control, message.getChannel(), message.getControllerNumber(),
-               message.getControllerValue());
     else
-        handleControl (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
+        receive ({ DeferredEvent::Kind::control, message.getChannel(), message.getControllerNumber(),
+                   message.getControllerValue() });
 }
 
-void LuaMidiProcessor::handleControl (int channel, int controller, int value)
+bool LuaMidiProcessor::handleControl (int channel, int controller, int value)
 {
-    if (api != nullptr && api->callControl (channel, controller, value, clock))
-        return;
+    const auto delivery =
+        api != nullptr ? api->deliverControl (channel, controller, value) : LuaAPI::Delivery::noCallback;
+
+    if (delivery != LuaAPI::Delivery::noCallback)
+        return delivery == LuaAPI::Delivery::ran;
 
     outputFrame.midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
+    return true;
 }
 
 //==============================================================================

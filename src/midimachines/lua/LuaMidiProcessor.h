@@ -21,7 +21,9 @@
 // script: the output notes stay as the script's last decisions left them, non-controller MIDI
 // passes on, and the block's note starts, note ends and control changes wait (in order, in a
 // fixed ring) for the next block that has the script, which hands them to it first; pressure and
-// bends are not kept, as the next frame brings fresh ones. Notes a message-thread callback sends
+// bends are not kept, as the next frame brings fresh ones. A single callback that cannot run (the
+// block's instruction budget is spent, or a call outside a block finds the lock held) is kept the
+// same way, with every later event of its block behind it: no note start or end is dropped. Notes a message-thread callback sends
 // are applied at the start of the next block. State, names, parameters and the description are
 // message-thread calls. Reading a number parameter takes no lock (the widgets mirror their
 // globals in atomics, refreshed after each block that ran the script and after every
@@ -32,6 +34,7 @@
 #include "midimachines/lua/ScriptWidgets.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -128,12 +131,19 @@ public:
     /** Readies the memory the script's next arena comes from. Message thread. */
     void releaseRetired() override;
 
+    /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`.
+        Message thread. */
+    bool popLogLine (juce::String& line) override;
+
     /** Reads every widget's global into its mirror (the loader after OnStart; the parameter
         operations after their own accesses). Message thread; takes the script lock. */
     void refreshParameterMirrors();
 
     /** Note starts, note ends and control changes that waited for the script longer than the
-        ring holds (a note end among them still ends its output note). Render thread. */
+        ring holds. A full ring loses note starts and control changes, never the end of a note the
+        script saw (it makes room by dropping a waiting control change or the newest waiting note
+        start); a note whose start was lost loses its end too, so the script sees whole notes only.
+        Render thread. */
     int getLostDeferredEvents() const noexcept { return lostDeferredEvents; }
 
     /** How many events a block without the script keeps for the next one. */
@@ -181,10 +191,24 @@ private:
         int channel = 1, key = 0, value = 0;
     };
 
-    void defer (DeferredEvent::Kind kind, int channel, int key, int value) noexcept;
+    /** An event of this block: to the script (or through) now, or kept when the script cannot
+        take it or an earlier event of the block waits. */
+    void receive (const DeferredEvent& event);
+
+    /** To the script or through; false when the script could not take it just now. */
+    bool handle (const DeferredEvent& event);
+    bool handleNote (int channel, int pitch, uint8_t velocity);
+    bool handleControl (int channel, int controller, int value);
+
+    void defer (const DeferredEvent& event) noexcept;
+    void removeDeferred (int index) noexcept;
+
+    /** The index of the newest waiting note event of the key, or -1. */
+    int findLatestDeferredNote (int channel, int key) const noexcept;
+
+    /** Marks (or clears) a key whose note start a full ring lost; answers whether it was marked. */
+    bool markStartLost (int channel, int key, bool lost) noexcept;
     void replayDeferred();
-    void handleNote (int channel, int pitch, uint8_t velocity);
-    void handleControl (int channel, int controller, int value);
 
     /** Reads the widgets' globals into their mirrors. Caller holds the script lock. */
     void readMirrors (bool withPaths);
@@ -204,7 +228,9 @@ private:
     std::array<DeferredEvent, maxDeferredEvents> deferred {};
     int numDeferred = 0;
     int lostDeferredEvents = 0;
-    bool deferring = false; // this block goes without the script
+    static constexpr int numChannels = 16, highestKey = 127;
+    std::array<std::uint64_t, numChannels*(highestKey + 1) / 64> lostStarts {}; // one bit a key
+    bool deferring = false;                                                     // this block goes without the script
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };

@@ -252,3 +252,59 @@ TEST (EPiano, TheSharedTableIsBlendedOnceHoweverManyPianosAreMade)
 
     EXPECT_TRUE (std::equal (before.begin(), before.end(), EPianoSamples::getTable()));
 }
+
+TEST (EPiano, AModulationWheelMovedEveryBlockGlidesWithoutStepsAtTheBlockEdges)
+{
+    // Two pianos play the same held note; one gets a new modulation-wheel value at every block's
+    // start, as the "Dynamics" and "Auto Mod Wheel" machines send it. The ratio of their samples
+    // is the tremolo's gain; its largest step from one sample to the next at a block's edge must
+    // stay within twice the largest inside the blocks (where the LFO moves it).
+    constexpr int blockSize = 256, numBlocks = 120;
+    Engine modulated, plain;
+
+    for (auto* e : { &modulated, &plain })
+    {
+        e->set (mdaEPiano::envelopeDecay, 1.0f);
+        e->set (mdaEPiano::randomDetuning, 0.0f);
+    }
+
+    juce::Random random (3);
+    std::vector<float> gains;
+    int wheel = 20;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        juce::MidiBuffer start, wheelMoves;
+
+        if (b == 0)
+            start = midiOf ({ on (48, 100) });
+
+        wheelMoves = start;
+        wheel = juce::jlimit (8, 127, wheel + random.nextInt ({ -4, 9 }));
+        wheelMoves.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
+
+        std::vector<float> ml (blockSize), mr (blockSize), pl (blockSize), pr (blockSize);
+        modulated.engine.process (ml.data(), mr.data(), blockSize, wheelMoves);
+        plain.engine.process (pl.data(), pr.data(), blockSize, start);
+
+        for (int i = 0; i < blockSize; ++i)
+            gains.push_back (std::abs (pl[(size_t) i]) > 1.0e-3f ? ml[(size_t) i] / pl[(size_t) i] : NAN);
+    }
+
+    float largestAtEdges = 0.0f, largestInside = 0.0f;
+
+    for (size_t i = blockSize; i < gains.size(); ++i)
+    {
+        const float step = std::abs (gains[i] - gains[i - 1]);
+
+        if (std::isnan (step))
+            continue;
+
+        auto& largest = i % blockSize == 0 ? largestAtEdges : largestInside;
+        largest = std::max (largest, step);
+    }
+
+    ASSERT_GT (largestInside, 0.0f);
+    EXPECT_LE (largestAtEdges, 2.0f * largestInside) << "inside " << largestInside;
+    RecordProperty ("edgeToInsideStep", juce::String (largestAtEdges / largestInside, 3).toStdString());
+}

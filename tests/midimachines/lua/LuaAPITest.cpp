@@ -1,5 +1,6 @@
 // The binding between a script and its machine: which callbacks run and what they receive (the
-// note, frame and info tables), that no script error leaves it and each becomes one console line,
+// note, frame and info tables), that no script error leaves it and each place that raises during
+// play becomes one console line and one line for the log,
 // that the interpreter's stack stays balanced however often callbacks fail, the console's size,
 // and the instruction budget that stops a callback running too long.
 
@@ -7,6 +8,8 @@
 #include "support/NoteFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 using fixtures::ScriptRig;
 
@@ -43,11 +46,12 @@ TEST (LuaAPI, ACallbackRunsWhenTheScriptDefinesItAndAnErrorBecomesAConsoleLine)
     EXPECT_TRUE (failing.api.callNote (1, 60, 100, 0.0));
     EXPECT_TRUE (failing.api.callNote (1, 61, 100, 0.0));
 
+    // The second error comes from the same place: counted, not said again.
     const auto lines = failing.console();
-    ASSERT_EQ (lines.size(), 2);
+    ASSERT_EQ (lines.size(), 1);
     EXPECT_TRUE (lines[0].startsWith ("[string \"function OnNote")) << lines[0];
     EXPECT_TRUE (lines[0].endsWith (":1: no note 60")) << lines[0];
-    EXPECT_TRUE (lines[1].endsWith (":1: no note 61")) << lines[1];
+    EXPECT_EQ (failing.api.getRepeatedErrors(), 1);
 }
 
 TEST (LuaAPI, ErrorValuesOfEveryKindSayWhatFailed)
@@ -96,7 +100,8 @@ TEST (LuaAPI, FailingCallbacksLeaveTheInterpretersStackAsItWas)
     }
 
     EXPECT_EQ (lua_gettop (L), before);
-    EXPECT_EQ (rig.console().size(), 90);
+    EXPECT_EQ (rig.console().size(), 3) << "one line for each place that raised";
+    EXPECT_EQ (rig.api.getRepeatedErrors(), 87);
 }
 
 TEST (LuaAPI, OnFrameSeesAtMostElevenNotesEachWithItsOwnTables)
@@ -214,9 +219,11 @@ TEST (LuaAPI, ACallbackThatRunsTooLongIsStoppedAndTheBlocksOtherCallbacksAreSkip
             EXPECT_TRUE (rig.api.callControl (1, 1, 1, 0.0));
         }
 
-        // One line per block says why; the notes sent before the stop stay.
+        // Each block's stop is said (once for each place it happened) or counted; the notes sent
+        // before the stop stay.
         const auto lines = rig.console();
-        ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+        ASSERT_GE (lines.size(), 1) << lines.joinIntoString ("\n");
+        EXPECT_EQ (lines.size() + rig.api.getRepeatedErrors(), 3) << lines.joinIntoString ("\n");
         for (const auto& line : lines)
             EXPECT_TRUE (line.contains ("stopped: the callbacks of one audio block ran longer than 100000")) << line;
         EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60, 61, 62 }));
@@ -292,10 +299,11 @@ TEST (LuaAPI, TablesAScriptReplacedThroughTheRegistryAreMadeAgain)
     // The registry is out of a script's reach: each frame ends at the refusal, and the binding's
     // tables are whole for the next.
     const auto lines = rig.console();
-    ASSERT_EQ (lines.size(), 4) << lines.joinIntoString ("\n");
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[0], "2 table");
     EXPECT_TRUE (lines[1].contains ("debug.getregistry is not available")) << lines[1];
     EXPECT_EQ (lines[2], "2 table");
+    EXPECT_EQ (rig.api.getRepeatedErrors(), 1) << "the second frame's refusal is the first one again";
 }
 
 TEST (LuaAPI, DebugFunctionsThatReachTheBindingAreRefused)
@@ -318,4 +326,85 @@ TEST (LuaAPI, DebugFunctionsThatReachTheBindingAreRefused)
         EXPECT_TRUE (lines[i].contains ("is not available to MIDI machine scripts")) << lines[i];
 
     EXPECT_EQ (lines[5], "string");
+}
+
+TEST (LuaAPI, AnErrorDuringPlayIsSaidOnceForEachPlaceAndWaitsForTheLog)
+{
+    ScriptRig rig ("function OnNote (c, p, v)\n"
+                   "  if v > 0 then error ('boom') end\n"
+                   "  local t = nil; return t.x\n"
+                   "end\n"
+                   "function OnControl () error ({}) end\n");
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    for (int i = 0; i < 50; ++i)
+    {
+        rig.api.beginBlock();
+        EXPECT_TRUE (rig.api.callNote (1, 40 + i % 20, 100, 0.0));
+        EXPECT_TRUE (rig.api.callNote (1, 40 + i % 20, 0, 0.0));
+        EXPECT_TRUE (rig.api.callControl (1, 1, i, 0.0));
+    }
+
+    const auto lines = rig.console();
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].endsWith (":2: boom")) << lines[0];
+    EXPECT_TRUE (lines[1].endsWith (":3: attempt to index local 't' (a nil value)")) << lines[1];
+    EXPECT_EQ (lines[2], "(error object is a table value)");
+    EXPECT_EQ (rig.api.getRepeatedErrors(), 147);
+
+    std::vector<std::string> reports;
+    for (std::string report; rig.api.popErrorReport (report);)
+        reports.push_back (report);
+    ASSERT_EQ (reports.size(), 3u);
+    EXPECT_EQ (LuaAPI::splitErrorPlace (reports[0]), std::make_optional (std::make_pair (2, std::string ("boom"))));
+    EXPECT_EQ (LuaAPI::splitErrorPlace (reports[2]), std::nullopt);
+}
+
+namespace
+{
+/** Bytes the process's heap holds now (glibc: small blocks and mapped large ones). */
+std::size_t heapBytesInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+} // namespace
+
+TEST (LuaAPI, PrintingLongLinesCannotGrowTheConsolesMemoryWithoutBound)
+{
+    // 2 MB lines printed from the render thread (OnNote) and the message thread (OnFileLoaded),
+    // more of them than the console holds, then read: before lines were cut, each kept its 2 MB.
+    auto limits = fixtures::testLimits();
+    limits.memoryBytes = 32u << 20;
+    ScriptRig rig ("big = string.rep ('x', 2 * 1024 * 1024)\n"
+                   "function OnNote () Print (big) end\n"
+                   "function OnFileLoaded () Print (big, big) end\n",
+                   limits);
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    rig.api.beginBlock();
+    rig.api.callNote (1, 40, 100, 0.0);
+    rig.api.callFileLoaded ("lines", {});
+    rig.console();
+    const auto before = heapBytesInUse();
+    std::size_t peak = before;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        rig.api.beginBlock();
+        rig.api.callNote (1, 40, 100, 0.0);
+        rig.api.callFileLoaded ("lines", {});
+        peak = std::max (peak, heapBytesInUse());
+    }
+
+    const auto lines = rig.console();
+    peak = std::max (peak, heapBytesInUse());
+    ASSERT_EQ (lines.size(), 80);
+    EXPECT_EQ (lines[0].length(), (int) LuaAPI::consoleLineBytes);
+    EXPECT_TRUE (lines[0].endsWith (" [... 2096153 more bytes]")) << lines[0].getLastCharacters (40);
+    EXPECT_TRUE (lines[1].endsWith (" [... 4193306 more bytes]")) << lines[1].getLastCharacters (40);
+
+    constexpr std::size_t bound = 16u << 20;
+    EXPECT_LT (peak - before, bound) << "the heap grew by " << (peak - before) / 1024 << " KB";
+    RecordProperty ("consoleGrowthKB", (int) ((peak - before) / 1024));
 }

@@ -108,12 +108,16 @@ TEST (LuaMidiProcessor, ALoopingOrFailingCallbackCostsItsBlockAndTheMachineGoesO
     for (int block = 0; block < 3; ++block)
     {
         EXPECT_EQ (looping.block ({ note (1, 40 + block, 1) }), (std::vector<int> { 52 + block }));
+        // Said for the first block; the same stop again is counted.
         const auto lines = looping.console();
-        ASSERT_EQ (lines.size(), 1);
-        EXPECT_TRUE (lines[0].contains ("stopped: the callbacks of one audio block ran longer than")) << lines[0];
+        ASSERT_EQ (lines.size(), block == 0 ? 1 : 0);
+        if (block == 0)
+            EXPECT_TRUE (lines[0].contains ("stopped: the callbacks of one audio block ran longer than")) << lines[0];
     }
+    EXPECT_EQ (looping.machine->getAPI()->getRepeatedErrors(), 2);
 
-    // A note handler that raises: one line per call, and the rest of the MIDI keeps flowing.
+    // A note handler that raises: one line for its place, however often it raises there, and the
+    // rest of the MIDI keeps flowing.
     Blocks failing ("function OnNote (c, p, v) Note (c, p, v) error ('after the note') end "
                     "function OnFrame (notes) Control (1, 11, #notes) end");
     ASSERT_NE (failing.machine, nullptr) << failing.error;
@@ -122,11 +126,12 @@ TEST (LuaMidiProcessor, ALoopingOrFailingCallbackCostsItsBlockAndTheMachineGoesO
                (std::vector<int> { 40, 45 }));
     EXPECT_EQ (failing.midiOut(), (std::vector<std::vector<int>> { { 0xb0, 7, 9 }, { 0xb0, 11, 2 } }));
     const auto lines = failing.console();
-    ASSERT_EQ (lines.size(), 2);
+    ASSERT_EQ (lines.size(), 1);
     EXPECT_TRUE (lines[0].endsWith (":1: after the note"));
 
     EXPECT_TRUE (failing.block ({}).empty());
-    EXPECT_EQ (failing.console().size(), 2);
+    EXPECT_EQ (failing.console().size(), 0);
+    EXPECT_EQ (failing.machine->getAPI()->getRepeatedErrors(), 3);
 }
 
 TEST (LuaMidiProcessor, SteadyStateBlocksDoNotAllocate)

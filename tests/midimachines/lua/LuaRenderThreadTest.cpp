@@ -233,3 +233,192 @@ TEST (LuaRenderThread, ALongFileCallbackOrALoopingOnStartDoesNotHoldUpTheBlocks)
                         (int) longest);
     }
 }
+
+TEST (LuaRenderThread, ANoteThatFindsTheScriptBusyOutsideABlockWaitsForTheNextBlock)
+{
+    ContendedMachine rig (octaveUp);
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    EXPECT_EQ (rig.block ({ note (1, 40, 1) }), (std::vector<int> { 52 }));
+
+    {
+        // The machine's handlers called on their own while the message thread holds the script.
+        LockHolder busy (rig.machine->getAPI()->getScriptLock());
+        EXPECT_NO_HEAP_TRAFFIC (rig.machine->noteOn (1, 40, 0));
+        EXPECT_NO_HEAP_TRAFFIC (rig.machine->noteOn (1, 45, 90));
+        EXPECT_EQ (pitchesOf (rig.output()), (std::vector<int> { 52 })) << "nothing changed yet";
+    }
+
+    // The next block hands the script both events, in order, before its own.
+    EXPECT_EQ (rig.block ({ note (1, 45, 2) }), (std::vector<int> { 57 }));
+    EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
+}
+
+TEST (LuaRenderThread, EventsAfterTheBlocksBudgetIsSpentReachTheScriptInLaterBlocks)
+{
+    // Each call costs about 40 % of a block's budget: the third of a block runs out, and every
+    // later event of the block must wait instead of being taken as handled.
+    ContendedMachine rig ("on, off = 0, 0\n"
+                          "function OnNote (c, p, v)\n"
+                          "  if v > 0 then on = on + 1 else off = off + 1 end\n"
+                          "  Note (c, p + 12, v)\n"
+                          "  local x = 0 for i = 1, 20000 do x = x + i end\n"
+                          "end\n");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+    std::vector<TrackedNote> chord;
+    for (int pitch = 40; pitch < 46; ++pitch)
+        chord.push_back (note (1, pitch, 1));
+    rig.block (chord);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        for (auto& n : chord)
+            ++n.frames;
+        rig.block (chord);
+    }
+
+    auto& api = *rig.machine->getAPI();
+    EXPECT_EQ (api.getNumberGlobal ("on"), 6.0) << "every note start reached the script";
+
+    for (int b = 0; b < 5; ++b)
+        rig.block ({});
+
+    EXPECT_EQ (api.getNumberGlobal ("off"), 6.0) << "every note end reached the script";
+    EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
+}
+
+namespace
+{
+/** Plays `notes` notes, up to three at a time with one start and one end a block, while another
+    thread takes the script lock in bursts; then ends every note and plays until nothing waits.
+    The script counts the note starts and ends it sees, per key. */
+void playNotesAgainstLockBursts (const std::string& onNote, int notes)
+{
+    const std::string counting = "on, off, unmatched = 0, 0, 0\n"
+                                 "held = {}\n"
+                                 "function Count (c, p, v)\n"
+                                 "  local k = c * 128 + p\n"
+                                 "  if v > 0 then on = on + 1; held[k] = (held[k] or 0) + 1\n"
+                                 "  else off = off + 1; held[k] = (held[k] or 0) - 1\n"
+                                 "    if held[k] < 0 then unmatched = unmatched + 1 end end\n"
+                                 "end\n"
+                                 "function OnFrame (notes) local x = 0 for i = 1, 20000 do x = x + i end end\n";
+    ContendedMachine rig (counting + onNote);
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    auto& api = *rig.machine->getAPI();
+
+    std::atomic<bool> running { true };
+    std::thread messageThread ([&] {
+        juce::Random random (7);
+        while (running.load())
+        {
+            {
+                const juce::ScopedLock sl (api.getScriptLock());
+                std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (300)));
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (300)));
+        }
+    });
+
+    juce::Random random (11);
+    std::vector<TrackedNote> held;
+    int started = 0;
+
+    for (int block = 0; started < notes; ++block)
+    {
+        if (held.size() == 3)
+            held.erase (held.begin() + random.nextInt (3));
+
+        int pitch = 0;
+        do
+            pitch = 28 + random.nextInt (60);
+        while (std::any_of (held.begin(), held.end(), [pitch] (const TrackedNote& n) { return n.pitch == pitch; }));
+
+        for (auto& n : held)
+            ++n.frames;
+        held.push_back (note (1 + random.nextInt (2), pitch, 1));
+        ++started;
+        rig.block (held);
+        std::this_thread::sleep_for (std::chrono::microseconds (50)); // blocks come at a pace
+    }
+
+    running.store (false);
+    messageThread.join();
+
+    for (int b = 0; b < 2 * LuaMidiProcessor::maxDeferredEvents; ++b)
+        rig.block ({});
+
+    if (! onNote.empty())
+    {
+        const double seen = api.getNumberGlobal ("on").value_or (-1.0);
+        // A note is lost only to a full ring, and then whole: its start and its end.
+        EXPECT_GT (seen, 0.0);
+        EXPECT_EQ (seen + rig.machine->getLostDeferredEvents() / 2.0, (double) notes);
+        EXPECT_EQ (api.getNumberGlobal ("off"), seen) << "every note start the script saw has its end";
+        EXPECT_EQ (api.getNumberGlobal ("unmatched"), 0.0) << "no end came without its start";
+    }
+
+    EXPECT_TRUE (rig.output().empty()) << "no output note hangs: "
+                                       << ::testing::PrintToString (pitchesOf (rig.output()));
+    ::testing::Test::RecordProperty ("skippedBlocks", api.getSkippedBlocks());
+    ::testing::Test::RecordProperty ("lostEvents", rig.machine->getLostDeferredEvents());
+}
+
+/** A script that takes every note (transposed) and one that lets them pass; both spend much of
+    each block in OnFrame, so the lock is busy as a real script keeps it. */
+const char* const burstScripts[] = {
+    "function OnNote (c, p, v) Count (c, p, v) Note (c, p + 12, v) end\n",
+    "",
+};
+} // namespace
+
+TEST (LuaRenderThread, ARingThatOverflowsLosesWholeNotesOnly)
+{
+    // The script is busy for 600 blocks, each ending one note and starting the next: far more
+    // events than the ring holds. The script sees whole notes only, and nothing hangs.
+    ContendedMachine rig ("on, off, unmatched, held = 0, 0, 0, {}\n"
+                          "function OnNote (c, p, v)\n"
+                          "  if v > 0 then on = on + 1; held[p] = (held[p] or 0) + 1\n"
+                          "  else off = off + 1; held[p] = (held[p] or 0) - 1\n"
+                          "    if held[p] < 0 then unmatched = unmatched + 1 end end\n"
+                          "  Note (c, p + 12, v)\n"
+                          "end\n");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    rig.block ({ note (1, 30, 1) });
+
+    constexpr int blocks = 600;
+    {
+        LockHolder busy (rig.machine->getAPI()->getScriptLock());
+        for (int b = 1; b <= blocks; ++b)
+            rig.block ({ note (1, 30 + b % 40, 1) });
+    }
+
+    for (int b = 0; b < 4; ++b)
+        rig.block ({});
+
+    auto& api = *rig.machine->getAPI();
+    const double seen = api.getNumberGlobal ("on").value_or (-1.0);
+    EXPECT_GT (rig.machine->getLostDeferredEvents(), 0) << "the ring overflowed";
+    EXPECT_EQ (api.getNumberGlobal ("off"), seen);
+    EXPECT_EQ (api.getNumberGlobal ("unmatched"), 0.0);
+    EXPECT_EQ (seen + rig.machine->getLostDeferredEvents() / 2.0, (double) blocks + 1);
+    EXPECT_TRUE (rig.output().empty()) << ::testing::PrintToString (pitchesOf (rig.output()));
+}
+
+TEST (LuaRenderThread, EveryNoteTheScriptSeesUnderLockBurstsEnds)
+{
+    for (const char* script : burstScripts)
+    {
+        SCOPED_TRACE (script);
+        playNotesAgainstLockBursts (script, 1000);
+    }
+}
+
+TEST (LuaRenderThreadLong, TenThousandNotesUnderLockBurstsAllEnd)
+{
+    for (const char* script : burstScripts)
+    {
+        SCOPED_TRACE (script);
+        playNotesAgainstLockBursts (script, 10000);
+    }
+}
