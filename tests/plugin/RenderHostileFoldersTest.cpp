@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 using namespace render;
@@ -90,12 +92,21 @@ TEST (RenderHostileFolders, TheModuleListEndsAndListsEachBankOnceWhateverTheFold
     }
 }
 
-TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRenderAndAScanUnharmed)
+TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRenderAndTheLastScansLv2PluginsUnharmed)
 {
     // The Turtle reader descends once per level of nesting: a bundle of a user's that nests a
     // few hundred thousand levels takes down the process that reads it. A plain render reads no
-    // LV2 bundle; a scan reads them in a child, and goes on without LV2 when that child fails.
+    // LV2 bundle; a scan reads them in a child, names the bundle that ended it, keeps the LV2
+    // plug-ins of the last scan and fails.
     const auto home = makeTemporaryFolder ("render-hostile-lv2");
+    const auto good = juce::File (PELVANORE_TEST_PLUGINS).getChildFile ("good/LV2");
+    setenv ("LV2_PATH", good.getFullPathName().toRawUTF8(), 1);
+    const auto first = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE }, false, home);
+    ASSERT_EQ (first.exitCode, 0) << first.err << first.out;
+
+    const auto cache = userFolderOf (home).getChildFile ("Plugins64");
+    ASSERT_TRUE (cache.getChildFile ("LV2_PelvanoreTestGain.txt").existsAsFile());
+
     const auto bundle = home.getChildFile (".lv2/Nested.lv2");
     constexpr int levels = 400000;
     const auto nested =
@@ -106,10 +117,20 @@ TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRender
     EXPECT_EQ (plain.exitCode, 0) << plain.err;
     EXPECT_TRUE (plain.out.contains ("note-on")) << plain.out;
 
-    const auto scan = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE, "--list-modules" }, false, home);
-    EXPECT_EQ (scan.exitCode, 0) << scan.err;
-    EXPECT_TRUE (scan.out.contains ("Error: the LV2 plug-ins could not be listed")) << scan.out;
-    EXPECT_TRUE (scan.out.contains ("Scan Complete!")) << scan.out;
+    const auto scan = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE }, false, home);
+    unsetenv ("LV2_PATH");
+    EXPECT_NE (scan.exitCode, 0) << scan.out;
+    EXPECT_TRUE (scan.out.contains ("Error: the LV2 plug-ins could not be listed: the listing ended while it read the "
+                                    "bundle " + bundle.getFullPathName()))
+        << scan.out;
+    EXPECT_TRUE (scan.out.contains ("Scan incomplete")) << scan.out;
+    EXPECT_FALSE (scan.out.contains ("Scan Complete!")) << scan.out;
+
+    for (const auto* kept : { "LV2_PelvanoreTestGain.txt", "LV2_PelvanoreTestMono.txt", "LV2_PelvanoreTestSine.txt" })
+        EXPECT_GT (cache.getChildFile (kept).getSize(), 4) << kept;
+
+    const auto list = runRenderer ({ "--list-modules" }, false, home);
+    EXPECT_TRUE (list.out.contains ("  Pelvanore Test Gain (LV2)\t")) << list.out;
 
     home.deleteRecursively();
 }

@@ -1,6 +1,7 @@
 #include "rack/scanner/ScannerChild.h"
 
 #include "rack/hosted/PluginCache.h"
+#include "rack/scanner/Lv2Bundles.h"
 #include "rack/scanner/PluginExaminer.h"
 
 #include <juce_events/juce_events.h>
@@ -31,10 +32,18 @@ int ScannerChild::run (const juce::StringArray& arguments)
         if (arguments.size() != 2)
             return exitBadArguments;
 
-        const juce::ScopedJuceInitialiser_GUI juce;
-        juce::LV2PluginFormat lv2;
+        // The standard folders, then the LV2 folders of the search path, bundle by bundle, so that
+        // a bundle that ends this process is named in the progress file.
         const juce::File folder (arguments[1]);
-        const auto identifiers = lv2.searchPathsForPlugins (PluginScreening::readSearchPathFile (folder), true, false);
+        auto folders = Lv2Bundles::getStandardFolders();
+        const auto own = PluginScreening::searchPathOfFormat (PluginCache::lv2FormatName,
+                                                              PluginScreening::readSearchPathFile (folder));
+
+        for (int i = 0; i < own.getNumPaths(); ++i)
+            folders.addIfNotAlreadyThere (own[i]);
+
+        const auto identifiers =
+            Lv2Bundles::listPlugins (folders, folder.getChildFile (PluginScreening::lv2ProgressFileName));
         return PluginScreening::writeLv2ScreeningFile (folder, identifiers) ? exitScanned : exitBadArguments;
     }
 

@@ -1,0 +1,83 @@
+#include "rack/scanner/SinglePluginFile.h"
+
+#include "rack/hosted/PluginCache.h"
+#include "rack/scanner/Lv2Bundles.h"
+
+namespace
+{
+void addFound (juce::Array<juce::PluginDescription>& all, const juce::OwnedArray<juce::PluginDescription>& found)
+{
+    for (const auto* description : found)
+        all.add (*description);
+}
+
+/** The LV2 format's descriptions of the bundle's plug-ins. The format knows the bundles of the
+    standard folders; any other bundle is shown to it alone, through a folder holding a link to it
+    (handing it the bundle's own folder would make it read every bundle beside it). */
+juce::Array<juce::PluginDescription> describeLv2Bundle (const juce::File& bundle)
+{
+    juce::Array<juce::PluginDescription> all;
+    const auto identifiers = Lv2Bundles::listPluginsOfBundle (bundle);
+
+    if (identifiers.isEmpty())
+        return all;
+
+    juce::LV2PluginFormat lv2;
+    juce::OwnedArray<juce::PluginDescription> found;
+    lv2.findAllTypesForFile (found, identifiers[0]);
+
+    if (found.isEmpty())
+    {
+        const auto links = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getNonexistentChildFile ("pelvanore-lv2-bundle-", {}, false);
+
+        if (links.createDirectory().wasOk()
+            && bundle.createSymbolicLink (links.getChildFile (bundle.getFileName()), false))
+            lv2.searchPathsForPlugins (juce::FileSearchPath (links.getFullPathName()), false, false);
+
+        links.deleteRecursively();
+    }
+
+    for (const auto& identifier : identifiers)
+    {
+        found.clear();
+        lv2.findAllTypesForFile (found, identifier);
+        addFound (all, found);
+    }
+
+    return all;
+}
+} // namespace
+
+juce::Array<juce::PluginDescription> SinglePluginFile::describe (const juce::File& chosen)
+{
+    if (const auto bundle = Lv2Bundles::findBundleOf (chosen))
+        return describeLv2Bundle (*bundle);
+
+    juce::Array<juce::PluginDescription> all;
+    juce::VST3PluginFormat vst3;
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    if (vst3.fileMightContainThisPluginType (chosen.getFullPathName()))
+        vst3.findAllTypesForFile (found, chosen.getFullPathName());
+
+    addFound (all, found);
+    return all;
+}
+
+int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& cacheFolder)
+{
+    const auto descriptions = describe (chosen);
+
+    if (descriptions.isEmpty() || ! cacheFolder.createDirectory().wasOk())
+        return 0;
+
+    int written = 0;
+
+    for (const auto& description : descriptions)
+        if (PluginCache::writeTextFile (cacheFolder.getChildFile (PluginCache::getDescriptionFileName (description)),
+                                        PluginCache::makeDescriptionText (description)))
+            ++written;
+
+    return written;
+}
