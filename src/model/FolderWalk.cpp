@@ -3,8 +3,8 @@
 #include "model/Utf8Text.h"
 
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <set>

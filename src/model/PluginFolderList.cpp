@@ -65,8 +65,7 @@ PluginFolderList::PluginFolderList (const juce::String& settingText)
 {
     if (settingText.startsWith (escapedFormStart))
     {
-        folders.addTokens (settingText.substring (juce::String (escapedFormStart).length()), pluginFolderSeparator,
-                           {});
+        folders.addTokens (settingText.substring (juce::String (escapedFormStart).length()), pluginFolderSeparator, {});
 
         for (auto& folder : folders)
             folder = unescape (folder);

@@ -35,6 +35,10 @@ std::optional<VSTHostProcessor::Ptr> makeSampler (const juce::PluginDescription&
         sampler->load (formats);
     }
 
+    // What went wrong loading the bank reaches the log (and the sampler's editor shows it).
+    for (const auto& message : sampler->getErrors())
+        context.writeLog ("SFZ bank " + file.getFullPathName() + ": " + message);
+
     return VSTHostProcessor::Ptr (sampler.get());
 }
 

@@ -163,9 +163,8 @@ TEST_F (FolderWalkTest, LeavesOutNamesThatAreNotUtf8WithTheirBytesInANoteAndKeep
 
     EXPECT_EQ (relativeNames (result),
                juce::StringArray ({ "Tab\tStop.sfz", "Two\nLines.sfz", juce::String::fromUTF8 ("\xce\xbc-Law.sfz") }));
-    EXPECT_EQ (notes,
-               juce::StringArray ({ "left out " + folder.getFullPathName() + "/Bank\\xe9.sfz: its name is not UTF-8",
-                                    "left out " + folder.getFullPathName()
-                                        + "/bad\\xff\\xfename.sfz: its name is not UTF-8" }))
+    EXPECT_EQ (notes, juce::StringArray (
+                          { "left out " + folder.getFullPathName() + "/Bank\\xe9.sfz: its name is not UTF-8",
+                            "left out " + folder.getFullPathName() + "/bad\\xff\\xfename.sfz: its name is not UTF-8" }))
         << result.notes.joinIntoString ("\n");
 }

@@ -121,7 +121,8 @@ TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRender
     unsetenv ("LV2_PATH");
     EXPECT_NE (scan.exitCode, 0) << scan.out;
     EXPECT_TRUE (scan.out.contains ("Error: the LV2 plug-ins could not be listed: the listing ended while it read the "
-                                    "bundle " + bundle.getFullPathName()))
+                                    "bundle "
+                                    + bundle.getFullPathName()))
         << scan.out;
     EXPECT_TRUE (scan.out.contains ("Scan incomplete")) << scan.out;
     EXPECT_FALSE (scan.out.contains ("Scan Complete!")) << scan.out;

@@ -194,7 +194,8 @@ TEST (PluginCacheReader, Utf8NamesOfLv2PluginsSurviveTheCacheAndOldByteNamesRead
     ASSERT_TRUE (read.has_value());
     EXPECT_EQ (read->name, mu);
     EXPECT_EQ (read->manufacturerName, juce::String::fromUTF8 ("Fran\xc3\xa7ois"));
-    EXPECT_EQ (PluginCache::getDescriptionFileName (lv2), "LV2_" + juce::String::fromUTF8 ("\xce\xbc") + "-LawCompressor.txt");
+    EXPECT_EQ (PluginCache::getDescriptionFileName (lv2),
+               "LV2_" + juce::String::fromUTF8 ("\xce\xbc") + "-LawCompressor.txt");
 
     // A cache file written garbled, as the scan wrote it before.
     const auto old = PluginCacheReader::parse (pluginText ("LV2", "&#206;&#188;-Law Compressor"));
@@ -203,7 +204,8 @@ TEST (PluginCacheReader, Utf8NamesOfLv2PluginsSurviveTheCacheAndOldByteNamesRead
 
     // Texts that are no UTF-8 byte strings stay as they are, and so does every VST3 name.
     for (const auto& [format, name] : { std::pair<const char*, const char*> { "LV2", "Caf\xc3\xa9" },
-                                        { "LV2", "\xc3\x83 alone" }, { "VST3", "\xc3\x83\xc2\xbc" } })
+                                        { "LV2", "\xc3\x83 alone" },
+                                        { "VST3", "\xc3\x83\xc2\xbc" } })
     {
         juce::PluginDescription d;
         d.name = juce::String::fromUTF8 (name);

@@ -1,7 +1,7 @@
 #include "rack/hosted/PluginCache.h"
 
-#include "platform/UserConfigFolder.h"
 #include "model/Utf8Text.h"
+#include "platform/UserConfigFolder.h"
 #include "platform/WholeFile.h"
 
 juce::File PluginCache::getFolder()
@@ -33,8 +33,8 @@ juce::String PluginCache::sanitise (const juce::String& text)
         const auto c = *p;
 
         if ((c < 0x80 && juce::CharPointer_ASCII (sanitisedCharacters).indexOf (c) >= 0)
-            || (c >= firstPrintableBeyondAscii && ! juce::CharacterFunctions::isWhitespace (c)
-                && c != 0xfeff && (c < 0x2000 || c > 0x200f) && (c < 0x2028 || c > 0x202f)))
+            || (c >= firstPrintableBeyondAscii && ! juce::CharacterFunctions::isWhitespace (c) && c != 0xfeff
+                && (c < 0x2000 || c > 0x200f) && (c < 0x2028 || c > 0x202f)))
             kept += c;
     }
 

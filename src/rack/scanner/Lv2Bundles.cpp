@@ -36,7 +36,7 @@ juce::StringArray listWorld (const LilvWorld& world)
     const auto* plugins = lilv_world_get_all_plugins (&world);
 
     LILV_FOREACH (plugins, i, plugins)
-        identifiers.add (juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (plugins, i)))));
+    identifiers.add (juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (plugins, i)))));
 
     return identifiers;
 }
@@ -57,7 +57,8 @@ bool Lv2Bundles::isBundle (const juce::File& folder)
 
 std::optional<juce::File> Lv2Bundles::findBundleOf (const juce::File& chosen)
 {
-    for (auto folder = chosen.isDirectory() ? chosen : chosen.getParentDirectory();; folder = folder.getParentDirectory())
+    for (auto folder = chosen.isDirectory() ? chosen : chosen.getParentDirectory();;
+         folder = folder.getParentDirectory())
     {
         if (isBundle (folder))
             return folder;
@@ -74,7 +75,8 @@ juce::Array<juce::File> Lv2Bundles::findBundlesIn (const juce::File& folder)
 
     juce::Array<juce::File> bundles;
 
-    for (const auto& child : folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
+    for (const auto& child :
+         folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
         if (! child.getFileName().startsWith (".") && isBundle (child))
             bundles.add (child);
 

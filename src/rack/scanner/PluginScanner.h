@@ -79,13 +79,13 @@ public:
     /** How the last scan ended. */
     enum class Outcome
     {
-        idle,     // never started
-        running,  // screening or examining
+        idle,       // never started
+        running,    // screening or examining
         complete,   // finished; the cache holds its results
         incomplete, // finished, but the LV2 plug-ins could not be listed: the cache holds the
                     // scan's VST3 results and the LV2 entries of the cache it replaced
-        failed,   // could not run (no staging folder, no screening file); the cache is unchanged
-        abandoned // stopped before the end; the cache is unchanged
+        failed,     // could not run (no staging folder, no screening file); the cache is unchanged
+        abandoned   // stopped before the end; the cache is unchanged
     };
 
     PluginScanner();

@@ -116,7 +116,8 @@ PluginBrowser::PluginBrowser (MainComponent& mainToUse, const UiContext& context
                                   "Unsafe scan for the VST3 plugins in known plugin locations; it keeps the LV2 "
                                   "plugins the last safe scan found (only the safe scan reads LV2 plugins). Remember "
                                   "to set a plugin folder if your plugins are in non-standard locations.");
-    scanFileButton = addButton (this, "Scan one file", "Add a single plugin by selecting a file (a VST3 or LV2 bundle, or a file inside one)");
+    scanFileButton = addButton (this, "Scan one file",
+                                "Add a single plugin by selecting a file (a VST3 or LV2 bundle, or a file inside one)");
     pluginFoldersButton = addButton (this, "Plugin Folders", "Select the folders where your audio plugins reside.");
     sfzFolderButton = addButton (this, "SFZ Folder", "Select the folder where your SFZ samplebanks reside");
     cabinetFolderButton =

@@ -6,9 +6,9 @@
 
 #include "rack/PluginCacheReader.h"
 #include "rack/scanner/PluginExaminer.h"
-#include "rack/scanner/SinglePluginFile.h"
 #include "rack/scanner/ScannerChild.h"
 #include "rack/scanner/ScannerFixtures.h"
+#include "rack/scanner/SinglePluginFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -272,8 +272,9 @@ TEST (PluginScanner, AScanWhoseLv2ListingFailsKeepsTheLastLv2PluginsNamesTheBund
     const auto all = lines.joinIntoString ("\n");
 
     EXPECT_EQ (failing.getOutcome(), PluginScanner::Outcome::incomplete) << all;
-    EXPECT_TRUE (all.contains ("Error: the LV2 plug-ins could not be listed: the listing ended while it read the bundle "
-                               + deep.getFullPathName()))
+    EXPECT_TRUE (
+        all.contains ("Error: the LV2 plug-ins could not be listed: the listing ended while it read the bundle "
+                      + deep.getFullPathName()))
         << all;
     EXPECT_TRUE (lines[lines.size() - 1].startsWith ("Scan incomplete")) << all;
     EXPECT_EQ (rig.describe(), goodPlugins) << "the VST3 plug-ins scanned again, the LV2 ones kept";
@@ -286,8 +287,8 @@ TEST (PluginScanner, OneLv2BundleGivenByItsFolderOrAnyFileInItAddsEveryPluginItD
     const auto bundle = fixtures::testPluginFolder ("good").getChildFile ("LV2/Pelvanore Test Gain.lv2");
     ASSERT_TRUE (bundle.isDirectory());
 
-    for (const auto& chosen : { bundle, bundle.getChildFile ("manifest.ttl"),
-                                bundle.getChildFile ("libPelvanore Test Gain.so") })
+    for (const auto& chosen :
+         { bundle, bundle.getChildFile ("manifest.ttl"), bundle.getChildFile ("libPelvanore Test Gain.so") })
     {
         const auto found = SinglePluginFile::describe (chosen);
         ASSERT_EQ (found.size(), 1) << chosen.getFullPathName();
@@ -296,7 +297,8 @@ TEST (PluginScanner, OneLv2BundleGivenByItsFolderOrAnyFileInItAddsEveryPluginItD
         EXPECT_TRUE (found[0].fileOrIdentifier.startsWith (fixtures::testPluginUriPrefix));
     }
 
-    const auto vst3 = SinglePluginFile::describe (fixtures::testPluginFolder ("good").getChildFile ("VST3/Pelvanore Test Gain.vst3"));
+    const auto vst3 =
+        SinglePluginFile::describe (fixtures::testPluginFolder ("good").getChildFile ("VST3/Pelvanore Test Gain.vst3"));
     ASSERT_EQ (vst3.size(), 1);
     EXPECT_EQ (vst3[0].pluginFormatName, "VST3");
 
