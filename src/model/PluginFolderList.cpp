@@ -45,8 +45,8 @@ juce::String unescape (const juce::String& text)
 
     for (int i = 0; i < text.length(); ++i)
     {
-        if (text[i] == '%' && i + 2 < text.length() && juce::CharacterFunctions::isHexDigit (text[i + 1])
-            && juce::CharacterFunctions::isHexDigit (text[i + 2]))
+        if (text[i] == '%' && i + 2 < text.length() && juce::CharacterFunctions::getHexDigitValue (text[i + 1]) >= 0
+            && juce::CharacterFunctions::getHexDigitValue (text[i + 2]) >= 0)
         {
             folder += (juce::juce_wchar) text.substring (i + 1, i + 3).getHexValue32();
             i += 2;

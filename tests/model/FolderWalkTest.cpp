@@ -161,10 +161,13 @@ TEST_F (FolderWalkTest, LeavesOutNamesThatAreNotUtf8WithTheirBytesInANoteAndKeep
     auto notes = result.notes;
     notes.sort (false); // in the order the folder lists them
 
-    EXPECT_EQ (relativeNames (result),
-               juce::StringArray ({ "Tab\tStop.sfz", "Two\nLines.sfz", juce::String::fromUTF8 ("\xce\xbc-Law.sfz") }));
-    EXPECT_EQ (notes, juce::StringArray (
-                          { "left out " + folder.getFullPathName() + "/Bank\\xe9.sfz: its name is not UTF-8",
-                            "left out " + folder.getFullPathName() + "/bad\\xff\\xfename.sfz: its name is not UTF-8" }))
-        << result.notes.joinIntoString ("\n");
+    juce::StringArray listed, leftOut;
+    listed.add ("Tab\tStop.sfz");
+    listed.add ("Two\nLines.sfz");
+    listed.add (juce::String::fromUTF8 ("\xce\xbc-Law.sfz"));
+    leftOut.add ("left out " + folder.getFullPathName() + "/Bank\\xe9.sfz: its name is not UTF-8");
+    leftOut.add ("left out " + folder.getFullPathName() + "/bad\\xff\\xfename.sfz: its name is not UTF-8");
+
+    EXPECT_EQ (relativeNames (result), listed);
+    EXPECT_EQ (notes, leftOut) << result.notes.joinIntoString ("\n");
 }

@@ -26,17 +26,13 @@ juce::Array<juce::PluginDescription> describeLv2Bundle (const juce::File& bundle
     juce::OwnedArray<juce::PluginDescription> found;
     lv2.findAllTypesForFile (found, identifiers[0]);
 
-    if (found.isEmpty())
-    {
-        const auto links = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getNonexistentChildFile ("pelvanore-lv2-bundle-", {}, false);
+    // The library reads a plug-in's data files when it is described: the link stays until then.
+    const auto links = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("pelvanore-lv2-bundle-", {}, false);
 
-        if (links.createDirectory().wasOk()
-            && bundle.createSymbolicLink (links.getChildFile (bundle.getFileName()), false))
-            lv2.searchPathsForPlugins (juce::FileSearchPath (links.getFullPathName()), false, false);
-
-        links.deleteRecursively();
-    }
+    if (found.isEmpty() && links.createDirectory().wasOk()
+        && bundle.createSymbolicLink (links.getChildFile (bundle.getFileName()), false))
+        lv2.searchPathsForPlugins (juce::FileSearchPath (links.getFullPathName()), false, false);
 
     for (const auto& identifier : identifiers)
     {
@@ -45,6 +41,7 @@ juce::Array<juce::PluginDescription> describeLv2Bundle (const juce::File& bundle
         addFound (all, found);
     }
 
+    links.deleteRecursively();
     return all;
 }
 } // namespace

@@ -25,7 +25,7 @@ SamplerEditorComponent::SamplerEditorComponent (UiContext& context, MainWindow& 
     creditLink = addHyperlink (nullptr, {}, {});
     addAndMakeVisible (*creditLink);
 
-    loadMessages = addLabel ({}, {});
+    loadMessages = addLabel ({}, {}, labelFontName);
     loadMessages->setJustificationType (juce::Justification::topLeft);
     loadMessages->setMinimumHorizontalScale (1.0f);
 
