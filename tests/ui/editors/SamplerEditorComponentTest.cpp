@@ -6,6 +6,7 @@
 
 #include "instruments/sfz/SFZSamplerSynth.h"
 #include "support/MessagePump.h"
+#include "support/TemporaryFolder.h"
 #include "support/UiContextFixture.h"
 #include "ui/editors/ModuleEditorFactory.h"
 
@@ -162,4 +163,33 @@ TEST_F (SamplerEditorTest, AClickOpensOnlyAWebAddressAndOnlyThroughTheLauncher)
         fixtures::deliverQueuedMessages();
         EXPECT_EQ (launches.webPages, c.opened == nullptr ? juce::StringArray() : juce::StringArray (c.opened));
     }
+}
+
+TEST_F (SamplerEditorTest, TheBanksLoadMessagesShowUnderTheLinkAndABankThatLoadedWholeShowsNone)
+{
+    auto editor = makeEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->getLoadMessages().getText().isEmpty());
+
+    const auto folder = fixtures::makeTemporaryFolder ("sampler-editor-");
+    const auto bank = folder.getChildFile ("Gone.sfz");
+    bank.replaceWithText ("<region> sample=missing.wav\n<region> sample=also missing.wav\n");
+    juce::ReferenceCountedObjectPtr<SFZSamplerSynth> sampler (new SFZSamplerSynth (bank.getFullPathName()));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    sampler->load (formats);
+    fakes.rack.put (samplerSlot, sampler.get());
+
+    editor = makeEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (125, 300);
+
+    const auto text = editor->getLoadMessages().getText();
+    EXPECT_EQ (text, "Couldn't load sample \"also missing.wav\" (the file does not exist)\n"
+                     "Couldn't load sample \"missing.wav\" (the file does not exist)");
+    EXPECT_EQ (editor->getLoadMessages().getBounds(), Rect (4, 67, 117, 229));
+    EXPECT_TRUE (editor->getLoadMessages().isVisible());
+
+    editor.reset();
+    folder.deleteRecursively();
 }
