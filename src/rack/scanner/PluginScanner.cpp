@@ -2,7 +2,6 @@
 
 #include "model/FolderWalk.h"
 #include "model/UserFile.h"
-#include "rack/PluginCacheReader.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerChild.h"
@@ -136,10 +135,13 @@ int PluginScanner::keepLv2Plugins()
         // The description files name the plug-ins (the others mark the examined entries).
         juce::String text, problem;
 
+        juce::PluginDescription description;
+
         if (PluginCache::isVerified (file) && UserFile::readText (file, maxCacheFileBytes, text, problem))
-            if (const auto description = PluginCacheReader::parse (text))
+            if (const auto xml = juce::parseXML (text); xml != nullptr && description.loadFromXml (*xml))
             {
-                writeLine ("Kept: " + description->pluginFormatName + " " + description->name);
+                description = PluginCache::decodeTexts (description);
+                writeLine ("Kept: " + description.pluginFormatName + " " + description.name);
                 ++kept;
             }
     }
