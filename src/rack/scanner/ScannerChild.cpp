@@ -3,6 +3,7 @@
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/Lv2Bundles.h"
 #include "rack/scanner/PluginExaminer.h"
+#include "rack/scanner/SinglePluginFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,7 +17,8 @@ juce::String ScannerChild::getVersionText()
 bool ScannerChild::isChildMode (const juce::StringArray& arguments)
 {
     return ! arguments.isEmpty()
-           && (arguments[0] == versionArgument || arguments[0] == scanArgument || arguments[0] == screenLv2Argument);
+           && (arguments[0] == versionArgument || arguments[0] == scanArgument || arguments[0] == screenLv2Argument
+               || arguments[0] == describeLv2Argument);
 }
 
 int ScannerChild::run (const juce::StringArray& arguments)
@@ -45,6 +47,17 @@ int ScannerChild::run (const juce::StringArray& arguments)
         const auto identifiers =
             Lv2Bundles::listPlugins (folders, folder.getChildFile (PluginScreening::lv2ProgressFileName));
         return PluginScreening::writeLv2ScreeningFile (folder, identifiers) ? exitScanned : exitBadArguments;
+    }
+
+    if (arguments[0] == describeLv2Argument)
+    {
+        if (arguments.size() != 3)
+            return exitBadArguments;
+
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto descriptions = SinglePluginFile::describe (juce::File (arguments[1]));
+        return SinglePluginFile::writeDescriptions (descriptions, juce::File (arguments[2])) > 0 ? exitScanned
+                                                                                                 : exitNothingToScan;
     }
 
     if (arguments[0] != scanArgument || arguments.size() > 2)

@@ -6,6 +6,8 @@
 //   "screen-lv2" FOLDER: lists the LV2 plug-ins of FOLDER's search path (PluginScreening's
 //   lv2ScreeningFileName), so that the LV2 bundles of a whole system (any of which may be
 //   damaged) are read in this child, never in the plug-in's process;
+//   "describe-lv2" BUNDLE FOLDER: describes every plug-in the LV2 bundle declares and writes each
+//   description's cache file into FOLDER ("Scan one file", SinglePluginFile);
 //   "scan" [FOLDER]: examines the next entry of FOLDER's "screening.txt" whose marker file is still
 //   missing (PluginExaminer), and the following ones until batchBudgetMs have passed, and ends;
 //   without FOLDER, the staging folder of the plug-in cache.
@@ -22,6 +24,7 @@ namespace ScannerChild
 inline constexpr const char* versionArgument = "version";
 inline constexpr const char* scanArgument = "scan";
 inline constexpr const char* screenLv2Argument = "screen-lv2";
+inline constexpr const char* describeLv2Argument = "describe-lv2";
 inline constexpr const char* versionWord = "VERSION ";
 inline constexpr const char* bitness = "64";
 

@@ -2,6 +2,7 @@
 
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/Lv2Bundles.h"
+#include "rack/scanner/ScannerChild.h"
 
 namespace
 {
@@ -62,19 +63,60 @@ juce::Array<juce::PluginDescription> SinglePluginFile::describe (const juce::Fil
     return all;
 }
 
-int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& cacheFolder)
+int SinglePluginFile::writeDescriptions (const juce::Array<juce::PluginDescription>& descriptions,
+                                         const juce::File& folder)
 {
-    const auto descriptions = describe (chosen);
-
-    if (descriptions.isEmpty() || ! cacheFolder.createDirectory().wasOk())
+    if (descriptions.isEmpty() || ! folder.createDirectory().wasOk())
         return 0;
 
     int written = 0;
 
     for (const auto& description : descriptions)
-        if (PluginCache::writeTextFile (cacheFolder.getChildFile (PluginCache::getDescriptionFileName (description)),
+        if (PluginCache::writeTextFile (folder.getChildFile (PluginCache::getDescriptionFileName (description)),
                                         PluginCache::makeDescriptionText (description)))
             ++written;
 
     return written;
+}
+
+int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& cacheFolder,
+                                  const juce::String& standalonePath, int timeoutMs)
+{
+    const auto bundle = Lv2Bundles::findBundleOf (chosen);
+
+    if (! bundle.has_value())
+        return writeDescriptions (describe (chosen), cacheFolder);
+
+    if (standalonePath.isEmpty())
+        return 0;
+
+    // The child writes into a folder of its own beside the cache; what it wrote is then copied.
+    const auto written = cacheFolder.getSiblingFile (cacheFolder.getFileName() + ".add");
+    written.deleteRecursively();
+
+    if (! written.createDirectory().wasOk())
+        return 0;
+
+    juce::ChildProcess child;
+
+    if (child.start (juce::StringArray { standalonePath, ScannerChild::describeLv2Argument, bundle->getFullPathName(),
+                                         written.getFullPathName() },
+                     0)
+        && ! child.waitForProcessToFinish (timeoutMs))
+    {
+        child.kill();
+        child.waitForProcessToFinish (timeoutMs);
+    }
+
+    int added = 0;
+
+    if (cacheFolder.createDirectory().wasOk())
+        for (const auto& file :
+             written.findChildFiles (juce::File::findFiles, false,
+                                     juce::String (PluginCache::lv2FormatName) + "_*" + PluginCache::fileExtension))
+            if (PluginCache::isVerified (file) && file.copyFileTo (cacheFolder.getChildFile (file.getFileName())))
+                ++added;
+
+    written.deleteRecursively();
+    return added;
 }

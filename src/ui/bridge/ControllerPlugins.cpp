@@ -121,6 +121,9 @@ void ControllerPlugins::clearPluginCache()
 
 bool ControllerPlugins::addPluginFile (const juce::File& fileOrBundle)
 {
-    // In this process, as the user asked for this one file.
-    return SinglePluginFile::addToCache (fileOrBundle, PluginCache::getFolder()) > 0;
+    // A VST3 bundle in this process, as the user asked for this one file; an LV2 bundle through the
+    // standalone edition (the browser has made sure there is one).
+    juce::String standalonePath;
+    standalone.getStandalonePath (standalonePath);
+    return SinglePluginFile::addToCache (fileOrBundle, PluginCache::getFolder(), standalonePath) > 0;
 }

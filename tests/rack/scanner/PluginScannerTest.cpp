@@ -305,10 +305,15 @@ TEST (PluginScanner, OneLv2BundleGivenByItsFolderOrAnyFileInItAddsEveryPluginItD
     EXPECT_TRUE (SinglePluginFile::describe (juce::File ("/etc/hostname")).isEmpty());
 
     const auto cache = fixtures::makeTemporaryFolder ("pelvanore-one-file-");
-    EXPECT_EQ (SinglePluginFile::addToCache (bundle, cache), 1);
+    EXPECT_EQ (SinglePluginFile::addToCache (bundle.getChildFile ("manifest.ttl"), cache, PELVANORE_SCANNER_CHILD), 1);
+    EXPECT_EQ (SinglePluginFile::addToCache (bundle, cache.getChildFile ("other"), {}), 0) << "no child, no LV2";
+
+    // A damaged bundle takes down the child that reads it, not this process.
+    const auto deep = makeDeepBundle (cache.getChildFile ("damaged"));
+    EXPECT_EQ (SinglePluginFile::addToCache (deep, cache, PELVANORE_SCANNER_CHILD), 0);
     ModuleList list;
     PluginCacheReader::readFolder (cache, list);
-    ASSERT_EQ (list.getNumTypes(), 1);
+    ASSERT_EQ (list.getNumTypes(), 1) << "the damaged folder holds no description";
     EXPECT_EQ (list.getTypes()[0].name, "Pelvanore Test Gain");
     cache.deleteRecursively();
 }
