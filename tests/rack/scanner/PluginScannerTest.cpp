@@ -165,6 +165,10 @@ TEST (PluginScanner, AFastScanLeavesTheSameCacheAndLosesNoConsoleLine)
     EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 3);
     EXPECT_EQ (countLinesContaining (lines, "Verifying: "), 3);
     EXPECT_EQ (countLinesContaining (lines, "Kept: LV2 "), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (countLinesContaining (lines, "The fast scan examines the VST3 plug-ins only: the LV2 plug-ins are those "
+                                            "the last safe scan found (3 kept)"),
+               1)
+        << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[lines.size() - 1], "Scan Complete!");
     EXPECT_GT (lines.size(), PluginScanner::consoleSlots);
 }
