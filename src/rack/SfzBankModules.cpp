@@ -56,7 +56,10 @@ void listFolder (const juce::File& folder, ModuleList& list, const ModuleContext
         if (++taken > maxBanksPerFolder)
             break;
 
-        context.writeLog ("  - " + file.getFileNameWithoutExtension());
+        // One log line per bank, whatever its name holds.
+        context.writeLog (
+            "  - "
+            + file.getFileNameWithoutExtension().replace ("\\", "\\\\").replace ("\n", "\\n").replace ("\r", "\\r"));
 
         juce::PluginDescription description;
         SFZSamplerSynth (file.getFullPathName()).fillPluginDescription (description);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -90,6 +91,53 @@ TEST (RenderHostileFolders, TheModuleListEndsAndListsEachBankOnceWhateverTheFold
 
         home.deleteRecursively();
     }
+}
+
+TEST (RenderHostileFolders, OddFileNamesAreListedWholeOnOneLineOrLeftOutWithALogLine)
+{
+    // Names that are not UTF-8 cannot be held as text (JUCE cut "Bank\xe9.sfz" to "Ban"): they are
+    // left out, the log naming their bytes. A name with a line break or a tab is listed whole, on
+    // one line of the listing and of the log.
+    const auto home = makeTemporaryFolder ("render-odd-names");
+    const auto user = userFolderOf (home);
+    const auto makeRaw = [] (const juce::File& folder, const char* name, const char* text) {
+        folder.createDirectory();
+        const auto path = folder.getFullPathName().toStdString() + "/" + name;
+        if (auto* file = std::fopen (path.c_str(), "w"))
+        {
+            std::fputs (text, file);
+            std::fclose (file);
+        }
+    };
+
+    const auto banks = user.getChildFile ("SampleBanks");
+    const auto scripts = user.getChildFile ("MIDIMachines");
+    makeRaw (banks, "Bank\xe9.sfz", "<region> sample=x.wav\n");
+    makeRaw (banks, "Two\nLines.sfz", "<region> sample=x.wav\n");
+    makeRaw (banks, "Tab\tStop.sfz", "<region> sample=x.wav\n");
+    makeRaw (scripts, "bad\xff\xfename.lua", "function OnNote (c, p, v) Note (c, p, v) end\n");
+
+    const auto list = runRenderer ({ "--list-modules" }, false, home);
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+
+    EXPECT_EQ (countLinesStarting (list.out, "Two\\nLines (SFZ)\tSFZ\t"), 1) << list.out;
+    EXPECT_EQ (countLinesStarting (list.out, "Tab\\tStop (SFZ)\tSFZ\t"), 1) << list.out;
+    EXPECT_EQ (countLinesStarting (list.out, "Ban"), 0) << list.out;
+    EXPECT_EQ (countLinesStarting (list.out, "bad"), 0) << list.out;
+
+    juce::String logs;
+    for (const auto& file : user.findChildFiles (juce::File::findFiles, false, "* Log *.txt"))
+        logs += file.loadFileAsString();
+
+    EXPECT_TRUE (logs.contains ("left out " + banks.getFullPathName() + "/Bank\\xe9.sfz: its name is not UTF-8"))
+        << logs;
+    EXPECT_TRUE (
+        logs.contains ("left out " + scripts.getFullPathName() + "/bad\\xff\\xfename.lua: its name is not UTF-8"))
+        << logs;
+    EXPECT_TRUE (logs.contains ("  - Two\\nLines")) << logs;
+    EXPECT_FALSE (logs.contains ("  - Two\n")) << logs;
+
+    home.deleteRecursively();
 }
 
 TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRenderAndTheLastScansLv2PluginsUnharmed)
