@@ -12,6 +12,7 @@ namespace
 constexpr float creditOffsetUnits = 0.7f;
 /** The load messages start this many units below the header band's first unit. */
 constexpr float messagesOffsetUnits = 1.7f;
+constexpr float messagesFontUnits = 0.6f;
 constexpr int samplerEditorUnitsWide = 5;
 
 /** The copyright line's author ends at this; its address starts with the scheme. */
@@ -25,9 +26,17 @@ SamplerEditorComponent::SamplerEditorComponent (UiContext& context, MainWindow& 
     creditLink = addHyperlink (nullptr, {}, {});
     addAndMakeVisible (*creditLink);
 
-    loadMessages = addLabel ({}, {}, labelFontName);
-    loadMessages->setJustificationType (juce::Justification::topLeft);
-    loadMessages->setMinimumHorizontalScale (1.0f);
+    loadMessages = std::make_unique<juce::TextEditor>();
+    loadMessages->setMultiLine (true, true);
+    loadMessages->setReadOnly (true);
+    loadMessages->setCaretVisible (false);
+    loadMessages->setScrollbarsShown (true);
+    loadMessages->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    loadMessages->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    loadMessages->setColour (juce::TextEditor::textColourId, juce::Colour (labelTextColour));
+    loadMessages->setFont (
+        juce::Font (labelFontName, messagesFontUnits * (float) getStyle().unitSize, juce::Font::plain));
+    addAndMakeVisible (*loadMessages);
 
     if (getProcessor() == nullptr)
         return;
@@ -35,8 +44,7 @@ SamplerEditorComponent::SamplerEditorComponent (UiContext& context, MainWindow& 
     if (const auto* sampler = dynamic_cast<SFZSamplerSynth*> (getProcessor()))
     {
         const auto text = sampler->getErrors().joinIntoString ("\n");
-        loadMessages->setText (text, juce::dontSendNotification);
-        loadMessages->setTooltip (text);
+        loadMessages->setText (text, false);
     }
 
     const auto bankName = SlotModuleNames::ofModuleIn (context.getRack(), slot);

@@ -10,7 +10,7 @@
 // http or https address with a host.
 //
 // Below the link, the bank's load messages (a sample that could not be read, a line the bank's
-// file cannot hold), one a line, as the sampler collected them when it loaded the bank; empty for
+// file cannot hold), one a line in the label font at 0.6 units, wrapped, as the sampler collected them when it loaded the bank; empty for
 // a bank that loaded whole.
 //
 // The credit and the messages are read once, when the editor is built; the rack builds a new editor after its
@@ -47,7 +47,7 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
 
     juce::HyperlinkButton& getCreditLink() const noexcept { return *creditLink; }
-    juce::Label& getLoadMessages() const noexcept { return *loadMessages; }
+    juce::TextEditor& getLoadMessages() const noexcept { return *loadMessages; }
 
     /** The link's text and address for a copyright line "AUTHOR;http://...". */
     struct Credit
@@ -59,7 +59,7 @@ public:
 
 private:
     std::unique_ptr<juce::HyperlinkButton> creditLink;
-    std::unique_ptr<juce::Label> loadMessages;
+    std::unique_ptr<juce::TextEditor> loadMessages; // read-only, wrapped, scrolls when long
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerEditorComponent)
 };

@@ -8,6 +8,7 @@
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
 #include "support/UiContextFixture.h"
+#include "support/UiRig.h"
 #include "ui/editors/ModuleEditorFactory.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,11 @@ TEST_F (SamplerEditorTest, TheBanksLoadMessagesShowUnderTheLinkAndABankThatLoade
                      "Couldn't load sample \"missing.wav\" (the file does not exist)");
     EXPECT_EQ (editor->getLoadMessages().getBounds(), Rect (4, 67, 117, 229));
     EXPECT_TRUE (editor->getLoadMessages().isVisible());
+
+    // The messages are drawn in their area (the picture is kept for review).
+    const auto picture = fixtures::snapshotOn (*editor, juce::Colours::white, "sampler-editor-load-messages");
+    EXPECT_GT (fixtures::countPixelsOtherThan (picture, { 4, 67, 117, 60 }, juce::Colours::white, 40), 20);
+    EXPECT_FLOAT_EQ (editor->getLoadMessages().getFont().getHeight(), 15.0f) << "0.6 units";
 
     editor.reset();
     folder.deleteRecursively();
