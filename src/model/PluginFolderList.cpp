@@ -109,8 +109,10 @@ juce::String PluginFolderList::toSettingText() const
     for (const auto& folder : folders)
         plain = plain && plainFormKeeps (folder);
 
-    if (plain)
-        return folders.joinIntoString (pluginFolderSeparator);
+    // A plain text that happens to start as the escaped form does (a first folder "%") is written
+    // escaped too.
+    if (const auto text = folders.joinIntoString (pluginFolderSeparator); plain && ! text.startsWith (escapedFormStart))
+        return text;
 
     juce::StringArray escaped;
 

@@ -111,6 +111,7 @@ TEST (PluginFolderList, EveryFolderComesBackAsItWasSaved)
         { "/x;y", "/plain" },
         { "\"/quoted\"", "/q\"uote" },
         { "/%3B", "/50%;half" },
+        { "%", "/after a folder named %" },
         { " /leading", "/trailing " },
         { juce::String ("/line\nbreak"), juce::String ("/tab\tstop") },
         { juce::String::fromUTF8 ("/\xce\xbc-Law;\xc3\xa9") },
