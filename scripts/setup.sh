@@ -26,6 +26,8 @@ packages=(
     xvfb xauth x11-utils xdotool xclip
     xdg-user-dirs
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play
+    # The face that draws what the program's own faces have no glyph for ("μ-Law").
+    fonts-dejavu-core
 )
 
 missing=()

@@ -1,7 +1,10 @@
 #include "model/FolderWalk.h"
 
+#include "model/Utf8Text.h"
+
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <set>
@@ -12,6 +15,25 @@
 namespace
 {
 constexpr const char* systemFolders[] = { "/proc", "/sys", "/dev" };
+
+/** Bytes as text: printable ASCII as it is (a backslash doubled), every other byte as a backslash,
+    "x" and two hexadecimal digits. */
+juce::String describeBytes (const char* bytes)
+{
+    juce::String text;
+
+    for (auto* p = reinterpret_cast<const unsigned char*> (bytes); *p != 0; ++p)
+    {
+        if (*p == '\\')
+            text << "\\\\";
+        else if (*p >= 0x20 && *p < 0x7f)
+            text << (char) *p;
+        else
+            text << "\\x" << juce::String::toHexString ((int) *p).paddedLeft ('0', 2);
+    }
+
+    return text;
+}
 
 juce::String realPathOfFolder (const juce::String& path)
 {
@@ -110,6 +132,17 @@ private:
 
         while (auto* entry = ::readdir (dir))
         {
+            // A name that is not UTF-8 cannot be held by a text without changing it (JUCE's
+            // decoder cuts it short), and the file it names could not be opened again: it is left
+            // out, with its bytes in the notes.
+            if (! Utf8Text::isWellFormed (entry->d_name, std::strlen (entry->d_name)))
+            {
+                if ((request.includeHidden || entry->d_name[0] != '.') && matchesBytes (entry->d_name))
+                    result.notes.add ("left out " + folder + "/" + describeBytes (entry->d_name)
+                                      + ": its name is not UTF-8");
+                continue;
+            }
+
             const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
 
             if (name == "." || name == "..")
@@ -133,6 +166,15 @@ private:
 
         ::closedir (dir);
         return true;
+    }
+
+    bool matchesBytes (const char* name) const
+    {
+        for (const auto& pattern : patterns)
+            if (::fnmatch (pattern.toRawUTF8(), name, FNM_CASEFOLD) == 0)
+                return true;
+
+        return false;
     }
 
     bool matches (const juce::String& name) const

@@ -72,6 +72,8 @@ std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::Str
     if (! description.loadFromXml (*root) || ! PluginCache::isHostedFormat (description.pluginFormatName))
         return std::nullopt;
 
+    // Caches written before the texts were decoded hold them as bytes.
+    description = PluginCache::decodeTexts (description);
     description.numInputChannels = juce::jlimit (0, maxChannels, description.numInputChannels);
     description.numOutputChannels = juce::jlimit (0, maxChannels, description.numOutputChannels);
     return description;

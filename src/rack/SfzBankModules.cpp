@@ -35,6 +35,10 @@ std::optional<VSTHostProcessor::Ptr> makeSampler (const juce::PluginDescription&
         sampler->load (formats);
     }
 
+    // What went wrong loading the bank reaches the log (and the sampler's editor shows it).
+    for (const auto& message : sampler->getErrors())
+        context.writeLog ("SFZ bank " + file.getFullPathName() + ": " + message);
+
     return VSTHostProcessor::Ptr (sampler.get());
 }
 
@@ -52,7 +56,10 @@ void listFolder (const juce::File& folder, ModuleList& list, const ModuleContext
         if (++taken > maxBanksPerFolder)
             break;
 
-        context.writeLog ("  - " + file.getFileNameWithoutExtension());
+        // One log line per bank, whatever its name holds.
+        context.writeLog (
+            "  - "
+            + file.getFileNameWithoutExtension().replace ("\\", "\\\\").replace ("\n", "\\n").replace ("\r", "\\r"));
 
         juce::PluginDescription description;
         SFZSamplerSynth (file.getFullPathName()).fillPluginDescription (description);

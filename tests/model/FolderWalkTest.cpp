@@ -140,3 +140,34 @@ TEST_F (FolderWalkTest, ListsMatchingFoldersAsBundlesWithoutEnteringThem)
     EXPECT_EQ (relativeNames (FolderWalk::find (folder, bundles)),
                juce::StringArray ({ "Gain.vst3", "Maker/Delay.vst3" }));
 }
+
+TEST_F (FolderWalkTest, LeavesOutNamesThatAreNotUtf8WithTheirBytesInANoteAndKeepsOddUtf8NamesWhole)
+{
+    // Made by their raw bytes: a juce::String cannot hold a name that is not UTF-8.
+    const auto make = [this] (const char* name) {
+        const auto path = folder.getFullPathName().toStdString() + "/" + name;
+        if (auto* file = std::fopen (path.c_str(), "w"))
+            std::fclose (file);
+    };
+
+    make ("Bank\xe9.sfz");
+    make ("bad\xff\xfename.sfz");
+    make ("Two\nLines.sfz");
+    make ("Tab\tStop.sfz");
+    make ("\xce\xbc-Law.sfz");
+    make ("other\xe9.txt");
+
+    const auto result = FolderWalk::find (folder, sfzFiles());
+    auto notes = result.notes;
+    notes.sort (false); // in the order the folder lists them
+
+    juce::StringArray listed, leftOut;
+    listed.add ("Tab\tStop.sfz");
+    listed.add ("Two\nLines.sfz");
+    listed.add (juce::String::fromUTF8 ("\xce\xbc-Law.sfz"));
+    leftOut.add ("left out " + folder.getFullPathName() + "/Bank\\xe9.sfz: its name is not UTF-8");
+    leftOut.add ("left out " + folder.getFullPathName() + "/bad\\xff\\xfename.sfz: its name is not UTF-8");
+
+    EXPECT_EQ (relativeNames (result), listed);
+    EXPECT_EQ (notes, leftOut) << result.notes.joinIntoString ("\n");
+}

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace
 {
 using namespace render;
@@ -90,12 +93,68 @@ TEST (RenderHostileFolders, TheModuleListEndsAndListsEachBankOnceWhateverTheFold
     }
 }
 
-TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRenderAndAScanUnharmed)
+TEST (RenderHostileFolders, OddFileNamesAreListedWholeOnOneLineOrLeftOutWithALogLine)
+{
+    // Names that are not UTF-8 cannot be held as text (JUCE cut "Bank\xe9.sfz" to "Ban"): they are
+    // left out, the log naming their bytes. A name with a line break or a tab is listed whole, on
+    // one line of the listing and of the log.
+    const auto home = makeTemporaryFolder ("render-odd-names");
+    const auto user = userFolderOf (home);
+    const auto makeRaw = [] (const juce::File& folder, const char* name, const char* text) {
+        folder.createDirectory();
+        const auto path = folder.getFullPathName().toStdString() + "/" + name;
+        if (auto* file = std::fopen (path.c_str(), "w"))
+        {
+            std::fputs (text, file);
+            std::fclose (file);
+        }
+    };
+
+    const auto banks = user.getChildFile ("SampleBanks");
+    const auto scripts = user.getChildFile ("MIDIMachines");
+    makeRaw (banks, "Bank\xe9.sfz", "<region> sample=x.wav\n");
+    makeRaw (banks, "Two\nLines.sfz", "<region> sample=x.wav\n");
+    makeRaw (banks, "Tab\tStop.sfz", "<region> sample=x.wav\n");
+    makeRaw (scripts, "bad\xff\xfename.lua", "function OnNote (c, p, v) Note (c, p, v) end\n");
+
+    const auto list = runRenderer ({ "--list-modules" }, false, home);
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+
+    EXPECT_EQ (countLinesStarting (list.out, "Two\\nLines (SFZ)\tSFZ\t"), 1) << list.out;
+    EXPECT_EQ (countLinesStarting (list.out, "Tab\\tStop (SFZ)\tSFZ\t"), 1) << list.out;
+    EXPECT_EQ (countLinesStarting (list.out, "Ban"), 0) << list.out;
+    EXPECT_EQ (countLinesStarting (list.out, "bad"), 0) << list.out;
+
+    juce::String logs;
+    for (const auto& file : user.findChildFiles (juce::File::findFiles, false, "* Log *.txt"))
+        logs += file.loadFileAsString();
+
+    EXPECT_TRUE (logs.contains ("left out " + banks.getFullPathName() + "/Bank\\xe9.sfz: its name is not UTF-8"))
+        << logs;
+    EXPECT_TRUE (
+        logs.contains ("left out " + scripts.getFullPathName() + "/bad\\xff\\xfename.lua: its name is not UTF-8"))
+        << logs;
+    EXPECT_TRUE (logs.contains ("  - Two\\nLines")) << logs;
+    EXPECT_FALSE (logs.contains ("  - Two\n")) << logs;
+
+    home.deleteRecursively();
+}
+
+TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRenderAndTheLastScansLv2PluginsUnharmed)
 {
     // The Turtle reader descends once per level of nesting: a bundle of a user's that nests a
     // few hundred thousand levels takes down the process that reads it. A plain render reads no
-    // LV2 bundle; a scan reads them in a child, and goes on without LV2 when that child fails.
+    // LV2 bundle; a scan reads them in a child, names the bundle that ended it, keeps the LV2
+    // plug-ins of the last scan and fails.
     const auto home = makeTemporaryFolder ("render-hostile-lv2");
+    const auto good = juce::File (PELVANORE_TEST_PLUGINS).getChildFile ("good/LV2");
+    setenv ("LV2_PATH", good.getFullPathName().toRawUTF8(), 1);
+    const auto first = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE }, false, home);
+    ASSERT_EQ (first.exitCode, 0) << first.err << first.out;
+
+    const auto cache = userFolderOf (home).getChildFile ("Plugins64");
+    ASSERT_TRUE (cache.getChildFile ("LV2_PelvanoreTestGain.txt").existsAsFile());
+
     const auto bundle = home.getChildFile (".lv2/Nested.lv2");
     constexpr int levels = 400000;
     const auto nested =
@@ -106,10 +165,21 @@ TEST (RenderHostileFolders, AUserLv2BundleOfDeeplyNestedTurtleLeavesAPlainRender
     EXPECT_EQ (plain.exitCode, 0) << plain.err;
     EXPECT_TRUE (plain.out.contains ("note-on")) << plain.out;
 
-    const auto scan = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE, "--list-modules" }, false, home);
-    EXPECT_EQ (scan.exitCode, 0) << scan.err;
-    EXPECT_TRUE (scan.out.contains ("Error: the LV2 plug-ins could not be listed")) << scan.out;
-    EXPECT_TRUE (scan.out.contains ("Scan Complete!")) << scan.out;
+    const auto scan = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE }, false, home);
+    unsetenv ("LV2_PATH");
+    EXPECT_NE (scan.exitCode, 0) << scan.out;
+    EXPECT_TRUE (scan.out.contains ("Error: the LV2 plug-ins could not be listed: the listing ended while it read the "
+                                    "bundle "
+                                    + bundle.getFullPathName()))
+        << scan.out;
+    EXPECT_TRUE (scan.out.contains ("Scan incomplete")) << scan.out;
+    EXPECT_FALSE (scan.out.contains ("Scan Complete!")) << scan.out;
+
+    for (const auto* kept : { "LV2_PelvanoreTestGain.txt", "LV2_PelvanoreTestMono.txt", "LV2_PelvanoreTestSine.txt" })
+        EXPECT_GT (cache.getChildFile (kept).getSize(), 4) << kept;
+
+    const auto list = runRenderer ({ "--list-modules" }, false, home);
+    EXPECT_TRUE (list.out.contains ("  Pelvanore Test Gain (LV2)\t")) << list.out;
 
     home.deleteRecursively();
 }

@@ -172,6 +172,12 @@ TEST_F (RenderSfzBank, ABankWithAMissingSampleLoadsWithItsErrorAndPlaysTheRest)
         broken->out.contains ("rack: instrument = Broken (SFZ)\n"
                               "rack: instrument: Couldn't load sample \"gone.wav\" (the file does not exist)\n"))
         << broken->out;
+
+    // The plug-in's own log says it too, whoever loads the bank.
+    juce::String logs;
+    for (const auto& file : userFolderOf (*home).findChildFiles (juce::File::findFiles, false, "* Log *.txt"))
+        logs += file.loadFileAsString();
+    EXPECT_TRUE (logs.contains ("Broken.sfz: Couldn't load sample \"gone.wav\" (the file does not exist)")) << logs;
 }
 
 TEST_F (RenderSfzBank, EveryA4SoundsAt440HzWithinTwoCentsAndLongNotesOutlastTheirSample)

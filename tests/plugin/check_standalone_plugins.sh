@@ -5,7 +5,10 @@
 # user would: "Plugins" in the footer opens the plug-in browser, "Scan (safe)" starts the scan.
 # The scan console shows without its close button until the scan ends; the cache then holds the
 # sine's VST3 and LV2 descriptions as instruments (the product's own plug-ins are skipped by every
-# scan), and the browser's table lists what was found (screenshots in the screenshot folder). Skipped (exit 77) without a display.
+# scan), and the browser's table lists what was found (screenshots in the screenshot folder).
+# Before the scan, "Scan one file" on a Debian LV2 bundle (swh-lv2's u_law, chosen by its folder in
+# the chooser) adds its one plug-in, which the tree's "LV2" then lists, its name stored whole.
+# Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -39,6 +42,40 @@ clickEditor 209 18
 "$windowCheck" readable "$window" "$screenshots/standalone-plugin-browser.png" \
     "$((editorLeft + 300))" "$((editorTop + 4))" 400 39 || { echo "Plugins opened no browser"; exit 1; }
 
+# "Scan one file": type the bundle's folder into the chooser's file box (the chooser opens in it),
+# then "Open" takes the folder itself.
+lv2Bundle=/usr/lib/lv2/u_law-swh.lv2
+[ -f "$lv2Bundle/manifest.ttl" ] || { echo "no $lv2Bundle (swh-lv2, installed by scripts/setup.sh)"; exit 1; }
+clickEditor 436 66
+chooser=""
+for _ in $(seq 50); do
+    chooser="$(xdotool search --onlyvisible --name '^Add Plugin$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$chooser" ] && break
+    sleep 0.1
+done
+[ -n "$chooser" ] || { echo "Scan one file opened no chooser"; exit 1; }
+read -r chooserX chooserY chooserWidth chooserHeight < <(xwininfo -id "$chooser" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+xdotool mousemove "$((chooserX + chooserWidth / 2))" "$((chooserY + chooserHeight - 63))" click 1
+sleep 0.3
+xdotool type --delay 20 "$lv2Bundle/"
+xdotool key Return
+sleep 0.5
+"$windowCheck" readable "$chooser" "$screenshots/standalone-scan-one-file-chooser.png" 20 80 300 20 ||
+    { echo "the chooser shows nothing in the bundle"; exit 1; }
+xdotool mousemove "$((chooserX + chooserWidth - 53))" "$((chooserY + chooserHeight - 25))" click 1
+for _ in $(seq 100); do [ -n "$(ls "$cache"/LV2_*.txt 2>/dev/null)" ] && break; sleep 0.1; done
+added="$(ls "$cache"/LV2_*.txt 2>/dev/null || true)"
+[ "$(echo "$added" | grep -c .)" = 1 ] || { echo "Scan one file added no single LV2 plug-in:"; ls "$cache"; exit 1; }
+grep -q 'name="&#956;-Law Compressor"' "$added" || { echo "the name did not arrive whole:"; cat "$added"; exit 1; }
+sleep 0.5
+clickEditor 92 282
+"$windowCheck" readable "$window" "$screenshots/standalone-scan-one-file-lv2.png" \
+    "$((editorLeft + 300))" "$((editorTop + 110))" 250 20 || { echo "LV2 lists no plug-in"; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-scan-one-file-lv2-second-row.png" \
+    "$((editorLeft + 300))" "$((editorTop + 130))" 250 20 && { echo "LV2 lists more than the one plug-in"; exit 1; }
+
 clickEditor 196 66
 "$windowCheck" readable "$window" "$screenshots/standalone-scan-console.png" \
     "$((editorLeft + 300))" "$((editorTop + 100))" 400 40 || { echo "the scan opened no console"; exit 1; }
@@ -58,6 +95,9 @@ for format in VST3 LV2; do
     [ -z "$(cached "$format" "$title")" ] || { echo "the cache lists the product's own $format plug-in"; exit 1; }
 done
 sleep 1
+# The console's lines at the end of the scan.
+"$windowCheck" readable "$window" "$screenshots/standalone-scan-console-done.png" \
+    "$((editorLeft + 215))" "$((editorTop + 190))" 570 260 || { echo "the console shows no line"; exit 1; }
 
 # The console's close button is back (its shade does not close on Escape): close the dialog; the
 # table lists what was found. Then "VST3i" and "LV2i" in the tree each list the sine alone.

@@ -173,3 +173,44 @@ TEST (PluginCacheReader, AMissingFolderAddsNothing)
     PluginCacheReader::readFolder (juce::File(), list);
     EXPECT_EQ (list.getNumTypes(), 0);
 }
+
+TEST (PluginCacheReader, Utf8NamesOfLv2PluginsSurviveTheCacheAndOldByteNamesReadBackDecoded)
+{
+    // JUCE's LV2 format hands the library's UTF-8 bytes over one character per byte: "\u03bc"
+    // arrives as "\u00ce\u00bc", and caches written before were written so.
+    const auto mu = juce::String::fromUTF8 ("\xce\xbc-Law Compressor");
+    const auto asBytes = juce::String (juce::CharPointer_UTF8 ("\xc3\x8e\xc2\xbc-Law Compressor"));
+    ASSERT_EQ (asBytes.length(), mu.length() + 1);
+
+    juce::PluginDescription lv2;
+    lv2.name = lv2.descriptiveName = asBytes;
+    lv2.manufacturerName = juce::String (juce::CharPointer_UTF8 ("Fran\xc3\x83\xc2\xa7ois"));
+    lv2.pluginFormatName = "LV2";
+    lv2.fileOrIdentifier = "urn:example:mulaw";
+
+    const auto text = PluginCache::makeDescriptionText (lv2);
+    EXPECT_FALSE (text.contains ("&#206;")) << text;
+    const auto read = PluginCacheReader::parse (text);
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->name, mu);
+    EXPECT_EQ (read->manufacturerName, juce::String::fromUTF8 ("Fran\xc3\xa7ois"));
+    EXPECT_EQ (PluginCache::getDescriptionFileName (lv2),
+               "LV2_" + juce::String::fromUTF8 ("\xce\xbc") + "-LawCompressor.txt");
+
+    // A cache file written garbled, as the scan wrote it before.
+    const auto old = PluginCacheReader::parse (pluginText ("LV2", "&#206;&#188;-Law Compressor"));
+    ASSERT_TRUE (old.has_value());
+    EXPECT_EQ (old->name, mu);
+
+    // Texts that are no UTF-8 byte strings stay as they are, and so does every VST3 name.
+    for (const auto& [format, name] : { std::pair<const char*, const char*> { "LV2", "Caf\xc3\xa9" },
+                                        { "LV2", "\xc3\x83 alone" },
+                                        { "VST3", "\xc3\x83\xc2\xbc" } })
+    {
+        juce::PluginDescription d;
+        d.name = juce::String::fromUTF8 (name);
+        d.pluginFormatName = format;
+        d.fileOrIdentifier = "urn:x";
+        EXPECT_EQ (PluginCacheReader::parse (PluginCache::makeDescriptionText (d))->name, d.name) << name;
+    }
+}

@@ -453,3 +453,21 @@ TEST_F (CorvLookAndFeelTest, TableHeadersShadeTheirLowerHalfAndSeparateTheirColu
     EXPECT_GT (picture.getPixelAt (250, 27).getRed(), picture.getPixelAt (250, 16).getRed());
     EXPECT_LT (picture.getPixelAt (250, 29).getRed(), 255) << "bottom line";
 }
+
+TEST_F (CorvLookAndFeelTest, CharactersTheProgramsFacesLackAreDrawnFromTheFallbackFace)
+{
+    // "optima" has no Greek letter: without a fallback of its own the letter drew nothing.
+    const auto inkOf = [this] (const juce::String& text) {
+        juce::Image picture (juce::Image::RGB, 60, 40, true);
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::white);
+        g.setColour (juce::Colours::black);
+        g.setFont (style.optima);
+        g.drawText (text, 0, 0, 60, 40, juce::Justification::centred);
+        return inkBounds (picture, picture.getBounds(), juce::Colours::white);
+    };
+
+    EXPECT_FALSE (inkOf ("a").isEmpty());
+    EXPECT_FALSE (inkOf (juce::String::fromUTF8 ("\xce\xbc")).isEmpty()) << "the Greek mu";
+    EXPECT_FALSE (inkOf (juce::String::fromUTF8 ("\xce\xa9")).isEmpty()) << "the Greek omega";
+}

@@ -8,6 +8,7 @@
 #include "instruments/pad/Nimbrello2Synth.h"
 #include "instruments/sfz/SFZSamplerSynth.h"
 #include "model/SafeXml.h"
+#include "rack/ModuleListing.h"
 #include "rack/PatchSlots.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
@@ -82,21 +83,6 @@ juce::Result loadPatch (CorvellaInterface& controller, const juce::String& patch
             report << "rack: " << info.key << " = " << PatchSlots::displayNameOf (*module) << "\n";
 
     return juce::Result::ok();
-}
-
-/** The columns of a listed module, in order. */
-constexpr const char* listColumns = "name\tformat\tcategory\tdescriptive name\tmaker\tversion\tfile or identifier\t"
-                                    "file time (ms since 1970)\tinfo time (ms since 1970)\tuid\tinstrument\t"
-                                    "inputs/outputs\tshared container";
-
-/** The slot keys that choose from a list. */
-juce::String slotsOf (List list)
-{
-    juce::StringArray keys;
-    for (const auto& info : RackSlots::table)
-        if (info.list == list)
-            keys.add (info.key);
-    return keys.joinIntoString (", ");
 }
 
 juce::StringArray displayNames (const ModuleList& list)
@@ -285,24 +271,7 @@ void rebuildReverbs (CorvellaInterface& controller, juce::String& report)
 
 juce::String RackSetup::listModules (CorvellaInterface& controller)
 {
-    juce::String text;
-    text << "# " << listColumns << "\n";
-
-    for (auto list :
-         { List::instruments, List::effects, List::cabinets, List::reverbs, List::midiMachines, List::tools })
-    {
-        const auto& modules = controller.getCatalogue().getList (list);
-        text << ModuleCatalogue::nameOf (list) << " (" << slotsOf (list) << "): " << modules.getNumTypes() << "\n";
-
-        for (const auto& d : modules.getTypes())
-            text << "  " << pluginDisplayName (d) << "\t" << d.pluginFormatName << "\t" << d.category << "\t"
-                 << d.descriptiveName << "\t" << d.manufacturerName << "\t" << d.version << "\t" << d.fileOrIdentifier
-                 << "\t" << d.lastFileModTime.toMilliseconds() << "\t" << d.lastInfoUpdateTime.toMilliseconds() << "\t"
-                 << d.uniqueId << "\t" << (d.isInstrument ? "instrument" : "-") << "\t" << d.numInputChannels << "/"
-                 << d.numOutputChannels << "\t" << (d.hasSharedContainer ? "shared" : "-") << "\n";
-    }
-
-    return text;
+    return ModuleListing::makeText (controller.getCatalogue());
 }
 
 juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOptions& options, juce::String& report)

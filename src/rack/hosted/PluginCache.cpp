@@ -1,5 +1,6 @@
 #include "rack/hosted/PluginCache.h"
 
+#include "model/Utf8Text.h"
 #include "platform/UserConfigFolder.h"
 #include "platform/WholeFile.h"
 
@@ -24,17 +25,67 @@ bool PluginCache::isHostedFormat (const juce::String& formatName)
 
 juce::String PluginCache::sanitise (const juce::String& text)
 {
-    return text.retainCharacters (sanitisedCharacters);
+    constexpr juce::juce_wchar firstPrintableBeyondAscii = 0xa1; // after the C1 controls and the no-break space
+    juce::String kept;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if ((c < 0x80 && juce::CharPointer_ASCII (sanitisedCharacters).indexOf (c) >= 0)
+            || (c >= firstPrintableBeyondAscii && ! juce::CharacterFunctions::isWhitespace (c) && c != 0xfeff
+                && (c < 0x2000 || c > 0x200f) && (c < 0x2028 || c > 0x202f)))
+            kept += c;
+    }
+
+    return kept;
+}
+
+namespace
+{
+/** The text read as UTF-8 when it is a string of bytes (every character below 256) holding some
+    beyond ASCII that form well-formed UTF-8; the text itself otherwise. */
+juce::String decodeByteString (const juce::String& text)
+{
+    std::string bytes;
+    bool beyondAscii = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p > 0xff)
+            return text;
+
+        beyondAscii = beyondAscii || *p >= 0x80;
+        bytes.push_back ((char) *p);
+    }
+
+    if (! beyondAscii || ! Utf8Text::isWellFormed (bytes.data(), bytes.size()))
+        return text;
+
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+} // namespace
+
+juce::PluginDescription PluginCache::decodeTexts (juce::PluginDescription description)
+{
+    if (description.pluginFormatName != lv2FormatName)
+        return description;
+
+    for (auto* text : { &description.name, &description.descriptiveName, &description.manufacturerName,
+                        &description.category, &description.version })
+        *text = decodeByteString (*text);
+
+    return description;
 }
 
 juce::String PluginCache::getDescriptionFileName (const juce::PluginDescription& description)
 {
-    return description.pluginFormatName + "_" + sanitise (description.name) + fileExtension;
+    return description.pluginFormatName + "_" + sanitise (decodeTexts (description).name) + fileExtension;
 }
 
 juce::String PluginCache::makeDescriptionText (const juce::PluginDescription& description)
 {
-    const auto xml = description.createXml();
+    const auto xml = decodeTexts (description).createXml();
     return xml == nullptr ? juce::String() : xml->toString();
 }
 

@@ -47,14 +47,22 @@ juce::File getStagingFolder (const juce::File& cacheFolder);
 /** True for the names of the formats the program hosts ("VST3", "LV2"). */
 bool isHostedFormat (const juce::String& formatName);
 
-/** Keeps only the sanitising rule's characters (spaces and dots are dropped). */
+/** Keeps only the sanitising rule's characters (spaces and dots are dropped) and the printable
+    characters beyond ASCII (so that "\u03bc-Law" keeps its first letter). */
 juce::String sanitise (const juce::String& text);
 
-/** The description file's name: format name + "_" + the sanitised description name + ".txt". */
+/** An LV2 description with its texts decoded as UTF-8 where they hold UTF-8 bytes one character
+    per byte: JUCE's LV2 format builds the name, maker and category from the library's UTF-8 bytes
+    without decoding them ("\u03bc" arrives as "\u00ce\u00bc"), and caches written so hold them
+    that way. A text that is not such a byte string is kept as it is. */
+juce::PluginDescription decodeTexts (juce::PluginDescription description);
+
+/** The description file's name: format name + "_" + the sanitised description name + ".txt" (of
+    the decoded texts). */
 juce::String getDescriptionFileName (const juce::PluginDescription& description);
 
-/** The description as the cache files hold it: a UTF-8 XML document whose root is one "PLUGIN"
-    element (JUCE's description XML). */
+/** The description as the cache files hold it, with its texts decoded: a UTF-8 XML document whose
+    root is one "PLUGIN" element (JUCE's description XML). */
 juce::String makeDescriptionText (const juce::PluginDescription& description);
 
 /** Replaces the file's content with the text (UTF-8, no byte-order mark). False when it cannot be

@@ -112,13 +112,14 @@ juce::String PluginScanner::startScan (const juce::String& path)
         return {};
     }
 
-    keepLv2Plugins();
+    writeLine ("The fast scan examines the VST3 plug-ins only: the LV2 plug-ins are those the last safe scan found ("
+               + juce::String (keepLv2Plugins()) + " kept); \"Scan (safe)\" finds the LV2 plug-ins");
 
     startTimer (fastScanIntervalMs);
     return {};
 }
 
-void PluginScanner::keepLv2Plugins()
+int PluginScanner::keepLv2Plugins()
 {
     FolderWalk::Request request;
     request.depth = FolderWalk::Depth::thisFolder;
@@ -133,18 +134,19 @@ void PluginScanner::keepLv2Plugins()
 
         // The description files name the plug-ins (the others mark the examined entries).
         juce::String text, problem;
+
         juce::PluginDescription description;
 
         if (PluginCache::isVerified (file) && UserFile::readText (file, maxCacheFileBytes, text, problem))
             if (const auto xml = juce::parseXML (text); xml != nullptr && description.loadFromXml (*xml))
             {
+                description = PluginCache::decodeTexts (description);
                 writeLine ("Kept: " + description.pluginFormatName + " " + description.name);
                 ++kept;
             }
     }
 
-    writeLine ("LV2 plug-ins: " + juce::String (kept)
-               + " kept from the last safe scan (a fast scan reads no LV2 bundle)");
+    return kept;
 }
 
 bool PluginScanner::screenInto (juce::AudioPluginFormatManager& formats, PluginScreening::List& list)
@@ -217,12 +219,24 @@ bool PluginScanner::screenLv2InChild (PluginScreening::List& list)
 
     juce::StringArray refused;
 
+    const auto progress = staging.getChildFile (PluginScreening::lv2ProgressFileName);
+
     if (! PluginScreening::addLv2Screening (list, staging, &refused))
     {
-        writeLine ("Error: the LV2 plug-ins could not be listed (an LV2 bundle the scan cannot read?): the scan goes "
-                   "on without them");
+        // The LV2 entries of the last scan stay as they were; the rest of the scan goes on.
+        juce::StringArray read;
+        read.addLines (progress.loadFileAsString());
+        read.removeEmptyStrings();
+        const auto where = read.isEmpty() ? juce::String ("the listing did not finish")
+                                          : "the listing ended while it read the bundle " + read[read.size() - 1];
+        progress.deleteFile();
+        writeLine ("Error: the LV2 plug-ins could not be listed: " + where);
+        lv2ListingFailed = true;
+        writeLine ("LV2 plug-ins: " + juce::String (keepLv2Plugins()) + " kept from the last scan");
         return true;
     }
+
+    progress.deleteFile();
 
     for (const auto& reason : refused)
         writeLine ("Skipped: " + reason);
@@ -276,8 +290,25 @@ void PluginScanner::finish (Outcome result)
 
     if (result != Outcome::complete)
         getStagingFolder().deleteRecursively();
+    else if (lv2ListingFailed)
+        result = Outcome::incomplete;
 
-    writeLine (scanComplete);
+    switch (result)
+    {
+        case Outcome::complete:
+            writeLine (scanComplete);
+            break;
+        case Outcome::incomplete:
+            writeLine ("Scan incomplete: the LV2 plug-ins could not be listed; those of the last scan are kept");
+            break;
+        case Outcome::idle:
+        case Outcome::running:
+        case Outcome::failed:
+        case Outcome::abandoned:
+            writeLine ("Scan failed: the plug-in list is as it was");
+            break;
+    }
+
     outcome = result;
     finished = true; // the backlog is the consumer's from here on
 }

@@ -9,7 +9,10 @@
 //    the host down;
 //  - fast scan: one VST3 plug-in per tick of a timer, examined inside this process on the message
 //    thread (a plug-in that crashes takes the host with it); it reads no LV2 bundle and keeps the
-//    LV2 plug-ins of the cache as the last safe scan found them.
+//    LV2 plug-ins of the cache as the last safe scan found them, and says so in the console.
+// A safe scan whose LV2 listing fails (a damaged bundle ends the listing child) names the bundle,
+// keeps the LV2 plug-ins of the cache and ends "incomplete": no scan loses a format's entries
+// because that format could not be listed.
 // Both write into the cache's staging folder and replace the cache with it only when the scan has
 // finished: a scan that is stopped (the scanner deleted) leaves the cache of the last complete scan
 // usable. Every wait has a time-out, every loop an end: each entry is examined at most once per
@@ -76,11 +79,13 @@ public:
     /** How the last scan ended. */
     enum class Outcome
     {
-        idle,     // never started
-        running,  // screening or examining
-        complete, // finished; the cache holds its results
-        failed,   // could not run (no staging folder, no screening file); the cache is unchanged
-        abandoned // stopped before the end; the cache is unchanged
+        idle,       // never started
+        running,    // screening or examining
+        complete,   // finished; the cache holds its results
+        incomplete, // finished, but the LV2 plug-ins could not be listed: the cache holds the
+                    // scan's VST3 results and the LV2 entries of the cache it replaced
+        failed,     // could not run (no staging folder, no screening file); the cache is unchanged
+        abandoned   // stopped before the end; the cache is unchanged
     };
 
     PluginScanner();
@@ -120,15 +125,17 @@ private:
     bool screenInto (juce::AudioPluginFormatManager& formats, PluginScreening::List& list);
 
     /** Adds the LV2 plug-ins a child lists ("screen-lv2") to the screening: a child that fails
-        (a damaged bundle it crashed on) is said and leaves the scan without LV2 plug-ins. False
-        when the scan was asked to stop or the screening file cannot be written. */
+        (a damaged bundle it crashed on) is said, with the bundle it was reading, and the scan keeps
+        the LV2 entries of the cache it replaces and ends incomplete. False when the scan was asked
+        to stop or the screening file cannot be written. */
     bool screenLv2InChild (PluginScreening::List& list);
 
     /** Drops the entries the options do not accept. */
     void keepAccepted (PluginScreening::List& list) const;
 
-    /** A fast scan's: copies the cache's LV2 files into the staging folder, a line for each plug-in. */
-    void keepLv2Plugins();
+    /** Copies the cache's LV2 files into the staging folder, a line for each plug-in; how many
+        plug-ins they describe. */
+    int keepLv2Plugins();
 
     /** The next entry without a marker that this scan has not tried yet. */
     std::optional<PluginScreening::Entry> takeNextEntry (const PluginScreening::List& list);
@@ -150,6 +157,7 @@ private:
 
     // The producer's (the thread, or the fast scan's timer).
     std::set<juce::String> attempted;
+    bool lv2ListingFailed = false;
 
     // The fast scan's (message thread).
     std::unique_ptr<juce::AudioPluginFormatManager> fastFormats;

@@ -1,6 +1,7 @@
 #include "rack/scanner/PluginScreening.h"
 
 #include "model/FolderWalk.h"
+#include "model/PluginFolderList.h"
 #include "model/UserFile.h"
 #include "platform/WholeFile.h"
 #include "rack/hosted/PluginCache.h"
@@ -130,11 +131,7 @@ juce::StringArray PluginScreening::readUserFolders()
     const auto settings = makeSettingsOptions (PELVANORE_PRODUCT_NAME);
     const auto text = settings->getUserSettings()->getValue (SettingsKeys::pluginFolders);
 
-    juce::StringArray folders;
-    folders.addTokens (text, ";", "\"");
-    folders.trim();
-    folders.removeEmptyStrings();
-    return folders;
+    return PluginFolderList (text).getFolders();
 }
 
 juce::FileSearchPath PluginScreening::makeSearchPath (juce::AudioPluginFormatManager& formats,

@@ -33,6 +33,10 @@ inline constexpr const char* searchPathFileName = "searchpath.txt";
 /** The LV2 plug-ins a child found ("screen-lv2"), one identifier a line, for the screening. */
 inline constexpr const char* lv2ScreeningFileName = "screening-lv2.txt";
 
+/** The LV2 bundles the child has begun to read, one a line: the last names the bundle it was
+    reading when it ended without a list. */
+inline constexpr const char* lv2ProgressFileName = "screening-lv2-reading.txt";
+
 /** The environment variables whose folders are searched besides the standard ones. */
 inline constexpr const char* vst3PathVariable = "VST3_PATH";
 inline constexpr const char* lv2PathVariable = "LV2_PATH";

@@ -1,7 +1,9 @@
 #include "rack/scanner/ScannerChild.h"
 
 #include "rack/hosted/PluginCache.h"
+#include "rack/scanner/Lv2Bundles.h"
 #include "rack/scanner/PluginExaminer.h"
+#include "rack/scanner/SinglePluginFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,7 +17,8 @@ juce::String ScannerChild::getVersionText()
 bool ScannerChild::isChildMode (const juce::StringArray& arguments)
 {
     return ! arguments.isEmpty()
-           && (arguments[0] == versionArgument || arguments[0] == scanArgument || arguments[0] == screenLv2Argument);
+           && (arguments[0] == versionArgument || arguments[0] == scanArgument || arguments[0] == screenLv2Argument
+               || arguments[0] == describeLv2Argument);
 }
 
 int ScannerChild::run (const juce::StringArray& arguments)
@@ -31,11 +34,30 @@ int ScannerChild::run (const juce::StringArray& arguments)
         if (arguments.size() != 2)
             return exitBadArguments;
 
-        const juce::ScopedJuceInitialiser_GUI juce;
-        juce::LV2PluginFormat lv2;
+        // The standard folders, then the LV2 folders of the search path, bundle by bundle, so that
+        // a bundle that ends this process is named in the progress file.
         const juce::File folder (arguments[1]);
-        const auto identifiers = lv2.searchPathsForPlugins (PluginScreening::readSearchPathFile (folder), true, false);
+        auto folders = Lv2Bundles::getStandardFolders();
+        const auto own = PluginScreening::searchPathOfFormat (PluginCache::lv2FormatName,
+                                                              PluginScreening::readSearchPathFile (folder));
+
+        for (int i = 0; i < own.getNumPaths(); ++i)
+            folders.addIfNotAlreadyThere (own[i]);
+
+        const auto identifiers =
+            Lv2Bundles::listPlugins (folders, folder.getChildFile (PluginScreening::lv2ProgressFileName));
         return PluginScreening::writeLv2ScreeningFile (folder, identifiers) ? exitScanned : exitBadArguments;
+    }
+
+    if (arguments[0] == describeLv2Argument)
+    {
+        if (arguments.size() != 3)
+            return exitBadArguments;
+
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto descriptions = SinglePluginFile::describe (juce::File (arguments[1]));
+        return SinglePluginFile::writeDescriptions (descriptions, juce::File (arguments[2])) > 0 ? exitScanned
+                                                                                                 : exitNothingToScan;
     }
 
     if (arguments[0] != scanArgument || arguments.size() > 2)

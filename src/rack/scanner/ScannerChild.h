@@ -3,9 +3,13 @@
 // The scanner's side of the standalone edition: the two child modes the plug-in scanner starts it
 // in, and the check that an executable is one.
 //   "version": prints "VERSION " + product name + " " + version + " 64" and ends.
-//   "screen-lv2" FOLDER: lists the LV2 plug-ins of FOLDER's search path (PluginScreening's
-//   lv2ScreeningFileName), so that the LV2 bundles of a whole system (any of which may be
-//   damaged) are read in this child, never in the plug-in's process;
+//   "screen-lv2" FOLDER: lists the LV2 plug-ins of the standard LV2 folders and of FOLDER's search
+//   path (PluginScreening's lv2ScreeningFileName), bundle by bundle, naming each in
+//   lv2ProgressFileName before it reads it, so that the LV2 bundles of a whole system (any of
+//   which may be damaged) are read in this child, never in the plug-in's process, and a bundle
+//   that ends the child is known;
+//   "describe-lv2" BUNDLE FOLDER: describes every plug-in the LV2 bundle declares and writes each
+//   description's cache file into FOLDER ("Scan one file", SinglePluginFile);
 //   "scan" [FOLDER]: examines the next entry of FOLDER's "screening.txt" whose marker file is still
 //   missing (PluginExaminer), and the following ones until batchBudgetMs have passed, and ends;
 //   without FOLDER, the staging folder of the plug-in cache.
@@ -22,6 +26,7 @@ namespace ScannerChild
 inline constexpr const char* versionArgument = "version";
 inline constexpr const char* scanArgument = "scan";
 inline constexpr const char* screenLv2Argument = "screen-lv2";
+inline constexpr const char* describeLv2Argument = "describe-lv2";
 inline constexpr const char* versionWord = "VERSION ";
 inline constexpr const char* bitness = "64";
 

@@ -7,6 +7,7 @@
 #include "rack/ModuleRegistry.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginScanner.h"
+#include "rack/scanner/SinglePluginFile.h"
 
 #include <array>
 
@@ -120,23 +121,9 @@ void ControllerPlugins::clearPluginCache()
 
 bool ControllerPlugins::addPluginFile (const juce::File& fileOrBundle)
 {
-    // In this process, as the user asked for this one file.
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    formats.addFormat (new juce::LV2PluginFormat());
-
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* format : formats.getFormats())
-        if (format->fileMightContainThisPluginType (fileOrBundle.getFullPathName()))
-            format->findAllTypesForFile (found, fileOrBundle.getFullPathName());
-
-    if (found.isEmpty())
-        return false;
-
-    const auto folder = PluginCache::getFolder();
-    folder.createDirectory();
-    const auto& first = *found.getFirst();
-    return PluginCache::writeTextFile (folder.getChildFile (PluginCache::getDescriptionFileName (first)),
-                                       PluginCache::makeDescriptionText (first));
+    // A VST3 bundle in this process, as the user asked for this one file; an LV2 bundle through the
+    // standalone edition (the browser has made sure there is one).
+    juce::String standalonePath;
+    standalone.getStandalonePath (standalonePath);
+    return SinglePluginFile::addToCache (fileOrBundle, PluginCache::getFolder(), standalonePath) > 0;
 }

@@ -9,7 +9,11 @@
 // link opens it only through the desktop launcher (CorvHyperlink), which refuses anything but an
 // http or https address with a host.
 //
-// The credit is looked up once, when the editor is built; the rack builds a new editor after its
+// Below the link, the bank's load messages (a sample that could not be read, a line the bank's
+// file cannot hold), one a line in the label font at 0.6 units, wrapped, as the sampler collected them when it loaded the bank; empty for
+// a bank that loaded whole.
+//
+// The credit and the messages are read once, when the editor is built; the rack builds a new editor after its
 // modules change.
 //
 // Message thread only.
@@ -30,8 +34,9 @@ public:
     SamplerEditorComponent (UiContext& context, MainWindow& main, int slot);
     ~SamplerEditorComponent() override;
 
-    /** With u the unit size, s = u/6 and w the width: the program list on the band and the link
-        at (s, int (1.7u), w - 2s, u). */
+    /** With u the unit size, s = u/6, w the width and h the height: the program list on the band,
+        the link at (s, int (1.7u), w - 2s, u) and the load messages below it at
+        (s, int (2.7u), w - 2s, h - int (2.7u) - s). */
     void resized() override;
 
     /** 5u, whatever the height. */
@@ -42,6 +47,7 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
 
     juce::HyperlinkButton& getCreditLink() const noexcept { return *creditLink; }
+    juce::TextEditor& getLoadMessages() const noexcept { return *loadMessages; }
 
     /** The link's text and address for a copyright line "AUTHOR;http://...". */
     struct Credit
@@ -53,6 +59,7 @@ public:
 
 private:
     std::unique_ptr<juce::HyperlinkButton> creditLink;
+    std::unique_ptr<juce::TextEditor> loadMessages; // read-only, wrapped, scrolls when long
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerEditorComponent)
 };

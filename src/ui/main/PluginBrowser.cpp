@@ -151,9 +151,11 @@ PluginBrowser::PluginBrowser (MainComponent& mainToUse, const UiContext& context
                                 "Safe scan for all plugins in known plugin locations. Remember to set a plugin folder "
                                 "if your plugins are in non-standard locations.");
     scanUnsafeButton = addButton (this, "Scan (unsafe)",
-                                  "Unsafe scan for all plugins in known plugin locations. Remember to set a plugin "
-                                  "folder if your plugins are in non-standard locations.");
-    scanFileButton = addButton (this, "Scan one file", "Add a single plugin by selecting a file");
+                                  "Unsafe scan for the VST3 plugins in known plugin locations; it keeps the LV2 "
+                                  "plugins the last safe scan found (only the safe scan reads LV2 plugins). Remember "
+                                  "to set a plugin folder if your plugins are in non-standard locations.");
+    scanFileButton = addButton (this, "Scan one file",
+                                "Add a single plugin by selecting a file (a VST3 or LV2 bundle, or a file inside one)");
     pluginFoldersButton = addButton (this, "Plugin Folders", "Select the folders where your audio plugins reside.");
     sfzFolderButton = addButton (this, "SFZ Folder", "Select the folder where your SFZ samplebanks reside");
     cabinetFolderButton =

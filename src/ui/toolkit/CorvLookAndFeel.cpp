@@ -80,6 +80,11 @@ bool isBebas (const juce::String& typefaceName)
 CorvLookAndFeel::CorvLookAndFeel (UiStyle& styleToUse)
     : style (styleToUse)
 {
+    // The program's faces hold Latin letters only: JUCE draws any other character (the Greek letter
+    // of a plug-in's name, say) in its fallback face, which would otherwise resolve to the default
+    // sans-serif face and so, through getTypefaceForFont(), to "optima" again, drawing nothing.
+    juce::Font::setFallbackFontName (fallbackFaceName);
+
     for (auto& [colourId, colour] : widgetColours (style))
         setColour (colourId, colour);
 }

@@ -62,6 +62,9 @@ public:
     /** How many intervals the tick ring of a rotary slider marks (at most maxRotaryTicks); a tick
         stands at each end of them. */
     static int rotaryTickIntervals (const juce::Slider& slider);
+    /** The system face that draws the characters the program's own faces lack. */
+    static constexpr const char* fallbackFaceName = "DejaVu Sans";
+
     static constexpr int maxRotaryTicks = 20;
 
     /** Radians between the first and the last tick of the ring, whatever their number. */

@@ -8,6 +8,7 @@
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerChild.h"
 #include "rack/scanner/ScannerFixtures.h"
+#include "rack/scanner/SinglePluginFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,18 @@ const juce::StringArray goodPlugins {
     "LV2 Pelvanore Test Gain",  "LV2 Pelvanore Test Mono",  "LV2 Pelvanore Test Sine",
     "VST3 Pelvanore Test Gain", "VST3 Pelvanore Test Mono", "VST3 Pelvanore Test Sine"
 };
+
+/** A bundle whose manifest nests deeper than the Turtle reader's stack: reading it ends the process. */
+juce::File makeDeepBundle (const juce::File& folder)
+{
+    constexpr int levels = 400000;
+    const auto bundle = folder.getChildFile ("Nested.lv2");
+    bundle.createDirectory();
+    bundle.getChildFile ("manifest.ttl")
+        .replaceWithText ("<urn:nested> <urn:p> " + juce::String::repeatedString ("[ <urn:p> ", levels)
+                          + juce::String::repeatedString ("]", levels) + " .\n");
+    return bundle;
+}
 
 int countLinesContaining (const juce::StringArray& lines, const juce::String& text)
 {
@@ -152,6 +165,10 @@ TEST (PluginScanner, AFastScanLeavesTheSameCacheAndLosesNoConsoleLine)
     EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 3);
     EXPECT_EQ (countLinesContaining (lines, "Verifying: "), 3);
     EXPECT_EQ (countLinesContaining (lines, "Kept: LV2 "), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (countLinesContaining (lines, "The fast scan examines the VST3 plug-ins only: the LV2 plug-ins are those "
+                                            "the last safe scan found (3 kept)"),
+               1)
+        << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[lines.size() - 1], "Scan Complete!");
     EXPECT_GT (lines.size(), PluginScanner::consoleSlots);
 }
@@ -240,4 +257,78 @@ TEST (PluginScanner, TheChildPrintsTheVersionText)
     ASSERT_TRUE (child.waitForProcessToFinish (10000));
     EXPECT_EQ (child.readAllProcessOutput().trim(),
                juce::String ("VERSION ") + PELVANORE_PRODUCT_NAME + " " + PELVANORE_VERSION_STRING + " 64");
+}
+
+TEST (PluginScanner, AScanWhoseLv2ListingFailsKeepsTheLastLv2PluginsNamesTheBundleAndEndsIncomplete)
+{
+    ScanRig rig;
+    PluginScanner good (fixtures::testScanOptions (rig.cache, { "good" }));
+    ASSERT_EQ (good.startScan (PELVANORE_SCANNER_CHILD), "");
+    fixtures::runScan (good);
+    ASSERT_EQ (rig.describe(), goodPlugins);
+
+    const auto deep = makeDeepBundle (rig.root.getChildFile ("damaged"));
+    auto options = fixtures::testScanOptions (rig.cache, { "good" });
+    options.userFolders.add (deep.getParentDirectory().getFullPathName());
+    PluginScanner failing (options);
+    ASSERT_EQ (failing.startScan (PELVANORE_SCANNER_CHILD), "");
+    const auto lines = fixtures::runScan (failing);
+    const auto all = lines.joinIntoString ("\n");
+
+    EXPECT_EQ (failing.getOutcome(), PluginScanner::Outcome::incomplete) << all;
+    EXPECT_TRUE (
+        all.contains ("Error: the LV2 plug-ins could not be listed: the listing ended while it read the bundle "
+                      + deep.getFullPathName()))
+        << all;
+    EXPECT_TRUE (lines[lines.size() - 1].startsWith ("Scan incomplete")) << all;
+    // The LV2 entries are the last scan's (the VST3 ones were examined again, each in a child that
+    // may meet what any child meets, a display going away among them).
+    juce::StringArray lv2;
+    for (const auto& name : rig.describe())
+        if (name.startsWith ("LV2 "))
+            lv2.add (name);
+
+    juce::StringArray kept;
+    for (int i = 0; i < 3; ++i)
+        kept.add (goodPlugins[i]);
+
+    EXPECT_EQ (lv2, kept) << all;
+    EXPECT_FALSE (rig.cache.getChildFile (PluginScreening::lv2ProgressFileName).exists());
+}
+
+TEST (PluginScanner, OneLv2BundleGivenByItsFolderOrAnyFileInItAddsEveryPluginItDeclares)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto bundle = fixtures::testPluginFolder ("good").getChildFile ("LV2/Pelvanore Test Gain.lv2");
+    ASSERT_TRUE (bundle.isDirectory());
+
+    for (const auto& chosen :
+         { bundle, bundle.getChildFile ("manifest.ttl"), bundle.getChildFile ("libPelvanore Test Gain.so") })
+    {
+        const auto found = SinglePluginFile::describe (chosen);
+        ASSERT_EQ (found.size(), 1) << chosen.getFullPathName();
+        EXPECT_EQ (found[0].pluginFormatName, "LV2");
+        EXPECT_EQ (found[0].name, "Pelvanore Test Gain");
+        EXPECT_TRUE (found[0].fileOrIdentifier.startsWith (fixtures::testPluginUriPrefix));
+    }
+
+    const auto vst3 =
+        SinglePluginFile::describe (fixtures::testPluginFolder ("good").getChildFile ("VST3/Pelvanore Test Gain.vst3"));
+    ASSERT_EQ (vst3.size(), 1);
+    EXPECT_EQ (vst3[0].pluginFormatName, "VST3");
+
+    EXPECT_TRUE (SinglePluginFile::describe (juce::File ("/etc/hostname")).isEmpty());
+
+    const auto cache = fixtures::makeTemporaryFolder ("pelvanore-one-file-");
+    EXPECT_EQ (SinglePluginFile::addToCache (bundle.getChildFile ("manifest.ttl"), cache, PELVANORE_SCANNER_CHILD), 1);
+    EXPECT_EQ (SinglePluginFile::addToCache (bundle, cache.getChildFile ("other"), {}), 0) << "no child, no LV2";
+
+    // A damaged bundle takes down the child that reads it, not this process.
+    const auto deep = makeDeepBundle (cache.getChildFile ("damaged"));
+    EXPECT_EQ (SinglePluginFile::addToCache (deep, cache, PELVANORE_SCANNER_CHILD), 0);
+    ModuleList list;
+    PluginCacheReader::readFolder (cache, list);
+    ASSERT_EQ (list.getNumTypes(), 1) << "the damaged folder holds no description";
+    EXPECT_EQ (list.getTypes()[0].name, "Pelvanore Test Gain");
+    cache.deleteRecursively();
 }

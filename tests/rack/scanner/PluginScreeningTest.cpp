@@ -92,19 +92,39 @@ TEST (PluginScreening, EachFormatSearchesOnlyItsOwnFolders)
 
 TEST (PluginFolderList, AddsOnceRemovesByRowAndWritesTheSetting)
 {
+    // The setting as it has always been written: split at ";", a quoted part keeps its ";" (and
+    // loses its quotes), empty entries dropped.
     PluginFolderList folders ("/a;\"/b;c\";;/d");
-    EXPECT_EQ (folders.getFolders(), juce::StringArray ({ "/a", "\"/b;c\"", "/d" }));
+    EXPECT_EQ (folders.getFolders(), juce::StringArray ({ "/a", "/b;c", "/d" }));
 
     EXPECT_FALSE (folders.add ("/a"));
     EXPECT_TRUE (folders.add ("/A"));
     EXPECT_FALSE (folders.remove (9));
     EXPECT_TRUE (folders.remove (1));
-    EXPECT_EQ (folders.toSettingText(), "/a;/d;/A");
+    EXPECT_EQ (folders.toSettingText(), "/a;/d;/A") << "plain folders keep the plain form";
+}
 
-    // A folder holding ";" is saved as it is and comes back as two.
-    PluginFolderList withSeparator;
-    withSeparator.add ("/x;y");
-    EXPECT_EQ (PluginFolderList (withSeparator.toSettingText()).size(), 2);
+TEST (PluginFolderList, EveryFolderComesBackAsItWasSaved)
+{
+    const juce::StringArray cases[] = {
+        { "/plain", "/with space/x", "/100%" },
+        { "/x;y", "/plain" },
+        { "\"/quoted\"", "/q\"uote" },
+        { "/%3B", "/50%;half" },
+        { "%", "/after a folder named %" },
+        { " /leading", "/trailing " },
+        { juce::String ("/line\nbreak"), juce::String ("/tab\tstop") },
+        { juce::String::fromUTF8 ("/\xce\xbc-Law;\xc3\xa9") },
+    };
+
+    for (const auto& saved : cases)
+    {
+        PluginFolderList list;
+        for (const auto& folder : saved)
+            list.add (folder);
+
+        EXPECT_EQ (PluginFolderList (list.toSettingText()).getFolders(), saved) << list.toSettingText();
+    }
 }
 
 TEST (PluginScreening, AVst3FolderOfLoopsAndOddNamesListsEachBundleOnceAndRefusesWhatTheListCannotKeep)

@@ -6,7 +6,9 @@
 
 #include "instruments/sfz/SFZSamplerSynth.h"
 #include "support/MessagePump.h"
+#include "support/TemporaryFolder.h"
 #include "support/UiContextFixture.h"
+#include "support/UiRig.h"
 #include "ui/editors/ModuleEditorFactory.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +164,38 @@ TEST_F (SamplerEditorTest, AClickOpensOnlyAWebAddressAndOnlyThroughTheLauncher)
         fixtures::deliverQueuedMessages();
         EXPECT_EQ (launches.webPages, c.opened == nullptr ? juce::StringArray() : juce::StringArray (c.opened));
     }
+}
+
+TEST_F (SamplerEditorTest, TheBanksLoadMessagesShowUnderTheLinkAndABankThatLoadedWholeShowsNone)
+{
+    auto editor = makeEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->getLoadMessages().getText().isEmpty());
+
+    const auto folder = fixtures::makeTemporaryFolder ("sampler-editor-");
+    const auto bank = folder.getChildFile ("Gone.sfz");
+    bank.replaceWithText ("<region> sample=missing.wav\n<region> sample=also missing.wav\n");
+    juce::ReferenceCountedObjectPtr<SFZSamplerSynth> sampler (new SFZSamplerSynth (bank.getFullPathName()));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    sampler->load (formats);
+    fakes.rack.put (samplerSlot, sampler.get());
+
+    editor = makeEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (125, 300);
+
+    const auto text = editor->getLoadMessages().getText();
+    EXPECT_EQ (text, "Couldn't load sample \"also missing.wav\" (the file does not exist)\n"
+                     "Couldn't load sample \"missing.wav\" (the file does not exist)");
+    EXPECT_EQ (editor->getLoadMessages().getBounds(), Rect (4, 67, 117, 229));
+    EXPECT_TRUE (editor->getLoadMessages().isVisible());
+
+    // The messages are drawn in their area (the picture is kept for review).
+    const auto picture = fixtures::snapshotOn (*editor, juce::Colours::white, "sampler-editor-load-messages");
+    EXPECT_GT (fixtures::countPixelsOtherThan (picture, { 4, 67, 117, 60 }, juce::Colours::white, 40), 20);
+    EXPECT_FLOAT_EQ (editor->getLoadMessages().getFont().getHeight(), 15.0f) << "0.6 units";
+
+    editor.reset();
+    folder.deleteRecursively();
 }
