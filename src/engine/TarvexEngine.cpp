@@ -224,7 +224,7 @@ void TarvexEngine::update()
     player->releasePending();
 
     // What the modules had for the log while they played (a script's first error of a kind).
-    for (int slot = 0; slot < TarvexPlayer::numRackSlots; ++slot)
+    for (int slot = 0; slot < numProcessedSlots; ++slot)
         if (auto module = player->getRackSlot (slot).getInstance())
             for (juce::String line; module->popLogLine (line);)
                 logToObservers (LogLevel::warning, line);
