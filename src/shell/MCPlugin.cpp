@@ -11,6 +11,7 @@
 #include "rack/settings/SettingsValues.h"
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
+#include "shell/MessageThreadRest.h"
 #include "shell/WrapperNames.h"
 
 #include <cmath>
@@ -93,6 +94,10 @@ MCPlugin::MCPlugin()
     updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
     style.fillPalette();
     startTimer (startupTickMs);
+
+    // Without an editor, LV2 hosts leave the message loop to JUCE's own thread.
+    if (wrapperType == wrapperType_LV2)
+        messageThreadRest = std::make_unique<juce::SharedResourcePointer<MessageThreadRest>>();
 }
 
 MCPlugin::~MCPlugin()
@@ -101,6 +106,7 @@ MCPlugin::~MCPlugin()
 
     stopTimer();
     cancelPendingUpdate();
+    messageThreadRest.reset();
 
     controller->removeControlObserver (this);
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 class ControlParameter;
+class MessageThreadRest;
 class UpdateCheckerThread;
 
 class MCPlugin : public juce::AudioProcessor,
@@ -170,6 +171,7 @@ private:
     std::unique_ptr<CorvellaInterface> controller;
     std::vector<PageRecord> pages;
     std::array<ControlParameter*, Controls::numHostParameters> parameters {};
+    std::unique_ptr<juce::SharedResourcePointer<MessageThreadRest>> messageThreadRest; // LV2 only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MCPlugin)
 };
