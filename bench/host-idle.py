@@ -157,9 +157,18 @@ class Player:
             self.position += size
         self.port.get_buffer()[:] = chunk
 
-    def connect_to(self, client_name):
-        for port in self.client.get_ports(f"^{client_name}:", is_audio=True, is_input=True):
-            self.client.connect(self.port, port)
+    def connect_to(self, client_name, seconds=10.0):
+        """Connects the player to every audio input of the client once the client has made
+        them; false when none appeared in time."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            ports = self.client.get_ports(f"^{client_name}:", is_audio=True, is_input=True)
+            if ports:
+                for port in ports:
+                    self.client.connect(self.port, port)
+                return True
+            time.sleep(0.1)
+        return False
 
     def close(self):
         self.client.deactivate()
@@ -217,8 +226,8 @@ def run_one(label, uri, lv2_path, index, args, player):
         time.sleep(1.0)
         if jalv.poll() is not None:
             die(f"jalv ended at once with {label} ({uri})")
-        if player is not None:
-            player.connect_to(client_name)
+        if player is not None and not player.connect_to(client_name):
+            die(f"{label} made no audio input in jalv")
         time.sleep(args.settle)
         if jalv.poll() is not None:
             die(f"jalv ended during the start-up of {label}")
