@@ -226,7 +226,8 @@ def run_one(label, uri, lv2_path, index, args, player):
         time.sleep(1.0)
         if jalv.poll() is not None:
             die(f"jalv ended at once with {label} ({uri})")
-        if player is not None and not player.connect_to(client_name):
+        # EPiano, an instrument, has no audio input: it hears nothing either way.
+        if player is not None and label != MDA_LABEL and not player.connect_to(client_name):
             die(f"{label} made no audio input in jalv")
         time.sleep(args.settle)
         if jalv.poll() is not None:
