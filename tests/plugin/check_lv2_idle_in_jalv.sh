@@ -25,10 +25,18 @@ done
 home="$(mktemp -d)"
 server="lv2idle$$"
 jackdPid="" xvfbPid="" hostPid=""
+# Each process is given time to end: a JACK server killed before it has signed off leaves its
+# entry in JACK's table of servers, which holds only a few.
+stopProcess() {
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+    kill -9 "$1" 2>/dev/null || true
+}
 cleanup() {
-    for p in $hostPid $jackdPid $xvfbPid; do kill "$p" 2>/dev/null || true; done
-    sleep 0.5
-    for p in $hostPid $jackdPid $xvfbPid; do kill -9 "$p" 2>/dev/null || true; done
+    stopProcess "$hostPid"
+    stopProcess "$jackdPid"
+    stopProcess "$xvfbPid"
     rm -rf "$home"
 }
 trap cleanup EXIT
