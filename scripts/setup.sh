@@ -23,6 +23,8 @@ packages=(
     # The peer benchmark's yardsticks (bench/effects/PeerBench.cpp), run as black boxes, and the
     # instruction counter of its script (bench/peer-instructions.sh).
     guitarix-lv2 calf-plugins mda-lv2 valgrind
+    # The host benchmark (bench/host-idle.py): a JACK server, jalv and a JACK client for Python.
+    jackd2 jalv python3-jack-client
     xvfb xauth x11-utils xdotool xclip
     xdg-user-dirs
     fonts-bebas-neue fonts-linuxlibertine fonts-comfortaa fonts-play

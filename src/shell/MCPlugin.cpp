@@ -12,6 +12,7 @@
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/StartupPatchDocument.h"
+#include "shell/MessageThreadRest.h"
 #include "shell/WrapperNames.h"
 
 #include <cmath>
@@ -106,6 +107,10 @@ MCPlugin::MCPlugin()
 
     heartbeat = std::make_unique<ControllerHeartbeat> (*controller);
     heartbeat->start();
+
+    // Without an editor, LV2 hosts leave the message loop to JUCE's own thread.
+    if (wrapperType == wrapperType_LV2)
+        messageThreadRest = std::make_unique<juce::SharedResourcePointer<MessageThreadRest>>();
 }
 
 MCPlugin::~MCPlugin()
@@ -115,6 +120,7 @@ MCPlugin::~MCPlugin()
     stopTimer();
     cancelPendingUpdate();
     heartbeat.reset();
+    messageThreadRest.reset();
 
     controller->removeControlObserver (this);
 

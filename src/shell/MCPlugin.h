@@ -36,6 +36,7 @@
 #include <vector>
 
 class ControlParameter;
+class MessageThreadRest;
 class UpdateCheckerThread;
 
 class MCPlugin : public juce::AudioProcessor,
@@ -180,6 +181,7 @@ private:
     std::unique_ptr<ControllerHeartbeat> heartbeat; // made after the controller, gone before it
     std::vector<PageRecord> pages;
     std::array<ControlParameter*, Controls::numHostParameters> parameters {};
+    std::unique_ptr<juce::SharedResourcePointer<MessageThreadRest>> messageThreadRest; // LV2 only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MCPlugin)
 };

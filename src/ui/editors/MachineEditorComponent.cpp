@@ -59,10 +59,17 @@ std::unique_ptr<juce::Slider> MachineEditorComponent::makeKnob (const juce::Stri
     return knob;
 }
 
-void MachineEditorComponent::addPedal (juce::Component& pedal)
+void MachineEditorComponent::addPedal (MachinePedalComponent& pedalToAdd)
 {
-    pedal.setComponentID (pedalId);
-    addAndMakeVisible (pedal);
+    pedal = &pedalToAdd;
+    pedal->setComponentID (pedalId);
+    addAndMakeVisible (*pedal);
+}
+
+void MachineEditorComponent::update()
+{
+    if (pedal != nullptr)
+        pedal->update();
 }
 
 void MachineEditorComponent::show (juce::Slider& knob, int value)

@@ -10,6 +10,7 @@
 //
 // Message thread only.
 
+#include "ui/editors/MachinePedalComponent.h"
 #include "ui/editors/ProcessorEditor.h"
 
 #include <initializer_list>
@@ -36,6 +37,9 @@ public:
     /** Shows the machine's settings without notifying any widget. */
     virtual void refresh() = 0;
 
+    /** Passes the update on to the pedal, when the editor has one. */
+    void update() override;
+
 protected:
     using ProcessorEditor::ProcessorEditor;
 
@@ -57,8 +61,9 @@ protected:
     std::unique_ptr<juce::Slider> makeKnob (const juce::String& caption, const juce::String& tooltip,
                                             juce::Range<int> range);
 
-    /** Adds the pedal as a visible child with its component id. */
-    void addPedal (juce::Component& pedal);
+    /** Adds the pedal as a visible child with its component id; the pedal must outlive the
+        editor's updates (a member of the editor). */
+    void addPedal (MachinePedalComponent& pedal);
 
     /** Shows the value without notification. */
     static void show (juce::Slider& knob, int value);
@@ -86,4 +91,6 @@ protected:
 
 private:
     std::unique_ptr<juce::Label> makeLabel (const juce::String& id, const juce::String& text, bool centred);
+
+    MachinePedalComponent* pedal = nullptr;
 };

@@ -18,18 +18,9 @@ MachinePedalComponent::MachinePedalComponent (UiContext& contextToUse, std::uniq
 {
     const auto pedal = settings->readPedal();
     shownDown = pedal.has_value() && pedal->down;
-    startTimer (pollIntervalMs);
 }
 
-MachinePedalComponent::~MachinePedalComponent()
-{
-    stopTimer();
-}
-
-void MachinePedalComponent::timerCallback()
-{
-    update();
-}
+MachinePedalComponent::~MachinePedalComponent() = default;
 
 void MachinePedalComponent::update()
 {

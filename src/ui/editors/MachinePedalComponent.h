@@ -6,8 +6,9 @@
 // grey). A click (on the button's release) queues the machine's pedal controller on channel 1
 // into the engine, value 127 while the pedal is up and 0 while it is held
 // (UiContext::Session::sendMidiMessage); the machine's pedal then follows in its own processing.
-// Every 100 ms (pollIntervalMs) the timer asks the machine again and repaints when its pedal
-// differs from the drawn one, so a real pedal on the MIDI input shows within that time too. With
+// On each update of its editor (the module details area's beat, about every 100 ms) it asks the
+// machine again and repaints when its pedal differs from the drawn one, so a real pedal on the
+// MIDI input shows within that time too. With
 // the slot emptied or holding another module, the pedal is drawn up and a click sends nothing.
 //
 // One design for the three pedal machines; each subclass names its machine's settings
@@ -21,18 +22,15 @@
 
 #include <memory>
 
-class MachinePedalComponent : public CorvComponent,
-                              public juce::Timer
+class MachinePedalComponent : public CorvComponent
 {
 public:
-    static constexpr int pollIntervalMs = 100;
     static constexpr juce::uint32 upTopColour = 0xff808080; // juce::Colours::grey
     static constexpr juce::uint32 heldColour = 0xff555555;  // juce::Colours::darkgrey
 
     ~MachinePedalComponent() override;
 
-    /** The timer's work: asks the machine for its pedal and repaints when it differs from the
-        drawn one. */
+    /** Asks the machine for its pedal and repaints when it differs from the drawn one. */
     void update() override;
 
     /** The pedal state the component shows. */
@@ -47,9 +45,6 @@ public:
         rectangle (3q, 0, w - 6q, 3u); up, the trapezoid (2.5q, 0.1u), (w - 2.5q, 0.1u),
         (w - 3q, 3u), (3q, 3u) shaded from grey at its top to dark grey at its bottom. */
     void resized() override;
-
-    /** Every pollIntervalMs: update(). */
-    void timerCallback() override;
 
 protected:
     /** Starts polling the machine through the settings. The context must outlive the component. */

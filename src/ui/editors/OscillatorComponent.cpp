@@ -13,7 +13,7 @@ OscillatorComponent::OscillatorComponent (VSTHostProcessor* module)
 {
     setOpaque (true);
     setBufferedToImage (true);
-    startTimer (pollIntervalMs);
+    visibilityChanged();
 }
 
 OscillatorComponent::~OscillatorComponent()
@@ -26,12 +26,24 @@ void OscillatorComponent::poll()
     if (! isVisible())
         return;
 
-    samples.fill (0.0f);
+    std::array<float, numSamples> read {};
 
     if (processor != nullptr)
-        processor->readSamples (samples.data(), numSamples);
+        processor->readSamples (read.data(), numSamples);
 
+    if (read == samples)
+        return;
+
+    samples = read;
     repaint();
+}
+
+void OscillatorComponent::visibilityChanged()
+{
+    if (! isVisible())
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (pollIntervalMs);
 }
 
 void OscillatorComponent::paint (juce::Graphics& g)

@@ -2,7 +2,8 @@
 
 // A waveform view that polls a module for its current samples: every 30 ms, while the view itself
 // is set visible, it reads 512 samples from the module (readSamples(); a module that fills
-// nothing leaves them at zero) and repaints; hidden, it reads nothing. It draws a light grey
+// nothing leaves them at zero) and repaints when they differ from the ones it shows; hidden, it
+// reads nothing and its timer stops until it is shown again. It draws a light grey
 // centre line and one light green pixel per sample on black, a sample of 1 lying h / 2.1 pixels
 // below the centre line; samples beyond the width fall outside.
 //
@@ -30,15 +31,21 @@ public:
     static constexpr juce::uint32 centreLineColour = 0xffd3d3d3;
     static constexpr juce::uint32 sampleColour = 0xff90ee90;
 
-    /** Shows the module's samples (none: the view stays at zero) and starts polling. */
+    /** Shows the module's samples (none: the view stays at zero); polls while visible. */
     explicit OscillatorComponent (VSTHostProcessor* module);
 
     /** Stops polling. */
     ~OscillatorComponent() override;
 
     /** The timer's work: only while the view is set visible, reads the module's samples afresh
-        and repaints. */
+        and repaints when they changed. */
     void poll();
+
+    /** Whether the view polls (it is set visible). */
+    bool isPolling() const { return isTimerRunning(); }
+
+    /** Starts or stops polling with the view's own visible flag. */
+    void visibilityChanged() override;
 
     void paint (juce::Graphics& g) override;
 

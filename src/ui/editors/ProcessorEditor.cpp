@@ -40,7 +40,6 @@ ProcessorEditor::ProcessorEditor (UiContext& contextToUse, MainWindow& mainToUse
 
     programList = std::make_unique<CorvProgramList> (main, programListName, *holder);
     programList->refreshPrograms();
-    programList->startFollowing();
     programList->setRepaintsOnMouseActivity (false);
     programList->setTooltip (programListTooltip);
     addAndMakeVisible (*programList);

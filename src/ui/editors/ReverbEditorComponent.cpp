@@ -30,7 +30,6 @@ ReverbEditorComponent::ReverbEditorComponent (UiContext& context, MainWindow& ma
     addAndMakeVisible (*generateButton);
     context.getUserFolder ("Cabinets");
     refreshFromModule();
-    startTimer (pendingCheckIntervalMs);
 }
 
 ReverbEditorComponent::~ReverbEditorComponent()
@@ -119,6 +118,9 @@ void ReverbEditorComponent::applyPendingResponse (bool mouseButtonDown)
         rebuildReverb (*requested);
         refreshFromModule();
     }
+
+    if (! ReverbSlot::pendingResponse (getContext().getRack(), getSlot()))
+        stopTimer();
 }
 
 void ReverbEditorComponent::buttonClicked (juce::Button* button)
@@ -128,6 +130,14 @@ void ReverbEditorComponent::buttonClicked (juce::Button* button)
 
     rebuildReverb ((uint64_t) makeRandomModuleId());
     refreshFromModule();
+}
+
+void ReverbEditorComponent::update()
+{
+    AudioProcessorEditorMode2::update();
+
+    if (! isTimerRunning() && ReverbSlot::pendingResponse (getContext().getRack(), getSlot()))
+        startTimer (pendingCheckIntervalMs);
 }
 
 void ReverbEditorComponent::timerCallback()

@@ -8,8 +8,10 @@
 // same with a new random variation of the same settings. After such a rebuild the editor, its grid
 // and the rack's panel follow the new module at once, and the main window refreshes.
 //
-// What it reads of the reverb comes through ui/bridge/ReverbSlot; the 50 ms timer only looks for
-// a pending response (applyPendingResponse(), which tests call directly).
+// What it reads of the reverb comes through ui/bridge/ReverbSlot. The editor's update (the module
+// details area's beat) looks for a pending response; only while one waits does a 50 ms timer look
+// for the mouse button's release and build it (applyPendingResponse(), which tests call
+// directly), stopping once nothing waits.
 //
 // Message thread only.
 
@@ -48,6 +50,12 @@ public:
     /** 12 (u + u/6), whatever the height. */
     int getPreferredWidth (int height) override;
 
+    /** The grid's update; starts the timer when a response waits. */
+    void update() override;
+
+    /** Whether the timer that waits for the mouse button runs. */
+    bool isWaitingToRebuild() const { return isTimerRunning(); }
+
     /** Shows the slot's reverb: its name, the program its room size falls in (without
         notification), the grid's values and the picture. Nothing when the slot holds no reverb. */
     void refreshFromModule();
@@ -58,7 +66,7 @@ public:
     void rebuildReverb (uint64_t variation);
 
     /** The timer's work: unless a mouse button is down, a reverb asked for another response is
-        rebuilt for it and shown. */
+        rebuilt for it and shown, and the timer stops once no response waits. */
     void applyPendingResponse (bool mouseButtonDown);
 
     CorvButton* getGenerateButton() const noexcept { return generateButton.get(); }

@@ -232,9 +232,13 @@ void AdvancedControlComponent::update()
             break;
     }
 
-    // The rack row keeps its own beat: its meters, and the check for a slot whose module changed.
+    // The rack row keeps its own beat: its meters, and the check for a slot whose module changed;
+    // the hint box looks under the mouse on the same beat.
     if (updateCount % detailsUpdateTicks == 0)
+    {
         updateSection (P::pluginDetails);
+        updateSection (P::helpRack);
+    }
 }
 
 //==============================================================================

@@ -50,7 +50,8 @@ public:
 
     /** Counts the calls and passes every eighth tick on to its sections: the velocity section on
         the even counts, tracking and host information on 1, the instrument and its channel on 3,
-        the mixer on 5, the CPU area on 7 (count mod 8). */
+        the mixer on 5, the CPU area on 7 (count mod 8); the details area and the hint box every
+        third count. */
     void update() override;
 
     bool hasHelp() override;

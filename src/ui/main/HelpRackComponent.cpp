@@ -21,3 +21,8 @@ void HelpRackComponent::resized()
     const int u = getStyle().unitSize;
     hintBox->setBounds (u / 2, 0, getWidth() - u, getHeight());
 }
+
+void HelpRackComponent::update()
+{
+    hintBox->update();
+}

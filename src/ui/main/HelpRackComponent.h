@@ -18,6 +18,9 @@ public:
     int getNumRows() override { return 2; }
     void resized() override;
 
+    /** Passes the control panel's update on to the hint box. */
+    void update() override;
+
     TooltipComponent& getHintBox() const noexcept { return *hintBox; }
 
 private:

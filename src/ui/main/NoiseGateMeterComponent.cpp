@@ -30,12 +30,18 @@ juce::Colour NoiseGateMeterComponent::getColour (int, float level)
     if (level >= 1.0f)
         return getStyle().palette[(size_t) clipPaletteIndex];
 
-    silentWhenColoured = isSilent();
     const auto plain = getStyle().palette[(size_t) UiStyle::baseColourIndex];
-    return silentWhenColoured ? dimmed (plain) : plain;
+    return silentShown ? dimmed (plain) : plain;
+}
+
+void NoiseGateMeterComponent::update()
+{
+    silentNow = isSilent();
+    CorvMeterComponent::update();
+    silentShown = silentNow;
 }
 
 bool NoiseGateMeterComponent::needsRepaint()
 {
-    return isSilent() != silentWhenColoured;
+    return silentNow != silentShown;
 }

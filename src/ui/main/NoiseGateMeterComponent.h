@@ -26,6 +26,9 @@ public:
     /** The plain bar colour dimmed as while no note is recognised (channels truncated). */
     static juce::Colour dimmed (juce::Colour colour);
 
+    /** Reads whether a note is recognised, then samples the level (CorvMeterComponent). */
+    void update() override;
+
 protected:
     float getValue (int channel) override;
     juce::Colour getColour (int channel, float level) override;
@@ -35,7 +38,8 @@ private:
     bool isSilent() { return player.getRecognisedNoteCount() == 0; }
 
     UiContext::Player& player;
-    bool silentWhenColoured = true;
+    bool silentNow = true;   // read at the start of the update
+    bool silentShown = true; // what the bar's colour shows
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoiseGateMeterComponent)
 };

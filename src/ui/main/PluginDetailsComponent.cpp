@@ -24,7 +24,6 @@ PluginDetailsComponent::PluginDetailsComponent (MainWindow& mainToUse, const UiC
       context (contextToUse)
 {
     refresh (true);
-    startTimer (fadeIntervalMs);
 }
 
 PluginDetailsComponent::~PluginDetailsComponent()
@@ -48,6 +47,7 @@ void PluginDetailsComponent::refresh (bool rebuild)
     layoutModules();
     highlightLevel = 1.0f;
     repaint();
+    startTimer (fadeIntervalMs);
 }
 
 void PluginDetailsComponent::refreshSection (bool rebuildModules)
@@ -220,15 +220,19 @@ void PluginDetailsComponent::paint (juce::Graphics& g)
 
 void PluginDetailsComponent::timerCallback()
 {
+    if (highlightLevel > 0.0f)
+    {
+        highlightLevel -= fadeStep;
+
+        if (highlightLevel < fadeFloor)
+            highlightLevel = 0.0f;
+
+        repaint();
+    }
+
+    // The outline has faded: nothing moves until the next refresh.
     if (highlightLevel <= 0.0f)
-        return;
-
-    highlightLevel -= fadeStep;
-
-    if (highlightLevel < fadeFloor)
-        highlightLevel = 0.0f;
-
-    repaint();
+        stopTimer();
 }
 
 void PluginDetailsComponent::update()

@@ -12,7 +12,7 @@
 // u/12 from the left, so that no panel lies off the left edge.
 //
 // The selected module is outlined: white after every refresh, fading by 0.2 a tick of the area's
-// 100 ms timer to black. A right press on a panel's header opens the slot's module list, which the
+// 100 ms timer to black, where the timer stops until the next refresh. A right press on a panel's header opens the slot's module list, which the
 // area keeps (it outlives the panels, which a choice rebuilds).
 //
 // refresh() lays the row out again, and with the rebuild request first builds every panel anew

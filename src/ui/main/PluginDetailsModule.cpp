@@ -4,6 +4,7 @@
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ModuleEditorFactory.h"
 #include "ui/main/PluginDetailsComponent.h"
+#include "ui/toolkit/CorvProgramList.h"
 #include "ui/toolkit/CorvSelectionSlider.h"
 #include "ui/toolkit/MainWindow.h"
 
@@ -110,6 +111,11 @@ void PluginDetailsModule::update()
     if (editor != nullptr && editor->getProcessor() != nullptr && editor->getProcessor() != module.get())
         module = editor->getProcessor();
 
-    if (editor != nullptr)
-        editor->update();
+    if (editor == nullptr)
+        return;
+
+    if (auto* programs = editor->getProgramList())
+        programs->showCurrentProgram();
+
+    editor->update();
 }

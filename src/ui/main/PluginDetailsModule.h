@@ -54,7 +54,8 @@ public:
         the slot's module list (PluginDetailsComponent::openSlotList()). */
     void headerClicked (const juce::MouseEvent& event) override;
 
-    /** Passes the main window's tick on to the editor. */
+    /** Passes the main window's tick on to the editor, after its program list's face follows the
+        module's current program. */
     void update() override;
 
     int getSlot() const noexcept { return slot; }

@@ -43,8 +43,6 @@ PluginStatusComponent::PluginStatusComponent (MainWindow& mainToUse, const UiCon
     bufferSizeWarning = addImage (warning, bufferSizeTip);
     sampleRateWarning->setVisible (false);
     bufferSizeWarning->setVisible (false);
-
-    startTimer (updateIntervalMs);
 }
 
 PluginStatusComponent::~PluginStatusComponent() = default;
@@ -99,7 +97,7 @@ juce::String PluginStatusComponent::makeLatencyText (int blockSize, double sampl
     return latencyPrefix + juce::String::formatted ("%g", (double) milliseconds) + " ms";
 }
 
-void PluginStatusComponent::timerCallback()
+void PluginStatusComponent::update()
 {
     const auto audio = host.getAudio();
 

@@ -4,8 +4,8 @@
 // channel counts, the block size, the sample rate and the latency they give, with a warning icon
 // when the block lasts unusually long or short (bufferSizeWarning) or, for a usual block, when the
 // rate lies outside 44000 to 48100 Hz (sampleRateWarning); the icons' tooltips give the advice.
-// Every 250 ms it reads the host's figures (UiContext::Host) and rebuilds its texts when they
-// changed. A block size reported while the rate is still 0 gives no duration: the latency then
+// On the control panel's update (every eighth heartbeat, about 250 ms) it reads the host's figures
+// (UiContext::Host) and rebuilds its texts when they changed. A block size reported while the rate is still 0 gives no duration: the latency then
 // reads "Latency:  –" and only the rate warning can show.
 //
 // Layout (W wide; r the main window's row height, u the unit, integer divisions): x = r + r/6,
@@ -20,12 +20,10 @@
 #include "ui/toolkit/MainWindow.h"
 #include "ui/toolkit/SectionComponent.h"
 
-class PluginStatusComponent : public SectionComponent,
-                              public juce::Timer
+class PluginStatusComponent : public SectionComponent
 {
 public:
     static constexpr int helpPage = 13;
-    static constexpr int updateIntervalMs = 250;
 
     /** The window and the context's collaborators must outlive the section. */
     PluginStatusComponent (MainWindow& main, const UiContext& context);
@@ -36,7 +34,7 @@ public:
     void resized() override;
 
     /** Reads the host's figures and shows what changed. */
-    void timerCallback() override;
+    void update() override;
 
     juce::Label& getHostLabel() const noexcept { return *hostLabel; }
     juce::Label& getInstanceLabel() const noexcept { return *instanceLabel; }

@@ -25,7 +25,6 @@ TooltipComponent::TooltipComponent (const UiContext& contextToUse)
         defaultText << "This is a BETA version";
 
     hintShown = showsHelpHint();
-    startTimer (pollIntervalMs);
 }
 
 TooltipComponent::~TooltipComponent() = default;
@@ -78,7 +77,7 @@ void TooltipComponent::setText (const juce::String& newText)
     resized();
 }
 
-void TooltipComponent::timerCallback()
+void TooltipComponent::update()
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     auto* underMouse = juce::Process::isForegroundProcess() ? source.getComponentUnderMouse() : nullptr;

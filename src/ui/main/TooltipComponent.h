@@ -3,7 +3,8 @@
 // The hint box's text: the tooltip of whatever the mouse is over, otherwise the program's version
 // (with "This is a BETA version" in a beta build) and a link to the product page on the maker's
 // website. Until the user has opened the help tour (the setting "help-visited" below 2) it shows
-// only "PLEASE READ "HELP"" instead. It looks under the mouse every 100 ms; paints no ground.
+// only "PLEASE READ "HELP"" instead. It looks under the mouse on the control panel's update
+// (every third heartbeat, about 100 ms) and repaints only when its text changed; paints no ground.
 //
 // Layout (w wide; u the unit, s = u / 6): the link right-aligned at (w / 2, 3s, w / 2,
 // int(0.85u + 0.5)); the text in light grey, optima at 0.53u, wrapped to w - 4s, one line 0.7u
@@ -15,12 +16,9 @@
 #include "ui/toolkit/CorvComponent.h"
 
 class TooltipComponent : public CorvComponent,
-                         public juce::Timer,
                          public juce::Button::Listener
 {
 public:
-    static constexpr int pollIntervalMs = 100;
-
     /** The context's collaborators must outlive the box. */
     explicit TooltipComponent (const UiContext& context);
     ~TooltipComponent() override;
@@ -29,7 +27,7 @@ public:
     void resized() override;
 
     /** Shows the tooltip under the main mouse pointer (showTextFor()). */
-    void timerCallback() override;
+    void update() override;
 
     /** Opens the product page. */
     void buttonClicked (juce::Button* button) override;

@@ -34,7 +34,7 @@ bool VelocityGraph::takeFrame()
     if (! player.copyRecognitionFrame (frame))
         return false;
 
-    velocities.fill (0.0f);
+    std::array<float, numVelocityPitches> taken {};
 
     for (const auto& note : frame.notes)
     {
@@ -42,9 +42,13 @@ bool VelocityGraph::takeFrame()
         const auto pitch = (int) std::floor (note.currentPitch() + 0.5f);
 
         if (pitch >= 0 && pitch < numVelocityPitches)
-            velocities[(size_t) pitch] = v;
+            taken[(size_t) pitch] = v;
     }
 
+    if (taken == velocities)
+        return false;
+
+    velocities = taken;
     return true;
 }
 

@@ -4,7 +4,8 @@
 // bars of the velocity stage's response (gain x tone factor) and, lighter, the velocity of each
 // note sounding now. The section copies the player's recognition frame into the graph every
 // update; the graph keeps that copy and a table of velocities, so that after the first update
-// neither the copy nor the painting allocates. paint() draws what prepareResponse(),
+// neither the copy nor the painting allocates, and it is repainted only when the table changed
+// (the player hands a frame over every block, most of them the same). paint() draws what prepareResponse(),
 // takeFrame() and resized() prepared: the sunken ground is drawn once per size and kept as
 // rectangles of one colour, which the renderer fills without allocating (an image it would not).
 //
@@ -30,8 +31,9 @@ public:
     /** The window and the context's collaborators outlive the graph. */
     VelocityGraph (MainWindow& main, const UiContext& context);
 
-    /** Takes the player's latest recognition frame into the velocity table; false (table kept)
-        while the render thread was handing one over. */
+    /** Takes the player's latest recognition frame into the velocity table; true when the table
+        changed, false when it reads as before or (table kept) while the render thread was
+        handing a frame over. */
     bool takeFrame();
 
     /** Reads the tuning's lowest pitch, the velocity gain and the tone factors that paint()

@@ -12,7 +12,6 @@ CorvProgramList::CorvProgramList (MainWindow& main, const juce::String& name, Sl
 CorvProgramList::~CorvProgramList()
 {
     removeListener (this);
-    stopTimer();
 }
 
 void CorvProgramList::refreshPrograms()
@@ -37,20 +36,10 @@ void CorvProgramList::refreshPrograms()
     setVisible (getNumItems() >= 2);
 }
 
-void CorvProgramList::startFollowing()
-{
-    startTimer (faceIntervalMs);
-}
-
 void CorvProgramList::showCurrentProgram()
 {
     if (auto module = slot.getInstance())
         setDisplayedText (module->getCurrentProgramName());
-}
-
-void CorvProgramList::timerCallback()
-{
-    showCurrentProgram();
 }
 
 bool CorvProgramList::highlightsSelectionInPopup() const

@@ -2,7 +2,8 @@
 
 // The list of the programs (presets) of the module in one rack slot, on the module editor's
 // header: choosing an item selects the module's first program of that name (program 0 when none
-// has it), and a timer keeps the face on the module's current program, however it changed. It
+// has it), and showCurrentProgram(), which the module details area calls on its beat, keeps the
+// face on the module's current program, however it changed. It
 // reads the module through the slot's holder (the player's slot, which outlives the list), so an
 // emptied slot leaves the face as it was.
 //
@@ -11,14 +12,10 @@
 #include "ui/toolkit/CorvList.h"
 
 class CorvProgramList : public CorvList,
-                        public CorvListListener,
-                        private juce::Timer
+                        public CorvListListener
 {
 public:
-    static constexpr int faceIntervalMs = 500;
-
-    /** The slot holder must outlive the list. The list is its own listener; the face follows
-        the module once startFollowing() was called. */
+    /** The slot holder must outlive the list. The list is its own listener. */
     CorvProgramList (MainWindow& main, const juce::String& name, SlotEditorHolder& slot);
     ~CorvProgramList() override;
 
@@ -27,10 +24,8 @@ public:
         programs. An empty slot leaves an empty, hidden list with an empty face. */
     void refreshPrograms();
 
-    /** Starts the timer that keeps the face on the module's current program. */
-    void startFollowing();
-
-    /** One tick of that timer: shows the current program's name when the slot holds a module. */
+    /** Shows the current program's name when the slot holds a module (and repaints only when it
+        changed). */
     void showCurrentProgram();
 
     SlotEditorHolder* getRackSlotHolder() const override { return &slot; }
@@ -40,8 +35,6 @@ public:
     void listChanged (CorvList& list) override;
 
 private:
-    void timerCallback() override;
-
     SlotEditorHolder& slot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvProgramList)

@@ -110,21 +110,18 @@ TEST_F (MachinePedalComponentTest, HeldIsADarkRectangleFromTheTopUpIsAShadedTrap
     }
 }
 
-TEST_F (MachinePedalComponentTest, TheMachineIsPolledEveryHundredMillisecondsAndAChangeRepaints)
+TEST_F (MachinePedalComponentTest, EachUpdateReadsTheMachineAgain)
 {
     const auto m = pedalMachines().front();
     VSTHostProcessor::Ptr machine;
     auto pedal = showPedal (m, machine);
 
-    EXPECT_TRUE (pedal->isTimerRunning());
-    EXPECT_EQ (pedal->getTimerInterval(), 100);
-
     pedal->update();
     EXPECT_FALSE (pedal->isShownDown()) << "no change, nothing to repaint";
 
     PedalMachine::movePedal (*machine, m.controller, 100);
-    pedal->timerCallback();
-    EXPECT_TRUE (pedal->isShownDown()) << "the timer's tick itself";
+    pedal->update();
+    EXPECT_TRUE (pedal->isShownDown()) << "a pedal pressed on the MIDI input";
 }
 
 TEST_F (MachinePedalComponentTest, AClickQueuesThePedalControllerInvertingTheMachinesPedal)

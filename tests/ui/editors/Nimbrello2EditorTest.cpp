@@ -169,12 +169,17 @@ TEST_F (Nimbrello2EditorTest, TheHiddenWaveformViewNeverReadsTheSynthesiser)
         view.poll();
     EXPECT_EQ (pad->reads, 0);
     EXPECT_EQ (view.getSamples()[0], 0.0f);
+    EXPECT_FALSE (view.isPolling()) << "no timer for a hidden view";
 
     // Shown, each poll reads 512 samples afresh.
     view.setVisible (true);
+    EXPECT_TRUE (view.isPolling());
     view.poll();
     EXPECT_EQ (pad->reads, 1);
     EXPECT_EQ (view.getSamples()[511], 0.5f);
+
+    view.setVisible (false);
+    EXPECT_FALSE (view.isPolling()) << "hidden again";
 }
 
 TEST_F (Nimbrello2EditorTest, TheWaveformViewDrawsItsSamplesAroundTheCentreLine)

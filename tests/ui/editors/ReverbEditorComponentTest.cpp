@@ -152,8 +152,12 @@ TEST_F (ReverbEditorTest, AReleasedKnobRebuildsTheReverbForItsSettingsNeverWhile
 
     editor.applyPendingResponse (false);
     EXPECT_EQ (slotReverb(), &old) << "nothing asked";
+    editor.update();
+    EXPECT_FALSE (editor.isWaitingToRebuild()) << "no timer while nothing waits";
 
     knob (editor, 0, 0).getKnob().setValue (0.8, juce::sendNotificationSync);
+    editor.update();
+    EXPECT_TRUE (editor.isWaitingToRebuild()) << "the timer looks for the mouse's release";
     const auto requested = old.getPendingId();
     ASSERT_NE (requested, old.getReverbId());
     EXPECT_EQ (knob (editor, 0, 0).getValueLabel().getText(), "20") << "the playing setting until the rebuild";
@@ -171,6 +175,7 @@ TEST_F (ReverbEditorTest, AReleasedKnobRebuildsTheReverbForItsSettingsNeverWhile
     EXPECT_EQ (editor.getViewport()->getProcessor(), reverb) << "the grid is new";
     EXPECT_EQ (knob (editor, 0, 0).getValueLabel().getText(), "80");
     EXPECT_EQ (editor.getProgramList()->getSelectedIndex(), 3);
+    EXPECT_FALSE (editor.isWaitingToRebuild()) << "the timer stops with the rebuild";
 
     editor.applyPendingResponse (false);
     EXPECT_EQ (fakes.rack.replacements, 1) << "once";

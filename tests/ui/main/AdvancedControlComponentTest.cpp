@@ -177,6 +177,7 @@ TEST_F (AdvancedControlComponentTest, EachTickUpdatesAFewSectionsInTurn)
         EXPECT_EQ (updates (P::ampOutput), c.amp);
         EXPECT_EQ (updates (P::masterOutput), c.mixer);
         EXPECT_EQ (updates (P::topRight), c.cpu);
+        EXPECT_EQ (updates (P::helpRack), c.ticks / 3) << "the hint box looks under the mouse every third tick";
         EXPECT_EQ (updates (P::patchManager), 0) << "no periodic work";
     }
 }

@@ -142,6 +142,7 @@ TEST_F (MIDIVelocityComponentTest, UpdatesAfterTheFirstAllocateNothing)
 
     s.update();
     graph.paint (g);
+    fakes.player.velocity = 100.0f; // the same six notes, played softer: the table changes
 
     {
         AllocationGuard guard;
@@ -149,6 +150,6 @@ TEST_F (MIDIVelocityComponentTest, UpdatesAfterTheFirstAllocateNothing)
         EXPECT_EQ (guard.allocations(), 0) << "copying a frame of six notes";
     }
 
-    EXPECT_FLOAT_EQ (graph.getVelocityAt (45), 127.0f);
+    EXPECT_FLOAT_EQ (graph.getVelocityAt (45), 100.0f);
     EXPECT_EQ (paintAllocations(), 0) << "the ground, the response and the bars of six notes";
 }

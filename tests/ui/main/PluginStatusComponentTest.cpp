@@ -23,7 +23,7 @@ protected:
     void tick (int sampleRate, int blockSize, int inputs = 2, int outputs = 2)
     {
         fakes.host.audio = { sampleRate, blockSize, inputs, outputs };
-        status->timerCallback();
+        status->update();
     }
 
     fixtures::RecordingMainWindow main { style };

@@ -1,0 +1,329 @@
+#!/usr/bin/python3
+"""What the plug-in costs in a real LV2 host, against a simple instrument in the same host.
+
+Starts a JACK server on the dummy driver under a server name of its own (48 kHz, 256 frames by
+default), then runs jalv (no editor) with the plug-in's LV2 bundle and with mda-lv2's EPiano in
+turn, interleaved, for several rounds. For each run it waits for the start-up to finish, reads
+every thread's CPU time and context switches from /proc/PID/task/*/stat and .../status, waits the
+measured span and reads them again, and prints per thread:
+
+    cpu%     the thread's share of one core over the span (user and system time);
+    wake/s   voluntary context switches a second: how often the thread went to sleep and was
+             woken again (a thread that polls every millisecond shows about a thousand);
+    preempt/s non-voluntary switches a second (the scheduler took the core away).
+
+Each run's total CPU share is then set against the mean of mda EPiano's runs of the same
+round, as the ratio the targets name; the median ratio of all rounds ends the report. Because
+the machine may be shared, the plug-ins alternate within each round and only ratios between runs
+of the same round are compared.
+
+    bench/host-idle.py [--build DIR] [--rounds N] [--seconds S] [--settle S]
+                       [--also LABEL=BUNDLE] [--play FILE] [--rate HZ] [--period FRAMES]
+
+No editor opens, but a JUCE plug-in connects to the X display all the same ($DISPLAY, or :0
+without one) and wakes for its events: run it with DISPLAY set to an idle display (an Xvfb of its
+own) so that another program's windows do not count.
+
+--build is the optimised build folder (default: build); the plug-in's bundle is found under its
+artefacts. --also adds another copy of the plug-in's bundle (for one, a copy of an earlier build)
+to every round under LABEL. --play feeds FILE (any sound file libsndfile reads, looped) into every
+plug-in's audio inputs from a JACK client of the script's own, to measure the process thread
+while something is played; without it the inputs hear silence (JACK's own zeros). Exit status:
+0 done, 1 a host or server did not run, 2 a bad command line.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import glob
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MDA_URI = "http://drobilla.net/plugins/mda/EPiano"
+MDA_LABEL = "mda EPiano"
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def die(message, status=1):
+    print(f"host-idle: {message}", file=sys.stderr)
+    sys.exit(status)
+
+
+# ---------------------------------------------------------------------------------------------
+# /proc readings
+
+
+def read_threads(pid):
+    """{tid: (name, cpu_seconds, voluntary, nonvoluntary)} of every thread of pid."""
+    threads = {}
+    for task in glob.glob(f"/proc/{pid}/task/*"):
+        try:
+            with open(f"{task}/stat") as f:
+                stat = f.read()
+            with open(f"{task}/status") as f:
+                status = f.read()
+        except OSError:
+            continue  # the thread ended between the listing and the read
+        name = stat[stat.index("(") + 1 : stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2 :].split()
+        cpu = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime + stime
+        switches = {}
+        for line in status.splitlines():
+            key, _, value = line.partition(":")
+            if key in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
+                switches[key] = int(value)
+        threads[int(os.path.basename(task))] = (
+            name,
+            cpu,
+            switches.get("voluntary_ctxt_switches", 0),
+            switches.get("nonvoluntary_ctxt_switches", 0),
+        )
+    return threads
+
+
+def measure(pid, seconds):
+    """Per-thread [name, cpu%, wake/s, preempt/s] over seconds, busiest first, and the total."""
+    before = read_threads(pid)
+    start = time.monotonic()
+    time.sleep(seconds)
+    after = read_threads(pid)
+    span = time.monotonic() - start
+    rows = []
+    for tid, (name, cpu, vol, nonvol) in after.items():
+        if tid not in before:
+            continue
+        _, cpu0, vol0, nonvol0 = before[tid]
+        rows.append([f"{name}[{tid}]", 100.0 * (cpu - cpu0) / span, (vol - vol0) / span, (nonvol - nonvol0) / span])
+    rows.sort(key=lambda r: (-r[1], -r[2]))
+    return rows, sum(r[1] for r in rows), sum(r[2] for r in rows)
+
+
+# ---------------------------------------------------------------------------------------------
+# A looped sound file played into the hosts' inputs
+
+
+class Player:
+    """A JACK client with one output that plays a sound file in a loop (libsndfile through
+    ctypes; the python3-jack-client package makes the client)."""
+
+    def __init__(self, path, rate):
+        import jack  # python3-jack-client
+
+        self.samples = self.read_mono(path, rate)
+        self.position = 0
+        self.client = jack.Client("host-idle-player", no_start_server=True)
+        self.port = self.client.outports.register("out")
+        self.client.set_process_callback(self.process)
+        self.client.activate()
+
+    @staticmethod
+    def read_mono(path, rate):
+        library = ctypes.util.find_library("sndfile") or die("libsndfile is not installed")
+        sndfile = ctypes.CDLL(library)
+
+        class Info(ctypes.Structure):
+            _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                        ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+        info = Info()
+        sndfile.sf_open.restype = ctypes.c_void_p
+        handle = sndfile.sf_open(path.encode(), 0x10, ctypes.byref(info))  # SFM_READ
+        if not handle:
+            die(f"cannot read {path}")
+        data = (ctypes.c_float * (info.frames * info.channels))()
+        sndfile.sf_readf_float(ctypes.c_void_p(handle), data, ctypes.c_int64(info.frames))
+        sndfile.sf_close(ctypes.c_void_p(handle))
+        if info.samplerate != rate:
+            print(f"note: {path} is at {info.samplerate} Hz and plays at {rate} Hz", file=sys.stderr)
+        mono = (ctypes.c_float * info.frames)()
+        for i in range(info.frames):
+            mono[i] = data[i * info.channels]
+        return bytes(mono)
+
+    def process(self, frames):
+        size = frames * 4
+        chunk = self.samples[self.position : self.position + size]
+        if len(chunk) < size:
+            self.position = size - len(chunk)
+            chunk += self.samples[: self.position]
+        else:
+            self.position += size
+        self.port.get_buffer()[:] = chunk
+
+    def connect_to(self, client_name, seconds=10.0):
+        """Connects the player to every audio input of the client once the client has made
+        them; false when none appeared in time."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            ports = self.client.get_ports(f"^{client_name}:", is_audio=True, is_input=True)
+            if ports:
+                for port in ports:
+                    self.client.connect(self.port, port)
+                return True
+            time.sleep(0.1)
+        return False
+
+    def close(self):
+        self.client.deactivate()
+        self.client.close()
+
+
+# ---------------------------------------------------------------------------------------------
+# Server and hosts
+
+
+def start_jackd(server, rate, period):
+    jackd = subprocess.Popen(
+        ["jackd", "-n", server, "-d", "dummy", "-r", str(rate), "-p", str(period)],
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        start_new_session=True,
+    )
+    for _ in range(100):
+        if subprocess.run(["jack_lsp"], capture_output=True).returncode == 0:
+            return jackd
+        time.sleep(0.1)
+    stop(jackd)
+    die("jackd did not start")
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def start_jalv(uri, lv2_path, client_name, home):
+    # No editor opens, but a JUCE plug-in still connects to $DISPLAY (to :0 without one) and
+    # wakes for that display's events: point DISPLAY at an idle display.
+    environment = dict(os.environ, LV2_PATH=lv2_path, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    # jalv's console reads commands from its input until it ends: an open pipe keeps it running.
+    return subprocess.Popen(
+        ["jalv", "-x", "-n", client_name, uri],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        env=environment,
+    )
+
+
+def run_one(label, uri, lv2_path, index, args, player):
+    home = tempfile.mkdtemp(prefix="host-idle-")
+    client_name = f"hostidle{index}"
+    jalv = start_jalv(uri, lv2_path, client_name, home)
+    try:
+        time.sleep(1.0)
+        if jalv.poll() is not None:
+            die(f"jalv ended at once with {label} ({uri})")
+        # EPiano, an instrument, has no audio input: it hears nothing either way.
+        if player is not None and label != MDA_LABEL and not player.connect_to(client_name):
+            die(f"{label} made no audio input in jalv")
+        time.sleep(args.settle)
+        if jalv.poll() is not None:
+            die(f"jalv ended during the start-up of {label}")
+        return measure(jalv.pid, args.seconds)
+    finally:
+        stop(jalv)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def print_run(label, rows, total, wakes, reference):
+    ratio = f" (x{total / reference[0]:.2f} of {MDA_LABEL})" if reference else ""
+    wake_ratio = f" (x{wakes / reference[1]:.2f})" if reference and reference[1] > 0 else ""
+    print(f"  {label}: {total:.2f} % of a core{ratio}, {wakes:.0f} wake-ups a second in all{wake_ratio}")
+    for name, cpu, wakes, preempts in rows:
+        if cpu >= 0.05 or wakes >= 1.0:
+            print(f"      {name:<34} cpu {cpu:6.2f} %   wake/s {wakes:7.1f}   preempt/s {preempts:6.1f}")
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=True)
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--settle", type=float, default=6.0)  # the start-up's ticks come a second apart
+    parser.add_argument("--rate", type=int, default=48000)
+    parser.add_argument("--period", type=int, default=256)
+    parser.add_argument("--also", action="append", default=[])
+    parser.add_argument("--play")
+    parser.add_argument("--product", default="Dunmerro")
+    args = parser.parse_args()
+    if args.rounds < 1 or args.seconds <= 0 or args.settle < 0:
+        die("rounds, seconds and settle must be positive", 2)
+
+    bundle = os.path.join(args.build, "Pelvanore_artefacts", "Release", "LV2", f"{args.product}.lv2")
+    if not os.path.isdir(bundle):
+        matches = glob.glob(os.path.join(args.build, "Pelvanore_artefacts", "**", "LV2", f"{args.product}.lv2"), recursive=True)
+        bundle = matches[0] if matches else die(f"no LV2 bundle of {args.product} under {args.build}", 2)
+    uri = f"https://pelvanore.example/plugins/{args.product}"
+    system_lv2 = "/usr/lib/lv2"
+    if not os.path.isdir(os.path.join(system_lv2, "mda.lv2")):
+        die("mda-lv2 is not installed", 2)
+    for tool in ("jackd", "jalv", "jack_lsp"):
+        if shutil.which(tool) is None:
+            die(f"{tool} is not installed", 2)
+
+    subjects = [(args.product, uri, f"{os.path.dirname(os.path.abspath(bundle))}:{system_lv2}")]
+    for extra in args.also:
+        label, _, path = extra.partition("=")
+        if not os.path.isdir(path):
+            die(f"no bundle at {path}", 2)
+        subjects.append((label, uri, f"{os.path.dirname(os.path.abspath(path))}:{system_lv2}"))
+    subjects.append((MDA_LABEL, MDA_URI, system_lv2))
+
+    server = f"host-idle-{os.getpid()}"
+    os.environ["JACK_DEFAULT_SERVER"] = server
+    os.environ["JACK_NO_AUDIO_RESERVATION"] = "1"
+    jackd = start_jackd(server, args.rate, args.period)
+    player = None
+    totals = {label: [] for label, _, _ in subjects}
+    ratios = {label: [] for label, _, _ in subjects if label != MDA_LABEL}
+    try:
+        if args.play:
+            player = Player(args.play, args.rate)
+        heard = f"{args.play} looped" if args.play else "silence"
+        print(f"jalv on a dummy JACK server, {args.rate} Hz / {args.period}, {heard}, "
+              f"{args.seconds:g} s measured after {args.settle:g} s, {args.rounds} rounds")
+        index = 0
+        for round_number in range(args.rounds):
+            results = []
+            # Alternate the order from round to round so that neither side always goes first.
+            order = subjects if round_number % 2 == 0 else list(reversed(subjects))
+            for label, subject_uri, path in order:
+                index += 1
+                rows, total, wakes = run_one(label, subject_uri, path, index, args, player)
+                results.append((label, rows, total, wakes))
+            reference = (statistics.mean(t for label, _, t, _ in results if label == MDA_LABEL),
+                         statistics.mean(w for label, _, _, w in results if label == MDA_LABEL))
+            print(f"round {round_number + 1}:")
+            for label, rows, total, wakes in results:
+                totals[label].append(total)
+                if label != MDA_LABEL:
+                    ratios[label].append(total / reference[0] if reference[0] > 0 else float("inf"))
+                print_run(label, rows, total, wakes, reference if label != MDA_LABEL else None)
+        print("summary (median over rounds):")
+        for label, values in totals.items():
+            line = f"  {label:<16} {statistics.median(values):6.2f} % of a core"
+            if label in ratios:
+                line += f"   x{statistics.median(ratios[label]):.2f} of {MDA_LABEL} (rounds: " + ", ".join(
+                    f"{r:.2f}" for r in ratios[label]) + ")"
+            print(line)
+    finally:
+        if player is not None:
+            player.close()
+        stop(jackd)
+
+
+if __name__ == "__main__":
+    main()
