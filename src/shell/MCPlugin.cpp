@@ -1,5 +1,6 @@
 #include "shell/MCPlugin.h"
 
+#include "engine/HostStateName.h"
 #include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
 #include "model/SafeXml.h"
@@ -319,6 +320,10 @@ void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
     {
         const auto messageThread = holdMessageThread();
         tree = createPatchKeepingTheStartupPatch();
+
+        // The state names the patch the rack came from, which its restore shows again.
+        if (tree != nullptr)
+            HostStateName::write (*tree, controller->getCurrentPatchName());
     }
 
     if (tree == nullptr)
@@ -424,7 +429,7 @@ void MCPlugin::applyWaitingState()
         return;
 
     juce::String errorText;
-    controller->restorePatchState (*tree, errorText);
+    controller->restoreHostState (*tree, errorText);
 }
 
 //==============================================================================
@@ -476,7 +481,7 @@ void MCPlugin::timerCallback()
             if (tree != nullptr)
             {
                 juce::String errorText;
-                controller->restorePatchState (*tree, errorText);
+                controller->restoreHostState (*tree, errorText);
             }
             else
             {
