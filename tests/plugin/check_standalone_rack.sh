@@ -104,9 +104,11 @@ clickAt $((machineOpenX + openWidth / 2)) "$openHeaderSample"
 machineClosedX=$((machineOpenX + (openWidth - closedWidth) / 2))
 outlineY=$((panelTop - 1))
 sleep 1 # the outline's flash has faded to black
+# (The located edge may lie a pixel inside the panel's rounded corner: two pixels are left either
+# side of the closed header's outline.)
 staleLeft="$("$windowCheck" count "$window" "$screenshots/standalone-rack-closed-again-faded.png" \
-    "$(windowX $((machineOpenX - 1)))" "$(windowY "$outlineY")" $((machineClosedX - machineOpenX)) 1 000000 8)"
-staleRight="$("$windowCheck" count "$window" "$home/rack.png" "$(windowX $((machineClosedX + closedWidth + 1)))" \
+    "$(windowX $((machineOpenX - 2)))" "$(windowY "$outlineY")" $((machineClosedX - machineOpenX - 1)) 1 000000 8)"
+staleRight="$("$windowCheck" count "$window" "$home/rack.png" "$(windowX $((machineClosedX + closedWidth + 2)))" \
     "$(windowY "$outlineY")" $((machineOpenX + openWidth - machineClosedX - closedWidth)) 1 000000 8)"
 echo "black pixels left along y $outlineY where the open panel's outline was: $staleLeft and $staleRight"
 [ "$staleLeft" -eq 0 ] && [ "$staleRight" -eq 0 ] ||

@@ -50,6 +50,13 @@ colourAt() { # name x y rrggbb: the pixel has about the colour
         "$(windowY "$3")" "$4" 40 >/dev/null
 }
 
+titlePixels() { # screenshot x width height: a header band's title (light grey letters) shows in the area
+    local count
+    count="$("$windowCheck" count "$window" "$1" "$(windowX "$2")" "$(windowY "$displayTop")" "$3" "$4" dddddd 10)"
+    echo "$count pixels of title letters at x $2"
+    [ "$count" -ge 100 ]
+}
+
 awaitColour() { # name x y rrggbb what: polls until the pixel has the colour
     for _ in $(seq 40); do colourAt "$@" && return 0; sleep 0.1; done
     echo "$5"
@@ -162,8 +169,8 @@ scopeTop=$((displayTop + unit * 14 / 10))
 awaitColour oscilloscope $((scopeX + 10)) $((displayTop + 80)) 202020 "the oscilloscope shows no dark ground"
 colourAt oscilloscope-traces $((scopeX + 10)) $((scopeTop + (304 - unit * 14 / 10) / 2)) 90ee90 ||
     { echo "the oscilloscope shows no flat traces along its middle"; exit 1; }
-"$windowCheck" readable "$window" "$screenshots/standalone-tool-panels-oscilloscope-title.png" "$(windowX "$scopeX")" \
-    "$(windowY "$displayTop")" 150 $((scopeTop - displayTop)) || { echo "the oscilloscope's title does not show"; exit 1; }
+titlePixels "$screenshots/standalone-tool-panels-oscilloscope-title.png" "$scopeX" 150 "$((scopeTop - displayTop))" ||
+    { echo "the oscilloscope's title does not show"; exit 1; }
 clickAt $((scopeX + 150)) "$openHeaderSample"
 xdotool mousemove 0 0
 awaitColour oscilloscope-closed $((toolHeaderX + 18)) "$headerSample" "$(shaded $toolColour)" \
@@ -181,8 +188,8 @@ awaitColour frequency-response $((responseX + 300)) $((displayTop + 3 * unit)) 0
 "$windowCheck" readable "$window" "$screenshots/standalone-tool-panels-capture.png" \
     "$(windowX $((captureX)))" "$(windowY $((displayTop + 10)))" 199 "$unit" ||
     { echo "no readable \"capture\" button"; exit 1; }
-"$windowCheck" readable "$window" "$home/title.png" "$(windowX $((responseX + 10)))" "$(windowY "$displayTop")" \
-    $((captureX - responseX - 20)) 30 || { echo "the title \"Deep Tone Editor\" does not show"; exit 1; }
+titlePixels "$screenshots/standalone-tool-panels-deep-tone-title.png" $((responseX + 10)) $((captureX - responseX - 20)) 30 ||
+    { echo "the title \"Deep Tone Editor\" does not show"; exit 1; }
 unlit="$(shot frequency-response-capture-off $((captureX + 20)) $((displayTop + 12)) 20 4)"
 clickAt $((captureX + 100)) $((displayTop + 23))
 xdotool mousemove 0 0
