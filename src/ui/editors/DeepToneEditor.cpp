@@ -39,8 +39,10 @@ void DeepToneEditor::resized()
 
     const int u = getStyle().unitSize;
     responseView->setBounds (0, responseTopUnits * u, getWidth(), getHeight() - responseTopUnits * u);
-    captureButton->setBounds (getWidth() - captureButtonMargin - captureButtonWidth, captureButtonMargin,
-                              captureButtonWidth, u);
+    // In an editor narrower than it asks for, the button keeps to the band's right half.
+    const int w = getWidth();
+    const int x = juce::jmax (w - captureButtonMargin - captureButtonWidth, w / 2);
+    captureButton->setBounds (x, captureButtonMargin, juce::jmax (0, w - captureButtonMargin - x), u);
 }
 
 int DeepToneEditor::getPreferredWidth (int)

@@ -32,7 +32,7 @@ public:
     ~DeepToneEditor() override;
 
     /** The program list as the base places it; the view at (0, 2u, w, h - 2u) and the button at
-        (w - 209, 10, 199, u). */
+        (w - 209, 10, 199, u), in an editor narrower than 418 the band's right half less 10. */
     void resized() override;
 
     int getPreferredWidth (int height) override;

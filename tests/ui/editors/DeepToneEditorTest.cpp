@@ -47,6 +47,9 @@ TEST_F (DeepToneEditorTest, TheButtonAndTheViewLieInUnitsAndTheEditorAsksFor500P
     EXPECT_EQ (editor->getCaptureButton().getButtonText(), "capture");
     // At the right end of the header band, clear of the title at its left.
     EXPECT_EQ (editor->getCaptureButton().getBounds(), juce::Rectangle<int> (391, 10, 199, 25));
+    editor->setSize (196, 250); // a row too narrow for the editor
+    EXPECT_EQ (editor->getCaptureButton().getBounds(), juce::Rectangle<int> (98, 10, 88, 25)) << "the right half";
+    editor->setSize (600, 250);
     EXPECT_EQ (editor->getResponseView().getBounds(), juce::Rectangle<int> (0, 50, 600, 200));
     EXPECT_TRUE (editor->getResponseView().isOpaque());
 
