@@ -84,7 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto second = UpdateFileReader::read (document, documentSize, context);
 
     require (first.size() == second.size());
-    require (parsed.isVoid() == first.empty());
+    // A document that is not JSON gives its failure alone, so that the check leaves its line.
+    if (parsed.isVoid())
+        require (first.size() == 1 && first[0]->kind() == UpdateMessage::Kind::failed
+                 && first[0]->describe().startsWith (juce::String ("failed: ") + UpdateFileReader::unreadableText));
+    else
+        require (! first.empty());
 
     for (size_t i = 0; i < first.size(); ++i)
         require (first[i]->describe() == second[i]->describe());

@@ -13,18 +13,35 @@ PatchLibrary::PatchLibrary (std::function<juce::File()> findFolderToUse, const j
 
 bool PatchLibrary::isValidName (const juce::String& name)
 {
-    if (name.isEmpty() || name.startsWithChar ('.') || name.contains (".."))
-        return false;
+    return describeNameProblem (name).isEmpty();
+}
+
+juce::String PatchLibrary::describeNameProblem (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "Type a name for the patch.";
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
 
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
-            return false;
+        if (c == '/' || c == '\\')
+            return "A patch name cannot contain \"/\" or \"\\\".";
+
+        if (c < 0x20 || c == 0x7f)
+            return "A patch name cannot contain control characters.";
     }
 
-    return true;
+    if (name.startsWithChar ('.'))
+        return "A patch name cannot start with \".\".";
+
+    if (name.contains (".."))
+        return "A patch name cannot contain \"..\".";
+
+    if (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
+        return "A patch name cannot be that long.";
+
+    return {};
 }
 
 bool PatchLibrary::isFactoryName (const juce::String& name)

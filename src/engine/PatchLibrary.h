@@ -32,9 +32,16 @@ public:
         defaultPatchName is always part of the list. */
     PatchLibrary (std::function<juce::File()> findFolder, const juce::String& defaultPatchName);
 
-    /** Patch names become file names: false for the empty name and for names holding "/", "\",
-        "..", a leading "." or control characters. */
+    /** Patch names become file names: false for the empty name, for names holding "/", "\",
+        "..", a leading "." or control characters, and for names longer than a file name can be
+        (maxNameBytes in UTF-8). */
     static bool isValidName (const juce::String& name);
+
+    /** Why isValidName is false for the name, as a sentence for the user; empty when it is true. */
+    static juce::String describeNameProblem (const juce::String& name);
+
+    /** The longest name, in UTF-8 bytes, that leaves room for the file extension in a file name. */
+    static constexpr int maxNameBytes = 240;
 
     /** True for the factory patches' names, in any case. */
     static bool isFactoryName (const juce::String& name);

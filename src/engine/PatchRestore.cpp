@@ -5,6 +5,7 @@
 #include "engine/ProcessValues.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "rack/ImpulseIdentifier.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/PatchKeys.h"
@@ -102,11 +103,11 @@ juce::StringArray PatchRestore::restoreRack()
         ++nextSlot;
     }
 
-    for (int machine = 0; nextSlot + machine < TarvexPlayer::numMidiMachineSlots; ++machine)
+    for (int machine = 0; nextSlot + machine < numMidiMachineSlots; ++machine)
         load (nextSlot + machine, PatchSlots::read (patchTree, RackSlots::table[(size_t) machine]));
 
-    for (const int slot : PatchSlots::restoringOrder)
-        load (slot, PatchSlots::read (patchTree, RackSlots::table[(size_t) slot]));
+    for (const auto slot : PatchSlots::restoringOrder)
+        load (slotIndex (slot), PatchSlots::read (patchTree, RackSlots::table[(size_t) slotIndex (slot)]));
 
     return problems;
 }
@@ -116,7 +117,7 @@ juce::String PatchRestore::loadModuleIntoSlot (int slot, const juce::String& nam
     auto* engine = findEngine();
     auto* player = getPlayer();
 
-    if (player == nullptr || slot < 0 || slot >= RackSlots::numProcessedSlots)
+    if (player == nullptr || slot < 0 || slot >= numProcessedSlots)
         return "There is no rack slot " + juce::String (slot);
 
     auto& manager = player->getRackSlot (slot);

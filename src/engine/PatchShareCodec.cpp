@@ -4,6 +4,7 @@
 #include "engine/PatchLibrary.h"
 #include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "rack/ImpulseResponseModules.h"
 #include "rack/PluginDisplayName.h"
 
@@ -44,7 +45,7 @@ bool PatchShareCodec::encode (juce::String& text)
     std::vector<int> groups;
     int count = 0;
 
-    for (int slot = 0; slot < RackSlots::numProcessedSlots; ++slot)
+    for (int slot = 0; slot < numProcessedSlots; ++slot)
         if (getSlotCode (slot, groups))
             ++count;
 
@@ -172,7 +173,7 @@ juce::Result PatchShareCodec::decode (const juce::String& body)
     // Everything is known good: the rack changes only now.
     const int bendRange = player->bendRange.load();
 
-    for (int slot = 0; slot < RackSlots::numProcessedSlots; ++slot)
+    for (int slot = 0; slot < numProcessedSlots; ++slot)
     {
         auto& manager = player->getRackSlot (slot);
 

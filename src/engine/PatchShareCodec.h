@@ -17,6 +17,7 @@
 // A codec holds only its controller; make one on the stack for each call. Message thread.
 
 #include "engine/ShareCode.h"
+#include "model/RackSlot.h"
 #include "model/VSTHostProcessor.h"
 #include "rack/RackSlots.h"
 
@@ -58,7 +59,7 @@ public:
 
 private:
     /** A slot's module as the code asks for it; null for an empty slot. */
-    using StagedRack = std::array<VSTHostProcessor::Ptr, RackSlots::numProcessedSlots>;
+    using StagedRack = std::array<VSTHostProcessor::Ptr, numProcessedSlots>;
 
     /** Makes and prepares the module of a group off the rack, or says why the code cannot load. */
     juce::Result stageGroup (const ShareCode::Group& group, StagedRack& rack);

@@ -2,6 +2,7 @@
 
 #include "engine/TarvexPlayer.h"
 #include "instruments/Synth.h"
+#include "model/RackSlot.h"
 
 #include <cmath>
 
@@ -101,17 +102,18 @@ void RackAudioChain::render (juce::AudioBuffer<float>& output, int numSamples, i
         copyBuffer (instrumentBuffer, output, numSamples);
     }
 
-    if (rackSlots[TarvexPlayer::masterEffectSlot].process (instrumentBuffer, output, position, sampleRate,
-                                                           &recognitionFrame))
+    if (rackSlots[slotIndex (RackSlot::masterEffect)].process (instrumentBuffer, output, position, sampleRate,
+                                                               &recognitionFrame))
         copyBuffer (output, instrumentBuffer, numSamples);
 
-    if (rackSlots[TarvexPlayer::reverbCabinetSlot].process (instrumentBuffer, output, position, sampleRate, nullptr))
+    if (rackSlots[slotIndex (RackSlot::reverbCabinet)].process (instrumentBuffer, output, position, sampleRate,
+                                                                nullptr))
         copyBuffer (output, instrumentBuffer, numSamples);
 
-    rackSlots[TarvexPlayer::reverbSlot].process (instrumentBuffer, output, position, sampleRate, nullptr);
+    rackSlots[slotIndex (RackSlot::reverb)].process (instrumentBuffer, output, position, sampleRate, nullptr);
 
     // The tool sees the signal before the master gain; what it writes is not heard.
-    rackSlots[TarvexPlayer::toolSlot].process (output, instrumentBuffer, position, sampleRate, &machineFrame);
+    rackSlots[slotIndex (RackSlot::tool)].process (output, instrumentBuffer, position, sampleRate, &machineFrame);
 
     player.masterGain.applyTo (output, numSamples);
     player.outputPeak = decayedPeak (output.getMagnitude (0, numSamples), player.outputPeak);
@@ -125,9 +127,9 @@ void RackAudioChain::render (juce::AudioBuffer<float>& output, int numSamples, i
 void RackAudioChain::runGuitarChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
                                      bool instrumentLoaded)
 {
-    const bool effectLoaded = rackSlots[TarvexPlayer::stompEffectSlot].hasInstance()
-                              || rackSlots[TarvexPlayer::ampSlot].hasInstance()
-                              || rackSlots[TarvexPlayer::ampEffectSlot].hasInstance();
+    const bool effectLoaded = rackSlots[slotIndex (RackSlot::stompEffect)].hasInstance()
+                              || rackSlots[slotIndex (RackSlot::amp)].hasInstance()
+                              || rackSlots[slotIndex (RackSlot::ampEffect)].hasInstance();
 
     if (inputCopy.getNumChannels() == 0 || ! effectLoaded)
     {
@@ -153,10 +155,10 @@ void RackAudioChain::runGuitarChain (juce::AudioBuffer<float>& output, int numSa
         right[i] = delayed;
     }
 
-    for (const int slot : { TarvexPlayer::stompEffectSlot, TarvexPlayer::ampSlot, TarvexPlayer::ampEffectSlot,
-                            TarvexPlayer::ampCabinetSlot })
+    for (const int slot : { slotIndex (RackSlot::stompEffect), slotIndex (RackSlot::amp),
+                            slotIndex (RackSlot::ampEffect), slotIndex (RackSlot::ampCabinet) })
     {
-        auto* frame = slot == TarvexPlayer::ampCabinetSlot ? nullptr : &recognitionFrame;
+        auto* frame = slot == slotIndex (RackSlot::ampCabinet) ? nullptr : &recognitionFrame;
 
         if (rackSlots[(size_t) slot].process (guitarBuffer, output, position, sampleRate, frame))
             copyBuffer (output, guitarBuffer, numSamples);
@@ -188,11 +190,12 @@ void RackAudioChain::runInstrumentChain (juce::AudioBuffer<float>& output, int n
     // A slot that renders nothing leaves silence, never the previous block's sound.
     instrumentBuffer.clear();
 
-    if (rackSlots[TarvexPlayer::instrumentSlot].process (*instrumentInput, output, position, sampleRate, &machineFrame))
+    if (rackSlots[slotIndex (RackSlot::instrument)].process (*instrumentInput, output, position, sampleRate,
+                                                             &machineFrame))
         copyBuffer (output, instrumentBuffer, numSamples);
 
-    if (rackSlots[TarvexPlayer::instrumentEffectSlot].process (instrumentBuffer, output, position, sampleRate,
-                                                               &machineFrame))
+    if (rackSlots[slotIndex (RackSlot::instrumentEffect)].process (instrumentBuffer, output, position, sampleRate,
+                                                                   &machineFrame))
         copyBuffer (output, instrumentBuffer, numSamples);
 
     player.instrumentGain.applyTo (instrumentBuffer, numSamples);

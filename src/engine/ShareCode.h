@@ -22,6 +22,7 @@
 // Pure functions and constant tables; any thread.
 
 #include "engine/ControlDefinition.h"
+#include "model/RackSlot.h"
 
 #include <juce_core/juce_core.h>
 
@@ -61,14 +62,14 @@ struct SlotCode
 };
 
 inline constexpr std::array<SlotCode, 8> slotCodes { {
-    { 5, 1, false },   // "instrument"
-    { 6, 2, false },   // "instrument-effect"
-    { 8, 21, false },  // "amp"
-    { 9, 22, false },  // "amp-effect"
-    { 10, 23, true },  // "amp-cabinet"
-    { 11, 81, false }, // "master-effect"
-    { 12, 82, true },  // "reverb-cabinet"
-    { 13, 83, false }, // "reverb"
+    { slotIndex (RackSlot::instrument), 1, false },
+    { slotIndex (RackSlot::instrumentEffect), 2, false },
+    { slotIndex (RackSlot::amp), 21, false },
+    { slotIndex (RackSlot::ampEffect), 22, false },
+    { slotIndex (RackSlot::ampCabinet), 23, true },
+    { slotIndex (RackSlot::masterEffect), 81, false },
+    { slotIndex (RackSlot::reverbCabinet), 82, true },
+    { slotIndex (RackSlot::reverb), 83, false },
 } };
 
 constexpr int maxGroups = (int) slotCodes.size(); // each slot at most once

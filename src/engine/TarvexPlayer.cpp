@@ -219,7 +219,7 @@ void TarvexPlayer::setPitchBendMode (bool enabled, int range)
     if (auto recogniser = recognitionProcessor.get())
         recogniser->setPitchBendMode (enabled, range);
 
-    if (auto instrument = rackSlots[instrumentSlot].getInstance())
+    if (auto instrument = rackSlots[slotIndex (RackSlot::instrument)].getInstance())
     {
         instrument->pitchBendRange = range;
         instrument->pitchBendRangeFlag = false;
@@ -315,7 +315,7 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
 
     // The block's own references: an object replaced meanwhile lives until the block ends.
     const auto recogniser = recognitionProcessor.get();
-    const auto instrument = rackSlots[instrumentSlot].getInstance();
+    const auto instrument = rackSlots[slotIndex (RackSlot::instrument)].getInstance();
     const auto legato = legatoProcessor.get();
     const auto recordingTarget = recorder.get();
     const auto probe = impulseProbe.get();
@@ -421,7 +421,7 @@ void TarvexPlayer::runNoteStages (LegatoMidiProcessor* legato)
 
     bool limitsChanged = false;
 
-    for (int slot = midiMachineSlot1; slot < midiMachineSlot1 + numMidiMachineSlots; ++slot)
+    for (int slot = 0; slot < numMidiMachineSlots; ++slot)
     {
         const auto module = rackSlots[(size_t) slot].getInstance();
 

@@ -54,6 +54,7 @@
 #include "model/DisplaySnapshot.h"
 #include "model/MidiMessageFifo.h"
 #include "model/OutputLevels.h"
+#include "model/RackSlot.h"
 #include "model/RealtimeSwap.h"
 #include "model/RecognitionMode.h"
 #include "model/RecordingTarget.h"
@@ -77,30 +78,6 @@ public:
 
     /** Where the player's log lines go, with their level. */
     using LogFunction = std::function<void (LogLevel level, const juce::String& text)>;
-
-    /** The rack slots, by slot key. */
-    enum RackSlot
-    {
-        midiMachineSlot1 = 0,
-        midiMachineSlot2,
-        midiMachineSlot3,
-        midiMachineSlot4,
-        toolSlot,
-        instrumentSlot,
-        instrumentEffectSlot,
-        stompEffectSlot,
-        ampSlot,
-        ampEffectSlot,
-        ampCabinetSlot,
-        masterEffectSlot,
-        reverbCabinetSlot,
-        reverbSlot,
-        descriptionSlot,
-        numRackSlots
-    };
-
-    static constexpr int numMidiMachineSlots = 4;
-    static constexpr int numProcessedSlots = 14; // every slot but the description
 
     static constexpr int monoBufferSamples = LiveNoteSources::monoBufferSamples;
     static constexpr int maxBlockSamples = monoBufferSamples - 1; // longest block run in one piece

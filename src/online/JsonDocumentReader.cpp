@@ -52,29 +52,73 @@ class DocumentParser
 {
 public:
     DocumentParser (const char* data, size_t size) noexcept
-        : next (data),
+        : begin (data),
+          next (data),
           end (data + size)
     {
     }
 
-    juce::var readDocument()
+    juce::var readDocument (juce::String& problem)
     {
         skipSpace();
         juce::var result;
 
-        if (next == end || (*next != '{' && *next != '['))
+        if (next == end)
+        {
+            problem = "it is empty";
             return {};
+        }
+
+        if (*next != '{' && *next != '[')
+        {
+            problem = "it is not a JSON object or array";
+            return {};
+        }
 
         if (! readValue (result, 1))
+        {
+            problem = why.isNotEmpty() ? why : describeStop();
             return {};
+        }
 
         skipSpace();
-        return next == end ? result : juce::var();
+
+        if (next != end)
+        {
+            problem = "it goes on after its end at offset " + juce::String ((juce::int64) (next - begin));
+            return {};
+        }
+
+        return result;
     }
 
 private:
+    const char* const begin;
     const char* next;
     const char* const end;
+    juce::String why; // what stopped the reading, where a step knows better than describeStop()
+
+    bool fail (const juce::String& reason)
+    {
+        if (why.isEmpty())
+            why = reason;
+
+        return false;
+    }
+
+    juce::String offset() const { return "offset " + juce::String ((juce::int64) (next - begin)); }
+
+    // Why the reading stopped where it did.
+    juce::String describeStop() const
+    {
+        if (next == end)
+            return "it ends too early";
+
+        if (*next == '\0')
+            return "it holds a NUL byte at " + offset();
+
+        return "it is not JSON at " + offset();
+    }
 
     void skipSpace() noexcept
     {
@@ -112,9 +156,11 @@ private:
         switch (*next)
         {
             case '{':
-                return depth <= JsonDocumentReader::maxDepth && readObject (value, depth);
             case '[':
-                return depth <= JsonDocumentReader::maxDepth && readArray (value, depth);
+                if (depth > JsonDocumentReader::maxDepth)
+                    return fail ("it nests deeper than " + juce::String (JsonDocumentReader::maxDepth) + " levels");
+
+                return *next == '{' ? readObject (value, depth) : readArray (value, depth);
             case '"':
             {
                 juce::String text;
@@ -318,7 +364,7 @@ private:
             if ((unsigned char) c >= 0x80)
             {
                 if (! copyUtf8Sequence (bytes))
-                    return false;
+                    return next == end ? false : fail ("it is not UTF-8 at " + offset());
 
                 continue;
             }
@@ -477,8 +523,19 @@ private:
 
 juce::var JsonDocumentReader::read (const char* data, size_t size)
 {
-    if (data == nullptr)
-        return {};
+    juce::String problem;
+    return read (data, size, problem);
+}
 
-    return DocumentParser (data, size).readDocument();
+juce::var JsonDocumentReader::read (const char* data, size_t size, juce::String& problem)
+{
+    problem.clear();
+
+    if (data == nullptr)
+    {
+        problem = "it is empty";
+        return {};
+    }
+
+    return DocumentParser (data, size).readDocument (problem);
 }

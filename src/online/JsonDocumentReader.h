@@ -14,7 +14,9 @@
 //    same way;
 //  - keeps the last of repeated keys, and leaves out keys that are empty (a juce::Identifier
 //    cannot be empty).
-// Anything else (a top-level scalar, a syntax error, a document cut short) gives a void var.
+// Anything else (a top-level scalar, a syntax error, a document cut short) gives a void var, and
+// says why ("it nests deeper than 32 levels", "it is not UTF-8 at offset 9", "it holds a NUL byte
+// at offset 3", "it ends too early").
 //
 // Threads: a pure function; any thread.
 
@@ -30,4 +32,7 @@ public:
 
     /** The document's top-level object or array, or a void var when the bytes are not one. */
     static juce::var read (const char* data, size_t size);
+
+    /** The same, with why a void var was given ("it ends too early"); empty otherwise. */
+    static juce::var read (const char* data, size_t size, juce::String& problem);
 };

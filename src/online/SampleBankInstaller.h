@@ -3,19 +3,25 @@
 // Installs a downloaded sample bank: a zip archive becomes the folder "SampleBanks/" + NAME, and
 // the bank that was installed under that name stays untouched unless the new one is complete.
 //
-// The archive is inspected before anything is written: it must hold 1 to maxEntries entries, at
-// most maxUnpackedBytes in all and at most maxExpansionRatio times its own size; no entry may be
-// a symbolic link, an absolute path ("/x", "C:x"), climb with ".." (a "\" counts as "/") or be
-// longer or deeper than a bank's files are (maxPathLength, maxPathDepth). The
-// entries are then unpacked into a staging folder of a random name beside the banks
-// (stagingPrefix + random hex, which the bank lists skip as a hidden folder), every target
-// checked to lie inside it and no entry written past its announced size. Only then is the staged
-// folder renamed into place: an installed bank of that name is first renamed aside, and renamed
-// back when the swap fails. A failure at any step removes the staging folder and reports why.
+// The archive is inspected before anything is written: it must be a zip archive whose table of
+// contents (ZipDirectory) juce::ZipFile reads whole, hold 1 to maxEntries entries, at most
+// maxUnpackedBytes in all and at most maxExpansionRatio times its own size; no entry may be a
+// symbolic link, an absolute path ("/x", "C:x"), climb with ".." (a "\" counts as "/") or be
+// longer or deeper than a bank's files are (maxPathLength, maxPathDepth). The entries are then
+// unpacked into a staging folder of a random name beside the banks (stagingPrefix, the owner's
+// tag of DownloadLeftovers and random hex, which the bank lists skip as a hidden folder), every
+// target checked to lie inside it, and every file checked to be exactly its entry's size with its
+// entry's CRC-32: a damaged bank is never installed. Only then is the staged folder renamed into
+// place: an installed bank of that name is first renamed aside (replacedPrefix, the tag, hex and
+// its name), and renamed back when the swap fails. A failure at any step removes the staging
+// folder and says why in a sentence the user can read ("The download holds a file outside its
+// folder: ../x").
 //
 // Threads: message thread (or any single thread): it blocks on the file system.
 
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 class SampleBankInstaller
 {
@@ -27,11 +33,13 @@ public:
     static constexpr int maxPathDepth = 32;    // folder levels of an entry's name
     static constexpr const char* stagingPrefix = ".incoming-";
     static constexpr const char* replacedPrefix = ".replaced-";
+    static constexpr const char* downloadPrefix = ".download-"; // a download in "Temp" while it installs
 
     enum class Outcome
     {
         installed,
-        brokenArchive, // not a zip, no entries, or refused by the inspection
+        noEntries,     // a zip archive without entries
+        brokenArchive, // not a zip, refused by the inspection, or damaged
         writeFailed,   // the staging folder or a file in it could not be written (a full disk)
         swapFailed,    // the staged bank could not be renamed into place; the old one is kept
     };
@@ -39,11 +47,14 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::brokenArchive;
-        juce::String reason; // for the log
+        juce::String reason; // a sentence for the user and the log
     };
 
     /** Checks the archive's entries as the class comment says; the reason when refused. */
     static bool inspect (juce::ZipFile& archive, juce::int64 archiveBytes, juce::String& reason);
+
+    /** Why an entry's name is refused (see safeRelativePath), as a sentence; empty when it is not. */
+    static juce::String checkEntryName (const juce::String& entryName);
 
     /** The entry's name as a relative path with "/" separators, or empty when it is refused
         (absolute, "..", a name of three dots or more, empty, a control character or one that is
@@ -57,7 +68,7 @@ public:
     static Result install (const juce::File& archiveFile, const juce::File& banksFolder, const juce::String& bankName);
 
 private:
-    static Result unpack (juce::ZipFile& archive, const juce::File& staging);
+    static Result unpack (juce::ZipFile& archive, const std::vector<juce::uint32>& checksums,
+                          const juce::File& staging);
     static Result swapIntoPlace (const juce::File& staging, const juce::File& target);
-    static juce::File uniqueSibling (const juce::File& folder, const juce::String& prefix);
 };

@@ -30,6 +30,13 @@ UpdateEndpoints UpdateEndpoints::maker()
     return result;
 }
 
+UpdateEndpoints UpdateEndpoints::none()
+{
+    UpdateEndpoints result;
+    result.loopbackOverride = true;
+    return result;
+}
+
 bool UpdateEndpoints::forLoopback (const juce::String& baseUrl, UpdateEndpoints& result)
 {
     const juce::String prefix = juce::String (httpScheme) + overrideHost + ":";
@@ -64,8 +71,9 @@ UpdateEndpoints UpdateEndpoints::fromEnvironment (juce::String& problem)
 
     if (! forLoopback (overrideUrl, result))
     {
-        problem = juce::String (overrideVariable) + " refused (only http://127.0.0.1:PORT/): " + overrideUrl;
-        return result;
+        problem = juce::String (overrideVariable) + " refused (only http://127.0.0.1:PORT/): " + overrideUrl
+                  + "; no update check";
+        return none();
     }
 
     result.offeredBank = environmentValue (offeredBankVariable);

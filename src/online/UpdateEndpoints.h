@@ -9,7 +9,8 @@
 //
 // Runs against the tests' loopback server replace the maker's host with an override from the
 // environment variable overrideVariable, which is honoured only for "http://127.0.0.1:PORT/": the
-// version file and the allow-list then name that server alone. Only with such an override does
+// version file and the allow-list then name that server alone. An override of any other form
+// gives none(): no version file, no allowed host, so no check at all, and never the maker's host. Only with such an override does
 // offeredBankVariable name a bank whose download row the main window shows once the check has
 // finished (a stand-in until the patch manager offers missing banks itself).
 //
@@ -38,11 +39,18 @@ public:
         PORT 1 to 65535; false, with result untouched, for any other address. */
     static bool forLoopback (const juce::String& baseUrl, UpdateEndpoints& result);
 
+    /** No version file and no allowed host: nothing is checked or downloaded. Counts as a
+        loopback override (a test run), so that the program reaches no other host. */
+    static UpdateEndpoints none();
+
     /** maker(), or the override the environment names; an override that is set but refused
-        leaves maker() and puts the reason into problem. */
+        gives none() and puts the reason into problem. */
     static UpdateEndpoints fromEnvironment (juce::String& problem);
 
     const juce::String& getVersionFileUrl() const noexcept { return versionFileUrl; }
+
+    /** False for none(). */
+    bool checksForUpdates() const noexcept { return versionFileUrl.isNotEmpty(); }
     bool isLoopbackOverride() const noexcept { return loopbackOverride; }
 
     /** The bank to offer (offeredBankVariable), empty without an override. */

@@ -48,10 +48,11 @@ bool namesProduct (const juce::var& entry, const juce::String& productName)
 
 std::vector<UpdateMessage::Ptr> UpdateFileReader::read (const char* data, size_t size, const Context& context)
 {
-    const auto document = JsonDocumentReader::read (data, size);
+    juce::String problem;
+    const auto document = JsonDocumentReader::read (data, size, problem);
 
     if (document.isVoid())
-        return {};
+        return { new UpdateCheckerFailedMessage (unreadableText + problem) };
 
     if (! document.isObject())
         return { new UpdateCheckerFailedMessage (noInformationText) };

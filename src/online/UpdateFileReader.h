@@ -6,8 +6,9 @@
 // file offers above the running one (UpdateCheckerNewVersionMessage), or "latest" when an entry
 // names the product but offers nothing newer, or a failure: "Could not parse version: " + text
 // when the entry that decides has a version that is not a.b.c, "Could not fetch information
-// about updates from server" when the document is an array or no entry names the product. A
-// document that is not JSON at all gives no message.
+// about updates from server" when the document is an array or no entry names the product, and
+// "The update file cannot be read: " + why when it is not JSON (JsonDocumentReader says why), so
+// that every check that finds nothing leaves its line in the log.
 //
 // The file's keys: "server" (the download server's host), "products" (entries with "name",
 // "version", "instruments", "whatsnew" and the Linux download key of LinuxDownloadNames.h) and
@@ -41,7 +42,8 @@ public:
 
     static constexpr const char* noInformationText = "Could not fetch information about updates from server";
     static constexpr const char* unparsableVersionText = "Could not parse version: ";
+    static constexpr const char* unreadableText = "The update file cannot be read: ";
 
-    /** The messages the document gives, in order; none when it is not JSON. */
+    /** The messages the document gives, in order; a failure alone when it is not JSON. */
     static std::vector<UpdateMessage::Ptr> read (const char* data, size_t size, const Context& context);
 };

@@ -60,10 +60,10 @@ void writeStored (juce::ValueTree& tree, const RackSlotInfo& info, const StoredM
 
 void write (juce::ValueTree& tree, const ModuleOfSlot& moduleOfSlot)
 {
-    for (const int slot : writingOrder)
+    for (const auto slot : writingOrder)
     {
-        const auto module = moduleOfSlot (slot);
-        writeSlot (tree, RackSlots::table[(size_t) slot], module.get());
+        const auto module = moduleOfSlot (slotIndex (slot));
+        writeSlot (tree, RackSlots::table[(size_t) slotIndex (slot)], module.get());
     }
 }
 

@@ -11,6 +11,7 @@
 //
 // Message thread (the modules' states are read there).
 
+#include "model/RackSlot.h"
 #include "model/VSTHostProcessor.h"
 #include "rack/RackSlots.h"
 
@@ -22,11 +23,19 @@
 namespace PatchSlots
 {
 /** The order slots are written in: the MIDI machines, the audio chain, then the tool. */
-inline constexpr std::array<int, RackSlots::numProcessedSlots> writingOrder { 0, 1, 2,  3,  5,  6,  7,
-                                                                              8, 9, 10, 11, 12, 13, 4 };
+inline constexpr std::array<RackSlot, numProcessedSlots> writingOrder {
+    RackSlot::midiMachine1, RackSlot::midiMachine2, RackSlot::midiMachine3,
+    RackSlot::midiMachine4, RackSlot::instrument,   RackSlot::instrumentEffect,
+    RackSlot::stompEffect,  RackSlot::amp,          RackSlot::ampEffect,
+    RackSlot::ampCabinet,   RackSlot::masterEffect, RackSlot::reverbCabinet,
+    RackSlot::reverb,       RackSlot::tool
+};
 
 /** The order the controller loads the slots other than the MIDI machines in. */
-inline constexpr std::array<int, 10> restoringOrder { 5, 6, 7, 8, 9, 10, 11, 12, 13, 4 };
+inline constexpr std::array<RackSlot, 10> restoringOrder {
+    RackSlot::instrument, RackSlot::instrumentEffect, RackSlot::stompEffect,   RackSlot::amp,    RackSlot::ampEffect,
+    RackSlot::ampCabinet, RackSlot::masterEffect,     RackSlot::reverbCabinet, RackSlot::reverb, RackSlot::tool
+};
 
 /** What a document stores for one slot; empty texts for an empty slot or an absent item. */
 struct StoredModule

@@ -6,6 +6,7 @@
 //
 // Plain data; any thread.
 
+#include "model/RackSlot.h"
 #include "rack/ModuleCatalogue.h"
 
 #include <array>
@@ -31,23 +32,21 @@ namespace RackSlots
 using List = ModuleCatalogue::List;
 using Form = PatchSlotForm;
 
-inline constexpr int numProcessedSlots = 14;
-
 inline constexpr std::array<RackSlotInfo, numProcessedSlots> table { {
-    { "midimachine1", 0, List::midiMachines, Form::plain },
-    { "midimachine2", 1, List::midiMachines, Form::plain },
-    { "midimachine3", 2, List::midiMachines, Form::plain },
-    { "midimachine4", 3, List::midiMachines, Form::plain },
-    { "tool", 4, List::tools, Form::plain },
-    { "instrument", 5, List::instruments, Form::pair },
-    { "instrument-effect", 6, List::effects, Form::pair },
-    { "stomp-effect", 7, List::effects, Form::pair },
-    { "amp", 8, List::effects, Form::pair },
-    { "amp-effect", 9, List::effects, Form::pair },
-    { "amp-cabinet", 10, List::cabinets, Form::nameOnly },
-    { "master-effect", 11, List::effects, Form::pair },
-    { "reverb-cabinet", 12, List::cabinets, Form::nameOnly },
-    { "reverb", 13, List::reverbs, Form::plain },
+    { "midimachine1", slotIndex (RackSlot::midiMachine1), List::midiMachines, Form::plain },
+    { "midimachine2", slotIndex (RackSlot::midiMachine2), List::midiMachines, Form::plain },
+    { "midimachine3", slotIndex (RackSlot::midiMachine3), List::midiMachines, Form::plain },
+    { "midimachine4", slotIndex (RackSlot::midiMachine4), List::midiMachines, Form::plain },
+    { "tool", slotIndex (RackSlot::tool), List::tools, Form::plain },
+    { "instrument", slotIndex (RackSlot::instrument), List::instruments, Form::pair },
+    { "instrument-effect", slotIndex (RackSlot::instrumentEffect), List::effects, Form::pair },
+    { "stomp-effect", slotIndex (RackSlot::stompEffect), List::effects, Form::pair },
+    { "amp", slotIndex (RackSlot::amp), List::effects, Form::pair },
+    { "amp-effect", slotIndex (RackSlot::ampEffect), List::effects, Form::pair },
+    { "amp-cabinet", slotIndex (RackSlot::ampCabinet), List::cabinets, Form::nameOnly },
+    { "master-effect", slotIndex (RackSlot::masterEffect), List::effects, Form::pair },
+    { "reverb-cabinet", slotIndex (RackSlot::reverbCabinet), List::cabinets, Form::nameOnly },
+    { "reverb", slotIndex (RackSlot::reverb), List::reverbs, Form::plain },
 } };
 
 /** The slot of a key, or null for a key that names none (compared exactly). */

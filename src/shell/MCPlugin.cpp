@@ -5,6 +5,7 @@
 #include "engine/TarvexPlayer.h"
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"
+#include "online/DownloadLeftovers.h"
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
 #include "rack/PatchKeys.h"
@@ -92,6 +93,15 @@ MCPlugin::MCPlugin()
     }
 
     updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
+
+    // What an install that never ended left behind goes before anything lists the banks. (The
+    // folders are looked at, not made: a start without downloads leaves none.)
+    const auto userFolder = controller->getUserFolder ({});
+
+    for (const auto& line : DownloadLeftovers::removeAll (userFolder.getChildFile (DownloadLeftovers::banksFolderName),
+                                                          userFolder.getChildFile (DownloadLeftovers::tempFolderName)))
+        controller->writeLog (line);
+
     style.fillPalette();
     startTimer (startupTickMs);
 }

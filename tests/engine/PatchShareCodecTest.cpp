@@ -8,6 +8,7 @@
 #include "effects/convolution/ConvolverEffect.h"
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 #include "shell/MCPlugin.h"
@@ -161,7 +162,7 @@ struct Snapshot
 {
     explicit Snapshot (RunningPlugin& p)
     {
-        for (int slot = 0; slot < RackSlots::numProcessedSlots; ++slot)
+        for (int slot = 0; slot < numProcessedSlots; ++slot)
             modules.push_back (p.module (slot).get());
         for (int id = 0; id < Controls::numControls; ++id)
             controls.push_back (p.controller().getControlValue (id));
@@ -200,7 +201,7 @@ TEST_F (PatchShareCodecTest, TheExampleCodeOfAnEmptyRackDecodesAndEncodesExactly
     ASSERT_TRUE (controller.loadPatch ("Default", error)) << error;
     ASSERT_TRUE (PatchShareCodec (controller).decode (exampleBody).wasOk());
 
-    for (int slot = 0; slot < RackSlots::numProcessedSlots; ++slot)
+    for (int slot = 0; slot < numProcessedSlots; ++slot)
         EXPECT_EQ (plugin.module (slot), nullptr) << "slot " << slot;
 
     EXPECT_EQ (plugin.encode(), exampleText);

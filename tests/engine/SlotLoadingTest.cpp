@@ -6,6 +6,7 @@
 #include "engine/PluginManager.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "support/GuiEnvironment.h"
 #include "support/TestModules.h"
 
@@ -50,7 +51,7 @@ protected:
 
 TEST_F (SlotLoadingTest, AFailedLoadKeepsTheModuleTheSlotHeldAndSaysWhy)
 {
-    auto& slot = player().getRackSlot (TarvexPlayer::midiMachineSlot1);
+    auto& slot = player().getRackSlot (slotIndex (RackSlot::midiMachine1));
     const VSTHostProcessor::Ptr old (new fixtures::MarkingModule (2, 2));
     slot.setInstance (old, 2);
 
@@ -74,7 +75,7 @@ TEST_F (SlotLoadingTest, AFailedLoadKeepsTheModuleTheSlotHeldAndSaysWhy)
 TEST_F (SlotLoadingTest, ThePlayerPreparesItsModulesWhenTheHostPreparesIt)
 {
     auto* module = new fixtures::MarkingModule (2, 2);
-    player().getRackSlot (TarvexPlayer::ampSlot).setInstance (module, 2);
+    player().getRackSlot (slotIndex (RackSlot::amp)).setInstance (module, 2);
     ASSERT_EQ (module->prepareCalls, 0);
 
     engine->prepare (96000, 256);

@@ -3,6 +3,7 @@
 // block's format, the frequency-response probe, and allocation-free steady-state blocks.
 
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "support/AllocationGuard.h"
 #include "support/PlayerFixtures.h"
 #include "support/TestModules.h"
@@ -71,9 +72,9 @@ TEST_F (AudioChain, TheMixBlendsTheGuitarChainWithTheInstrumentChain)
         PlayerRig r;
         unityChains (*r.player);
         r.player->masterMix.setTarget (c.mix);
-        r.player->getRackSlot (TarvexPlayer::ampSlot).setInstance (passThrough(), 0);
+        r.player->getRackSlot (slotIndex (RackSlot::amp)).setInstance (passThrough(), 0);
         if (c.instrument)
-            r.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new ConstantModule (0.2f), 0);
+            r.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (new ConstantModule (0.2f), 0);
         r.settle();
         r.block (256, 0.4f);
 
@@ -104,9 +105,9 @@ TEST_F (AudioChain, TheDryGuitarWaitsForTheInstrumentByTheSyncTime)
         unityChains (*r.player);
         r.player->masterMix.setTarget (0.0f);
         r.player->syncDelayMs = c.syncMs;
-        r.player->getRackSlot (TarvexPlayer::ampSlot).setInstance (passThrough(), 0);
+        r.player->getRackSlot (slotIndex (RackSlot::amp)).setInstance (passThrough(), 0);
         if (c.instrument)
-            r.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new ConstantModule (0.0f), 0);
+            r.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (new ConstantModule (0.0f), 0);
         r.settle();
 
         constexpr int impulseAt = 100;
@@ -131,7 +132,7 @@ TEST_F (AudioChain, TheDryGuitarWaitsForTheInstrumentByTheSyncTime)
 TEST_F (AudioChain, ACabinetAloneDoesNotStartTheGuitarChain)
 {
     player().masterMix.setTarget (0.0f);
-    load (TarvexPlayer::ampCabinetSlot, new ConstantModule (0.9f));
+    load (slotIndex (RackSlot::ampCabinet), new ConstantModule (0.9f));
 
     runSettled (0.4f);
 
@@ -161,8 +162,8 @@ TEST_F (AudioChain, TheInstrumentHearsTheSourceItAsksFor)
         unityChains (*r.player);
         r.player->instrumentGain.setTarget (0.5f);
         r.player->masterMix.setTarget (0.5f);
-        r.player->getRackSlot (TarvexPlayer::ampSlot).setInstance (passThrough (0.1f), 0);
-        r.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new EchoSynth (c.source, 1.0f), 0);
+        r.player->getRackSlot (slotIndex (RackSlot::amp)).setInstance (passThrough (0.1f), 0);
+        r.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (new EchoSynth (c.source, 1.0f), 0);
         r.settle();
         r.block (256, 0.25f);
 
@@ -187,8 +188,8 @@ TEST_F (AudioChain, AnInstrumentThatRendersNothingLeavesSilenceNotTheLastBlock)
     };
 
     player().masterMix.setTarget (0.5f);
-    load (TarvexPlayer::ampSlot, passThrough());
-    load (TarvexPlayer::instrumentSlot, new MuteModule());
+    load (slotIndex (RackSlot::amp), passThrough());
+    load (slotIndex (RackSlot::instrument), new MuteModule());
 
     runSettled (0.4f);
     rig.block (256, 0.4f);
@@ -201,9 +202,9 @@ TEST_F (AudioChain, TheToolHearsTheSignalBeforeTheMasterGainAndIsNotHeard)
 {
     player().masterMix.setTarget (1.0f);
     player().masterGain.setTarget (0.5f);
-    load (TarvexPlayer::instrumentSlot, new ConstantModule (0.4f));
+    load (slotIndex (RackSlot::instrument), new ConstantModule (0.4f));
     auto* tool = new MarkingModule (2, 2, 100.0f);
-    load (TarvexPlayer::toolSlot, tool);
+    load (slotIndex (RackSlot::tool), tool);
 
     runSettled (0.0f);
 
@@ -215,10 +216,10 @@ TEST_F (AudioChain, TheToolHearsTheSignalBeforeTheMasterGainAndIsNotHeard)
 TEST_F (AudioChain, TheMasterSlotsProcessTheMixInOrder)
 {
     player().masterMix.setTarget (1.0f);
-    load (TarvexPlayer::instrumentSlot, new ConstantModule (0.25f));
-    load (TarvexPlayer::masterEffectSlot, passThrough (0.5f));   // +0.5 left, +1 right
-    load (TarvexPlayer::reverbCabinetSlot, passThrough (0.25f)); // +0.25 left, +0.5 right
-    load (TarvexPlayer::reverbSlot, passThrough (1.0f));         // +1 left, +2 right
+    load (slotIndex (RackSlot::instrument), new ConstantModule (0.25f));
+    load (slotIndex (RackSlot::masterEffect), passThrough (0.5f));   // +0.5 left, +1 right
+    load (slotIndex (RackSlot::reverbCabinet), passThrough (0.25f)); // +0.25 left, +0.5 right
+    load (slotIndex (RackSlot::reverb), passThrough (1.0f));         // +1 left, +2 right
 
     runSettled (0.0f);
 
@@ -229,7 +230,7 @@ TEST_F (AudioChain, TheMasterSlotsProcessTheMixInOrder)
 TEST_F (AudioChain, AGainChangeRampsSampleBySampleAcrossTheChannels)
 {
     player().masterMix.setTarget (1.0f);
-    load (TarvexPlayer::instrumentSlot, new ConstantModule (0.4f));
+    load (slotIndex (RackSlot::instrument), new ConstantModule (0.4f));
     runSettled (0.0f);
     ASSERT_NEAR (out (0), 0.4f, 1.0e-6f);
 
@@ -251,8 +252,8 @@ TEST_F (AudioChain, AGainChangeRampsSampleBySampleAcrossTheChannels)
 TEST_F (AudioChain, MetersHoldTheirPeaksAndDecayPerBlock)
 {
     player().masterMix.setTarget (0.5f);
-    load (TarvexPlayer::ampSlot, passThrough());
-    load (TarvexPlayer::instrumentSlot, new ConstantModule (0.2f));
+    load (slotIndex (RackSlot::amp), passThrough());
+    load (slotIndex (RackSlot::instrument), new ConstantModule (0.2f));
     runSettled (0.4f);
 
     EXPECT_FLOAT_EQ (player().inputPeak.load(), 0.4f);
@@ -260,7 +261,7 @@ TEST_F (AudioChain, MetersHoldTheirPeaksAndDecayPerBlock)
     EXPECT_FLOAT_EQ (player().instrumentPeak.load(), 0.2f);
     EXPECT_FLOAT_EQ (player().outputPeak.load(), 0.3f);
 
-    player().getRackSlot (TarvexPlayer::instrumentSlot).releaseInstance();
+    player().getRackSlot (slotIndex (RackSlot::instrument)).releaseInstance();
     rig.block (256, 0.0f); // the released instrument fades out in this block
     rig.block (256, 0.0f);
 
@@ -271,8 +272,8 @@ TEST_F (AudioChain, MetersHoldTheirPeaksAndDecayPerBlock)
 TEST_F (AudioChain, EachBlockHandsTheOutputLevelsToTheMeters)
 {
     player().masterMix.setTarget (0.5f);
-    load (TarvexPlayer::ampSlot, passThrough());
-    load (TarvexPlayer::instrumentSlot, new ConstantModule (0.2f));
+    load (slotIndex (RackSlot::amp), passThrough());
+    load (slotIndex (RackSlot::instrument), new ConstantModule (0.2f));
     runSettled (0.4f);
 
     OutputLevels levels;
@@ -281,7 +282,7 @@ TEST_F (AudioChain, EachBlockHandsTheOutputLevelsToTheMeters)
     EXPECT_FLOAT_EQ (levels.amp, 0.4f);
     EXPECT_FLOAT_EQ (levels.mix, 0.3f);
 
-    player().getRackSlot (TarvexPlayer::instrumentSlot).releaseInstance();
+    player().getRackSlot (slotIndex (RackSlot::instrument)).releaseInstance();
     rig.block (256, 0.0f);
     rig.block (256, 0.0f);
     ASSERT_TRUE (player().copyOutputLevels (levels));
@@ -297,7 +298,7 @@ TEST_F (AudioChain, TheRecorderGetsTheDryInputOrTheOutputWithPositionsSinceThePr
         unityChains (*r.player);
         r.player->inputGain = 0.5f;
         r.player->masterMix.setTarget (1.0f);
-        r.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new ConstantModule (0.3f), 0);
+        r.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (new ConstantModule (0.3f), 0);
         r.settle();
 
         juce::ReferenceCountedObjectPtr<fixtures::KeepingRecorder> recorder (
@@ -321,7 +322,7 @@ TEST_F (AudioChain, TheRecorderGetsTheDryInputOrTheOutputWithPositionsSinceThePr
 TEST_F (AudioChain, ABlockTheChainCannotTakeLeavesTheOutputAlone)
 {
     player().masterMix.setTarget (1.0f);
-    load (TarvexPlayer::instrumentSlot, new ConstantModule (0.4f));
+    load (slotIndex (RackSlot::instrument), new ConstantModule (0.4f));
     rig.settle();
     const float peakBefore = player().outputPeak.load();
     const int positionBefore = player().getSamplePosition();
@@ -357,7 +358,7 @@ TEST_F (AudioChain, TheProbeMeasuresTheRackForAnyBlockLengthWhileTheHostHearsSil
         PlayerRig r;
         unityChains (*r.player);
         r.player->masterMix.setTarget (1.0f);
-        r.player->getRackSlot (TarvexPlayer::instrumentSlot)
+        r.player->getRackSlot (slotIndex (RackSlot::instrument))
             .setInstance (new EchoSynth (Synth::instrumentInput, 0.0f), 0);
         r.settle();
 
@@ -384,11 +385,11 @@ TEST_F (AudioChain, TheProbeMeasuresTheRackForAnyBlockLengthWhileTheHostHearsSil
 //==============================================================================
 TEST_F (AudioChain, SteadyStateBlocksWithEveryModuleLoadedDoNotAllocate)
 {
-    for (int slot = TarvexPlayer::midiMachineSlot1; slot < TarvexPlayer::numMidiMachineSlots; ++slot)
+    for (int slot = slotIndex (RackSlot::midiMachine1); slot < numMidiMachineSlots; ++slot)
         load (slot, new fixtures::PassingMachine (100));
-    for (int slot = TarvexPlayer::toolSlot; slot < TarvexPlayer::numRackSlots; ++slot)
+    for (int slot = slotIndex (RackSlot::tool); slot < numRackSlots; ++slot)
         load (slot, passThrough (0.01f));
-    load (TarvexPlayer::instrumentSlot, new EchoSynth (Synth::instrumentChainInput));
+    load (slotIndex (RackSlot::instrument), new EchoSynth (Synth::instrumentChainInput));
     player().setLegato (50);
     player().setPitchBendMode (true, 2);
     player().afterTouchEnabled = true;
@@ -430,8 +431,8 @@ TEST_F (AudioChain, TheFirstBlockOfTheLongestLengthDoesNotAllocate)
     {
         PlayerRig r;
         unityChains (*r.player);
-        r.player->getRackSlot (TarvexPlayer::ampSlot).setInstance (passThrough(), 0);
-        r.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new EchoSynth (Synth::silenceInput), 0);
+        r.player->getRackSlot (slotIndex (RackSlot::amp)).setInstance (passThrough(), 0);
+        r.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (new EchoSynth (Synth::silenceInput), 0);
         r.block (64, 0.1f); // the modules prepare themselves in their first block
 
         SCOPED_TRACE (length);
@@ -443,7 +444,7 @@ TEST_F (AudioChain, TheFirstBlockOfTheLongestLengthDoesNotAllocate)
 TEST_F (AudioChain, AProbeMeasuresWithoutAllocating)
 {
     player().masterMix.setTarget (1.0f);
-    load (TarvexPlayer::instrumentSlot, new EchoSynth (Synth::instrumentInput, 0.0f));
+    load (slotIndex (RackSlot::instrument), new EchoSynth (Synth::instrumentInput, 0.0f));
     rig.settle();
 
     ImpulseProbe::Ptr probe (new ImpulseProbe());

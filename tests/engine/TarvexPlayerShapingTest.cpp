@@ -2,6 +2,7 @@
 // display, the pitch-bend mode, the legato stage, and the track hooks.
 
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "support/PlayerFixtures.h"
 #include "support/TestModules.h"
 
@@ -142,7 +143,7 @@ TEST_F (Shaping, ThePitchBendModeReachesTheFrameTheRecogniserAndTheInstrument)
     fixtures::PlayerRig rig;
     auto recogniser = rig.installRecogniser ({});
     auto* instrument = new fixtures::ConstantModule (0.0f);
-    rig.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (instrument, 12);
+    rig.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (instrument, 12);
     instrument->pitchBendRangeFlag = true;
 
     rig.player->setPitchBendMode (false, 7);

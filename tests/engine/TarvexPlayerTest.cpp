@@ -3,6 +3,7 @@
 // the input copy and envelope, preparation, release and destruction.
 
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "support/PlayerFixtures.h"
 #include "support/TestModules.h"
 
@@ -115,8 +116,8 @@ TEST (TarvexPlayerNotes, MidiMachinesTransformTheFrameAndNarrowTheRecognitionRan
 {
     PlayerRig rig;
     auto recogniser = rig.installRecogniser ({ std::nullopt, std::nullopt });
-    rig.player->getRackSlot (TarvexPlayer::midiMachineSlot1).setInstance (new fixtures::ConstantModule (0.0f), 0);
-    rig.player->getRackSlot (TarvexPlayer::midiMachineSlot3).setInstance (new fixtures::PassingMachine (60), 0);
+    rig.player->getRackSlot (slotIndex (RackSlot::midiMachine1)).setInstance (new fixtures::ConstantModule (0.0f), 0);
+    rig.player->getRackSlot (slotIndex (RackSlot::midiMachine3)).setInstance (new fixtures::PassingMachine (60), 0);
 
     rig.noteOn (1, 40, 100);
     EXPECT_EQ (rig.block(), (BlockBytes { centreBend, on (40, 50) })) << "a slot holding no MIDI machine is skipped";
@@ -170,7 +171,7 @@ TEST (TarvexPlayerNotes, NotesAMachineMovesOutsideTheMidiRangeNeverReachTheOutpu
     for (const auto& c : cases)
     {
         PlayerRig rig;
-        rig.player->getRackSlot (TarvexPlayer::midiMachineSlot2).setInstance (new ShiftingMachine (c.shift), 0);
+        rig.player->getRackSlot (slotIndex (RackSlot::midiMachine2)).setInstance (new ShiftingMachine (c.shift), 0);
 
         rig.noteOn (1, 40, 100);
         EXPECT_EQ (rig.block(), c.started) << "shift " << c.shift << ": the note starts";
@@ -357,7 +358,8 @@ TEST (TarvexPlayerBlocks, LongHostBlocksAreRecognisedAndProcessedInSubBlocks)
     {
         PlayerRig rig;
         auto recogniser = rig.installRecogniser ({});
-        rig.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new fixtures::ConstantModule (0.25f), 0);
+        rig.player->getRackSlot (slotIndex (RackSlot::instrument))
+            .setInstance (new fixtures::ConstantModule (0.25f), 0);
         rig.player->masterMix.setTarget (1.0f);
         rig.player->instrumentGain.setTarget (1.0f);
         rig.settle();
@@ -422,7 +424,8 @@ TEST (TarvexPlayerBlocks, WithoutASampleRateEverythingStaysFinite)
     for (const int rate : { 0, -48000, 250000 })
     {
         PlayerRig rig (rate);
-        rig.player->getRackSlot (TarvexPlayer::instrumentSlot).setInstance (new fixtures::ConstantModule (0.25f), 0);
+        rig.player->getRackSlot (slotIndex (RackSlot::instrument))
+            .setInstance (new fixtures::ConstantModule (0.25f), 0);
         rig.setBlock (256, 0.5f);
         juce::FloatVectorOperations::fill (rig.output.getWritePointer (0), 0.75f, 256);
         rig.noteOn (1, 40, 100);
@@ -462,7 +465,7 @@ TEST (TarvexPlayerLifecycle, ReleaseUnpreparesTheProcessedSlotsOnly)
     PlayerRig rig;
     std::vector<fixtures::ConstantModule*> modules;
 
-    for (int slot = 0; slot < TarvexPlayer::numRackSlots; ++slot)
+    for (int slot = 0; slot < numRackSlots; ++slot)
     {
         auto* module = new fixtures::ConstantModule (0.0f);
         module->prepared = true;
@@ -472,8 +475,9 @@ TEST (TarvexPlayerLifecycle, ReleaseUnpreparesTheProcessedSlotsOnly)
 
     rig.player->releaseActor();
 
-    for (int slot = 0; slot < TarvexPlayer::numRackSlots; ++slot)
-        EXPECT_EQ (modules[(size_t) slot]->prepared.load(), slot == TarvexPlayer::descriptionSlot) << "slot " << slot;
+    for (int slot = 0; slot < numRackSlots; ++slot)
+        EXPECT_EQ (modules[(size_t) slot]->prepared.load(), slot == slotIndex (RackSlot::description))
+            << "slot " << slot;
 }
 
 TEST (TarvexPlayerLifecycle, DestructionLogsAndReleasesEveryModule)
@@ -484,9 +488,9 @@ TEST (TarvexPlayerLifecycle, DestructionLogsAndReleasesEveryModule)
     {
         TarvexPlayer::Ptr player (new TarvexPlayer (
             [&lines] (LogLevel level, const juce::String& text) { lines.emplace_back (level, text); }));
-        for (int slot = 0; slot < TarvexPlayer::numRackSlots; ++slot)
+        for (int slot = 0; slot < numRackSlots; ++slot)
             player->getRackSlot (slot).setInstance (new fixtures::ConstantModule (0.0f, &live), 0);
-        EXPECT_EQ (live.load(), TarvexPlayer::numRackSlots);
+        EXPECT_EQ (live.load(), numRackSlots);
     }
 
     EXPECT_EQ (live.load(), 0);

@@ -4,6 +4,7 @@
 // thread or a reader sees a frame half-written.
 
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "support/AllocationGuard.h"
 #include "support/PlayerFixtures.h"
 
@@ -176,7 +177,7 @@ TEST (TarvexPlayerThreads, RecognitionFrameReadersOnAnotherThreadSeeWholeFrames)
 {
     PlayerRig rig;
     rig.player->setRecognitionProcessor (new CountingRecogniser());
-    rig.player->getRackSlot (TarvexPlayer::midiMachineSlot1).setInstance (new fixtures::PassingMachine (90), 0);
+    rig.player->getRackSlot (slotIndex (RackSlot::midiMachine1)).setInstance (new fixtures::PassingMachine (90), 0);
 
     std::atomic<bool> stop { false };
     std::atomic<int> copies { 0 }, brokenCopies { 0 }, narrowedCopies { 0 };

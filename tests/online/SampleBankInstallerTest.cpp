@@ -1,8 +1,11 @@
 // The sample-bank installer on the archives the build writes: a bank lands in its folder and
 // replaces an older one whole; hostile archives (a climb with "..", an absolute path, a symbolic
 // link, a climb with backslashes, too many entries, a ratio bomb, a bank whose last entry climbs
-// out, no entries, no zip at all) are refused before anything is written, write nowhere, and
-// leave the installed bank as it was; a full disk leaves it too.
+// out, a line feed, a name that is not UTF-8, 40 folders, no entries, no zip at all, a zip cut
+// short) and damaged ones (an entry larger or shorter than it says, a wrong CRC-32) are refused
+// with a sentence that says what was refused, write nowhere, leave no staging folder and leave the
+// installed bank as it was; a full disk leaves it too. A start after an install killed half-way
+// removes what it left.
 
 #include "online/SampleBankInstaller.h"
 
@@ -60,26 +63,37 @@ TEST_F (SampleBankInstallerTest, RefusesHostileArchivesBeforeWritingAndKeepsTheI
         const char* archive;
         const char* reason;
     } cases[] = {
-        { "dotdot.zip", "an unsafe path: ../x" },
-        { "absolute.zip", "an unsafe path: /tmp/pelvanore-escaped-x" },
-        { "symlink.zip", "a symbolic link: link" },
-        { "backslash.zip", "an unsafe path: a\\..\\..\\x" },
-        { "many.zip", "10001 entries" },
-        { "bomb.zip", "unpacks to 20971520 bytes from" },
-        { "late-escape.zip", "an unsafe path: ../x" },
-        { "empty.zip", "no entries" },
+        { "dotdot.zip", "The download holds a file outside its folder: ../x" },
+        { "absolute.zip", "The download holds a file outside its folder: /tmp/pelvanore-escaped-x" },
+        { "symlink.zip", "The download holds a symbolic link: link" },
+        { "backslash.zip", "The download holds a file outside its folder: a\\..\\..\\x" },
+        { "many.zip", "The download holds 10001 files, more than a bank may hold (10000)." },
+        { "bomb.zip", "The download is larger than 200 times its own size unpacked (20 MB from 1 MB)." },
+        { "late-escape.zip", "The download holds a file outside its folder: ../x" },
+        { "newline.zip", "The download holds a file name with a control character: a?b" },
+        { "deep.zip", "The download holds a file more than 32 folders deep: d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/"
+                      "d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/..." },
+        { "not-utf8.zip", "The download holds a file name that is not UTF-8." },
+        { "empty.zip", "The download holds no files." },
+        { "cut-short.zip", "The download is not a complete zip archive." },
+        { "damaged-size.zip", "The download is damaged: big.wav is larger than the archive says." },
+        { "damaged-short.zip", "The download is damaged: tone.wav is shorter than the archive says." },
+        { "damaged-crc.zip", "The download is damaged: tone.wav does not match its checksum." },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.archive);
         const auto result = install (c.archive);
-        EXPECT_EQ (result.outcome, InstallOutcome::brokenArchive);
-        EXPECT_TRUE (result.reason.startsWith (c.reason)) << result.reason;
-        EXPECT_EQ (fixtures::listTree (banks), firstVersion);
+        EXPECT_EQ (result.outcome,
+                   juce::String (c.archive) == "empty.zip" ? InstallOutcome::noEntries : InstallOutcome::brokenArchive);
+        EXPECT_EQ (result.reason, c.reason);
+        EXPECT_EQ (fixtures::listTree (banks), firstVersion) << "no staging folder, the bank as it was";
     }
 
-    EXPECT_EQ (SampleBankInstaller::install (notZip, banks, "Strings").outcome, InstallOutcome::brokenArchive);
+    const auto htmlResult = SampleBankInstaller::install (notZip, banks, "Strings");
+    EXPECT_EQ (htmlResult.outcome, InstallOutcome::brokenArchive);
+    EXPECT_EQ (htmlResult.reason, "The download is not a complete zip archive.");
     EXPECT_EQ (fixtures::listTree (banks), firstVersion);
 
     // Nothing escaped: beside the banks, above them (a "../../x" would be there), or at the

@@ -6,7 +6,16 @@
 #  - the dialog "Missing: Strings (SFZ)" shows the row "Download Strings";
 #  - a click on it downloads and installs the bank: the row reads "You got it!", the bank lies in
 #    the home's "SampleBanks/Strings", and the renderer in that home lists "Strings (SFZ)";
-#  - the server saw one GET of the version file and one POST of the bank.
+#  - the downloaded archive does not stay in "Temp";
+# then starts it again, over a staging folder and an archive a killed install left, offering the
+# bank "Strings Update", whose archive (at "/banks/v2/Strings.zip") is damaged: an entry declares
+# 1 000 bytes and unpacks to 32 MB. It checks that
+#  - the start removed the leftovers (and logged it);
+#  - the click is refused with its reason: the log has "Sample bank Strings Update: Broken
+#    download: The download is damaged: big.wav is larger than the archive says.", the box shows
+#    (screenshot standalone-bank-download-refused.png), the installed "Strings" is as it was and
+#    nothing is left in "SampleBanks" or "Temp";
+#  - the server saw one GET of the version file and one POST of a bank per start.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
@@ -27,12 +36,17 @@ editorHeight=667
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
+damagedArchive="$(dirname "$bankArchive")/damaged-size.zip"
+[ -f "$damagedArchive" ] || { echo "no damaged bank archive at $damagedArchive"; exit 1; }
+
 cat >"$home/updateinfo.json" <<JSON
 {"server": "@HOST@", "products": [{"name": "$title", "version": "$version"}],
  "samplebanks": [{"name": "Strings", "format": "SFZ", "version": "1", "download": "@BASE@/banks/Strings.zip",
+                  "copyright": "Jane Doe"},
+                 {"name": "Strings Update", "format": "SFZ", "version": "2", "download": "@BASE@/banks/v2/Strings.zip",
                   "copyright": "Jane Doe"}]}
 JSON
-startLoopbackServer --bank Strings.zip "$bankArchive"
+startLoopbackServer --bank Strings.zip "$bankArchive" --bank v2/Strings.zip "$damagedArchive"
 
 writeSettings
 export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="Strings"
@@ -74,6 +88,54 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --list-modules >"$home/
     { echo "the renderer failed:"; tail -20 "$home/modules.log"; exit 1; }
 grep -q "Strings (SFZ)" "$home/modules.log" || { echo "the renderer does not list Strings (SFZ)"; exit 1; }
 
+banks="$home/.config/Pelvanore/SampleBanks"
+temp="$home/.config/Pelvanore/Temp"
+[ -z "$(ls -A "$temp" 2>/dev/null)" ] || { echo "the archive stayed in Temp:"; ls -la "$temp"; exit 1; }
+
+# What an install killed half-way leaves: its staging folder (of a process that no longer runs)
+# and its download.
+leftover="$banks/.incoming-999999999-0123456789abcdef"
+mkdir -p "$leftover/samples"
+echo "half" >"$leftover/samples/a.wav"
+mkdir -p "$temp"
+echo "zip" >"$temp/.download-999999999-0123456789abcdef-Strings.zip"
+sfzBefore="$(md5sum <"$installed")"
+
+export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="Strings Update"
+startStandalone
+awaitEditor
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+unset PELVANORE_UPDATE_SERVER PELVANORE_OFFER_BANK
+
+removed="Removed the unfinished sample bank install $leftover"
+for _ in $(seq 50); do grep -rqsF "$removed" "$home/.config/Pelvanore" && break; sleep 0.1; done
+grep -rqsF "$removed" "$home/.config/Pelvanore" || { echo "the log has no line \"$removed\""; exit 1; }
+[ ! -e "$leftover" ] || { echo "the start left the staging folder $leftover"; exit 1; }
+[ -z "$(ls -A "$temp" 2>/dev/null)" ] || { echo "the start left the download in Temp:"; ls -la "$temp"; exit 1; }
+
+for _ in $(seq 50); do
+    "$windowCheck" colour "$window" "$screenshots/standalone-bank-download-damaged-offered.png" \
+        "$(windowX 262)" "$(windowY 341)" "$buttonColour" 8 >/dev/null 2>&1 && break
+    sleep 0.1
+done
+"$windowCheck" colour "$window" "$screenshots/standalone-bank-download-damaged-offered.png" \
+    "$(windowX 262)" "$(windowY 341)" "$buttonColour" 8 || { echo "no download row for the update"; exit 1; }
+
+clickAt "$buttonX" "$buttonY"
+xdotool mousemove "$(screenX 900)" "$(screenY 600)"
+refusal="Sample bank Strings Update: Broken download: The download is damaged: big.wav is larger than the archive says."
+for _ in $(seq 100); do grep -rqsF "$refusal" "$home/.config/Pelvanore" && break; sleep 0.1; done
+grep -rqsF "$refusal" "$home/.config/Pelvanore" || { echo "the log has no line \"$refusal\""; exit 1; }
+
+# The box comes with the window's next tick; its text is the same as the log's.
+sleep 1
+"$windowCheck" digest "$window" "$screenshots/standalone-bank-download-refused.png" 0 0 16 16 >/dev/null
+[ "$(md5sum <"$installed")" = "$sfzBefore" ] || { echo "the installed bank changed"; exit 1; }
+[ "$(ls -A "$banks")" = "Strings" ] || { echo "the banks folder holds more than Strings:"; ls -la "$banks"; exit 1; }
+[ ! -e "$banks/Strings/big.wav" ] || { echo "the damaged file reached the bank"; exit 1; }
+[ -z "$(ls -A "$temp" 2>/dev/null)" ] || { echo "the refused archive stayed in Temp:"; ls -la "$temp"; exit 1; }
+stopStandalone
+
 stopLoopbackServer
-grep -q "^2 requests served" "$home/server.log" || { echo "the server saw other requests:"; cat "$home/server.log"; exit 1; }
-echo "ok: the bank downloaded from the row, installed and listed"
+grep -q "^4 requests served" "$home/server.log" || { echo "the server saw other requests:"; cat "$home/server.log"; exit 1; }
+echo "ok: the bank downloaded from the row, installed and listed; a damaged one was refused with its reason"

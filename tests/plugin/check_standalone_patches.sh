@@ -23,7 +23,8 @@ source "$(dirname "$0")/standalone_session.sh"
 
 # Editor points at u = 26: the page starts 4 px down and the "Patch" section at (4, 36) in it: its
 # list (30, 6, 209, 36), "New" and "Share" (53 x 26 at y 48, x 30 and 189). The edit dialog is
-# 500 x 260 at (250, 203), its content 52 below the box's top: the name field at (350, 320).
+# 500 x 260 at (250, 203), its content 52 below the box's top: the name field at (350, 320), the
+# reason line under it (250, 351, 500, 26).
 listX=34 listY=46 listWidth=209 listHeight=36
 newX=60 newY=101
 shareX=219 shareY=101
@@ -50,6 +51,25 @@ before="$(listDigest standalone-patch-list-before.png)"
 clickAt "$newX" "$newY"
 "$windowCheck" readable "$window" "$screenshots/standalone-patch-edit.png" \
     "$(windowX 352)" "$(windowY 322)" 296 27 || { echo "the edit dialog shows no proposed name"; exit 1; }
+reasonDigest() { "$windowCheck" digest "$window" "$screenshots/$1" "$(windowX 250)" "$(windowY 351)" 500 26; }
+noReason="$(reasonDigest standalone-patch-edit.png)"
+
+# A name that cannot be used: the reason shows, and Return writes nothing.
+xdotool key ctrl+a
+xdotool type --delay 20 "../evil"
+reasonShown() { [ "$(reasonDigest standalone-patch-edit-refused.png)" != "$noReason" ]; }
+await reasonShown || { echo "no reason under the refused name"; exit 1; }
+refused="$(reasonDigest standalone-patch-edit-refused.png)"
+xdotool key Return
+sleep 0.5
+! find "$home" -name "evil*" | grep -q . || { echo "a refused name wrote a file"; exit 1; }
+[ "$(reasonDigest standalone-patch-edit-refused-return.png)" = "$refused" ] ||
+    { echo "Return on a refused name changed the dialog"; exit 1; }
+
+xdotool key ctrl+a
+xdotool type --delay 20 "My Patch 1"
+reasonGone() { [ "$(reasonDigest standalone-patch-edit-again.png)" = "$noReason" ]; }
+await reasonGone || { echo "the reason stayed for a usable name"; exit 1; }
 xdotool key Return
 
 patchFile() { find "$home" -name "My Patch 1.opatch" | grep -q .; }

@@ -8,6 +8,7 @@
 #include "effects/native/DeepEQModule.h"
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 #include "shell/MCPlugin.h"
@@ -100,7 +101,7 @@ protected:
         c.setCabinetFolder (home.getHome().getChildFile ("cabinets").getFullPathName());
         c.setReverbFolder (home.getHome().getChildFile ("reverbs").getFullPathName());
 
-        for (int slot = 0; slot < RackSlots::numProcessedSlots; ++slot)
+        for (int slot = 0; slot < numProcessedSlots; ++slot)
             c.loadModuleIntoSlot (slot, {}, {});
 
         // The start-up's all-notes-off.
@@ -401,7 +402,7 @@ TEST_F (CatalogueInThePlugin, RebuildingTheCatalogueChangesNothingThatPlays)
 
     const auto snapshot = [this] (MCPlugin& p) {
         juce::StringArray states;
-        for (int slot = 0; slot < RackSlots::numProcessedSlots; ++slot)
+        for (int slot = 0; slot < numProcessedSlots; ++slot)
         {
             if (auto module = p.getController()->getPlayer()->getRackSlot (slot).getInstance())
             {

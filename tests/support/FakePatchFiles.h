@@ -39,6 +39,11 @@ public:
     bool exists (const juce::String& name) override { return library.exists (name); }
     bool isValidName (const juce::String& name) override { return PatchLibrary::isValidName (name); }
 
+    juce::String describeNameProblem (const juce::String& name) override
+    {
+        return PatchLibrary::describeNameProblem (name);
+    }
+
     bool create (const juce::String& name, bool fromCurrentState) override
     {
         if (! PatchLibrary::isValidName (name) || library.getFile (name).existsAsFile())
@@ -75,13 +80,19 @@ public:
         return true;
     }
 
-    bool load (const juce::String& name, juce::String& missing) override
+    using UiContext::PatchFiles::load;
+
+    bool load (const juce::String& name, juce::String& missing, juce::String& problem) override
     {
         loads.add (name);
         missing = {};
+        problem = {};
 
         if (failingLoads.contains (name))
+        {
+            problem = loadProblem;
             return false;
+        }
 
         currentName = name;
         missing = missingInstrument;
@@ -95,6 +106,7 @@ public:
     juce::StringArray loads;        // every name asked to load, in order
     juce::StringArray saves;        // every name asked to save, in order
     juce::StringArray failingLoads; // names whose load fails
+    juce::String loadProblem;       // what a failing load says
     bool failSaves = false;
     juce::String missingInstrument; // what every good load reports missing
     juce::String shareText { "[Corvella:ABCD]" };

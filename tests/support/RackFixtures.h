@@ -8,6 +8,7 @@
 //
 // Message thread only (the test's thread).
 
+#include "model/RackSlot.h"
 #include "support/ListFixtures.h"
 #include "support/TestModules.h"
 #include "ui/bridge/UiContext.h"
@@ -68,7 +69,7 @@ class FakeRack : public UiContext::Rack
 public:
     SlotEditorHolder* getSlot (int slot) override
     {
-        return slot >= 0 && slot < UiContext::numRackSlots ? &slots[(size_t) slot] : nullptr;
+        return slot >= 0 && slot < numRackSlots ? &slots[(size_t) slot] : nullptr;
     }
 
     juce::String getPatchDescription() override { return description; }
@@ -105,7 +106,7 @@ public:
     /** Puts the module into a module slot and counts the replacement. */
     bool replaceModule (int slot, VSTHostProcessor::Ptr module) override
     {
-        if (module == nullptr || slot < 0 || slot >= UiContext::descriptionSlot)
+        if (module == nullptr || slot < 0 || slot >= numProcessedSlots)
             return false;
 
         put (slot, std::move (module));
@@ -116,7 +117,7 @@ public:
     Preparation preparation { 44100, 512 }; // what a replacing editor prepares its module for
     int replacements = 0;
 
-    std::array<FakeSlotHolder, UiContext::numRackSlots> slots;
+    std::array<FakeSlotHolder, numRackSlots> slots;
     juce::String description;
     int descriptionWrites = 0;
     std::vector<std::pair<int, juce::String>> loads; // every loadModule(), in order

@@ -34,6 +34,11 @@ bool ControllerPatchFiles::isValidName (const juce::String& name)
     return CorvellaInterface::isValidPatchName (name);
 }
 
+juce::String ControllerPatchFiles::describeNameProblem (const juce::String& name)
+{
+    return PatchLibrary::describeNameProblem (name);
+}
+
 bool ControllerPatchFiles::create (const juce::String& name, bool fromCurrentState)
 {
     return controller.createPatch (name, fromCurrentState);
@@ -54,10 +59,10 @@ bool ControllerPatchFiles::remove (const juce::String& name)
     return controller.deletePatch (name);
 }
 
-bool ControllerPatchFiles::load (const juce::String& name, juce::String& missingInstrument)
+bool ControllerPatchFiles::load (const juce::String& name, juce::String& missingInstrument, juce::String& problem)
 {
-    juce::String errorText; // the controller logs what is worth a line
-    return controller.loadPatch (name, errorText, missingInstrument);
+    // The controller logs what is worth a line.
+    return controller.loadPatch (name, problem, missingInstrument);
 }
 
 juce::String ControllerPatchFiles::makeShareText()

@@ -22,11 +22,13 @@ public:
     bool isUserPatch (const juce::String& name) override;
     bool exists (const juce::String& name) override;
     bool isValidName (const juce::String& name) override;
+    juce::String describeNameProblem (const juce::String& name) override;
     bool create (const juce::String& name, bool fromCurrentState) override;
     bool save (const juce::String& name) override;
     bool rename (const juce::String& oldName, const juce::String& newName) override;
     bool remove (const juce::String& name) override;
-    bool load (const juce::String& name, juce::String& missingInstrument) override;
+    using UiContext::PatchFiles::load;
+    bool load (const juce::String& name, juce::String& missingInstrument, juce::String& problem) override;
     juce::String makeShareText() override;
 
 private:

@@ -2,8 +2,7 @@
 
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
-
-static_assert (UiContext::numRackSlots == TarvexPlayer::numRackSlots);
+#include "model/RackSlot.h"
 
 ControllerRack::ControllerRack (CorvellaInterface& controllerToUse)
     : controller (controllerToUse)
@@ -14,7 +13,7 @@ SlotEditorHolder* ControllerRack::getSlot (int slot)
 {
     auto* player = controller.getPlayer();
 
-    if (player == nullptr || slot < 0 || slot >= TarvexPlayer::numRackSlots)
+    if (player == nullptr || slot < 0 || slot >= numRackSlots)
         return nullptr;
 
     return &player->getRackSlot (slot);
@@ -34,7 +33,7 @@ void ControllerRack::showModuleWindow (int slot)
 {
     auto* player = controller.getPlayer();
 
-    if (player != nullptr && slot >= 0 && slot < TarvexPlayer::numRackSlots)
+    if (player != nullptr && slot >= 0 && slot < numRackSlots)
         player->getRackSlot (slot).showEditor (nullptr);
 }
 
@@ -56,7 +55,7 @@ bool ControllerRack::replaceModule (int slot, VSTHostProcessor::Ptr module)
 {
     auto* player = controller.getPlayer();
 
-    if (module == nullptr || player == nullptr || slot < 0 || slot >= TarvexPlayer::numProcessedSlots)
+    if (module == nullptr || player == nullptr || slot < 0 || slot >= numProcessedSlots)
         return false;
 
     return player->getRackSlot (slot).setInstance (std::move (module), 0) != nullptr;

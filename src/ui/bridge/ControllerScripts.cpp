@@ -3,13 +3,14 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "rack/ModuleCatalogue.h"
 
 namespace
 {
 bool isMidiMachineSlot (int slot) noexcept
 {
-    return slot >= 0 && slot < TarvexPlayer::numMidiMachineSlots;
+    return slot >= 0 && slot < numMidiMachineSlots;
 }
 } // namespace
 

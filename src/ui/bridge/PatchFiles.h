@@ -32,6 +32,10 @@ public:
     /** False for names that cannot be file names ("", "/", "..", a leading ".", ...). */
     virtual bool isValidName (const juce::String& name) = 0;
 
+    /** Why isValidName is false, as a sentence for the user ("A patch name cannot contain
+        \"..\"."); empty when the name is valid. */
+    virtual juce::String describeNameProblem (const juce::String& name) = 0;
+
     /** A new patch file, of the current state or blank; false when one exists or the write
         failed. Nothing is loaded. */
     virtual bool create (const juce::String& name, bool fromCurrentState) = 0;
@@ -45,9 +49,17 @@ public:
     /** Deletes a patch file; false when it could not (nothing is loaded then). */
     virtual bool remove (const juce::String& name) = 0;
 
-    /** Loads the named patch; false, with the rack as it was, when it could not be read.
-        missingInstrument names an SFZ bank the patch asks for that is not installed. */
-    virtual bool load (const juce::String& name, juce::String& missingInstrument) = 0;
+    /** Loads the named patch; false, with the rack as it was, when it could not be read, and
+        problem says why. missingInstrument names an SFZ bank the patch asks for that is not
+        installed. */
+    virtual bool load (const juce::String& name, juce::String& missingInstrument, juce::String& problem) = 0;
+
+    /** The same, without the reason. */
+    bool load (const juce::String& name, juce::String& missingInstrument)
+    {
+        juce::String problem;
+        return load (name, missingInstrument, problem);
+    }
 
     /** The share text of the current patch ("[Corvella:" ... "]"). */
     virtual juce::String makeShareText() = 0;

@@ -1,30 +1,22 @@
 #include "ui/bridge/SlotModuleNames.h"
 
+#include "model/RackSlot.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
-
-static_assert (SlotModuleNames::numChosenSlots == RackSlots::numProcessedSlots);
-
-namespace
-{
-constexpr int bassLineSlot = 0;
-constexpr int stompSlot = 7;
-constexpr int ampOnlySlot = 8;
-} // namespace
 
 namespace SlotModuleNames
 {
 bool isListedIn (const juce::String& name, int slot)
 {
     if (name == "Direct")
-        return slot == ampOnlySlot;
+        return slot == slotIndex (RackSlot::amp);
 
     if (name == "Varu Dorezizoz" || name == "Duzu Razedava ZA")
-        return slot == stompSlot;
+        return slot == slotIndex (RackSlot::stompEffect);
 
     if (name == "Bassline only")
-        return slot == bassLineSlot;
+        return slot == slotIndex (RackSlot::midiMachine1);
 
     return true;
 }
@@ -33,7 +25,7 @@ juce::StringArray listedIn (const UiContext& context, int slot)
 {
     juce::StringArray names;
 
-    if (slot < 0 || slot >= numChosenSlots)
+    if (slot < 0 || slot >= numProcessedSlots)
         return names;
 
     for (const auto& description : context.getCatalogue().getList (RackSlots::listOfSlot (slot)).getTypes())

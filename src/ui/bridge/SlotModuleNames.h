@@ -12,10 +12,8 @@
 
 namespace SlotModuleNames
 {
-/** The rack slots whose modules are chosen from a catalogue list: 0 to numChosenSlots - 1. */
-inline constexpr int numChosenSlots = 14;
-
-/** The display names of the slot's list; none for a slot that is not chosen from a list. */
+/** The display names of the slot's list; none for a slot that is not chosen from a list (the
+    slots from numProcessedSlots on). */
 juce::StringArray listedIn (const UiContext& context, int slot);
 
 /** Whether a catalogue entry of this name belongs in the slot's list. */

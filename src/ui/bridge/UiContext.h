@@ -17,6 +17,7 @@
 // allow elsewhere (ControlStore's normalised path is the host's, never a component's).
 
 #include "model/OutputLevels.h"
+#include "model/RackSlot.h"
 #include "model/Tuning.h"
 #include "model/VSTHostProcessor.h"
 
@@ -270,10 +271,6 @@ public:
         virtual void setMidiInputChannel (int channel) = 0;
         virtual int getMidiInputChannel() = 0;
     };
-
-    /** The rack slots 0 to 13 hold modules; slot descriptionSlot holds the patch's description. */
-    static constexpr int numRackSlots = 15;
-    static constexpr int descriptionSlot = 14;
 
     /** What the plug-in browser asks of the program (ui/bridge/Plugins.h). */
     class Plugins;

@@ -2,6 +2,7 @@
 
 #include "ui/editors/BasslinePedalComponent.h"
 #include "ui/toolkit/UiStyle.h"
+#include "ui/toolkit/UnitLayout.h"
 
 namespace
 {
@@ -17,6 +18,49 @@ constexpr int lowestBassOctaveOffset = -2;
 constexpr int notesPerOctave = 12;
 constexpr int octaveOfPitchZero = -2;
 constexpr int highestMidiNote = 127;
+
+/** The editor's places under the header band, in units u of the editor of width W: three columns
+    of caption, value and knob, the mode list, then the channel and pedal rows beside the pedal. */
+namespace BasslineLayout
+{
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width;
+constexpr Term s = u / 6, quarter = u / 4, half = u / 2;
+
+constexpr Length captionRow = s + 1.5f * u;
+constexpr Length knobRow = captionRow + 2 * u;
+constexpr Length modeRow = knobRow + 2 * u;
+constexpr Length pedalTop = modeRow + u + s + 1.6f * u - ceiled (1.6f * u);
+constexpr Length channelRow = pedalTop + half;
+constexpr Length pedalControllerRow = channelRow + 2 * u;
+constexpr Length velocityColumn = half + 2.5f * u;
+constexpr Length octaveColumn = velocityColumn + 2.5f * u;
+constexpr Length knobColumn = 2.5f * u;
+constexpr Length knob = 1.5f * u;
+constexpr Length captionHeight = 0.8f * u;
+constexpr Length valueDrop = 0.6f * u;
+
+constexpr Place highestCaption { half, captionRow, 2 * u, u };
+constexpr Place highestValue { half, captionRow + u, 2 * u, u };
+constexpr Place velocityCaption { velocityColumn, captionRow, 2 * u, u };
+constexpr Place velocityValue { velocityColumn, captionRow + u, 2 * u, u };
+constexpr Place octaveCaption { octaveColumn, captionRow, 2 * u, u };
+constexpr Place octaveValue { octaveColumn, captionRow + u, 2 * u, u };
+constexpr Place highestKnob { 0.78f * u, knobRow, knob, knob };
+constexpr Place velocityKnob { 3.25f * u, knobRow, knob, knob };
+constexpr Place octaveKnob { 5.7f * u, knobRow, knob, knob };
+constexpr Place modeList { s, modeRow, W - 2 * s, u };
+constexpr Place pedal { 4.5f * u, pedalTop + 0.8 * u, 3 * u, 3 * u };
+constexpr Place channelCaption { quarter, channelRow, 2 * u, captionHeight };
+constexpr Place channelValue { quarter, channelRow + valueDrop, 2 * u, u };
+constexpr Place channelKnob { knobColumn, channelRow, knob, knob };
+constexpr Place pedalControllerCaption { quarter, pedalControllerRow, 2 * u, captionHeight };
+constexpr Place pedalControllerValue { quarter, pedalControllerRow + valueDrop, 2 * u, u };
+constexpr Place pedalControllerKnob { knobColumn, pedalControllerRow, knob, knob };
+} // namespace BasslineLayout
 } // namespace
 
 const juce::String BasslineEditorComponent::modeListName { "Mode" };
@@ -135,39 +179,27 @@ void BasslineEditorComponent::resized()
 {
     ProcessorEditor::resized();
 
-    const int u = getStyle().unitSize;
-    const float uf = (float) u;
-    const int s = u / 6, q = u / 4, half = u / 2, w = getWidth();
-    const int y1 = (int) ((float) s + 1.5f * uf);
-    const int y2 = y1 + 2 * u;
-    const int y3 = y2 + 2 * u;
-    const int y4 = (int) ((float) (int) ((float) (y3 + u + s) + 1.6f * uf) - 1.6f * uf);
-    const int y5 = y4 + half;
-    const int y6 = y5 + 2 * u;
-    const int x2 = (int) ((float) half + 2.5f * uf);
-    const int x3 = (int) ((float) x2 + 2.5f * uf);
-    const int knob = (int) (1.5f * uf);
-    const int shortRow = (int) (0.8f * uf);
-    const int knobColumn = (int) (2.5f * uf);
+    namespace L = BasslineLayout;
+    const auto m = UnitLayout::measuresOf (getStyle().unitSize, getWidth(), getHeight());
 
     place ({
-        { highestCaption.get(), { half, y1, 2 * u, u } },
-        { highestValue.get(), { half, y1 + u, 2 * u, u } },
-        { velocityCaption.get(), { x2, y1, 2 * u, u } },
-        { velocityValue.get(), { x2, y1 + u, 2 * u, u } },
-        { octaveCaption.get(), { x3, y1, 2 * u, u } },
-        { octaveValue.get(), { x3, y1 + u, 2 * u, u } },
-        { highestKnob.get(), { (int) (0.78f * uf), y2, knob, knob } },
-        { velocityKnob.get(), { (int) (3.25f * uf), y2, knob, knob } },
-        { octaveKnob.get(), { (int) (5.7f * uf), y2, knob, knob } },
-        { modeList.get(), { s, y3, w - 2 * s, u } },
-        { pedal.get(), { (int) (4.5f * uf), (int) (0.8 * u + y4), 3 * u, 3 * u } },
-        { channelCaption.get(), { q, y5, 2 * u, shortRow } },
-        { channelValue.get(), { q, (int) ((float) y5 + 0.6f * uf), 2 * u, u } },
-        { channelKnob.get(), { knobColumn, y5, knob, knob } },
-        { pedalControllerCaption.get(), { q, y6, 2 * u, shortRow } },
-        { pedalControllerValue.get(), { q, (int) ((float) y6 + 0.6f * uf), 2 * u, u } },
-        { pedalControllerKnob.get(), { knobColumn, y6, knob, knob } },
+        { highestCaption.get(), L::highestCaption.bounds (m) },
+        { highestValue.get(), L::highestValue.bounds (m) },
+        { velocityCaption.get(), L::velocityCaption.bounds (m) },
+        { velocityValue.get(), L::velocityValue.bounds (m) },
+        { octaveCaption.get(), L::octaveCaption.bounds (m) },
+        { octaveValue.get(), L::octaveValue.bounds (m) },
+        { highestKnob.get(), L::highestKnob.bounds (m) },
+        { velocityKnob.get(), L::velocityKnob.bounds (m) },
+        { octaveKnob.get(), L::octaveKnob.bounds (m) },
+        { modeList.get(), L::modeList.bounds (m) },
+        { pedal.get(), L::pedal.bounds (m) },
+        { channelCaption.get(), L::channelCaption.bounds (m) },
+        { channelValue.get(), L::channelValue.bounds (m) },
+        { channelKnob.get(), L::channelKnob.bounds (m) },
+        { pedalControllerCaption.get(), L::pedalControllerCaption.bounds (m) },
+        { pedalControllerValue.get(), L::pedalControllerValue.bounds (m) },
+        { pedalControllerKnob.get(), L::pedalControllerKnob.bounds (m) },
     });
 }
 

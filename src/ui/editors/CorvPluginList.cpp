@@ -1,12 +1,12 @@
 #include "ui/editors/CorvPluginList.h"
 
+#include "model/RackSlot.h"
 #include "ui/toolkit/CorvSelectionSlider.h"
 #include "ui/toolkit/MainWindow.h"
 #include "ui/toolkit/SectionComponent.h"
 
 namespace
 {
-constexpr int instrumentSlotOfList = 5;
 constexpr int emptyEntryId = 1;
 } // namespace
 
@@ -26,7 +26,7 @@ CorvPluginList::~CorvPluginList()
 
 juce::String CorvPluginList::emptyEntryText (int slot)
 {
-    return slot == instrumentSlotOfList ? "No Instrument" : "None";
+    return slot == slotIndex (RackSlot::instrument) ? "No Instrument" : "None";
 }
 
 void CorvPluginList::addPopulator (std::unique_ptr<CorvPluginListPopulator> populator)

@@ -1,19 +1,9 @@
 #include "ui/editors/CorvPluginListPopulator.h"
 
+#include "model/RackSlot.h"
 #include "ui/bridge/SlotModuleNames.h"
 #include "ui/toolkit/CorvProgramList.h"
 #include "ui/toolkit/MakerWebsite.h"
-
-namespace
-{
-constexpr int lastMidiMachineSlot = 3;
-constexpr int toolSlot = 4;
-constexpr int instrumentListSlot = 5;
-constexpr int ampSlot = 8;
-constexpr int ampCabinetSlot = 10;
-constexpr int reverbCabinetSlot = 12;
-constexpr int reverbSlot = 13;
-} // namespace
 
 const juce::String CorvPluginListPopulatorHelp::pluginsPagePath { "/plugins" };
 
@@ -100,24 +90,44 @@ CorvPluginListPopulatorHelp::CorvPluginListPopulatorHelp (const UiContext& conte
 
 juce::String CorvPluginListPopulatorHelp::helpTextOf (int slot)
 {
-    if (slot >= 0 && slot <= lastMidiMachineSlot)
-        return "Create custom MIDI effects...";
+    const auto named = rackSlotAt (slot);
 
-    if (slot <= toolSlot || slot > reverbSlot)
+    if (! named.has_value())
         return {};
 
     const char* category = "Effects";
 
-    if (slot == instrumentListSlot)
-        category = "Instruments";
-    else if (slot == ampSlot)
-        category = "Amps";
-    else if (slot == ampCabinetSlot)
-        category = "Amp Cabinets";
-    else if (slot == reverbCabinetSlot)
-        category = "Cabinets";
-    else if (slot == reverbSlot)
-        category = "Reverbs";
+    switch (*named)
+    {
+        case RackSlot::midiMachine1:
+        case RackSlot::midiMachine2:
+        case RackSlot::midiMachine3:
+        case RackSlot::midiMachine4:
+            return "Create custom MIDI effects...";
+        case RackSlot::tool:
+        case RackSlot::description:
+            return {};
+        case RackSlot::instrument:
+            category = "Instruments";
+            break;
+        case RackSlot::amp:
+            category = "Amps";
+            break;
+        case RackSlot::ampCabinet:
+            category = "Amp Cabinets";
+            break;
+        case RackSlot::reverbCabinet:
+            category = "Cabinets";
+            break;
+        case RackSlot::reverb:
+            category = "Reverbs";
+            break;
+        case RackSlot::instrumentEffect:
+        case RackSlot::stompEffect:
+        case RackSlot::ampEffect:
+        case RackSlot::masterEffect:
+            break;
+    }
 
     return juce::String ("Where to get more ") + category + " ?";
 }
@@ -134,7 +144,7 @@ int CorvPluginListPopulatorHelp::populate (juce::StringArray& names)
 
 juce::String CorvPluginListPopulatorHelp::choose (CorvList&, const juce::String& text)
 {
-    if (slot > lastMidiMachineSlot && text.isNotEmpty())
+    if (slot >= numMidiMachineSlots && text.isNotEmpty())
     {
         const auto address = MakerWebsite::addressOf (makerWebHost + pluginsPagePath);
 
@@ -147,5 +157,5 @@ juce::String CorvPluginListPopulatorHelp::choose (CorvList&, const juce::String&
 
 bool CorvPluginListPopulatorHelp::replacesModule() const
 {
-    return slot <= lastMidiMachineSlot;
+    return slot < numMidiMachineSlots;
 }

@@ -6,8 +6,8 @@
 //  - the module filler (CorvPluginListPopulatorPlugin): the names of the slot's catalogue list
 //    (SlotModuleNames::listedIn()); a choice loads the module into the slot, "None" or another populator's module choice empties it;
 //  - the help entry (CorvPluginListPopulatorHelp): "Create custom MIDI effects..." for the MIDI
-//    machine slots (the main window acts on it), "Where to get more <category> ?" for slots 5 to
-//    13, which opens the maker's page about plug-ins and leaves the slot's module where it is.
+//    machine slots (the main window acts on it), "Where to get more <category> ?" for the slots
+//    from the instrument to the reverb, which opens the maker's page about plug-ins and leaves the slot's module where it is.
 //
 // processorDisplayName() gives the name under which the slot's module is listed
 // (SlotModuleNames).

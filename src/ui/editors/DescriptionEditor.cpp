@@ -1,5 +1,7 @@
 #include "ui/editors/DescriptionEditor.h"
 
+#include "model/RackSlot.h"
+
 const juce::String DescriptionEditor::editorName { "Description" };
 
 DescriptionEditor::Editor::Editor (UiContext::Rack& rackToUse)
@@ -45,7 +47,7 @@ void DescriptionEditor::Editor::textEditorTextChanged (juce::TextEditor&)
 }
 
 DescriptionEditor::DescriptionEditor (UiContext& context, MainWindow& main)
-    : ProcessorEditor (context, main, UiContext::descriptionSlot),
+    : ProcessorEditor (context, main, slotIndex (RackSlot::description)),
       field (std::make_unique<Editor> (context.getRack()))
 {
     setName (editorName);

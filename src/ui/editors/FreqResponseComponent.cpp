@@ -1,5 +1,6 @@
 #include "ui/editors/FreqResponseComponent.h"
 
+#include "model/RackSlot.h"
 #include "ui/editors/Visualization.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ FreqResponseComponent::~FreqResponseComponent()
 void FreqResponseComponent::tick()
 {
     auto& player = context.getPlayer();
-    const auto module = context.getRack().getModule (Visualization::toolSlot);
+    const auto module = context.getRack().getModule (slotIndex (RackSlot::tool));
 
     if (player.isCapturingResponse() && (module == nullptr || module->getEditorKind() != EditorKind::frequencyResponse))
         player.setCapturingResponse (false);

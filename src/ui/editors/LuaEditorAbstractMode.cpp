@@ -7,6 +7,7 @@
 #include "ui/toolkit/CorvMidiKeyboardComponent.h"
 #include "ui/toolkit/MainWindow.h"
 #include "ui/toolkit/UiStyle.h"
+#include "ui/toolkit/UnitLayout.h"
 
 namespace
 {
@@ -16,17 +17,58 @@ constexpr int pageMarkPaletteIndex = 7;
 constexpr int viewRadioGroup = 1;
 constexpr int renameFontHeight = 20;
 constexpr juce::uint32 paneTextColour = 0xff202020;
-constexpr int gapsPerUnit = 6;
 constexpr int columnsAcross = 10;
-constexpr int gapsAcross = 11;
-constexpr int listColumnsAcross = 15;
-constexpr int keyboardUnits = 3;
-constexpr int consoleUnits = 4;
 constexpr int listColumnFlags = 15; // visible, resizable, draggable, on the column menu
 constexpr float codeFontUnits = 0.5f;
 constexpr float paneFontUnits = 0.6f;
 const juce::String filesColumnName { "  Files" };
 const juce::String colourWords[] { "blue", "red", "green" };
+
+/** The page's places, in units u (s = u / 6, the gap) on a page W x H: along the top the
+    description, the name over its rename field, the row of view and action buttons, each a column
+    (a tenth of the width less eleven gaps) wide, the link and the close button; under them the
+    code editor (or the script's interface) with the console below it, beside the file buttons
+    and the script table on the right, three fifteenths of the width; along the bottom the
+    keyboard, when the page has one (keyboardHeight, else 0). codeBottom is the code editor's
+    bottom as placed. */
+namespace ScriptPageLayout
+{
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width, H = UnitLayout::height,
+                  column { UnitLayout::firstOwnMeasure }, keyboardHeight { UnitLayout::firstOwnMeasure + 1 },
+                  codeBottom { UnitLayout::firstOwnMeasure + 2 };
+constexpr Term s = u / 6, b = W / 15;
+constexpr Length margin = 2 * s;
+
+constexpr Length columnsSpan = W - 11 * s; // columnsAcross columns
+constexpr Length keyboardRows = 3 * u;
+constexpr Length consoleHeight = 4 * u;
+constexpr Length buttonRow = u + s;
+constexpr Length top = buttonRow + u + s;
+constexpr Length listX = W - 3 * b - s;
+constexpr Length listTop = top + u + s;
+
+constexpr Place closeButton { W - ceiled (1.9f * u), 0.4f * u, 1.5f * u, 1.5f * u };
+constexpr Place description { margin, UnitLayout::zero, W - margin - 2 * u, u };
+constexpr Place name { margin, 0.9f * u, 2 * column, 1.5f * u };
+constexpr Place renameField { margin, 1.1f * u, 2 * column, u };
+constexpr Place firstButton { margin + s + 2.5f * column, buttonRow, column, u };
+constexpr Length buttonStep = column + s;
+constexpr Place link { 0.7f * W, u + u / 12, 0.3f * W - 2 * u, u };
+constexpr Place codeEditor { s, top, W - 3 * b - 3 * s, H - top - consoleHeight - margin - keyboardHeight };
+constexpr Place interfaceView { 3 * s, top + 3 * s, W - 7 * s - 2 * column, H - 5 * s - keyboardHeight - top };
+constexpr Place renameButton { listX, top, b, u };
+constexpr Place newButton { listX + b, top, b, u };
+constexpr Place deleteButton { listX + 2 * b, top, b, u };
+constexpr Place scriptList { listX, listTop, 3 * b, H - keyboardHeight - s - listTop };
+constexpr Length listRow = 0.8f * u;
+constexpr Length listHeader = u;
+constexpr Place console { s, codeBottom + s, listX - margin, consoleHeight };
+constexpr Place keyboard { UnitLayout::zero, H - keyboardHeight, W, keyboardHeight };
+} // namespace ScriptPageLayout
 
 juce::String withoutColourWord (const juce::String& line)
 {
@@ -121,64 +163,54 @@ void LuaEditorAbstractMode::resized()
 {
     SectionComponent::resized();
 
+    namespace L = ScriptPageLayout;
     auto& uiStyle = getStyle();
-    const int u = uiStyle.unitSize;
-    const auto uf = (float) u;
-    const int s = u / gapsPerUnit;
-    const int m = 2 * s;
-    const int w = getWidth();
-    const int h = getHeight();
-    const auto wf = (float) w;
+    const auto uf = (float) uiStyle.unitSize;
+    auto m = UnitLayout::measuresOf (uiStyle.unitSize, getWidth(), getHeight());
+    m[L::column] = L::columnsSpan.pixels (m) / columnsAcross;
+    m[L::keyboardHeight] = keyboard != nullptr ? L::keyboardRows.pixels (m) : 0;
 
     auto codeFont = uiStyle.optima.withHeight (codeFontUnits * uf);
     codeFont.setTypefaceName (juce::Font::getDefaultMonospacedFontName());
     codeEditor->setFont (codeFont);
     outputPane->applyFontToAllText (uiStyle.optima.withHeight (paneFontUnits * uf));
 
-    closeButton.setBounds ((int) (wf - 1.5f * uf - 0.4f * uf), (int) (0.4f * uf), (int) (1.5f * uf), (int) (1.5f * uf));
-    descriptionLabel->setBounds (m, 0, w - m - 2 * u, u);
+    closeButton.setBounds (L::closeButton.bounds (m));
+    descriptionLabel->setBounds (L::description.bounds (m));
+    nameLabel->setBounds (L::name.bounds (m));
+    renameEditor->setBounds (L::renameField.bounds (m));
 
-    const int c = (w - gapsAcross * s) / columnsAcross;
-    nameLabel->setBounds (m, (int) (0.9f * uf), 2 * c, (int) (1.5f * uf));
-    renameEditor->setBounds (m, (int) (1.1f * uf), 2 * c, u);
-
-    const int y1 = u + s;
-    const int x0 = (int) ((float) (m + s) + 2.5f * (float) c);
-    const int step = c + s;
     std::vector<juce::Button*> row { interfaceButton.get(), scriptButton.get(), applyButton.get() };
     row.insert (row.end(), extraButtons.begin(), extraButtons.end());
+    const auto firstButton = L::firstButton.bounds (m);
+    const int buttonStep = L::buttonStep.pixels (m);
 
     for (size_t i = 0; i < row.size(); ++i)
-        row[i]->setBounds (x0 + (int) i * step, y1, c, u);
+        row[i]->setBounds (firstButton.translated ((int) i * buttonStep, 0));
 
-    linkButton->setBounds ((int) (0.7f * wf), u + u / 12, (int) (0.3f * wf) - 2 * u, u);
-
-    const int b = w / listColumnsAcross;
-    const int k = keyboard != nullptr ? keyboardUnits * u : 0;
-    const int top = scriptButton->getBottom() + s;
-
-    codeEditor->setBounds (s, top, w - 3 * b - 3 * s, h - top - consoleUnits * u - m - k);
+    linkButton->setBounds (L::link.bounds (m));
+    codeEditor->setBounds (L::codeEditor.bounds (m));
 
     if (interfaceView != nullptr)
-        interfaceView->setBounds (3 * s, top + 3 * s, w - 7 * s - 2 * c, h - 5 * s - k - top);
+        interfaceView->setBounds (L::interfaceView.bounds (m));
 
-    const int xr = w - 3 * b - s;
-    renameButton->setBounds (xr, top, b, u);
-    newButton->setBounds (xr + b, top, b, u);
-    deleteButton->setBounds (xr + 2 * b, top, b, u);
+    renameButton->setBounds (L::renameButton.bounds (m));
+    newButton->setBounds (L::newButton.bounds (m));
+    deleteButton->setBounds (L::deleteButton.bounds (m));
 
+    const int listWidth = L::scriptList.w.pixels (m);
     auto* header = new juce::TableHeaderComponent();
-    header->addColumn (filesColumnName, filesColumnId, 3 * b, 3 * b, -1, listColumnFlags);
+    header->addColumn (filesColumnName, filesColumnId, listWidth, listWidth, -1, listColumnFlags);
     scriptList.setHeader (std::unique_ptr<juce::TableHeaderComponent> (header));
-    scriptList.setRowHeight (juce::jmax (1, (int) (0.8f * uf)));
-    scriptList.setHeaderHeight (u);
-    const int listTop = top + u + s;
-    scriptList.setBounds (xr, listTop, 3 * b, h - k - s - listTop);
+    scriptList.setRowHeight (juce::jmax (1, L::listRow.pixels (m)));
+    scriptList.setHeaderHeight (L::listHeader.pixels (m));
+    scriptList.setBounds (L::scriptList.bounds (m));
 
-    outputPane->setBounds (s, codeEditor->getBottom() + s, scriptList.getX() - m, consoleUnits * u);
+    m[L::codeBottom] = codeEditor->getBottom();
+    outputPane->setBounds (L::console.bounds (m));
 
     if (keyboard != nullptr)
-        keyboard->setBounds (0, h - k, w, k);
+        keyboard->setBounds (L::keyboard.bounds (m));
 }
 
 void LuaEditorAbstractMode::update()

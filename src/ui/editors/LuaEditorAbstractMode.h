@@ -14,14 +14,7 @@
 // "sub"), writes the new file first and deletes the old one only when the new one holds the text;
 // Delete asks first.
 //
-// Layout (u the unit size, s = u / 6, m = 2 s, c = (W - 11 s) / 10, b = W / 15, k = 3 u):
-// close button (W - 1.9 u, 0.4 u, 1.5 u, 1.5 u); description (m, 0, W - m - 2 u, u); name
-// (m, 0.9 u, 2 c, 1.5 u) under the rename field (m, 1.1 u, 2 c, u); the button row at y = u + s
-// from x0 = m + s + 2.5 c, one button (c x u) every c + s; link (0.7 W, u + u / 12, 0.3 W - 2 u, u);
-// top = the row's bottom + s; code editor (s, top, W - 3 b - 3 s, H - top - 4 u - m - k);
-// interface (3 s, top + 3 s, W - 7 s - 2 c, H - 5 s - k - top); Rename, New, Delete b x u from
-// xr = W - 3 b - s at top; the table (xr, top + u + s, 3 b, H - k - s - (top + u + s)); console
-// (s, code editor's bottom + s, xr - m, 4 u); keyboard (0, H - k, W, k).
+// The page's places are the table ScriptPageLayout in LuaEditorAbstractMode.cpp.
 //
 // The console: a 30 ms timer drains getNextOutputLine() (a queue the script fills); a line that
 // begins with the word "blue", "red" or "green" loses it; the pane shows the last

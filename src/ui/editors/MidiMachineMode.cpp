@@ -47,16 +47,16 @@ void MidiMachineMode::open (MainWindow& main, UiContext& context)
     main.closeDialog();
     main.closeSecondaryPage();
 
-    std::array<VSTHostProcessor::Ptr, numMachineSlots> machines;
+    std::array<VSTHostProcessor::Ptr, numMidiMachineSlots> machines;
 
-    for (int slot = 0; slot < numMachineSlots; ++slot)
+    for (int slot = 0; slot < numMidiMachineSlots; ++slot)
         machines[(size_t) slot] = scripts->takeMachine (slot);
 
     main.showPage (std::make_unique<MidiMachineMode> (main, context, std::move (machines)), false);
 }
 
 MidiMachineMode::MidiMachineMode (MainWindow& mainToUse, UiContext& contextToUse,
-                                  std::array<VSTHostProcessor::Ptr, numMachineSlots> machines)
+                                  std::array<VSTHostProcessor::Ptr, numMidiMachineSlots> machines)
     : LuaEditorAbstractMode (mainToUse, contextToUse),
       scripts (scriptsOf (contextToUse)),
       heldMachines (std::move (machines))
@@ -79,7 +79,7 @@ MidiMachineMode::~MidiMachineMode()
     stopTimer();
     saveOpenScript();
 
-    for (int slot = 1; slot < numMachineSlots; ++slot)
+    for (int slot = 1; slot < numMidiMachineSlots; ++slot)
         scripts.putMachine (slot, heldMachines[(size_t) slot]);
 
     if (machine == nullptr && heldMachines[0] != nullptr)

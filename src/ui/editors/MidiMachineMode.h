@@ -14,6 +14,7 @@
 //
 // Message thread only.
 
+#include "model/RackSlot.h"
 #include "ui/editors/LuaEditorAbstractMode.h"
 
 #include <array>
@@ -21,7 +22,6 @@
 class MidiMachineMode : public LuaEditorAbstractMode
 {
 public:
-    static constexpr int numMachineSlots = 4;
     static constexpr int firstHelpPage = 79;
     static const juce::String componentName;
     static const juce::String firstScriptName;
@@ -37,7 +37,7 @@ public:
     /** The context (with its script collaborator) and the main window must outlive the page;
         machines are what slots 0 to 3 held, given back when the page goes. */
     MidiMachineMode (MainWindow& main, UiContext& context,
-                     std::array<VSTHostProcessor::Ptr, numMachineSlots> machines = {});
+                     std::array<VSTHostProcessor::Ptr, numMidiMachineSlots> machines = {});
     ~MidiMachineMode() override;
 
     void buttonClicked (juce::Button* button) override;
@@ -58,7 +58,7 @@ protected:
 
 private:
     UiContext::Scripts& scripts;
-    std::array<VSTHostProcessor::Ptr, numMachineSlots> heldMachines;
+    std::array<VSTHostProcessor::Ptr, numMidiMachineSlots> heldMachines;
     VSTHostProcessor::Ptr machine;
     std::unique_ptr<CorvButton> panicButton;
 

@@ -1,5 +1,7 @@
 #include "ui/editors/MidiMonitorVisualization.h"
 
+#include "model/RackSlot.h"
+
 const juce::String MidiMonitorVisualization::displayName { "MIDI Monitor" };
 const juce::String MidiMonitorVisualization::mutedText { "Warning: MIDI output is muted" };
 const juce::String MidiMonitorVisualization::deviceText { "MIDI messages sent to " };
@@ -19,7 +21,7 @@ MidiMonitorVisualization::MidiMonitorVisualization (UiContext& context, MainWind
     outputLabel = addLabel (describeDestination (host.getMidiOutput(), host.getHostName()), {}, labelFontName);
     outputLabel->setComponentID (outputLabelId);
 
-    monitorView = std::make_unique<MidiMonitorComponent> (context, toolSlot);
+    monitorView = std::make_unique<MidiMonitorComponent> (context, slotIndex (RackSlot::tool));
     monitorView->startTimer (MidiMonitorComponent::readIntervalMs);
     addAndMakeVisible (*monitorView);
 }

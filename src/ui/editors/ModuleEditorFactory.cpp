@@ -1,11 +1,12 @@
 #include "ui/editors/ModuleEditorFactory.h"
 
+#include "model/RackSlot.h"
 #include "ui/editors/DescriptionEditor.h"
 
 std::unique_ptr<ProcessorEditor> makeModuleEditor (UiContext& context, MainWindow& main, int slot,
                                                    const EditorRegistry& table)
 {
-    if (slot == UiContext::descriptionSlot)
+    if (slot == slotIndex (RackSlot::description))
         return std::make_unique<DescriptionEditor> (context, main);
 
     const auto module = context.getRack().getModule (slot);

@@ -1,5 +1,7 @@
 #include "ui/editors/OscilloscopeVisualization.h"
 
+#include "model/RackSlot.h"
+
 #include <cmath>
 #include <limits>
 
@@ -30,7 +32,7 @@ void OscilloscopeVisualization::OscillatorComponent::tick()
     if (! isVisible())
         return;
 
-    if (const auto module = context.getRack().getModule (Visualization::toolSlot))
+    if (const auto module = context.getRack().getModule (slotIndex (RackSlot::tool)))
         module->readSamples (traces.data(), juce::jmin (getWidth(), traceLength));
 
     repaint();

@@ -1,5 +1,7 @@
 #include "ui/editors/SpectrogramVisualization.h"
 
+#include "model/RackSlot.h"
+
 #include <cmath>
 
 const juce::String SpectrogramVisualization::displayName { "Spectrogram" };
@@ -47,7 +49,7 @@ int SpectrogramVisualization::getPreferredWidth (int height)
 
 void SpectrogramVisualization::frameReady (const TarvexFrame&)
 {
-    const auto module = getContext().getRack().getModule (toolSlot);
+    const auto module = getContext().getRack().getModule (slotIndex (RackSlot::tool));
     if (module != nullptr && module->readSamples (samples.data(), numSamples))
         computeColumn (samples.data());
 }

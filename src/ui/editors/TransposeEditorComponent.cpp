@@ -2,6 +2,7 @@
 
 #include "ui/editors/TransposePedalComponent.h"
 #include "ui/toolkit/UiStyle.h"
+#include "ui/toolkit/UnitLayout.h"
 
 namespace
 {
@@ -15,6 +16,48 @@ constexpr int transposeWidthUnits = 7;
 constexpr int transposeHighestMidiValue = 127;
 constexpr int transposeMaxOctaves = 2;
 constexpr int transposeMaxSemitones = 12;
+
+/** The editor's places under the header band, in units u of the editor of width W. The two modes'
+    controls share the rows under the mode list. */
+namespace TransposeLayout
+{
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width;
+constexpr Term s = u / 6, half = u / 2;
+
+constexpr Length captionRow = 1.5f * u;
+constexpr Length knobRow = captionRow + 1.6f * u;
+constexpr Length modeRow = knobRow + 2.5f * u;
+constexpr Length velocityRow = modeRow + u + 2 * s;
+constexpr Length velocityKnobRow = velocityRow + 1.6f * u;
+constexpr Length pedalTop = velocityKnobRow - ceiled (1.6f * u);
+constexpr Length pedalControllerRow = pedalTop + half;
+constexpr Length retriggerRow = pedalControllerRow + 2 * u;
+constexpr Length knobColumn = 2.5f * u;
+constexpr Length captionHeight = 0.8f * u;
+constexpr Length valueDrop = 0.5f * u;
+constexpr Length smallKnob = 1.5f * u;
+
+constexpr Place octavesCaption { u, captionRow, 2 * u, captionHeight };
+constexpr Place octavesValue { u, captionRow + valueDrop, 2 * u, u };
+constexpr Place semitonesCaption { 4 * u, captionRow, 2 * u, captionHeight };
+constexpr Place semitonesValue { 4 * u, captionRow + valueDrop, 2 * u, u };
+constexpr Place octavesKnob { u, knobRow, 2 * u, 2 * u };
+constexpr Place semitonesKnob { 4 * u, knobRow, 2 * u, 2 * u };
+constexpr Place modeList { s, modeRow, W - 2 * s, u };
+constexpr Place minVelocityCaption { knobColumn, velocityRow, 2 * u, captionHeight };
+constexpr Place minVelocityValue { knobColumn, velocityRow + valueDrop, 2 * u, u };
+constexpr Place minVelocityKnob { knobColumn, velocityKnobRow, 2 * u, 2 * u };
+constexpr Place pedal { 4 * u, pedalTop + 0.8 * u, 3 * u, 3 * u };
+constexpr Place pedalControllerCaption { half, pedalControllerRow, 2 * u, captionHeight };
+constexpr Place pedalControllerValue { half, pedalControllerRow + valueDrop, 2 * u, u };
+constexpr Place pedalControllerKnob { knobColumn, pedalControllerRow, smallKnob, smallKnob };
+constexpr Place retriggerCaption { half, retriggerRow + valueDrop, 2 * u, captionHeight };
+constexpr Place retriggerKnob { knobColumn, retriggerRow, smallKnob, smallKnob };
+} // namespace TransposeLayout
 } // namespace
 
 const juce::String TransposeEditorComponent::modeListName { "Mode" };
@@ -149,38 +192,26 @@ void TransposeEditorComponent::resized()
 {
     ProcessorEditor::resized();
 
-    const int u = getStyle().unitSize;
-    const float uf = (float) u;
-    const int s = u / 6, half = u / 2, w = getWidth();
-    const int y1 = (int) (1.5f * uf);
-    const int y2 = (int) ((float) y1 + 1.6f * uf);
-    const int y3 = (int) ((float) y2 + 2.5f * uf);
-    const int y4 = y3 + u + 2 * s;
-    const int y5 = (int) ((float) y4 + 1.6f * uf);
-    const int y6 = (int) ((float) y5 - 1.6f * uf);
-    const int y7 = y6 + half;
-    const int y8 = y7 + 2 * u;
-    const int x3 = (int) (2.5f * uf);
-    const int shortRow = (int) (0.8 * u);
-    const int knob = (int) (1.5f * uf);
+    namespace L = TransposeLayout;
+    const auto m = UnitLayout::measuresOf (getStyle().unitSize, getWidth(), getHeight());
 
     place ({
-        { octavesCaption.get(), { u, y1, 2 * u, shortRow } },
-        { octavesValue.get(), { u, (int) (y1 + 0.5 * u), 2 * u, u } },
-        { semitonesCaption.get(), { 4 * u, y1, 2 * u, shortRow } },
-        { semitonesValue.get(), { 4 * u, (int) (y1 + 0.5 * u), 2 * u, u } },
-        { octavesKnob.get(), { u, y2, 2 * u, 2 * u } },
-        { semitonesKnob.get(), { 4 * u, y2, 2 * u, 2 * u } },
-        { modeList.get(), { s, y3, w - 2 * s, u } },
-        { minVelocityCaption.get(), { x3, y4, 2 * u, (int) (0.8f * uf) } },
-        { minVelocityValue.get(), { x3, (int) ((float) y4 + 0.5f * uf), 2 * u, u } },
-        { minVelocityKnob.get(), { x3, y5, 2 * u, 2 * u } },
-        { pedal.get(), { 4 * u, (int) (y6 + 0.8 * u), 3 * u, 3 * u } },
-        { pedalControllerCaption.get(), { half, y7, 2 * u, (int) (0.8f * uf) } },
-        { pedalControllerValue.get(), { half, (int) ((float) y7 + 0.5f * uf), 2 * u, u } },
-        { pedalControllerKnob.get(), { x3, y7, knob, knob } },
-        { retriggerCaption.get(), { half, (int) ((float) y8 + 0.5f * uf), 2 * u, (int) (0.8f * uf) } },
-        { retriggerKnob.get(), { x3, y8, knob, knob } },
+        { octavesCaption.get(), L::octavesCaption.bounds (m) },
+        { octavesValue.get(), L::octavesValue.bounds (m) },
+        { semitonesCaption.get(), L::semitonesCaption.bounds (m) },
+        { semitonesValue.get(), L::semitonesValue.bounds (m) },
+        { octavesKnob.get(), L::octavesKnob.bounds (m) },
+        { semitonesKnob.get(), L::semitonesKnob.bounds (m) },
+        { modeList.get(), L::modeList.bounds (m) },
+        { minVelocityCaption.get(), L::minVelocityCaption.bounds (m) },
+        { minVelocityValue.get(), L::minVelocityValue.bounds (m) },
+        { minVelocityKnob.get(), L::minVelocityKnob.bounds (m) },
+        { pedal.get(), L::pedal.bounds (m) },
+        { pedalControllerCaption.get(), L::pedalControllerCaption.bounds (m) },
+        { pedalControllerValue.get(), L::pedalControllerValue.bounds (m) },
+        { pedalControllerKnob.get(), L::pedalControllerKnob.bounds (m) },
+        { retriggerCaption.get(), L::retriggerCaption.bounds (m) },
+        { retriggerKnob.get(), L::retriggerKnob.bounds (m) },
     });
 }
 

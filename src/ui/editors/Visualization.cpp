@@ -1,7 +1,9 @@
 #include "ui/editors/Visualization.h"
 
+#include "model/RackSlot.h"
+
 Visualization::Visualization (const juce::String& name, UiContext& contextToUse, MainWindow& mainToUse)
-    : ProcessorEditor (contextToUse, mainToUse, toolSlot)
+    : ProcessorEditor (contextToUse, mainToUse, slotIndex (RackSlot::tool))
 {
     setName (name);
     feed = std::make_unique<DisplayFrameFeed> (getContext(), *this);

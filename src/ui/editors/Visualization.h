@@ -27,9 +27,6 @@ class Visualization : public ProcessorEditor,
                       public TrackTraverser
 {
 public:
-    /** The rack's "tool" slot, which every display is bound to. */
-    static constexpr int toolSlot = 4;
-
     /** Panels this many units high or lower are too low for the header band: a display then
         takes a low layout (or, the chord wheel, draws nothing). */
     static constexpr float lowPanelUnits = 2.5f;

@@ -1,5 +1,6 @@
 #include "ui/main/AmpOutputComponent.h"
 
+#include "model/RackSlot.h"
 #include "ui/editors/CorvPluginList.h"
 #include "ui/main/AmpMeterComponent.h"
 #include "ui/main/ControlPanelSections.h"
@@ -11,16 +12,17 @@ namespace
 {
 struct AmpRow
 {
+    RackSlot slot;
     const char* label;
     const char* listName;
     const char* tooltip;
 };
 
 const AmpRow ampRows[AmpOutputComponent::numLists] = {
-    { "Deep FX", "Apply Effect", "Select an effect or pedal to use before the amp." },
-    { "Amp/FX", "Select Amp", "Select an amp simulation." },
-    { "Amp/FX", "Apply Effect", "Select an effect to apply after the amp." },
-    { "Cabinet", "Set Amp Cabinet", "Select an impulse response to simulate a cabinet." },
+    { RackSlot::stompEffect, "Deep FX", "Apply Effect", "Select an effect or pedal to use before the amp." },
+    { RackSlot::amp, "Amp/FX", "Select Amp", "Select an amp simulation." },
+    { RackSlot::ampEffect, "Amp/FX", "Apply Effect", "Select an effect to apply after the amp." },
+    { RackSlot::ampCabinet, "Cabinet", "Set Amp Cabinet", "Select an impulse response to simulate a cabinet." },
 };
 } // namespace
 
@@ -32,8 +34,8 @@ AmpOutputComponent::AmpOutputComponent (MainWindow& mainToUse, const UiContext& 
     {
         const auto& ampRow = ampRows[row];
         labels[(size_t) row] = addRowLabel (ampRow.label);
-        lists[(size_t) row] = addPluginList (*this, main, context, ampRow.listName, firstSlot + row, nullptr, nullptr,
-                                             true, ampRow.tooltip);
+        lists[(size_t) row] = addPluginList (*this, main, context, ampRow.listName, slotIndex (ampRow.slot), nullptr,
+                                             nullptr, true, ampRow.tooltip);
     }
 
     labels[numLists] = addRowLabel ("Gain");

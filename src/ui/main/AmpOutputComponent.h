@@ -1,9 +1,9 @@
 #pragma once
 
 // The control panel's section of the instrument's own channel, titled "Bass" or "Guitar" by
-// edition: the audio of the instrument itself. Its rows choose the effect before the amp (rack slot
-// 7), the amp (slot 8), the effect after it (slot 9) and the cabinet (slot 10), and set the amp
-// gain (control 10) on a knob beside the channel's meter (blue). The knob shows the control on the
+// edition: the audio of the instrument itself. Its rows choose the modules of the slots stompEffect
+// (the effect before the amp), amp, ampEffect and ampCabinet (RackSlot), and set the amp gain
+// (control 10) on a knob beside the channel's meter (blue). The knob shows the control on the
 // output sections' one gain scale (position = control x 50, up to 2); values the host, MIDI learn
 // or a share code apply are followed without applying them again (OutputSection).
 //
@@ -22,7 +22,6 @@ class AmpOutputComponent : public OutputSection
 {
 public:
     static constexpr int helpPage = 58;
-    static constexpr int firstSlot = 7; // the effect before the amp; then the amp, its effect, the cabinet
     static constexpr int numLists = 4;
 
     /** The window and the context's collaborators outlive the section. */

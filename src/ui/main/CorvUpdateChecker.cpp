@@ -1,6 +1,7 @@
 #include "ui/main/CorvUpdateChecker.h"
 
 #include "ui/main/MainComponent.h"
+#include "ui/main/UpdatePackage.h"
 
 CorvUpdateChecker::CorvUpdateChecker (UpdateCheckerThread& threadToPoll, MainComponent& window)
     : thread (threadToPoll),
@@ -13,12 +14,17 @@ CorvUpdateChecker::~CorvUpdateChecker()
     stopTimer();
 }
 
-bool CorvUpdateChecker::isTrusted (const UpdateMessage& message, const UpdateEndpoints& endpoints)
+bool CorvUpdateChecker::isTrusted (const UpdateMessage& message, const UpdateEndpoints& endpoints,
+                                   const juce::String& productName)
 {
     switch (message.kind())
     {
         case UpdateMessage::Kind::newVersion:
-            return endpoints.acceptsServer (static_cast<const UpdateCheckerNewVersionMessage&> (message).server);
+        {
+            const auto& update = static_cast<const UpdateCheckerNewVersionMessage&> (message);
+            return endpoints.acceptsServer (update.server)
+                   && UpdatePackage::fileNameFor (productName, update.version).isNotEmpty();
+        }
         case UpdateMessage::Kind::sampleBank:
             return endpoints.acceptsBankDownload (
                 static_cast<const UpdateCheckerSampleBankMessage&> (message).record.download);
@@ -44,10 +50,11 @@ void CorvUpdateChecker::timerCallback()
 
     while (auto message = thread.takeMessage())
     {
-        if (isTrusted (*message, mainWindow.getUpdateEndpoints()))
+        if (isTrusted (*message, mainWindow.getUpdateEndpoints(), mainWindow.getContext().getHost().getProductName()))
             messages.push_back (message);
         else
-            session.writeLog ("UpdateChecker: dropped an untrusted " + message->describe());
+            session.writeLog ("UpdateChecker: dropped an untrusted "
+                              + message->describe().substring (0, maxDescriptionInLog));
     }
 
     mainWindow.getUpdateMessages() = messages;

@@ -8,8 +8,9 @@
 // for a failure, sets the window's failed flag and logs "UpdateChecker Error: " + the reason.
 //
 // The update file is the server's text, so before the list is handed over a new version whose
-// download server, or a sample bank whose download address, the window's UpdateEndpoints do not
-// accept is dropped with a log line. When the endpoints offer a bank (a loopback run), its
+// download server the window's UpdateEndpoints do not accept, or whose version names no package
+// (UpdatePackage::fileNameFor: an offer the updates page could not follow), and a sample bank
+// whose download address they do not accept, are dropped with a log line. When the endpoints offer a bank (a loopback run), its
 // download row is shown once the list is in.
 //
 // Message thread only.
@@ -26,6 +27,7 @@ class CorvUpdateChecker : public juce::Timer
 public:
     static constexpr int intervalMs = 1000;
     static constexpr const char* errorPrefix = "UpdateChecker Error: ";
+    static constexpr int maxDescriptionInLog = 200; // characters of a dropped message's description
 
     /** The thread (not owned) and the window must outlive the poller. */
     CorvUpdateChecker (UpdateCheckerThread& thread, MainComponent& mainWindow);
@@ -40,8 +42,10 @@ public:
     /** True once the run's messages were handed to the window. */
     bool isDone() const noexcept { return done; }
 
-    /** Whether the endpoints let the window keep the message. */
-    static bool isTrusted (const UpdateMessage& message, const UpdateEndpoints& endpoints);
+    /** Whether the endpoints let the window keep the message, and a new version of the product
+        can be followed. */
+    static bool isTrusted (const UpdateMessage& message, const UpdateEndpoints& endpoints,
+                           const juce::String& productName);
 
 private:
     UpdateCheckerThread& thread;

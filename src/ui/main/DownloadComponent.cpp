@@ -1,5 +1,6 @@
 #include "ui/main/DownloadComponent.h"
 
+#include "online/DownloadLeftovers.h"
 #include "online/SampleBankInstaller.h"
 #include "online/UpdateEndpoints.h"
 #include "ui/main/DownloadBoxTexts.h"
@@ -103,7 +104,7 @@ void DownloadComponent::noResponse()
     meter->setVisible (false);
     button->setVisible (true);
     button->setEnabled (true);
-    mainWindow.showInfoBox ("Download failed", "Could not download " + bankName + ". Please try again later.");
+    showFailure ("Download failed", "Could not download " + bankName + ". Please try again later.", {});
 }
 
 void DownloadComponent::dataReceived (const juce::String& command, int status, juce::MemoryBlock& data)
@@ -122,22 +123,24 @@ void DownloadComponent::dataReceived (const juce::String& command, int status, j
     else if (status == TarvexClient::unknownTicketStatus)
     {
         if (command.endsWith (TarvexClient::helloCommand))
-            mainWindow.showInfoBox (DownloadBoxTexts::invalidTicketTitle, DownloadBoxTexts::invalidTicketText);
+            showFailure (DownloadBoxTexts::invalidTicketTitle, DownloadBoxTexts::invalidTicketText, {});
     }
     else if (status == DownloadBoxTexts::busyStatus)
     {
-        mainWindow.showInfoBox (DownloadBoxTexts::busyTitle, DownloadBoxTexts::busyText);
+        showFailure (DownloadBoxTexts::busyTitle, DownloadBoxTexts::busyText, {});
     }
     else
     {
-        mainWindow.showInfoBox (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText);
+        showFailure (DownloadBoxTexts::invalidRequestTitle, DownloadBoxTexts::invalidRequestText,
+                     "status " + juce::String (status));
     }
 }
 
 //==============================================================================
 void DownloadComponent::showFailure (const juce::String& title, const juce::String& text, const juce::String& why)
 {
-    mainWindow.getContext().getSession().writeLog ("Sample bank " + bankName + ": " + why);
+    mainWindow.getContext().getSession().writeLog ("Sample bank " + bankName + ": " + title + ": " + text
+                                                   + (why.isNotEmpty() ? " (" + why + ")" : juce::String()));
     mainWindow.showInfoBox (title, text);
 }
 
@@ -168,29 +171,37 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
         return;
     }
 
-    // The download is written beside the archive kept from an earlier one and takes its place
-    // only once the bank is installed: a failure (the temporary file goes) leaves both as they were.
-    juce::TemporaryFile download (archive, juce::TemporaryFile::useHiddenFile);
+    // The download lives in "Temp" under a name of this process's own (DownloadLeftovers) while it
+    // installs, and goes whatever the outcome; an archive an earlier version kept goes with it.
+    const DownloadLeftovers::Install running;
+    const auto download = DownloadLeftovers::uniqueName (temp, SampleBankInstaller::downloadPrefix, "-" + fileName);
+    const auto removeDownload = [&] {
+        download.deleteFile();
 
-    if (temp == juce::File() || ! temp.isDirectory() || ! archive.isAChildOf (temp)
-        || ! writeData (download.getFile(), data))
+        if (archive.existsAsFile() && archive.getParentDirectory() == temp)
+            archive.deleteFile();
+    };
+
+    if (temp == juce::File() || ! temp.isDirectory() || ! archive.isAChildOf (temp) || ! writeData (download, data))
     {
-        showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (archive),
-                     "could not write " + archive.getFullPathName());
+        removeDownload();
+        showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (archive), {});
         return;
     }
 
     const auto banks = context.getUserFolder (banksFolderName);
-    const auto result = SampleBankInstaller::install (download.getFile(), banks, name);
+    const auto result = SampleBankInstaller::install (download, banks, name);
+    removeDownload();
 
     switch (result.outcome)
     {
         case SampleBankInstaller::Outcome::installed:
-            if (! download.overwriteTargetFileWithTemporary())
-                context.getSession().writeLog ("Sample bank " + bankName + ": could not keep the archive");
             break;
+        case SampleBankInstaller::Outcome::noEntries:
+            showFailure (DownloadBoxTexts::brokenTitle, DownloadBoxTexts::brokenText (archive), {});
+            return;
         case SampleBankInstaller::Outcome::brokenArchive:
-            showFailure (DownloadBoxTexts::brokenTitle, DownloadBoxTexts::brokenText (archive), result.reason);
+            showFailure (DownloadBoxTexts::brokenTitle, result.reason, {});
             return;
         case SampleBankInstaller::Outcome::writeFailed:
             showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (banks.getChildFile (name)),

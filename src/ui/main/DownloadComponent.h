@@ -3,19 +3,21 @@
 // The download row of one sample bank the update check announced: a button "Download " + NAME
 // that fetches the bank's zip archive (an HTTP POST without a body to the announced address, with
 // no ticket) through a download client of its own, shows the progress in a meter while the reply
-// arrives, and then installs the bank: the archive is kept as "Temp/" + its file name (replaced
-// only once the new one is completely written), unpacked by SampleBankInstaller into
-// "SampleBanks/" + NAME (an installed bank of that name survives any failure), the module lists
-// are rebuilt and the current patch is loaded again, so that it is listed as "NAME (SFZ)" at once;
-// only then is it kept as "Temp/" + its file name. The button then reads "You got it!".
+// arrives, and then installs the bank: the archive is written to "Temp" under a name of this
+// process's own (DownloadLeftovers), unpacked by SampleBankInstaller into "SampleBanks/" + NAME
+// (an installed bank of that name survives any failure, and a damaged bank is never installed),
+// and removed whatever the outcome; the module lists are rebuilt and the current patch is loaded
+// again, so that it is listed as "NAME (SFZ)" at once. The button then reads "You got it!".
 //
 // The button is disabled from the click on, so that no second request goes to a busy client, and
 // stays so after any reply (another download needs a new row); a request that could not be sent,
-// or that ended without a reply, enables it again. Every failure shows one info box: "Broken
-// download" (not a zip, or an archive the installer refuses), "Harddrive Access Error" (nothing
-// could be written), "File Access Error" (the new bank could not take the old one's place),
-// "Server is busy" (203), "Invalid ticket" (202 for a ticket check), "Invalid Request" (any other
-// status, or an address the window's UpdateEndpoints do not accept), "Download failed" (no reply).
+// or that ended without a reply, enables it again. Every failure shows one info box and writes
+// its title and text as one log line: "Broken download" with the installer's sentence saying what
+// was refused ("The download holds a file outside its folder: ../x"; an archive without entries
+// keeps "Could not write update file to: ..."), "Harddrive Access Error" (nothing could be
+// written), "File Access Error" (the new bank could not take the old one's place), "Server is
+// busy" (203), "Invalid ticket" (202 for a ticket check), "Invalid Request" (any other status, or
+// an address the window's UpdateEndpoints do not accept), "Download failed" (no reply).
 //
 // Layout: the button covers the row, (0, 0, W, H); the meter its middle third, (0, H/3, W, H/3).
 //
@@ -23,6 +25,7 @@
 // client's reply timer.
 
 #include "model/SampleBankRecord.h"
+#include "online/DownloadLeftovers.h"
 #include "online/TarvexClient.h"
 #include "ui/editors/CorvMeterComponent.h"
 #include "ui/toolkit/CorvButton.h"
@@ -57,8 +60,8 @@ public:
     static constexpr int downloadMeterColourIndex = 9;
     static constexpr const char* buttonPrefix = "Download ";
     static constexpr const char* doneText = "You got it!";
-    static constexpr const char* tempFolderName = "Temp";
-    static constexpr const char* banksFolderName = "SampleBanks";
+    static constexpr const char* tempFolderName = DownloadLeftovers::tempFolderName;
+    static constexpr const char* banksFolderName = DownloadLeftovers::banksFolderName;
 
     /** A row for the bank of the record; the window must outlive the row. */
     DownloadComponent (MainComponent& mainWindow, const SampleBankRecord& bank);

@@ -1,5 +1,6 @@
 #include "ui/main/InstrumentOutputComponent.h"
 
+#include "model/RackSlot.h"
 #include "ui/editors/CorvPluginList.h"
 #include "ui/main/InstrumentMeterComponent.h"
 #include "ui/main/OutputGainRow.h"
@@ -11,15 +12,16 @@ InstrumentOutputComponent::InstrumentOutputComponent (MainWindow& main, const Ui
     : OutputSection (contextToUse, "Instrument", helpPage)
 {
     labels[0] = addRowLabel ("Tool");
-    lists[0] = addPluginList (*this, main, context, "Select Visualization/Tool", toolSlot, nullptr, nullptr, false,
-                              "Select from various tools and visualizatios.");
+    lists[0] = addPluginList (*this, main, context, "Select Visualization/Tool", slotIndex (RackSlot::tool), nullptr,
+                              nullptr, false, "Select from various tools and visualizatios.");
     labels[1] = addRowLabel ("Instrument");
-    lists[1] = addPluginList (*this, main, context, "Select Instrument/Synth", instrumentSlot, nullptr, nullptr, true,
+    lists[1] = addPluginList (*this, main, context, "Select Instrument/Synth", slotIndex (RackSlot::instrument),
+                              nullptr, nullptr, true,
                               "Select an instrument to use. Click the Plugins button at the top to add additional "
                               "instruments.");
     labels[2] = addRowLabel ("FX");
-    lists[2] = addPluginList (*this, main, context, "Apply Effect", effectSlot, nullptr, nullptr, true,
-                              "Apply an effect to the instrument's audio.");
+    lists[2] = addPluginList (*this, main, context, "Apply Effect", slotIndex (RackSlot::instrumentEffect), nullptr,
+                              nullptr, true, "Apply an effect to the instrument's audio.");
     labels[3] = addRowLabel ("Gain");
     knob = addControlKnob ("Set output volume for the instrument mixer channel.", Controls::instrumentGain, gainScale);
     meter = addMeter<InstrumentMeterComponent> ("Output volume of the virtual instrument.");

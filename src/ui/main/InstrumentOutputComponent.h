@@ -1,10 +1,10 @@
 #pragma once
 
 // The control panel's "Instrument" section: the synthesized sound's channel. Its rows choose the
-// tool (rack slot 4), the instrument (slot 5) and the instrument's effect (slot 6) and set the
-// instrument gain (control 9) on a knob beside the channel's meter (red). The knob shows the control
-// on the output sections' one gain scale (position = control x 50, up to 2); values the host, MIDI
-// learn or a share code apply are followed without applying them again (OutputSection).
+// modules of the slots tool, instrument and instrumentEffect (RackSlot) and set the instrument gain
+// (control 9) on a knob beside the channel's meter (red). The knob shows the control on the output
+// sections' one gain scale (position = control x 50, up to 2); values the host, MIDI learn or a
+// share code apply are followed without applying them again (OutputSection).
 //
 // Message thread only; the meter reads the player's display snapshot.
 
@@ -20,9 +20,6 @@ class InstrumentOutputComponent : public OutputSection
 {
 public:
     static constexpr int helpPage = 65;
-    static constexpr int toolSlot = 4;
-    static constexpr int instrumentSlot = 5;
-    static constexpr int effectSlot = 6;
 
     /** A gain knob's position per unit of its control: the gains reach 2 at the knob's end. */
     static constexpr double gainScale = 50.0;

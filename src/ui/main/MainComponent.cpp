@@ -1,5 +1,6 @@
 #include "ui/main/MainComponent.h"
 
+#include "model/RackSlot.h"
 #include "model/VersionNumber.h"
 #include "platform/DownloadsFolder.h"
 #include "ui/editors/CorvPluginList.h"
@@ -66,7 +67,7 @@ MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRec
     if (endpoints.isLoopbackOverride())
         HttpConnection::setLoopbackOnly (true);
 
-    if (updateChecker != nullptr)
+    if (updateChecker != nullptr && endpoints.checksForUpdates())
     {
         session.writeLog ("Update URL: " + endpoints.getVersionFileUrl());
         updatePoller = std::make_unique<CorvUpdateChecker> (*updateChecker, *this);
@@ -177,7 +178,7 @@ void MainComponent::handleListSelection (CorvList& list)
     {
         // "Create custom MIDI effects..." of a MIDI machine slot's list opens the script editor
         // page in place of the panel.
-        if (juce::isPositiveAndBelow (slot, MidiMachineMode::numMachineSlots) && chosenId == customMachineEntryId)
+        if (juce::isPositiveAndBelow (slot, numMidiMachineSlots) && chosenId == customMachineEntryId)
         {
             MidiMachineMode::open (*this, context);
             return;
@@ -207,7 +208,7 @@ int MainComponent::findRackSlot (const CorvList& list) const
         return list.getRackSlot();
 
     if (const auto* holder = list.getRackSlotHolder())
-        for (int slot = 0; slot < UiContext::descriptionSlot; ++slot)
+        for (int slot = 0; slot < numProcessedSlots; ++slot)
             if (context.getRack().getSlot (slot) == holder)
                 return slot;
 
@@ -393,7 +394,7 @@ void MainComponent::startUpdateCheck()
 {
     updateCheckStarted = true;
 
-    if (updateChecker == nullptr)
+    if (updateChecker == nullptr || updatePoller == nullptr)
         return;
 
     const auto settings =

@@ -3,11 +3,10 @@
 // The control panel's "Mixer" section: the mix of the instrument and its own channel, and what
 // follows it. Its knobs set the mix (control 11, hard right the instrument, hard left the
 // instrument's own channel), the own channel's sync delay (control 12, whole milliseconds 0 to 20)
-// and the master gain (control 13, position = control x 50, up to 2); its rows choose the master
-// effect (rack slot 11), the cabinet (slot 12) and the reverb (slot 13); its meter (purple) shows
-// the output mix. The mix label and knob move one unit right while the panel's set-up column is
-// hidden. Values the host, MIDI learn or a share code apply are followed without applying them
-// again (OutputSection).
+// and the master gain (control 13, position = control x 50, up to 2); its rows choose the modules
+// of the slots masterEffect, reverbCabinet and reverb (RackSlot); its meter (purple) shows the
+// output mix; its places are the table MixerLayout in MasterOutputComponent.cpp. Values the host,
+// MIDI learn or a share code apply are followed without applying them again (OutputSection).
 //
 // Message thread only; the meter reads the player's display snapshot.
 
@@ -23,7 +22,6 @@ class MasterOutputComponent : public OutputSection
 {
 public:
     static constexpr int helpPage = 70;
-    static constexpr int firstSlot = 11; // the master effect; then the cabinet and the reverb
     static constexpr int numLists = 3;
     static constexpr double mixScale = 100.0;
     static constexpr double syncScale = 1.0;

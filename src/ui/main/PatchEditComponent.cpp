@@ -15,6 +15,12 @@ constexpr float nameLeftShare = 0.2f;
 constexpr float nameWidthShare = 0.6f;
 constexpr float nameHeightInRows = 1.2f;
 constexpr float confirmHeightInRows = 1.5f;
+constexpr float reasonHeightInUnits = 0.7f;
+const juce::String takenText { "A patch of this name exists." };
+const juce::String factoryText { "This name belongs to the factory patches." };
+const juce::String otherPatchText { "Another patch has this name." };
+const juce::String unchangedText { "Type a new name for the patch." };
+const juce::String reservedText { "This name is kept for the program's own patches." };
 constexpr float minFontHeight = 0.1f;
 constexpr float maxFontHeight = 10000.0f;
 
@@ -53,6 +59,11 @@ PatchEditComponent::PatchEditComponent (MainComponent& mainToUse, UiContext::Pat
     nameEditor->addListener (this);
     addAndMakeVisible (nameEditor);
 
+    reasonLabel = own (addLabel ({}, {}));
+    reasonLabel->setJustificationType (juce::Justification::centred);
+    reasonLabel->setColour (juce::Label::textColourId, juce::Colour (reasonColour));
+    addAndMakeVisible (reasonLabel);
+
     if (! patchFiles.isUserPatch ({}))
     {
         getRadioButton (Mode::rename).setEnabled (false);
@@ -83,6 +94,9 @@ void PatchEditComponent::resized()
                            (int) (nameWidthShare * (float) getWidth()), (int) (nameHeightInRows * (float) r));
     nameEditor->applyFontToAllText (
         juce::Font (juce::jlimit (minFontHeight, maxFontHeight, nameHeightInRows * (float) u)));
+
+    reasonLabel->setBounds (0, nameEditor->getBottom(), getWidth(), u);
+    reasonLabel->setFont (juce::Font (juce::jlimit (minFontHeight, maxFontHeight, reasonHeightInUnits * (float) u)));
 
     confirmButton->setBounds (getWidth() / 3, nameEditor->getBottom() + u, getWidth() / 3,
                               (int) (confirmHeightInRows * (float) r));
@@ -158,35 +172,53 @@ void PatchEditComponent::textEditorTextChanged (juce::TextEditor&)
 void PatchEditComponent::updateConfirmButton()
 {
     Mode chosen;
+    const auto problem = getChosenMode (chosen) ? findNameProblem (chosen) : juce::String();
 
-    if (! getChosenMode (chosen))
-    {
-        confirmButton->setEnabled (false);
-        return;
-    }
+    confirmButton->setEnabled (getChosenMode (chosen) && problem.isEmpty());
+    reasonLabel->setText (problem, juce::dontSendNotification);
+}
+
+juce::String PatchEditComponent::findNameProblem (Mode chosen) const
+{
+    if (chosen == Mode::remove)
+        return {};
 
     const auto name = getTypedName();
-    const bool usable = patchFiles.isValidName (name);
+
+    if (const auto problem = patchFiles.describeNameProblem (name); problem.isNotEmpty())
+        return problem;
+
     const bool taken = patchFiles.exists (name);
-    bool enabled = true;
 
     switch (chosen)
     {
         case Mode::create:
-            enabled = usable && ! taken && ! isListed (name);
+            if (! patchFiles.isUserPatch (name) && (taken || isListed (name)))
+                return factoryText;
+
+            if (isListed (name))
+                return takenText;
+
+            if (taken)
+                return reservedText;
             break;
         case Mode::saveAs:
             // A taken name may only be the current patch's own: saving writes the current patch's file.
-            enabled = usable && patchFiles.isUserPatch (name) && (! taken || name == patchFiles.getCurrentName());
+            if (! patchFiles.isUserPatch (name))
+                return factoryText;
+
+            if (taken && name != patchFiles.getCurrentName())
+                return isListed (name) ? otherPatchText : reservedText;
             break;
         case Mode::rename:
-            enabled = usable && ! isListed (name);
+            if (isListed (name))
+                return name.equalsIgnoreCase (patchFiles.getCurrentName()) ? unchangedText : takenText;
             break;
         case Mode::remove:
             break;
     }
 
-    confirmButton->setEnabled (enabled);
+    return {};
 }
 
 void PatchEditComponent::textEditorReturnKeyPressed (juce::TextEditor&)

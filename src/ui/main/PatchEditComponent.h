@@ -10,17 +10,20 @@
 // The confirm button is enabled only for names that can be patch names (PatchFiles::isValidName:
 // not blank, no "/", "\", "..", leading "." or control characters) and that the operation can
 // use: "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds,
-// "Save As..." a user patch's name that is either free or the current patch's own. Return in the
-// name field confirms like the button; Escape closes the dialog. A failed delete loads nothing.
+// "Save As..." a user patch's name that is either free or the current patch's own. While it is
+// disabled for the typed name, a line under the name says why ("A patch name cannot contain
+// \"..\".", "A patch of this name exists."). Return in the name field confirms like the button;
+// Escape closes the dialog. A failed delete loads nothing.
 //
 // Every path that closes the dialog deletes it (MainComponent::closeDialog()) as the last thing
 // its handler does with it: afterwards only the window and the patch files are touched.
 //
 // Layout (W wide, r the window's row height, u the unit): radio button i at
 // (2(r/6) + i(w + 3), u/2, w, r), w = (W - 4(r/6) - 3 * 4 + 3) / 4; the name at
-// (int(0.2W), u/2 + r + u, int(0.6W), int(1.2r)); the confirm button at
-// (W/3, name's bottom + u, W/3, int(1.5r)). At 500 wide and u = r = 26: radio buttons
-// (8 + 121i, 13, 118, 26), the name (100, 65, 300, 31), the confirm button (166, 122, 166, 39).
+// (int(0.2W), u/2 + r + u, int(0.6W), int(1.2r)); the reason line in the gap below it,
+// (0, name's bottom, W, u); the confirm button at (W/3, name's bottom + u, W/3, int(1.5r)). At 500
+// wide and u = r = 26: radio buttons (8 + 121i, 13, 118, 26), the name (100, 65, 300, 31), the
+// reason (0, 96, 500, 26), the confirm button (166, 122, 166, 39).
 //
 // Message thread only.
 
@@ -66,6 +69,10 @@ public:
     juce::TextButton& getRadioButton (Mode which) const noexcept { return *radioButtons[(size_t) which]; }
     CorvButton& getConfirmButton() const noexcept { return *confirmButton; }
     juce::TextEditor& getNameEditor() const noexcept { return *nameEditor; }
+    juce::Label& getReasonLabel() const noexcept { return *reasonLabel; }
+
+    /** The reason line's text colour. */
+    static constexpr juce::uint32 reasonColour = 0xffa01818;
 
 private:
     /** The chosen operation; false while no radio button is on. */
@@ -74,6 +81,9 @@ private:
     bool isListed (const juce::String& name) const;
     void chooseMode (Mode chosen);
     void updateConfirmButton();
+
+    /** Why the chosen operation cannot use the typed name; empty when it can. */
+    juce::String findNameProblem (Mode chosen) const;
     void confirm();
 
     MainComponent& main;
@@ -81,6 +91,7 @@ private:
     std::array<juce::TextButton*, numModes> radioButtons {};
     CorvButton* confirmButton = nullptr;
     juce::TextEditor* nameEditor = nullptr;
+    juce::Label* reasonLabel = nullptr;
     const juce::StringArray patchNames; // when the dialog was built
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchEditComponent)

@@ -132,11 +132,12 @@ void PatchManagerComponent::listChanged (CorvList& list)
 
     const int index = patchList->getSelectedIndex();
     const auto name = index >= 0 ? patchList->getItem (index).name : juce::String();
-    juce::String missing;
+    juce::String missing, problem;
 
-    if (! patchFiles.load (name, missing))
+    if (! patchFiles.load (name, missing, problem))
     {
-        main.showInfoBox ("Error", "Patch: " + name + " could not be loaded");
+        main.showInfoBox ("Error", "Patch: " + name + " could not be loaded"
+                                       + (problem.isNotEmpty() ? ". " + problem : juce::String()));
         refresh();
         return;
     }

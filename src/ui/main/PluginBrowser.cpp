@@ -4,18 +4,13 @@
 #include "ui/main/PluginFolderManager.h"
 #include "ui/toolkit/FileChooserSeam.h"
 #include "ui/toolkit/HelpComponent.h"
+#include "ui/toolkit/UnitLayout.h"
 
 namespace
 {
 using SoundFolder = UiContext::Plugins::SoundFolder;
 
-constexpr int browserGapsPerRow = 6;
-constexpr float buttonRowFactor = 1.3f;
-constexpr float titleRowFactor = 1.5f;
-constexpr float closeButtonUnits = 1.5f;
 constexpr int numButtons = 8;
-constexpr int buttonGapsPerWidth = 9;
-constexpr float tableRowUnits = 0.8f;
 constexpr int browserDesktopLayoutMode = 3;
 constexpr float consoleHeightFactor = 1.0f;
 
@@ -25,6 +20,49 @@ constexpr int optionsHelpPage = 78;
 
 const juce::Colour browserDialogColour { 0xffc8c8c8 };
 const juce::String closeText { "Close" };
+
+/** The page's places, in the window's row height r (e = r / 6) and the unit u, on a page W x H:
+    the title, the row of eight buttons (Clear; the three scans; the four folders), each
+    buttonWidth wide, the close button at the top right, and under them the category tree, a
+    quarter of the width, beside the table. */
+namespace PluginBrowserLayout
+{
+using UnitLayout::Length;
+using UnitLayout::Measure;
+using UnitLayout::Place;
+using UnitLayout::Term;
+constexpr Measure u = UnitLayout::unit, W = UnitLayout::width, H = UnitLayout::height,
+                  r { UnitLayout::firstOwnMeasure }, buttonWidth { UnitLayout::firstOwnMeasure + 1 };
+constexpr Term e = r / 6;
+
+constexpr Length buttonsAcross = W - 9 * e; // numButtons buttons and nine gaps
+constexpr Length buttonRow = 1.3f * r + 2 * e + 2 * (u / 6);
+constexpr Length listTop = 1.5f * r + e + 1.3f * r + 2 * e;
+constexpr Length listHeight = H - r - 2 * e - buttonRow;
+constexpr Length closeSize = 1.5f * u;
+constexpr Length tableX = 2 * e + W / 4;
+
+constexpr Place title { UnitLayout::zero, UnitLayout::zero, W, 1.5f * r };
+constexpr Place clearButton { e, buttonRow, buttonWidth, r };
+constexpr Place scanSafeButton { 4 * e + buttonWidth, buttonRow, buttonWidth, r };
+constexpr Place scanUnsafeButton { 4 * e + 2 * buttonWidth, buttonRow, buttonWidth, r };
+constexpr Place scanFileButton { 4 * e + 3 * buttonWidth, buttonRow, buttonWidth, r };
+constexpr Place pluginFoldersButton { 7 * e + 4 * buttonWidth, buttonRow, buttonWidth, r };
+constexpr Place sfzFolderButton { 7 * e + 5 * buttonWidth, buttonRow, buttonWidth, r };
+constexpr Place cabinetFolderButton { 7 * e + 6 * buttonWidth, buttonRow, buttonWidth, r };
+constexpr Place reverbFolderButton { 7 * e + 7 * buttonWidth, buttonRow, buttonWidth, r };
+constexpr Place closeButton { W - ceiled (1.5f * u) - u / 6, u / 6, closeSize, closeSize };
+constexpr Place categoryTree { e, listTop, W / 4, listHeight };
+constexpr Place pluginTable { tableX, listTop, W - e - tableX, listHeight };
+
+/** The table's columns: "Show" narrow, "Name" and "File" wide, "Format" (and the least "File")
+    half as wide; its rows and header. */
+constexpr Length narrowColumn = W / 20;
+constexpr Length wideColumn = W / 4;
+constexpr Length halfColumn = W / 8;
+constexpr Length tableRow = 0.8f * u;
+constexpr Length tableHeader = u;
+} // namespace PluginBrowserLayout
 
 juce::String informationText (bool safe)
 {
@@ -161,46 +199,39 @@ void PluginBrowser::resized()
 {
     SectionComponent::resized();
 
-    const int width = getWidth();
-    const int height = getHeight();
-    const int r = main.getRowHeight();
-    const int e = r / browserGapsPerRow;
-    const int u = getStyle().unitSize;
-    const int y = (int) (buttonRowFactor * (float) r) + 2 * e + 2 * (u / browserGapsPerRow);
-    const int w = (width - buttonGapsPerWidth * e) / numButtons;
+    namespace L = PluginBrowserLayout;
+    auto m = UnitLayout::measuresOf (getStyle().unitSize, getWidth(), getHeight());
+    m[L::r] = main.getRowHeight();
+    m[L::buttonWidth] = L::buttonsAcross.pixels (m) / numButtons;
 
-    titleLabel->setBounds (0, 0, width, (int) (titleRowFactor * (float) r));
+    titleLabel->setBounds (L::title.bounds (m));
 
-    clearButton->setBounds (e, y, w, r);
-    scanSafeButton->setBounds (4 * e + w, y, w, r);
-    scanUnsafeButton->setBounds (4 * e + 2 * w, y, w, r);
-    scanFileButton->setBounds (4 * e + 3 * w, y, w, r);
-    pluginFoldersButton->setBounds (7 * e + 4 * w, y, w, r);
-    sfzFolderButton->setBounds (7 * e + 5 * w, y, w, r);
-    cabinetFolderButton->setBounds (7 * e + 6 * w, y, w, r);
-    reverbFolderButton->setBounds (7 * e + 7 * w, y, w, r);
+    clearButton->setBounds (L::clearButton.bounds (m));
+    scanSafeButton->setBounds (L::scanSafeButton.bounds (m));
+    scanUnsafeButton->setBounds (L::scanUnsafeButton.bounds (m));
+    scanFileButton->setBounds (L::scanFileButton.bounds (m));
+    pluginFoldersButton->setBounds (L::pluginFoldersButton.bounds (m));
+    sfzFolderButton->setBounds (L::sfzFolderButton.bounds (m));
+    cabinetFolderButton->setBounds (L::cabinetFolderButton.bounds (m));
+    reverbFolderButton->setBounds (L::reverbFolderButton.bounds (m));
 
-    const int closeSize = (int) (closeButtonUnits * (float) u);
-    closeButton.setBounds ((int) ((float) width - closeButtonUnits * (float) u - (float) (u / browserGapsPerRow)),
-                           u / browserGapsPerRow, closeSize, closeSize);
+    closeButton.setBounds (L::closeButton.bounds (m));
 
-    const int top = (int) (titleRowFactor * (float) r) + e + (int) (buttonRowFactor * (float) r) + 2 * e;
-    const int listHeight = height - r - 2 * e - y;
-    categoryTree.setBounds (e, top, width / 4, listHeight);
-    const int tableX = 2 * e + width / 4;
-    pluginTable.setBounds (tableX, top, width - e - tableX, listHeight);
+    categoryTree.setBounds (L::categoryTree.bounds (m));
+    pluginTable.setBounds (L::pluginTable.bounds (m));
 
     using Column = PluginListModel::Column;
     const int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
                       | juce::TableHeaderComponent::draggable | juce::TableHeaderComponent::appearsOnColumnMenu;
+    const int narrow = L::narrowColumn.pixels (m), half = L::halfColumn.pixels (m), wide = L::wideColumn.pixels (m);
     auto header = std::make_unique<juce::TableHeaderComponent>();
-    header->addColumn ("Show", (int) Column::show, width / 20, width / 20, -1, flags);
-    header->addColumn ("Name", (int) Column::name, width / 4, width / 4, -1, flags);
-    header->addColumn ("Format", (int) Column::format, width / 8, width / 8, -1, flags);
-    header->addColumn ("File", (int) Column::file, width / 4, width / 8, -1, flags);
+    header->addColumn ("Show", (int) Column::show, narrow, narrow, -1, flags);
+    header->addColumn ("Name", (int) Column::name, wide, wide, -1, flags);
+    header->addColumn ("Format", (int) Column::format, half, half, -1, flags);
+    header->addColumn ("File", (int) Column::file, wide, half, -1, flags);
     pluginTable.setHeader (std::move (header));
-    pluginTable.setRowHeight (juce::jmax (1, (int) (tableRowUnits * (float) u)));
-    pluginTable.setHeaderHeight (u);
+    pluginTable.setRowHeight (juce::jmax (1, L::tableRow.pixels (m)));
+    pluginTable.setHeaderHeight (L::tableHeader.pixels (m));
 }
 
 //==============================================================================

@@ -13,14 +13,7 @@
 //
 // The category tree and the table's lists are PluginCategories'.
 //
-// Layout (W x H the page, r the window's row height, e = r / 6, u the unit):
-// y = int(1.3r) + 2e + 2(u / 6), w = (W - 9e) / 8; the title (0, 0, W, int(1.5r)); the buttons r high
-// at y: "Clear" at e, the three scan buttons from 4e + w, the four folder buttons from 7e + 4w, each
-// w wide and w apart; the close button int(1.5u) square at (int(W - 1.5u - u / 6), u / 6); below
-// t = int(1.5r) + e + int(1.3r) + 2e, H - r - 2e - y high: the tree at e, W / 4 wide, the table at
-// 2e + W / 4 to W - e, its columns W / 20, W / 4, W / 8 and W / 4 wide, rows int(0.8u) high.
-// 1000 x 663 with u 26 gives buttons 120 x 26 at y 49, the close button (957, 4, 39, 39), the tree
-// (4, 84, 250, 580) and the table (258, 84, 738, 580).
+// The page's places are the table PluginBrowserLayout in PluginBrowser.cpp.
 //
 // Threads: message thread only; the scan's lines reach the console through the scanner's queue,
 // taken on the page's 100 ms timer.

@@ -17,9 +17,6 @@ constexpr int panelGapDivisor = 6;
 
 /** The fade stops below this level. */
 constexpr float fadeFloor = 0.01f;
-
-/** The tool slot's list has no help entry. */
-constexpr int toolListSlot = 4;
 } // namespace
 
 PluginDetailsComponent::PluginDetailsComponent (MainWindow& mainToUse, const UiContext& contextToUse)
@@ -41,7 +38,7 @@ PluginDetailsComponent::~PluginDetailsComponent()
 
 PluginDetailsComponent::Module* PluginDetailsComponent::getModule (int slot) const
 {
-    return slot >= 0 && slot < UiContext::numRackSlots ? modules[(size_t) slot].get() : nullptr;
+    return slot >= 0 && slot < numRackSlots ? modules[(size_t) slot].get() : nullptr;
 }
 
 void PluginDetailsComponent::refresh (bool rebuild)
@@ -63,7 +60,7 @@ void PluginDetailsComponent::rebuildModules()
 {
     removeAllChildren();
 
-    for (int slot = 0; slot < UiContext::numRackSlots; ++slot)
+    for (int slot = 0; slot < numRackSlots; ++slot)
         buildModule (slot);
 }
 
@@ -74,7 +71,7 @@ void PluginDetailsComponent::buildModule (int slot)
     if (place != nullptr)
         removeChildComponent (place.get());
 
-    if (slot == UiContext::descriptionSlot || context.getRack().getModule (slot) != nullptr)
+    if (slot == slotIndex (RackSlot::description) || context.getRack().getModule (slot) != nullptr)
     {
         place = std::make_unique<Module> (context, main, slot);
         addAndMakeVisible (*place);
@@ -87,7 +84,7 @@ void PluginDetailsComponent::buildModule (int slot)
 
 void PluginDetailsComponent::rebuildModule (int slot)
 {
-    if (slot < 0 || slot >= UiContext::numRackSlots)
+    if (slot < 0 || slot >= numRackSlots)
         return;
 
     buildModule (slot);
@@ -96,7 +93,7 @@ void PluginDetailsComponent::rebuildModule (int slot)
 
 bool PluginDetailsComponent::slotChanged (int slot) const
 {
-    if (slot == UiContext::descriptionSlot)
+    if (slot == slotIndex (RackSlot::description))
         return false;
 
     const auto held = context.getRack().getModule (slot);
@@ -229,10 +226,10 @@ void PluginDetailsComponent::placeModules()
         x += width + gap;
     };
 
-    if (auto* description = modules[(size_t) UiContext::descriptionSlot].get())
+    if (auto* description = modules[(size_t) slotIndex (RackSlot::description)].get())
         place (*description);
 
-    for (int slot = 0; slot < UiContext::descriptionSlot; ++slot)
+    for (int slot = 0; slot < numProcessedSlots; ++slot)
         if (auto* module = modules[(size_t) slot].get())
             place (*module);
 }
@@ -275,7 +272,7 @@ void PluginDetailsComponent::update()
 {
     bool rebuilt = false;
 
-    for (int slot = 0; slot < UiContext::numRackSlots; ++slot)
+    for (int slot = 0; slot < numRackSlots; ++slot)
     {
         if (slotChanged (slot))
         {
@@ -294,7 +291,7 @@ void PluginDetailsComponent::update()
 
 CorvPluginList* PluginDetailsComponent::getSlotList (int slot)
 {
-    if (slot < 0 || slot >= UiContext::descriptionSlot)
+    if (slot < 0 || slot >= numProcessedSlots)
         return nullptr;
 
     auto& list = slotLists[(size_t) slot];
@@ -303,7 +300,7 @@ CorvPluginList* PluginDetailsComponent::getSlotList (int slot)
     {
         list = std::make_unique<CorvPluginList> (main, context, "Select Module", slot);
 
-        if (slot != toolListSlot)
+        if (slot != slotIndex (RackSlot::tool)) // the tool slot's list has no help entry
             list->addPopulator (std::make_unique<CorvPluginListPopulatorHelp> (context, slot));
 
         list->addPopulator (std::make_unique<CorvPluginListPopulatorPlugin> (context, slot, nullptr, nullptr));

@@ -27,6 +27,7 @@
 //
 // Message thread only.
 
+#include "model/RackSlot.h"
 #include "ui/bridge/UiContext.h"
 #include "ui/main/ControlPanelSection.h"
 #include "ui/main/PluginDetailsModule.h"
@@ -107,8 +108,8 @@ private:
 
     MainWindow& main;
     UiContext context;
-    std::array<std::unique_ptr<Module>, UiContext::numRackSlots> modules;
-    std::array<std::unique_ptr<CorvPluginList>, UiContext::descriptionSlot> slotLists;
+    std::array<std::unique_ptr<Module>, numRackSlots> modules;
+    std::array<std::unique_ptr<CorvPluginList>, numProcessedSlots> slotLists;
     float highlightLevel = 1.0f;
     juce::Rectangle<int> outline; // around the selected module; empty for none
 

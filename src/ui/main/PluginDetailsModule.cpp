@@ -1,5 +1,6 @@
 #include "ui/main/PluginDetailsModule.h"
 
+#include "model/RackSlot.h"
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ModuleEditorFactory.h"
 #include "ui/main/PluginDetailsComponent.h"
@@ -10,7 +11,7 @@ namespace
 {
 juce::String titleForSlot (UiContext& context, int slot)
 {
-    if (slot == UiContext::descriptionSlot)
+    if (slot == slotIndex (RackSlot::description))
         return DescriptionEditor::editorName;
 
     const auto module = context.getRack().getModule (slot);

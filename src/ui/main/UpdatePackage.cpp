@@ -9,7 +9,7 @@ namespace UpdatePackage
 {
 bool isValidVersion (const juce::String& version)
 {
-    static const std::regex pattern (R"(^\d{1,3}\.\d{1,3}\.\d{1,3}( ?beta\d*)?$)");
+    static const std::regex pattern (R"(^\d{1,3}\.\d{1,3}\.\d{1,3}( ?beta\d{0,3})?$)");
     return std::regex_match (version.toStdString(), pattern);
 }
 

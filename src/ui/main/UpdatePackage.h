@@ -3,7 +3,7 @@
 // The update package on the user's disk: its file name, whether downloaded bytes are one, and how
 // it is saved. The name is built from the program's own product name and the announced version,
 // and only from a version of the form "1.3.0" (each part 1 to 3 digits, an optional "beta",
-// after an optional blank, with optional digits): the version is the update file's text, so
+// after an optional blank, with up to 3 digits): the version is the update file's text, so
 // anything else ("9/../x") could name another file or folder. Blanks become "-":
 // "Dunmerro-1.3.0-Linux.zip".
 //

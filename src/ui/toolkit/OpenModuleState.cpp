@@ -26,7 +26,7 @@ void OpenModuleState::expand (int slot) noexcept
 
 bool OpenModuleState::select (int slot) noexcept
 {
-    if (slot < 0 || slot >= numWalkedSlots)
+    if (slot < 0 || slot >= numProcessedSlots)
         return false;
 
     expand (slot);

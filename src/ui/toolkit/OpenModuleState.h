@@ -5,14 +5,14 @@
 // move along the processed slots. The main window keeps one; the control panel, the module
 // headers and the module lists read and change it. Plain value; message thread only.
 
+#include "model/RackSlot.h"
+
 #include <array>
 
 class OpenModuleState
 {
 public:
     static constexpr int numSlotFlags = 20;
-    static constexpr int numWalkedSlots = 14; // the arrows walk slots 0 to numWalkedSlots - 1
-    static constexpr int instrumentSlot = 5;  // selected at the start
 
     bool isExpanded (int slot) const noexcept;
     void setExpanded (int slot, bool expanded) noexcept;
@@ -27,7 +27,7 @@ public:
         several may be open). Nothing at the first slot. True when the selection moved. */
     bool selectPrevious() noexcept;
 
-    /** The right arrow: to the next slot up to the last walked slot, as selectPrevious(). */
+    /** The right arrow: to the next slot up to the last processed slot, as selectPrevious(). */
     bool selectNext() noexcept;
 
     int getSelectedSlot() const noexcept { return selectedSlot; }
@@ -41,5 +41,5 @@ private:
 
     std::array<bool, numSlotFlags> slotExpanded {};
     bool multiplePluginsVisible = true;
-    int selectedSlot = instrumentSlot;
+    int selectedSlot = slotIndex (RackSlot::instrument); // selected at the start
 };

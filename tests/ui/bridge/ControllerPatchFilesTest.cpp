@@ -30,6 +30,8 @@ TEST_F (ControllerPatchFilesTest, ActsOnTheControllersPatchFiles)
     EXPECT_TRUE (files.exists ("Mine"));
     EXPECT_TRUE (files.getNames (false).contains ("Mine"));
     EXPECT_FALSE (files.isValidName ("../Mine"));
+    EXPECT_EQ (files.describeNameProblem ("../Mine"), "A patch name cannot contain \"/\" or \"\\\".");
+    EXPECT_EQ (files.describeNameProblem ("Mine"), "");
 
     ASSERT_TRUE (files.load ("Mine", missing));
     EXPECT_EQ (files.getCurrentName(), "Mine");
@@ -51,6 +53,26 @@ TEST_F (ControllerPatchFilesTest, ActsOnTheControllersPatchFiles)
     EXPECT_TRUE (files.remove ("Yours"));
     EXPECT_EQ (files.getCurrentName(), "Default") << "deleting the current patch loads Default";
     EXPECT_FALSE (files.remove ("Yours")) << "nothing left to delete";
+}
+
+TEST_F (ControllerPatchFilesTest, AFailedLoadSaysWhy)
+{
+    auto& files = *context.getPatchFiles();
+    const auto huge = controller.getPatchFile ("Huge");
+    ASSERT_TRUE (huge.getParentDirectory().createDirectory());
+
+    // A file past the size a patch may have (sparse: nothing is written but its length).
+    {
+        juce::FileOutputStream output (huge);
+        ASSERT_TRUE (output.openedOk());
+        ASSERT_TRUE (output.setPosition (100 * 1024 * 1024));
+        ASSERT_TRUE (output.writeByte ('x'));
+    }
+
+    juce::String missing, problem;
+    EXPECT_FALSE (files.load ("Huge", missing, problem));
+    EXPECT_EQ (problem, "Could not read patch Huge: it is longer than 64.0 MB");
+    huge.deleteFile();
 }
 
 TEST_F (ControllerPatchFilesTest, ALoadNamesTheSampleBankThePatchMisses)

@@ -4,6 +4,7 @@
 // draw, the picture's lit, dark and plain segments, and the start/stop pairs excluding each other.
 
 #include "ui/editors/ChordWheelVisualization.h"
+#include "model/RackSlot.h"
 
 #include "midimachines/ChordWheelProcessor.h"
 #include "support/MessagePump.h"
@@ -44,7 +45,7 @@ protected:
 
     std::unique_ptr<ChordWheelVisualization> makeEditor (int width = 400, int height = 450)
     {
-        fakes.rack.put (Visualization::toolSlot, module);
+        fakes.rack.put (slotIndex (RackSlot::tool), module);
         auto editor = fixtures::makeToolDisplay<ChordWheelVisualization> (context, main, 2, *module);
         editor->setSize (width, height);
         return editor;

@@ -4,6 +4,7 @@
 // a rebuild, stopped when the last editor goes and when the tool module leaves the tool slot.
 
 #include "ui/editors/DeepToneEditor.h"
+#include "model/RackSlot.h"
 
 #include "support/MessagePump.h"
 #include "support/UiContextFixture.h"
@@ -19,7 +20,7 @@ protected:
     {
         style.fillPalette();
         style.setUnitSize (25);
-        fakes.rack.put (Visualization::toolSlot, module);
+        fakes.rack.put (slotIndex (RackSlot::tool), module);
     }
 
     std::unique_ptr<DeepToneEditor> makeEditor()
@@ -167,13 +168,14 @@ TEST_F (DeepToneEditorTest, TheCaptureStopsWhenTheToolModuleLeavesTheToolSlot)
     editor->getResponseView().tick();
     EXPECT_TRUE (fakes.player.capturing);
 
-    fakes.rack.put (Visualization::toolSlot, new fixtures::NamedModule ("Oscilloscope", EditorKind::oscilloscope, {}));
+    fakes.rack.put (slotIndex (RackSlot::tool),
+                    new fixtures::NamedModule ("Oscilloscope", EditorKind::oscilloscope, {}));
     editor->getResponseView().tick();
     EXPECT_FALSE (fakes.player.capturing);
 
-    fakes.rack.put (Visualization::toolSlot, module);
+    fakes.rack.put (slotIndex (RackSlot::tool), module);
     click (editor->getCaptureButton());
-    fakes.rack.put (Visualization::toolSlot, nullptr);
+    fakes.rack.put (slotIndex (RackSlot::tool), nullptr);
     editor->getResponseView().tick();
     EXPECT_FALSE (fakes.player.capturing);
 }

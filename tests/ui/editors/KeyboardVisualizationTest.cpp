@@ -2,6 +2,7 @@
 // 8 bits; 127 without strings), key widths and bounds for a tall and a low panel, its width.
 
 #include "ui/editors/KeyboardVisualization.h"
+#include "model/RackSlot.h"
 
 #include "support/UiContextFixture.h"
 #include "ui/editors/ToolDisplayFixtures.h"
@@ -16,7 +17,7 @@ protected:
     {
         style.fillPalette();
         style.setUnitSize (25);
-        fakes.rack.put (Visualization::toolSlot, module);
+        fakes.rack.put (slotIndex (RackSlot::tool), module);
     }
 
     std::unique_ptr<KeyboardVisualization> makeEditor()

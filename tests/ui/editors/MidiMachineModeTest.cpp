@@ -4,6 +4,7 @@
 // written, renamed and deleted without losing a script; the help tour.
 
 #include "ui/editors/MidiMachineMode.h"
+#include "model/RackSlot.h"
 
 #include "support/ScriptFixtures.h"
 #include "support/UiContextFixture.h"
@@ -73,7 +74,7 @@ protected:
 
 TEST_F (MidiMachineModeTest, CreateCustomInAnyMachineListOpensTheTemplateAndClosingGivesTheSlotsBack)
 {
-    for (int slot = 0; slot < MidiMachineMode::numMachineSlots; ++slot)
+    for (int slot = 0; slot < numMidiMachineSlots; ++slot)
     {
         folder().deleteRecursively();
         std::vector<VSTHostProcessor::Ptr> held;

@@ -3,6 +3,7 @@
 // 12 apart at unit 25, and nothing taken from an empty slot or from another module.
 
 #include "ui/editors/MidiMonitorVisualization.h"
+#include "model/RackSlot.h"
 
 #include "midimachines/MidiMonitorProcessor.h"
 #include "support/UiContextFixture.h"
@@ -21,7 +22,7 @@ protected:
 
     std::unique_ptr<MidiMonitorVisualization> makeEditor (VSTHostProcessor::Ptr module = new MidiMonitorProcessor())
     {
-        fakes.rack.put (Visualization::toolSlot, module);
+        fakes.rack.put (slotIndex (RackSlot::tool), module);
         auto editor = fixtures::makeToolDisplay<MidiMonitorVisualization> (context, main, 1, *module);
         editor->setSize (300, 400);
         return editor;
@@ -44,7 +45,7 @@ TEST_F (MidiMonitorVisualizationTest, TheDestinationLineAndTheListAreLaidOutInUn
 {
     auto editor = makeEditor();
     EXPECT_EQ (editor->getName(), "MIDI Monitor");
-    EXPECT_EQ (editor->getSlot(), Visualization::toolSlot);
+    EXPECT_EQ (editor->getSlot(), slotIndex (RackSlot::tool));
     EXPECT_EQ (editor->getOutputLabel().getBounds(), juce::Rectangle<int> (4, 37, 292, 25));
     EXPECT_EQ (editor->getMonitorView().getBounds(), juce::Rectangle<int> (4, 58, 292, 342));
     EXPECT_TRUE (editor->getMonitorView().isTimerRunning());
@@ -119,7 +120,7 @@ TEST_F (MidiMonitorVisualizationTest, AnotherModuleOrAnEmptySlotGivesNothing)
     editor->getMonitorView().timerCallback();
     EXPECT_EQ (editor->getMonitorView().getMessageCount(), 0);
 
-    fakes.rack.put (Visualization::toolSlot, nullptr);
+    fakes.rack.put (slotIndex (RackSlot::tool), nullptr);
     editor->getMonitorView().timerCallback();
     EXPECT_EQ (editor->getMonitorView().getMessageCount(), 0);
 }

@@ -5,6 +5,7 @@
 // clicks on the header band it covers passing through.
 
 #include "ui/editors/OscilloscopeVisualization.h"
+#include "model/RackSlot.h"
 
 #include "support/UiContextFixture.h"
 #include "ui/editors/ToolDisplayFixtures.h"
@@ -45,7 +46,7 @@ protected:
     {
         style.fillPalette();
         style.setUnitSize (25);
-        fakes.rack.put (Visualization::toolSlot, module);
+        fakes.rack.put (slotIndex (RackSlot::tool), module);
     }
 
     juce::ReferenceCountedObjectPtr<SampleModule> module { new SampleModule() };
@@ -141,7 +142,7 @@ TEST_F (OscilloscopeVisualizationTest, AHiddenViewOrAnEmptySlotReadsNothingAndKe
     scope.tick();
     EXPECT_EQ (scope.getTrace (0)[0], 1.0f);
 
-    fakes.rack.put (Visualization::toolSlot, nullptr);
+    fakes.rack.put (slotIndex (RackSlot::tool), nullptr);
     scope.tick();
     EXPECT_EQ (scope.getTrace (0)[0], 1.0f);
     EXPECT_EQ (module->counts.size(), 1u);

@@ -4,6 +4,7 @@
 // drawn (nor repainted) when the tuner is too wide, and semitone memories near both ends of the
 // pitch range.
 
+#include "model/RackSlot.h"
 #include "ui/editors/PolyTuneVisualization.h"
 
 #include "support/UiContextFixture.h"
@@ -38,9 +39,10 @@ protected:
     /** The tuner editor of the program's table, shown (which starts its dials over). */
     std::unique_ptr<PolyTuneVisualization> makeEditor()
     {
-        fakes.rack.put (Visualization::toolSlot, new fixtures::NamedModule ("Poly Tuner", EditorKind::polyTuner, {}));
+        fakes.rack.put (slotIndex (RackSlot::tool),
+                        new fixtures::NamedModule ("Poly Tuner", EditorKind::polyTuner, {}));
         auto editor = fixtures::makeToolDisplay<PolyTuneVisualization> (
-            context, main, 2, *fakes.rack.getModule (Visualization::toolSlot));
+            context, main, 2, *fakes.rack.getModule (slotIndex (RackSlot::tool)));
         editor->setSize (300, 450);
         editor->setVisible (true);
         return editor;
@@ -61,7 +63,7 @@ TEST_F (PolyTunerTest, TheTableBindsTheTunerToTheToolSlotUnderItsOwnName)
 {
     auto editor = makeEditor();
     EXPECT_EQ (editor->getName(), "Poly Tuner");
-    EXPECT_EQ (editor->getSlot(), Visualization::toolSlot) << "asked for slot 2, bound to the tool slot";
+    EXPECT_EQ (editor->getSlot(), slotIndex (RackSlot::tool)) << "asked for slot 2, bound to the tool slot";
     EXPECT_EQ (editor->getTuner().getBounds(), juce::Rectangle<int> (0, 50, 300, 400)) << "(0, 2u, w, h - 2u)";
     EXPECT_FALSE (editor->hearsEngine()) << "the fakes have no engine";
 }

@@ -5,6 +5,7 @@
 // nothing, and the square width.
 
 #include "ui/editors/SpectrogramVisualization.h"
+#include "model/RackSlot.h"
 
 #include "model/TarvexFrame.h"
 #include "support/AllocationGuard.h"
@@ -59,7 +60,7 @@ protected:
 
     std::unique_ptr<SpectrogramVisualization> makeEditor (juce::ReferenceCountedObjectPtr<SampleSource> source)
     {
-        fakes.rack.put (Visualization::toolSlot, source);
+        fakes.rack.put (slotIndex (RackSlot::tool), source);
         auto editor = fixtures::makeToolDisplay<SpectrogramVisualization> (context, main, 0, *source);
         editor->setSize (512, 512);
         return editor;
@@ -143,7 +144,7 @@ TEST_F (SpectrogramVisualizationTest, AModuleWithoutSamplesOrAnEmptySlotComputes
     EXPECT_EQ (editor->getColumn(), 0);    // but nothing computed
     EXPECT_TRUE (fixtures::areaIs (editor->getImage(), { 0, 0, 512, 512 }, juce::Colours::black));
 
-    fakes.rack.put (Visualization::toolSlot, nullptr);
+    fakes.rack.put (slotIndex (RackSlot::tool), nullptr);
     editor->frameReady ({});
     EXPECT_EQ (editor->getColumn(), 0);
 }

@@ -8,6 +8,7 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
 #include "support/ListFixtures.h"
@@ -44,11 +45,11 @@ protected:
     /** The tool's display as the program's table builds it for the tool slot. */
     std::unique_ptr<Visualization> showTool (const juce::String& name)
     {
-        if (controller().loadModuleIntoSlot (Visualization::toolSlot, name, {}) != "")
+        if (controller().loadModuleIntoSlot (slotIndex (RackSlot::tool), name, {}) != "")
             throw std::runtime_error ("no module " + name.toStdString());
 
-        const auto module = context.getRack().getModule (Visualization::toolSlot);
-        auto editor = fixtures::makeToolDisplay<Visualization> (context, main, Visualization::toolSlot, *module);
+        const auto module = context.getRack().getModule (slotIndex (RackSlot::tool));
+        auto editor = fixtures::makeToolDisplay<Visualization> (context, main, slotIndex (RackSlot::tool), *module);
         editor->setSize (300, 300);
         editor->setVisible (true);
         return editor;

@@ -4,6 +4,7 @@
 // the strip's place in a tall and in a low panel.
 
 #include "ui/editors/WaveformVisualization.h"
+#include "model/RackSlot.h"
 
 #include "support/UiContextFixture.h"
 #include "ui/editors/ToolDisplayFixtures.h"
@@ -39,9 +40,9 @@ protected:
 
     std::unique_ptr<WaveformVisualization> makeEditor (int width, int height)
     {
-        fakes.rack.put (Visualization::toolSlot, new fixtures::NamedModule ("Waveform", EditorKind::waveform, {}));
+        fakes.rack.put (slotIndex (RackSlot::tool), new fixtures::NamedModule ("Waveform", EditorKind::waveform, {}));
         auto editor = fixtures::makeToolDisplay<WaveformVisualization> (
-            context, main, 0, *fakes.rack.getModule (Visualization::toolSlot));
+            context, main, 0, *fakes.rack.getModule (slotIndex (RackSlot::tool)));
         editor->setSize (width, height);
         return editor;
     }
@@ -73,7 +74,7 @@ TEST_F (WaveformVisualizationTest, TheStripSitsBelowTheBandOrInTheMiddleOfALowPa
     {
         auto editor = makeEditor (c.width, c.height);
         EXPECT_EQ (editor->getName(), "Waveform");
-        EXPECT_EQ (editor->getSlot(), Visualization::toolSlot);
+        EXPECT_EQ (editor->getSlot(), slotIndex (RackSlot::tool));
         EXPECT_EQ (editor->getDisplay().getBounds(), c.strip) << c.width << " x " << c.height;
     }
 }

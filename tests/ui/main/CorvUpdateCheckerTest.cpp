@@ -1,7 +1,8 @@
 // The update poller on a main window of fakes against the loopback server: the version file's
 // address logged at construction, nothing before the run has finished, the run's messages taken
 // in one tick and in order, the instruments text stored, a failure logged once with the flag
-// set, untrusted announcements dropped, and the bank look-up on the window's list.
+// set, untrusted announcements and versions no package can be named from dropped, no check at all
+// under a refused override, and the bank look-up on the window's list.
 
 #include "ui/main/CorvUpdateChecker.h"
 
@@ -133,6 +134,95 @@ TEST_F (CorvUpdateCheckerTest, DropsANewVersionOrABankThatPointsAnywhereButTheAl
         describe (window->getUpdateMessages()),
         juce::StringArray ("instruments: ", "sample bank: Strings SFZ 1 " + good + " Jane Doe from evil.example"));
     EXPECT_EQ (logLinesStartingWith ("UpdateChecker: dropped an untrusted ").size(), 5);
+}
+
+TEST_F (CorvUpdateCheckerTest, OffersNoNewVersionThatNamesNoPackage)
+{
+    const struct
+    {
+        juce::String version;
+        bool offered;
+    } cases[] = {
+        { "9/../x", false },
+        { "1000.0.0", false },
+        { "9.9.9beta" + juce::String::repeatedString ("7", 10000), false },
+        { "9.9.9beta1234", false },
+        { "9.9.9beta123", true },
+        { "1.3.0", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.version.substring (0, 20));
+        fakes.session.log.clear();
+        server.setUpdateFile (
+            updateFile (host(), "{\"name\": \"Dunmerro\", \"version\": \"" + c.version.toStdString() + "\"}", {}));
+        auto window = makeWindow (&thread);
+        runCheck (*window);
+
+        const auto lines = describe (window->getUpdateMessages());
+        EXPECT_EQ (lines.size(), c.offered ? 2 : 1);
+        EXPECT_EQ (lines.joinIntoString ("|").contains ("new version: "), c.offered);
+        EXPECT_EQ (logLinesStartingWith ("UpdateChecker: dropped an untrusted new version").size(), c.offered ? 0 : 1);
+
+        for (const auto& line : fakes.session.log)
+            EXPECT_LE (line.length(), 300) << "no log line carries the whole version";
+    }
+}
+
+TEST_F (CorvUpdateCheckerTest, AnUpdateFileThatCannotBeReadLeavesOneErrorLine)
+{
+    const struct
+    {
+        std::string file;
+        const char* why;
+    } cases[] = {
+        { "<html>Not found</html>", "it is not a JSON object or array" },
+        { std::string ("{\"server\": \"a\0\"}", 16), "it holds a NUL byte at offset 13" },
+        { "{\"products\": [-", "it ends too early" },
+        { std::string (100, '[') + std::string (100, ']'), "it nests deeper than 32 levels" },
+        { "{\"server\": \"\xc3\x28\"}", "it is not UTF-8 at offset 12" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        fakes.session.log.clear();
+        server.setUpdateFile (c.file);
+        auto window = makeWindow (&thread);
+        runCheck (*window);
+
+        EXPECT_EQ (logLinesStartingWith (CorvUpdateChecker::errorPrefix),
+                   juce::StringArray (juce::String (CorvUpdateChecker::errorPrefix)
+                                      + "The update file cannot be read: " + c.why));
+        EXPECT_TRUE (window->hasUpdateCheckFailed());
+    }
+}
+
+TEST_F (CorvUpdateCheckerTest, ARefusedOverrideMeansNoCheckAtAll)
+{
+    for (const auto* refused : { "http://localhost:8080/", "http://www.pelvanore.com/", "https://127.0.0.1:8080/" })
+    {
+        SCOPED_TRACE (refused);
+        fakes.session.log.clear();
+        ::setenv (UpdateEndpoints::overrideVariable, refused, 1);
+        auto window = makeWindow (&thread);
+
+        for (int i = 0; i < 3; ++i)
+            window->timerCallback();
+
+        EXPECT_FALSE (window->getUpdateEndpoints().checksForUpdates());
+        EXPECT_EQ (window->getUpdatePoller(), nullptr);
+        EXPECT_FALSE (thread.isThreadRunning()) << "the check never starts";
+        EXPECT_TRUE (logLinesStartingWith ("Update URL: ").isEmpty());
+        EXPECT_EQ (logLinesStartingWith ("Warning: "),
+                   juce::StringArray ("Warning: " + juce::String (UpdateEndpoints::overrideVariable)
+                                      + " refused (only http://127.0.0.1:PORT/): " + refused + "; no update check"));
+        EXPECT_FALSE (window->getUpdateEndpoints().acceptsServer ("www.pelvanore.com"));
+        EXPECT_FALSE (window->getUpdateEndpoints().acceptsBankDownload ("http://www.pelvanore.com/banks/Strings.zip"));
+    }
+
+    EXPECT_EQ (server.getRequestCount(), 0u);
 }
 
 TEST_F (CorvUpdateCheckerTest, FindsABankByItsDisplayNameInTheWindowsList)

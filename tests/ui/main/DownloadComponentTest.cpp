@@ -1,7 +1,8 @@
 // The sound-bank download row on a main window of fakes against the loopback server: its layout
 // and colours, a bank that downloads and installs ("You got it!", the bank in "SampleBanks", the
-// module lists rebuilt), the statuses and bodies that fail with their boxes, hostile archives
-// that harm no installed bank, a full disk, and a button that sends one request at a time.
+// module lists rebuilt, the archive gone from "Temp"), the statuses and bodies that fail with
+// their boxes, hostile and damaged archives that harm no installed bank and whose boxes and log
+// lines say what was refused, a full disk, and a button that sends one request at a time.
 
 #include "ui/main/DownloadComponent.h"
 
@@ -105,7 +106,7 @@ TEST_F (DownloadComponentTest, InstallsABankAndListsItAtOnce)
         EXPECT_FALSE (row->getButton().isEnabled());
         EXPECT_TRUE (row->getButton().isVisible());
         EXPECT_EQ (fixtures::listTree (banks()), installedStrings);
-        EXPECT_TRUE (temp().getChildFile (c.archiveName).existsAsFile()) << "the archive stays in Temp";
+        EXPECT_TRUE (fixtures::listTree (temp()).isEmpty()) << "the archive goes once it is installed";
         EXPECT_EQ (pendingBoxTitle(), "");
     }
 
@@ -124,20 +125,33 @@ TEST_F (DownloadComponentTest, ShowsTheBoxOfEachFailureAndKeepsTheInstalledBank)
         ASSERT_EQ (fixtures::listTree (banks()), installedStrings);
     }
 
-    const auto archiveBefore = contentOf (temp().getChildFile ("Strings.zip"));
     const juce::String html = "<html><body>Not found</body></html>";
+    const juce::String broken = "Broken download";
+    const auto emptyText = "Could not write update file to: " + temp().getChildFile ("Strings.zip").getFullPathName()
+                           + ". Do you have an unstable interet connection?";
 
     const struct
     {
         const char* archive; // a bank archive, or null: the HTML page
         bool busy;
-        const char* title;
+        juce::String title, text;
     } cases[] = {
-        { nullptr, false, "Broken download" },           { "empty.zip", false, "Broken download" },
-        { "dotdot.zip", false, "Broken download" },      { "absolute.zip", false, "Broken download" },
-        { "symlink.zip", false, "Broken download" },     { "backslash.zip", false, "Broken download" },
-        { "many.zip", false, "Broken download" },        { "bomb.zip", false, "Broken download" },
-        { "late-escape.zip", false, "Broken download" }, { "Strings.zip", true, "Server is busy" },
+        { nullptr, false, broken, "The download is not a complete zip archive." },
+        { "empty.zip", false, broken, emptyText },
+        { "dotdot.zip", false, broken, "The download holds a file outside its folder: ../x" },
+        { "absolute.zip", false, broken, "The download holds a file outside its folder: /tmp/pelvanore-escaped-x" },
+        { "symlink.zip", false, broken, "The download holds a symbolic link: link" },
+        { "backslash.zip", false, broken, "The download holds a file outside its folder: a\\..\\..\\x" },
+        { "many.zip", false, broken, "The download holds 10001 files, more than a bank may hold (10000)." },
+        { "bomb.zip", false, broken, "The download is larger than 200 times its own size unpacked (20 MB from 1 MB)." },
+        { "late-escape.zip", false, broken, "The download holds a file outside its folder: ../x" },
+        { "newline.zip", false, broken, "The download holds a file name with a control character: a?b" },
+        { "not-utf8.zip", false, broken, "The download holds a file name that is not UTF-8." },
+        { "cut-short.zip", false, broken, "The download is not a complete zip archive." },
+        { "damaged-size.zip", false, broken, "The download is damaged: big.wav is larger than the archive says." },
+        { "damaged-short.zip", false, broken, "The download is damaged: tone.wav is shorter than the archive says." },
+        { "damaged-crc.zip", false, broken, "The download is damaged: tone.wav does not match its checksum." },
+        { "Strings.zip", true, "Server is busy", "Server is very busy serving downloads right now, please try later." },
     };
 
     for (const auto& c : cases)
@@ -152,11 +166,16 @@ TEST_F (DownloadComponentTest, ShowsTheBoxOfEachFailureAndKeepsTheInstalledBank)
                   c.archive == nullptr ? html.toStdString() : contentOf (fixtures::bankArchive (c.archive)));
 
         EXPECT_EQ (pendingBoxTitle(), c.title);
+        ASSERT_NE (window->getPendingMessageBox(), nullptr);
+        EXPECT_EQ (window->getPendingMessageBox()->getMessageText(), c.text);
+        EXPECT_EQ (logLinesStartingWith ("Sample bank Strings: "),
+                   juce::StringArray ("Sample bank Strings: " + c.title + ": " + c.text))
+            << "the same line in the log";
+        fakes.session.log.clear();
         EXPECT_FALSE (row->getButton().isEnabled());
         EXPECT_EQ (row->getButton().getButtonText(), "Download Strings");
         EXPECT_EQ (fixtures::listTree (banks()), installedStrings);
-        EXPECT_EQ (fixtures::listTree (temp()), juce::StringArray ("Strings.zip")) << "no broken archive is kept";
-        EXPECT_EQ (contentOf (temp().getChildFile ("Strings.zip")), archiveBefore);
+        EXPECT_TRUE (fixtures::listTree (temp()).isEmpty()) << "no archive is kept";
     }
 
     server.setBusy (false);
@@ -164,14 +183,13 @@ TEST_F (DownloadComponentTest, ShowsTheBoxOfEachFailureAndKeepsTheInstalledBank)
     EXPECT_FALSE (fakes.userFolders.getChildFile ("x").exists());
 }
 
-TEST_F (DownloadComponentTest, AFullDiskKeepsTheBankAndTheArchiveAndSaysSo)
+TEST_F (DownloadComponentTest, AFullDiskKeepsTheBankAndSaysSo)
 {
     {
         auto first = makeRow (bankAt ("Strings", "Strings.zip"));
         download (*first, "Strings.zip", contentOf (fixtures::bankArchive ("Strings.zip")));
     }
 
-    const auto archiveBefore = contentOf (temp().getChildFile ("Strings.zip"));
     auto row = makeRow (bankAt ("Strings", "Strings.zip"));
     server.setBank ("Strings.zip", contentOf (fixtures::bankArchive ("Strings-v2.zip")));
     row->buttonClicked (&row->getButton());
@@ -185,8 +203,7 @@ TEST_F (DownloadComponentTest, AFullDiskKeepsTheBankAndTheArchiveAndSaysSo)
 
     EXPECT_EQ (pendingBoxTitle(), "Harddrive Access Error");
     EXPECT_EQ (fixtures::listTree (banks()), installedStrings);
-    EXPECT_EQ (fixtures::listTree (temp()), juce::StringArray ("Strings.zip"));
-    EXPECT_EQ (contentOf (temp().getChildFile ("Strings.zip")), archiveBefore);
+    EXPECT_TRUE (fixtures::listTree (temp()).isEmpty());
     EXPECT_EQ (downloads.installs, 1);
 }
 

@@ -84,11 +84,20 @@ TEST_F (PatchEditComponentTest, FillsItsBoxWithFourRadioButtonsTheNameAndTheConf
     }
 
     EXPECT_EQ (dialog.getNameEditor().getBounds(), Rect (100, 65, 300, 31));
+    EXPECT_EQ (dialog.getReasonLabel().getBounds(), Rect (0, 96, 500, 26));
     EXPECT_EQ (dialog.getConfirmButton().getBounds(), Rect (166, 122, 166, 39));
     EXPECT_EQ (dialog.getConfirmButton().getButtonText(), "Create New");
 
     const auto picture = fixtures::snapshot (*window, "patch-edit-dialog");
     EXPECT_TRUE (fixtures::pixelIs (picture, { 250 + 20, 203 + 110 }, dialogColour, 8)) << "the dialog's ground";
+
+    // A name that cannot be used: the line under the name says why; a usable one leaves it empty.
+    auto& reason = dialog.getReasonLabel();
+    const auto reasonArea = window->getLocalArea (&reason, reason.getLocalBounds());
+    EXPECT_EQ (fixtures::countPixelsOtherThan (picture, reasonArea, dialogColour, 8), 0);
+    type (dialog, "../../../evilA");
+    const auto refused = fixtures::snapshot (*window, "patch-edit-dialog-refused-name");
+    EXPECT_GT (fixtures::countPixelsOtherThan (refused, reasonArea, dialogColour, 8), 50);
 }
 
 TEST_F (PatchEditComponentTest, EachOperationSetsTheConfirmTextAndTheName)
@@ -135,47 +144,65 @@ TEST_F (PatchEditComponentTest, FactoryPatchesCannotBeRenamedOrDeleted)
 
 TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperationMayUse)
 {
+    const juce::String slashes { "A patch name cannot contain \"/\" or \"\\\"." };
+    const juce::String dots { "A patch name cannot contain \"..\"." };
+    const juce::String leadingDot { "A patch name cannot start with \".\"." };
+    const juce::String empty { "Type a name for the patch." };
+    const juce::String taken { "A patch of this name exists." };
+    const juce::String factory { "This name belongs to the factory patches." };
+    const juce::String tooLong { "A patch name cannot be that long." };
+    const juce::String reserved { "This name is kept for the program's own patches." };
+    const auto longName = juce::String::repeatedString ("x", 300);
+
     const struct
     {
         Mode mode;
         const char* current;
-        const char* typed;
+        juce::String typed;
         bool enabled;
+        juce::String reason; // the line under the name while the button is disabled
     } cases[] = {
-        { Mode::create, "Mine", "Fresh", true },
-        { Mode::create, "Mine", "default", false }, // listed, ignoring case
-        { Mode::create, "Mine", "ALPHA", false },
-        { Mode::create, "Mine", "", false },
-        { Mode::create, "Mine", "   ", false },
-        { Mode::create, "Mine", "a/b", false },
-        { Mode::create, "Mine", "a\\b", false },
-        { Mode::create, "Mine", "..", false },
-        { Mode::create, "Mine", ".hidden", false },
-        { Mode::create, "Mine", "tab\tname", false },
-        { Mode::create, "Mine", "Test Thing", false }, // kept for factory patches
-        { Mode::saveAs, "Rhodes", "Rhodes", false },   // a factory patch
-        { Mode::saveAs, "Rhodes", "My Rhodes", true },
-        { Mode::saveAs, "Rhodes", "", false },
-        { Mode::saveAs, "Rhodes", "  ", false },
-        { Mode::saveAs, "Mine", "Mine", true },    // the current patch's own file
-        { Mode::saveAs, "Mine", "  Mine ", true }, // trimmed
-        { Mode::saveAs, "Mine", "Alpha", false },  // another patch's file
-        { Mode::saveAs, "Mine", "test thing", false },
-        { Mode::saveAs, "Mine", "../Outside", false },
-        { Mode::rename, "Mine", "Mine", false }, // listed
-        { Mode::rename, "Mine", "alpha", false },
-        { Mode::rename, "Mine", "Renamed", true },
-        { Mode::rename, "Mine", "Sub/Renamed", false },
-        { Mode::rename, "Mine", "", false },
-        { Mode::remove, "Mine", "Mine", true },
+        { Mode::create, "Mine", "Fresh", true, {} },
+        { Mode::create, "Mine", "default", false, factory }, // listed, ignoring case
+        { Mode::create, "Mine", "ALPHA", false, taken },
+        { Mode::create, "Mine", "", false, empty },
+        { Mode::create, "Mine", "   ", false, empty },
+        { Mode::create, "Mine", "a/b", false, slashes },
+        { Mode::create, "Mine", "a\\b", false, slashes },
+        { Mode::create, "Mine", "..", false, leadingDot },
+        { Mode::create, "Mine", ".", false, leadingDot },
+        { Mode::create, "Mine", ".hidden", false, leadingDot },
+        { Mode::create, "Mine", "../../../evilA", false, slashes },
+        { Mode::create, "Mine", "sub/evilB", false, slashes },
+        { Mode::create, "Mine", "/etc/x", false, slashes },
+        { Mode::create, "Mine", "a..b", false, dots },
+        { Mode::create, "Mine", longName, false, tooLong },
+        { Mode::create, "Mine", "tab\tname", false, "A patch name cannot contain control characters." },
+        { Mode::create, "Mine", "Test Thing", false, reserved }, // kept for the program's patches
+        { Mode::saveAs, "Rhodes", "Rhodes", false, factory },    // a factory patch
+        { Mode::saveAs, "Rhodes", "My Rhodes", true, {} },
+        { Mode::saveAs, "Rhodes", "", false, empty },
+        { Mode::saveAs, "Rhodes", "  ", false, empty },
+        { Mode::saveAs, "Mine", "Mine", true, {} },    // the current patch's own file
+        { Mode::saveAs, "Mine", "  Mine ", true, {} }, // trimmed
+        { Mode::saveAs, "Mine", "Alpha", false, "Another patch has this name." },
+        { Mode::saveAs, "Mine", "test thing", false, reserved },
+        { Mode::saveAs, "Mine", "../Outside", false, slashes },
+        { Mode::rename, "Mine", "Mine", false, "Type a new name for the patch." }, // listed
+        { Mode::rename, "Mine", "alpha", false, taken },
+        { Mode::rename, "Mine", "Renamed", true, {} },
+        { Mode::rename, "Mine", "Sub/Renamed", false, slashes },
+        { Mode::rename, "Mine", "", false, empty },
+        { Mode::remove, "Mine", "Mine", true, {} },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (juce::String ((int) c.mode) + " " + c.current + " \"" + c.typed + "\"");
         auto& dialog = open (c.mode, c.current);
         type (dialog, c.typed);
-        EXPECT_EQ (dialog.getConfirmButton().isEnabled(), c.enabled)
-            << (int) c.mode << " " << c.current << " \"" << c.typed << "\"";
+        EXPECT_EQ (dialog.getConfirmButton().isEnabled(), c.enabled);
+        EXPECT_EQ (dialog.getReasonLabel().getText(), c.reason);
         window->closeDialog();
     }
 }

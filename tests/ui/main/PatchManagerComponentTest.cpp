@@ -145,6 +145,15 @@ TEST_F (PatchManagerComponentTest, LoadsTheChosenPatchAndReselectsTheCurrentOneW
     ASSERT_NE (pendingBox(), nullptr);
     EXPECT_EQ (pendingBox()->getTitle()->getText(), "Error");
     EXPECT_EQ (pendingBox()->getMessageText(), "Patch: Alpha could not be loaded");
+
+    // The reason the files give is shown with it.
+    window->timerCallback(); // shows and so clears the box
+    window->closeDialog();
+    fakes.patchFiles.loadProblem = "Could not read patch Alpha: it is longer than 64.0 MB";
+    choose (*section, "Alpha");
+    ASSERT_NE (pendingBox(), nullptr);
+    EXPECT_EQ (pendingBox()->getMessageText(),
+               "Patch: Alpha could not be loaded. Could not read patch Alpha: it is longer than 64.0 MB");
 }
 
 TEST_F (PatchManagerComponentTest, EachButtonOpensItsDialogAndOnlyOneAtATime)

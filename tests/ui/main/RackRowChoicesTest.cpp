@@ -105,10 +105,10 @@ protected:
         return *editor;
     }
 
-    std::array<PluginDetailsComponent::Module*, UiContext::numRackSlots> panels()
+    std::array<PluginDetailsComponent::Module*, numRackSlots> panels()
     {
-        std::array<PluginDetailsComponent::Module*, UiContext::numRackSlots> all {};
-        for (int slot = 0; slot < UiContext::numRackSlots; ++slot)
+        std::array<PluginDetailsComponent::Module*, numRackSlots> all {};
+        for (int slot = 0; slot < numRackSlots; ++slot)
             all[(size_t) slot] = row().getModule (slot);
         return all;
     }
@@ -182,7 +182,7 @@ TEST_F (RackRowChoicesTest, AProgramOrModuleChoiceBuildsItsOwnSlotsPanelAnewAndN
         window->timerCallback();
 
         const auto after = panels();
-        for (int slot = 0; slot < UiContext::numRackSlots; ++slot)
+        for (int slot = 0; slot < numRackSlots; ++slot)
         {
             if (slot == c.slot)
                 EXPECT_NE (after[(size_t) slot], before[(size_t) slot]) << "built anew";

@@ -242,6 +242,8 @@ TEST_F (UpdatesModeTest, NamesThePackageOnlyFromAVersionOfTheSafeForm)
         { "1.3.0", "Dunmerro-1.3.0-Linux.zip" },
         { "10.200.3 beta2", "Dunmerro-10.200.3-beta2-Linux.zip" },
         { "1.3.0beta", "Dunmerro-1.3.0beta-Linux.zip" },
+        { "1.3.0beta123", "Dunmerro-1.3.0beta123-Linux.zip" },
+        { "1.3.0beta1234", "" }, // the beta number's length is bounded
         { "9/../x", "" },
         { "1.3.0/../../x", "" },
         { "1.3", "" },
@@ -274,8 +276,8 @@ TEST_F (UpdatesModeTest, NamesThePackageOnlyFromAVersionOfTheSafeForm)
         }
     }
 
-    EXPECT_EQ (countLogLines (">>"), 3);
-    EXPECT_EQ (countLogLines ("<<"), 3);
+    EXPECT_EQ (countLogLines (">>"), 4);
+    EXPECT_EQ (countLogLines ("<<"), 4);
 }
 
 TEST_F (UpdatesModeTest, WithoutATicketDownloadOpensTheLoginAndAGoodTicketCheckClicksItItself)
