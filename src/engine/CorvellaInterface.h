@@ -33,6 +33,7 @@
 #include "engine/ControlStore.h"
 #include "engine/ExternalAudioSystem.h"
 #include "engine/FirstRunContent.h"
+#include "engine/HostStateName.h"
 #include "engine/InterfaceObservers.h"
 #include "engine/MidiLearn.h"
 #include "engine/PatchLibrary.h"
@@ -54,6 +55,7 @@
 
 #include <memory>
 #include <set>
+#include <utility>
 
 class UiStyle;
 
@@ -294,6 +296,21 @@ public:
     {
         const bool restored = restorePatchState (document, errorText);
         missingInstrument = restored ? findMissingInstrument() : juce::String();
+        return restored;
+    }
+
+    /** A host's saved state: restorePatchState() of its patch document, whose name
+        (HostStateName) becomes the current patch's name; a state without a valid one leaves
+        none ("Default" on screen). A document that is no patch changes nothing. Message thread. */
+    bool restoreHostState (const juce::XmlElement& state, juce::String& errorText)
+    {
+        auto document = state;
+        const auto previousName = std::exchange (currentPatchName, HostStateName::take (document));
+        const bool restored = restorePatchState (document, errorText);
+
+        if (! restored)
+            currentPatchName = previousName;
+
         return restored;
     }
 

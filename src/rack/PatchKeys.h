@@ -11,6 +11,9 @@ inline constexpr const char* midiLearn = "midilearn"; // the learned controllers
 inline constexpr const char* description = "description";
 inline constexpr const char* fileExtension = ".opatch";
 
+// The root's attribute in a host's saved state only: the name of the patch the rack came from.
+inline constexpr const char* stateName = "name";
+
 // Items of older documents, turned into MIDI machines when a patch is restored, then set to 0.
 inline constexpr const char* pitchShift = "pitch-shift"; // semitones: a Transposer
 inline constexpr const char* sustain = "sustain";        // percent: a Sustain machine

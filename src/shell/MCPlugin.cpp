@@ -1,5 +1,6 @@
 #include "shell/MCPlugin.h"
 
+#include "engine/HostStateName.h"
 #include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
 #include "model/SafeXml.h"
@@ -339,6 +340,10 @@ void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
     {
         const auto messageThread = holdMessageThread();
         tree = createPatchKeepingTheStartupPatch();
+
+        // The state names the patch the rack came from, which its restore shows again.
+        if (tree != nullptr)
+            HostStateName::write (*tree, controller->getCurrentPatchName());
     }
 
     if (tree == nullptr)
@@ -433,7 +438,7 @@ void MCPlugin::applyWaitingState()
         return;
 
     juce::String errorText;
-    controller->restorePatchState (*tree, errorText);
+    controller->restoreHostState (*tree, errorText);
 }
 
 //==============================================================================
@@ -485,7 +490,7 @@ void MCPlugin::timerCallback()
             if (tree != nullptr)
             {
                 juce::String errorText;
-                controller->restorePatchState (*tree, errorText);
+                controller->restoreHostState (*tree, errorText);
             }
             else
             {

@@ -93,11 +93,13 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     /** The patch as a state blob: the pending host state while it waits to be applied, else the
-        controller's current patch. */
+        controller's current patch, named with the current patch's name (HostStateName). */
     void getStateInformation (juce::MemoryBlock& dest) override;
 
     /** Reads a state blob and keeps its patch for the restoreRack step; after that step the patch
-        is applied on the message thread (at once when this is the message thread). Any thread. */
+        is applied on the message thread (at once when this is the message thread), and the name
+        it carries becomes the current patch's (CorvellaInterface::restoreHostState()). Any
+        thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     const juce::String getInputChannelName (int index) const override;

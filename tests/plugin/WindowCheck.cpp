@@ -5,7 +5,8 @@
 // standard look), whether a pixel has a colour (the rack's module headers) and where along a row a
 // colour first appears (a header to click), a digest of an area's pixels (to see a value label
 // change after a drag), and whether an area looks as it did in an earlier screenshot (a display
-// rebuilt in the state it had, to within the antialiasing of its edges). Each check writes the window's screenshot as a PNG file first. A command-line
+// rebuilt in the state it had, to within the antialiasing of its edges), and how many pixels of an
+// area have a colour (an outline left where a module panel was). Each check writes the window's screenshot as a PNG file first. A command-line
 // program; everything runs on its one thread.
 //
 // Usage:
@@ -16,6 +17,7 @@
 //   pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance> (prints the x)
 //   pelvanore_window_check digest <window id> <screenshot.png> <x> <y> <width> <height> (prints it)
 //   pelvanore_window_check matches <window id> <screenshot.png> <earlier.png> <x> <y> <width> <height> <tolerance>
+//   pelvanore_window_check count <window id> <screenshot.png> <x> <y> <width> <height> <RRGGBB> <tolerance> (prints it)
 // Exit status 0 when the check passes, 1 when it fails, 2 on bad usage.
 
 #include "WindowCapture.h"
@@ -205,6 +207,20 @@ int checkMatches (const juce::Image& picture, const juce::File& earlierFile, juc
     return differing == 0 ? 0 : 1;
 }
 
+/** How many pixels of the area are within tolerance (per channel) of the colour. */
+int printCount (const juce::Image& picture, juce::Rectangle<int> area, juce::Colour expected, int tolerance)
+{
+    const auto clipped = area.getIntersection (picture.getBounds());
+    int count = 0;
+
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+            count += near (picture.getPixelAt (x, y), expected, tolerance) ? 1 : 0;
+
+    std::cout << count << "\n";
+    return clipped == area ? 0 : 1;
+}
+
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
@@ -215,8 +231,9 @@ int main (int argc, char** argv)
     const bool locate = args.size() == 6 && args[0] == "locate";
     const bool digest = args.size() == 7 && args[0] == "digest";
     const bool matches = args.size() == 9 && args[0] == "matches";
+    const bool count = args.size() == 9 && args[0] == "count";
 
-    if (! readable && ! menu && ! ground && ! colour && ! locate && ! digest && ! matches)
+    if (! readable && ! menu && ! ground && ! colour && ! locate && ! digest && ! matches && ! count)
     {
         std::cerr << "usage: pelvanore_window_check readable <window id> <screenshot.png> <x> <y> <width> <height>\n"
                      "       pelvanore_window_check menu <window id> <screenshot.png> <layout, as i-ii-i>\n"
@@ -225,7 +242,9 @@ int main (int argc, char** argv)
                      "       pelvanore_window_check locate <window id> <screenshot.png> <y> <RRGGBB> <tolerance>\n"
                      "       pelvanore_window_check digest <window id> <screenshot.png> <x> <y> <width> <height>\n"
                      "       pelvanore_window_check matches <window id> <screenshot.png> <earlier.png> <x> <y> <width> "
-                     "<height> <tolerance>\n";
+                     "<height> <tolerance>\n"
+                     "       pelvanore_window_check count <window id> <screenshot.png> <x> <y> <width> <height> "
+                     "<RRGGBB> <tolerance>\n";
         return 2;
     }
 
@@ -248,6 +267,11 @@ int main (int argc, char** argv)
     if (digest) // the digest alone on the standard output
         return printDigest (*screenshot, { args[3].getIntValue(), args[4].getIntValue(), args[5].getIntValue(),
                                            args[6].getIntValue() });
+
+    if (count) // the count alone on the standard output
+        return printCount (
+            *screenshot, { args[3].getIntValue(), args[4].getIntValue(), args[5].getIntValue(), args[6].getIntValue() },
+            parseColour (args[7]), args[8].getIntValue());
 
     std::cout << (written ? "screenshot written to " : "cannot write ") << file.getFullPathName() << "\n";
 

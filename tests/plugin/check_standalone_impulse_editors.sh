@@ -3,7 +3,8 @@
 # its slot (13), both panels open, and checks their editors as a user meets them: "Generate" puts a
 # new reverb into the slot and the impulse picture under it changes; "Random" puts a new cabinet
 # into the slot, whose header then reads "Custom Cabinet" (the header's title changes) and whose
-# picture changes; "Similar" searches for five seconds, during which a click on the description's
+# picture changes; a program chosen in the reverb's list leaves the cabinet's reference and current
+# pictures as they were; "Similar" searches for five seconds, during which a click on the description's
 # closed header opens it at once (the window answers while the search runs), and when the search
 # ends the current cabinet's picture changes again. Screenshots of each step are kept in the
 # screenshot folder. Skipped (exit 77) without a display.
@@ -48,6 +49,11 @@ randomX=$((cabinetX + 10 + 33))
 similarX=$((cabinetX + 10 + 67 + 33))
 buttonY=$((editorTop + 131 + unit / 2))
 cabinetTitle=("$((cabinetX - 1))" "$((panelTop + 2))" "$cabinetWidth" 30)
+# The cabinet's reference view at (10, 173, 134, 80), its picture 2 inside; the reverb's program
+# list on its header band at (w/2 + 3s, s, w/2 - 4s, u).
+cabinetReference=("$((cabinetX + 12))" "$((editorTop + 175))" 130 76)
+reverbProgramList=("$((reverbX + reverbEditorWidth / 2 + 3 * gap))" "$((editorTop + gap))"
+    "$((reverbEditorWidth / 2 - 4 * gap))" "$unit")
 
 digestOf() { # name x y width height (editor coordinates)
     "$windowCheck" digest "$window" "$screenshots/standalone-impulse-editors-$1.png" "$(windowX "$2")" \
@@ -97,6 +103,23 @@ titleAfter="$(digestOf cabinet-random "${cabinetTitle[@]}")"
 pictureAfter="$(digestOf cabinet-picture-random $((cabinetX + 12)) $((editorTop + 49)) 130 76)"
 [ "$titleBefore" != "$titleAfter" ] || { echo "the cabinet's header did not change after \"Random\""; exit 1; }
 [ "$pictureBefore" != "$pictureAfter" ] || { echo "\"Random\" did not change the cabinet's picture"; exit 1; }
+
+# A program chosen in the reverb's list (with the keyboard: three rows down, Return) builds the
+# reverb's panel anew and no other: the cabinet's editor keeps the reference "Similar" searches
+# around (the loaded cabinet's picture) and shows the random cabinet as the current one.
+referenceBefore="$(digestOf cabinet-reference-random "${cabinetReference[@]}")"
+faceBefore="$(digestOf reverb-program-before "${reverbProgramList[@]}")"
+clickAt $((reverbProgramList[0] + reverbProgramList[2] / 2)) $((reverbProgramList[1] + unit / 2))
+xdotool key Down Down Down Return
+sleep 1
+xdotool mousemove "$(screenX 500)" "$(screenY 100)"
+sleep 0.5
+faceAfter="$(digestOf reverb-program-chosen "${reverbProgramList[@]}")"
+[ "$faceBefore" != "$faceAfter" ] || { echo "no other program was chosen in the reverb's list"; exit 1; }
+[ "$(digestOf cabinet-reference-kept "${cabinetReference[@]}")" = "$referenceBefore" ] ||
+    { echo "a choice in the reverb's list reset the cabinet's reference"; exit 1; }
+[ "$(digestOf cabinet-picture-kept $((cabinetX + 12)) $((editorTop + 49)) 130 76)" = "$pictureAfter" ] ||
+    { echo "a choice in the reverb's list changed the cabinet's current picture"; exit 1; }
 
 # "Similar", then at once the description's header: it opens while the search runs.
 started=$(date +%s%N)

@@ -4,11 +4,14 @@
 # the copyright "Jane Doe;http://127.0.0.1:PORT/jane") and the bank "Strings" installed in its home,
 # and checks the two instrument editors as a user meets them:
 #  - the pad synth's panel, opened from its header, is square and shows the "Oscillator"
-#    selector's face two units down and the parameter grid's dark sections below;
+#    selector's face two units down, labelled with its name, and the parameter grid's dark
+#    sections below;
 #  - "Strings (SFZ)" chosen in the "Select Instrument/Synth" list (typed into its popup) once the
 #    update check has finished puts the sampler into the rack, whose panel credits "by Jane Doe";
 #  - a click on the credit hands exactly the author's address to the web opener (a recording
-#    "xdg-open" first on the PATH).
+#    "xdg-open" first on the PATH);
+#  - the instrument panel closed from its header, "MDA Piano" chosen in the instrument list opens
+#    the new module's panel.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
@@ -102,11 +105,14 @@ editorX=$((panelX - border + 1))
 # Square: its right edge is the panel's, where the row continues in black.
 "$windowCheck" colour "$window" "$home/rack.png" "$(windowX $((editorX + padEditorSize - 10)))" \
     "$(windowY "$openHeaderSample")" "$instrumentColour" 6 || { echo "the pad synth's panel is not $padEditorSize wide"; exit 1; }
-# "Oscillator": the selector's plain face across the panel two units down.
-for dx in 20 150 280; do
+# "Oscillator": the selector's plain face across the panel two units down, its name in the middle.
+for dx in 12 40 264 292; do
     "$windowCheck" colour "$window" "$home/rack.png" "$(windowX $((editorX + dx)))" "$(windowY "$oscillatorY")" \
         "$listFaceColour" 6 || { echo "no \"Oscillator\" selector's face at x $dx of the pad synth's editor"; exit 1; }
 done
+"$windowCheck" readable "$window" "$screenshots/standalone-pad-synth-oscillator.png" "$(windowX $((editorX + gap)))" \
+    "$(windowY $((editorTop + 2 * unit)))" $((padEditorSize - 2 * gap)) "$unit" ||
+    { echo "the pad synth's \"Oscillator\" selector's face shows no name"; exit 1; }
 # The grid: a dark section inside the panel below the selector.
 sectionX="$("$windowCheck" locate "$window" "$home/grid.png" "$(windowY "$gridRowY")" "$sectionColour" 0)" ||
     { echo "the pad synth's editor shows no parameter section"; exit 1; }
@@ -148,4 +154,34 @@ for _ in $(seq 50); do [ -s "$home/opened" ] && break; sleep 0.1; done
 [ "$(cat "$home/opened")" = "$authorPage" ] ||
     { echo "the credit opened \"$(cat "$home/opened")\", not \"$authorPage\""; exit 1; }
 
-echo "the pad synth shows \"Oscillator\" over its grid, and the sampler credits Jane Doe with a working link"
+# The instrument panel closed from its header, then "MDA Piano" chosen in the instrument list: the
+# chosen module's panel opens (its header band runs along the top, 100 pixels and more; sampled
+# below the title's letters).
+instrumentIsOpen() { # name
+    local at
+    at="$("$windowCheck" locate "$window" "$screenshots/standalone-instrument-$1.png" "$(windowY "$openHeaderSample")" \
+        "$instrumentColour" 6)" || return 1
+    "$windowCheck" colour "$window" "$home/rack.png" $((at + 100)) "$(windowY $((panelTop + 32)))" "$instrumentColour" 14
+}
+clickAt $((editorX + 2 * unit)) "$openHeaderSample"
+xdotool mousemove 0 0
+sleep 0.3
+if instrumentIsOpen closed; then echo "a click on its header did not close the sampler's panel"; exit 1; fi
+faceOf() { "$windowCheck" digest "$window" "$home/face.png" "$(windowX $((listX - 60)))" "$(windowY $((listY - 8)))" 120 16; }
+bankFace="$(faceOf)"
+opened=""
+for _ in $(seq 5); do
+    xdotool key Escape # a popup the last try left open
+    clickAt "$listX" "$listY"
+    xdotool type --delay 80 "MDA Piano"
+    sleep 0.3
+    xdotool key Return
+    sleep 1
+    xdotool mousemove 0 0
+    sleep 0.3
+    [ "$(faceOf)" != "$bankFace" ] || continue # the list's face still shows the bank: nothing was chosen
+    instrumentIsOpen chosen-opens && opened=yes
+    break
+done
+[ -n "$opened" ] || { echo "the module chosen for the closed instrument slot did not open its panel"; exit 1; }
+echo "the pad synth shows \"Oscillator\" over its grid, and the sampler credits Jane Doe with a working link; a module chosen for the closed instrument slot opens its panel"

@@ -3,8 +3,10 @@
 # does: "New" opens the "Edit Patch" dialog proposing "My Patch 1", and Return creates that patch,
 # whose file appears, whose load the log records ("Load Patch: My Patch 1") and whose name the
 # patch list then shows; "Share" opens the share dialog with the code selected, and Ctrl+C puts the
-# "[Corvella:" ... "]" code on the clipboard. Screenshots of each step are kept in the screenshot
-# folder. Skipped (exit 77) without a display or without xclip.
+# "[Corvella:" ... "]" code on the clipboard; closed with the window's close button and started
+# again, the Standalone restores the rack from its saved state, which names the patch, and the patch
+# list shows "My Patch 1" again. Screenshots of each step are kept in the screenshot folder. Skipped
+# (exit 77) without a display or without xclip.
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -88,4 +90,22 @@ xdotool key ctrl+c
 clipboardHoldsCode() { xclip -selection clipboard -o 2>/dev/null | grep -q '^\[Corvella:.*\]$'; }
 await clipboardHoldsCode || { echo "the clipboard holds no share code: $(xclip -selection clipboard -o 2>&1 | head -c 200)"; exit 1; }
 
-echo "ok: New created and loaded My Patch 1, and Share copied $(xclip -selection clipboard -o | wc -c) characters"
+copied=$(xclip -selection clipboard -o | wc -c)
+
+# Closed with the window's close button and started again: the rack comes back from the saved
+# state, which names its patch, and the patch list shows "My Patch 1" as before.
+xdotool key Escape
+sleep 0.3
+savedState="$(closeAndReadSavedState)"
+grep -q 'name="My Patch 1"' <<<"$savedState" || { echo "the saved state names no patch: ${savedState:0:300}"; exit 1; }
+startStandalone
+awaitEditor
+xdotool mousemove "$(screenX 500)" "$(screenY 400)"
+restoredName() {
+    "$windowCheck" matches "$window" "$screenshots/standalone-patch-list-restarted.png" \
+        "$screenshots/standalone-patch-list-after.png" "$(windowX "$listX")" "$(windowY "$listY")" "$listWidth" \
+        "$listHeight" 8 >/dev/null
+}
+await restoredName || { echo "after the restart the patch list does not show My Patch 1"; exit 1; }
+
+echo "ok: New created and loaded My Patch 1, Share copied $copied characters, and a restart shows My Patch 1 again"

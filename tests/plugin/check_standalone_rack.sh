@@ -5,7 +5,8 @@
 # contrast (the description's light blue first, then the first MIDI machine's orange, the row
 # centred); a click on a closed header opens that panel (the centred row widens by the open panel's
 # width less the closed header, half on each side); a click on the description's header opens it and the text typed into its field (once
-# the old text is selected and deleted) shows there, a Return starting a second line.
+# the old text is selected and deleted) shows there, a Return starting a second line; a click on the
+# open machine's header closes it, leaving no black pixel of its outline where the open panel was.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
@@ -93,5 +94,24 @@ sleep 0.5
     "$(windowY "$fieldY")" "$fieldWidth" "$lineHeight" || { echo "the typed line does not show"; exit 1; }
 "$windowCheck" readable "$window" "$home/second-line.png" "$(windowX "$fieldX")" \
     "$(windowY $((fieldY + lineHeight)))" "$fieldWidth" "$lineHeight" || { echo "Return started no second line"; exit 1; }
+
+# A click on the open machine's header closes it again: the outline goes with it (no black pixel
+# stays along the row above the panel's old place, beside the closed header's own outline).
+machineOpenX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$openHeaderSample")" "$midiMachineColour" 6)" ||
+    { echo "the open machine panel is gone"; exit 1; }
+machineOpenX=$((machineOpenX - border))
+clickAt $((machineOpenX + openWidth / 2)) "$openHeaderSample"
+machineClosedX=$((machineOpenX + (openWidth - closedWidth) / 2))
+outlineY=$((panelTop - 1))
+sleep 1 # the outline's flash has faded to black
+# (The located edge may lie a pixel inside the panel's rounded corner: two pixels are left either
+# side of the closed header's outline.)
+staleLeft="$("$windowCheck" count "$window" "$screenshots/standalone-rack-closed-again-faded.png" \
+    "$(windowX $((machineOpenX - 2)))" "$(windowY "$outlineY")" $((machineClosedX - machineOpenX - 1)) 1 000000 8)"
+staleRight="$("$windowCheck" count "$window" "$home/rack.png" "$(windowX $((machineClosedX + closedWidth + 2)))" \
+    "$(windowY "$outlineY")" $((machineOpenX + openWidth - machineClosedX - closedWidth)) 1 000000 8)"
+echo "black pixels left along y $outlineY where the open panel's outline was: $staleLeft and $staleRight"
+[ "$staleLeft" -eq 0 ] && [ "$staleRight" -eq 0 ] ||
+    { echo "the closed panel's outline stayed on screen"; exit 1; }
 
 echo "the rack row shows the patch's modules in their colours, opens a clicked panel and takes a description"

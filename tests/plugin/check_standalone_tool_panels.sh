@@ -5,8 +5,9 @@
 # centre changes from C to F) and a click on "Minor" makes it D minor; closing and reopening the
 # panel rebuilds the display, which shows the same key; the slot's list then puts the "Keyboard" in
 # the slot, whose panel shows its keys. Two more starts show the oscilloscope's dark trace view and
-# the frequency response's black view under its "capture" button, which a click starts and a second
-# click stops; a click on the oscilloscope's header band closes its panel. Screenshots of each step are kept in the screenshot folder. Skipped (exit 77)
+# the frequency response's black view under its "capture" button, which a click starts (lighting
+# the button) and a second click stops; the oscilloscope's and the frequency response's titles show
+# on their header bands, and a click on the oscilloscope's header band closes its panel. Screenshots of each step are kept in the screenshot folder. Skipped (exit 77)
 # without a display.
 set -euo pipefail
 standalone="$1"
@@ -47,6 +48,13 @@ shot() { # name x y width height: a digest of the area, the window kept as a scr
 colourAt() { # name x y rrggbb: the pixel has about the colour
     "$windowCheck" colour "$window" "$screenshots/standalone-tool-panels-$1.png" "$(windowX "$2")" \
         "$(windowY "$3")" "$4" 40 >/dev/null
+}
+
+titlePixels() { # screenshot x width height: a header band's title (light grey letters) shows in the area
+    local count
+    count="$("$windowCheck" count "$window" "$1" "$(windowX "$2")" "$(windowY "$displayTop")" "$3" "$4" dddddd 10)"
+    echo "$count pixels of title letters at x $2"
+    [ "$count" -ge 100 ]
 }
 
 awaitColour() { # name x y rrggbb what: polls until the pixel has the colour
@@ -151,31 +159,48 @@ keyboardX=$(($(toolX $((3 * unit))) + 1))
 awaitColour keyboard $((keyboardX + 3 * unit / 2)) $((displayTop + 3 * unit)) ffffff \
     "the keyboard's panel shows no white keys"
 
-# The oscilloscope: its dark ground, the flat traces (the second, light green, drawn last) along
-# the middle; the view covers the header band, yet a click there still closes the panel.
+# The oscilloscope: its dark ground below the header band, the flat traces (the second, light
+# green, drawn last) along its middle; the header band shows the title "Oscilloscope", and a click
+# there closes the panel.
 restartWith "Oscilloscope Panel"
 openTool oscilloscope 308
 scopeX=$(($(toolX 308) + 1 + 4))
+scopeTop=$((displayTop + unit * 14 / 10))
 awaitColour oscilloscope $((scopeX + 10)) $((displayTop + 80)) 202020 "the oscilloscope shows no dark ground"
-colourAt oscilloscope-traces $((scopeX + 10)) $((displayTop + 152)) 90ee90 ||
+colourAt oscilloscope-traces $((scopeX + 10)) $((scopeTop + (304 - unit * 14 / 10) / 2)) 90ee90 ||
     { echo "the oscilloscope shows no flat traces along its middle"; exit 1; }
+titlePixels "$screenshots/standalone-tool-panels-oscilloscope-title.png" "$scopeX" 150 "$((scopeTop - displayTop))" ||
+    { echo "the oscilloscope's title does not show"; exit 1; }
 clickAt $((scopeX + 150)) "$openHeaderSample"
 xdotool mousemove 0 0
 awaitColour oscilloscope-closed $((toolHeaderX + 18)) "$headerSample" "$(shaded $toolColour)" \
     "a click on the oscilloscope's header band did not close its panel"
 
-# The frequency response: a black view below "capture", which a click starts and one stops.
+# The frequency response: a black view below "capture" (at the right end of the header band, clear
+# of the title "Deep Tone Editor" at its left), which a click starts, lighting the button, and one
+# stops.
 restartWith "Frequency Response Panel"
 openTool frequency-response 500
 responseX=$(($(toolX 500) + 1))
+captureX=$((responseX + 498 - 10 - 199))
 awaitColour frequency-response $((responseX + 300)) $((displayTop + 3 * unit)) 000000 \
     "the frequency response shows no black view"
 "$windowCheck" readable "$window" "$screenshots/standalone-tool-panels-capture.png" \
-    "$(windowX $((responseX + 10)))" "$(windowY $((displayTop + 10)))" 199 "$unit" ||
+    "$(windowX $((captureX)))" "$(windowY $((displayTop + 10)))" 199 "$unit" ||
     { echo "no readable \"capture\" button"; exit 1; }
-clickAt $((responseX + 100)) $((displayTop + 23))
-shot frequency-response-capturing "$responseX" "$displayTop" 500 304 >/dev/null
-clickAt $((responseX + 100)) $((displayTop + 23))
+titlePixels "$screenshots/standalone-tool-panels-deep-tone-title.png" $((responseX + 10)) $((captureX - responseX - 20)) 30 ||
+    { echo "the title \"Deep Tone Editor\" does not show"; exit 1; }
+unlit="$(shot frequency-response-capture-off $((captureX + 20)) $((displayTop + 12)) 20 4)"
+clickAt $((captureX + 100)) $((displayTop + 23))
+xdotool mousemove 0 0
+sleep 0.3
+lit="$(shot frequency-response-capturing $((captureX + 20)) $((displayTop + 12)) 20 4)"
+[ "$lit" != "$unlit" ] || { echo "the \"capture\" button does not show that the capture runs"; exit 1; }
+clickAt $((captureX + 100)) $((displayTop + 23))
+xdotool mousemove 0 0
+sleep 0.3
+[ "$(shot frequency-response-stopped $((captureX + 20)) $((displayTop + 12)) 20 4)" = "$unlit" ] ||
+    { echo "the \"capture\" button stays lit after the capture stopped"; exit 1; }
 kill -0 "$pid" || { echo "the Standalone ended"; exit 1; }
 
 echo "the chord wheel turns to F and D minor and keeps them when rebuilt; the keyboard, the oscilloscope and the frequency response show their panels"

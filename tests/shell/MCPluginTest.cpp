@@ -495,7 +495,9 @@ TEST_F (MCPluginTest, TheStateRoundTripsByteForByte)
 
     auto savedTree = MCPlugin::readStateBlob (saved.getData(), (int) saved.getSize());
     ASSERT_NE (savedTree, nullptr);
-    EXPECT_TRUE (savedTree->isEquivalentTo (controller().createPatchXml().get(), false));
+    auto patchWithItsName = controller().createPatchXml();
+    patchWithItsName->setAttribute ("name", "Default");
+    EXPECT_TRUE (savedTree->isEquivalentTo (patchWithItsName.get(), false));
 
     // A new instance, as the host loads its project.
     plugin.reset();
@@ -511,6 +513,73 @@ TEST_F (MCPluginTest, TheStateRoundTripsByteForByte)
     plugin->getStateInformation (again);
     EXPECT_EQ (again, saved) << std::string ((const char*) again.getData() + 8, again.getSize() - 8) << "\n"
                              << std::string ((const char*) saved.getData() + 8, saved.getSize() - 8);
+}
+
+TEST_F (MCPluginTest, AStateKeepsTheNameOfThePatchTheRackCameFromAndARestoreShowsItAgain)
+{
+    make();
+    writeStartupPatch ("Renamed Patch", "<legato value=\"300\"/>");
+    runTicks (2);
+    ASSERT_EQ (controller().getCurrentPatchName(), "Renamed Patch");
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto savedTree = MCPlugin::readStateBlob (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (savedTree, nullptr);
+    EXPECT_EQ (savedTree->getStringAttribute ("name"), "Renamed Patch");
+
+    // The Standalone starts again with its saved state; the settings' patch plays no part.
+    for (const bool beforeTickOne : { true, false })
+    {
+        SCOPED_TRACE (beforeTickOne ? "state before tick one" : "state after tick one");
+        plugin.reset();
+        make();
+        settings().setValue ("patch", "Default");
+
+        if (beforeTickOne)
+        {
+            setState (saved);
+            runTicks (2);
+        }
+        else
+        {
+            runTicks (2);
+            setState (saved);
+        }
+
+        EXPECT_EQ (controller().getCurrentPatchName(), "Renamed Patch") << "the patch list shows it, Save proposes it";
+        EXPECT_EQ (controller().getControlInt (Controls::legato), 300);
+        EXPECT_FALSE (controller().getPatchTree().hasProperty ("name")) << "no patch file written later carries it";
+    }
+
+    // An older state names no patch, and a state's name is outside data.
+    const struct
+    {
+        const char* state;
+        const char* shown;
+    } cases[] = {
+        { "<patch><legato value=\"40\"/></patch>", "" },
+        { "<patch name=\"Bass/Slap\"><legato value=\"40\"/></patch>", "Bass/Slap" },
+        { "<patch name=\"../../outside\"><legato value=\"40\"/></patch>", "" },
+        { "<patch name=\"/etc/passwd\"><legato value=\"40\"/></patch>", "" },
+        { "<patch name=\"a&#10;b\"><legato value=\"40\"/></patch>", "" },
+        { "<patch name=\"\"><legato value=\"40\"/></patch>", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        setState (stateBlobOf (c.state));
+        EXPECT_EQ (controller().getCurrentPatchName(), juce::String (c.shown)) << c.state;
+        EXPECT_EQ (controller().getControlInt (Controls::legato), 40) << c.state;
+    }
+
+    setState (stateBlobOf ("<patch name=\"" + juce::String::repeatedString ("x", 256) + "\"/>"));
+    EXPECT_EQ (controller().getCurrentPatchName(), juce::String()) << "a name longer than 255 characters";
+
+    // A state is named only once a patch is loaded: the empty patch of a state names none.
+    juce::MemoryBlock unnamed;
+    plugin->getStateInformation (unnamed);
+    EXPECT_FALSE (MCPlugin::readStateBlob (unnamed.getData(), (int) unnamed.getSize())->hasAttribute ("name"));
 }
 
 TEST_F (MCPluginTest, AStateBeforeTickOneDecidesWhatTickOneRestores)

@@ -1,9 +1,10 @@
 #pragma once
 
 // The editor of the tool module "Frequency Response", titled "Deep Tone Editor": a "capture"
-// button that starts and stops the measurement of the rack's frequency response (the player sends
-// an impulse through the rack every 4096 samples in place of the input, and the output is silent
-// meanwhile), and below the header band the measured response (FreqResponseComponent).
+// button at the right end of the header band, lit while the capture runs, that starts and stops
+// the measurement of the rack's frequency response (the player sends an impulse through the rack
+// every 4096 samples in place of the input, and the output is silent meanwhile), and below the
+// header band the measured response (FreqResponseComponent).
 //
 // The capture belongs to the player, so a rebuilt editor shows the running capture at once and
 // its first click stops it; but it never outlives its display: the editor counts itself in with
@@ -31,7 +32,7 @@ public:
     ~DeepToneEditor() override;
 
     /** The program list as the base places it; the view at (0, 2u, w, h - 2u) and the button at
-        (10, 10, 199, u). */
+        (w - 209, 10, 199, u), in an editor narrower than 418 the band's right half less 10. */
     void resized() override;
 
     int getPreferredWidth (int height) override;
@@ -39,10 +40,15 @@ public:
     /** Each click toggles the capture. */
     void buttonClicked (juce::Button* button) override;
 
+    /** The main window's tick: the button follows the capture, however it started or stopped. */
+    void update() override;
+
     juce::Button& getCaptureButton() noexcept { return *captureButton; }
     FreqResponseComponent& getResponseView() noexcept { return *responseView; }
 
 private:
+    void showCaptureState();
+
     std::unique_ptr<CorvButton> captureButton;
     std::unique_ptr<FreqResponseComponent> responseView;
 

@@ -50,6 +50,10 @@ Nimbrello2Editor::Nimbrello2Editor (UiContext& context, MainWindow& main, int sl
     oscillatorList = makeList (oscillatorListName, { { "Saw", 1 }, { "Square", 2 }, { "Triangle", 3 } });
     filterList = makeList (filterListName, { { "Pluck", 1 }, { "Sweep", 2 }, { "Pulse", 3 } });
 
+    // Until a choice, a selector's face says what it chooses.
+    for (auto* list : { sampleBankList.get(), oscillatorList.get(), filterList.get() })
+        list->setDisplayedText (list->getName());
+
     harmonicsKnob = addKnob (this, harmonicsTooltip);
     harmonicsKnob->setRange (0.0, 1.0, padHarmonicsInterval);
     addAndMakeVisible (*harmonicsKnob);

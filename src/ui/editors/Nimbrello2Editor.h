@@ -6,7 +6,8 @@
 // the header band. It also builds, without giving them an area, the "SampleBank" and "Filter"
 // selectors, the harmonics knob (its value squared goes to parameter 0) and the sweep shape's
 // EnvelopeEditor, and a hidden OscillatorComponent over the whole editor; none of them is seen.
-// A choice in any of the three selectors changes nothing in the synthesiser.
+// A selector's face shows its name until a choice, then the choice. A choice in any of the three
+// selectors changes nothing in the synthesiser.
 //
 // The synthesiser is the module the editor holds (ProcessorEditor keeps it alive); a slot that
 // holds anything else gives an editor with the selectors and nothing bound. The envelope editor

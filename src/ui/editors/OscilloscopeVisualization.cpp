@@ -17,7 +17,8 @@ OscilloscopeVisualization::OscillatorComponent::OscillatorComponent (UiContext& 
 {
     setOpaque (true);
     setBufferedToImage (true);
-    setInterceptsMouseClicks (false, false); // it covers the header band, whose clicks open and close the panel
+    setInterceptsMouseClicks (false,
+                              false); // in a low panel it covers the header band, whose clicks open and close the panel
     startTimer (tickIntervalMs);
 }
 
@@ -93,8 +94,11 @@ void OscilloscopeVisualization::resized()
     const int w = getWidth(), h = getHeight();
     const int b = u / bandMarginsPerUnit;
 
+    // A tall panel shows its title on the header band above the view.
+    const int band = (int) ((float) u * headerBandUnits);
+
     if ((float) h > lowPanelUnits * (float) u)
-        scope.setBounds (b, 0, w - 2 * b, h);
+        scope.setBounds (b, band, w - 2 * b, h - band);
     else
         scope.setBounds (w / 4, 0, (int) (lowScopeWidthShare * w), h);
 }

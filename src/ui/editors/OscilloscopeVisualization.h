@@ -1,8 +1,8 @@
 #pragma once
 
 // The editor of the tool module "Oscilloscope": a dark trace view (OscillatorComponent) behind the
-// program list, filling the panel but a margin either side, or the middle 60 % of a panel too low
-// for the header band. Fifteen times a second, while shown, the view asks the tool slot's module
+// program list, filling the panel below the header band (which shows the title) but a margin
+// either side, or the middle 60 % of a panel too low for the header band. Fifteen times a second, while shown, the view asks the tool slot's module
 // for 512 samples from the module's read position, which the module keeps on the same phase of
 // the note it hears, so a periodic signal stands still. The samples fill the first trace (light
 // blue); the second trace (light green) stays flat, as the module offers only one channel.
@@ -58,8 +58,9 @@ public:
     OscilloscopeVisualization (UiContext& context, MainWindow& main);
     ~OscilloscopeVisualization() override;
 
-    /** The program list as the base places it; with u the unit size: the view at (u/6, 0,
-        w - 2 (u/6), h) in a panel taller than 2.5 u, else at (w/4, 0, trunc(0.6 w), h). */
+    /** The program list as the base places it; with u the unit size and t = int(1.4 u) the header
+        band: the view at (u/6, t, w - 2 (u/6), h - t) in a panel taller than 2.5 u, else at
+        (w/4, 0, trunc(0.6 w), h). */
     void resized() override;
 
     OscillatorComponent& getScope() noexcept { return scope; }

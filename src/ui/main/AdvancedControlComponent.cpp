@@ -2,6 +2,7 @@
 
 #include "ui/main/ControlPanelSection.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/PluginDetailsComponent.h"
 #include "ui/toolkit/HelpComponent.h"
 
 namespace
@@ -262,13 +263,16 @@ void AdvancedControlComponent::refresh (bool rebuildModules)
                 patch->resized();
     }
 
-    if (rebuildModules)
-        refreshSection (P::pluginDetails, true);
-
+    // The details area after the panel's layout: its modules (rebuilt when asked), its row, and the
+    // outline flashing anew.
     resized();
+    refreshSection (P::pluginDetails, rebuildModules);
+}
 
-    if (auto* details = getSection (P::pluginDetails))
-        details->resized();
+void AdvancedControlComponent::rebuildModule (int slot)
+{
+    if (auto* details = dynamic_cast<PluginDetailsComponent*> (getSection (P::pluginDetails)))
+        details->rebuildModule (slot);
 }
 
 void AdvancedControlComponent::patchChanged()

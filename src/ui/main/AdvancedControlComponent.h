@@ -63,9 +63,13 @@ public:
     HelpComponent* showHelp (int pageIndex) override;
 
     /** Repaints the hint box, refreshes the sections in their order (MIDI interface, patch,
-        tracking, velocity, articulation, MIDI machines, instrument, its channel, mixer, footer,
-        then the details area), and lays the panel out again. */
+        tracking, velocity, articulation, MIDI machines, instrument, its channel, mixer, footer),
+        rebuilds the details area's modules when asked, lays the panel out again, then the details
+        area, whose outline flashes white again. */
     void refresh (bool rebuildModules) override;
+
+    /** The details area's panel of the slot only (PluginDetailsComponent::rebuildModule()). */
+    void rebuildModule (int slot) override;
 
     /** The section (null when the table has no line for it). */
     CorvComponent* getSection (PanelSection section) const noexcept { return sections[(size_t) section].get(); }

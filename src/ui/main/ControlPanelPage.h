@@ -25,6 +25,10 @@ public:
 
     /** Re-reads the sections; rebuildModules also builds the rack modules' editors anew. */
     virtual void refresh (bool rebuildModules) = 0;
+
+    /** Builds the module panel of the one rack slot (and its editor) anew, leaving the other
+        panels and what their editors hold as they are. */
+    virtual void rebuildModule (int slot) = 0;
 };
 
 /** The control panel for the main window, built from the window's context. */

@@ -3,6 +3,7 @@
 #include "model/RackSlot.h"
 #include "model/VersionNumber.h"
 #include "platform/DownloadsFolder.h"
+#include "ui/editors/CorvPluginList.h"
 #include "ui/editors/MidiMachineMode.h"
 #include "ui/main/ControlPanelPage.h"
 #include "ui/main/CorvUpdateChecker.h"
@@ -11,6 +12,7 @@
 #include "ui/main/UpdatePackage.h"
 #include "ui/main/UpdatesMode.h"
 #include "ui/toolkit/CorvList.h"
+#include "ui/toolkit/CorvProgramList.h"
 #include "ui/toolkit/MakerWebsite.h"
 
 namespace
@@ -158,26 +160,59 @@ ControlPanelPage* MainComponent::getControlPanel() const noexcept
 
 void MainComponent::handleListSelection (CorvList& list)
 {
-    // "Create custom MIDI effects..." (entry id 2) of a MIDI machine slot's list opens the script
-    // editor page in place of the panel.
-    const int selected = list.getSelectedIndex();
-    const bool createsMachine = juce::isPositiveAndBelow (list.getRackSlot(), numMidiMachineSlots)
-                                && juce::isPositiveAndBelow (selected, list.getNumItems())
-                                && list.getItem (selected).id == customMachineEntryId;
+    // A choice in any other list is the list's own business: the popup closes, nothing is rebuilt.
+    const bool choosesModule = dynamic_cast<CorvPluginList*> (&list) != nullptr;
+    const bool choosesProgram = dynamic_cast<CorvProgramList*> (&list) != nullptr;
 
-    if (createsMachine)
+    if (! choosesModule && ! choosesProgram)
     {
-        MidiMachineMode::open (*this, context);
+        closeDialog();
         return;
     }
 
-    // The module lists' own answers (a program list rebuilds the module editors, a slot list opens
-    // or closes its slot) come with the lists; every choice then refreshes the panel.
+    const int slot = findRackSlot (list);
+    const int selected = list.getSelectedIndex();
+    const int chosenId = juce::isPositiveAndBelow (selected, list.getNumItems()) ? list.getItem (selected).id : -1;
+
+    if (choosesModule)
+    {
+        // "Create custom MIDI effects..." of a MIDI machine slot's list opens the script editor
+        // page in place of the panel.
+        if (juce::isPositiveAndBelow (slot, numMidiMachineSlots) && chosenId == customMachineEntryId)
+        {
+            MidiMachineMode::open (*this, context);
+            return;
+        }
+
+        // Any other entry opens the slot's panel.
+        if (slot >= 0)
+            getOpenModules().setExpanded (slot, chosenId != 0);
+    }
+
+    // The slot's module or program changed: its panel is built anew, the others keep what their
+    // editors hold. A program list of no rack slot has every panel rebuilt.
     if (auto* panel = getControlPanel())
-        panel->refresh (true);
+    {
+        if (slot >= 0)
+            panel->rebuildModule (slot);
+        else
+            panel->refresh (true);
+    }
 
     closeDialog();
-    refresh();
+}
+
+int MainComponent::findRackSlot (const CorvList& list) const
+{
+    if (list.getRackSlot() >= 0)
+        return list.getRackSlot();
+
+    if (const auto* holder = list.getRackSlotHolder())
+        for (int slot = 0; slot < numProcessedSlots; ++slot)
+            if (context.getRack().getSlot (slot) == holder)
+                return slot;
+
+    return -1;
 }
 
 //==============================================================================

@@ -84,6 +84,11 @@ public:
     void closeSecondaryPage() override;
 
     void refresh() override;
+
+    /** A module list of a rack slot opens the slot's panel (its entry "Create custom MIDI
+        effects..." of a MIDI machine slot opens the script editor page instead); it and a module's
+        program list have the slot's panel rebuilt, the other panels keep what their editors hold.
+        Any choice then closes the popup; a choice in another list does nothing more. */
     void handleListSelection (CorvList& list) override;
 
     //==============================================================================
@@ -146,6 +151,9 @@ public:
 private:
     void readSettings();
     void startUpdateCheck();
+
+    /** The rack slot (0 to 13) whose module or program the list chooses; -1 for none. */
+    int findRackSlot (const CorvList& list) const;
     void centre (juce::Component& box);
     void showShadeInFront (bool closesOnClick);
 

@@ -6,6 +6,7 @@
 #include "ui/toolkit/MainWindow.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -60,37 +61,44 @@ void PluginDetailsComponent::rebuildModules()
     removeAllChildren();
 
     for (int slot = 0; slot < numRackSlots; ++slot)
-    {
-        auto& place = modules[(size_t) slot];
+        buildModule (slot);
+}
 
-        if (slot == slotIndex (RackSlot::description) || context.getRack().getModule (slot) != nullptr)
-        {
-            auto module = std::make_unique<Module> (context, main, slot);
-            place = std::move (module);
-            addAndMakeVisible (*place);
-        }
-        else
-        {
-            place.reset();
-        }
+void PluginDetailsComponent::buildModule (int slot)
+{
+    auto& place = modules[(size_t) slot];
+
+    if (place != nullptr)
+        removeChildComponent (place.get());
+
+    if (slot == slotIndex (RackSlot::description) || context.getRack().getModule (slot) != nullptr)
+    {
+        place = std::make_unique<Module> (context, main, slot);
+        addAndMakeVisible (*place);
+    }
+    else
+    {
+        place.reset();
     }
 }
 
-bool PluginDetailsComponent::slotsChanged()
+void PluginDetailsComponent::rebuildModule (int slot)
 {
-    for (int slot = 0; slot < numRackSlots; ++slot)
-    {
-        if (slot == slotIndex (RackSlot::description))
-            continue;
+    if (slot < 0 || slot >= numRackSlots)
+        return;
 
-        const auto held = context.getRack().getModule (slot);
-        const auto* shown = modules[(size_t) slot].get();
+    buildModule (slot);
+    layoutModules();
+}
 
-        if (held.get() != (shown != nullptr ? shown->getModule() : nullptr))
-            return true;
-    }
+bool PluginDetailsComponent::slotChanged (int slot) const
+{
+    if (slot == slotIndex (RackSlot::description))
+        return false;
 
-    return false;
+    const auto held = context.getRack().getModule (slot);
+    const auto* shown = modules[(size_t) slot].get();
+    return held.get() != (shown != nullptr ? shown->getModule() : nullptr);
 }
 
 void PluginDetailsComponent::resized()
@@ -165,11 +173,20 @@ void PluginDetailsComponent::collapseUntilRowFits()
 
 void PluginDetailsComponent::layoutModules()
 {
-    outline = {};
+    const auto previousOutline = std::exchange (outline, juce::Rectangle<int>());
 
-    if (getWidth() <= 0 || getHeight() <= 0)
-        return;
+    if (getWidth() > 0 && getHeight() > 0)
+        placeModules();
 
+    if (outline != previousOutline)
+    {
+        repaintOutline (previousOutline);
+        repaintOutline (outline);
+    }
+}
+
+void PluginDetailsComponent::placeModules()
+{
     collapseUntilRowFits();
 
     auto& open = main.getOpenModules();
@@ -181,8 +198,16 @@ void PluginDetailsComponent::layoutModules()
     const bool centred = open.areSeveralVisible() && total <= getWidth();
     int x = open.areSeveralVisible() ? top : gap;
 
+    // What the row still lacks after the collapsing comes off the selected panel, the one panel
+    // left open, so that every header stays on the row.
+    const int lacking = juce::jmax (0, x - gap + total - getWidth());
+    const int closedWidth = (int) ((float) u * ProcessorEditor::headerBandUnits);
+
     auto place = [&] (Module& module) {
-        const int width = getModuleWidth (module);
+        int width = getModuleWidth (module);
+
+        if (module.getSlot() == open.getSelectedSlot())
+            width = juce::jmax (juce::jmin (width, closedWidth), width - lacking);
 
         if (auto* header = module.getHeader())
             header->setVertical (! open.isExpanded (module.getSlot()));
@@ -207,6 +232,18 @@ void PluginDetailsComponent::layoutModules()
     for (int slot = 0; slot < numProcessedSlots; ++slot)
         if (auto* module = modules[(size_t) slot].get())
             place (*module);
+}
+
+void PluginDetailsComponent::repaintOutline (juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+
+    // The four one-pixel edges: the panels inside paint themselves.
+    repaint (area.removeFromTop (1));
+    repaint (area.removeFromBottom (1));
+    repaint (area.removeFromLeft (1));
+    repaint (area.removeFromRight (1));
 }
 
 void PluginDetailsComponent::paint (juce::Graphics& g)
@@ -237,8 +274,19 @@ void PluginDetailsComponent::timerCallback()
 
 void PluginDetailsComponent::update()
 {
-    if (slotsChanged())
-        refresh (true);
+    bool rebuilt = false;
+
+    for (int slot = 0; slot < numRackSlots; ++slot)
+    {
+        if (slotChanged (slot))
+        {
+            buildModule (slot);
+            rebuilt = true;
+        }
+    }
+
+    if (rebuilt)
+        refresh (false);
 
     for (auto& module : modules)
         if (module != nullptr)

@@ -9,15 +9,21 @@
 // farthest from the selected slot are closed, one at a time (the one above the selection first at
 // equal distance), until it fits; the selected one stays open. With several modules visible the
 // row is centred, else it starts u/6 from the left; a centred row that is still too wide starts
-// u/12 from the left, so that no panel lies off the left edge.
+// u/12 from the left, so that no panel lies off the left edge. The selected panel gives up the
+// width the row still lacks then (down to its header), so that no panel lies off the right edge
+// either: an editor wider than the whole row never hides the slots beside it.
 //
 // The selected module is outlined: white after every refresh, fading by 0.2 a tick of the area's
-// 100 ms timer to black, where the timer stops until the next refresh. A right press on a panel's header opens the slot's module list, which the
+// 100 ms timer to black, where the timer stops until the next refresh. The outline follows its
+// module on every layout, and the place it leaves is painted again, so no outline stays where no
+// module is selected. A right press on a panel's header opens the slot's module list, which the
 // area keeps (it outlives the panels, which a choice rebuilds).
 //
 // refresh() lays the row out again, and with the rebuild request first builds every panel anew
-// from the slots; the main window's tick also rebuilds when a slot's module changed since the last
-// build, so the row never shows a module the slot no longer holds.
+// from the slots; rebuildModule() builds one slot's panel anew and leaves the others (and what
+// their editors hold) as they are. The main window's tick rebuilds the panels of the slots whose
+// module changed since their panels were built, so the row never shows a module the slot no
+// longer holds.
 //
 // Message thread only.
 
@@ -60,10 +66,15 @@ public:
     /** The control panel's refresh: the same as refresh(). */
     void refreshSection (bool rebuildModules) override;
 
+    /** Builds the panel of the slot (0 to 14) anew from what the slot holds now, or removes it
+        for an emptied slot, and lays the row out again; the other panels stay as they are. */
+    void rebuildModule (int slot);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Rebuilds when a slot's module changed since the last build, then passes the tick on. */
+    /** Rebuilds the panels of the slots whose module changed since their panels were built, then
+        passes the tick on. */
     void update() override;
 
     /** One step of the outline's fade (the timer's tick). */
@@ -75,6 +86,9 @@ public:
     /** The panel of the slot; null when the slot has none. */
     Module* getModule (int slot) const;
 
+    /** Where the outline is drawn (around the selected module, grown by a pixel); empty for none. */
+    juce::Rectangle<int> getOutline() const noexcept { return outline; }
+
     /** Opens the slot's module list popup (a right press on a panel's header). */
     void openSlotList (int slot);
 
@@ -83,8 +97,11 @@ public:
 
 private:
     void rebuildModules();
+    void buildModule (int slot);
     void layoutModules();
-    bool slotsChanged();
+    void placeModules();
+    bool slotChanged (int slot) const;
+    void repaintOutline (juce::Rectangle<int> area);
     int getModuleWidth (const Module& module) const;
     int getRowWidth() const;
     void collapseUntilRowFits();

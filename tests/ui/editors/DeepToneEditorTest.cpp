@@ -46,7 +46,11 @@ TEST_F (DeepToneEditorTest, TheButtonAndTheViewLieInUnitsAndTheEditorAsksFor500P
     auto editor = makeEditor();
     EXPECT_EQ (editor->getName(), "Deep Tone Editor");
     EXPECT_EQ (editor->getCaptureButton().getButtonText(), "capture");
-    EXPECT_EQ (editor->getCaptureButton().getBounds(), juce::Rectangle<int> (10, 10, 199, 25));
+    // At the right end of the header band, clear of the title at its left.
+    EXPECT_EQ (editor->getCaptureButton().getBounds(), juce::Rectangle<int> (391, 10, 199, 25));
+    editor->setSize (196, 250); // a row too narrow for the editor
+    EXPECT_EQ (editor->getCaptureButton().getBounds(), juce::Rectangle<int> (98, 10, 88, 25)) << "the right half";
+    editor->setSize (600, 250);
     EXPECT_EQ (editor->getResponseView().getBounds(), juce::Rectangle<int> (0, 50, 600, 200));
     EXPECT_TRUE (editor->getResponseView().isOpaque());
 
@@ -54,15 +58,36 @@ TEST_F (DeepToneEditorTest, TheButtonAndTheViewLieInUnitsAndTheEditorAsksFor500P
         EXPECT_EQ (editor->getPreferredWidth (height), 500) << height;
 }
 
-TEST_F (DeepToneEditorTest, EachClickTogglesTheCapture)
+TEST_F (DeepToneEditorTest, EachClickTogglesTheCaptureAndTheButtonIsLitWhileItRuns)
 {
     auto editor = makeEditor();
-    click (editor->getCaptureButton());
+    auto& button = editor->getCaptureButton();
+    const auto lit = style.palette[UiStyle::markColourIndex].darker (0.4f);
+    const auto unlit = style.palette[UiStyle::baseColourIndex].darker (0.4f);
+    const juce::Point<int> plate { 5, 12 }; // left of the text, on the button's plate
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_TRUE (fixtures::pixelIs (fixtures::snapshot (button, "deep-tone-capture-off"), plate, unlit, 2));
+
+    click (button);
     EXPECT_TRUE (fakes.player.capturing);
-    click (editor->getCaptureButton());
+    EXPECT_TRUE (button.getToggleState());
+    button.setState (juce::Button::buttonNormal); // the click's flash of the pressed button over
+    EXPECT_TRUE (fixtures::pixelIs (fixtures::snapshot (button, "deep-tone-capture-on"), plate, lit, 2));
+    click (button);
     EXPECT_FALSE (fakes.player.capturing);
+    EXPECT_FALSE (button.getToggleState());
     EXPECT_EQ (fakes.player.captureStarts, 1);
     EXPECT_EQ (fakes.player.captureStops, 1);
+
+    // A capture started or stopped elsewhere (a rebuilt editor, the closing of the last one) shows
+    // at the next tick.
+    fakes.player.setCapturingResponse (true);
+    editor->update();
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_TRUE (makeEditor()->getCaptureButton().getToggleState()) << "a new editor shows the running capture";
+    fakes.player.setCapturingResponse (false);
+    editor->update();
+    EXPECT_FALSE (button.getToggleState());
 }
 
 TEST_F (DeepToneEditorTest, TheResponseIsDrawnOnePixelPerBinOnItsGainScale)

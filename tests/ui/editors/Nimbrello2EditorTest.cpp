@@ -107,6 +107,7 @@ TEST_F (Nimbrello2EditorTest, TheTableBuildsItAndItShowsTheOscillatorSelectorOve
     {
         EXPECT_EQ (s.list->getName(), s.name);
         EXPECT_EQ (s.list->getSelectedIndex(), -1) << s.name;
+        EXPECT_EQ (s.list->getDisplayedText(), s.name) << "until a choice, the face says what it chooses";
         ASSERT_EQ (s.list->getNumItems(), s.items.size()) << s.name;
         for (int i = 0; i < s.items.size(); ++i)
         {
@@ -120,6 +121,11 @@ TEST_F (Nimbrello2EditorTest, TheTableBuildsItAndItShowsTheOscillatorSelectorOve
     EXPECT_GT (fixtures::countPixelsOtherThan (picture, { 4, 50, 292, 25 }, juce::Colours::black), 292 * 25 / 2);
     EXPECT_GT (fixtures::countPixelsOtherThan (picture, { 0, 75, 300, 175 }, juce::Colours::black), 300 * 175 / 4);
     EXPECT_TRUE (fixtures::areaIs (picture, { 0, 255, 300, 45 }, juce::Colours::black)) << "nothing below the grid";
+    EXPECT_GT (fixtures::countPixels (picture, { 4, 50, 292, 25 }, juce::Colour (0xffdddddd)), 20)
+        << "the face's label \"Oscillator\"";
+
+    editor->getOscillatorList()->setSelectedIndex (1, true);
+    EXPECT_EQ (editor->getOscillatorList()->getDisplayedText(), "Square") << "then the choice";
 }
 
 TEST_F (Nimbrello2EditorTest, TheSelectorsChangeNothingAndTheHarmonicsKnobWritesItsSquare)

@@ -53,16 +53,16 @@ protected:
     fixtures::RecordingMainWindow main { style };
 };
 
-TEST_F (OscilloscopeVisualizationTest, TheViewFillsATallPanelAndTheMiddleOfALowOne)
+TEST_F (OscilloscopeVisualizationTest, TheViewFillsATallPanelBelowItsTitleAndTheMiddleOfALowOne)
 {
     const struct
     {
         int width, height;
         juce::Rectangle<int> scope;
     } cases[] = {
-        { 400, 100, { 4, 0, 392, 100 } },
+        { 400, 100, { 4, 35, 392, 65 } }, // below the header band and its title
         { 400, 60, { 100, 0, 240, 60 } },
-        { 400, 63, { 4, 0, 392, 63 } },   // 2.52 units
+        { 400, 63, { 4, 35, 392, 28 } },  // 2.52 units
         { 400, 62, { 100, 0, 240, 62 } }, // 2.48 units
     };
 

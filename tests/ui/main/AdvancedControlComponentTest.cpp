@@ -213,7 +213,9 @@ TEST_F (AdvancedControlComponentTest, RefreshesItsSectionsInOrderAndRebuildsTheM
 
         log.clear();
         panel.refresh (false);
-        EXPECT_EQ (log, sectionsInOrder) << "the details area keeps its editors";
+        auto withoutRebuild = sectionsInOrder;
+        withoutRebuild.add ("pluginDetails");
+        EXPECT_EQ (log, withoutRebuild) << "the details area keeps its editors, and lays out and lights its outline";
 
         log.clear();
         fakes.session.reportPatchChange();

@@ -312,11 +312,11 @@ TEST_F (PluginDetailsRowTest, TheRowIsCentredWithSeveralVisibleAndStartsAtASixth
     {
         bool several;
         int width;
-        int descriptionX, instrumentX;
+        int descriptionX, instrumentX, instrumentWidth;
     } cases[] = {
-        { false, 600, 4, 44 },                      // u/6 from the left
-        { true, 600, 2 - (40 + 134) / 2 + 300, 0 }, // centred (instrumentX follows)
-        { true, 100, 2, 42 },                       // wider than the area: from u/12, none off the left
+        { false, 600, 4, 44, 130 },                      // u/6 from the left
+        { true, 600, 2 - (40 + 134) / 2 + 300, 0, 130 }, // centred (instrumentX follows)
+        { true, 100, 2, 42, 58 }, // wider than the area: from u/12, none off the left or the right
     };
 
     for (const auto& c : cases)
@@ -328,8 +328,9 @@ TEST_F (PluginDetailsRowTest, TheRowIsCentredWithSeveralVisibleAndStartsAtASixth
         const auto instrument = rack.getModule (5)->getBounds();
         EXPECT_EQ (description, juce::Rectangle<int> (c.descriptionX, 2, 36, 200)) << c.width;
         EXPECT_EQ (instrument.getX(), c.instrumentX != 0 ? c.instrumentX : description.getRight() + 4) << c.width;
-        EXPECT_EQ (instrument.getWidth(), 130);
+        EXPECT_EQ (instrument.getWidth(), c.instrumentWidth) << c.width;
         EXPECT_GE (description.getX(), 0) << "no panel starts off the left edge";
+        EXPECT_LE (instrument.getRight(), c.width) << "no panel ends off the right edge";
     }
 }
 
@@ -374,4 +375,42 @@ TEST_F (PluginDetailsRowTest, ARightPressOnAHeaderOpensTheSlotsModuleList)
     ASSERT_NE (rack.getSlotList (5), nullptr);
     EXPECT_EQ (rack.getSlotList (5)->getItem (0).name, "No Instrument");
     EXPECT_EQ (rack.getSlotList (5)->getDisplayedText(), "Module 5");
+}
+
+TEST_F (PluginDetailsRowTest, AnEditorWiderThanTheRowGivesUpWhatTheRowLacksSoEveryHeaderStaysOnIt)
+{
+    // The frequency response's editor asks for 500 pixels; the row is 400 wide.
+    fill ({ 0, 2, 9, 13 });
+    put (4, "Frequency Response", EditorKind::frequencyResponse, {});
+
+    const struct
+    {
+        bool several;
+        int wideWidth; // 500 less what the row lacks: five closed panels and six gaps take 204
+    } cases[] = { { false, 400 - 4 - 5 * 40 }, { true, 400 - 2 - 5 * 40 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.several ? "several visible" : "one visible");
+        PluginDetailsComponent rack (main, context);
+        open ({ 4 }, 4, c.several);
+        rack.setSize (400, 206);
+        rack.refresh (false);
+
+        int right = 0;
+        for (const int slot : { 14, 0, 2, 4, 9, 13 })
+        {
+            auto* module = rack.getModule (slot);
+            ASSERT_NE (module, nullptr) << slot;
+            EXPECT_GE (module->getX(), right) << slot << " starts off the row or over the panel before it";
+            EXPECT_LE (module->getRight(), 400) << slot << " lies off the row";
+            right = module->getRight();
+        }
+
+        EXPECT_EQ (rack.getModule (4)->getWidth(), c.wideWidth);
+        EXPECT_TRUE (rack.getModule (4)->getEditor()->isVisible()) << "the wide editor shows in what is left";
+        EXPECT_EQ (rack.getModule (13)->getRight(), 400) << "the last header ends at the row's edge";
+        EXPECT_EQ (rack.getOutline(), rack.getModule (4)->getBounds().expanded (1));
+        fixtures::snapshot (rack, c.several ? "rack-row-wide-editor-several" : "rack-row-wide-editor-one");
+    }
 }
