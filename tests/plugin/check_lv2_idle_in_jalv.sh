@@ -9,6 +9,7 @@
 # the editor, where the host drives the loop, and closes again when told to, so the rest lets the
 # wrapper stop and restart its thread. Skipped (exit 77) without jackd, jalv, Xvfb or gdb.
 set -euo pipefail
+source "$(dirname "$0")/jack_private_shm.sh" "$@"
 bundle="$1"
 uri="$2"
 settleSeconds=6   # the start-up's three ticks come one second apart

@@ -7,6 +7,7 @@
 # this host (the README says why and what to do). Screenshots are kept in the screenshot folder.
 # Skipped (exit 77) without Xvfb, openbox, jalv.gtk3, jackd or xdotool.
 set -euo pipefail
+source "$(dirname "$0")/jack_private_shm.sh" "$@"
 bundle="$(realpath "$1")"
 uri="$2"
 product="$3"

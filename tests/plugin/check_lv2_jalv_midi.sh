@@ -8,6 +8,7 @@
 #    MCPluginHeartbeatTest);
 #  - a machine without an ALSA sequencer is said once in the log, not every rescan on the terminal.
 set -euo pipefail
+source "$(dirname "$0")/jack_private_shm.sh" "$@"
 bundle="$(realpath "$1")"
 uri="$2"
 product="$3"
