@@ -21,7 +21,7 @@ juce::StringArray rackOf (fixtures::PluginHost& host)
 {
     juce::StringArray names;
 
-    for (int slot = 0; slot < TarvexPlayer::numProcessedSlots; ++slot)
+    for (int slot = 0; slot < numProcessedSlots; ++slot)
     {
         const auto module = host.controller().getPlayer()->getRackSlot (slot).getInstance();
         names.add (module != nullptr ? PatchSlots::displayNameOf (*module) : juce::String());
