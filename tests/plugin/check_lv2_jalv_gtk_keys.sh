@@ -3,8 +3,12 @@
 # (which embeds the editor through suil's X11-in-GTK3 socket) under openbox, on a display and a
 # dummy JACK server of its own, with the terms accepted. A click on the first "MIDI FX" list opens
 # its popup; typing "Arp" and Return loads the Arpeggiator, whose name then shows on the list's
-# face in the MIDI machines' colour. Only this first search after the window opens takes keys in
-# this host (the README says why and what to do). Screenshots are kept in the screenshot folder.
+# face in the MIDI machines' colour. A second click on the list and "Create" with Return open the
+# script editor page on "My MIDI Machine.lua"; a click into its code, Ctrl+A and a typed top-level
+# Print("hello"), then Apply, leave the short "hello" on the console's first line. Every click here
+# makes openbox focus jalv's window and the editor's window take the focus back, so the later
+# searches and the script editor are the ones that lose keys when the focus returns to the component
+# focused before the click. Screenshots are kept in the screenshot folder.
 # Skipped (exit 77) without Xvfb, openbox, jalv.gtk3, jackd or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
@@ -20,6 +24,14 @@ listX=416            # the first "MIDI FX" list's face at the editor's size (u 2
 listY=230
 faceSampleX=350      # left of the face's centred text
 midiMachineColour=c37446 # ea8c55 shaded at the default contrast (each channel x 5 / 6)
+scriptListX=900      # the script editor page: its white script list, Apply button, code and console
+scriptListY=560
+applyX=494
+applyY=47
+codeX=400
+codeY=250
+consoleLineY=483     # the console's first line holds about 16 pixels of text
+consoleLineHeight=17
 
 for tool in Xvfb openbox jalv.gtk3 jackd xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "needs $tool: skipped"; exit 77; }
@@ -87,4 +99,32 @@ xdotool mousemove 0 0
 "$windowCheck" colour "$((editor))" "$screenshots/jalv-gtk-first-search.png" "$faceSampleX" "$listY" "$midiMachineColour" 20 ||
     { echo "typing \"Arp\" into the first list's search did not load the Arpeggiator"; exit 1; }
 
-echo "jalv.gtk3 under openbox: the first list search took the typed keys"
+
+# The second search: "Create custom MIDI effects..." in the same list opens the script editor page.
+xdotool mousemove $((editorX + listX)) $((editorY + listY)) click 1
+sleep 1
+xdotool type --delay 80 "Create"
+sleep 0.3
+xdotool key Return
+sleep 1.5
+xdotool mousemove 0 0
+"$windowCheck" colour "$((editor))" "$screenshots/jalv-gtk-second-search.png" "$scriptListX" "$scriptListY" ffffff 4 ||
+    { echo "typing \"Create\" into the second list search did not open the script editor page"; exit 1; }
+
+# The script editor: a top-level Print in place of the template, then Apply.
+xdotool mousemove $((editorX + codeX)) $((editorY + codeY)) click 1
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 40 'Print("hello")'
+sleep 0.3
+xdotool mousemove $((editorX + applyX)) $((editorY + applyY)) click 1
+xdotool mousemove 0 0
+sleep 1
+"$windowCheck" readable "$((editor))" "$screenshots/jalv-gtk-script-applied.png" 8 "$consoleLineY" 70 "$consoleLineHeight" ||
+    { echo "the script typed into the script editor printed nothing on the console"; exit 1; }
+if "$windowCheck" readable "$((editor))" "$screenshots/jalv-gtk-script-applied-right.png" 110 "$consoleLineY" 400 \
+    "$consoleLineHeight" >/dev/null; then
+    echo "the console's first line is longer than \"hello\" (the typed script did not arrive)"; exit 1
+fi
+
+echo "jalv.gtk3 under openbox: both list searches and the script editor took the typed keys"

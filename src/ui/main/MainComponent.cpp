@@ -481,6 +481,11 @@ void MainComponent::buttonClicked (juce::Button* button)
         closeSecondaryPage();
 }
 
+void MainComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    focusKeeper.windowFocusMayHaveChanged();
+}
+
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     if (key.getModifiers().isAnyModifierKeyDown())

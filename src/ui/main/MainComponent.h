@@ -34,6 +34,7 @@
 #include "ui/bridge/UiContext.h"
 #include "ui/bridge/WindowSettings.h"
 #include "ui/main/CorvShadeComponent.h"
+#include "ui/toolkit/ClickFocusKeeper.h"
 #include "ui/toolkit/MainWindow.h"
 #include "ui/toolkit/MessageBoxComponent.h"
 #include "ui/toolkit/PageRecord.h"
@@ -101,6 +102,9 @@ public:
     /** The keys of the class comment; true when the key was used. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
+
+    /** Tells the focus keeper (a host's window may hand the focus back late after a click). */
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     //==============================================================================
     CorvComponent* getPage() const noexcept { return page.get(); }
@@ -178,6 +182,7 @@ private:
     UpdateEndpoints endpoints;
     std::unique_ptr<CorvUpdateChecker> updatePoller;
     bool updateCheckStarted = false;
+    ClickFocusKeeper focusKeeper { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
