@@ -18,7 +18,8 @@ juce::Array<CorvLookAndFeel*>& openLookAndFeels()
 CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor,
                                                                         CorvellaInterface& controller,
                                                                         std::vector<PageRecord> pages,
-                                                                        UpdateCheckerThread* updateChecker)
+                                                                        UpdateCheckerThread* updateChecker,
+                                                                        ControllerHeartbeat* heartbeat)
     : juce::AudioProcessorEditor (processor),
       lookAndFeel (*controller.getStyle())
 {
@@ -45,7 +46,8 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
         standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);
 
     mainComponent =
-        std::make_unique<MainComponent> (UiContext::fromController (controller), std::move (pages), updateChecker);
+        std::make_unique<MainComponent> (UiContext::fromController (controller, heartbeat), std::move (pages),
+                                        updateChecker);
     addAndMakeVisible (*mainComponent);
 
     setResizable (true, true);
