@@ -45,9 +45,8 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);
 
-    mainComponent =
-        std::make_unique<MainComponent> (UiContext::fromController (controller, heartbeat), std::move (pages),
-                                        updateChecker);
+    mainComponent = std::make_unique<MainComponent> (UiContext::fromController (controller, heartbeat),
+                                                     std::move (pages), updateChecker);
     addAndMakeVisible (*mainComponent);
 
     setResizable (true, true);

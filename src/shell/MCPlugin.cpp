@@ -11,8 +11,8 @@
 #include "rack/settings/SettingsValues.h"
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
-#include "shell/StartupPatchDocument.h"
 #include "shell/MessageThreadRest.h"
+#include "shell/StartupPatchDocument.h"
 #include "shell/WrapperNames.h"
 
 #include <cmath>

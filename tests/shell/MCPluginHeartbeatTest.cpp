@@ -187,7 +187,8 @@ TEST_F (MCPluginHeartbeatTest, AnOpenEditorRunsNoneOfTheWorkAgainAndClosingItCha
     auto* main = dynamic_cast<CorvellaPluginAudioProcessorEditor&> (*editor).getMainComponent();
     ASSERT_NE (main, nullptr);
     EXPECT_EQ (heartbeat().getNumListeners(), 1) << "the window listens to the heartbeat once";
-    EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::busyIntervalMs) << "a window beats at the display rate";
+    EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::busyIntervalMs)
+        << "a window beats at the display rate";
 
     beat (3); // the control panel and its views settle
     int windowTicks = 0;
