@@ -47,15 +47,9 @@ ControlStore::ControlStore (juce::ValueTree& patchTree, MidiLearn& midiLearn, Co
       applier (controlApplier)
 {
     resetMirror();
-
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        pendingTimer.startTimer (pendingPollMs);
 }
 
-ControlStore::~ControlStore()
-{
-    pendingTimer.stopTimer();
-}
+ControlStore::~ControlStore() = default;
 
 void ControlStore::resetMirror()
 {
@@ -228,13 +222,13 @@ void ControlStore::postChange (const ControlChangeQueue::Change& change)
     anythingPosted.store (true, std::memory_order_release);
 }
 
-void ControlStore::applyPending()
+bool ControlStore::applyPending()
 {
     jassert (isMessageThread());
 
     // A change posted after this look sets the flag again and is taken at the next.
     if (! anythingPosted.exchange (false, std::memory_order_acquire))
-        return;
+        return false;
 
     ControlChangeQueue::Change change;
 
@@ -250,15 +244,8 @@ void ControlStore::applyPending()
         if (appliesValue || controllerNumber >= 0)
             applyNormalised ({ id, controllerNumber, latestRequested[index].load(), appliesValue }, true);
     }
-}
 
-void ControlStore::PendingTimer::timerCallback()
-{
-    const bool found = store.anythingPosted.load (std::memory_order_relaxed);
-    store.applyPending();
-
-    if (const int interval = found ? pendingPollMs : idlePollMs; getTimerInterval() != interval)
-        startTimer (interval);
+    return true;
 }
 
 //==============================================================================

@@ -10,10 +10,10 @@
 //  - setNormalised(), which a host calls from its parameter or audio thread: off the message
 //    thread it writes only the player's atomic settings (through the applier) and the normalised
 //    mirror, and posts the rest (storing, rebuilding, notifying) to the message thread, without
-//    locking or allocating; the message thread takes posted changes in order, every
-//    pendingPollMs while changes arrive (every idlePollMs once a look found none, so that a
-//    plug-in nobody touches does not wake the message thread a hundred times a second) and
-//    before any operation that needs the tree current;
+//    locking or allocating; the message thread takes posted changes in order (applyPending()) on
+//    each beat of the plug-in's heartbeat (ControllerHeartbeat, which beats at the display rate
+//    while changes arrive) and before any operation that needs the tree current. The store runs
+//    no timer of its own;
 //  - getNormalised(), which off the message thread reads the mirror: the normalised form of the
 //    value the latest change stores, which the message thread may not have stored yet.
 
@@ -65,12 +65,10 @@ class ControlStore
 {
 public:
     static constexpr int pendingCapacity = 1024; // changes waiting for the message thread
-    static constexpr int pendingPollMs = 10;     // how often the message thread takes them
-    static constexpr int idlePollMs = 100;       // how often it looks while none arrive
 
     /** The store reads and writes the controls in patchTree, records the controllers that drive
-        them in learn, and applies values through applier; all three outlive the store. The
-        timer that takes posted changes starts when a message manager exists. Message thread. */
+        them in learn, and applies values through applier; all three outlive the store. Message
+        thread. */
     ControlStore (juce::ValueTree& patchTree, MidiLearn& learn, ControlApplier& applier);
     ~ControlStore();
 
@@ -102,9 +100,9 @@ public:
         file comment). */
     void setNormalised (int id, int controllerNumber, float value);
 
-    /** Applies the changes posted from other threads, in order; returns at once when nothing
-        was posted since the last call. Message thread. */
-    void applyPending();
+    /** Applies the changes posted from other threads, in order; returns at once (false) when
+        nothing was posted since the last call, true when changes were taken. Message thread. */
+    bool applyPending();
 
     /** Applies a control's value, in its stored form and held within its range
         (Controls::clampStored()), to the engine and stores it in its own kind, telling the
@@ -122,21 +120,6 @@ public:
     void removeObserver (ControlObserver* observer);
 
 private:
-    /** Takes the posted changes on the message thread: every pendingPollMs after a look that
-        found some, every idlePollMs after one that found none. */
-    class PendingTimer : public juce::Timer
-    {
-    public:
-        explicit PendingTimer (ControlStore& s)
-            : store (s)
-        {
-        }
-        void timerCallback() override;
-
-    private:
-        ControlStore& store;
-    };
-
     /** Records the controller and applies, stores and tells a normalised value, unless it is
         within the tolerance of the stored one. A posted change has written the player's atomic
         settings and the mirror on its own thread already. Message thread. */
@@ -167,7 +150,6 @@ private:
     std::array<std::atomic<int>, Controls::numControls> overflowController;
     std::array<std::atomic<bool>, Controls::numControls> overflowed;
     std::atomic<bool> anythingPosted { false }; // set by any posting thread, exchanged by the message thread
-    PendingTimer pendingTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (ControlStore)
 };

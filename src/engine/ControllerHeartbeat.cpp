@@ -28,17 +28,37 @@ void ControllerHeartbeat::tick()
     auto* player = controller.getPlayer();
     const bool midiArrived = player != nullptr && player->getMidiOutFifo().getNumReady() > 0;
 
-    controller.update();
+    // The controls come first: what the update then does (MIDI learn, a patch load) follows them.
+    const bool controlsArrived = controller.getControlStore().applyPending();
 
-    intervalMs = isBusy (midiArrived) ? busyIntervalMs : idleIntervalMs;
+    controller.update();
+    listeners.call ([] (Listener& listener) { listener.controllerUpdated(); });
+
+    intervalMs = isBusy (midiArrived, controlsArrived) ? busyIntervalMs : idleIntervalMs;
 
     if (isTimerRunning() && getTimerInterval() != intervalMs)
         startTimer (intervalMs);
 }
 
-bool ControllerHeartbeat::isBusy (bool midiArrived) const
+void ControllerHeartbeat::addListener (Listener* listener)
 {
-    if (midiArrived || controller.getPendingPatchCountdown() > 0)
+    listeners.add (listener);
+
+    // A window that opens on an idle heartbeat gets its first beat at the display rate.
+    intervalMs = busyIntervalMs;
+
+    if (isTimerRunning() && getTimerInterval() != intervalMs)
+        startTimer (intervalMs);
+}
+
+void ControllerHeartbeat::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+bool ControllerHeartbeat::isBusy (bool midiArrived, bool controlsArrived) const
+{
+    if (midiArrived || controlsArrived || ! listeners.isEmpty() || controller.getPendingPatchCountdown() > 0)
         return true;
 
     if (auto* player = controller.getPlayer(); player != nullptr && player->getRecorder() != nullptr)

@@ -1,15 +1,20 @@
 #pragma once
 
-// The plug-in's message-thread heartbeat: every tick runs the controller's update() (the engine
+// The plug-in's message-thread heartbeat, the one timer of the program that beats at rest: every
+// tick first applies the control changes that hosts and MIDI learn posted from other threads (in
+// the order they were made, ControlStore), then runs the controller's update() (the engine
 // finishes handed-over recordings, prepares the recorder ahead, hands the player's MIDI and display
 // frame to the engine observers and releases the modules the render thread has let go; the
 // controller learns and drives MIDI-learned controls, counts a requested patch down and loads it,
 // and loads a received share text). The plug-in processor owns it and starts it when it is made,
-// so all of this happens whether or not an editor is open; an editor only watches.
+// so all of this happens whether or not an editor is open; an editor only watches. Its main
+// window is a listener: told after each beat's update, while it lives, instead of running a timer
+// of its own.
 //
 // It ticks every busyIntervalMs (the display rate) while something asks for it: a display other
 // than the controller observes the player, MIDI arrived for the message thread in the last tick,
-// a requested patch counts down or a recording runs; otherwise every idleIntervalMs, so that a
+// a requested patch counts down, a recording runs, control changes arrived in the last tick or a
+// listener (an open window) watches; otherwise every idleIntervalMs, so that a
 // plug-in nobody plays wakes the message thread ten times a second and does nothing more.
 //
 // Message thread only. Tests call tick() themselves instead of waiting for the timer.
@@ -24,6 +29,14 @@ public:
     static constexpr int busyIntervalMs = 33;  // while displays watch or work is in hand
     static constexpr int idleIntervalMs = 100; // while nothing is
 
+    /** Told after each beat's controller update. Message thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void controllerUpdated() = 0;
+    };
+
     /** The controller outlives the heartbeat. The heartbeat does not start by itself. */
     explicit ControllerHeartbeat (CorvellaInterface& controller);
     ~ControllerHeartbeat() override;
@@ -33,20 +46,29 @@ public:
     void stop();
     bool isRunning() const noexcept { return isTimerRunning(); }
 
-    /** One beat: the controller's update(), then the interval for the next one. */
+    /** One beat: the posted control changes, the controller's update(), the listeners, then the
+        interval for the next beat. */
     void tick();
+
+    /** A listener joins once (adding it again changes nothing) and is told from the next beat on;
+        once removed it is not told any more, even when it leaves during a beat. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    int getNumListeners() const noexcept { return listeners.size(); }
 
     /** The interval that tick() chose last (busyIntervalMs before the first tick). */
     int getIntervalMs() const noexcept { return intervalMs; }
 
-    /** True when the next beat should come at busyIntervalMs. */
-    bool isBusy (bool midiArrived) const;
+    /** True when the next beat should come at busyIntervalMs: MIDI or control changes arrived
+        for this beat, or the controller's state or a listener asks for it. */
+    bool isBusy (bool midiArrived, bool controlsArrived = false) const;
 
 private:
     void timerCallback() override { tick(); }
 
     CorvellaInterface& controller;
     int intervalMs = busyIntervalMs;
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (ControllerHeartbeat)
 };

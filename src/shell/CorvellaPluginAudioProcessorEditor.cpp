@@ -18,7 +18,8 @@ juce::Array<CorvLookAndFeel*>& openLookAndFeels()
 CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor,
                                                                         CorvellaInterface& controller,
                                                                         std::vector<PageRecord> pages,
-                                                                        UpdateCheckerThread* updateChecker)
+                                                                        UpdateCheckerThread* updateChecker,
+                                                                        ControllerHeartbeat* heartbeat)
     : juce::AudioProcessorEditor (processor),
       lookAndFeel (*controller.getStyle())
 {
@@ -44,8 +45,8 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);
 
-    mainComponent =
-        std::make_unique<MainComponent> (UiContext::fromController (controller), std::move (pages), updateChecker);
+    mainComponent = std::make_unique<MainComponent> (UiContext::fromController (controller, heartbeat),
+                                                     std::move (pages), updateChecker);
     addAndMakeVisible (*mainComponent);
 
     setResizable (true, true);

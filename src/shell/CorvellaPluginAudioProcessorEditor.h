@@ -2,7 +2,7 @@
 
 // The plug-in's editor window: installs the program's look and feel as JUCE's default and hosts
 // the main window (MainComponent) over the controller's context, 1000 x 667 pixels, resizable with
-// its aspect ratio held at 1.5.
+// its aspect ratio held at 1.5. The window rides the processor's heartbeat.
 // In the Standalone the wrapper's own windows keep JUCE's standard look (StandaloneWindowLook).
 // Built by the processor's createEditor and owned by the host's wrapper. Message thread only.
 
@@ -19,10 +19,12 @@ public:
     static constexpr int defaultHeight = 667;
     static constexpr double aspectRatio = 1.5; // width / height
 
-    /** The controller (with its style), the page records and the update checker thread (may be
-        null) are the processor's, which outlives the editor. */
+    /** The controller (with its style), the page records, the update checker thread (may be null)
+        and the heartbeat (may be null) are the processor's, which outlives the editor. The main
+        window ticks after each of the heartbeat's beats while it lives. */
     CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor, CorvellaInterface& controller,
-                                        std::vector<PageRecord> pages, UpdateCheckerThread* updateChecker);
+                                        std::vector<PageRecord> pages, UpdateCheckerThread* updateChecker,
+                                        ControllerHeartbeat* heartbeat = nullptr);
     ~CorvellaPluginAudioProcessorEditor() override;
 
     void resized() override;

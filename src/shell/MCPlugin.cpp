@@ -240,7 +240,7 @@ void MCPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 //==============================================================================
 juce::AudioProcessorEditor* MCPlugin::createEditor()
 {
-    return new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateChecker.get());
+    return new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateChecker.get(), heartbeat.get());
 }
 
 const juce::String MCPlugin::getProgramName (int index)

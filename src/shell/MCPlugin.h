@@ -15,8 +15,10 @@
 //
 // The processor owns the engine's message-thread heartbeat (ControllerHeartbeat), which runs
 // from construction to destruction whether or not an editor is open: program changes, MIDI learn,
-// the recorder, received share texts and the release of retired modules need no editor. An editor
-// only watches what the heartbeat hands its observers.
+// the recorder, received share texts, the control changes hosts post from other threads and the
+// release of retired modules need no editor. An editor only watches what the heartbeat hands its
+// observers, and its main window ticks after each beat instead of running a timer of its own, so
+// the heartbeat is the one timer of the plug-in that beats at rest.
 //
 // Threads: the host builds and deletes the processor, and calls the state operations, on its own
 // threads, which in LV2 and VST3 need not be JUCE's message thread: the state is handed to the

@@ -4,12 +4,12 @@
 // round-trips its controls and "midilearn", and changes made off the message thread (player at
 // once without allocating; tree and observers afterwards on the message thread, in order).
 
+#include "engine/ControllerHeartbeat.h"
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
 #include "rack/PatchTreeValues.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
-#include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -500,8 +500,11 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
     EXPECT_EQ (p.polyphony, 1);
     EXPECT_EQ (p.getLegatoProcessor(), nullptr);
 
-    // The message thread stores, rebuilds and tells, in the order the changes were made.
-    ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return observer.calls.size() >= 18; }));
+    // The message thread stores, rebuilds and tells on the plug-in's next beat, in the order the
+    // changes were made.
+    ControllerHeartbeat heartbeat (c);
+    heartbeat.tick();
+    ASSERT_GE (observer.calls.size(), 18u);
     EXPECT_TRUE (observer.allOnMessageThread);
 
     const std::vector<ControlCall> expected {

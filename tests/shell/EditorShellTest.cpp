@@ -241,8 +241,7 @@ TEST_F (EditorShell, ShowsTheTermsPageUntilTheyAreAcceptedThenThePanel)
 {
     auto editor = openEditor();
     auto* main = editor->getMainComponent();
-    main->stopTimer();
-    main->timerCallback();
+    main->heartbeat();
 
     auto* terms = dynamic_cast<EULAComponent*> (main->getPage());
     ASSERT_NE (terms, nullptr) << "a fresh home shows the terms page first";
@@ -253,7 +252,7 @@ TEST_F (EditorShell, ShowsTheTermsPageUntilTheyAreAcceptedThenThePanel)
     EXPECT_EQ (main->getPage(), nullptr) << "the accepted terms page is gone";
     EXPECT_EQ (processor->getController()->getSettings()->getValue ("eula-plugin"), "1.2.1");
 
-    main->timerCallback();
+    main->heartbeat();
     EXPECT_NE (dynamic_cast<AdvancedControlComponent*> (main->getPage()), nullptr) << "the next tick builds the panel";
 
     const auto log = processor->getController()->getLogFile().loadFileAsString();
@@ -265,8 +264,7 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
 {
     processor->getController()->setEulaAccepted();
     auto editor = openEditor();
-    editor->getMainComponent()->stopTimer();
-    editor->getMainComponent()->timerCallback();
+    editor->getMainComponent()->heartbeat();
     auto* main = editor->getMainComponent();
     auto* panel = dynamic_cast<AdvancedControlComponent*> (main->getPage());
     ASSERT_NE (panel, nullptr);
@@ -325,8 +323,7 @@ TEST_F (EditorShell, TheHelpTourLeavesTheCurrentPatchAndItsChangesAlone)
     controller->setEulaAccepted();
     auto editor = openEditor();
     auto* main = editor->getMainComponent();
-    main->stopTimer();
-    main->timerCallback();
+    main->heartbeat();
     auto* panel = dynamic_cast<AdvancedControlComponent*> (main->getPage());
     ASSERT_NE (panel, nullptr);
 
@@ -341,7 +338,7 @@ TEST_F (EditorShell, TheHelpTourLeavesTheCurrentPatchAndItsChangesAlone)
 
     auto& footer = dynamic_cast<FooterComponent&> (*panel->getSection (PanelSection::footer));
     footer.buttonClicked (&footer.getHelpButton());
-    main->timerCallback();
+    main->heartbeat();
 
     ASSERT_NE (main->getHelpOverlay(), nullptr) << "the tour shows";
     const auto logAfter = logFile.loadFileAsString().substring (logBefore.length());

@@ -1,8 +1,10 @@
 // The plug-in's own message-thread heartbeat, on the whole processor with no editor: it runs from
 // construction and outlives the start-up; a program change the host sends is logged and loads the
 // patch it selects; a learned MIDI controller moves its control; the heartbeat ticks at the
-// display rate only while something is in hand. With an editor open the main window's timer runs
-// none of that work a second time, and closing the editor leaves the heartbeat as it was.
+// display rate only while something is in hand; control changes a host posts from its own thread
+// are applied on the next beat. With an editor open the heartbeat stays the one timer: the main
+// window ticks once after each beat and runs none of the beat's work a second time, and closing
+// the editor leaves the heartbeat beating without the window.
 
 #include "engine/ControllerHeartbeat.h"
 #include "engine/CorvellaInterface.h"
@@ -16,12 +18,44 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 /** A display that watches the player, as the editor's views do. */
 class WatchingDisplay : public TarvexEngineObserver
 {
 };
+
+/** A page that counts the window's ticks (each tick updates the page). */
+class CountingPage : public CorvComponent
+{
+public:
+    CountingPage (UiStyle& styleToUse, int& updateCount)
+        : CorvComponent (styleToUse),
+          updates (updateCount)
+    {
+    }
+
+    void update() override { ++updates; }
+
+private:
+    int& updates;
+};
+
+/** The running timers among the component and its children. */
+int countRunningTimers (juce::Component& component)
+{
+    int count = 0;
+
+    for (auto* child : component.getChildren())
+        count += countRunningTimers (*child);
+
+    if (auto* timer = dynamic_cast<juce::Timer*> (&component); timer != nullptr && timer->isTimerRunning())
+        ++count;
+
+    return count;
+}
 
 class MCPluginHeartbeatTest : public GuiTest
 {
@@ -147,26 +181,73 @@ TEST_F (MCPluginHeartbeatTest, BeatsAtTheDisplayRateOnlyWhileSomethingIsInHand)
 TEST_F (MCPluginHeartbeatTest, AnOpenEditorRunsNoneOfTheWorkAgainAndClosingItChangesNothing)
 {
     host.runStartUp();
+    controller().setEulaAccepted();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (host->createEditor());
     auto* main = dynamic_cast<CorvellaPluginAudioProcessorEditor&> (*editor).getMainComponent();
     ASSERT_NE (main, nullptr);
+    EXPECT_EQ (heartbeat().getNumListeners(), 1) << "the window listens to the heartbeat once";
+    EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::busyIntervalMs)
+        << "a window beats at the display rate";
+
+    beat (3); // the control panel and its views settle
+    int windowTicks = 0;
+    ASSERT_TRUE (main->showPage (std::make_unique<CountingPage> (main->getStyle(), windowTicks), false));
+
+    // One timer of ours: the heartbeat; the window, its views and the control store run none.
+    EXPECT_TRUE (heartbeat().isRunning());
+    EXPECT_FALSE (host->isTimerRunning());
+    EXPECT_EQ (dynamic_cast<juce::Timer*> (main), nullptr);
+    EXPECT_EQ (countRunningTimers (*editor), 0);
 
     host.block ({ juce::MidiMessage::programChange (1, 2) });
     beat (1);
+    EXPECT_EQ (windowTicks, 1);
     const int countdown = controller().getPendingPatchCountdown();
-    ASSERT_GT (countdown, 0);
+    ASSERT_GT (countdown, 2);
 
+    // Each beat runs the controller's update once (the countdown falls by one) and ticks the
+    // window once.
+    for (int i = 1; i < countdown; ++i)
+    {
+        beat (1);
+        EXPECT_EQ (controller().getPendingPatchCountdown(), countdown - i) << "beat " << i;
+        EXPECT_EQ (windowTicks, 1 + i) << "beat " << i;
+        EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::busyIntervalMs);
+    }
+
+    // The window's own tick only watches.
     for (int i = 0; i < 2 * CorvellaInterface::programChangeUpdates; ++i)
-        main->timerCallback();
+        main->heartbeat();
 
-    EXPECT_EQ (controller().getPendingPatchCountdown(), countdown) << "the window's timer only watches";
-    EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::busyIntervalMs);
+    EXPECT_EQ (controller().getPendingPatchCountdown(), 1) << "the window's tick only watches";
 
     editor.reset();
     EXPECT_TRUE (heartbeat().isRunning());
+    EXPECT_EQ (heartbeat().getNumListeners(), 0) << "a closed window gets no more beats";
 
     const auto expected = patchForProgram (2);
-    beat (countdown);
+    beat (1);
     EXPECT_EQ (controller().getCurrentPatchName(), expected);
+    beat (1);
+    EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::idleIntervalMs) << "nobody watches any more";
+}
+
+TEST_F (MCPluginHeartbeatTest, AppliesControlChangesFromAHostThreadOnTheNextBeat)
+{
+    host.runStartUp();
+    beat (1);
+    ASSERT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::idleIntervalMs);
+    const float before = controller().getControlValue (Controls::ampGain);
+
+    std::thread hostThread ([&] { controller().setNormalisedControlValue (Controls::ampGain, -1, 0.75f); });
+    hostThread.join();
+    EXPECT_EQ (controller().getControlValue (Controls::ampGain), before) << "the tree waits for the message thread";
+
+    beat (1);
+    EXPECT_FLOAT_EQ (controller().getControlValue (Controls::ampGain), 1.5f);
+    EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::busyIntervalMs) << "changes arrive: the display rate";
+
+    beat (1);
+    EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::idleIntervalMs);
 }

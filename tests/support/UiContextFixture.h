@@ -109,6 +109,15 @@ public:
 
     void sendMidiMessage (const juce::MidiMessage& message) override { midiMessages.push_back (message); }
 
+    void addBeatListener (BeatListener* listener) override { beatListeners.add (listener); }
+    void removeBeatListener (BeatListener* listener) override { beatListeners.remove (listener); }
+
+    /** One beat of the program's heartbeat, as the plug-in's would tell its listeners. */
+    void beat()
+    {
+        beatListeners.call ([] (BeatListener& listener) { listener.heartbeat(); });
+    }
+
     int saves = 0;
     int sustainToggles = 0;
     std::vector<std::pair<int, int>> notes;      // note and velocity, in order (velocity 0: note-off)
@@ -118,6 +127,7 @@ public:
     int presetRestores = 0;
     int midiMachineRestores = 0;
     juce::ListenerList<PatchListener> patchListeners;
+    juce::ListenerList<BeatListener> beatListeners;
 
 private:
     juce::PropertySet& settings;

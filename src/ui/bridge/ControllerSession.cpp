@@ -2,14 +2,18 @@
 
 #include "engine/CorvellaInterface.h"
 
-ControllerSession::ControllerSession (CorvellaInterface& controllerToUse)
-    : controller (controllerToUse)
+ControllerSession::ControllerSession (CorvellaInterface& controllerToUse, ControllerHeartbeat* heartbeatToUse)
+    : controller (controllerToUse),
+      heartbeat (heartbeatToUse)
 {
     controller.addObserver (this);
 }
 
 ControllerSession::~ControllerSession()
 {
+    if (heartbeat != nullptr)
+        heartbeat->removeListener (this);
+
     controller.removeObserver (this);
 }
 
@@ -91,4 +95,26 @@ void ControllerSession::sendMidiMessage (const juce::MidiMessage& message)
 void ControllerSession::showMessage (const juce::String& text)
 {
     patchListeners.call ([&text] (PatchListener& listener) { listener.showMessage (text); });
+}
+
+void ControllerSession::addBeatListener (BeatListener* listener)
+{
+    beatListeners.add (listener);
+
+    if (heartbeat != nullptr)
+        heartbeat->addListener (this);
+}
+
+void ControllerSession::removeBeatListener (BeatListener* listener)
+{
+    beatListeners.remove (listener);
+
+    // A heartbeat nobody watches falls back to its idle rate.
+    if (heartbeat != nullptr && beatListeners.isEmpty())
+        heartbeat->removeListener (this);
+}
+
+void ControllerSession::controllerUpdated()
+{
+    beatListeners.call ([] (BeatListener& listener) { listener.heartbeat(); });
 }

@@ -4,20 +4,24 @@
 // controller's log and version, its terms-of-use setting with an immediate save, the engine's
 // sustain pedal and note queue, the first-run content written again on request, and the
 // controller's patch changes and short messages passed on to the session's patch listeners (the session is one of the
-// controller's observers while it lives). Made by UiContext::fromController(); the controller must
-// outlive it.
+// controller's observers while it lives), and the plug-in's heartbeat's beats passed on to the
+// session's beat listeners (the session listens to the heartbeat while it has any). Made by
+// UiContext::fromController(); the controller and the heartbeat must outlive it.
 //
 // Message thread only.
 
 #include "ui/bridge/UiContext.h"
 
+#include "engine/ControllerHeartbeat.h"
 #include "engine/CorvellaInterface.h"
 
 class ControllerSession : public UiContext::Session,
-                          private CorvellaInterfaceObserver
+                          private CorvellaInterfaceObserver,
+                          private ControllerHeartbeat::Listener
 {
 public:
-    explicit ControllerSession (CorvellaInterface& controllerToUse);
+    /** Without a heartbeat (null) the beat listeners are never called. */
+    explicit ControllerSession (CorvellaInterface& controllerToUse, ControllerHeartbeat* heartbeatToUse = nullptr);
     ~ControllerSession() override;
 
     void writeLog (const juce::String& line) override;
@@ -33,11 +37,16 @@ public:
     void addPatchListener (PatchListener* listener) override;
     void removePatchListener (PatchListener* listener) override;
     void sendMidiMessage (const juce::MidiMessage& message) override;
+    void addBeatListener (BeatListener* listener) override;
+    void removeBeatListener (BeatListener* listener) override;
 
 private:
     void patchChanged() override;
     void showMessage (const juce::String& text) override;
+    void controllerUpdated() override;
 
     CorvellaInterface& controller;
+    ControllerHeartbeat* const heartbeat;
     juce::ListenerList<PatchListener> patchListeners;
+    juce::ListenerList<BeatListener> beatListeners;
 };

@@ -116,13 +116,13 @@ UiContext::UiContext (UiStyle& styleToUse, juce::PropertySet& settingsToUse, Use
 {
 }
 
-UiContext UiContext::fromController (CorvellaInterface& controller)
+UiContext UiContext::fromController (CorvellaInterface& controller, ControllerHeartbeat* heartbeat)
 {
     auto* controllerStyle = controller.getStyle();
     auto* controllerSettings = controller.getSettings();
     jassert (controllerStyle != nullptr && controllerSettings != nullptr);
 
-    auto session = std::make_shared<ControllerSession> (controller);
+    auto session = std::make_shared<ControllerSession> (controller, heartbeat);
 
     UiContext context (
         *controllerStyle, *controllerSettings,

@@ -3,7 +3,8 @@
 // What a user-interface component (a window, section, page, editor or view) may reach of the rest of
 // the program, and nothing more: the style, the settings and the user folders, the control store
 // with its one control path, the patch library, MIDI learn, the module catalogue, the desktop
-// launcher, the session (the main window's tick, the log, the terms of use and the sustain pedal),
+// launcher, the session (the heartbeat's beat for the main window's tick, the log, the terms of use
+// and the sustain pedal),
 // the rack (its slots' modules and the patch's description), the plug-in browser's collaborator
 // (scans, the plug-in cache, the sound folders), the player (tuning, meters, velocity stage) and
 // (for now a placeholder) the source of the display frames. Each is borrowed, so that
@@ -28,6 +29,7 @@
 #include <memory>
 
 class ControlStore;
+class ControllerHeartbeat;
 class CorvellaInterface;
 class SlotEditorHolder;
 class MidiLearn;
@@ -122,6 +124,20 @@ public:
         /** Queues any MIDI message into the engine's queue for its next block, as sendNote()
             (CorvellaInterface::sendMidiMessage): how a machine's pedal is toggled. */
         virtual void sendMidiMessage (const juce::MidiMessage& message) = 0;
+
+        /** Told after each beat of the program's heartbeat, once the program's own work of the
+            beat is done: the main window's tick, which runs no timer of its own. */
+        class BeatListener
+        {
+        public:
+            virtual ~BeatListener() = default;
+            virtual void heartbeat() = 0;
+        };
+
+        /** A listener joins once; once removeBeatListener() has returned, it is not called any
+            more. While one listens, the heartbeat beats at the display rate. */
+        virtual void addBeatListener (BeatListener* listener) = 0;
+        virtual void removeBeatListener (BeatListener* listener) = 0;
     };
 
     /** What the module panels and editors reach of the rack: the holder of each slot's module and
@@ -341,8 +357,10 @@ public:
 
     /** The context of the controller's collaborators, with the controller's style (which it must
         have), the program's launcher and a session over the controller (ControllerSession), which
-        the context and its copies share; the engine is the display frames' source. */
-    static UiContext fromController (CorvellaInterface& controller);
+        the context and its copies share; the engine is the display frames' source. The session's
+        beat listeners ride the heartbeat (the plug-in's, which outlives the context; without one
+        they are never called). */
+    static UiContext fromController (CorvellaInterface& controller, ControllerHeartbeat* heartbeat = nullptr);
 
     //==============================================================================
     UiStyle& getStyle() const noexcept { return style; }

@@ -74,12 +74,12 @@ MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRec
     }
 
     refresh();
-    startTimer (timerIntervalMs);
+    session.addBeatListener (this);
 }
 
 MainComponent::~MainComponent()
 {
-    stopTimer();
+    session.removeBeatListener (this);
     updatePoller.reset();
     removeKeyListener (this);
     page.reset();
@@ -358,7 +358,7 @@ void MainComponent::closeSecondaryPage()
 }
 
 //==============================================================================
-void MainComponent::timerCallback()
+void MainComponent::heartbeat()
 {
     if (pendingMessageBox != nullptr)
     {

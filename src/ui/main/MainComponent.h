@@ -6,11 +6,13 @@
 // the shade, the notice waiting for the next tick, the open-module state, and what the update
 // check has posted.
 //
-// Its 33 ms timer is the user interface's heartbeat: each tick moves a waiting notice to the
-// front, then calls the page's update() hook, building the control panel (makeControlPanel())
-// whenever there is no page and no box. The program's own message-thread work (the engine's
-// hand-off to its observers, program changes, MIDI learn) is the plug-in's heartbeat, which runs
-// whether or not a window is open; the window only watches what it hands over. Whatever page is offered, the terms page stands in for it until the terms are accepted.
+// It runs no timer of its own: it ticks after each beat of the plug-in's heartbeat (the session's
+// beat listener, from construction to destruction; the display rate while a window listens). Each
+// tick moves a waiting notice to the front, then calls the page's update() hook, building the
+// control panel (makeControlPanel()) whenever there is no page and no box. The program's own
+// message-thread work of the beat (the engine's hand-off to its observers, program changes, MIDI
+// learn) is done before the window's tick and whether or not a window is open; the window only
+// watches what it hands over. Whatever page is offered, the terms page stands in for it until the terms are accepted.
 //
 // Layout: the rows of the setting "numlines" (25 by default, 10 to 50) divide the window height
 // into the layout unit u (rowHeight), which becomes the style's unit size; the page gets
@@ -46,12 +48,11 @@ class ControlPanelPage;
 class CorvUpdateChecker;
 
 class MainComponent : public MainWindow,
-                      public juce::Timer,
+                      public UiContext::Session::BeatListener,
                       public juce::Button::Listener,
                       public juce::KeyListener
 {
 public:
-    static constexpr int timerIntervalMs = 33;
     static const juce::String componentName;
 
     /** The context's collaborators and the update checker thread (may be null; not owned) must
@@ -93,8 +94,9 @@ public:
     void handleListSelection (CorvList& list) override;
 
     //==============================================================================
-    /** One heartbeat (see the class comment); tests call it in place of the timer. */
-    void timerCallback() override;
+    /** One tick (see the class comment), after a beat of the heartbeat; tests call it in place of
+        the heartbeat. */
+    void heartbeat() override;
 
     /** The close button of the help overlay. */
     void buttonClicked (juce::Button* button) override;

@@ -36,9 +36,8 @@ protected:
         context.setScripts (&scripts);
         fakes.session.acceptTerms();
         window = std::make_unique<MainComponent> (context, std::vector<PageRecord> {}, nullptr);
-        window->stopTimer();
         window->setSize (1000, 667);
-        window->timerCallback(); // the control panel
+        window->heartbeat(); // the control panel
     }
 
     void TearDown() override { window.reset(); }
@@ -156,7 +155,7 @@ TEST_F (MidiMachineModeTest, TheButtonsEditorListConsoleAndKeyboardLieOnTheUnitG
     EXPECT_EQ (codeFont.getTypefacePtr()->getName(), "DejaVu Sans Mono");
     EXPECT_FLOAT_EQ (codeFont.getHeight(), 13.0f);
 
-    window->timerCallback();
+    window->heartbeat();
     fixtures::snapshot (*window, "script-editor-page");
 
     page->getInterfaceButton().setToggleState (true, juce::sendNotificationSync);

@@ -26,7 +26,6 @@ protected:
     std::unique_ptr<MainComponent> makeWindow()
     {
         auto made = std::make_unique<MainComponent> (context, std::vector<PageRecord> {}, nullptr);
-        made->stopTimer();
         made->setSize (1000, 667);
         return made;
     }
@@ -35,7 +34,7 @@ protected:
     AdvancedControlComponent& showPanel()
     {
         window = makeWindow();
-        window->timerCallback();
+        window->heartbeat();
         return getPanel();
     }
 

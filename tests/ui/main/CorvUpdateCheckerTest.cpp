@@ -44,7 +44,7 @@ protected:
     /** The window's first tick, the run to its end, and the poller's next tick. */
     void runCheck (MainComponent& window)
     {
-        window.timerCallback();
+        window.heartbeat();
         ASSERT_TRUE (waitUntilFinished (thread));
         window.getUpdatePoller()->timerCallback();
     }
@@ -77,8 +77,8 @@ TEST_F (CorvUpdateCheckerTest, TakesTheRunsMessagesInOrderAndStoresTheInstrument
     EXPECT_EQ (server.getRequestCount(), 1u) << "one GET of the version file";
 
     // The window's later ticks start nothing more.
-    window->timerCallback();
-    window->timerCallback();
+    window->heartbeat();
+    window->heartbeat();
     EXPECT_EQ (server.getRequestCount(), 1u);
 }
 
@@ -92,7 +92,7 @@ TEST_F (CorvUpdateCheckerTest, DoesNothingUntilTheRunHasFinishedThenLogsAFailure
     poller.timerCallback();
     EXPECT_FALSE (poller.isTimerRunning()) << "not started before the window's first tick";
 
-    window->timerCallback();
+    window->heartbeat();
     EXPECT_TRUE (poller.isTimerRunning());
     ASSERT_TRUE (server.waitForRequests (1, endWaitMs));
 
@@ -209,7 +209,7 @@ TEST_F (CorvUpdateCheckerTest, ARefusedOverrideMeansNoCheckAtAll)
         auto window = makeWindow (&thread);
 
         for (int i = 0; i < 3; ++i)
-            window->timerCallback();
+            window->heartbeat();
 
         EXPECT_FALSE (window->getUpdateEndpoints().checksForUpdates());
         EXPECT_EQ (window->getUpdatePoller(), nullptr);

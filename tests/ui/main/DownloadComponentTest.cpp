@@ -157,7 +157,7 @@ TEST_F (DownloadComponentTest, ShowsTheBoxOfEachFailureAndKeepsTheInstalledBank)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.archive == nullptr ? "html" : c.archive);
-        window->timerCallback(); // shows and so clears the previous box
+        window->heartbeat(); // shows and so clears the previous box
         window->closeDialog();
         server.setBusy (c.busy);
 

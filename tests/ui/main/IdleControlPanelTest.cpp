@@ -1,11 +1,15 @@
 // The control panel at rest. The main window with the program's panel (over the context of fakes)
 // sits on a desktop window whose peer only counts the areas it is asked to repaint; a simulated
-// clock then runs the heartbeat every MainComponent::timerIntervalMs and every other running timer
-// of the window's components when its interval comes round, as JUCE's timer thread would. Once
-// the panel has settled, a simulated second with nothing played and nothing changed may run the
-// heartbeat and nothing else, and repaint nothing.
+// clock then runs the program's heartbeat (the session's beat, which ticks the window) every
+// ControllerHeartbeat::busyIntervalMs, its rate while a window watches, and every running timer
+// of the window and its components when its interval comes round, as JUCE's timer thread would.
+// Once the panel has settled, a simulated second with nothing played and nothing changed may run
+// the heartbeat and nothing else, and repaint nothing. The window runs no timer of its own: it
+// ticks once a beat while it lives, and not after it has gone.
 
 #include "ControlPanelFixture.h"
+
+#include "engine/ControllerHeartbeat.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +74,9 @@ public:
 class SimulatedTimers
 {
 public:
-    SimulatedTimers (MainComponent& windowToUse)
-        : window (windowToUse)
+    SimulatedTimers (MainComponent& windowToUse, fixtures::RecordingSession& sessionToUse)
+        : window (windowToUse),
+          session (sessionToUse)
     {
     }
 
@@ -82,10 +87,10 @@ public:
         {
             ++now;
 
-            if (now % MainComponent::timerIntervalMs == 0)
+            if (now % ControllerHeartbeat::busyIntervalMs == 0)
             {
                 ++heartbeats;
-                window.timerCallback();
+                session.beat();
             }
 
             fireDueTimers (window);
@@ -110,7 +115,7 @@ private:
 
         auto* timer = dynamic_cast<juce::Timer*> (&component);
 
-        if (timer == nullptr || &component == &window || ! timer->isTimerRunning())
+        if (timer == nullptr || ! timer->isTimerRunning())
         {
             due.erase (timer);
             return;
@@ -127,13 +132,48 @@ private:
     }
 
     MainComponent& window;
+    fixtures::RecordingSession& session;
     int now = 0;
     std::map<juce::Timer*, int> due;
+};
+
+/** A page that counts the window's ticks (each tick updates the page). */
+class CountingPage : public CorvComponent
+{
+public:
+    CountingPage (UiStyle& styleToUse, int& updateCount)
+        : CorvComponent (styleToUse),
+          updates (updateCount)
+    {
+    }
+
+    void update() override { ++updates; }
+
+private:
+    int& updates;
 };
 
 class IdleControlPanel : public fixtures::ControlPanelFixture
 {
 };
+
+TEST_F (IdleControlPanel, theWindowTicksOnceABeatWhileItLivesAndNotAfter)
+{
+    window = makeWindow();
+    EXPECT_EQ (fakes.session.beatListeners.size(), 1);
+
+    int ticks = 0;
+    ASSERT_TRUE (window->showPage (std::make_unique<CountingPage> (style, ticks), false));
+
+    for (int beat = 1; beat <= 5; ++beat)
+    {
+        fakes.session.beat();
+        EXPECT_EQ (ticks, beat);
+    }
+
+    window.reset();
+    EXPECT_TRUE (fakes.session.beatListeners.isEmpty()) << "a closed window gets no more beats";
+}
 
 TEST_F (IdleControlPanel, runsOnlyTheHeartbeatAndRepaintsNothingOverASecondAtRest)
 {
@@ -144,14 +184,16 @@ TEST_F (IdleControlPanel, runsOnlyTheHeartbeatAndRepaintsNothingOverASecondAtRes
     desktop.addToDesktop (0);
     desktop.setVisible (true);
 
-    SimulatedTimers timers (*window);
+    SimulatedTimers timers (*window, fakes.session);
     timers.run (2000); // views that animate settle (the outline's fade takes half a second)
     timers.resetCounts();
     desktop.repaints = 0;
 
     timers.run (1000);
 
-    EXPECT_EQ (timers.heartbeats, 1000 / MainComponent::timerIntervalMs);
+    EXPECT_EQ (timers.heartbeats, 1000 / ControllerHeartbeat::busyIntervalMs);
+    EXPECT_EQ (dynamic_cast<juce::Timer*> (window.get()), nullptr) << "the window runs no timer of its own";
+    EXPECT_EQ (fakes.session.beatListeners.size(), 1) << "the window ticks once a beat";
 
     for (const auto& [name, count] : timers.callbacks)
         ADD_FAILURE() << name << " ran its own timer " << count << " times in a second at rest";
@@ -171,7 +213,7 @@ TEST_F (IdleControlPanel, repaintsTheVelocityGraphWhenAFrameBringsNotes)
     desktop.addToDesktop (0);
     desktop.setVisible (true);
 
-    SimulatedTimers timers (*window);
+    SimulatedTimers timers (*window, fakes.session);
     timers.run (2000);
     desktop.repaints = 0;
 

@@ -226,9 +226,8 @@ TEST_F (MIDILearnXKeysTest, RealBackspaceClearsTheWaitingBinding)
 {
     fakes.session.acceptTerms();
     MainComponent window (context, {}, nullptr);
-    window.stopTimer();
     window.setSize (1000, 667);
-    window.timerCallback();
+    window.heartbeat();
     fixtures::TestWindow shown (window);
 
     auto* panel = dynamic_cast<AdvancedControlComponent*> (window.getPage());

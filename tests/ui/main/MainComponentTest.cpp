@@ -49,7 +49,6 @@ protected:
     std::unique_ptr<MainComponent> makeWindow (int width = 1000, int height = 667)
     {
         auto window = std::make_unique<MainComponent> (context, std::vector<PageRecord> {}, nullptr);
-        window->stopTimer();
         window->setSize (width, height);
         return window;
     }
@@ -61,7 +60,7 @@ protected:
     {
         acceptTerms();
         auto window = makeWindow (width, height);
-        window->timerCallback();
+        window->heartbeat();
         return window;
     }
 };
@@ -96,7 +95,7 @@ TEST_F (MainComponentTest, LaysItsPageAndCloseButtonOutOnTheRowsOfTheNumlinesSet
             fakes.settings.removeValue ("numlines");
 
         auto window = makeWindow (c.width, c.height);
-        window->timerCallback();
+        window->heartbeat();
 
         EXPECT_EQ (window->getNumLayoutRows(), c.rows);
         EXPECT_EQ (window->getRowHeight(), c.rowHeight);
@@ -203,7 +202,7 @@ TEST_F (MainComponentTest, InfoBoxesWaitForTheTickAndTheNewestOneWins)
     window->showInfoBox ("Second", "The second notice.");
     EXPECT_EQ (window->getMessageBox(), nullptr) << "shown on the next tick";
 
-    window->timerCallback();
+    window->heartbeat();
     auto* box = window->getMessageBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getTitle()->getText(), "Second");
@@ -224,7 +223,7 @@ TEST_F (MainComponentTest, InfoBoxesWaitForTheTickAndTheNewestOneWins)
 
     // A newer notice on the next tick replaces the one shown.
     window->showInfoBox ("Third", "The third notice.");
-    window->timerCallback();
+    window->heartbeat();
     ASSERT_NE (window->getMessageBox(), nullptr);
     EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Third");
 
@@ -277,7 +276,7 @@ TEST_F (MainComponentTest, KeysCloseBoxesAndTheHelpOverlayToggleTheSustainPedalA
         auto window = makeWindowWithPanel();
         window->showHelpOverlay (helpOverlay());
         window->showInfoBox ("Notice", "Something happened.");
-        window->timerCallback();
+        window->heartbeat();
 
         EXPECT_FALSE (window->keyPressed (key (juce::KeyPress::escapeKey), window.get())) << "not consumed";
         EXPECT_EQ (window->getMessageBox(), nullptr);
@@ -326,7 +325,7 @@ TEST_F (MainComponentTest, KeysCloseBoxesAndTheHelpOverlayToggleTheSustainPedalA
 TEST_F (MainComponentTest, TheTermsPageStandsInForEveryPageUntilTheyAreAccepted)
 {
     auto window = makeWindow();
-    window->timerCallback();
+    window->heartbeat();
 
     auto* terms = dynamic_cast<EULAComponent*> (window->getPage());
     ASSERT_NE (terms, nullptr) << "the tick's panel gives way to the terms page";
@@ -364,7 +363,7 @@ TEST_F (MainComponentTest, TheTermsPageStandsInForEveryPageUntilTheyAreAccepted)
     EXPECT_EQ (window->getPage(), nullptr);
     EXPECT_EQ (fakes.session.log, juce::StringArray ("Close EULA"));
 
-    window->timerCallback();
+    window->heartbeat();
     ASSERT_NE (window->getControlPanel(), nullptr);
     EXPECT_EQ (window->getPage()->getComponentID(), "Advanced");
     EXPECT_EQ (window->getPage()->getBounds(), juce::Rectangle<int> (0, 4, 1000, 663));
@@ -395,10 +394,10 @@ TEST_F (MainComponentTest, PagesAreRefusedWhileABoxOrTheHelpOverlayIsOpenAndNoPa
     // The page closes itself while the dialog is open: no page until the dialog closes.
     window->closePage (*panel);
     EXPECT_EQ (window->getPage(), nullptr);
-    window->timerCallback();
+    window->heartbeat();
     EXPECT_EQ (window->getPage(), nullptr);
     window->closeDialog();
-    window->timerCallback();
+    window->heartbeat();
     EXPECT_NE (window->getControlPanel(), nullptr);
 
     // With closeDialogs the topmost box goes first.
@@ -429,8 +428,8 @@ TEST_F (MainComponentTest, NoTickOpensAPageForAnAnnouncedUpdateByItself)
     window->getUpdateMessages().push_back (new UpdateCheckerNewVersionMessage ("127.0.0.1", "9.9.9", { "Faster" }));
     window->setUpdateCheckFailed (true);
 
-    window->timerCallback();
-    window->timerCallback();
+    window->heartbeat();
+    window->heartbeat();
     EXPECT_EQ (window->getPage(), panel) << "an announced update waits for the user to ask for it";
     EXPECT_EQ (window->getUpdateMessages().size(), 1u);
     EXPECT_TRUE (window->hasUpdateCheckFailed());

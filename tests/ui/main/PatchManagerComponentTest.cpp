@@ -147,7 +147,7 @@ TEST_F (PatchManagerComponentTest, LoadsTheChosenPatchAndReselectsTheCurrentOneW
     EXPECT_EQ (pendingBox()->getMessageText(), "Patch: Alpha could not be loaded");
 
     // The reason the files give is shown with it.
-    window->timerCallback(); // shows and so clears the box
+    window->heartbeat(); // shows and so clears the box
     window->closeDialog();
     fakes.patchFiles.loadProblem = "Could not read patch Alpha: it is longer than 64.0 MB";
     choose (*section, "Alpha");
@@ -222,7 +222,7 @@ protected:
     PatchManagerComponent& runCheckAndFindSection()
     {
         window = makeWindow (&thread);
-        window->timerCallback();
+        window->heartbeat();
         EXPECT_TRUE (waitUntilFinished (thread));
         window->getUpdatePoller()->timerCallback();
 
@@ -257,7 +257,7 @@ TEST_F (PatchManagerMissingBankTest, OffersTheAnnouncedBanksDownloadAtTheNextTic
     chooseNeedsStrings (section);
 
     EXPECT_EQ (window->getMessageBox(), nullptr) << "only at the next tick";
-    window->timerCallback();
+    window->heartbeat();
     auto* box = window->getMessageBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getTitle()->getText(), "Missing: Strings (SFZ)");

@@ -151,7 +151,7 @@ TEST_F (PluginBrowserTest, TheCloseButtonTakesThePageAfterItsClickAndRecognition
     EXPECT_EQ (window->getPage(), nullptr);
     EXPECT_EQ (fakes.session.log[fakes.session.log.size() - 1], "<<");
 
-    window->timerCallback(); // the window builds its panel anew
+    window->heartbeat(); // the window builds its panel anew
     EXPECT_NE (dynamic_cast<AdvancedControlComponent*> (window->getPage()), nullptr);
 }
 
@@ -294,7 +294,7 @@ TEST_F (PluginBrowserTest, ASafeScanWithoutAStandaloneAsksForItAndScansWithTheAc
         if (c.scans)
             EXPECT_EQ (fakes.plugins.scans[0]->startedWith, chosen.getFullPathName());
 
-        window->timerCallback(); // a pending info box shows
+        window->heartbeat(); // a pending info box shows
         EXPECT_EQ (window->getMessageBox() != nullptr, c.error) << c.chosen;
         window->closeDialog();
     }
@@ -329,7 +329,7 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirst)
         EXPECT_EQ (chooser.requests[0].kind, FileChooserSeam::Kind::fileOrFolder); // bundles are folders
         EXPECT_EQ (fakes.plugins.rebuilds, rebuilds + (c.added ? 1 : 0));
 
-        window->timerCallback();
+        window->heartbeat();
         EXPECT_EQ (window->getMessageBox() != nullptr, ! c.added);
 
         if (! c.added)

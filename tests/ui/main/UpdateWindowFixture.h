@@ -45,7 +45,6 @@ protected:
     {
         fakes.session.acceptTerms();
         auto window = std::make_unique<MainComponent> (context, std::vector<PageRecord> {}, thread);
-        window->stopTimer();
         window->setSize (1000, 667);
         return window;
     }

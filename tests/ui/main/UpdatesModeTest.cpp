@@ -39,7 +39,7 @@ protected:
     /** Clears the boxes, so that the window takes a new page. */
     void closeBoxes()
     {
-        window->timerCallback();
+        window->heartbeat();
 
         while (window->getDialog() != nullptr || window->getMessageBox() != nullptr)
             window->closeDialog();
@@ -183,7 +183,7 @@ TEST_F (UpdatesModeTest, OnlyTheFootersButtonOpensThePageAndRecognitionRunsUntil
     window->getUpdateMessages().push_back (announce().get());
 
     for (int tick = 0; tick < 100; ++tick)
-        window->timerCallback();
+        window->heartbeat();
 
     auto* panel = dynamic_cast<AdvancedControlComponent*> (window->getPage());
     ASSERT_NE (panel, nullptr) << "the ticks opened another page";
@@ -201,7 +201,7 @@ TEST_F (UpdatesModeTest, OnlyTheFootersButtonOpensThePageAndRecognitionRunsUntil
     EXPECT_EQ (countLogLines ("<<"), 0);
 
     for (int tick = 0; tick < 10; ++tick)
-        window->timerCallback();
+        window->heartbeat();
 
     ASSERT_EQ (window->getPage(), page) << "the page stays until the user leaves it";
     page->getContinueButton().triggerClick();
@@ -209,7 +209,7 @@ TEST_F (UpdatesModeTest, OnlyTheFootersButtonOpensThePageAndRecognitionRunsUntil
     EXPECT_EQ (window->getPage(), nullptr);
     EXPECT_EQ (countLogLines ("<<"), 1);
 
-    window->timerCallback();
+    window->heartbeat();
     EXPECT_NE (dynamic_cast<AdvancedControlComponent*> (window->getPage()), nullptr) << "the panel returns";
 }
 
@@ -218,7 +218,7 @@ TEST_F (UpdatesModeTest, WithoutANewVersionTheButtonOpensTheMakersDownloadPage)
     fixtures::LaunchRecorder launches;
     window->getUpdateMessages().push_back (new UpdateCheckerLatestMessage());
     window->setUpdateCheckFailed (true);
-    window->timerCallback();
+    window->heartbeat();
     auto* panel = dynamic_cast<AdvancedControlComponent*> (window->getPage());
     ASSERT_NE (panel, nullptr);
 
@@ -259,7 +259,7 @@ TEST_F (UpdatesModeTest, NamesThePackageOnlyFromAVersionOfTheSafeForm)
         SCOPED_TRACE (c.version);
         window->getUpdateMessages().clear();
         window->getUpdateMessages().push_back (announce ({}, c.version).get());
-        window->timerCallback();
+        window->heartbeat();
         window->showUpdates (false);
 
         auto* page = dynamic_cast<UpdatesMode*> (window->getPage());
