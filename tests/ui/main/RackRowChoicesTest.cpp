@@ -132,7 +132,7 @@ TEST_F (RackRowChoicesTest, AChoiceInOnePanelsListLeavesEveryOtherEditorAsTheUse
     ASSERT_GE (modeList->getNumItems(), 2);
     const auto before = panels();
     choose (*window, *modeList, modeList->getItem (1).name);
-    window->timerCallback(); // the tick after the choice
+    window->heartbeat(); // the tick after the choice
 
     EXPECT_EQ (panels(), before) << "no panel was built anew";
     auto& cabinetAfter = editorIn<ImpulseEditorComponent> (cabinetSlot);
@@ -179,7 +179,7 @@ TEST_F (RackRowChoicesTest, AProgramOrModuleChoiceBuildsItsOwnSlotsPanelAnewAndN
         ASSERT_NE (list, nullptr);
         const auto before = panels();
         choose (*window, *list, c.entry);
-        window->timerCallback();
+        window->heartbeat();
 
         const auto after = panels();
         for (int slot = 0; slot < numRackSlots; ++slot)
@@ -208,7 +208,7 @@ TEST_F (RackRowChoicesTest, AModuleChosenForAClosedSlotOpensItsPanel)
     auto* list = row().getSlotList (instrumentSlot);
     list->refresh();
     choose (*window, *list, "MDA Piano");
-    window->timerCallback();
+    window->heartbeat();
 
     EXPECT_TRUE (window->getOpenModules().isExpanded (instrumentSlot));
     ASSERT_NE (row().getModule (instrumentSlot), nullptr);
@@ -237,10 +237,9 @@ TEST_F (RackRowWindowTest, ClosingAPanelFromItsHeaderLeavesNoOutlineWhereItWasAn
     fakes.session.acceptTerms();
     fakes.settings.setValue ("pluginvisibility", 2); // a press on an open panel's header closes it
     MainComponent main (context, std::vector<PageRecord> {}, nullptr);
-    main.stopTimer();
     main.setSize (1000, 667);
     fixtures::TestWindow window (main);
-    main.timerCallback();
+    main.heartbeat();
     window.settle();
 
     auto* panel = dynamic_cast<AdvancedControlComponent*> (main.getPage());
