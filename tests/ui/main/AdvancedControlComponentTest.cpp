@@ -52,6 +52,7 @@ public:
 
     int getNumRows() override { return rows; }
     void update() override { ++updateCount; }
+    void refreshSection (bool) override {}
 
     int getUpdateCount() const noexcept { return updateCount; }
 
