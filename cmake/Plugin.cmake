@@ -4,15 +4,27 @@
 # JUCE writes the LV2 bundle's TTL files at build time with a helper that runs the plug-in's
 # factory. The factory builds the controller, which opens its settings and log in the user's
 # configuration folder: this helper runs it in a temporary home, so a build leaves the builder's
-# home alone. JUCE takes a target of this name when one exists.
-add_executable(juce_lv2_helper "${CMAKE_SOURCE_DIR}/tools/lv2helper/Lv2TurtleHelper.cpp")
+# home alone, and then mends what JUCE's text gets wrong of the LV2 vocabularies
+# (tools/lv2helper/TurtleMending.h). JUCE takes a target of this name when one exists.
+add_executable(juce_lv2_helper "${CMAKE_SOURCE_DIR}/tools/lv2helper/Lv2TurtleHelper.cpp"
+    "${CMAKE_SOURCE_DIR}/tools/lv2helper/TurtleMending.cpp")
 target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS})
 
 set(PELVANORE_LV2_URI "https://pelvanore.example/plugins/${PELVANORE_PRODUCT_NAME}")
 
+# The maker's website, which hosts show as the plug-in's (the VST3 factory's URL, the LV2
+# maintainer's homepage), is the host name the program's texts link to.
+file(READ "${CMAKE_SOURCE_DIR}/src/ui/toolkit/MakerWebsite.h" PELVANORE_MAKER_WEBSITE_HEADER)
+string(REGEX MATCH "makerWebHost { \"([^\"]+)\" }" _ "${PELVANORE_MAKER_WEBSITE_HEADER}")
+if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "src/ui/toolkit/MakerWebsite.h names no makerWebHost")
+endif()
+set(PELVANORE_MAKER_WEBSITE "https://${CMAKE_MATCH_1}")
+
 juce_add_plugin(Pelvanore
     PRODUCT_NAME "${PELVANORE_PRODUCT_NAME}"
     COMPANY_NAME "Pelvanore"
+    COMPANY_WEBSITE "${PELVANORE_MAKER_WEBSITE}"
     VERSION "${PROJECT_VERSION}"
     BUNDLE_ID "com.pelvanore.${PELVANORE_PRODUCT_NAME}"
     PLUGIN_MANUFACTURER_CODE Plvn

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git binutils file clang-format
+    build-essential cmake ninja-build pkg-config git binutils file clang-format python3
     juce-modules-source juce-tools
     liblua5.2-dev
     libasound2-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev

@@ -1,9 +1,8 @@
 #pragma once
 
 // The player's MIDI matcher. MidiMatcher is the abstract base; DeferredMidiMatcher is the one kind
-// the engine makes, once per player, and the player owns and deletes it. It has no operations yet:
-// it only holds its initial state (an empty key list, an empty per-pitch table and a limit of 50)
-// for the matching the player may do with it later.
+// the engine makes, once per player, and the player owns and deletes it. It has no operations:
+// it only holds its initial state (an empty key list, an empty per-pitch table and a limit of 50).
 //
 // Threads: created and destroyed on the message thread with the player; nothing else touches it.
 

@@ -4,6 +4,8 @@
 // fixed-size array and the index of its newest entry, pushed once per analysis frame and read a
 // number of frames back. No allocation; render thread.
 
+#include <cstddef>
+
 namespace frame_ring
 {
 /** index wrapped into 0..length-1, for negative indices too. */

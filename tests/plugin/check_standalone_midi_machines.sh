@@ -60,7 +60,7 @@ echo "$state" | grep -q '<midimachine1 value="Arpeggiator"/>' ||
     { echo "the saved state does not name the Arpeggiator in midimachine1:"; echo "$state" | head -c 2000; exit 1; }
 
 # The machine's effect: more note-ons with the Arpeggiator in the first slot than without.
-countNoteOns() { HOME="$home" XDG_CONFIG_HOME="$home/.config" "$render" "$@" "$example" | grep -c "note-on" || true; }
+countNoteOns() { HOME="$home" XDG_CONFIG_HOME="$home/.config" "$render" --midi "$home/notes.mid" "$@" "$example" | grep -c "note-on" || true; }
 plain="$(countNoteOns)"
 arpeggiated="$(countNoteOns --slot midimachine1=Arpeggiator)"
 echo "note-ons: $plain without the machine, $arpeggiated with it"

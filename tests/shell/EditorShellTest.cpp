@@ -60,18 +60,18 @@ double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return sum / (double) (area.getWidth() * area.getHeight());
 }
 
-/** The placeholder's title drawn as outlines of the given typeface, over the window ground, at the
-    placeholder's place in the editor. */
-juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const TitlePage& placeholder,
+/** The title page's title drawn as outlines of the given typeface, over the window ground, at the
+    title page's place in the editor. */
+juce::Image titleInTypeface (juce::Typeface::Ptr typeface, const TitlePage& titlePage,
                              juce::Rectangle<int> editorBounds)
 {
     juce::Image image (juce::Image::ARGB, editorBounds.getWidth(), editorBounds.getHeight(), true);
     juce::Graphics g (image);
     g.fillAll (windowColour);
 
-    const auto area = placeholder.getTitleArea().translated (0, placeholder.getY()).toFloat();
+    const auto area = titlePage.getTitleArea().translated (0, titlePage.getY()).toFloat();
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (juce::Font (typeface).withHeight (placeholder.getTitleFont().getHeight()),
+    glyphs.addFittedText (juce::Font (typeface).withHeight (titlePage.getTitleFont().getHeight()),
                           TitlePage::getTitle(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                           juce::Justification::centred, 1, 1.0f);
 
@@ -277,8 +277,8 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
 
     // A page's title, painted through the editor's look and feel.
     ASSERT_TRUE (main->showPage (std::make_unique<TitlePage> (main->getStyle()), false));
-    auto* placeholder = dynamic_cast<TitlePage*> (main->getPage());
-    ASSERT_NE (placeholder, nullptr);
+    auto* titlePage = dynamic_cast<TitlePage*> (main->getPage());
+    ASSERT_NE (titlePage, nullptr);
 
     const auto screenshot = editor->createComponentSnapshot (editor->getLocalBounds());
     saveScreenshot (screenshot, "editor-title-page.png");
@@ -295,9 +295,9 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
     ASSERT_EQ (archiveFace->getName(), "bebas");
     ASSERT_NE (systemFace->getName(), "bebas");
 
-    EXPECT_EQ (placeholder->getTitleFont().getTypefacePtr().get(), archiveFace.get());
+    EXPECT_EQ (titlePage->getTitleFont().getTypefacePtr().get(), archiveFace.get());
 
-    const auto titleArea = placeholder->getTitleArea().translated (0, placeholder->getY());
+    const auto titleArea = titlePage->getTitleArea().translated (0, titlePage->getY());
     int lightPixels = 0;
 
     for (int y = titleArea.getY(); y < titleArea.getBottom(); ++y)
@@ -309,9 +309,8 @@ TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)
 
     const auto bounds = editor->getLocalBounds();
     const auto inArchiveFace =
-        meanDifference (screenshot, titleInTypeface (archiveFace, *placeholder, bounds), titleArea);
-    const auto inSystemFace =
-        meanDifference (screenshot, titleInTypeface (systemFace, *placeholder, bounds), titleArea);
+        meanDifference (screenshot, titleInTypeface (archiveFace, *titlePage, bounds), titleArea);
+    const auto inSystemFace = meanDifference (screenshot, titleInTypeface (systemFace, *titlePage, bounds), titleArea);
 
     EXPECT_LT (inArchiveFace, 0.01);
     EXPECT_GT (inSystemFace, 5.0 * inArchiveFace);

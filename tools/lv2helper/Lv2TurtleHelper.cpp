@@ -3,8 +3,12 @@
 // beside it. The description comes from a processor made by the plug-in's factory, whose
 // controller opens its settings and log in the user's configuration folder; this helper runs the
 // factory in a temporary home, removed afterwards, so a build leaves the builder's home alone.
+// The files are then mended where the wrapper's text does not hold to the LV2 vocabularies
+// (TurtleMending.h).
 //
 //     juce_lv2_helper <path of the plug-in's .so>
+
+#include "TurtleMending.h"
 
 #include <dlfcn.h>
 #include <ftw.h>
@@ -59,7 +63,20 @@ int writeTurtleFiles (const char* libraryPath)
         return 1;
     }
 
-    return extension->writeTurtle (libraryPath);
+    if (const int result = extension->writeTurtle (libraryPath); result != 0)
+        return result;
+
+    std::string folder (libraryPath);
+    const auto slash = folder.find_last_of ('/');
+    folder = slash == std::string::npos ? std::string (".") : folder.substr (0, slash);
+
+    if (const auto problem = lv2turtle::mendBundle (folder); ! problem.empty())
+    {
+        std::fprintf (stderr, "juce_lv2_helper: %s\n", problem.c_str());
+        return 1;
+    }
+
+    return 0;
 }
 
 int removeEntry (const char* path, const struct stat*, int, struct FTW*)

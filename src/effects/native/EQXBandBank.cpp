@@ -1,5 +1,7 @@
 #include "effects/native/EQXBandBank.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // The script functions of sound, each a C closure whose one upvalue is the script's LuaAPI:
-//  - SetRenderer (kind, variant): stores two whole numbers nothing reads yet;
+//  - SetRenderer (kind, variant): stores two whole numbers, which nothing in the program reads;
 //  - SetSampleBank (id, source): stores a sample bank under id for the script's voices: nil
 //    removes it; a function generates a bank (the generator is called with the frequency of each
 //    pitch 40 to 87 and shapes its spectrum with Harmonic (frequency, amplitude, cents) and its

@@ -7,7 +7,7 @@
 // and the sustain pedal),
 // the rack (its slots' modules and the patch's description), the plug-in browser's collaborator
 // (scans, the plug-in cache, the sound folders), the player (tuning, meters, velocity stage) and
-// (for now a placeholder) the source of the display frames. Each is borrowed, so that
+// the engine that hands the displays each tick's frames. Each is borrowed, so that
 // a component and its test need no controller: the editor makes a context from the controller
 // (fromController()), a test from small fakes (tests/support/UiContextFixture.h).
 //
@@ -402,10 +402,10 @@ public:
     void setHost (Host& hostToUse) noexcept { host = &hostToUse; }
 
     //==============================================================================
-    /** PLACEHOLDER for the display-snapshot readers (one render-to-UI hand-off, DisplaySnapshot in
-        model/, being built for issue 47): until they land, a display registers with this engine
-        as a TarvexEngineObserver for the player's display frame of each tick. Null in a context
-        without an engine (the fakes'); the readers replace this member. */
+    /** The engine that hands the displays each tick's frames: on the main window's tick it reads
+        the display frame the player published through its DisplaySnapshot and calls the
+        observers registered with it (DisplayFrameFeed, KeyboardEngineLink). Null in a context
+        without an engine (the fakes'). */
     TarvexEngine* getDisplayFrameSource() const noexcept { return displayFrameSource; }
     void setDisplayFrameSource (TarvexEngine* engine) noexcept { displayFrameSource = engine; }
 

@@ -29,6 +29,8 @@
 #include "ui/toolkit/DialogListener2.h"
 #include "ui/toolkit/SectionComponent.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <array>
 #include <memory>
 #include <vector>

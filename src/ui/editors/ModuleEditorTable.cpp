@@ -85,7 +85,6 @@ EditorRegistry makeModuleEditorTable()
     registry.add (EditorKind::reverb, [] (UiContext& context, MainWindow& main, int slot) {
         return std::make_unique<ReverbEditorComponent> (context, main, slot);
     });
-    // One row per editor, as each lands.
     return registry;
 }
 } // namespace

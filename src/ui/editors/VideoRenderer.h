@@ -2,7 +2,7 @@
 
 // Something that draws itself into the frames of a video of a recorded song: it is given the song
 // and the frame size once, then asked for one frame at each time, and told when the video ends.
-// Nothing makes videos yet; the chord wheel is the one display that can be drawn this way.
+// Nothing in the program makes videos; the chord wheel is the one display that can be drawn this way.
 //
 // Message thread only.
 

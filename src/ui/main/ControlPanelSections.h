@@ -1,11 +1,9 @@
 #pragma once
 
 // The sections of the control panel and the one table that makes them: a line per section, in the
-// order the panel builds them. A section that is not built yet is a PlaceholderSection with the
-// section's title, header colour, ground, rows and help pages; the issue that builds a section
-// replaces its line with the section's own maker. The panel finds each section by its
-// PanelSection, places it (AdvancedControlComponent) and drives it through the component hooks and
-// ControlPanelSection.
+// order the panel builds them, with the maker of the section's component. The panel finds each
+// section by its PanelSection, places it (AdvancedControlComponent) and drives it through the
+// component hooks and ControlPanelSection.
 //
 // Message thread only.
 

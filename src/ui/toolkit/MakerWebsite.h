@@ -3,7 +3,8 @@
 // The maker's website as texts of the program write it: its host name, followed by a path where a
 // text points at one of its pages ("www.pelvanore.com/daw"). Help pages, the hint box, the rack
 // lists' help entries and the routing section link to it through here, so that a click opens a
-// page of that host and of no other, always over https, through the desktop launcher.
+// page of that host and of no other, always over https, through the desktop launcher. The build
+// reads makerWebHost's line for the address the plug-in bundles give hosts (cmake/Plugin.cmake).
 //
 // Message thread only.
 

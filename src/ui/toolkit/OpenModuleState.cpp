@@ -1,5 +1,7 @@
 #include "ui/toolkit/OpenModuleState.h"
 
+#include <cstddef>
+
 bool OpenModuleState::isExpanded (int slot) const noexcept
 {
     return slot >= 0 && slot < numSlotFlags && slotExpanded[(size_t) slot];

@@ -1,4 +1,4 @@
-// The control panel from a context of fakes, its sections placeholders of the section table: the
+// The control panel from a context of fakes, its sections those of the section table: the
 // layout on the unit grid with and without the set-up column, the staggered update, the order of
 // the sections' refreshes, and the help tour.
 
@@ -6,8 +6,8 @@
 
 #include "ControlPanelFixture.h"
 #include "ui/main/ControlPanelSection.h"
-#include "ui/main/PlaceholderSection.h"
 #include "ui/toolkit/HelpComponent.h"
+#include "ui/toolkit/SectionComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,28 @@ private:
     juce::StringArray& log;
 };
 
+/** A titled section of the given rows that counts the panel's updates of it. */
+class CountingSection : public SectionComponent,
+                        public ControlPanelSection
+{
+public:
+    CountingSection (UiStyle& style, int rowsToUse)
+        : SectionComponent (style, style.palette[1], "Counting", juce::Colours::black, sectionHeaderFactor),
+          rows (rowsToUse)
+    {
+    }
+
+    int getNumRows() override { return rows; }
+    void update() override { ++updateCount; }
+    void refreshSection (bool) override {}
+
+    int getUpdateCount() const noexcept { return updateCount; }
+
+private:
+    const int rows;
+    int updateCount = 0;
+};
+
 /** The program's table without the given sections. */
 std::vector<PanelSectionLine> tableWithout (std::initializer_list<P> left)
 {
@@ -51,20 +73,14 @@ std::vector<PanelSectionLine> tableWithout (std::initializer_list<P> left)
     return table;
 }
 
-/** The program's table with every section a placeholder of the same rows, which counts its updates. */
+/** The program's table with every section a counting one of the same rows. */
 std::vector<PanelSectionLine> tableOfCountingSections()
 {
     auto table = makePanelSectionTable();
 
     for (auto& line : table)
         line.make = [make = line.make] (const PanelSectionSource& source) -> std::unique_ptr<CorvComponent> {
-            auto made = make (source);
-            if (dynamic_cast<PlaceholderSection*> (made.get()) != nullptr)
-                return made;
-
-            return std::make_unique<PlaceholderSection> (
-                source.main.getStyle(),
-                PlaceholderSection::Look { "Counting", 1, juce::Colours::black, made->getNumRows(), {} });
+            return std::make_unique<CountingSection> (source.main.getStyle(), make (source)->getNumRows());
         };
 
     return table;
@@ -152,7 +168,7 @@ TEST_F (AdvancedControlComponentTest, EachTickUpdatesAFewSectionsInTurn)
     auto made = makeWindow();
     AdvancedControlComponent panel (*made, context, Edition::bass, tableOfCountingSections());
     const auto updates = [&panel] (P section) {
-        return dynamic_cast<PlaceholderSection&> (*panel.getSection (section)).getUpdateCount();
+        return dynamic_cast<CountingSection&> (*panel.getSection (section)).getUpdateCount();
     };
 
     const struct

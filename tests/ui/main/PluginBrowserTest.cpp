@@ -276,7 +276,7 @@ TEST_F (PluginBrowserTest, ASafeScanWithoutAStandaloneAsksForItAndScansWithTheAc
         fakes.plugins.scans.clear();
         auto& browser = openBrowser();
         const auto chosen = juce::String (c.chosen).isEmpty() ? juce::File() : temporary.getChildFile (c.chosen);
-        ScriptedChooser chooser ({ chosen });
+        ScriptedChooser chooser (juce::Array<juce::File> { chosen });
 
         click (browser.getScanSafeButton());
         auto* box = window->getMessageBox();
@@ -321,7 +321,7 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirst)
 
     for (const auto& c : cases)
     {
-        ScriptedChooser chooser ({ folder.getChildFile (c.file) });
+        ScriptedChooser chooser (juce::Array<juce::File> { folder.getChildFile (c.file) });
         const int rebuilds = fakes.plugins.rebuilds;
         click (browser.getScanFileButton());
         ASSERT_EQ (chooser.requests.size(), 1u);
@@ -404,7 +404,7 @@ TEST_F (PluginBrowserTest, TheSoundFolderButtonsStoreTheChosenFolder)
             EXPECT_TRUE (fakes.plugins.soundFolders.empty()) << c.title;
         }
 
-        ScriptedChooser chooser ({ folder });
+        ScriptedChooser chooser (juce::Array<juce::File> { folder });
         click (c.button);
         ASSERT_EQ (chooser.requests.size(), 1u);
         EXPECT_EQ (chooser.requests[0].title, c.title);
