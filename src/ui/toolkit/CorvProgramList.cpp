@@ -42,6 +42,14 @@ void CorvProgramList::showCurrentProgram()
         setDisplayedText (module->getCurrentProgramName());
 }
 
+void CorvProgramList::itemSelected (CorvSelectionSlider& popup, int index)
+{
+    // The selection is let go first (the face stays), so that choosing the selected entry still
+    // tells the list and the module gets the program the user chose.
+    setSelectedIndex (-1, false);
+    CorvList::itemSelected (popup, index);
+}
+
 bool CorvProgramList::highlightsSelectionInPopup() const
 {
     return false;

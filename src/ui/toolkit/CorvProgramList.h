@@ -5,7 +5,10 @@
 // has it), and showCurrentProgram(), which the module details area calls on its beat, keeps the
 // face on the module's current program, however it changed. It
 // reads the module through the slot's holder (the player's slot, which outlives the list), so an
-// emptied slot leaves the face as it was.
+// emptied slot leaves the face as it was. The face follows the module while the selection is what
+// an editor or the last choice set, so the two may name different programs (the reverb's editor
+// selects by rounding its room size, the reverb names its program by ranges): a choice in the popup
+// is applied to the module even when it is the entry the list holds selected.
 //
 // Message thread only.
 
@@ -30,6 +33,9 @@ public:
 
     SlotEditorHolder* getRackSlotHolder() const override { return &slot; }
     bool highlightsSelectionInPopup() const override;
+
+    /** A choice in the popup: always applied to the module, through listChanged(). */
+    void itemSelected (CorvSelectionSlider& popup, int index) override;
 
     /** The list's own choice: selects the module's program of the chosen name, else program 0. */
     void listChanged (CorvList& list) override;

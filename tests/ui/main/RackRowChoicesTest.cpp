@@ -8,16 +8,19 @@
 #include "ui/main/PluginDetailsComponent.h"
 
 #include "effects/convolution/ConvolverEffect.h"
+#include "effects/convolution/ReverbEffect.h"
 #include "midimachines/SustainMidiProcessor.h"
 #include "support/MessagePump.h"
 #include "ui/editors/CabinetComponent.h"
 #include "ui/editors/CorvPluginList.h"
 #include "ui/editors/ImpulseEditorComponent.h"
 #include "ui/editors/Nimbrello2Editor.h"
+#include "ui/editors/ReverbEditorComponent.h"
 #include "ui/editors/SustainEditorComponent.h"
 #include "ui/main/ControlPanelFixture.h"
 #include "ui/toolkit/CorvButton.h"
 #include "ui/toolkit/CorvProgramList.h"
+#include "ui/toolkit/CorvSelectionSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@ constexpr int sustainSlot = 0;
 constexpr int instrumentSlot = 5;
 constexpr int stompSlot = 7;
 constexpr int cabinetSlot = 10;
+constexpr int reverbSlot = 13;
 
 /** What the user does in a list's popup: the entry chosen, then the main window told. */
 void choose (MainWindow& main, CorvList& list, const juce::String& entry)
@@ -194,6 +198,60 @@ TEST_F (RackRowChoicesTest, AProgramOrModuleChoiceBuildsItsOwnSlotsPanelAnewAndN
     }
 
     EXPECT_EQ (row().getModule (instrumentSlot)->getName(), "MDA Piano");
+}
+
+TEST_F (RackRowChoicesTest, AProgramChosenWithTheKeysInTheReverbsPopupIsHeardAndShownWhateverTheListHeldSelected)
+{
+    // The default reverb (room size 38): its editor selects "Chamber" by rounding the room size,
+    // while the module, and so the list's face on the panel's beat, names it "Room".
+    fakes.rack.put (reverbSlot, new ReverbEffect (ReverbEffect::defaultReverbId, 0.3f, 44100, 512));
+    auto& open = window->getOpenModules();
+    open.setExpanded (reverbSlot, true);
+    open.setSelectedSlot (reverbSlot);
+    window->refresh();
+    const auto beat = [this] {
+        for (int i = 0; i < 16; ++i)
+            window->timerCallback();
+    };
+    beat();
+
+    auto* programs = editorIn<ReverbEditorComponent> (reverbSlot).getProgramList();
+    ASSERT_NE (programs, nullptr);
+    ASSERT_EQ (programs->getDisplayedText().toLowerCase(), "room");
+
+    // The user's way: a click opens the popup, three rows down and Return choose "Chamber".
+    programs->mouseDown (fixtures::mouseEventAt (*programs, { 5, 5 }, juce::ModifierKeys::leftButtonModifier));
+    ASSERT_NE (window->getDialog(), nullptr) << "the popup opened";
+    std::function<CorvSelectionSlider*(juce::Component&)> findPopup = [&] (juce::Component& c) -> CorvSelectionSlider* {
+        if (auto* found = dynamic_cast<CorvSelectionSlider*> (&c))
+            return found;
+        for (auto* child : c.getChildren())
+            if (auto* found = findPopup (*child))
+                return found;
+        return nullptr;
+    };
+    auto* popup = findPopup (*window->getDialog());
+    ASSERT_NE (popup, nullptr);
+    for (const int key :
+         { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+        popup->keyPressed (juce::KeyPress (key));
+    beat(); // the beat after the choice: the reverb's editor waits for the mouse's release
+
+    auto* asked = dynamic_cast<ReverbEffect*> (fakes.rack.getModule (reverbSlot).get());
+    ASSERT_NE (asked, nullptr);
+    EXPECT_EQ (ReverbEffect::settingOf (asked->getPendingId(), ReverbEffect::roomSize), 50)
+        << "the chamber was asked of the reverb";
+
+    // The reverb's editor, as its timer finds no mouse button held.
+    editorIn<ReverbEditorComponent> (reverbSlot).applyPendingResponse (false);
+    beat();
+
+    auto* reverb = dynamic_cast<ReverbEffect*> (fakes.rack.getModule (reverbSlot).get());
+    ASSERT_NE (reverb, nullptr);
+    EXPECT_EQ (ReverbEffect::settingOf (reverb->getReverbId(), ReverbEffect::roomSize), 50) << "the chamber is heard";
+    auto* shown = editorIn<ReverbEditorComponent> (reverbSlot).getProgramList();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getDisplayedText().toLowerCase(), "chamber") << "the list's face";
 }
 
 TEST_F (RackRowChoicesTest, AModuleChosenForAClosedSlotOpensItsPanel)
