@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& controller = *fuzzing::getPlugin().getController();
 
-    if (! controller.getPatchFile (loadedName).replaceWithData (data, size))
+    if (! controller.getPatchLibrary().getFile (loadedName).replaceWithData (data, size))
         return 0;
 
     const auto nameBefore = controller.getCurrentPatchName();

@@ -176,11 +176,6 @@ void CorvellaInterface::setReverbFolder (const juce::String& path)
     rebuildModuleLists();
 }
 
-void CorvellaInterface::setMidiInput (const juce::String& deviceName)
-{
-    getSettings()->setValue (SettingsKeys::midiInput, deviceName);
-}
-
 void CorvellaInterface::setMidiInputChannel (int channel)
 {
     getSettings()->setValue (SettingsKeys::midiInputChannel, channel);
@@ -307,7 +302,7 @@ void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& 
         // The numbered lookup needs the list too: it is built here when nothing has listed the
         // patches yet.
         const auto& names = getPatchFiles (false);
-        pendingPatchName = findPatchForProgram (program);
+        pendingPatchName = patches.findNameForProgram (program);
 
         if (pendingPatchName.isEmpty())
             pendingPatchName = names.isEmpty() ? juce::String() : names[program % names.size()];
@@ -393,24 +388,6 @@ void CorvellaInterface::stopRecognition()
     engine->allNotesOff();
 }
 
-void CorvellaInterface::setNoiseGate (float level)
-{
-    if (level < 0.0f)
-        level = Controls::builtInNoiseGateDefault;
-
-    playerControls.applyToPlayerSettings (controls, Controls::noiseGate, level, true);
-    playerControls.applyOnMessageThread (Controls::noiseGate, level);
-    setControlValue (Controls::noiseGate, level);
-}
-
-void CorvellaInterface::setPitchBendRange (int semitones)
-{
-    if (auto* player = getPlayer())
-        player->setPitchBendMode (! ProcessValues::bassEdition && getControlInt (Controls::pitchBends) != 0, semitones);
-
-    setControlInt (Controls::pitchBendRange, semitones);
-}
-
 void CorvellaInterface::setPitchBends (bool on)
 {
     if (ProcessValues::bassEdition)
@@ -419,7 +396,7 @@ void CorvellaInterface::setPitchBends (bool on)
     if (auto* player = getPlayer())
         player->setPitchBendMode (on, getControlInt (Controls::pitchBendRange));
 
-    setControlInt (Controls::pitchBends, on ? 1 : 0);
+    controls.setInt (Controls::pitchBends, on ? 1 : 0);
 }
 
 void CorvellaInterface::sendNote (int note, juce::uint8 velocity)

@@ -98,10 +98,7 @@ public:
 
     //==============================================================================
     UiStyle* getStyle() const noexcept { return style; }
-    const juce::String& getProductName() const noexcept { return productName; }
     const juce::String& getVersion() const noexcept { return version; }
-    const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
-    int getInstanceNumber() const noexcept { return instanceNumber; }
     const juce::String& getDefaultPatchName() const noexcept { return defaultPatchName; }
 
     /** True in the Standalone wrapper, whose host takes no MIDI from the plug-in: MIDI leaves only
@@ -128,9 +125,6 @@ public:
     void setSfzFolder (const juce::String& path);
     void setCabinetFolder (const juce::String& path);
     void setReverbFolder (const juce::String& path);
-
-    /** Stores the name; nothing else happens in the plug-in. */
-    void setMidiInput (const juce::String& deviceName);
 
     /** Stores the channel and makes it the engine's MIDI-input filter (0 = every channel). */
     void setMidiInputChannel (int channel);
@@ -189,12 +183,9 @@ public:
     // Controls and MIDI learn (ControlStore and MidiLearn say more).
 
     static const juce::String& getControlName (int id) { return ControlStore::getControlName (id); }
-    static juce::String makeMidiLearnKey (const juce::String& name) { return MidiLearn::makeKey (name); }
 
     float getControlValue (int id) const { return controls.getValue (id); }
     int getControlInt (int id) const { return controls.getInt (id); }
-    void setControlValue (int id, float value) { controls.setValue (id, value); }
-    void setControlInt (int id, int value) { controls.setInt (id, value); }
 
     /** Applies a control's value in its stored form, held within its range, to the engine and
         stores it, telling the control observers. Message thread. */
@@ -209,9 +200,6 @@ public:
 
     /** Applies the control changes posted from other threads, in order. Message thread. */
     void applyPendingControlChanges() { controls.applyPending(); }
-
-    /** Erases the controller number's entry from the learn map (the stored child stays). */
-    void removeMidiLearn (int controllerNumber) { midiLearn.remove (controllerNumber); }
 
     void addControlObserver (ControlObserver* observer) { controls.addObserver (observer); }
     void removeControlObserver (ControlObserver* observer) { controls.removeObserver (observer); }
@@ -230,13 +218,6 @@ public:
 
     /** Logs ">>", removes the recognition processor and queues all notes off. */
     void stopRecognition();
-
-    /** The control panel's noise gate: a level below 0 becomes the built-in default; applied,
-        then stored. */
-    void setNoiseGate (float level);
-
-    /** The pitch-bend range in semitones: applied (bends off in the bass edition), then stored. */
-    void setPitchBendRange (int semitones);
 
     /** Pitch bends on or off; the bass edition changes nothing. */
     void setPitchBends (bool on);
@@ -279,25 +260,11 @@ public:
         into the patch tree and answers the patch tree as XML. Message thread. */
     std::unique_ptr<juce::XmlElement> createPatchXml();
 
-    /** Writes the fourteen rack slots into the patch tree: each slot's module by its display name
-        and its state as base-64 text (PatchSlots). Message thread. */
-    void savePatchSlots();
-
     static bool isValidPatchName (const juce::String& name) { return PatchLibrary::isValidName (name); }
-    juce::File getPatchFile (const juce::String& name) { return patches.getFile (name); }
 
     /** Restores the document (PatchRestore::restore()), then tells the interface observers when
         it was a patch. Message thread. */
     bool restorePatchState (const juce::XmlElement& document, juce::String& errorText);
-
-    /** As above; after a restore, missingInstrument names the SFZ bank the instrument slot asks
-        for and the catalogue does not hold (findMissingInstrument()), else it is empty. */
-    bool restorePatchState (const juce::XmlElement& document, juce::String& errorText, juce::String& missingInstrument)
-    {
-        const bool restored = restorePatchState (document, errorText);
-        missingInstrument = restored ? findMissingInstrument() : juce::String();
-        return restored;
-    }
 
     /** A host's saved state: restorePatchState() of its patch document, whose name
         (HostStateName) becomes the current patch's name; a state without a valid one leaves
@@ -320,7 +287,6 @@ public:
     void setTuning (const Tuning& tuning) { patchRestore.setTuning (tuning); }
 
     const juce::StringArray& getPatchFiles (bool rescan) { return patches.getNames (rescan); }
-    juce::String findPatchForProgram (int program) const { return patches.findNameForProgram (program); }
 
     /** The start-up's patch: the patch the settings name (else the default patch, else the empty
         patch), loaded under the start-up patch guard; the empty patch when the previous start
@@ -333,18 +299,13 @@ public:
         could be obtained. */
     bool loadPatch (const juce::String& name, juce::String& errorText);
 
-    /** As above, with the missing instrument of restorePatchState(). */
+    /** As above; after a load, missingInstrument names the SFZ bank the instrument slot asks for
+        and the catalogue does not hold (findMissingInstrument()), else it is empty. */
     bool loadPatch (const juce::String& name, juce::String& errorText, juce::String& missingInstrument)
     {
         const bool loaded = loadPatch (name, errorText);
         missingInstrument = loaded ? findMissingInstrument() : juce::String();
         return loaded;
-    }
-
-    /** The SFZ bank the current patch's instrument slot names and the catalogue does not hold. */
-    juce::String findMissingInstrument() const
-    {
-        return ::findMissingInstrument (patchTree, catalogue.getList (ModuleCatalogue::List::instruments));
     }
 
     /** Writes the text as one line of the log. */
@@ -353,8 +314,7 @@ public:
     /** The patch now loaded; empty until one is. */
     const juce::String& getCurrentPatchName() const noexcept { return currentPatchName; }
 
-    /** The patch a program change asked for, and the updates left until it loads (0: none). */
-    const juce::String& getPendingPatchName() const noexcept { return pendingPatchName; }
+    /** The updates left until the patch a program change asked for loads (0: none). */
     int getPendingPatchCountdown() const noexcept { return pendingPatchCountdown; }
 
     /** The current patch document. Message thread. */
@@ -393,12 +353,22 @@ public:
     juce::PropertiesFile* getSettings() const;
     juce::File getLogFile() const;
 
+private:
+    /** Writes the fourteen rack slots into the patch tree: each slot's module by its display name
+        and its state as base-64 text (PatchSlots). Message thread. */
+    void savePatchSlots();
+
+    /** The SFZ bank the current patch's instrument slot names and the catalogue does not hold. */
+    juce::String findMissingInstrument() const
+    {
+        return ::findMissingInstrument (patchTree, catalogue.getList (ModuleCatalogue::List::instruments));
+    }
+
     /** The crash handler: writes "Crash:", a backtrace and the audio system's status ("e <rate>
         <blocks per second>") into the current controller's log, with signal-safe calls only.
         Signal context. */
     static void handleCrash (void* signal);
 
-private:
     /** Loads the newest received share text and makes its patch the current one (update()).
         Message thread. */
     void loadReceivedShareText();

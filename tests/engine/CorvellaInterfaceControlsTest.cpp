@@ -129,8 +129,8 @@ TEST_F (CorvellaInterfaceControlsTest, StoresControlsUnderTheirKeysAndTellsTheOb
 {
     auto& c = *controller;
 
-    c.setControlValue (12, 5.0f);
-    c.setControlInt (6, 3);
+    c.getControlStore().setValue (12, 5.0f);
+    c.getControlStore().setInt (6, 3);
     EXPECT_TRUE (stored ("master-sync").isDouble());
     EXPECT_EQ ((double) stored ("master-sync"), 5.0);
     EXPECT_TRUE (stored ("pitch-bend-range").isInt());
@@ -146,9 +146,9 @@ TEST_F (CorvellaInterfaceControlsTest, StoresControlsUnderTheirKeysAndTellsTheOb
 
     // "tuning" is stored and tells nobody.
     observer.calls.clear();
-    c.setControlValue (14, 2.5f);
+    c.getControlStore().setValue (14, 2.5f);
     EXPECT_EQ ((double) stored ("tuning"), 2.5);
-    c.setControlInt (14, 4);
+    c.getControlStore().setInt (14, 4);
     EXPECT_EQ ((int) stored ("tuning"), 4);
     EXPECT_TRUE (observer.calls.empty());
 }
@@ -325,8 +325,8 @@ TEST_F (CorvellaInterfaceControlsTest, NonFiniteValuesAreIgnored)
 TEST_F (CorvellaInterfaceControlsTest, LearnsAControllerAndDrivesTheControlWithIt)
 {
     auto& c = *controller;
-    EXPECT_EQ (CorvellaInterface::makeMidiLearnKey ("instrument gain"), "instrument-gain-cc");
-    EXPECT_EQ (CorvellaInterface::makeMidiLearnKey ("Master Gain"), "master-gain-cc");
+    EXPECT_EQ (MidiLearn::makeKey ("instrument gain"), "instrument-gain-cc");
+    EXPECT_EQ (MidiLearn::makeKey ("Master Gain"), "master-gain-cc");
 
     c.getMidiLearn().setLearningControl (9);
     controllerMessage (22, 127);
@@ -350,8 +350,8 @@ TEST_F (CorvellaInterfaceControlsTest, LearnsAControllerAndDrivesTheControlWithI
     EXPECT_FLOAT_EQ (player().masterGain.getTarget(), 2.0f);
 
     // Removing the assignment leaves the stored child too.
-    c.removeMidiLearn (22);
-    c.removeMidiLearn (-1);
+    c.getMidiLearn().remove (22);
+    c.getMidiLearn().remove (-1);
     EXPECT_TRUE (c.getMidiLearn().getMap().empty());
     EXPECT_EQ ((int) learned ("master-gain-cc"), 22);
 }
@@ -363,7 +363,7 @@ TEST_F (CorvellaInterfaceControlsTest, APatchRoundTripsItsControlsAndMidiLearn)
     c.setNormalisedControlValue (9, 22, 0.75f);
     c.setNormalisedControlValue (6, 30, 1.0f);
     c.setNormalisedControlValue (8, -1, 0.5f);
-    c.setControlValue (12, 4.0f);
+    c.getControlStore().setValue (12, 4.0f);
     const auto document = c.createPatchXml();
 
     // Another patch changes everything.
@@ -572,12 +572,12 @@ TEST_F (CorvellaInterfaceControlsTest, ObserversJoinOnceAndLeave)
 
     c.addControlObserver (&second);
     c.addControlObserver (&second);
-    c.setControlInt (8, 10);
+    c.getControlStore().setInt (8, 10);
     EXPECT_EQ (second.calls.size(), 1u);
 
     c.removeControlObserver (&second);
     c.removeControlObserver (&second);
-    c.setControlInt (8, 20);
+    c.getControlStore().setInt (8, 20);
     EXPECT_EQ (second.calls.size(), 1u);
     EXPECT_EQ (observer.calls.size(), 2u);
 }

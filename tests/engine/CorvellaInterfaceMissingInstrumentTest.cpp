@@ -64,8 +64,9 @@ TEST_F (CorvellaInterfaceMissingInstrumentTest, ALoadNamesTheUninstalledBankAndG
     ASSERT_TRUE (controller->loadPatch ("Needs Strings", error, missing));
     EXPECT_EQ (missing, "") << "a listed bank is not missing";
 
+    writePatch ("Needs Brass", patchWithInstrument ("Brass (SFZ)"));
     missing = "stale";
-    ASSERT_TRUE (controller->restorePatchState (patchWithInstrument ("Brass (SFZ)"), error, missing));
+    ASSERT_TRUE (controller->loadPatch ("Needs Brass", error, missing));
     EXPECT_EQ (missing, "Brass (SFZ)");
 }
 } // namespace

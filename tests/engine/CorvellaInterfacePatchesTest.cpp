@@ -244,7 +244,7 @@ TEST_F (CorvellaInterfacePatchesTest, CreatesAnEmptyPatchOnlyWhereNoneExists)
 
     // From the current state, the current controls are written; no name rule but the file
     // name's applies to empty patches.
-    c.setControlInt (8, 300);
+    c.getControlStore().setInt (8, 300);
     ASSERT_TRUE (c.createPatch ("Current", true));
     EXPECT_EQ (juce::ValueTree::fromXml (*juce::parseXML (patchFile ("Current")))
                    .getChildWithName ("legato")
@@ -260,7 +260,7 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
 {
     auto& c = *controller;
     makeCurrent ("Live Set");
-    c.setControlValue (13, 1.5f);
+    c.getControlStore().setValue (13, 1.5f);
     c.setNormalisedControlValue (9, 21, 0.75f);
     patches().createDirectory();
     const auto before = filesInFolder();
@@ -286,8 +286,8 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
     EXPECT_TRUE (c.getPatchFiles (false).contains ("test"));
 
     // Loading the saved patch brings the controls and the learned controllers back.
-    c.setControlValue (13, 0.2f);
-    c.removeMidiLearn (21);
+    c.getControlStore().setValue (13, 0.2f);
+    c.getMidiLearn().remove (21);
     juce::String error;
     ASSERT_TRUE (c.loadPatch ("Live Set", error));
     EXPECT_FLOAT_EQ (c.getControlValue (13), 1.5f);
@@ -303,7 +303,7 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveReplacesTheOldFileOnlyOnceTheNewOneIs
     patches().deleteRecursively();
     patches().createDirectory();
     const juce::String oldText = "<patch><old-version/></patch>";
-    c.setControlInt (8, 123);
+    c.getControlStore().setInt (8, 123);
 
     // A folder that takes no new file, and a write that stops after a few bytes.
     const struct
@@ -431,7 +431,7 @@ TEST_F (CorvellaInterfacePatchesTest, ThePatchXmlIsThePatchTreeAndNamesTheCurren
     auto& c = *controller;
     makeCurrent ("Stage");
     c.setPatchDescription ("for the gig");
-    c.setControlInt (6, 4);
+    c.getControlStore().setInt (6, 4);
 
     const auto document = c.createPatchXml();
     ASSERT_NE (document, nullptr);
@@ -473,7 +473,7 @@ TEST_F (CorvellaInterfacePatchesTest, TheControlPanelSettersApplyAndStore)
     ControlTextRecorder controls;
     c.addControlObserver (&controls);
 
-    c.setNoiseGate (-1.0f);
+    c.getControlStore().applyValue (Controls::noiseGate, -1.0);
     EXPECT_FLOAT_EQ (c.getControlValue (0), 0.15f);
     EXPECT_FLOAT_EQ (player.noiseGate.load(), 0.15f);
     EXPECT_EQ (controls.calls, juce::StringArray ({ "changed 0 0.15" }));
@@ -485,7 +485,7 @@ TEST_F (CorvellaInterfacePatchesTest, TheControlPanelSettersApplyAndStore)
     EXPECT_EQ (c.getControlInt (5), 0);
     EXPECT_FALSE (player.bendsEnabled.load());
 
-    c.setPitchBendRange (5);
+    c.getControlStore().applyValue (Controls::pitchBendRange, 5);
     EXPECT_EQ (c.getControlInt (6), 5);
     EXPECT_EQ (player.bendRange.load(), 5);
     EXPECT_FALSE (player.bendsEnabled.load());

@@ -218,7 +218,7 @@ TEST_F (CorvellaInterfaceTest, NamesItsFlagForTheStandaloneWrapper)
 {
     CorvellaInterface standalone (nullptr, "", "1.2.1", "Standalone", "", 3, "Standalone (3)");
     EXPECT_TRUE (standalone.sendsMidiOnlyToDevice());
-    EXPECT_EQ (standalone.getProductName(), PELVANORE_PRODUCT_NAME);
+    EXPECT_EQ (ProcessValues::productName, PELVANORE_PRODUCT_NAME);
     EXPECT_TRUE (folder().getChildFile (juce::String (PELVANORE_PRODUCT_NAME) + " Log Standalone.txt").existsAsFile());
 }
 
@@ -359,7 +359,7 @@ TEST_F (CorvellaInterfaceTest, SettingsThatCannotBeSavedAreLoggedAndToldOnce)
     settingsFile().deleteFile();
     ASSERT_TRUE (settingsFile().createDirectory());
 
-    c.setMidiInput ("Keyboard");
+    c.setInputGain (0.75f);
     EXPECT_FALSE (c.saveSettings());
     EXPECT_FALSE (c.saveSettings());
     EXPECT_EQ (c.getNotices(),
@@ -380,7 +380,6 @@ TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
     c.setSfzFolder ("/sfz");
     c.setCabinetFolder ("/cabinets");
     c.setReverbFolder ("/reverbs");
-    c.setMidiInput ("Keyboard");
     c.setMidiInputChannel (3);
     c.setInputGain (0.75f);
 
@@ -400,9 +399,13 @@ TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
     controller = nullptr;
 
     const std::pair<const char*, const char*> expected[] = {
-        { "instruments", "Bass;Guitar" }, { "sfzs", "/sfz" },          { "cabinets", "/cabinets" },
-        { "reverbs", "/reverbs" },        { "midiinput", "Keyboard" }, { "midiinputchannel", "3" },
-        { "inputgain", "0.75" },          { "midioutput", "" },
+        { "instruments", "Bass;Guitar" },
+        { "sfzs", "/sfz" },
+        { "cabinets", "/cabinets" },
+        { "reverbs", "/reverbs" },
+        { "midiinputchannel", "3" },
+        { "inputgain", "0.75" },
+        { "midioutput", "" },
     };
 
     for (const auto& [key, value] : expected)
@@ -629,7 +632,6 @@ TEST_F (CorvellaInterfaceTest, LoadsTheRequestedPatchInTheNinthUpdateAfterThePro
     playerSends (juce::MidiMessage::programChange (1, 4));
     c.update();
 
-    EXPECT_EQ (c.getPendingPatchName(), "004 _Fuzz");
     EXPECT_EQ (observer.calls, juce::StringArray ({ "requested 004 _Fuzz" }));
     EXPECT_TRUE (logLines().contains ("Program Change 4"));
 
@@ -641,11 +643,16 @@ TEST_F (CorvellaInterfaceTest, LoadsTheRequestedPatchInTheNinthUpdateAfterThePro
 
     c.update();
     EXPECT_EQ (c.getCurrentPatchName(), "004 _Fuzz");
-    EXPECT_EQ (c.getPendingPatchName(), "");
     EXPECT_EQ (c.getPendingPatchCountdown(), 0);
     EXPECT_EQ (c.getPatchDescription(), "fuzz");
     EXPECT_TRUE (logLines().contains ("Load Patch: 004 _Fuzz"));
     EXPECT_EQ (observer.calls[observer.calls.size() - 1], "changed");
+
+    // Nothing is left to load.
+    for (int update = 0; update < CorvellaInterface::programChangeUpdates; ++update)
+        c.update();
+    const auto lines = logLines();
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), "Load Patch: 004 _Fuzz"), 1);
     c.removeObserver (&observer);
 }
 
@@ -659,6 +666,8 @@ TEST_F (CorvellaInterfaceTest, PicksAPatchForEveryProgram)
     writeSetting ("eula-plugin", "1.2.1");
 
     auto& c = make();
+    RecordingInterfaceObserver observer;
+    c.addObserver (&observer);
 
     struct Case
     {
@@ -681,11 +690,13 @@ TEST_F (CorvellaInterfaceTest, PicksAPatchForEveryProgram)
     {
         SCOPED_TRACE (cs.program);
         c.midiFromEngine (*c.getPlayer(), juce::MidiMessage::programChange (1, cs.program));
-        EXPECT_EQ (c.getPendingPatchName(), cs.expected);
+        EXPECT_EQ (observer.calls[observer.calls.size() - 1], juce::String ("requested ") + cs.expected);
         EXPECT_EQ (c.getPendingPatchCountdown(), 10);
     }
 
-    EXPECT_EQ (c.findPatchForProgram (1007), "");
+    c.removeObserver (&observer);
+
+    EXPECT_EQ (c.getPatchLibrary().findNameForProgram (1007), "");
 }
 
 TEST_F (CorvellaInterfaceTest, LoadsOnlyTheLastOfProgramChangesInQuickSuccession)
@@ -735,7 +746,12 @@ TEST_F (CorvellaInterfaceTest, SkipsThePatchAlreadyLoadedAndLogsOneThatFails)
     runProgramChange (5);
     EXPECT_TRUE (logLines().contains ("Error loading project: 005 _Broken"));
     EXPECT_EQ (c.getCurrentPatchName(), "001 _One");
-    EXPECT_EQ (c.getPendingPatchName(), "");
+
+    // Nothing is left to load: the failed patch is not tried again.
+    for (int update = 0; update < CorvellaInterface::programChangeUpdates; ++update)
+        c.update();
+    const auto lines = logLines();
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), "Error loading project: 005 _Broken"), 1);
 }
 
 //==============================================================================

@@ -210,7 +210,7 @@ TEST_F (PatchShareCodecTest, TheExampleCodeOfAnEmptyRackDecodesAndEncodesExactly
     plugin.observer.changes = 0;
     plugin.receive (exampleText);
     EXPECT_EQ (controller.getCurrentPatchName(), "Default (2)");
-    EXPECT_TRUE (controller.getPatchFile ("Default (2)").existsAsFile());
+    EXPECT_TRUE (controller.getPatchLibrary().getFile ("Default (2)").existsAsFile());
     EXPECT_EQ (plugin.observer.changes, 1);
     EXPECT_TRUE (plugin.observer.warnings.isEmpty()) << plugin.observer.warnings.joinIntoString ("\n");
 }
@@ -376,7 +376,7 @@ TEST_F (PatchShareCodecTest, ASharedPatchNeverReplacesAPatchOfItsName)
     RunningPlugin plugin;
     auto& controller = plugin.controller();
     ASSERT_TRUE (controller.createPatch ("Bass", false));
-    const auto mine = controller.getPatchFile ("Bass").loadFileAsString();
+    const auto mine = controller.getPatchLibrary().getFile ("Bass").loadFileAsString();
 
     ASSERT_EQ (controller.loadModuleIntoSlot (ampSlot, "Tube Amp", {}), "");
     const auto body = bodyOf (plugin.encode());
@@ -388,10 +388,10 @@ TEST_F (PatchShareCodecTest, ASharedPatchNeverReplacesAPatchOfItsName)
     plugin.receive ("[Corvella:Rhodes " + body + "]");
     EXPECT_EQ (controller.getCurrentPatchName(), "Rhodes (2)") << "the factory patches' names are taken";
 
-    EXPECT_EQ (controller.getPatchFile ("Bass").loadFileAsString(), mine);
+    EXPECT_EQ (controller.getPatchLibrary().getFile ("Bass").loadFileAsString(), mine);
     for (const auto* name : { "Bass (2)", "Bass (3)", "Rhodes (2)" })
-        EXPECT_TRUE (controller.getPatchFile (name).existsAsFile()) << name;
-    EXPECT_FALSE (controller.getPatchFile ("Rhodes").existsAsFile());
+        EXPECT_TRUE (controller.getPatchLibrary().getFile (name).existsAsFile()) << name;
+    EXPECT_FALSE (controller.getPatchLibrary().getFile ("Rhodes").existsAsFile());
 
     // Every numbered name taken: the code is refused.
     for (int n = 4; n <= PatchShareCodec::maxNameNumber; ++n)
@@ -457,7 +457,7 @@ TEST_F (PatchShareCodecTest, TheQueueHoldsOneTextAndTheUpdateTakesIt)
     EXPECT_FALSE (controller.receiveShareText ("[Corvella:Second " + juce::String (exampleBody) + "]"));
     controller.update();
     EXPECT_EQ (controller.getCurrentPatchName(), "First");
-    EXPECT_FALSE (controller.getPatchFile ("Second").existsAsFile());
+    EXPECT_FALSE (controller.getPatchLibrary().getFile ("Second").existsAsFile());
 
     controller.update();
     EXPECT_EQ (plugin.observer.changes, 1) << "a text is loaded once";
@@ -505,7 +505,7 @@ TEST_F (PatchShareCodecTest, TextsFromAnotherThreadLoadInOrderAndTheLastOneStays
         const int n = name.fromLastOccurrenceOf (" ", false, false).getIntValue();
         EXPECT_GT (n, previous) << name;
         previous = n;
-        EXPECT_TRUE (controller.getPatchFile (name).existsAsFile()) << name;
+        EXPECT_TRUE (controller.getPatchLibrary().getFile (name).existsAsFile()) << name;
     }
 
     EXPECT_EQ (plugin.observer.changes, loaded.size());

@@ -128,9 +128,9 @@ TEST_F (PatchesInThePlugin, ARackComesBackFromItsPatchFileAndFromTheHostsState)
     moduleIn ("amp")->setParameter (3, 0.1);
     moduleIn ("reverb")->setParameter (0, 0.3);
 
-    controller().setControlValue (Controls::ampGain, 1.5f);
-    controller().setControlInt (Controls::legato, 250);
-    controller().setNoiseGate (0.2f);
+    controller().getControlStore().setValue (Controls::ampGain, 1.5f);
+    controller().getControlStore().setInt (Controls::legato, 250);
+    controller().getControlStore().applyValue (Controls::noiseGate, 0.2);
     controller().getMidiLearn().record (Controls::instrumentGain, 22);
     controller().getMidiLearn().assign (22, Controls::instrumentGain);
 
@@ -373,7 +373,7 @@ TEST_F (PatchesInThePlugin, RestoredControlsAndLearnedControllersStayWithinTheir
 
 TEST_F (PatchesInThePlugin, ThePatchThatCannotBeReadLeavesTheRackAsItWas)
 {
-    const auto folder = controller().getPatchFile ("x").getParentDirectory();
+    const auto folder = controller().getPatchLibrary().getFile ("x").getParentDirectory();
     folder.createDirectory();
 
     load ("amp", "Tube Amp");
@@ -433,8 +433,9 @@ TEST_F (PatchesInThePlugin, AProgramChangeThatLoadsAPatchTellsTheUser)
     int program = -1;
 
     for (int candidate = 0; candidate < 128 && program < 0; ++candidate)
-        if (controller().findPatchForProgram (candidate) == "Rhodes"
-            || (controller().findPatchForProgram (candidate).isEmpty() && candidate % names.size() == rhodes))
+        if (controller().getPatchLibrary().findNameForProgram (candidate) == "Rhodes"
+            || (controller().getPatchLibrary().findNameForProgram (candidate).isEmpty()
+                && candidate % names.size() == rhodes))
             program = candidate;
 
     ASSERT_GE (program, 0);
@@ -449,7 +450,7 @@ TEST_F (PatchesInThePlugin, AProgramChangeThatLoadsAPatchTellsTheUser)
     EXPECT_EQ (controller().getCurrentPatchName(), "Rhodes");
     EXPECT_EQ (messages.shown, juce::StringArray ("Patch: Rhodes"));
 
-    const auto folder = controller().getPatchFile ("x").getParentDirectory();
+    const auto folder = controller().getPatchLibrary().getFile ("x").getParentDirectory();
     folder.getChildFile ("5 _broken.opatch").replaceWithText ("<patch><amp-64 value=\"Direct\"/>");
     controller().getPatchFiles (true);
     plugin->block ({ juce::MidiMessage::programChange (1, 5) });

@@ -83,7 +83,7 @@ protected:
 TEST_F (HostileDocumentsTest, ADeepPatchFileIsRefusedAtStartUpAndKept)
 {
     make();
-    const auto file = controller().getPatchFile ("Deep");
+    const auto file = controller().getPatchLibrary().getFile ("Deep");
     const auto text = deeplyNested ("patch");
     ASSERT_TRUE (file.replaceWithText (text));
     controller().getSettings()->setValue ("patch", "Deep");
@@ -126,7 +126,7 @@ TEST_F (HostileDocumentsTest, AStateTheParserCannotSurviveIsRefusedBeforeAndAfte
         EXPECT_TRUE (logContains (juce::String ("The host's state was not read: ") + c.problem));
 
         runTicks (2);
-        controller().setControlInt (Controls::legato, 120);
+        controller().getControlStore().setInt (Controls::legato, 120);
 
         // After it: the rack keeps what it has.
         setState (c.blob);

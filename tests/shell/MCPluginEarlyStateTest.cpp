@@ -79,8 +79,10 @@ TEST_F (MCPluginEarlyState, AStateTakenAtOnceHoldsTheSettingsPatchAndLeavesTheSe
     fixtures::PluginHost first;
     auto& settings = *first.controller().getSettings();
     ASSERT_TRUE (first.controller().createPatch ("Early Bird", false));
-    ASSERT_TRUE (
-        first.controller().getPatchFile ("Early Bird").replaceWithText ("<patch><legato value=\"250\"/></patch>"));
+    ASSERT_TRUE (first.controller()
+                     .getPatchLibrary()
+                     .getFile ("Early Bird")
+                     .replaceWithText ("<patch><legato value=\"250\"/></patch>"));
     settings.setValue ("patch", "Early Bird");
 
     const auto state = stateOf (first);

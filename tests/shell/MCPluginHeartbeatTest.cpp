@@ -57,6 +57,15 @@ int countRunningTimers (juce::Component& component)
     return count;
 }
 
+/** The patches program changes asked for. */
+class RequestedPatches : public CorvellaInterfaceObserver
+{
+public:
+    void patchRequested (const juce::String& name) override { names.add (name); }
+
+    juce::StringArray names;
+};
+
 class MCPluginHeartbeatTest : public GuiTest
 {
 protected:
@@ -73,7 +82,7 @@ protected:
     juce::String patchForProgram (int program)
     {
         const auto& names = controller().getPatchFiles (false);
-        const auto numbered = controller().findPatchForProgram (program);
+        const auto numbered = controller().getPatchLibrary().findNameForProgram (program);
         return numbered.isNotEmpty() ? numbered : names[program % names.size()];
     }
 
@@ -103,6 +112,8 @@ TEST_F (MCPluginHeartbeatTest, AProgramChangeFromTheHostLoadsItsPatchWithoutAnEd
 {
     host.runStartUp();
     ASSERT_GE (controller().getPatchFiles (true).size(), 3);
+    RequestedPatches requested;
+    controller().addObserver (&requested);
 
     for (const int program : { 2, 1 })
     {
@@ -113,7 +124,8 @@ TEST_F (MCPluginHeartbeatTest, AProgramChangeFromTheHostLoadsItsPatchWithoutAnEd
         beat (1);
 
         EXPECT_TRUE (logHolds ("Program Change " + juce::String (program)));
-        EXPECT_EQ (controller().getPendingPatchName(), expected);
+        EXPECT_EQ (requested.names, juce::StringArray (expected));
+        requested.names.clear();
 
         beat (CorvellaInterface::programChangeUpdates - 2);
         EXPECT_NE (controller().getCurrentPatchName(), expected) << "the patch loads on the tenth beat";
@@ -122,6 +134,8 @@ TEST_F (MCPluginHeartbeatTest, AProgramChangeFromTheHostLoadsItsPatchWithoutAnEd
         EXPECT_EQ (controller().getCurrentPatchName(), expected);
         EXPECT_TRUE (logHolds ("Load Patch: " + expected));
     }
+
+    controller().removeObserver (&requested);
 }
 
 TEST_F (MCPluginHeartbeatTest, ALearnedControllerMovesItsControlWithoutAnEditor)

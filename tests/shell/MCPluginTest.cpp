@@ -98,7 +98,7 @@ protected:
     /** Writes a patch file holding these controls into the patches folder. */
     void writePatch (const juce::String& name, const juce::String& children)
     {
-        ASSERT_TRUE (controller().getPatchFile (name).replaceWithText ("<patch>" + children + "</patch>"));
+        ASSERT_TRUE (controller().getPatchLibrary().getFile (name).replaceWithText ("<patch>" + children + "</patch>"));
     }
 
     /** writePatch(), and the settings name it as the patch tick 1 loads. */
@@ -246,7 +246,7 @@ TEST_F (MCPluginTest, AHostChangeReachesTheControllerAndIsNotToldBack)
     EXPECT_TRUE (host.changes.isEmpty()) << host.changes.joinIntoString (", ");
 
     // The user interface records a change: the host hears it once.
-    controller().setControlValue (13, 1.5f);
+    controller().getControlStore().setValue (13, 1.5f);
     EXPECT_EQ (host.changes, juce::StringArray { "13 0.7500" });
     EXPECT_FLOAT_EQ (parameter (13).getValue(), 0.75f);
 
@@ -369,7 +369,7 @@ TEST_F (MCPluginTest, InstancesAreNumberedInTheOrderTheyAreMade)
     EXPECT_EQ (second->getWrapperDescription(), "LV2 (" + juce::String (second->getInstanceNumber()) + ")");
     EXPECT_EQ (second->getController()->makeInstanceName(),
                juce::String (PELVANORE_PRODUCT_NAME) + " #" + juce::String (second->getInstanceNumber()));
-    EXPECT_EQ (second->getController()->getWrapperTypeName(), "LV2");
+    EXPECT_EQ (ProcessValues::wrapperTypeName, "LV2") << "the newest instance publishes its format";
     EXPECT_EQ (second->getPages().size(), 9u);
 
     // Numbers are never reused.
@@ -484,8 +484,8 @@ TEST_F (MCPluginTest, TheStateRoundTripsByteForByte)
     make();
     settings().setValue ("patch", "Default"); // tick 1 restores the empty patch
     runTicks (2);
-    controller().setControlValue (Controls::masterMix, 0.25f);
-    controller().setControlInt (Controls::legato, 120);
+    controller().getControlStore().setValue (Controls::masterMix, 0.25f);
+    controller().getControlStore().setInt (Controls::legato, 120);
     controller().setNormalisedControlValue (Controls::ampGain, 21, 0.75f); // learns controller 21
 
     juce::MemoryBlock saved;

@@ -68,7 +68,7 @@ juce::Result loadPatch (CorvellaInterface& controller, const juce::String& patch
     else if (! controller.loadPatch (patch, problem))
     {
         return juce::Result::fail ("--patch " + patch + ": no patch file of that name or path ("
-                                   + controller.getPatchFile (patch).getFullPathName() + ")"
+                                   + controller.getPatchLibrary().getFile (patch).getFullPathName() + ")"
                                    + (problem.isNotEmpty() ? ": " + problem : juce::String()));
     }
 

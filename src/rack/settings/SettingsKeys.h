@@ -8,7 +8,6 @@ namespace SettingsKeys
 inline constexpr const char* patch = "patch"; // the name of the patch the next start loads
 inline constexpr const char* patchesFolder = "patchesFolder";
 inline constexpr const char* inputGain = "inputgain";
-inline constexpr const char* midiInput = "midiinput";
 inline constexpr const char* midiInputChannel = "midiinputchannel";
 inline constexpr const char* midiOutput = "midioutput";
 inline constexpr const char* record = "record";

@@ -58,7 +58,7 @@ TEST_F (ControllerPatchFilesTest, ActsOnTheControllersPatchFiles)
 TEST_F (ControllerPatchFilesTest, AFailedLoadSaysWhy)
 {
     auto& files = *context.getPatchFiles();
-    const auto huge = controller.getPatchFile ("Huge");
+    const auto huge = controller.getPatchLibrary().getFile ("Huge");
     ASSERT_TRUE (huge.getParentDirectory().createDirectory());
 
     // A file past the size a patch may have (sparse: nothing is written but its length).

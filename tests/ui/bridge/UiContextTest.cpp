@@ -129,8 +129,8 @@ TEST_F (UiContextControllerTest, TheSessionPassesPatchChangesOnAndRewritesTheFir
     juce::File preset;
 
     for (const auto& name : controller.getPatchFiles (true))
-        if (controller.getPatchFile (name).existsAsFile())
-            preset = controller.getPatchFile (name);
+        if (controller.getPatchLibrary().getFile (name).existsAsFile())
+            preset = controller.getPatchLibrary().getFile (name);
 
     ASSERT_TRUE (preset.existsAsFile());
     const auto shipped = preset.loadFileAsString();
