@@ -462,7 +462,7 @@ bool CorvellaInterface::deletePatch (const juce::String& name)
 
 std::unique_ptr<juce::XmlElement> CorvellaInterface::createPatchXml()
 {
-    applyPendingControlChanges();
+    controls.applyPending();
 
     // No patch file loaded (the empty patch after a failed or interrupted start-up load, a host's
     // own state): the patch the user chose stays the one that starts next.

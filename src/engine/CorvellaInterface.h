@@ -198,9 +198,6 @@ public:
         controls.setNormalised (id, controllerNumber, value);
     }
 
-    /** Applies the control changes posted from other threads, in order. Message thread. */
-    void applyPendingControlChanges() { controls.applyPending(); }
-
     void addControlObserver (ControlObserver* observer) { controls.addObserver (observer); }
     void removeControlObserver (ControlObserver* observer) { controls.removeObserver (observer); }
 

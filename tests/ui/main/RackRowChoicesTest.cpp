@@ -211,7 +211,7 @@ TEST_F (RackRowChoicesTest, AProgramChosenWithTheKeysInTheReverbsPopupIsHeardAnd
     window->refresh();
     const auto beat = [this] {
         for (int i = 0; i < 16; ++i)
-            window->timerCallback();
+            window->heartbeat();
     };
     beat();
 
