@@ -17,6 +17,7 @@
 #include "effects/ChorusEffect.h"
 #include "effects/DelayEffect.h"
 #include "effects/FlangerEffect.h"
+#include "fuzz/FuzzRequire.h"
 
 #include <cmath>
 #include <cstdint>
@@ -29,12 +30,6 @@ constexpr int rates[] = { 44100, 48000, 96000, 192000, 22050, 8000, 1 };
 constexpr int numRates = (int) (sizeof (rates) / sizeof (rates[0]));
 constexpr int blockLength = 300;
 constexpr int recordBytes = 1 + (int) sizeof (double);
-
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
 
 VSTHostProcessor::Ptr makeEffect (uint8_t choice)
 {

@@ -14,6 +14,7 @@
 
 #include "effects/AmpEffect.h"
 #include "effects/SD1Effect.h"
+#include "fuzz/FuzzRequire.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,12 +26,6 @@ namespace
 constexpr int rates[] = { 44100, 48000, 96000, 22050 };
 constexpr int numAmpKinds = 3;
 constexpr int numKinds = numAmpKinds + 2; // then the two pedals
-
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
 
 juce::MemoryBlock stateOf (VSTHostProcessor& effect)
 {

@@ -9,6 +9,7 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target editor-commands [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "model/EditorCommandReader.h"
 
 #include <cstdint>
@@ -17,12 +18,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 bool isSignedByte (int value)
 {
     return value >= -128 && value <= 127;

@@ -8,20 +8,12 @@
 // Build and run with the harness: scripts/fuzz.sh --target elf-exports [--seconds N]. The seeds
 // are module libraries of the test build and damaged copies of them.
 
+#include "fuzz/FuzzRequire.h"
 #include "platform/ElfExports.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace
-{
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)
 {

@@ -16,6 +16,7 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target engine-state [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "instruments/engine/DX10.h"
 #include "instruments/engine/JX10Engine.h"
 
@@ -37,12 +38,6 @@ constexpr std::size_t numShapes = sizeof (shapes) / sizeof (shapes[0]);
 constexpr std::size_t fmShape = 2, jxShape = 3;
 constexpr double rates[] = { 44100.0, 8000.0, 192000.0, 0.0 };
 constexpr int blockSize = 256;
-
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
 
 std::unique_ptr<EngineProgramTable> makeTable (const Shape& shape)
 {

@@ -8,6 +8,7 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target failed-modules-list [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "rack/FailedModules.h"
 
 #include <cstdint>
@@ -16,12 +17,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 const juce::File& scratchFolder()
 {
     static const juce::File folder = [] {

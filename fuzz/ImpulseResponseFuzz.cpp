@@ -17,6 +17,7 @@
 
 #include "effects/convolution/ImpulseResponseFile.h"
 #include "effects/convolution/ImpulseResponseLimits.h"
+#include "fuzz/FuzzRequire.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,11 +28,6 @@ namespace
 const char* const fileNames[] = { "response.wav", "response.aiff", "response.flac", "response.ogg" };
 constexpr std::size_t numFileNames = sizeof (fileNames) / sizeof (fileNames[0]);
 
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)

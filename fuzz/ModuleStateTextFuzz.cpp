@@ -9,6 +9,7 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target module-state-text [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "rack/ModuleStateText.h"
 
 #include <cstdint>
@@ -18,12 +19,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 /** JUCE's own comparison hands memcmp the null data of an empty block. */
 bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {

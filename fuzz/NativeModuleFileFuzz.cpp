@@ -10,6 +10,7 @@
 // Build and run with the harness: scripts/fuzz.sh --target native-module-file [--seconds N]. The
 // seeds are module libraries of the test build and damaged copies of them.
 
+#include "fuzz/FuzzRequire.h"
 #include "platform/NativeLibrary.h"
 
 #include <cstdint>
@@ -20,12 +21,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 bool inside (juce::uint64 offset, juce::uint64 length, juce::uint64 total)
 {
     return offset <= total && length <= total - offset;

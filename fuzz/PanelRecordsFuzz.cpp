@@ -10,6 +10,7 @@
 // Build and run with the harness: scripts/fuzz.sh --target panel-records [--seconds N].
 
 #include "effects/native/PanelRecords.h"
+#include "fuzz/FuzzRequire.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +18,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 bool isByte (int value)
 {
     return value >= 0 && value <= 255;

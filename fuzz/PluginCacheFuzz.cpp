@@ -8,20 +8,12 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target plugin-cache [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "rack/PluginCacheReader.h"
 #include "rack/hosted/PluginCache.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -7,20 +7,12 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target plugin-folder-list [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "model/PluginFolderList.h"
 #include "model/Utf8Text.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -7,20 +7,12 @@
 // the same state.
 
 #include "effects/convolution/ReverbEffect.h"
+#include "fuzz/FuzzRequire.h"
 #include "model/TarvexFrame.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)
 {

@@ -9,6 +9,7 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target sample-bank-archive [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "online/SampleBankInstaller.h"
 
 #include <cstdint>
@@ -16,12 +17,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 juce::StringArray listTree (const juce::File& folder)
 {
     juce::StringArray paths;

@@ -12,6 +12,7 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target sfz-bank [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "instruments/sfz/SfzSound.h"
 #include "instruments/sfz/SfzSynth.h"
 
@@ -22,12 +23,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 void writeSine (const juce::File& file, int frames, bool loop)
 {
     juce::StringPairArray metadata;

@@ -13,6 +13,7 @@
 
 #include "engine/PatchLibrary.h"
 #include "engine/ShareCode.h"
+#include "fuzz/FuzzRequire.h"
 #include "model/Utf8Text.h"
 
 #include <cstdint>
@@ -21,12 +22,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 void checkContents (const ShareCode::Contents& contents)
 {
     require ((int) contents.groups.size() <= ShareCode::maxGroups);

@@ -11,6 +11,7 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target update-file [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "model/VersionNumber.h"
 #include "online/JsonDocumentReader.h"
 #include "online/UpdateFileReader.h"
@@ -22,12 +23,6 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
 bool isResult (UpdateMessage::Kind kind)
 {
     return kind == UpdateMessage::Kind::failed || kind == UpdateMessage::Kind::latest

@@ -8,19 +8,11 @@
 //
 // Build and run with the harness: scripts/fuzz.sh --target zip-directory [--seconds N].
 
+#include "fuzz/FuzzRequire.h"
 #include "online/ZipDirectory.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
