@@ -12,6 +12,7 @@
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/MCPlugin.h"
 
+#include "support/CountingPage.h"
 #include "support/GuiEnvironment.h"
 #include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
@@ -25,22 +26,6 @@ namespace
 /** A display that watches the player, as the editor's views do. */
 class WatchingDisplay : public TarvexEngineObserver
 {
-};
-
-/** A page that counts the window's ticks (each tick updates the page). */
-class CountingPage : public CorvComponent
-{
-public:
-    CountingPage (UiStyle& styleToUse, int& updateCount)
-        : CorvComponent (styleToUse),
-          updates (updateCount)
-    {
-    }
-
-    void update() override { ++updates; }
-
-private:
-    int& updates;
 };
 
 /** The running timers among the component and its children. */
@@ -206,7 +191,7 @@ TEST_F (MCPluginHeartbeatTest, AnOpenEditorRunsNoneOfTheWorkAgainAndClosingItCha
 
     beat (3); // the control panel and its views settle
     int windowTicks = 0;
-    ASSERT_TRUE (main->showPage (std::make_unique<CountingPage> (main->getStyle(), windowTicks), false));
+    ASSERT_TRUE (main->showPage (std::make_unique<fixtures::CountingPage> (main->getStyle(), windowTicks), false));
 
     // One timer of ours: the heartbeat; the window, its views and the control store run none.
     EXPECT_TRUE (heartbeat().isRunning());

@@ -10,6 +10,7 @@
 #include "ControlPanelFixture.h"
 
 #include "engine/ControllerHeartbeat.h"
+#include "support/CountingPage.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +63,31 @@ private:
 class CountingDesktopWindow : public juce::Component
 {
 public:
+    /** Shows the content on the desktop, at its size, until the window is gone. */
+    explicit CountingDesktopWindow (juce::Component& contentToShow)
+        : content (contentToShow)
+    {
+        setSize (content.getWidth(), content.getHeight());
+        addAndMakeVisible (content);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~CountingDesktopWindow() override
+    {
+        removeFromDesktop();
+        removeChildComponent (&content);
+    }
+
     juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
     {
         return new CountingPeer (*this, styleFlags, repaints);
     }
 
     int repaints = 0;
+
+private:
+    juce::Component& content;
 };
 
 /** Runs the heartbeat and the components' own timers on a simulated clock, a millisecond a step. */
@@ -137,22 +157,6 @@ private:
     std::map<juce::Timer*, int> due;
 };
 
-/** A page that counts the window's ticks (each tick updates the page). */
-class CountingPage : public CorvComponent
-{
-public:
-    CountingPage (UiStyle& styleToUse, int& updateCount)
-        : CorvComponent (styleToUse),
-          updates (updateCount)
-    {
-    }
-
-    void update() override { ++updates; }
-
-private:
-    int& updates;
-};
-
 class IdleControlPanel : public fixtures::ControlPanelFixture
 {
 };
@@ -163,7 +167,7 @@ TEST_F (IdleControlPanel, theWindowTicksOnceABeatWhileItLivesAndNotAfter)
     EXPECT_EQ (fakes.session.beatListeners.size(), 1);
 
     int ticks = 0;
-    ASSERT_TRUE (window->showPage (std::make_unique<CountingPage> (style, ticks), false));
+    ASSERT_TRUE (window->showPage (std::make_unique<fixtures::CountingPage> (style, ticks), false));
 
     for (int beat = 1; beat <= 5; ++beat)
     {
@@ -178,11 +182,7 @@ TEST_F (IdleControlPanel, theWindowTicksOnceABeatWhileItLivesAndNotAfter)
 TEST_F (IdleControlPanel, runsOnlyTheHeartbeatAndRepaintsNothingOverASecondAtRest)
 {
     showPanel();
-    CountingDesktopWindow desktop;
-    desktop.setSize (window->getWidth(), window->getHeight());
-    desktop.addAndMakeVisible (*window);
-    desktop.addToDesktop (0);
-    desktop.setVisible (true);
+    CountingDesktopWindow desktop (*window);
 
     SimulatedTimers timers (*window, fakes.session);
     timers.run (2000); // views that animate settle (the outline's fade takes half a second)
@@ -199,19 +199,12 @@ TEST_F (IdleControlPanel, runsOnlyTheHeartbeatAndRepaintsNothingOverASecondAtRes
         ADD_FAILURE() << name << " ran its own timer " << count << " times in a second at rest";
 
     EXPECT_EQ (desktop.repaints, 0) << "a view repainted although nothing it shows changed";
-
-    desktop.removeFromDesktop();
-    desktop.removeChildComponent (window.get());
 }
 
 TEST_F (IdleControlPanel, repaintsTheVelocityGraphWhenAFrameBringsNotes)
 {
     showPanel();
-    CountingDesktopWindow desktop;
-    desktop.setSize (window->getWidth(), window->getHeight());
-    desktop.addAndMakeVisible (*window);
-    desktop.addToDesktop (0);
-    desktop.setVisible (true);
+    CountingDesktopWindow desktop (*window);
 
     SimulatedTimers timers (*window, fakes.session);
     timers.run (2000);
@@ -226,8 +219,5 @@ TEST_F (IdleControlPanel, repaintsTheVelocityGraphWhenAFrameBringsNotes)
 
     timers.run (1000);
     EXPECT_EQ (desktop.repaints, afterTheNote) << "the graph repainted the same note again";
-
-    desktop.removeFromDesktop();
-    desktop.removeChildComponent (window.get());
 }
 } // namespace
