@@ -48,16 +48,26 @@ cat >"$home/updateinfo.json" <<JSON
 JSON
 startLoopbackServer --bank Strings.zip "$bankArchive" --bank v2/Strings.zip "$damagedArchive"
 
+# Starts the Standalone with the loopback server offering the named bank, and gives it the focus.
+startOffering() {
+    export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="$1"
+    startStandalone
+    awaitEditor
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+    unset PELVANORE_UPDATE_SERVER PELVANORE_OFFER_BANK
+}
+
+# Waits up to 5 s for the line in the program's log.
+awaitLogLine() {
+    for _ in $(seq 50); do grep -rqsF "$1" "$home/.config/Pelvanore" && break; sleep 0.1; done
+    grep -rqsF "$1" "$home/.config/Pelvanore" || { echo "the log has no line \"$1\""; exit 1; }
+}
+
 writeSettings
-export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="Strings"
-startStandalone
-awaitEditor
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
-unset PELVANORE_UPDATE_SERVER PELVANORE_OFFER_BANK
+startOffering "Strings"
 
 expected="Update URL: $base/downloads/updateinfo.json"
-for _ in $(seq 50); do grep -rqsF "$expected" "$home/.config/Pelvanore" && break; sleep 0.1; done
-grep -rqsF "$expected" "$home/.config/Pelvanore" || { echo "the log has no line \"$expected\""; exit 1; }
+awaitLogLine "$expected"
 
 # The dialog (250, 281, 500, 105): its title, then the row at (250, 333, 500, 40), all button.
 buttonX=500 buttonY=353
@@ -101,15 +111,10 @@ mkdir -p "$temp"
 echo "zip" >"$temp/.download-999999999-0123456789abcdef-Strings.zip"
 sfzBefore="$(md5sum <"$installed")"
 
-export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="Strings Update"
-startStandalone
-awaitEditor
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
-unset PELVANORE_UPDATE_SERVER PELVANORE_OFFER_BANK
+startOffering "Strings Update"
 
 removed="Removed the unfinished sample bank install $leftover"
-for _ in $(seq 50); do grep -rqsF "$removed" "$home/.config/Pelvanore" && break; sleep 0.1; done
-grep -rqsF "$removed" "$home/.config/Pelvanore" || { echo "the log has no line \"$removed\""; exit 1; }
+awaitLogLine "$removed"
 [ ! -e "$leftover" ] || { echo "the start left the staging folder $leftover"; exit 1; }
 [ -z "$(ls -A "$temp" 2>/dev/null)" ] || { echo "the start left the download in Temp:"; ls -la "$temp"; exit 1; }
 
