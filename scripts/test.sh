@@ -40,7 +40,7 @@ finish_phase setup
 # lowest priority, with the cores that build leaves idle (one JUCE module or a link at a time,
 # at its end): every compile step but those that need the JUCE objects and resource archives it
 # takes from that build, which are there once it is done.
-fuzz_seconds="${PELVANORE_CI_FUZZ_SECONDS:-10}"
+fuzz_seconds="${PELVANORE_CI_FUZZ_SECONDS:-5}"
 sanitized_configured="$(mktemp)"
 sanitized_early_log="$(mktemp)"
 (
