@@ -314,9 +314,6 @@ public:
     /** The updates left until the patch a program change asked for loads (0: none). */
     int getPendingPatchCountdown() const noexcept { return pendingPatchCountdown; }
 
-    /** The current patch document. Message thread. */
-    const juce::ValueTree& getPatchTree() const noexcept { return patchTree; }
-
     //==============================================================================
     // The module catalogue and first-run content.
 

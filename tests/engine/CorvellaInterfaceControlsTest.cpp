@@ -10,9 +10,12 @@
 #include "rack/PatchTreeValues.h"
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
+#include "support/PatchDocument.h"
 #include "support/TemporaryHome.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <cmath>
 #include <thread>
@@ -83,12 +86,16 @@ protected:
     /** The stored "value" of a tree child, or void when missing. */
     juce::var stored (const juce::String& key) const
     {
-        return controller->getPatchTree().getChildWithName (key).getProperty ("value");
+        return fixtures::patchDocumentOf (*controller).getChildWithName (key).getProperty ("value");
     }
+
+    /** Whether a value read back from the written patch was stored as an int: a double is
+        written with its decimal point ("5.0"), an int without one ("3"). */
+    static bool writtenAsInt (const juce::var& value) { return ! value.toString().containsAnyOf (".eE"); }
 
     juce::var learned (const juce::String& learnKey) const
     {
-        return controller->getPatchTree()
+        return fixtures::patchDocumentOf (*controller)
             .getChildWithName ("midilearn")
             .getChildWithName (learnKey)
             .getProperty ("value");
@@ -131,9 +138,9 @@ TEST_F (CorvellaInterfaceControlsTest, StoresControlsUnderTheirKeysAndTellsTheOb
 
     c.getControlStore().setValue (12, 5.0f);
     c.getControlStore().setInt (6, 3);
-    EXPECT_TRUE (stored ("master-sync").isDouble());
+    EXPECT_FALSE (writtenAsInt (stored ("master-sync")));
     EXPECT_EQ ((double) stored ("master-sync"), 5.0);
-    EXPECT_TRUE (stored ("pitch-bend-range").isInt());
+    EXPECT_TRUE (writtenAsInt (stored ("pitch-bend-range")));
     EXPECT_EQ ((int) stored ("pitch-bend-range"), 3);
     EXPECT_EQ (observer.calls, (std::vector<ControlCall> { { "changed", 12, 0.25f }, { "changed", 6, 2.0f / 11.0f } }));
 
@@ -197,10 +204,10 @@ TEST_F (CorvellaInterfaceControlsTest, AppliesNormalisedValuesWithTheirRounding)
         c.setNormalisedControlValue (k.id, -1, k.v);
 
         const auto value = stored (k.key);
-        EXPECT_EQ (value.isInt(), k.asInt);
-        EXPECT_EQ ((double) value, k.stored);
+        EXPECT_EQ (writtenAsInt (value), k.asInt);
+        EXPECT_FLOAT_EQ ((float) (double) value, (float) k.stored); // as a patch file writes it
         EXPECT_FLOAT_EQ (c.getNormalisedControlValue (k.id), k.readBack);
-        EXPECT_TRUE (c.getPatchTree().getChildWithName ("midilearn").isValid());
+        EXPECT_TRUE (fixtures::patchDocumentOf (c).getChildWithName ("midilearn").isValid());
     }
 }
 
@@ -277,7 +284,7 @@ TEST_F (CorvellaInterfaceControlsTest, TellsAppliedValuesAfterTheirStore)
 
     // An id outside the table records nothing.
     c.setNormalisedControlValue (99, 21, 0.3f);
-    EXPECT_EQ (c.getPatchTree().getChildWithName ("midilearn").getNumChildren(), 1);
+    EXPECT_EQ (fixtures::patchDocumentOf (c).getChildWithName ("midilearn").getNumChildren(), 1);
 }
 
 TEST_F (CorvellaInterfaceControlsTest, AValueWithinOneMillionthChangesNothingButItsController)
@@ -376,7 +383,7 @@ TEST_F (CorvellaInterfaceControlsTest, APatchRoundTripsItsControlsAndMidiLearn)
 
     ASSERT_TRUE (c.restorePatchState (*document, error));
     for (const auto& child : juce::ValueTree::fromXml (*document))
-        EXPECT_TRUE (c.getPatchTree().getChildWithName (child.getType()).isEquivalentTo (child))
+        EXPECT_TRUE (fixtures::patchDocumentOf (c).getChildWithName (child.getType()).isEquivalentTo (child))
             << child.getType().toString();
 
     EXPECT_EQ (c.getMidiLearn().getMap(), (std::map<int, int> { { 22, 9 }, { 30, 6 } }));
@@ -466,6 +473,11 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
     long allocations = -1;
     float seenOffThread = -1.0f;
 
+    const std::array<int, 9> changedIds { 0, 9, 12, 6, 7, 2, 1, 8, 14 };
+    std::vector<float> storedBefore;
+    for (const int id : changedIds)
+        storedBefore.push_back (c.getControlValue (id));
+
     std::thread host ([&] {
         AllocationGuard guard;
         c.setNormalisedControlValue (0, -1, 0.3f);
@@ -494,8 +506,10 @@ TEST_F (CorvellaInterfaceControlsTest, AChangeOffTheMessageThreadReachesThePlaye
     EXPECT_TRUE (p.afterTouchEnabled.load());
     EXPECT_FLOAT_EQ (p.getVelocityProcessor().gain.load(), 0.9f);
 
-    // Nothing else has happened yet.
-    EXPECT_EQ (c.getPatchTree().getNumChildren(), 0);
+    // Nothing else has happened yet: the patch still holds what it held.
+    for (size_t i = 0; i < changedIds.size(); ++i)
+        EXPECT_EQ (c.getControlValue (changedIds[i]), storedBefore[i]) << changedIds[i];
+    EXPECT_TRUE (c.getMidiLearn().getMap().empty());
     EXPECT_TRUE (observer.calls.empty());
     EXPECT_EQ (p.polyphony, 1);
     EXPECT_EQ (p.getLegatoProcessor(), nullptr);

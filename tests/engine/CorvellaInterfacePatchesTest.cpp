@@ -7,6 +7,7 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
 #include "support/GuiEnvironment.h"
+#include "support/PatchDocument.h"
 #include "support/ShortWrites.h"
 #include "support/TemporaryHome.h"
 
@@ -435,7 +436,7 @@ TEST_F (CorvellaInterfacePatchesTest, ThePatchXmlIsThePatchTreeAndNamesTheCurren
 
     const auto document = c.createPatchXml();
     ASSERT_NE (document, nullptr);
-    EXPECT_TRUE (juce::ValueTree::fromXml (*document).isEquivalentTo (c.getPatchTree()));
+    EXPECT_TRUE (juce::ValueTree::fromXml (*document).isEquivalentTo (fixtures::patchDocumentOf (c)));
     EXPECT_EQ (c.getSettings()->getValue ("patch"), "Stage");
 }
 

@@ -8,6 +8,7 @@
 #include "engine/TarvexPlayer.h"
 #include "platform/CrashHandler.h"
 #include "support/GuiEnvironment.h"
+#include "support/PatchDocument.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -394,7 +395,8 @@ TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
 
     c.setPatchDescription ("Round and deep");
     EXPECT_EQ (c.getPatchDescription(), "Round and deep");
-    EXPECT_EQ (c.getPatchTree().getChildWithName ("description").getProperty ("value").toString(), "Round and deep");
+    EXPECT_EQ (fixtures::patchDocumentOf (c).getChildWithName ("description").getProperty ("value").toString(),
+               "Round and deep");
 
     controller = nullptr;
 
@@ -570,7 +572,9 @@ TEST_F (CorvellaInterfaceTest, LearnsTheNextControllerForTheWaitingControl)
         EXPECT_NEAR (recorder.applied.back().value, value, 1.0e-6f);
     };
     const auto learnedNumber = [&c] {
-        return c.getPatchTree().getChildWithName ("midilearn").getChildWithName ("instrument-gain-cc")["value"];
+        return fixtures::patchDocumentOf (c)
+            .getChildWithName ("midilearn")
+            .getChildWithName ("instrument-gain-cc")["value"];
     };
 
     // Nothing waits and nothing is mapped: nothing happens.

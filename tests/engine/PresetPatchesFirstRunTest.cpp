@@ -6,6 +6,7 @@
 #include "model/ShippedFiles.h"
 #include "rack/PatchTreeValues.h"
 #include "support/GuiEnvironment.h"
+#include "support/PatchDocument.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST_F (PresetPatchesFirstRun, WritesTheTwelvePresetsAndListsThemWithTheBuiltInP
         juce::String error;
         EXPECT_TRUE (controller->loadPatch (name, error)) << name << ": " << error;
         EXPECT_EQ (controller->getCurrentPatchName(), name);
-        EXPECT_TRUE (readTreeValue (controller->getPatchTree(), "description").isNotEmpty()) << name;
+        EXPECT_TRUE (readTreeValue (fixtures::patchDocumentOf (*controller), "description").isNotEmpty()) << name;
     }
 }
 
@@ -194,7 +195,7 @@ TEST_F (PresetPatchesFirstRun, BuiltInPatchesLoadWithoutTheirFiles)
     {
         juce::String error;
         ASSERT_TRUE (controller->loadPatch (c.name, error)) << c.name << ": " << error;
-        EXPECT_EQ (readTreeValue (controller->getPatchTree(), "description"), c.description) << c.name;
-        EXPECT_EQ (readTreeValue (controller->getPatchTree(), "midimachine1"), c.firstMachine) << c.name;
+        EXPECT_EQ (readTreeValue (fixtures::patchDocumentOf (*controller), "description"), c.description) << c.name;
+        EXPECT_EQ (readTreeValue (fixtures::patchDocumentOf (*controller), "midimachine1"), c.firstMachine) << c.name;
     }
 }

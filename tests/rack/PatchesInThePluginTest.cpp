@@ -12,6 +12,7 @@
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/ScannerFixtures.h"
 #include "support/GuiEnvironment.h"
+#include "support/PatchDocument.h"
 #include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
 
@@ -250,7 +251,7 @@ TEST_F (PatchesInThePlugin, OlderDocumentsTranspositionAndSustainBecomeTheFirstM
                 << label;
 
         // Converted once: saving writes 0, so the machines are not added again.
-        const auto& tree = controller().getPatchTree();
+        const auto tree = fixtures::patchDocumentOf (controller());
         EXPECT_EQ ((int) tree.getChildWithName ("pitch-shift").getProperty ("value"), 0) << label;
         EXPECT_EQ ((int) tree.getChildWithName ("sustain").getProperty ("value"), 0) << label;
     }

@@ -15,6 +15,7 @@
 #include "support/AllocationGuard.h"
 #include "support/GuiEnvironment.h"
 #include "support/MessagePump.h"
+#include "support/PatchDocument.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -549,7 +550,8 @@ TEST_F (MCPluginTest, AStateKeepsTheNameOfThePatchTheRackCameFromAndARestoreShow
 
         EXPECT_EQ (controller().getCurrentPatchName(), "Renamed Patch") << "the patch list shows it, Save proposes it";
         EXPECT_EQ (controller().getControlInt (Controls::legato), 300);
-        EXPECT_FALSE (controller().getPatchTree().hasProperty ("name")) << "no patch file written later carries it";
+        EXPECT_FALSE (fixtures::patchDocumentOf (controller()).hasProperty ("name"))
+            << "no patch file written later carries it";
     }
 
     // An older state names no patch, and a state's name is outside data.
