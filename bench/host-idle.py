@@ -25,8 +25,9 @@ without one) and wakes for its events: run it with DISPLAY set to an idle displa
 own) so that another program's windows do not count.
 
 --build is the optimised build folder (default: build); the plug-in's bundle is found under its
-artefacts. --also adds another copy of the plug-in's bundle (for one, a copy of an earlier build)
-to every round under LABEL. --play feeds FILE (any sound file libsndfile reads, looped) into every
+artefacts. --also adds another LV2 bundle to every round under LABEL: a copy of an earlier build of
+the plug-in, or any other bundle (its manifest names the plug-in; for one, the hosting tests' JUCE
+gain effect, to show what the framework's wrapper costs on its own). --play feeds FILE (any sound file libsndfile reads, looped) into every
 plug-in's audio inputs from a JACK client of the script's own, to measure the process thread
 while something is played; without it the inputs hear silence (JACK's own zeros). Exit status:
 0 done, 1 a host or server did not run, 2 a bad command line.
@@ -37,6 +38,7 @@ import ctypes
 import ctypes.util
 import glob
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -204,6 +206,17 @@ def stop(process):
             process.wait()
 
 
+def bundle_uri(bundle):
+    """The URI of the first plug-in the bundle's manifest declares."""
+    try:
+        with open(os.path.join(bundle, "manifest.ttl"), encoding="utf-8") as f:
+            manifest = f.read()
+    except OSError:
+        die(f"no manifest.ttl in {bundle}", 2)
+    match = re.search(r"<([^>]+)>\s+a\s+lv2:Plugin\b", manifest)
+    return match.group(1) if match else die(f"{bundle}'s manifest declares no plug-in", 2)
+
+
 def start_jalv(uri, lv2_path, client_name, home):
     # No editor opens, but a JUCE plug-in still connects to $DISPLAY (to :0 without one) and
     # wakes for that display's events: point DISPLAY at an idle display.
@@ -279,7 +292,7 @@ def main():
         label, _, path = extra.partition("=")
         if not os.path.isdir(path):
             die(f"no bundle at {path}", 2)
-        subjects.append((label, uri, f"{os.path.dirname(os.path.abspath(path))}:{system_lv2}"))
+        subjects.append((label, bundle_uri(path), f"{os.path.dirname(os.path.abspath(path))}:{system_lv2}"))
     subjects.append((MDA_LABEL, MDA_URI, system_lv2))
 
     server = f"host-idle-{os.getpid()}"
