@@ -1,5 +1,6 @@
 #include "rack/scanner/SinglePluginFile.h"
 
+#include "platform/PrivateTemporaryFolder.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/Lv2Bundles.h"
 #include "rack/scanner/ScannerChild.h"
@@ -28,11 +29,11 @@ juce::Array<juce::PluginDescription> describeLv2Bundle (const juce::File& bundle
     lv2.findAllTypesForFile (found, identifiers[0]);
 
     // The library reads a plug-in's data files when it is described: the link stays until then.
-    const auto links = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getNonexistentChildFile ("pelvanore-lv2-bundle-", {}, false);
+    // The folder is this call's alone (another process may be describing a bundle at the same
+    // time, and would otherwise share, and delete, the folder).
+    const auto links = found.isEmpty() ? PrivateTemporaryFolder::make ("pelvanore-lv2-bundle-") : juce::File();
 
-    if (found.isEmpty() && links.createDirectory().wasOk()
-        && bundle.createSymbolicLink (links.getChildFile (bundle.getFileName()), false))
+    if (links != juce::File() && bundle.createSymbolicLink (links.getChildFile (bundle.getFileName()), false))
         lv2.searchPathsForPlugins (juce::FileSearchPath (links.getFullPathName()), false, false);
 
     for (const auto& identifier : identifiers)
@@ -42,7 +43,9 @@ juce::Array<juce::PluginDescription> describeLv2Bundle (const juce::File& bundle
         addFound (all, found);
     }
 
-    links.deleteRecursively();
+    if (links != juce::File())
+        links.deleteRecursively();
+
     return all;
 }
 } // namespace
