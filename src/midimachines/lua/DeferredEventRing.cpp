@@ -13,7 +13,7 @@ bool DeferredEventRing::push (const Event& event) noexcept
 {
     if (numWaiting < capacity)
     {
-        events[(size_t) numWaiting++] = event;
+        events[(std::size_t) numWaiting++] = event;
         return true;
     }
 
@@ -33,7 +33,8 @@ bool DeferredEventRing::push (const Event& event) noexcept
     }
 
     // The end of a note whose start still waits: the script never saw the note; both go.
-    if (const int latest = findLatestNote (event.channel, event.key); latest >= 0 && events[(size_t) latest].value > 0)
+    if (const int latest = findLatestNote (event.channel, event.key);
+        latest >= 0 && events[(std::size_t) latest].value > 0)
     {
         remove (latest);
         lost += 2;
@@ -45,12 +46,12 @@ bool DeferredEventRing::push (const Event& event) noexcept
     int victim = -1;
 
     for (int i = 0; i < numWaiting && victim < 0; ++i)
-        if (events[(size_t) i].kind == Event::Kind::control)
+        if (events[(std::size_t) i].kind == Event::Kind::control)
             victim = i;
 
     for (int i = numWaiting; --i >= 0 && victim < 0;)
     {
-        const auto& waiting = events[(size_t) i];
+        const auto& waiting = events[(std::size_t) i];
 
         if (waiting.kind == Event::Kind::note && waiting.value > 0
             && findLatestNote (waiting.channel, waiting.key) == i)
@@ -66,7 +67,7 @@ bool DeferredEventRing::push (const Event& event) noexcept
         return false; // a ring of nothing but note ends
 
     remove (victim);
-    events[(size_t) numWaiting++] = event;
+    events[(std::size_t) numWaiting++] = event;
     return true;
 }
 
@@ -74,7 +75,7 @@ int DeferredEventRing::findLatestNote (int channel, int key) const noexcept
 {
     for (int i = numWaiting; --i >= 0;)
     {
-        const auto& waiting = events[(size_t) i];
+        const auto& waiting = events[(std::size_t) i];
 
         if (waiting.kind == Event::Kind::note && waiting.channel == channel && waiting.key == key)
             return i;
@@ -99,7 +100,7 @@ bool DeferredEventRing::markStartLost (int channel, int key, bool startLost) noe
 void DeferredEventRing::remove (int index) noexcept
 {
     for (int i = index + 1; i < numWaiting; ++i)
-        events[(size_t) (i - 1)] = events[(size_t) i];
+        events[(std::size_t) (i - 1)] = events[(std::size_t) i];
 
     --numWaiting;
 }

@@ -11,6 +11,7 @@
 // Threads: render thread only; nothing allocates.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class DeferredEventRing
@@ -51,11 +52,11 @@ public:
     {
         int done = 0;
 
-        while (done < numWaiting && handle (events[(size_t) done]))
+        while (done < numWaiting && handle (events[(std::size_t) done]))
             ++done;
 
         for (int i = done; i < numWaiting; ++i)
-            events[(size_t) (i - done)] = events[(size_t) i];
+            events[(std::size_t) (i - done)] = events[(std::size_t) i];
 
         numWaiting -= done;
         return numWaiting == 0;
