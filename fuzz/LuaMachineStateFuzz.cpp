@@ -112,7 +112,7 @@ void checkMachine (LuaMidiProcessor& machine)
     int lines = 0;
     while (api.popConsoleLine (line))
         ++lines;
-    check (lines <= LuaAPI::consoleSlots - 1, "the console held more lines than it has room for");
+    check (lines <= ScriptConsole::slots - 1, "the console held more lines than it has room for");
 }
 } // namespace
 

@@ -88,7 +88,7 @@ void drainConsole (LuaAPI& api)
     while (api.popConsoleLine (line))
         ++lines;
 
-    check (lines <= LuaAPI::consoleSlots - 1, "the console held more lines than it has room for");
+    check (lines <= ScriptConsole::slots - 1, "the console held more lines than it has room for");
 }
 
 TrackedNote makeNote (int channel, int pitch, int age, float level, float bend)

@@ -1,6 +1,6 @@
 #include "midimachines/lua/LuaAPI.h"
 
-#include "midimachines/lua/NoteTables.h"
+#include "midimachines/lua/FrameTables.h"
 #include "midimachines/lua/ScriptFunctions.h"
 #include "midimachines/lua/ScriptSoundFunctions.h"
 #include "midimachines/lua/ScriptText.h"
@@ -14,9 +14,6 @@
 
 namespace
 {
-constexpr int lowestBandPitch = 40;
-constexpr int highestBandPitch = 87;
-
 const char* const precompiledMessage = "precompiled Lua chunks are not loaded: save the script as text";
 
 /** A load error without the position prefix Lua gives a chunk named by its text, so that it
@@ -31,103 +28,6 @@ std::string withoutChunkName (const std::string& message)
 
     const auto position = message.find (end);
     return position == std::string::npos ? message : message.substr (position + end.size());
-}
-
-/** Pushes the table anchored under `reference`, making a new one when the script replaced it
-    (through debug.getregistry) with something else. */
-int pushAnchoredTable (lua_State* L, int& reference)
-{
-    lua_rawgeti (L, LUA_REGISTRYINDEX, reference);
-
-    if (! lua_istable (L, -1))
-    {
-        lua_pop (L, 1);
-        lua_newtable (L);
-        lua_pushvalue (L, -1);
-        reference = luaL_ref (L, LUA_REGISTRYINDEX);
-    }
-
-    return lua_gettop (L);
-}
-
-void setPitchTable (lua_State* L, int frameTable, int& reference, const char* key, const float* values)
-{
-    if (values == nullptr)
-        return;
-
-    const int table = pushAnchoredTable (L, reference);
-
-    for (int pitch = lowestBandPitch; pitch <= highestBandPitch; ++pitch)
-    {
-        lua_pushnumber (L, values[pitch]);
-        lua_rawseti (L, table, pitch);
-    }
-
-    lua_pushstring (L, key);
-    lua_insert (L, -2);
-    lua_rawset (L, frameTable);
-}
-
-const char* const chunkPlacePrefix = "[string \"";
-const char* const chunkPlaceEnd = "\"]:";
-
-/** Where in the script an error was raised: the text of its place ("[string \"...\"]:12:") when it
-    has one, else the whole message. */
-std::pair<const char*, std::size_t> placeOf (const char* message, std::size_t length) noexcept
-{
-    const std::size_t prefixLength = std::strlen (chunkPlacePrefix);
-
-    if (length < prefixLength || std::strncmp (message, chunkPlacePrefix, prefixLength) != 0)
-        return { message, length };
-
-    const char* end = std::strstr (message, chunkPlaceEnd);
-
-    if (end == nullptr)
-        return { message, length };
-
-    const char* digits = end + std::strlen (chunkPlaceEnd);
-    const char* after = digits;
-
-    while (*after >= '0' && *after <= '9')
-        ++after;
-
-    return { message, (std::size_t) (after - message) };
-}
-
-std::uint64_t kindOf (int callback, const char* bytes, std::size_t length) noexcept
-{
-    std::uint64_t hash = 14695981039346656037ull;
-
-    const auto mix = [&hash] (unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    };
-
-    mix ((unsigned char) callback);
-
-    for (std::size_t i = 0; i < length; ++i)
-        mix ((unsigned char) bytes[i]);
-
-    return hash;
-}
-
-/** Copies a line into `cut`, shortened to the console's line size with a mark at its end when it
-    is longer; answers the length. */
-std::size_t cutConsoleLine (const char* bytes, std::size_t length, std::array<char, LuaAPI::consoleLineBytes>& cut)
-{
-    if (length <= cut.size())
-    {
-        std::memcpy (cut.data(), bytes, length);
-        return length;
-    }
-
-    char mark[64];
-    const int markLength = std::snprintf (mark, sizeof (mark), " [... %zu more bytes]", length);
-    const std::size_t kept = cut.size() - (std::size_t) markLength;
-    std::snprintf (mark, sizeof (mark), " [... %zu more bytes]", length - kept);
-    std::memcpy (cut.data(), bytes, kept);
-    std::memcpy (cut.data() + kept, mark, std::strlen (mark));
-    return kept + std::strlen (mark);
 }
 
 juce::String displayStringOf (lua_State* L, int index)
@@ -169,9 +69,6 @@ LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInte
       scriptsFolder (folder),
       frame (ownerFrame)
 {
-    movingLine.reserve (consoleLineBytes);
-    consoleReading.reserve (consoleLineBytes);
-
     if (! interpreter.isOpen())
         return;
 
@@ -368,43 +265,7 @@ bool LuaAPI::callFrame (const FrameValues& values, double, VoiceDescription* voi
 bool LuaAPI::runFrame (const FrameValues& values, VoiceDescription* voice)
 {
     const bool handled = handles (runCallback (ScriptReferences::onFrame, CallSite::renderThread, [&] (lua_State* L) {
-        auto& r = *references;
-        const int noteCount =
-            frame != nullptr ? std::min ((int) frame->notes.size(), ScriptReferences::maxFrameNotes) : 0;
-
-        lua_createtable (L, noteCount, 0);
-        const int notes = lua_gettop (L);
-
-        for (int k = 0; k < noteCount; ++k)
-        {
-            const int table = pushAnchoredTable (L, r.noteTables[(size_t) k]);
-            const int harmonics = pushAnchoredTable (L, r.harmonicsTables[(size_t) k]);
-            NoteTables::fill (L, table, harmonics, frame->notes[(size_t) k], values.frameDuration, random);
-            lua_pop (L, 1);
-            lua_rawseti (L, notes, k + 1);
-        }
-
-        const int frameTable = pushAnchoredTable (L, r.frameTable);
-        NoteTables::setNumber (L, frameTable, "frameDuration", values.frameDuration);
-        NoteTables::setNumber (L, frameTable, "amount", values.amount);
-        NoteTables::setNumber (L, frameTable, "confidence", values.confidence);
-        NoteTables::setNumber (L, frameTable, "onset1", values.onset1);
-        NoteTables::setNumber (L, frameTable, "onset2", values.onset2);
-        NoteTables::setNumber (L, frameTable, "attack1", values.onset1);
-        NoteTables::setNumber (L, frameTable, "attack2", values.onset2);
-        NoteTables::setNumber (L, frameTable, "decay1", values.decay1);
-        NoteTables::setNumber (L, frameTable, "decay2", values.decay2);
-        NoteTables::setNumber (L, frameTable, "envelopeFast", values.envelopeFast);
-        NoteTables::setNumber (L, frameTable, "envelopeSlow", values.envelopeSlow);
-        NoteTables::setNumber (L, frameTable, "envelopeLow", values.envelopeLow);
-        NoteTables::setNumber (L, frameTable, "envelopeHigh", values.envelopeHigh);
-        NoteTables::setNumber (L, frameTable, "amplitude", values.amplitude);
-        setPitchTable (L, frameTable, r.bandsTable, "bands", values.bands);
-        setPitchTable (L, frameTable, r.bands2Table, "bands2", values.bands2);
-        setPitchTable (L, frameTable, r.velocitiesTable, "velocities", values.velocities);
-
-        pushAnchoredTable (L, r.frameVoiceTable);
-        return 3;
+        return FrameTables::pushFrameArguments (L, *references, frame, values, random);
     }));
 
     // The voice table is read whether or not the callback succeeded.
@@ -421,41 +282,17 @@ bool LuaAPI::callNote (int channel, int pitch, int velocity, double)
 
 LuaAPI::Delivery LuaAPI::deliverNote (int channel, int pitch, int velocity)
 {
-    return onRenderThread (ScriptReferences::onNote, [&] { return runNote (channel, pitch, velocity); });
-}
-
-LuaAPI::Delivery LuaAPI::runNote (int channel, int pitch, int velocity)
-{
-    return runCallback (ScriptReferences::onNote, CallSite::renderThread, [&] (lua_State* L) {
-        lua_pushnumber (L, channel);
-        lua_pushnumber (L, pitch);
-        lua_pushnumber (L, velocity);
-        return 3;
-    });
+    return deliverEvent (ScriptReferences::onNote, channel, pitch, velocity);
 }
 
 bool LuaAPI::callAfterTouch (int channel, int pitch, int value, double)
 {
-    return handles (onRenderThread (ScriptReferences::onAfterTouch, [&] {
-        return runCallback (ScriptReferences::onAfterTouch, CallSite::renderThread, [&] (lua_State* L) {
-            lua_pushnumber (L, channel);
-            lua_pushnumber (L, pitch);
-            lua_pushnumber (L, value);
-            return 3;
-        });
-    }));
+    return handles (deliverEvent (ScriptReferences::onAfterTouch, channel, pitch, value));
 }
 
 bool LuaAPI::callBend (int channel, int pitch, double, double bend)
 {
-    return handles (onRenderThread (ScriptReferences::onBend, [&] {
-        return runCallback (ScriptReferences::onBend, CallSite::renderThread, [&] (lua_State* L) {
-            lua_pushnumber (L, channel);
-            lua_pushnumber (L, pitch);
-            lua_pushnumber (L, bend);
-            return 3;
-        });
-    }));
+    return handles (deliverEvent (ScriptReferences::onBend, channel, pitch, bend));
 }
 
 bool LuaAPI::callControl (int channel, int controller, int value, double)
@@ -465,16 +302,18 @@ bool LuaAPI::callControl (int channel, int controller, int value, double)
 
 LuaAPI::Delivery LuaAPI::deliverControl (int channel, int controller, int value)
 {
-    return onRenderThread (ScriptReferences::onControl, [&] { return runControl (channel, controller, value); });
+    return deliverEvent (ScriptReferences::onControl, channel, controller, value);
 }
 
-LuaAPI::Delivery LuaAPI::runControl (int channel, int controller, int value)
+LuaAPI::Delivery LuaAPI::deliverEvent (ScriptReferences::Callback callback, double channel, double key, double value)
 {
-    return runCallback (ScriptReferences::onControl, CallSite::renderThread, [&] (lua_State* L) {
-        lua_pushnumber (L, channel);
-        lua_pushnumber (L, controller);
-        lua_pushnumber (L, value);
-        return 3;
+    return onRenderThread (callback, [&] {
+        return runCallback (callback, CallSite::renderThread, [&] (lua_State* L) {
+            lua_pushnumber (L, channel);
+            lua_pushnumber (L, key);
+            lua_pushnumber (L, value);
+            return 3;
+        });
     });
 }
 
@@ -508,34 +347,9 @@ bool LuaAPI::runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescr
     const bool handled = handles (runCallback (
         ScriptReferences::onVoiceFrame, CallSite::renderThread,
         [&] (lua_State* L) {
-            auto& r = *references;
-            const int table = pushAnchoredTable (L, r.voiceNoteTable);
-            const int harmonics = pushAnchoredTable (L, r.voiceHarmonicsTable);
-            NoteTables::fill (L, table, harmonics, note, frameDurationMs, random);
-            lua_pop (L, 1);
-            pushAnchoredTable (L, r.voiceTable);
-            pushAnchoredTable (L, r.voiceExtraTable);
-            return 3;
+            return FrameTables::pushVoiceFrameArguments (L, *references, note, frameDurationMs, random);
         },
-        [&] (lua_State* L) {
-            if (note.voiceRenderer == nullptr)
-                return;
-
-            lua_rawgeti (L, LUA_REGISTRYINDEX, references->voiceNoteTable);
-            const int table = lua_gettop (L);
-
-            lua_getfield (L, table, "reassignPitch");
-            if (lua_type (L, -1) == LUA_TNUMBER && std::isfinite (lua_tonumber (L, -1)))
-                note.voiceRenderer->reassignPitch (lua_tonumber (L, -1));
-
-            lua_getfield (L, table, "samplePosition");
-            if (lua_type (L, -1) == LUA_TNUMBER && lua_tonumber (L, -1) > 0 && std::isfinite (lua_tonumber (L, -1)))
-            {
-                note.voiceRenderer->setSamplePosition (lua_tonumber (L, -1) / 1000.0);
-                lua_pushnumber (L, 0); // a position is applied once
-                lua_setfield (L, table, "samplePosition");
-            }
-        }));
+        [&] (lua_State* L) { FrameTables::applyVoiceNote (L, *references, note); }));
 
     if (handled)
         readVoice (getState(), references->voiceTable, voice);
@@ -603,7 +417,7 @@ void LuaAPI::noteSkippedBlock() noexcept
     skippedBlocks.fetch_add (1);
 
     if (! skipSaid.exchange (true))
-        writeRenderLine (skippedBlockNotice, std::strlen (skippedBlockNotice));
+        console.writeFromRenderThread (skippedBlockNotice, std::strlen (skippedBlockNotice));
 }
 
 void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message) noexcept
@@ -612,76 +426,20 @@ void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite
 
     if (callSite == CallSite::renderThread)
     {
-        const auto [place, placeLength] = placeOf (message, length);
-        const auto kind = kindOf ((int) callback, place, placeLength);
-        const auto said = saidErrors.begin() + numSaidErrors;
-
-        if (std::find (saidErrors.begin(), said, kind) != said || numSaidErrors == maxSaidErrors)
-        {
-            repeatedErrors.fetch_add (1);
+        if (! firstErrors.isFirst ((int) callback, message, length))
             return;
-        }
 
-        saidErrors[(size_t) numSaidErrors++] = kind;
         std::array<char, consoleLineBytes> cut;
-        errorReports.push (cut.data(), cutConsoleLine (message, length, cut));
+        firstErrors.push (cut.data(), ScriptConsole::cut (message, length, cut));
     }
 
     writeConsole (message, length);
 }
 
-bool LuaAPI::popErrorReport (std::string& message)
-{
-    return errorReports.pop (message);
-}
-
-std::optional<std::pair<int, std::string>> LuaAPI::splitErrorPlace (const std::string& message)
-{
-    const auto [place, placeLength] = placeOf (message.data(), message.size());
-    const auto end = message.find (chunkPlaceEnd);
-
-    if (placeLength == message.size() || end == std::string::npos)
-        return std::nullopt;
-
-    const auto digits = end + std::strlen (chunkPlaceEnd);
-
-    if (digits >= placeLength)
-        return std::nullopt;
-
-    const int line = std::atoi (message.c_str() + digits);
-    auto rest = message.substr (placeLength);
-
-    if (! rest.empty() && rest[0] == ':')
-        rest.erase (0, 1);
-    if (! rest.empty() && rest[0] == ' ')
-        rest.erase (0, 1);
-
-    return std::make_pair (line, rest);
-}
-
-bool LuaAPI::popConsoleLine (juce::String& line)
-{
-    {
-        const juce::ScopedLock cl (consoleLock);
-        moveRenderLines();
-
-        if (! console.pop (consoleReading))
-            return false;
-
-        line = ScriptText::toDisplayString (consoleReading);
-    }
-
-    return true;
-}
-
 void LuaAPI::report (const juce::String& line)
 {
     const auto bytes = line.toStdString();
-    std::array<char, consoleLineBytes> cut;
-    const auto length = cutConsoleLine (bytes.data(), bytes.size(), cut);
-    const juce::ScopedLock cl (consoleLock);
-    moveRenderLines();
-    console.pushDroppingOldest (cut.data(), length);
+    console.write (bytes.data(), bytes.size());
 }
 
 void LuaAPI::addListener (Listener* listener)
@@ -698,140 +456,12 @@ void LuaAPI::removeListener (Listener* listener)
     listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
-//==============================================================================
-template <typename Access>
-bool LuaAPI::accessGlobal (const std::string& name, Access&& access)
-{
-    const juce::ScopedLock sl (scriptLock);
-
-    if (getState() == nullptr)
-        return false;
-
-    try
-    {
-        SiteScope scope (*this, CallSite::messageThread);
-        interpreter.call ([&] (lua_State* L) {
-            lua_pushglobaltable (L);
-            lua_pushlstring (L, name.data(), name.size());
-            access (L);
-        });
-        return true;
-    }
-    catch (const luabridge::LuaException&)
-    {
-        return false;
-    }
-}
-
-std::optional<double> LuaAPI::getNumberGlobal (const std::string& name)
-{
-    std::optional<double> result;
-
-    accessGlobal (name, [&] (lua_State* L) {
-        lua_rawget (L, -2);
-        if (lua_type (L, -1) == LUA_TNUMBER)
-            result = (double) lua_tonumber (L, -1);
-    });
-
-    return result;
-}
-
-std::optional<std::string> LuaAPI::getStringGlobal (const std::string& name)
-{
-    std::optional<std::string> result;
-
-    accessGlobal (name, [&] (lua_State* L) {
-        lua_rawget (L, -2);
-        if (lua_type (L, -1) == LUA_TSTRING)
-        {
-            std::size_t length = 0;
-            const char* bytes = lua_tolstring (L, -1, &length);
-            result = std::string (bytes, length);
-        }
-    });
-
-    return result;
-}
-
-bool LuaAPI::setNumberGlobal (const std::string& name, double value)
-{
-    return accessGlobal (name, [&] (lua_State* L) {
-        lua_pushnumber (L, value);
-        lua_rawset (L, -3);
-    });
-}
-
-bool LuaAPI::setStringGlobal (const std::string& name, const std::string& value)
-{
-    return accessGlobal (name, [&] (lua_State* L) {
-        lua_pushlstring (L, value.data(), value.size());
-        lua_rawset (L, -3);
-    });
-}
-
 void LuaAPI::writeConsole (const char* bytes, std::size_t length)
 {
-    std::array<char, consoleLineBytes> cut;
-    length = cutConsoleLine (bytes, length, cut);
-
     if (site == CallSite::renderThread)
-    {
-        writeRenderLine (cut.data(), length);
-        return;
-    }
-
-    const juce::ScopedLock cl (consoleLock);
-    moveRenderLines();
-    console.pushDroppingOldest (cut.data(), length);
-}
-
-void LuaAPI::writeRenderLine (const char* bytes, std::size_t length) noexcept
-{
-    if (renderLines.push (bytes, length))
-        return;
-
-    // Full: make room by moving the lines over, unless the reader is at the console just now.
-    if (consoleLock.tryEnter())
-    {
-        moveRenderLines();
-        consoleLock.exit();
-
-        if (renderLines.push (bytes, length))
-            return;
-    }
-
-    droppedConsoleLines.fetch_add (1);
-}
-
-void LuaAPI::moveRenderLines()
-{
-    while (renderLines.pop (movingLine))
-        console.pushDroppingOldest (movingLine.data(), movingLine.size());
-}
-
-double LuaAPI::peekNumberGlobal (const std::string& name) noexcept
-{
-    if (getState() == nullptr)
-        return 0.0;
-
-    double value = 0.0;
-
-    try
-    {
-        interpreter.call ([&] (lua_State* L) {
-            lua_pushglobaltable (L);
-            lua_pushlstring (L, name.data(), name.size());
-            lua_rawget (L, -2);
-            if (lua_type (L, -1) == LUA_TNUMBER)
-                value = (double) lua_tonumber (L, -1);
-        });
-    }
-    catch (const luabridge::LuaException&)
-    {
-        return 0.0;
-    }
-
-    return value;
+        console.writeFromRenderThread (bytes, length);
+    else
+        console.write (bytes, length);
 }
 
 void LuaAPI::submitEdit (const NoteEdit& edit)

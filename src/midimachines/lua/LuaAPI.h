@@ -21,8 +21,11 @@
 // has one thread writing it. Steady-state callbacks allocate from the interpreter's pool only; a
 // failing callback allocates (Lua raises its errors as C++ exceptions).
 
+#include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
+#include "midimachines/lua/ScriptConsole.h"
+#include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
 #include "midimachines/lua/TarvexAPI.h"
 #include "model/ScriptSound.h"
@@ -58,16 +61,8 @@ public:
         virtual void addFile (const std::string& name, int group) = 0;
     };
 
-    static constexpr int consoleSlots = 300; // holds 299 lines
-
-    /** The most bytes a console line keeps: a longer one is cut to this length, its end replaced
-        by a mark saying how many bytes were left out. Every slot of the console's rings holds this
-        much from the start, so no line grows one and the console's memory stays bounded whatever a
-        script prints. */
-    static constexpr std::size_t consoleLineBytes = 1024;
-
-    /** Different errors of render-thread callbacks that are said; later new ones are only counted. */
-    static constexpr int maxSaidErrors = 32;
+    /** The most bytes a console line keeps (ScriptConsole). */
+    static constexpr std::size_t consoleLineBytes = ScriptConsole::lineBytes;
 
     /** Builds the interpreter with its libraries and the script functions. The frame is the
         owner's output frame (the note list of the script); it may be null. Message thread. */
@@ -140,31 +135,26 @@ public:
         "Such blocks are counted and not said again.";
 
     /** Console lines of render-thread callbacks lost because the console was full and being read. */
-    int getDroppedConsoleLines() const noexcept { return droppedConsoleLines.load(); }
+    int getDroppedConsoleLines() const noexcept { return console.getDroppedLines(); }
 
     /** Render thread: applies the edits queued by message-thread callbacks to the frame. */
     void applyPendingEdits (TarvexFrame& target) { pendingEdits.applyTo (target); }
 
     /** Message thread: moves the oldest console line out; false when there is none. Takes only
         the console's lock, never the script lock. */
-    bool popConsoleLine (juce::String& line);
+    bool popConsoleLine (juce::String& line) { return console.pop (line); }
 
     /** Message thread: writes a line of the system's own to the console. */
     void report (const juce::String& line);
 
-    /** Errors of render-thread callbacks (OnNote, OnFrame, ...) are said once per kind: the first
-        error raised at a place of the script (its line; a message without a place is a kind by its
-        text), in a callback, becomes a console line and waits for the log (popErrorReport()); the
-        same error again is only counted here. Any thread. */
-    int getRepeatedErrors() const noexcept { return repeatedErrors.load(); }
+    /** Errors of render-thread callbacks (OnNote, OnFrame, ...) are said once per kind
+        (FirstErrorRing): the first error of a kind becomes a console line and waits for the log
+        (popErrorReport()); the same error again is only counted here. Any thread. */
+    int getRepeatedErrors() const noexcept { return firstErrors.getRepeated(); }
 
     /** Message thread: moves out the oldest error that waits for the log, as Lua wrote it (the
-        place first); false when none waits. */
-    bool popErrorReport (std::string& message);
-
-    /** The line number and the rest of an error message whose place is this script's text
-        (Lua's "[string \"...\"]:12: message"); nothing for any other message. */
-    static std::optional<std::pair<int, std::string>> splitErrorPlace (const std::string& message);
+        place first, FirstErrorRing::splitErrorPlace()); false when none waits. */
+    bool popErrorReport (std::string& message) { return firstErrors.pop (message); }
 
     //==============================================================================
     /** Listeners of widget and sound requests; the loader registers the machine once the script's
@@ -176,23 +166,24 @@ public:
     const std::vector<Listener*>& getListeners() const noexcept { return listeners; }
 
     //==============================================================================
-    // Script globals, for the machine's parameters. Message thread; each takes the script lock for
-    // the one access (a raw access of the global table: no metamethod of the script runs).
+    // Script globals, for the machine's parameters (ScriptGlobals). Message thread; each takes the
+    // script lock for the one access (a raw access of the global table: no metamethod of the
+    // script runs).
 
     /** The global's value when it holds a number (a numeric string does not count). */
-    std::optional<double> getNumberGlobal (const std::string& name);
+    std::optional<double> getNumberGlobal (const std::string& name) { return globals.getNumber (name); }
 
     /** The global's bytes when it holds a string. */
-    std::optional<std::string> getStringGlobal (const std::string& name);
+    std::optional<std::string> getStringGlobal (const std::string& name) { return globals.getString (name); }
 
     /** Sets the global to a number or to a string; false when the interpreter failed (memory). */
-    bool setNumberGlobal (const std::string& name, double value);
-    bool setStringGlobal (const std::string& name, const std::string& value);
+    bool setNumberGlobal (const std::string& name, double value) { return globals.setNumber (name, value); }
+    bool setStringGlobal (const std::string& name, const std::string& value) { return globals.setString (name, value); }
 
     /** The number the global holds, 0 for anything else (a raw read, as getNumberGlobal()), for a
         caller that already holds the script lock: a render block or a message-thread access.
         Allocates from the interpreter's pool only. */
-    double peekNumberGlobal (const std::string& name) noexcept;
+    double peekNumberGlobal (const std::string& name) noexcept { return globals.peekNumber (name); }
 
     //==============================================================================
     // For the script functions, which run inside callbacks under the script lock.
@@ -271,15 +262,12 @@ private:
     template <typename Body>
     Delivery onRenderThread (ScriptReferences::Callback callback, Body&& body);
 
-    Delivery runNote (int channel, int pitch, int velocity);
-    Delivery runControl (int channel, int controller, int value);
+    /** A render-thread event the script's callback receives as three numbers (the channel, the
+        key or controller, the value): OnNote, OnAfterTouch, OnBend and OnControl. */
+    Delivery deliverEvent (ScriptReferences::Callback callback, double channel, double key, double value);
 
     bool runFrame (const FrameValues& values, VoiceDescription* voice);
     bool runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice);
-
-    /** Runs access (L) in a protected call with the global table and the name pushed. */
-    template <typename Access>
-    bool accessGlobal (const std::string& name, Access&& access);
 
     /** An error a callback raised: to the console, and for a render-thread callback once per kind,
         handed to the log as well. Caller holds the script lock. */
@@ -295,33 +283,17 @@ private:
         return (definedCallbacks.load() & (1u << (unsigned) callback)) != 0;
     }
 
-    /** Render thread: a console line through renderLines. */
-    void writeRenderLine (const char* bytes, std::size_t length) noexcept;
-
-    /** Moves the render thread's lines into the console. Caller holds consoleLock. */
-    void moveRenderLines();
-
     juce::CriticalSection scriptLock;
     LuaInterpreter interpreter;
+    ScriptGlobals globals { scriptLock, interpreter };
     juce::File scriptsFolder;
 
-    // The console: lines of the message thread go straight in, under consoleLock; lines of the
-    // render thread go through renderLines (one writer, the thread holding the script lock; one
-    // reader, the holder of consoleLock), which the reader moves into the console in order.
-    juce::CriticalSection consoleLock;
-    StringFifo console { consoleSlots, consoleLineBytes }; // under consoleLock
-    StringFifo renderLines { consoleSlots, consoleLineBytes };
-    std::string movingLine; // under consoleLock
-    std::atomic<int> droppedConsoleLines { 0 };
+    ScriptConsole console;
 
     std::atomic<int> skippedBlocks { 0 };
 
-    // Errors of render-thread callbacks: the kinds said so far (under the script lock), and the
-    // ring that hands each first error to the message thread's log.
-    std::array<std::uint64_t, maxSaidErrors> saidErrors {};
-    int numSaidErrors = 0;
-    std::atomic<int> repeatedErrors { 0 };
-    StringFifo errorReports { 8, consoleLineBytes };
+    // Errors of render-thread callbacks: each first one of its kind is handed to the log.
+    FirstErrorRing firstErrors { consoleLineBytes };
 
     std::atomic<bool> skipSaid { false };
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
@@ -338,8 +310,7 @@ private:
     PendingNoteEdits pendingEdits;
     CallSite site = CallSite::none;
     int droppedEdits = 0;
-    juce::Random random;        // the harmonics' jitter
-    std::string consoleReading; // under consoleLock
+    juce::Random random; // the harmonics' jitter
 
     JUCE_DECLARE_NON_COPYABLE (LuaAPI)
 };

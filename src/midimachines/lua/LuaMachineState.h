@@ -3,13 +3,16 @@
 // The byte layout of a script machine's saved state: a sequence of items without count or
 // terminator, each either a string (its UTF-8 bytes and one zero byte) or a number (an IEEE-754
 // double, 8 bytes, little-endian). The machine writes "filename", its script's path and, when it
-// has parameters, "parameters" followed by name and value pairs.
+// has parameters, "parameters" followed by name and value pairs (write() and read()).
 //
 // Threads: whichever thread saves or restores the state (the message thread).
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
+
+class Parameterized;
 
 namespace LuaMachineState
 {
@@ -51,4 +54,16 @@ private:
     std::size_t position = 0;
     bool cut = false;
 };
+
+/** The machine's state: "filename" and the script's path, then "parameters" and each named
+    parameter's name and value (a file parameter as "#" and its name, with its path); parameters
+    without a name are left out. */
+void write (Parameterized& machine, const juce::String& scriptPath, juce::MemoryBlock& state);
+
+/** Applies a state write() wrote to the machine's parameters: the path is not used (the machine
+    keeps its script), stored parameters of names the machine no longer has are skipped, and a
+    block that does not start so changes nothing. A value that is no number, and a block cut
+    inside a value, are said through report. */
+void read (Parameterized& machine, const void* data, std::size_t size,
+           const std::function<void (const juce::String&)>& report);
 } // namespace LuaMachineState

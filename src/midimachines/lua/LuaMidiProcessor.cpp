@@ -1,7 +1,6 @@
 #include "midimachines/lua/LuaMidiProcessor.h"
 
 #include "midimachines/lua/LuaMachineState.h"
-
 #include "midimachines/lua/ScriptText.h"
 #include "model/UserFile.h"
 
@@ -11,11 +10,6 @@
 
 namespace
 {
-constexpr const char* filenameKey = "filename";
-constexpr const char* parametersKey = "parameters";
-constexpr const char* fileParameterMark = "#";
-constexpr int fileParameterKind = ScriptWidget::file;
-
 /** A number as the generic editor shows it: six significant digits, C locale. */
 juce::String numberText (double value)
 {
@@ -257,7 +251,7 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
 
     line = "Script \"" + getName() + "\" (" + scriptFile.getFullPathName() + ")";
 
-    if (const auto placed = LuaAPI::splitErrorPlace (message))
+    if (const auto placed = FirstErrorRing::splitErrorPlace (message))
         line << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second);
     else
         line << ": " << ScriptText::toDisplayString (message);
@@ -268,41 +262,8 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
 //==============================================================================
 void LuaMidiProcessor::getState (juce::MemoryBlock& state)
 {
-    if (api == nullptr || scriptFile.getFullPathName().isEmpty())
-        return;
-
-    LuaMachineState::Writer writer (state);
-    writer.string (filenameKey);
-    writer.string (scriptFile.getFullPathName());
-
-    // A widget without a name (a text widget with empty text) cannot be stored: an empty name ends
-    // the list when it is read. It is left out, and the widgets after it are still stored.
-    bool listStarted = false;
-
-    for (int i = 0; i < getNumParameters(); ++i)
-    {
-        const auto name = getParameterName (i);
-
-        if (name.isEmpty())
-            continue;
-
-        if (! listStarted)
-        {
-            writer.string (parametersKey);
-            listStarted = true;
-        }
-
-        if (getParameterKind (i) == fileParameterKind)
-        {
-            writer.string (fileParameterMark + name);
-            writer.string (getParameterText (i));
-        }
-        else
-        {
-            writer.string (name);
-            writer.number (getParameter (i));
-        }
-    }
+    if (api != nullptr && scriptFile.getFullPathName().isNotEmpty())
+        LuaMachineState::write (*this, scriptFile.getFullPathName(), state);
 }
 
 void LuaMidiProcessor::setState (const void* data, int sizeInBytes)
@@ -310,60 +271,10 @@ void LuaMidiProcessor::setState (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    LuaMachineState::Reader reader (data, (std::size_t) sizeInBytes);
-
-    if (reader.string() != filenameKey)
-        return;
-
-    reader.string(); // the machine keeps the script it was made with
-
-    if (reader.string() != parametersKey || reader.wasCut())
-        return;
-
-    juce::StringArray names;
-    getParameterNames (names);
-
-    // Entries are applied as they are read; an entry the block ends inside is not.
-    bool incomplete = false;
-
-    for (auto key = reader.string(); key.isNotEmpty() && ! reader.wasCut(); key = reader.string())
-    {
-        if (reader.atEnd())
-        {
-            incomplete = true; // a name without its value
-            break;
-        }
-
-        if (key.startsWith (fileParameterMark))
-        {
-            const auto text = reader.string();
-
-            if (reader.wasCut())
-                break;
-
-            if (const int index = names.indexOf (key.substring (1)); index >= 0)
-                setParameterText (index, text);
-        }
-        else
-        {
-            const auto value = reader.number();
-
-            if (! value)
-                break;
-
-            if (const int index = names.indexOf (key); index >= 0)
-            {
-                if (std::isfinite (*value))
-                    setParameter (index, *value);
-                else if (api != nullptr)
-                    api->report ("The saved value of " + key + " is not a number: it keeps its value");
-            }
-        }
-    }
-
-    if ((incomplete || reader.wasCut()) && api != nullptr)
-        api->report ("The saved state of the machine ends inside a value: the parameters after it keep their "
-                     "values");
+    LuaMachineState::read (*this, data, (std::size_t) sizeInBytes, [this] (const juce::String& line) {
+        if (api != nullptr)
+            api->report (line);
+    });
 }
 
 void LuaMidiProcessor::fillPluginDescription (juce::PluginDescription& result)
@@ -415,124 +326,12 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
         ++note.frames;
 }
 
-void LuaMidiProcessor::defer (const DeferredEvent& event) noexcept
-{
-    if (numDeferred < maxDeferredEvents)
-    {
-        deferred[(size_t) numDeferred++] = event;
-        return;
-    }
-
-    // A full ring. A note start or a control change that finds no room is lost (and the start's
-    // end will be too, so the script never sees an end without its start); a note end is kept
-    // at the cost of what matters less, since an end the script never sees leaves notes hanging.
-    const bool isNoteEnd = event.kind == DeferredEvent::Kind::note && event.value == 0;
-
-    if (! isNoteEnd)
-    {
-        ++lostDeferredEvents;
-
-        if (event.kind == DeferredEvent::Kind::note)
-            markStartLost (event.channel, event.key, true);
-
-        return;
-    }
-
-    // The end of a note whose start still waits: the script never saw the note; both go.
-    if (const int latest = findLatestDeferredNote (event.channel, event.key);
-        latest >= 0 && deferred[(size_t) latest].value > 0)
-    {
-        removeDeferred (latest);
-        lostDeferredEvents += 2;
-        return;
-    }
-
-    // Room from a waiting control change, else from the newest waiting note start (whose end is
-    // then dropped when it comes).
-    int victim = -1;
-
-    for (int i = 0; i < numDeferred && victim < 0; ++i)
-        if (deferred[(size_t) i].kind == DeferredEvent::Kind::control)
-            victim = i;
-
-    for (int i = numDeferred; --i >= 0 && victim < 0;)
-    {
-        const auto& waiting = deferred[(size_t) i];
-
-        if (waiting.kind == DeferredEvent::Kind::note && waiting.value > 0
-            && findLatestDeferredNote (waiting.channel, waiting.key) == i)
-        {
-            markStartLost (waiting.channel, waiting.key, true);
-            victim = i;
-        }
-    }
-
-    ++lostDeferredEvents;
-
-    if (victim >= 0)
-    {
-        removeDeferred (victim);
-        deferred[(size_t) numDeferred++] = event;
-        return;
-    }
-
-    // A ring of nothing but note ends: this one still ends its output note, or it would hang.
-    TarvexFrame::removeNote (outputFrame.notes, event.channel, event.key);
-}
-
-int LuaMidiProcessor::findLatestDeferredNote (int channel, int key) const noexcept
-{
-    for (int i = numDeferred; --i >= 0;)
-    {
-        const auto& waiting = deferred[(size_t) i];
-
-        if (waiting.kind == DeferredEvent::Kind::note && waiting.channel == channel && waiting.key == key)
-            return i;
-    }
-
-    return -1;
-}
-
-bool LuaMidiProcessor::markStartLost (int channel, int key, bool lost) noexcept
-{
-    if (channel < 1 || channel > numChannels || key < 0 || key > highestKey)
-        return false;
-
-    const auto bit = (std::size_t) ((channel - 1) * (highestKey + 1) + key);
-    auto& word = lostStarts[bit / 64];
-    const auto mask = std::uint64_t { 1 } << (bit % 64);
-    const bool was = (word & mask) != 0;
-    word = lost ? (word | mask) : (word & ~mask);
-    return was;
-}
-
-void LuaMidiProcessor::removeDeferred (int index) noexcept
-{
-    for (int i = index + 1; i < numDeferred; ++i)
-        deferred[(size_t) (i - 1)] = deferred[(size_t) i];
-
-    --numDeferred;
-}
-
 void LuaMidiProcessor::replayDeferred()
 {
-    int done = 0;
-
-    for (; done < numDeferred; ++done)
-    {
-        if (! handle (deferred[(size_t) done]))
-        {
-            // The script could not take it (its budget is spent): it and those after it wait
-            // again, ahead of this block's own events.
-            deferring = true;
-            break;
-        }
-    }
-
-    for (int i = done; i < numDeferred; ++i)
-        deferred[(size_t) (i - done)] = deferred[(size_t) i];
-
-    numDeferred -= done;
+    // What the script could not take (its budget is spent) waits again, ahead of this block's own
+    // events.
+    if (! deferred.replay ([this] (const DeferredEvent& event) { return handle (event); }))
+        deferring = true;
 }
 
 bool LuaMidiProcessor::handle (const DeferredEvent& event)
@@ -546,17 +345,17 @@ bool LuaMidiProcessor::handle (const DeferredEvent& event)
 void LuaMidiProcessor::receive (const DeferredEvent& event)
 {
     // The end of a note whose start was lost to a full ring is lost with it.
-    if (event.kind == DeferredEvent::Kind::note && event.value == 0 && markStartLost (event.channel, event.key, false))
-    {
-        ++lostDeferredEvents;
+    if (deferred.dropsEndOfLostStart (event))
         return;
-    }
 
     // Once an event of the block waits, the block's later events wait behind it, in order.
     if (deferring || ! handle (event))
     {
         deferring = true;
-        defer (event);
+
+        // A ring of nothing but note ends: this one still ends its output note, or it would hang.
+        if (! deferred.push (event))
+            TarvexFrame::removeNote (outputFrame.notes, event.channel, event.key);
     }
 }
 

@@ -30,11 +30,10 @@
 // message-thread access); setting one holds the script lock for that one global.
 
 #include "midimachines/MidiProcessor.h"
+#include "midimachines/lua/DeferredEventRing.h"
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -140,14 +139,11 @@ public:
     void refreshParameterMirrors();
 
     /** Note starts, note ends and control changes that waited for the script longer than the
-        ring holds. A full ring loses note starts and control changes, never the end of a note the
-        script saw (it makes room by dropping a waiting control change or the newest waiting note
-        start); a note whose start was lost loses its end too, so the script sees whole notes only.
-        Render thread. */
-    int getLostDeferredEvents() const noexcept { return lostDeferredEvents; }
+        ring holds (DeferredEventRing: the script sees whole notes only). Render thread. */
+    int getLostDeferredEvents() const noexcept { return deferred.getLost(); }
 
     /** How many events a block without the script keeps for the next one. */
-    static constexpr int maxDeferredEvents = 256;
+    static constexpr int maxDeferredEvents = DeferredEventRing::capacity;
 
     /** One block: the note events of the frame to the script (or through), then OnFrame with the
         machine's output notes, which then age by one frame. */
@@ -178,18 +174,7 @@ private:
         loudness and harmonics, which OnFrame shows the script. */
     void followPlayedNotes (const TarvexFrame& played) noexcept;
 
-    /** A note start or end, or a control change, kept by a block without the script. */
-    struct DeferredEvent
-    {
-        enum class Kind
-        {
-            note,
-            control
-        };
-
-        Kind kind = Kind::note;
-        int channel = 1, key = 0, value = 0;
-    };
+    using DeferredEvent = DeferredEventRing::Event;
 
     /** An event of this block: to the script (or through) now, or kept when the script cannot
         take it or an earlier event of the block waits. */
@@ -200,14 +185,7 @@ private:
     bool handleNote (int channel, int pitch, uint8_t velocity);
     bool handleControl (int channel, int controller, int value);
 
-    void defer (const DeferredEvent& event) noexcept;
-    void removeDeferred (int index) noexcept;
-
-    /** The index of the newest waiting note event of the key, or -1. */
-    int findLatestDeferredNote (int channel, int key) const noexcept;
-
-    /** Marks (or clears) a key whose note start a full ring lost; answers whether it was marked. */
-    bool markStartLost (int channel, int key, bool lost) noexcept;
+    /** Hands the events that waited to the script first; those it cannot take wait on. */
     void replayDeferred();
 
     /** Reads the widgets' globals into their mirrors. Caller holds the script lock. */
@@ -225,12 +203,8 @@ private:
     std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
 
     // Render thread.
-    std::array<DeferredEvent, maxDeferredEvents> deferred {};
-    int numDeferred = 0;
-    int lostDeferredEvents = 0;
-    static constexpr int numChannels = 16, highestKey = 127;
-    std::array<std::uint64_t, numChannels*(highestKey + 1) / 64> lostStarts {}; // one bit a key
-    bool deferring = false;                                                     // this block goes without the script
+    DeferredEventRing deferred;
+    bool deferring = false; // this block goes without the script
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };

@@ -21,6 +21,11 @@ void NoteTables::setNumber (lua_State* L, int table, const char* key, double val
     lua_rawset (L, table);
 }
 
+double NoteTables::frequencyOfPitch (double pitch) noexcept
+{
+    return frequencyOfPitchMinus3 * std::exp ((pitch + 3.0) / 12.0 * ln2);
+}
+
 double NoteTables::harmonicLevel (float amplitude, float jitter) noexcept
 {
     const double a = amplitude;
@@ -41,7 +46,7 @@ void NoteTables::fill (lua_State* L, int table, int harmonics, const TrackedNote
 
     setNumber (L, table, "channel", note.channel);
     setNumber (L, table, "pitch", note.pitch);
-    setNumber (L, table, "f0", frequencyOfPitchMinus3 * std::exp ((pitch + 3.0) / 12.0 * ln2));
+    setNumber (L, table, "f0", frequencyOfPitch (pitch));
     setNumber (L, table, "bend", pitch - note.pitch);
     setNumber (L, table, "velocity", levelToVelocity (note.levelHistory.latest()));
     setNumber (L, table, "frames", age);

@@ -22,6 +22,9 @@ namespace NoteTables
 void fill (lua_State* L, int table, int harmonics, const TrackedNote& note, float frameDurationMs,
            juce::Random& random);
 
+/** The frequency in Hz a script is given for a (fractional) MIDI pitch, as "f0" says. */
+double frequencyOfPitch (double pitch) noexcept;
+
 /** table[key] = value, without metamethods. */
 void setNumber (lua_State* L, int table, const char* key, double value);
 

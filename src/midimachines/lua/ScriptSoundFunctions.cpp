@@ -1,6 +1,7 @@
 #include "midimachines/lua/ScriptSoundFunctions.h"
 
 #include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/NoteTables.h"
 #include "midimachines/lua/ScriptFunctions.h"
 #include "midimachines/lua/ScriptText.h"
 #include "model/ScriptSound.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-constexpr double ln2 = 0.69314718055995;
-
 using ScriptFunctions::apiOf;
 
 /** The argument's number; 0 when it is absent or not numeric. */
@@ -144,7 +143,7 @@ void generateBank (lua_State* L, LuaAPI& api, int id)
     {
         sound.beginPitch();
         lua_pushvalue (L, 2);
-        lua_pushnumber (L, 6.875 * std::exp ((double) (pitch + 3) / 12.0 * ln2));
+        lua_pushnumber (L, NoteTables::frequencyOfPitch (pitch));
         lua_call (L, 1, 0); // an error ends the generation: the guard drops the bank
         sound.finishPitch (pitch);
     }

@@ -356,8 +356,9 @@ TEST (LuaAPI, AnErrorDuringPlayIsSaidOnceForEachPlaceAndWaitsForTheLog)
     for (std::string report; rig.api.popErrorReport (report);)
         reports.push_back (report);
     ASSERT_EQ (reports.size(), 3u);
-    EXPECT_EQ (LuaAPI::splitErrorPlace (reports[0]), std::make_optional (std::make_pair (2, std::string ("boom"))));
-    EXPECT_EQ (LuaAPI::splitErrorPlace (reports[2]), std::nullopt);
+    EXPECT_EQ (FirstErrorRing::splitErrorPlace (reports[0]),
+               std::make_optional (std::make_pair (2, std::string ("boom"))));
+    EXPECT_EQ (FirstErrorRing::splitErrorPlace (reports[2]), std::nullopt);
 }
 
 namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// The errors a script raises during play, said once per kind: a kind is the callback that raised
+// and the place of the script the error names (its line; a message without a place is a kind by
+// its text). The first error of each kind waits in a small ring for the log, in the words Lua gave
+// it (the place first); the same kind again is only counted, as is every new kind once
+// maxSaidErrors kinds were said.
+//
+// Threads: isFirst() and push() on the render thread, under the script lock (one writer); pop()
+// on the message thread (one reader), which never waits for the writer; getRepeated() on any
+// thread.
+
+#include "model/StringFifo.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+class FirstErrorRing
+{
+public:
+    /** Different kinds that are said; later new ones are only counted. */
+    static constexpr int maxSaidErrors = 32;
+
+    /** Every slot holds lineBytes from the start: the caller pushes lines no longer than that. */
+    explicit FirstErrorRing (std::size_t lineBytes);
+
+    /** Render thread: true, remembering the kind, when the error (message, as Lua wrote it) is the
+        first of its kind raised by the callback; false, counting it, when its kind was said or no
+        more kinds are. */
+    bool isFirst (int callback, const char* message, std::size_t length) noexcept;
+
+    /** Render thread: a first error, as the console keeps it, to wait for the log; a full ring
+        drops it. */
+    void push (const char* line, std::size_t length) noexcept { reports.push (line, length); }
+
+    /** Message thread: moves out the oldest error that waits; false when none waits. */
+    bool pop (std::string& message) { return reports.pop (message); }
+
+    /** Errors that were not said, being repeats or past maxSaidErrors kinds. Any thread. */
+    int getRepeated() const noexcept { return repeated.load(); }
+
+    /** The line number and the rest of an error message whose place is the script's text (Lua's
+        "[string \"...\"]:12: message"); nothing for any other message. */
+    static std::optional<std::pair<int, std::string>> splitErrorPlace (const std::string& message);
+
+private:
+    static constexpr int reportSlots = 8; // holds 7 errors for the log
+
+    std::array<std::uint64_t, maxSaidErrors> saidKinds {};
+    int numSaidKinds = 0;
+    std::atomic<int> repeated { 0 };
+    StringFifo reports;
+
+    JUCE_DECLARE_NON_COPYABLE (FirstErrorRing)
+};
