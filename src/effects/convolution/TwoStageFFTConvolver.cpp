@@ -206,8 +206,9 @@ void TwoStageFFTConvolver::beginRest() noexcept
     }
 
     // Sound may come back in the middle of a period: the part of the period before it must be
-    // the silence that was played, in the input the tails read and in the near tail's output.
-    tailInput.clear();
+    // the silence that was played, in the input the tails read (zero already: mayRest() saw this
+    // period's input, and a resting call writes none) and in the near tail's output (still the
+    // period just played).
     nearTailOutput.clear();
 }
 

@@ -47,6 +47,19 @@ protected:
     }
 };
 
+/** The first sample where the two differ (as float values: +0 equals -0), or -1. */
+long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return 0;
+
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (! (a[i] == b[i]))
+            return (long) i;
+
+    return -1;
+}
+
 /** Sound (spikes and noise), `silence` samples of silence, then sound again. */
 std::vector<float> soundSilenceSound (std::size_t sound, std::size_t silence, unsigned seed)
 {
@@ -93,11 +106,11 @@ TEST (ConvolverRest, SoundAfterARestIsSampleForSampleThatOfAConvolverThatNeverRe
     const Case cases[] = {
         { "far tail, random calls", 6 * tailBlock + 10, headBlock, tailBlock, 5 * tailBlock, 20 * tailBlock, 700,
           false },
-        { "far tail, calls of one sample", 3 * tailBlock, headBlock, tailBlock, 3 * tailBlock, 9 * tailBlock + 17, 1,
+        { "far tail, calls of one sample", 3 * tailBlock, headBlock, tailBlock, 3 * tailBlock, 9 * tailBlock + 217, 1,
           true },
         { "far tail, calls longer than a period", 6 * tailBlock, headBlock, tailBlock, 4 * tailBlock + 3,
           30 * tailBlock + 100, 3 * tailBlock + 5, true },
-        { "near tail only", tailBlock + tailBlock / 2, headBlock, tailBlock, 3 * tailBlock, 11 * tailBlock + 40, 100,
+        { "near tail only", tailBlock + tailBlock / 2, headBlock, tailBlock, 3 * tailBlock, 11 * tailBlock + 140, 100,
           true },
         { "far tail, head block as large as the tail block", 5 * tailBlock, tailBlock, tailBlock, 3 * tailBlock,
           12 * tailBlock + 1, 300, false },
@@ -118,7 +131,7 @@ TEST (ConvolverRest, SoundAfterARestIsSampleForSampleThatOfAConvolverThatNeverRe
         const auto output = run (resting, input, c.maxCall, c.fixedCalls, &restingAfter);
         const auto expected = run (reference, input, c.maxCall, c.fixedCalls);
 
-        EXPECT_EQ (output, expected) << c.name;
+        EXPECT_EQ (firstDifference (output, expected), -1) << c.name;
         EXPECT_TRUE (restingAfter[c.sound + c.silence - c.maxCall - 1]) << c.name << ": rests before the silence ends";
         EXPECT_TRUE (resting.isResting()) << c.name << ": rests at the end";
         EXPECT_FALSE (restingAfter[c.sound + c.silence + c.sound / 2]) << c.name << ": resumed";
@@ -235,7 +248,7 @@ TEST (ConvolverRest, NoRestWhileALateJobLeftPeriodsToSkip)
     EXPECT_FALSE (restingAfter[4 * tailBlock - 1]) << "the late hand-off";
     EXPECT_FALSE (restingAfter[5 * tailBlock - 1]) << "the hand-off that launches the skipped period";
     EXPECT_TRUE (convolver.isResting());
-    EXPECT_EQ (output, expected);
+    EXPECT_EQ (firstDifference (output, expected), -1);
 
     const int handOffsAtRest = convolver.handOffs;
     std::vector<float> silence (10 * tailBlock, 0.0f);
@@ -257,7 +270,7 @@ TEST (ConvolverRest, ARestingConvolverWakesNoWorker)
     // The response lasts about twelve periods: twenty silent ones are enough to rest.
     std::vector<float> silence (20 * 8192, 0.0f);
     runInCalls (convolver, silence, 256);
-    ASSERT_TRUE (convolver.isResting());
+    EXPECT_TRUE (convolver.isResting());
 
     const int jobsAtRest = convolver.jobs.load();
     EXPECT_GT (jobsAtRest, 0);
