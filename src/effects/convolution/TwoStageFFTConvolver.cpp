@@ -212,6 +212,15 @@ void TwoStageFFTConvolver::beginRest() noexcept
     nearTailOutput.clear();
 }
 
+bool TwoStageFFTConvolver::restThrough (std::size_t length) noexcept
+{
+    if (! resting)
+        return false;
+
+    passRest (length);
+    return true;
+}
+
 void TwoStageFFTConvolver::passRest (std::size_t length) noexcept
 {
     // Every block that would have ended moves its convolver on, as the quiet convolvers and the

@@ -62,6 +62,11 @@ public:
         needs no work. Render thread. */
     bool isResting() const noexcept { return resting; }
 
+    /** For a caller that has seen its input silent: while resting, moves on by `length` samples
+        of silence, as process() would for them (writing nothing: the output would be zeros), and
+        gives true; otherwise does nothing and gives false. Render thread. */
+    bool restThrough (std::size_t length) noexcept;
+
     /** Tail periods whose far-tail job was not done in time (each heard as a drop-out of the far
         tail). Any thread. */
     int getMissedTailPeriods() const noexcept { return missedTailPeriods.load (std::memory_order_relaxed); }
