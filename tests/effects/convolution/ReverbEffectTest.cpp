@@ -278,7 +278,11 @@ TEST (ReverbEffect, AfterALongSilenceItRestsInSilenceAndMixesTheSoundThatFollows
     input.clear (sound, silence);
 
     const auto render = [&] (float mix) {
+        // Prepared as for an offline render, whose far-tail jobs are waited for: a job late on a
+        // loaded machine would make the two runs differ by a drop-out of the far tail.
         ReverbEffect reverb (ReverbEffect::defaultReverbId, mix, 44100, 512);
+        reverb.getProcessor()->setNonRealtime (true);
+        reverb.prepare (44100, 512);
         return run (reverb, input, 512);
     };
 
