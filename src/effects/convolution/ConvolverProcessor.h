@@ -16,8 +16,8 @@
 // the convolution of the difference of the two channels, so each output follows its own input
 // exactly, and an input whose two channels are the same costs one convolution (the second hears
 // silence, which needs no transforms once it has played out). Silent input into convolvers that
-// all rest (see ConvolverRest) costs a check that it is silent: the output is cleared. With no usable response, a host
-// rate under 5000 Hz or no preparation, blocks come out silent.
+// all rest (see ConvolverRest) costs a check that it is silent: the output is cleared. With no
+// usable response, a host rate under 5000 Hz or no preparation, blocks come out silent.
 //
 // Threads: prepareToPlay(), releaseResources() and destruction on the message thread. Everything
 // the render thread uses (convolvers, gain, channel plan, buffers of the prepared block size) is
