@@ -15,6 +15,8 @@
 // sound comes back, it is cut into the same blocks as by a convolver that never rested, and its
 // output is the same sample for sample).
 //
+// A convolver of the head alone asks at the end of every call.
+//
 // Threads: the render thread, at a period's end, with no far-tail job running.
 
 #include "effects/convolution/FFTConvolver.h"

@@ -71,7 +71,11 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
 {
     if (tailInput.isEmpty())
     {
+        // The head alone: any call ends as a period would, and a quiet head's own process()
+        // costs only a check.
         head.process (input, output, length);
+        resting = head.isQuiet()
+                  && mayRestAt ({ head, nearTail, farTail, tailInput, nearTailReady, farTailReady, periodsToSkip });
         return;
     }
 
@@ -235,8 +239,11 @@ void TwoStageFFTConvolver::passRest (std::size_t length) noexcept
     if (! farTailReady.isEmpty())
         farTail.passSilence ((tailInputFill + length) / T * T);
 
-    tailInputFill = (tailInputFill + length) % T;
-    readyPos = tailInputFill;
+    if (! tailInput.isEmpty())
+    {
+        tailInputFill = (tailInputFill + length) % T;
+        readyPos = tailInputFill;
+    }
 }
 
 void TwoStageFFTConvolver::launchFarTail()

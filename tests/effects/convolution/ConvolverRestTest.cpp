@@ -72,9 +72,10 @@ std::vector<float> soundSilenceSound (std::size_t sound, std::size_t silence, un
 }
 
 /** Feeds the input in calls of random lengths from 1 to maxCall (all of maxCall when fixed),
-    noting after each call whether the convolver rests. */
+    noting after each call whether the convolver rests. With skipSilence, a silent call to a
+    resting convolver goes to restThrough() instead, as the processor's does. */
 std::vector<float> run (Convolve::TwoStageFFTConvolver& convolver, const std::vector<float>& input, std::size_t maxCall,
-                        bool fixed, std::vector<bool>* restingAfter = nullptr)
+                        bool fixed, std::vector<bool>* restingAfter = nullptr, bool skipSilence = false)
 {
     std::mt19937 generator (11);
     std::uniform_int_distribution<std::size_t> lengths (1, maxCall);
@@ -83,7 +84,13 @@ std::vector<float> run (Convolve::TwoStageFFTConvolver& convolver, const std::ve
     for (std::size_t start = 0; start < input.size();)
     {
         const auto count = std::min (fixed ? maxCall : lengths (generator), input.size() - start);
-        convolver.process (input.data() + start, output.data() + start, count);
+        const bool silent = Convolve::allSamplesZero (input.data() + start, count);
+
+        if (skipSilence && silent && convolver.restThrough (count))
+            std::fill (output.data() + start, output.data() + start + count, 0.0f);
+        else
+            convolver.process (input.data() + start, output.data() + start, count);
+
         start += count;
 
         if (restingAfter != nullptr)
@@ -115,6 +122,8 @@ TEST (ConvolverRest, SoundAfterARestIsSampleForSampleThatOfAConvolverThatNeverRe
         { "far tail, head block as large as the tail block", 5 * tailBlock, tailBlock, tailBlock, 3 * tailBlock,
           12 * tailBlock + 1, 300, false },
         { "a reverb's sizes", 100000, 256, 8192, 30000, 150000, 3000, false },
+        { "head only", tailBlock - 10, headBlock, tailBlock, 2 * tailBlock, 3 * tailBlock + 150, 100, true },
+        { "a cabinet's sizes", 512, 512, 8192, 3000, 5000, 512, true },
     };
 
     for (const auto& c : cases)
@@ -136,6 +145,11 @@ TEST (ConvolverRest, SoundAfterARestIsSampleForSampleThatOfAConvolverThatNeverRe
         EXPECT_TRUE (resting.isResting()) << c.name << ": rests at the end";
         EXPECT_FALSE (restingAfter[c.sound + c.silence + c.sound / 2]) << c.name << ": resumed";
         EXPECT_FALSE (reference.isResting());
+
+        Convolve::TwoStageFFTConvolver skipping;
+        ASSERT_TRUE (skipping.init (c.head, c.tail, response.data(), response.size()));
+        EXPECT_EQ (firstDifference (run (skipping, input, c.maxCall, c.fixedCalls, nullptr, true), expected), -1)
+            << c.name << ": silent calls skipped with restThrough()";
 
         // The reference is itself exact: the rest is compared with the true convolution.
         const auto exact = directConvolution (input, response, input.size());
