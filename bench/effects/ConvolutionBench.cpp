@@ -19,6 +19,12 @@
 //                       with the live wait limit (a quarter of a block); only responses with a
 //                       far tail (more than two tail blocks) take this run.
 // The processor rows convolve two channels: they carry no ratios to the one-channel yardsticks.
+// The reverb rows run the default reverb effect (stereo, mix 0.5) at 48 kHz in blocks of 256:
+// reverbPlaying on noise, reverbOnSilence on silence that began long before the measured minute
+// (a second of noise, then ten of silence, unmeasured), each with cpu_s_per_audio_s and
+// audio_thread_s_per_audio_s; the silent row adds
+//   vsPlaying   its cpu_s_per_audio_s as a ratio to the playing row's (target: near 0);
+//   thread_vsPlaying   the same for the render thread alone.
 // The direct rows time 50 blocks and scale them up.
 //
 // Targets (2 s response): total CPU <= 1.2 x zita-convolver's; render thread <= 0.025 s per
@@ -28,6 +34,7 @@
 #include "ConvolutionBaselines.h"
 #include "effects/convolution/Convolver.h"
 #include "effects/convolution/ConvolverProcessor.h"
+#include "effects/convolution/ReverbEffect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -267,6 +274,85 @@ void convolverProcessorStereo (benchmark::State& state)
     measureRenderThread (state, processBlock, [&] { return processor.getMissedTailPeriods(); });
 }
 
+struct ReverbFigures
+{
+    double total = 0.0, thread = 0.0;
+};
+
+ReverbFigures& reverbPlayingFigures()
+{
+    static ReverbFigures figures;
+    return figures;
+}
+
+/** The default reverb fed blocks from `next`, after `warmUpBlocks` blocks from `warmUp`. */
+ReverbFigures runReverb (benchmark::State& state, const std::function<void (juce::AudioBuffer<float>&)>& warmUp,
+                         int warmUpBlockCount, const std::function<void (juce::AudioBuffer<float>&)>& next)
+{
+    ReverbEffect reverb (true, convolutionSampleRate, convolutionBlockSize);
+    juce::AudioBuffer<float> block (2, convolutionBlockSize);
+
+    for (int i = 0; i < warmUpBlockCount; ++i)
+    {
+        warmUp (block);
+        reverb.process (block, nullptr);
+    }
+
+    ReverbFigures figures;
+    for (auto _ : state)
+    {
+        const double start = clockSeconds (CLOCK_PROCESS_CPUTIME_ID);
+        const double threadStart = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+        for (int i = 0; i < blocksPerRun; ++i)
+        {
+            next (block);
+            reverb.process (block, nullptr);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+        figures.thread = (clockSeconds (CLOCK_THREAD_CPUTIME_ID) - threadStart) / (blocksPerRun * blockSeconds);
+        figures.total = (clockSeconds (CLOCK_PROCESS_CPUTIME_ID) - start) / (blocksPerRun * blockSeconds);
+    }
+
+    state.counters["cpu_s_per_audio_s"] = figures.total;
+    state.counters["audio_thread_s_per_audio_s"] = figures.thread;
+    return figures;
+}
+
+void reverbPlaying (benchmark::State& state)
+{
+    NoiseInput left, right;
+    const auto noise = [&] (juce::AudioBuffer<float>& block) {
+        block.copyFrom (0, 0, left.next(), convolutionBlockSize);
+        block.copyFrom (1, 0, right.next(), convolutionBlockSize);
+    };
+
+    reverbPlayingFigures() = runReverb (state, noise, warmUpBlocks, noise);
+}
+
+void reverbOnSilence (benchmark::State& state)
+{
+    NoiseInput left, right;
+    int warmUpBlock = 0;
+    const auto soundThenSilence = [&] (juce::AudioBuffer<float>& block) {
+        if (warmUpBlock++ * blockSeconds < 1.0)
+        {
+            block.copyFrom (0, 0, left.next(), convolutionBlockSize);
+            block.copyFrom (1, 0, right.next(), convolutionBlockSize);
+        }
+        else
+            block.clear();
+    };
+    const auto silence = [] (juce::AudioBuffer<float>& block) { block.clear(); };
+
+    const auto figures = runReverb (state, soundThenSilence, (int) (11.0 / blockSeconds), silence);
+    const auto& playing = reverbPlayingFigures();
+
+    if (playing.total > 0.0)
+        state.counters["vsPlaying"] = figures.total / playing.total;
+    if (playing.thread > 0.0)
+        state.counters["thread_vsPlaying"] = figures.thread / playing.thread;
+}
+
 void responses (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Arg (96000)->Arg (512)->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
@@ -278,3 +364,5 @@ BENCHMARK (fftwUniformConvolver)->Apply (responses);
 BENCHMARK (directConvolution)->Apply (responses);
 BENCHMARK (convolver)->Apply (responses);
 BENCHMARK (convolverProcessorStereo)->Apply (responses);
+BENCHMARK (reverbPlaying)->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (reverbOnSilence)->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);

@@ -14,7 +14,8 @@
 // Threads: construct, init() and destroy off the render thread (destruction waits for a job in
 // flight, at most one far-tail period's computation, and never kills the thread). process() on
 // the render thread: it allocates nothing; at a period's end it takes the done event's mutex
-// briefly and wakes the worker. setTailWaitLimit() before processing starts.
+// briefly and wakes the worker, except while the convolver rests on silence (see ConvolverRest),
+// when the worker sleeps. setTailWaitLimit() before processing starts.
 
 #include "effects/convolution/TwoStageFFTConvolver.h"
 

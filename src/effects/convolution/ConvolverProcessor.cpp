@@ -210,6 +210,27 @@ void ConvolverProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         processPiece (*prepared, buffer, start, std::min (prepared->blockSize, numSamples - start));
 }
 
+template <typename Convolves>
+bool ConvolverProcessor::restThroughSilence (Preparation& prepared, const float* left, const float* right, int length,
+                                             Convolves&& convolves) noexcept
+{
+    // Silence into convolvers that all rest: every output is silence, and the convolvers only
+    // move on, as their process() would.
+    for (int channel = 0; channel < (int) prepared.convolvers.size(); ++channel)
+        if (convolves (channel) && ! prepared.convolvers[(size_t) channel]->isResting())
+            return false;
+
+    if (! Convolve::allSamplesZero (left, (size_t) length)
+        || (right != left && ! Convolve::allSamplesZero (right, (size_t) length)))
+        return false;
+
+    for (int channel = 0; channel < (int) prepared.convolvers.size(); ++channel)
+        if (convolves (channel))
+            prepared.convolvers[(size_t) channel]->restThrough ((size_t) length);
+
+    return true;
+}
+
 void ConvolverProcessor::processPiece (Preparation& prepared, juce::AudioBuffer<float>& buffer, int start,
                                        int length) noexcept
 {
@@ -224,11 +245,22 @@ void ConvolverProcessor::processPiece (Preparation& prepared, juce::AudioBuffer<
     else if (bufferChannels >= 2 && ins == 2)
         left = buffer.getReadPointer (0, start), right = buffer.getReadPointer (1, start);
 
+    const auto convolves = [&] (int channel) {
+        return channel < (int) prepared.convolvers.size() && outs >= channel + 1 && ins >= channel + 1;
+    };
+
+    if (left != nullptr && restThroughSilence (prepared, left, right, length, convolves))
+    {
+        for (int channel = 0; channel < std::min (outs, bufferChannels); ++channel)
+            buffer.clear (channel, start, length);
+        return;
+    }
+
     auto& scratch = prepared.scratch;
     scratch.clear (0, length);
 
     auto convolve = [&] (int channel, const float* input) {
-        if (input == nullptr || channel >= (int) prepared.convolvers.size() || outs < channel + 1 || ins < channel + 1)
+        if (input == nullptr || ! convolves (channel))
             return;
 
         float* output = prepared.convolverOutput.data();

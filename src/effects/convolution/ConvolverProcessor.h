@@ -15,8 +15,9 @@
 // A mono response convolves the left input for the left output; the right output adds to that
 // the convolution of the difference of the two channels, so each output follows its own input
 // exactly, and an input whose two channels are the same costs one convolution (the second hears
-// silence, which needs no transforms once it has played out). With no usable response, a host
-// rate under 5000 Hz or no preparation, blocks come out silent.
+// silence, which needs no transforms once it has played out). Silent input into convolvers that
+// all rest (see ConvolverRest) costs a check that it is silent: the output is cleared. With no
+// usable response, a host rate under 5000 Hz or no preparation, blocks come out silent.
 //
 // Threads: prepareToPlay(), releaseResources() and destruction on the message thread. Everything
 // the render thread uses (convolvers, gain, channel plan, buffers of the prepared block size) is
@@ -120,6 +121,12 @@ private:
 
     /** Converts one piece of at most the prepared block size. Render thread. */
     void processPiece (Preparation& prepared, juce::AudioBuffer<float>& buffer, int start, int length) noexcept;
+
+    /** When the piece's input is silent and every convolver it would use rests: moves those on
+        and gives true (the piece's output is silence). Render thread. */
+    template <typename Convolves>
+    static bool restThroughSilence (Preparation& prepared, const float* left, const float* right, int length,
+                                    Convolves&& convolves) noexcept;
 
     const juce::AudioBuffer<float>* response; // not owned
     const int responseRate;

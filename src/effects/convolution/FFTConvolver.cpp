@@ -16,13 +16,10 @@ std::size_t trimmedLength (const float* response, std::size_t length) noexcept
     return length;
 }
 
-namespace
-{
 bool allSamplesZero (const float* samples, std::size_t count) noexcept
 {
     return std::all_of (samples, samples + count, [] (float sample) { return sample == 0.0f; });
 }
-} // namespace
 
 std::size_t nextPowerOfTwo (std::size_t value) noexcept
 {
@@ -124,15 +121,8 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         {
             // Nothing sounds in the convolver and nothing comes in: the output is silence.
             std::fill (output + done, output + done + chunk, 0.0f);
-            inputFill += chunk;
+            passSilence (chunk);
             done += chunk;
-
-            if (inputFill == blockSize)
-            {
-                inputFill = 0;
-                newestSlot = newestSlot == 0 ? segmentCount - 1 : newestSlot - 1;
-            }
-
             continue;
         }
 
@@ -155,6 +145,17 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         if (inputFill == blockSize)
             finishBlock (blockSilentSoFar);
     }
+}
+
+void FFTConvolver::passSilence (std::size_t length) noexcept
+{
+    if (segmentCount == 0)
+        return;
+
+    // Each block that ends moves the ring on by one slot, as finishBlock() does.
+    const auto blocksEnded = (inputFill + length) / blockSize;
+    inputFill = (inputFill + length) % blockSize;
+    newestSlot = (newestSlot + segmentCount - blocksEnded % segmentCount) % segmentCount;
 }
 
 void FFTConvolver::convolveNewest (bool blockStarts, float* output, std::size_t count) noexcept

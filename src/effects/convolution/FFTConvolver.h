@@ -34,6 +34,10 @@ constexpr std::size_t minimumBlockSize = FFTWrapper::PFFFT::minimumSize / 2;
 /** The length of the response once trailing samples below trimThreshold are dropped. */
 std::size_t trimmedLength (const float* response, std::size_t length) noexcept;
 
+/** Whether every one of `count` samples is zero (under the render thread's flushing of
+    denormals, a denormal counts as zero, as it does in the arithmetic). */
+bool allSamplesZero (const float* samples, std::size_t count) noexcept;
+
 /** The smallest power of two >= value (1 for 0). */
 std::size_t nextPowerOfTwo (std::size_t value) noexcept;
 
@@ -69,6 +73,15 @@ public:
         forgets the overlap of the last block: what a late caller does to stay in time. Only at a
         block boundary (nothing gathered). */
     void skipBlocks (std::size_t count) noexcept;
+
+    /** Whether everything the input left in the convolver has played out (every spectrum in the
+        ring, the overlap and the part of a block gathered so far are zero): silent input from
+        here on gives exact zeros. True without a response. Same thread as process(). */
+    bool isQuiet() const noexcept { return quiet; }
+
+    /** Moves on by `length` samples of silent input, writing nothing: the state process() leaves
+        for that many zeros while quiet. Only while isQuiet(); same thread as process(). */
+    void passSilence (std::size_t length) noexcept;
 
     /** Back to the empty, silent state, freeing everything. */
     void reset();

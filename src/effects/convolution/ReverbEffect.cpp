@@ -30,6 +30,14 @@ constexpr Preset presets[] = {
 
 // Each column of the envelope picture covers this many samples (about 2 ms at 44.1 kHz).
 constexpr int samplesPerColumn = 86;
+
+bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    for (int channel = 0; channel < channels; ++channel)
+        if (! Convolve::allSamplesZero (buffer.getReadPointer (channel), (size_t) buffer.getNumSamples()))
+            return false;
+    return true;
+}
 } // namespace
 
 ReverbEffect::ReverbEffect (bool synthesiseNow, int sampleRate, int blockSize)
@@ -353,6 +361,19 @@ void ReverbEffect::process (juce::AudioBuffer<float>& buffer, TarvexFrame*)
     const float dryGain = 1.0f - wetGain;
     const int channels = std::min (buffer.getNumChannels(), 2);
     const int length = buffer.getNumSamples();
+
+    if (channels == 2 && isSilent (buffer, channels))
+    {
+        // The dry part is silence: the block is the wet part alone, which the convolver writes in
+        // place (silence, at the cost of that check, once it rests).
+        convolver.process (buffer);
+
+        if (wetGain != 1.0f)
+            for (int channel = 0; channel < channels; ++channel)
+                buffer.applyGain (channel, 0, length, wetGain);
+
+        return;
+    }
 
     for (int start = 0; start < length; start += wetPieceSamples)
     {

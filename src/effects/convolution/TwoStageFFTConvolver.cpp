@@ -21,6 +21,7 @@ void TwoStageFFTConvolver::reset()
     tailInputFill = readyPos = 0;
     handOffsSinceLaunch = periodsToSkip = jobPeriodsToSkip = 0;
     missedTailPeriods = 0;
+    resting = false;
 }
 
 bool TwoStageFFTConvolver::init (std::size_t headSize, std::size_t tailSize, const float* response, std::size_t length)
@@ -70,7 +71,11 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
 {
     if (tailInput.isEmpty())
     {
+        // The head alone: any call ends as a period would, and a quiet head's own process()
+        // costs only a check.
         head.process (input, output, length);
+        resting = head.isQuiet()
+                  && mayRestAt ({ head, nearTail, farTail, tailInput, nearTailReady, farTailReady, periodsToSkip });
         return;
     }
 
@@ -82,6 +87,18 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
 
     while (done < length)
     {
+        if (resting)
+        {
+            if (allSamplesZero (input + done, length - done))
+            {
+                std::fill (output + done, output + length, 0.0f);
+                passRest (length - done);
+                return;
+            }
+
+            resting = false;
+        }
+
         // Pieces end where a head block ends, so the near tail runs on whole blocks. The head
         // goes first, piece by piece, so that output may be the input's own array.
         const auto chunk = std::min (length - done, H - tailInputFill % H);
@@ -123,18 +140,25 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
                 nearTailReady.swap (nearTailOutput);
         }
 
-        if (withFarTail && tailInputFill == T)
-            handOffFarTail();
-
         if (tailInputFill == T)
         {
+            // The far tail's last job is collected first: the rest may begin only with no job
+            // running and its result known.
+            const bool noJobRuns = ! withFarTail || collectFarTail();
+
+            if (noJobRuns
+                && mayRestAt ({ head, nearTail, farTail, tailInput, nearTailReady, farTailReady, periodsToSkip }))
+                beginRest();
+            else if (noJobRuns && withFarTail)
+                launchFarTailJob();
+
             tailInputFill = 0;
             readyPos = 0;
         }
     }
 }
 
-void TwoStageFFTConvolver::handOffFarTail() noexcept
+bool TwoStageFFTConvolver::collectFarTail() noexcept
 {
     if (! awaitFarTail())
     {
@@ -143,7 +167,7 @@ void TwoStageFFTConvolver::handOffFarTail() noexcept
         ++periodsToSkip;
         missedTailPeriods.fetch_add (1, std::memory_order_relaxed);
         farTailReady.clear();
-        return;
+        return false;
     }
 
     if (handOffsSinceLaunch == 0)
@@ -157,10 +181,69 @@ void TwoStageFFTConvolver::handOffFarTail() noexcept
         handOffsSinceLaunch = 0;
     }
 
+    return true;
+}
+
+void TwoStageFFTConvolver::launchFarTailJob() noexcept
+{
     std::copy (tailInput.data(), tailInput.data() + tailBlockSize, farTailJobInput.data());
     jobPeriodsToSkip = periodsToSkip;
     periodsToSkip = 0;
     launchFarTail();
+}
+
+bool TwoStageFFTConvolver::mayRestAt (const PeriodEnd& end) const noexcept
+{
+    return mayRest (end);
+}
+
+void TwoStageFFTConvolver::beginRest() noexcept
+{
+    resting = true;
+
+    // What the far tail's job would do with this silent period, done here: the quiet far tail
+    // moves on by a block and its output, played the period after next, is silence.
+    if (! farTailReady.isEmpty())
+    {
+        farTail.passSilence (tailBlockSize);
+        farTailOutput.clear();
+    }
+
+    // Sound may come back in the middle of a period: the part of the period before it must be
+    // the silence that was played, in the input the tails read (zero already: mayRest() saw this
+    // period's input, and a resting call writes none) and in the near tail's output (still the
+    // period just played).
+    nearTailOutput.clear();
+}
+
+bool TwoStageFFTConvolver::restThrough (std::size_t length) noexcept
+{
+    if (! resting)
+        return false;
+
+    passRest (length);
+    return true;
+}
+
+void TwoStageFFTConvolver::passRest (std::size_t length) noexcept
+{
+    // Every block that would have ended moves its convolver on, as the quiet convolvers and the
+    // far tail's jobs would have done with silence.
+    const auto H = headBlockSize;
+    const auto T = tailBlockSize;
+    head.passSilence (length);
+
+    if (! nearTailReady.isEmpty())
+        nearTail.passSilence ((tailInputFill % H + length) / H * H);
+
+    if (! farTailReady.isEmpty())
+        farTail.passSilence ((tailInputFill + length) / T * T);
+
+    if (! tailInput.isEmpty())
+    {
+        tailInputFill = (tailInputFill + length) % T;
+        readyPos = tailInputFill;
+    }
 }
 
 void TwoStageFFTConvolver::launchFarTail()

@@ -16,10 +16,16 @@
 // periods stay in time), and the count of missed periods goes up. A late job is heard as a short
 // drop-out of the far tail only.
 //
+// Once everything the input left in the convolver is zero (see ConvolverRest), the convolver
+// rests: a call whose input is all zero writes zeros and only moves the positions in its blocks
+// and rings on, with no transforms and no far-tail job. The first call with sound resumes it,
+// and its output from then on is what a convolver that never rested gives, sample for sample.
+//
 // Threads: init() and reset() allocate (off the render thread) and must not run while a job
 // runs. process() runs on one thread (the render thread), allocates nothing and takes no lock
 // of its own. getMissedTailPeriods() from any thread.
 
+#include "effects/convolution/ConvolverRest.h"
 #include "effects/convolution/FFTConvolver.h"
 
 #include <atomic>
@@ -52,6 +58,15 @@ public:
     bool hasNearTail() const noexcept { return ! nearTailReady.isEmpty(); }
     bool hasFarTail() const noexcept { return ! farTailReady.isEmpty(); }
 
+    /** Whether the convolver rests (see ConvolverRest): its last call ended in silence that
+        needs no work. Render thread. */
+    bool isResting() const noexcept { return resting; }
+
+    /** For a caller that has seen its input silent: while resting, moves on by `length` samples
+        of silence, as process() would for them (writing nothing: the output would be zeros), and
+        gives true; otherwise does nothing and gives false. Render thread. */
+    bool restThrough (std::size_t length) noexcept;
+
     /** Tail periods whose far-tail job was not done in time (each heard as a drop-out of the far
         tail). Any thread. */
     int getMissedTailPeriods() const noexcept { return missedTailPeriods.load (std::memory_order_relaxed); }
@@ -68,8 +83,23 @@ protected:
         farTailJobInput (T samples) into farTailOutput. Runs wherever launchFarTail() puts it. */
     virtual void computeFarTail() noexcept;
 
+    /** Whether the convolver may rest at this period's end: mayRest() (ConvolverRest). A test's
+        convolver that never rests, to compare with, answers false. Render thread, no job running. */
+    virtual bool mayRestAt (const PeriodEnd& end) const noexcept;
+
 private:
-    void handOffFarTail() noexcept;
+    /** At a period's end: collects the far-tail job launched one period earlier. False when it is
+        late (it still runs). */
+    bool collectFarTail() noexcept;
+
+    /** At a period's end, with no job running: launches the job on this period's input. */
+    void launchFarTailJob() noexcept;
+
+    /** At a period's end, with no job running and mayRestAt() true: rests. */
+    void beginRest() noexcept;
+
+    /** Moves a resting convolver on by `length` silent samples. */
+    void passRest (std::size_t length) noexcept;
 
     std::size_t headBlockSize = 0; // H
     std::size_t tailBlockSize = 0; // T
@@ -91,6 +121,10 @@ private:
     std::size_t periodsToSkip = 0;
     std::size_t jobPeriodsToSkip = 0; // read by the job
     std::atomic<int> missedTailPeriods { 0 };
+
+    // Rest (render thread): every buffer above is zero, no job runs, and silent calls only move
+    // the positions on.
+    bool resting = false;
 
     TwoStageFFTConvolver (const TwoStageFFTConvolver&) = delete;
     TwoStageFFTConvolver& operator= (const TwoStageFFTConvolver&) = delete;

@@ -266,3 +266,54 @@ TEST (ReverbEffect, AStateChangesThePreparedSoundAtOnce)
     EXPECT_GT (output.getMagnitude (0, 0, 512), 0.0f);
     EXPECT_LT (output.getMagnitude (0, 600, 1448), 1e-6f) << "the old, longer response still plays";
 }
+
+TEST (ReverbEffect, AfterALongSilenceItRestsInSilenceAndMixesTheSoundThatFollowsAsBefore)
+{
+    // Sound, ten seconds of silence (longer than any synthesised response), sound again: the
+    // half-wet mix stays half the dry plus half the fully wet reverb's output throughout, the
+    // silence ends in exact silence, and the silent and resuming blocks touch no heap.
+    constexpr int sound = 6000;
+    constexpr int silence = 10 * 44100;
+    auto input = noise (2 * sound + silence, 5);
+    input.clear (sound, silence);
+
+    const auto render = [&] (float mix) {
+        // Prepared as for an offline render, whose far-tail jobs are waited for: a job late on a
+        // loaded machine would make the two runs differ by a drop-out of the far tail.
+        ReverbEffect reverb (ReverbEffect::defaultReverbId, mix, 44100, 512);
+        reverb.getProcessor()->setNonRealtime (true);
+        reverb.prepare (44100, 512);
+        return run (reverb, input, 512);
+    };
+
+    const auto wet = render (1.0f);
+    const auto half = render (0.5f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (half.getSample (c, i), 0.5f * input.getSample (c, i) + 0.5f * wet.getSample (c, i), 1e-5f)
+                << c << ", " << i;
+
+    // (The call that brings the sound back may round a few of its silent samples off zero.)
+    EXPECT_EQ (wet.getMagnitude (sound + silence - 44100, 44100 - 512), 0.0f);
+    EXPECT_GT (wet.getRMSLevel (0, sound + silence, sound), 0.01f);
+
+    ReverbEffect reverb (ReverbEffect::defaultReverbId, 0.3f, 44100, 512);
+    TarvexFrame frame;
+    auto block = noise (512, 6);
+    reverb.process (block, &frame);
+
+    for (int i = 0; i < silence / 512; ++i)
+    {
+        block.clear();
+        reverb.process (block, &frame);
+    }
+
+    block.clear();
+    EXPECT_NO_HEAP_TRAFFIC (reverb.process (block, &frame));
+    EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+
+    block = noise (512, 7);
+    EXPECT_NO_HEAP_TRAFFIC (reverb.process (block, &frame));
+    EXPECT_GT (block.getRMSLevel (0, 0, 512), 0.01f);
+}

@@ -1,0 +1,18 @@
+#include "effects/convolution/ConvolverRest.h"
+
+namespace Convolve
+{
+namespace
+{
+bool allZero (const Buffer<float>& samples) noexcept
+{
+    return allSamplesZero (samples.data(), samples.size());
+}
+} // namespace
+
+bool mayRest (const PeriodEnd& end) noexcept
+{
+    return end.periodsToSkip == 0 && end.head.isQuiet() && end.nearTail.isQuiet() && end.farTail.isQuiet()
+           && allZero (end.periodInput) && allZero (end.nearTailReady) && allZero (end.farTailReady);
+}
+} // namespace Convolve
