@@ -7,7 +7,8 @@ turn, interleaved, for several rounds. For each run it waits for the start-up to
 every thread's CPU time and context switches from /proc/PID/task/*/stat and .../status, waits the
 measured span and reads them again, and prints per thread:
 
-    cpu%     the thread's share of one core over the span (user and system time);
+    cpu%     the thread's share of one core over the span (its time on a core as the scheduler
+             accounts it, else user and system time in clock ticks);
     wake/s   voluntary context switches a second: how often the thread went to sleep and was
              woken again (a thread that polls every millisecond shows about a thousand);
     preempt/s non-voluntary switches a second (the scheduler took the core away).
@@ -62,6 +63,21 @@ def die(message, status=1):
 # /proc readings
 
 
+def read_runtime(task):
+    """The thread's time on a core in seconds, to the nanosecond, from the scheduler's own account
+    (.../sched, where the kernel keeps one); None where it does not. A simple plug-in idles at a few
+    clock ticks a second, so the ticks of .../stat alone would leave its share a few steps wide."""
+    try:
+        with open(f"{task}/sched") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                if key.strip() == "se.sum_exec_runtime":
+                    return float(value) / 1000.0  # milliseconds
+    except (OSError, ValueError):
+        pass
+    return None
+
+
 def read_threads(pid):
     """{tid: (name, cpu_seconds, voluntary, nonvoluntary)} of every thread of pid."""
     threads = {}
@@ -75,7 +91,9 @@ def read_threads(pid):
             continue  # the thread ended between the listing and the read
         name = stat[stat.index("(") + 1 : stat.rindex(")")]
         fields = stat[stat.rindex(")") + 2 :].split()
-        cpu = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime + stime
+        cpu = read_runtime(task)
+        if cpu is None:
+            cpu = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime + stime, in clock ticks
         switches = {}
         for line in status.splitlines():
             key, _, value = line.partition(":")
@@ -254,10 +272,10 @@ def run_one(label, uri, lv2_path, index, args, player):
 def print_run(label, rows, total, wakes, reference):
     ratio = f" (x{total / reference[0]:.2f} of {MDA_LABEL})" if reference else ""
     wake_ratio = f" (x{wakes / reference[1]:.2f})" if reference and reference[1] > 0 else ""
-    print(f"  {label}: {total:.2f} % of a core{ratio}, {wakes:.0f} wake-ups a second in all{wake_ratio}")
+    print(f"  {label}: {total:.3f} % of a core{ratio}, {wakes:.0f} wake-ups a second in all{wake_ratio}")
     for name, cpu, wakes, preempts in rows:
         if cpu >= 0.05 or wakes >= 1.0:
-            print(f"      {name:<34} cpu {cpu:6.2f} %   wake/s {wakes:7.1f}   preempt/s {preempts:6.1f}")
+            print(f"      {name:<34} cpu {cpu:6.3f} %   wake/s {wakes:7.1f}   preempt/s {preempts:6.1f}")
 
 
 def main():
@@ -327,7 +345,7 @@ def main():
                 print_run(label, rows, total, wakes, reference if label != MDA_LABEL else None)
         print("summary (median over rounds):")
         for label, values in totals.items():
-            line = f"  {label:<16} {statistics.median(values):6.2f} % of a core"
+            line = f"  {label:<16} {statistics.median(values):6.3f} % of a core"
             if label in ratios:
                 line += f"   x{statistics.median(ratios[label]):.2f} of {MDA_LABEL} (rounds: " + ", ".join(
                     f"{r:.2f}" for r in ratios[label]) + ")"

@@ -7,6 +7,7 @@
 
 #include "effects/convolution/ConvolutionFixtures.h"
 #include "effects/convolution/Convolver.h"
+#include "effects/convolution/LateJobConvolver.h"
 #include "effects/convolution/TwoStageFFTConvolver.h"
 #include "support/AllocationGuard.h"
 
@@ -204,35 +205,7 @@ TEST (ConvolverRest, NoRestWhileALateJobLeftPeriodsToSkip)
     // The far tail's job is late at the first silent period's end that would otherwise rest: the
     // skipped period must reach the far tail through the next job before the convolver rests,
     // and the output is the same as a never-resting convolver's with the same late job.
-    class LateOnce : public Convolve::TwoStageFFTConvolver
-    {
-    public:
-        explicit LateOnce (int lateHandOffNumber)
-            : lateHandOff (lateHandOffNumber)
-        {
-        }
-
-        int handOffs = 0;
-
-    protected:
-        void launchFarTail() override { jobPending = true; }
-
-        bool awaitFarTail() override
-        {
-            if (++handOffs == lateHandOff)
-                return false;
-
-            if (jobPending)
-                computeFarTail();
-
-            jobPending = false;
-            return true;
-        }
-
-    private:
-        const int lateHandOff;
-        bool jobPending = false;
-    };
+    using LateOnce = fixtures::LateJobConvolver;
 
     class LateOnceNeverResting : public LateOnce
     {
@@ -264,10 +237,10 @@ TEST (ConvolverRest, NoRestWhileALateJobLeftPeriodsToSkip)
     EXPECT_TRUE (convolver.isResting());
     EXPECT_EQ (firstDifference (output, expected), -1);
 
-    const int handOffsAtRest = convolver.handOffs;
+    const int handOffsAtRest = convolver.getHandOffs();
     std::vector<float> silence (10 * tailBlock, 0.0f);
     convolver.process (silence.data(), silence.data(), silence.size());
-    EXPECT_EQ (convolver.handOffs, handOffsAtRest) << "a resting convolver hands nothing off";
+    EXPECT_EQ (convolver.getHandOffs(), handOffsAtRest) << "a resting convolver hands nothing off";
 }
 
 TEST (ConvolverRest, ARestingConvolverWakesNoWorker)

@@ -5,6 +5,7 @@
 
 #include "effects/convolution/TwoStageFFTConvolver.h"
 #include "effects/convolution/ConvolutionFixtures.h"
+#include "effects/convolution/LateJobConvolver.h"
 #include "effects/convolution/LateTailFixtures.h"
 
 #include <gtest/gtest.h>
@@ -22,34 +23,7 @@ class TwoStageAccuracy : public ::testing::TestWithParam<std::size_t>
 
 /** A far-tail job that is late once: launching only marks it pending, and the await that finds
     it late the first time runs it at the following await. */
-class LateJobConvolver : public Convolve::TwoStageFFTConvolver
-{
-public:
-    explicit LateJobConvolver (int lateHandOffNumber)
-        : lateHandOff (lateHandOffNumber)
-    {
-    }
-
-protected:
-    void launchFarTail() override { jobPending = true; }
-
-    bool awaitFarTail() override
-    {
-        if (++handOffs == lateHandOff)
-            return false;
-
-        if (jobPending)
-            computeFarTail();
-
-        jobPending = false;
-        return true;
-    }
-
-private:
-    const int lateHandOff;
-    int handOffs = 0;
-    bool jobPending = false;
-};
+using fixtures::LateJobConvolver;
 } // namespace
 
 TEST_P (TwoStageAccuracy, MatchesDirectConvolutionWithNoLatencyAtEveryCallLength)
