@@ -208,6 +208,12 @@ void RackAudioChain::mixChains (juce::AudioBuffer<float>& output, int numSamples
         || instrumentBuffer.getNumSamples() != numSamples || guitarBuffer.getNumSamples() != numSamples)
         return;
 
+    if (! player.masterMix.isActive())
+    {
+        mixSettled (output, numSamples, player.masterMix.getTarget());
+        return;
+    }
+
     SmoothedGain::Walk mix (player.masterMix);
 
     for (int c = 0; c < output.getNumChannels(); ++c)
@@ -221,6 +227,27 @@ void RackAudioChain::mixChains (juce::AudioBuffer<float>& output, int numSamples
             const float share = mix.next();
             out[i] = (1.0f - share) * guitar[i] + share * synth[i];
         }
+    }
+}
+
+void RackAudioChain::mixSettled (juce::AudioBuffer<float>& output, int numSamples, float share)
+{
+    // Two chains marked silent mix to silence, which stays marked so for the slots after the mix.
+    if (guitarBuffer.hasBeenCleared() && instrumentBuffer.hasBeenCleared() && SmoothedGain::keepsSilence (share)
+        && SmoothedGain::keepsSilence (1.0f - share))
+    {
+        output.clear();
+        return;
+    }
+
+    // The same products and sums as sample by sample, a few samples per instruction.
+    for (int c = 0; c < output.getNumChannels(); ++c)
+    {
+        auto* out = output.getWritePointer (c);
+        juce::FloatVectorOperations::copyWithMultiply (
+            out, guitarBuffer.getReadPointer (c % guitarBuffer.getNumChannels()), 1.0f - share, numSamples);
+        juce::FloatVectorOperations::addWithMultiply (
+            out, instrumentBuffer.getReadPointer (c % instrumentBuffer.getNumChannels()), share, numSamples);
     }
 }
 

@@ -6,6 +6,9 @@
 // synth asks for, its effect slot, the instrument gain), their mix, the master effect, reverb
 // cabinet and reverb slots, the tool slot, the master gain, the meters after each chain and the
 // recorder's feed. It counts the samples it has rendered since the player last restarted it.
+// Silence travels marked (a buffer's cleared flag) wherever the chain knows it: the gains, the mix
+// and the meters pass a marked buffer on without touching its samples, and the slots see it
+// marked, so a rack that rests costs little more than its checks.
 //
 // The chain belongs to a TarvexPlayer and works on the player's own things: its rack slots, its
 // input copy, its recognition and machine frames, and the gains, sync delay and meters the player
@@ -62,6 +65,7 @@ private:
     void runInstrumentChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
                              int inputSource);
     void mixChains (juce::AudioBuffer<float>& output, int numSamples);
+    void mixSettled (juce::AudioBuffer<float>& output, int numSamples, float share);
     void feedRecorder (RecordingTarget& target, const juce::AudioBuffer<float>& output, int numSamples);
     int syncDelaySamples (int sampleRate) const noexcept;
 

@@ -1,5 +1,7 @@
 #include "engine/SmoothedGain.h"
 
+#include <limits>
+
 SmoothedGain::SmoothedGain (float initialTarget) noexcept
     : target (initialTarget)
 {
@@ -40,6 +42,21 @@ float SmoothedGain::Walk::next() noexcept
 
 void SmoothedGain::applyTo (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
+    if (! active.load (std::memory_order_acquire))
+    {
+        // A settled factor: one multiplication per sample, which a factor of 1 and a buffer
+        // marked silent do not need (a silent buffer stays marked so).
+        const float factor = target.load (std::memory_order_relaxed);
+
+        if (factor == 1.0f || (buffer.hasBeenCleared() && keepsSilence (factor)))
+            return;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), factor, numSamples);
+
+        return;
+    }
+
     Walk walk (*this);
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -49,4 +66,10 @@ void SmoothedGain::applyTo (juce::AudioBuffer<float>& buffer, int numSamples) no
         for (int i = 0; i < numSamples; ++i)
             samples[i] *= walk.next();
     }
+}
+
+bool SmoothedGain::keepsSilence (float factor) noexcept
+{
+    // Zero times a finite factor that is not negative is zero itself, sign and all.
+    return factor >= 0.0f && factor <= std::numeric_limits<float>::max();
 }

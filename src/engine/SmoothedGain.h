@@ -52,6 +52,9 @@ public:
         carries on from one channel to the next. Render thread. */
     void applyTo (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Whether multiplying silence by this factor leaves exactly silence (positive zeros). */
+    static bool keepsSilence (float factor) noexcept;
+
 private:
     std::atomic<float> target;
     std::atomic<bool> active { true };

@@ -11,6 +11,7 @@
 #include "recognition/GuitarRecognitionProcessor7.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -389,7 +390,18 @@ void TarvexPlayer::copyInput (const juce::AudioBuffer<float>& input, int numSamp
 
     const float gain = inputGain.load (std::memory_order_relaxed);
 
-    if (inputCopy.getNumChannels() == 0 || gain == 1.0f || inputCopy.hasBeenCleared())
+    if (inputCopy.getNumChannels() == 0 || inputCopy.hasBeenCleared())
+        return;
+
+    // Digital silence (every sample a positive zero, as a host passes when nothing plays) is
+    // marked as such, so that the recogniser's rest, the envelope and the chain need not look at it.
+    if (gain == 0.0f || isDigitalSilence (inputCopy, numSamples))
+    {
+        inputCopy.clear();
+        return;
+    }
+
+    if (gain == 1.0f)
         return;
 
     // Written through the channel pointers so that the cleared flag stays as it is.
@@ -397,11 +409,30 @@ void TarvexPlayer::copyInput (const juce::AudioBuffer<float>& input, int numSamp
     {
         auto* samples = inputCopy.getWritePointer (c);
 
-        if (gain == 0.0f)
-            juce::FloatVectorOperations::clear (samples, numSamples);
-        else
-            juce::FloatVectorOperations::multiply (samples, gain, numSamples);
+        juce::FloatVectorOperations::multiply (samples, gain, numSamples);
     }
+}
+
+bool TarvexPlayer::isDigitalSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // The bits themselves: a negative zero is kept as the host passed it.
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto* samples = buffer.getReadPointer (c);
+        uint32_t bits = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            uint32_t sampleBits;
+            std::memcpy (&sampleBits, samples + i, sizeof (sampleBits));
+            bits |= sampleBits;
+        }
+
+        if (bits != 0)
+            return false;
+    }
+
+    return true;
 }
 
 void TarvexPlayer::followInputEnvelope (int numSamples)
@@ -413,6 +444,14 @@ void TarvexPlayer::followInputEnvelope (int numSamples)
     }
 
     const bool silent = inputCopy.hasBeenCleared();
+
+    // Silence into an envelope that has fallen to zero leaves it there.
+    if (silent && inputEnvelope == 0.0)
+    {
+        liveFrame.inputEnvelope = 0.0f;
+        return;
+    }
+
     const auto* samples = inputCopy.getReadPointer (0);
 
     for (int i = 0; i < numSamples; ++i)

@@ -1,11 +1,13 @@
 // The gain smoother: its ramp from 0 after construction, the per-sample step and the snap to the
-// target, and how one walk carries the ramp across a buffer's channels.
+// target, how one walk carries the ramp across a buffer's channels, and a settled factor.
 
 #include "engine/SmoothedGain.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 TEST (SmoothedGain, RampsFromZeroAfterConstruction)
 {
@@ -82,6 +84,51 @@ TEST (SmoothedGain, TheRampContinuesFromOneChannelToTheNext)
         {
             factor = 1.0f * SmoothedGain::rampTargetWeight + factor * SmoothedGain::rampRetention;
             EXPECT_EQ (buffer.getSample (c, i), factor) << "channel " << c << ", sample " << i;
+        }
+    }
+}
+
+TEST (SmoothedGain, ASettledFactorMultipliesEverySampleAndLeavesMarkedSilenceMarked)
+{
+    const float samples[] = { 0.25f, -0.5f, 1.0e-3f, -0.0f, 3.0f, 0.0f, -7.5f, 0.125f, 0.3f };
+    constexpr int length = (int) std::size (samples);
+
+    for (const float factor : { 1.0f, 0.5f, 0.0f, 2.0f, -1.0f })
+    {
+        for (const bool marked : { false, true })
+        {
+            SCOPED_TRACE (juce::String (factor) + (marked ? ", silence marked" : ", sound"));
+
+            SmoothedGain gain (factor);
+            {
+                SmoothedGain::Walk settle (gain);
+                for (int i = 0; i < 20000; ++i)
+                    settle.next();
+            }
+            ASSERT_FALSE (gain.isActive());
+
+            juce::AudioBuffer<float> buffer (2, length);
+            if (marked)
+                buffer.clear();
+            else
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, samples, length);
+
+            gain.applyTo (buffer, length);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    const float expected = (marked ? 0.0f : samples[i]) * factor;
+                    const float actual = buffer.getSample (c, i);
+                    EXPECT_EQ (std::memcmp (&actual, &expected, sizeof (float)), 0)
+                        << "channel " << c << ", sample " << i << ": " << actual << " against " << expected;
+                }
+            }
+
+            EXPECT_EQ (buffer.hasBeenCleared(), marked && factor >= 0.0f)
+                << "silence stays marked unless the factor turns its zeros negative";
         }
     }
 }

@@ -2,7 +2,9 @@
 // the mix, the master slots and the tool, the gains, meters and recorder feed, the guard on the
 // block's format, the frequency-response probe, and allocation-free steady-state blocks.
 
+#include "effects/convolution/ReverbEffect.h"
 #include "engine/TarvexPlayer.h"
+#include "instruments/engine/EPianoSynth.h"
 #include "model/RackSlot.h"
 #include "support/AllocationGuard.h"
 #include "support/PlayerFixtures.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using fixtures::ConstantModule;
 using fixtures::EchoSynth;
@@ -461,4 +464,74 @@ TEST_F (AudioChain, AProbeMeasuresWithoutAllocating)
 
     EXPECT_NO_HEAP_TRAFFIC (run());
     EXPECT_EQ (probe->getNumMeasurements(), 2);
+}
+
+TEST (AudioChainSilence, HostSilenceRestsTheRackMarkedAndSoundsAsSilenceTheChainMustLookAt)
+{
+    // Two players with an electric piano and a reverb hear a note, a long silence and notes
+    // again. One host passes silence as positive zeros, which the player marks as silence; the
+    // other as negative zeros, which it must look at sample by sample. Both must sound the same
+    // to the bit, and the resting rack must hand the host marked silence without heap traffic.
+    struct Rack
+    {
+        explicit Rack (float silence)
+            : silence (silence)
+        {
+            unityChains (*rig.player);
+            rig.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (new EPianoSynth(), 0);
+            rig.player->getRackSlot (slotIndex (RackSlot::reverb))
+                .setInstance (new ReverbEffect (ReverbEffect::defaultReverbId, 0.3f, 48000, 512), 0);
+        }
+
+        void block (int length, int pitchOn, int pitchOff)
+        {
+            rig.setBlock (length, silence);
+            if (pitchOn > 0)
+                rig.noteOn (1, pitchOn, 100, length / 3);
+            if (pitchOff > 0)
+                rig.noteOff (1, pitchOff, length / 2);
+            rig.process();
+        }
+
+        float silence;
+        PlayerRig rig;
+    };
+
+    Rack positive (0.0f), negative (-0.0f);
+    juce::Random random (5);
+    bool heard = false;
+
+    const auto run = [&] (int blocks, int firstBlock) {
+        for (int b = firstBlock; b < firstBlock + blocks; ++b)
+        {
+            const int length = b % 9 == 8 ? 1 + random.nextInt (2047) : 256;
+            const int on = b % 1500 == 0 ? 48 + b / 1500 : 0;
+            const int off = b % 1500 == 40 ? 48 + b / 1500 : 0;
+
+            for (auto* rack : { &positive, &negative })
+                rack->block (length, on, off);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                ASSERT_EQ (std::memcmp (positive.rig.output.getReadPointer (c), negative.rig.output.getReadPointer (c),
+                                        sizeof (float) * (size_t) length),
+                           0)
+                    << "block " << b << ", channel " << c;
+                heard = heard || positive.rig.output.getMagnitude (c, 0, length) > 1.0e-3f;
+            }
+        }
+    };
+
+    run (1400, 0);
+    ASSERT_TRUE (heard);
+    EXPECT_TRUE (positive.rig.output.hasBeenCleared()) << "the resting rack hands the host marked silence";
+
+    positive.rig.setBlock (256, 0.0f);
+    EXPECT_NO_HEAP_TRAFFIC (for (int k = 0; k < 50; ++k) positive.rig.process());
+    for (int k = 0; k < 50; ++k)
+        negative.block (256, 0, 0);
+
+    heard = false;
+    run (200, 1500);
+    EXPECT_TRUE (heard) << "the note after the rest sounds";
 }

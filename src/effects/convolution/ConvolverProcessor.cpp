@@ -212,7 +212,7 @@ void ConvolverProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 template <typename Convolves>
 bool ConvolverProcessor::restThroughSilence (Preparation& prepared, const float* left, const float* right, int length,
-                                             Convolves&& convolves) noexcept
+                                             bool markedSilent, Convolves&& convolves) noexcept
 {
     // Silence into convolvers that all rest: every output is silence, and the convolvers only
     // move on, as their process() would.
@@ -220,8 +220,9 @@ bool ConvolverProcessor::restThroughSilence (Preparation& prepared, const float*
         if (convolves (channel) && ! prepared.convolvers[(size_t) channel]->isResting())
             return false;
 
-    if (! Convolve::allSamplesZero (left, (size_t) length)
-        || (right != left && ! Convolve::allSamplesZero (right, (size_t) length)))
+    if (! markedSilent
+        && (! Convolve::allSamplesZero (left, (size_t) length)
+            || (right != left && ! Convolve::allSamplesZero (right, (size_t) length))))
         return false;
 
     for (int channel = 0; channel < (int) prepared.convolvers.size(); ++channel)
@@ -249,7 +250,7 @@ void ConvolverProcessor::processPiece (Preparation& prepared, juce::AudioBuffer<
         return channel < (int) prepared.convolvers.size() && outs >= channel + 1 && ins >= channel + 1;
     };
 
-    if (left != nullptr && restThroughSilence (prepared, left, right, length, convolves))
+    if (left != nullptr && restThroughSilence (prepared, left, right, length, buffer.hasBeenCleared(), convolves))
     {
         for (int channel = 0; channel < std::min (outs, bufferChannels); ++channel)
             buffer.clear (channel, start, length);

@@ -123,10 +123,11 @@ private:
     void processPiece (Preparation& prepared, juce::AudioBuffer<float>& buffer, int start, int length) noexcept;
 
     /** When the piece's input is silent and every convolver it would use rests: moves those on
-        and gives true (the piece's output is silence). Render thread. */
+        and gives true (the piece's output is silence). An input marked cleared (a buffer whose
+        cleared flag is set) is known to be silent without a look at its samples. Render thread. */
     template <typename Convolves>
     static bool restThroughSilence (Preparation& prepared, const float* left, const float* right, int length,
-                                    Convolves&& convolves) noexcept;
+                                    bool markedSilent, Convolves&& convolves) noexcept;
 
     const juce::AudioBuffer<float>* response; // not owned
     const int responseRate;

@@ -18,7 +18,23 @@ std::size_t trimmedLength (const float* response, std::size_t length) noexcept
 
 bool allSamplesZero (const float* samples, std::size_t count) noexcept
 {
-    return std::all_of (samples, samples + count, [] (float sample) { return sample == 0.0f; });
+    // A stretch at a time with no branch per sample, which the compiler turns into comparisons of
+    // several samples per instruction; the first stretch that holds sound ends the search.
+    constexpr std::size_t stretch = 64;
+
+    for (std::size_t start = 0; start < count; start += stretch)
+    {
+        const std::size_t end = std::min (count, start + stretch);
+        bool sound = false;
+
+        for (std::size_t i = start; i < end; ++i)
+            sound |= samples[i] != 0.0f;
+
+        if (sound)
+            return false;
+    }
+
+    return true;
 }
 
 std::size_t nextPowerOfTwo (std::size_t value) noexcept

@@ -33,6 +33,9 @@ constexpr int samplesPerColumn = 86;
 
 bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
 {
+    if (buffer.hasBeenCleared())
+        return true;
+
     for (int channel = 0; channel < channels; ++channel)
         if (! Convolve::allSamplesZero (buffer.getReadPointer (channel), (size_t) buffer.getNumSamples()))
             return false;

@@ -121,6 +121,14 @@ void EngineSynth::process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame)
         return;
     }
 
+    // Silence is marked as such (the buffer's cleared flag), so that the slots after this one
+    // can pass it on without looking at its samples.
+    if (blockMidi.isEmpty() && engine->passSilence (buffer.getNumSamples()))
+    {
+        buffer.clear();
+        return;
+    }
+
     engine->process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples(), blockMidi);
 
     for (int c = 2; c < buffer.getNumChannels(); ++c)

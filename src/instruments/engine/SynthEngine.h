@@ -74,6 +74,17 @@ public:
         (replacing what they held). Render thread. */
     virtual void process (float* left, float* right, int numSamples, const juce::MidiBuffer& midi) noexcept = 0;
 
+    /** A block with no events, played cheaply when the engine can tell that it would write only
+        zeros: then it moves its state on exactly as process() would, writes nothing and gives
+        true, and the caller fills the block with zeros. Otherwise it changes nothing and gives
+        false, and the caller runs process(). An engine that cannot tell always gives false.
+        Render thread. */
+    virtual bool passSilence (int numSamples) noexcept
+    {
+        juce::ignoreUnused (numSamples);
+        return false;
+    }
+
 private:
     EngineProgramTable programTable;
 

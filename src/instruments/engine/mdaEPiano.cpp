@@ -316,10 +316,7 @@ void mdaEPiano::process (float* left, float* right, int numSamples, const juce::
         right[i] = r + r * rmodNow * lfo1;
     }
 
-    if (std::abs (lmod - lmodNow) < depthSettled)
-        lmodNow = lmod;
-    if (std::abs (rmod - rmodNow) < depthSettled)
-        rmodNow = rmod;
+    settleDepths();
 
     if (std::abs (tl) < filterFloor)
         tl = 0.0f;
@@ -327,6 +324,41 @@ void mdaEPiano::process (float* left, float* right, int numSamples, const juce::
         tr = 0.0f;
 
     freeSilentVoices();
+}
+
+void mdaEPiano::settleDepths() noexcept
+{
+    if (std::abs (lmod - lmodNow) < depthSettled)
+        lmodNow = lmod;
+    if (std::abs (rmod - rmodNow) < depthSettled)
+        rmodNow = rmod;
+}
+
+bool mdaEPiano::depthIsStill (float now, float target) const noexcept
+{
+    // A glide step that rounds back to where it started (the depth has arrived, or has come so
+    // near that its steps vanish in the float's precision) moves it no more, sample after sample.
+    return now + depthGlide * (target - now) == now;
+}
+
+bool mdaEPiano::passSilence (int numSamples) noexcept
+{
+    // With no voice, both sums are zero; with zero filter states they stay zero through the
+    // treble shelf, whatever the depths: every output sample is zero. The LFO turns sample by
+    // sample as in process(), so that the next note meets it in the same phase; depths that
+    // still move would need their glide, so they keep the block playing.
+    if (activeVoices > 0 || tl != 0.0f || tr != 0.0f || ! depthIsStill (lmodNow, lmod)
+        || ! depthIsStill (rmodNow, rmod))
+        return false;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lfo0 += dlfo * lfo1;
+        lfo1 -= dlfo * lfo0;
+    }
+
+    settleDepths();
+    return true;
 }
 
 void mdaEPiano::freeSilentVoices() noexcept

@@ -63,6 +63,10 @@ public:
     void update (const float* parameters) noexcept override;
     void process (float* left, float* right, int numSamples, const juce::MidiBuffer& midi) noexcept override;
 
+    /** Silent while no voice sounds, the treble filter's states are zero and the modulation
+        depths no longer move: then only the LFO turns. */
+    bool passSilence (int numSamples) noexcept override;
+
     //==============================================================================
     // Render-thread state, readable by tests between blocks.
     int getActiveVoices() const noexcept { return activeVoices; }
@@ -80,6 +84,8 @@ private:
     void noteOff (int note) noexcept;
     void controller (int number, int value) noexcept;
     void freeSilentVoices() noexcept;
+    void settleDepths() noexcept;
+    bool depthIsStill (float now, float target) const noexcept;
 
     const int16_t* waves;
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using fixtures::cc;
 using fixtures::midiOf;
@@ -307,4 +309,77 @@ TEST (EPiano, AModulationWheelMovedEveryBlockGlidesWithoutStepsAtTheBlockEdges)
     ASSERT_GT (largestInside, 0.0f);
     EXPECT_LE (largestAtEdges, 2.0f * largestInside) << "inside " << largestInside;
     RecordProperty ("edgeToInsideStep", juce::String (largestAtEdges / largestInside, 3).toStdString());
+}
+
+TEST (EPiano, SilenceItPassesWithoutPlayingIsTheSilenceItWouldPlayAndKeepsTheLfoInPhase)
+{
+    // Two pianos get the same blocks of random lengths: one plays every block, the other passes
+    // each block without events that it says is silent (and its caller writes zeros). Notes, a
+    // treble boost, a deep tremolo and wheel moves right before the quiet parts must come out
+    // the same to the bit, the notes after a long rest included (the LFO's phase shows in them).
+    Engine playing, resting;
+
+    for (auto* e : { &playing, &resting })
+    {
+        e->set (mdaEPiano::envelopeDecay, 0.2f);
+        e->set (mdaEPiano::envelopeRelease, 0.2f);
+        e->set (mdaEPiano::trebleBoost, 0.9f);
+        e->set (mdaEPiano::modulation, 0.95f);
+        e->set (mdaEPiano::lfoRate, 0.8f);
+    }
+
+    juce::Random random (11);
+    int rested = 0, samples = 0;
+
+    for (int b = 0; samples < 40 * rate; ++b)
+    {
+        const int length = 1 + random.nextInt (700);
+        juce::MidiBuffer midi;
+
+        if (b % 400 == 0)
+            midi = midiOf ({ on (45 + b / 400, 100) });
+        else if (b % 400 == 5)
+            midi = midiOf ({ off (45 + b / 400) });
+        else if (b % 400 == 90)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 20 + b / 400), 0);
+
+        std::vector<float> pl ((size_t) length), pr ((size_t) length), rl ((size_t) length, 0.5f),
+            rr ((size_t) length, 0.5f);
+        playing.engine.process (pl.data(), pr.data(), length, midi);
+
+        if (midi.isEmpty() && resting.engine.passSilence (length))
+        {
+            std::fill (rl.begin(), rl.end(), 0.0f);
+            std::fill (rr.begin(), rr.end(), 0.0f);
+            ++rested;
+        }
+        else
+        {
+            resting.engine.process (rl.data(), rr.data(), length, midi);
+        }
+
+        ASSERT_EQ (std::memcmp (pl.data(), rl.data(), sizeof (float) * (size_t) length), 0) << "block " << b;
+        ASSERT_EQ (std::memcmp (pr.data(), rr.data(), sizeof (float) * (size_t) length), 0) << "block " << b;
+        samples += length;
+    }
+
+    EXPECT_GT (rested, 100) << "the piano rests between the notes";
+    EXPECT_EQ (resting.engine.getActiveVoices(), 0);
+}
+
+TEST (EPiano, ASoundingVoiceOrAGlidingDepthIsNeverPassedAsSilence)
+{
+    Engine engine;
+    engine.set (mdaEPiano::modulation, 0.9f);
+    EXPECT_FALSE (engine.engine.passSilence (64)) << "the depth still glides to the program's";
+
+    engine.play ({}, 16384);
+    EXPECT_TRUE (engine.engine.passSilence (64)) << "nothing sounds once the depth has settled";
+
+    engine.play (midiOf ({ cc (1, 100) }), 1);
+    EXPECT_FALSE (engine.engine.passSilence (64)) << "the depth glides to the wheel's";
+
+    engine.play ({}, 4096);
+    engine.play (midiOf ({ on (60, 100) }));
+    EXPECT_FALSE (engine.engine.passSilence (64)) << "a voice sounds";
 }
