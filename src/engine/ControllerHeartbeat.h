@@ -14,8 +14,10 @@
 // It ticks every busyIntervalMs (the display rate) while something asks for it: a display other
 // than the controller observes the player, MIDI arrived for the message thread in the last tick,
 // a requested patch counts down, a recording runs, control changes arrived in the last tick or a
-// listener (an open window) watches; otherwise every idleIntervalMs, so that a
-// plug-in nobody plays wakes the message thread ten times a second and does nothing more.
+// listener (an open window) watches; otherwise every idleIntervalMs, so that a plug-in nobody
+// plays wakes the message thread four times a second and does nothing more. (Each beat also wakes
+// JUCE's timer thread three or four times.) A change or MIDI arriving at rest waits at most that
+// long for its beat, which then comes at the display rate again.
 //
 // Message thread only. Tests call tick() themselves instead of waiting for the timer.
 
@@ -27,7 +29,7 @@ class ControllerHeartbeat : private juce::Timer
 {
 public:
     static constexpr int busyIntervalMs = 33;  // while displays watch or work is in hand
-    static constexpr int idleIntervalMs = 100; // while nothing is
+    static constexpr int idleIntervalMs = 250; // while nothing is
 
     /** Told after each beat's controller update. Message thread. */
     class Listener

@@ -6,12 +6,12 @@
 #include "instruments/song/annotators/GlobalGripAnnotator.h"
 #include "instruments/song/annotators/RootAnnotator.h"
 #include "midimachines/MidiProcessor.h"
+#include "model/SilentSamples.h"
 #include "recognition/BassRecognitionProcessor7.h"
 #include "recognition/GuitarMonoRecognitionProcessor.h"
 #include "recognition/GuitarRecognitionProcessor7.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -417,20 +417,8 @@ bool TarvexPlayer::isDigitalSilence (const juce::AudioBuffer<float>& buffer, int
 {
     // The bits themselves: a negative zero is kept as the host passed it.
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const auto* samples = buffer.getReadPointer (c);
-        uint32_t bits = 0;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            uint32_t sampleBits;
-            std::memcpy (&sampleBits, samples + i, sizeof (sampleBits));
-            bits |= sampleBits;
-        }
-
-        if (bits != 0)
+        if (! SilentSamples::allPositiveZero (buffer.getReadPointer (c), (size_t) numSamples))
             return false;
-    }
 
     return true;
 }

@@ -4,6 +4,7 @@
 #include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
 #include "model/SafeXml.h"
+#include "model/SilentSamples.h"
 #include "model/Utf8Text.h"
 #include "online/DownloadLeftovers.h"
 #include "online/UpdateCheckerThread.h"
@@ -35,16 +36,6 @@ std::unique_ptr<juce::MessageManagerLock> holdMessageThread()
         return nullptr;
 
     return std::make_unique<juce::MessageManagerLock>();
-}
-
-/** True when every sample of the channel compares equal to 0 (a NaN does not). */
-bool isSilent (const float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        if (samples[i] != 0.0f)
-            return false;
-
-    return true;
 }
 } // namespace
 
@@ -184,8 +175,8 @@ void MCPlugin::repairSilentChannel (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() < 2 || numSamples < 1 || buffer.hasBeenCleared())
         return;
 
-    const bool leftSilent = isSilent (buffer.getReadPointer (0), numSamples);
-    const bool rightSilent = isSilent (buffer.getReadPointer (1), numSamples);
+    const bool leftSilent = SilentSamples::allZero (buffer.getReadPointer (0), (size_t) numSamples);
+    const bool rightSilent = SilentSamples::allZero (buffer.getReadPointer (1), (size_t) numSamples);
 
     if (rightSilent && ! leftSilent)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);

@@ -31,8 +31,9 @@
 class MessageThreadRest : private juce::Timer
 {
 public:
-    /** How long a rest lasts at most when nothing arrives. */
-    static constexpr int restTimeoutMs = 100;
+    /** How long a rest lasts at most when nothing arrives: only a safety net, since whatever
+        the thread must do arrives through the descriptors the rest watches. */
+    static constexpr int restTimeoutMs = 1000;
 
     /** How soon the rest is tried again after it stepped aside. */
     static constexpr int rearmIntervalMs = 250;

@@ -4,7 +4,7 @@
 # that runs JUCE's message loop (the one whose stack holds JUCE's plug-in message thread) must
 # sleep while nothing is queued: over a span of spanSeconds it may go to sleep at most
 # maxSleepsPerSecond times a second (JUCE's own loop sleeps a millisecond at a time, near a thousand
-# times a second; at rest the thread wakes for the control store's look and its rest's timeout),
+# times a second; at rest the thread wakes for the heartbeat's idle beat and, rarely, its rest's timeout),
 # and every thread but the host's process thread (a call per block) stays under the same bound. Then jalv.gtk3 opens
 # the editor, where the host drives the loop, and closes again when told to, so the rest lets the
 # wrapper stop and restart its thread. Skipped (exit 77) without jackd, jalv, Xvfb or gdb.

@@ -1,5 +1,6 @@
 #include "effects/convolution/ConvolverProcessor.h"
 #include "effects/convolution/FloatBuffer.h"
+#include "model/SilentSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,8 +222,8 @@ bool ConvolverProcessor::restThroughSilence (Preparation& prepared, const float*
             return false;
 
     if (! markedSilent
-        && (! Convolve::allSamplesZero (left, (size_t) length)
-            || (right != left && ! Convolve::allSamplesZero (right, (size_t) length))))
+        && (! SilentSamples::allZero (left, (size_t) length)
+            || (right != left && ! SilentSamples::allZero (right, (size_t) length))))
         return false;
 
     for (int channel = 0; channel < (int) prepared.convolvers.size(); ++channel)

@@ -1,12 +1,14 @@
 #include "effects/convolution/ConvolverRest.h"
 
+#include "model/SilentSamples.h"
+
 namespace Convolve
 {
 namespace
 {
 bool allZero (const Buffer<float>& samples) noexcept
 {
-    return allSamplesZero (samples.data(), samples.size());
+    return SilentSamples::allZero (samples.data(), samples.size());
 }
 } // namespace
 

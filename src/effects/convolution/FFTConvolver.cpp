@@ -1,5 +1,7 @@
 #include "effects/convolution/FFTConvolver.h"
 
+#include "model/SilentSamples.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,27 +16,6 @@ std::size_t trimmedLength (const float* response, std::size_t length) noexcept
         --length;
 
     return length;
-}
-
-bool allSamplesZero (const float* samples, std::size_t count) noexcept
-{
-    // A stretch at a time with no branch per sample, which the compiler turns into comparisons of
-    // several samples per instruction; the first stretch that holds sound ends the search.
-    constexpr std::size_t stretch = 64;
-
-    for (std::size_t start = 0; start < count; start += stretch)
-    {
-        const std::size_t end = std::min (count, start + stretch);
-        bool sound = false;
-
-        for (std::size_t i = start; i < end; ++i)
-            sound |= samples[i] != 0.0f;
-
-        if (sound)
-            return false;
-    }
-
-    return true;
 }
 
 std::size_t nextPowerOfTwo (std::size_t value) noexcept
@@ -131,7 +112,7 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         const bool blockStarts = inputFill == 0;
         const auto chunk = std::min (length - done, blockSize - inputFill);
         const float* x = input + done;
-        const bool chunkIsSilent = allSamplesZero (x, chunk);
+        const bool chunkIsSilent = SilentSamples::allZero (x, chunk);
 
         if (quiet && chunkIsSilent)
         {
@@ -207,7 +188,7 @@ void FFTConvolver::processBlock (const float* input, const SplitSpectrum& inputS
 {
     const bool usable =
         segmentCount > 0 && inputFill == 0 && length == blockSize && inputSpectrum.getBinCount() == binCount;
-    const bool silent = usable && allSamplesZero (input, length);
+    const bool silent = usable && SilentSamples::allZero (input, length);
 
     if (! usable || (quiet && silent))
     {

@@ -34,10 +34,6 @@ constexpr std::size_t minimumBlockSize = FFTWrapper::PFFFT::minimumSize / 2;
 /** The length of the response once trailing samples below trimThreshold are dropped. */
 std::size_t trimmedLength (const float* response, std::size_t length) noexcept;
 
-/** Whether every one of `count` samples is zero (under the render thread's flushing of
-    denormals, a denormal counts as zero, as it does in the arithmetic). */
-bool allSamplesZero (const float* samples, std::size_t count) noexcept;
-
 /** The smallest power of two >= value (1 for 0). */
 std::size_t nextPowerOfTwo (std::size_t value) noexcept;
 

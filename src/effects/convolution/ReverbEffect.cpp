@@ -2,6 +2,7 @@
 
 #include "effects/convolution/ImpulseResponseFile.h"
 #include "effects/convolution/ImpulseSynthesis.h"
+#include "model/SilentSamples.h"
 #include "model/Utf8Text.h"
 
 #include <cmath>
@@ -37,7 +38,7 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
         return true;
 
     for (int channel = 0; channel < channels; ++channel)
-        if (! Convolve::allSamplesZero (buffer.getReadPointer (channel), (size_t) buffer.getNumSamples()))
+        if (! SilentSamples::allZero (buffer.getReadPointer (channel), (size_t) buffer.getNumSamples()))
             return false;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "effects/convolution/TwoStageFFTConvolver.h"
 
+#include "model/SilentSamples.h"
+
 #include <algorithm>
 
 namespace Convolve
@@ -89,7 +91,7 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
     {
         if (resting)
         {
-            if (allSamplesZero (input + done, length - done))
+            if (SilentSamples::allZero (input + done, length - done))
             {
                 std::fill (output + done, output + length, 0.0f);
                 passRest (length - done);

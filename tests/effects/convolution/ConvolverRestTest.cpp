@@ -9,6 +9,7 @@
 #include "effects/convolution/Convolver.h"
 #include "effects/convolution/LateJobConvolver.h"
 #include "effects/convolution/TwoStageFFTConvolver.h"
+#include "model/SilentSamples.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ std::vector<float> run (Convolve::TwoStageFFTConvolver& convolver, const std::ve
     for (std::size_t start = 0; start < input.size();)
     {
         const auto count = std::min (fixed ? maxCall : lengths (generator), input.size() - start);
-        const bool silent = Convolve::allSamplesZero (input.data() + start, count);
+        const bool silent = SilentSamples::allZero (input.data() + start, count);
 
         if (skipSilence && silent && convolver.restThrough (count))
             std::fill (output.data() + start, output.data() + start + count, 0.0f);
