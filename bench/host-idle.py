@@ -305,12 +305,21 @@ def main():
         if shutil.which(tool) is None:
             die(f"{tool} is not installed", 2)
 
-    subjects = [(args.product, uri, f"{os.path.dirname(os.path.abspath(bundle))}:{system_lv2}")]
+    # Each bundle is the only one on its own LV2 path: a folder that also held another build's
+    # bundle of the same plug-in would let jalv load either.
+    lone_folders = tempfile.TemporaryDirectory(prefix="host-idle-bundles-")
+
+    def lone_path(path):
+        folder = tempfile.mkdtemp(dir=lone_folders.name)
+        os.symlink(os.path.abspath(path), os.path.join(folder, os.path.basename(os.path.normpath(path))))
+        return f"{folder}:{system_lv2}"
+
+    subjects = [(args.product, uri, lone_path(bundle))]
     for extra in args.also:
         label, _, path = extra.partition("=")
         if not os.path.isdir(path):
             die(f"no bundle at {path}", 2)
-        subjects.append((label, bundle_uri(path), f"{os.path.dirname(os.path.abspath(path))}:{system_lv2}"))
+        subjects.append((label, bundle_uri(path), lone_path(path)))
     subjects.append((MDA_LABEL, MDA_URI, system_lv2))
 
     server = f"host-idle-{os.getpid()}"

@@ -15,16 +15,73 @@ ControllerHeartbeat::~ControllerHeartbeat()
 
 void ControllerHeartbeat::start()
 {
+    started = true;
+    driven = false;
     startTimer (intervalMs);
 }
 
 void ControllerHeartbeat::stop()
 {
+    started = false;
+    driven = false;
     stopTimer();
+}
+
+void ControllerHeartbeat::setIdleDriver (IdleDriver* driver)
+{
+    idleDriver = driver;
+
+    if (driver == nullptr)
+        idleDriverStopped();
+}
+
+int ControllerHeartbeat::beatIfDue (juce::uint32 nowMs)
+{
+    if (! driven)
+        return idleIntervalMs;
+
+    // A time before the last beat (the counter read before it began) counts as no time since.
+    const auto sinceLastBeat = juce::jlimit (0, idleIntervalMs, (int) (nowMs - lastBeatMs));
+
+    if (sinceLastBeat < idleIntervalMs)
+        return idleIntervalMs - sinceLastBeat;
+
+    tick();
+    return idleIntervalMs;
+}
+
+void ControllerHeartbeat::idleDriverStopped()
+{
+    if (! driven)
+        return;
+
+    driven = false;
+
+    if (started)
+        startTimer (intervalMs);
+}
+
+void ControllerHeartbeat::schedule()
+{
+    if (! started)
+        return;
+
+    if (intervalMs == idleIntervalMs && idleDriver != nullptr && idleDriver->drivesIdleBeats())
+    {
+        driven = true;
+        stopTimer();
+        return;
+    }
+
+    driven = false;
+
+    if (! isTimerRunning() || getTimerInterval() != intervalMs)
+        startTimer (intervalMs);
 }
 
 void ControllerHeartbeat::tick()
 {
+    lastBeatMs = juce::Time::getMillisecondCounter();
     auto* player = controller.getPlayer();
     const bool midiArrived = player != nullptr && player->getMidiOutFifo().getNumReady() > 0;
 
@@ -35,9 +92,7 @@ void ControllerHeartbeat::tick()
     listeners.call ([] (Listener& listener) { listener.controllerUpdated(); });
 
     intervalMs = isBusy (midiArrived, controlsArrived) ? busyIntervalMs : idleIntervalMs;
-
-    if (isTimerRunning() && getTimerInterval() != intervalMs)
-        startTimer (intervalMs);
+    schedule();
 }
 
 void ControllerHeartbeat::addListener (Listener* listener)
@@ -46,9 +101,7 @@ void ControllerHeartbeat::addListener (Listener* listener)
 
     // A window that opens on an idle heartbeat gets its first beat at the display rate.
     intervalMs = busyIntervalMs;
-
-    if (isTimerRunning() && getTimerInterval() != intervalMs)
-        startTimer (intervalMs);
+    schedule();
 }
 
 void ControllerHeartbeat::removeListener (Listener* listener)

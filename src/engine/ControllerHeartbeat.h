@@ -15,9 +15,14 @@
 // than the controller observes the player, MIDI arrived for the message thread in the last tick,
 // a requested patch counts down, a recording runs, control changes arrived in the last tick or a
 // listener (an open window) watches; otherwise every idleIntervalMs, so that a plug-in nobody
-// plays wakes the message thread four times a second and does nothing more. (Each beat also wakes
-// JUCE's timer thread three or four times.) A change or MIDI arriving at rest waits at most that
-// long for its beat, which then comes at the display rate again.
+// plays wakes the message thread four times a second and does nothing more. A change or MIDI
+// arriving at rest waits at most that long for its beat, which then comes at the display rate again.
+//
+// The beats come from a juce::Timer, whose thread wakes three or four times for each beat it
+// posts. While the heartbeat idles, an idle driver may take the beats over instead: a rest of the
+// message thread that wakes for them itself (beatIfDue()), so that an idle beat wakes one thread
+// once. The heartbeat asks the driver at each idle beat and keeps its timer while the driver does
+// not drive; a driver that stops hands the beats back (idleDriverStopped()).
 //
 // Message thread only. Tests call tick() themselves instead of waiting for the timer.
 
@@ -30,6 +35,16 @@ class ControllerHeartbeat : private juce::Timer
 public:
     static constexpr int busyIntervalMs = 33;  // while displays watch or work is in hand
     static constexpr int idleIntervalMs = 250; // while nothing is
+
+    /** What may give the idle beats instead of the timer. */
+    class IdleDriver
+    {
+    public:
+        virtual ~IdleDriver() = default;
+
+        /** Whether it calls beatIfDue() from now on, at least once every idleIntervalMs. */
+        virtual bool drivesIdleBeats() const = 0;
+    };
 
     /** Told after each beat's controller update. Message thread. */
     class Listener
@@ -46,7 +61,7 @@ public:
     /** Starts ticking at the interval the controller's state asks for. */
     void start();
     void stop();
-    bool isRunning() const noexcept { return isTimerRunning(); }
+    bool isRunning() const noexcept { return started; }
 
     /** One beat: the posted control changes, the controller's update(), the listeners, then the
         interval for the next beat. */
@@ -58,6 +73,21 @@ public:
     void removeListener (Listener* listener);
     int getNumListeners() const noexcept { return listeners.size(); }
 
+    /** The driver to hand the idle beats to (null: the timer gives every beat). It must outlive
+        the heartbeat or be replaced first. */
+    void setIdleDriver (IdleDriver* driver);
+
+    /** The driver's call: beats when an idle beat it drives is due at this time (a
+        juce::Time::getMillisecondCounter() value); answers how many milliseconds remain until the
+        next one is (idleIntervalMs when it drives none). */
+    int beatIfDue (juce::uint32 nowMs);
+
+    /** The driver gives no more beats: the timer takes them back. */
+    void idleDriverStopped();
+
+    /** Whether the idle beats come from the driver now. */
+    bool isDrivenByIdleDriver() const noexcept { return driven; }
+
     /** The interval that tick() chose last (busyIntervalMs before the first tick). */
     int getIntervalMs() const noexcept { return intervalMs; }
 
@@ -68,8 +98,15 @@ public:
 private:
     void timerCallback() override { tick(); }
 
+    /** Runs the timer at intervalMs, or hands the beats to the driver, as the interval asks. */
+    void schedule();
+
     CorvellaInterface& controller;
     int intervalMs = busyIntervalMs;
+    bool started = false;
+    IdleDriver* idleDriver = nullptr;
+    bool driven = false;         // the driver gives the idle beats; the timer is stopped
+    juce::uint32 lastBeatMs = 0; // when the last beat began
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (ControllerHeartbeat)

@@ -100,9 +100,15 @@ MCPlugin::MCPlugin()
     heartbeat = std::make_unique<ControllerHeartbeat> (*controller);
     heartbeat->start();
 
-    // Without an editor, LV2 hosts leave the message loop to JUCE's own thread.
+    // Without an editor, LV2 hosts leave the message loop to JUCE's own thread, whose rest then
+    // gives the heartbeat's idle beats.
     if (wrapperType == wrapperType_LV2)
+    {
         messageThreadRest = std::make_unique<juce::SharedResourcePointer<MessageThreadRest>>();
+        auto& rest = messageThreadRest->get();
+        rest.addHeartbeat (heartbeat.get());
+        heartbeat->setIdleDriver (&rest);
+    }
 }
 
 MCPlugin::~MCPlugin()
@@ -111,6 +117,10 @@ MCPlugin::~MCPlugin()
 
     stopTimer();
     cancelPendingUpdate();
+
+    if (messageThreadRest != nullptr)
+        messageThreadRest->get().removeHeartbeat (heartbeat.get());
+
     heartbeat.reset();
     messageThreadRest.reset();
 

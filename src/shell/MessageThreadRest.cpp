@@ -73,10 +73,10 @@ struct MessageThreadRest::State : public juce::ReferenceCountedObject
     }
 
     /** Waits on the loop's descriptors and the wake descriptor until one is readable or
-        restTimeoutMs passes, then hands the events of every readable descriptor but the message
+        timeoutMs passes, then hands the events of every readable descriptor but the message
         queue's to the loop's callback for it (the messages lie ahead of the next rest in the
         queue). True when something was waiting already. */
-    bool waitAndHandEvents();
+    bool waitAndHandEvents (int timeoutMs);
 
     /** Whether the descriptor is one end of an unnamed local socket pair, as the message queue's
         is (a display connection's peer has a name or an address). */
@@ -95,7 +95,15 @@ struct MessageThreadRest::State : public juce::ReferenceCountedObject
     int busyRestsInARow = 0; // message thread
 #endif
 
+    /** Gives the heartbeats' idle beats that are due; answers how long the rest may wait. */
+    int beatHeartbeats();
+
+    /** The rests no longer run on the plug-in's own thread: the heartbeats' timers beat again. */
+    void stopDrivingBeats();
+
     MessageThreadRest* owner; // null once the owner is gone; written while the message thread is held
+    juce::Array<ControllerHeartbeat*> heartbeats; // message thread
+    std::atomic<bool> drivingBeats { false };
     std::atomic<bool> retired { false };
     std::atomic<bool> queued { false };
     std::atomic<int> rests { 0 };
@@ -138,8 +146,11 @@ void MessageThreadRest::State::rest()
 
     if (onOwnThread && wakeFd >= 0 && ! thread->threadShouldExit())
     {
+        drivingBeats = true;
+        const int timeoutMs = beatHeartbeats();
+
         thread->addListener (this);
-        const bool busy = ! thread->threadShouldExit() && waitAndHandEvents();
+        const bool busy = ! thread->threadShouldExit() && waitAndHandEvents (timeoutMs);
         thread->removeListener (this);
         ++rests;
 
@@ -157,12 +168,34 @@ void MessageThreadRest::State::rest()
 #endif
 
     // The loop is someone else's, is stopping, or stays busy: try again later.
+    stopDrivingBeats();
+
     if (! retired.load() && owner != nullptr)
         owner->startTimer (rearmIntervalMs);
 }
 
+int MessageThreadRest::State::beatHeartbeats()
+{
+    int timeoutMs = restTimeoutMs;
+    const auto now = juce::Time::getMillisecondCounter();
+
+    // By index: a beat may add or remove a heartbeat.
+    for (int i = 0; i < heartbeats.size(); ++i)
+        timeoutMs = juce::jmin (timeoutMs, heartbeats.getUnchecked (i)->beatIfDue (now));
+
+    return juce::jmax (0, timeoutMs);
+}
+
+void MessageThreadRest::State::stopDrivingBeats()
+{
+    drivingBeats = false;
+
+    for (int i = 0; i < heartbeats.size(); ++i)
+        heartbeats.getUnchecked (i)->idleDriverStopped();
+}
+
 #if JUCE_LINUX
-bool MessageThreadRest::State::waitAndHandEvents()
+bool MessageThreadRest::State::waitAndHandEvents (int timeoutMs)
 {
     const auto loopFds = juce::LinuxEventLoopInternal::getRegisteredFds();
     descriptors.clear();
@@ -173,7 +206,7 @@ bool MessageThreadRest::State::waitAndHandEvents()
 
     const bool busy = poll (descriptors.data(), (nfds_t) descriptors.size(), 0) > 0;
 
-    if (! busy && poll (descriptors.data(), (nfds_t) descriptors.size(), restTimeoutMs) <= 0)
+    if (! busy && poll (descriptors.data(), (nfds_t) descriptors.size(), timeoutMs) <= 0)
         return false;
 
     drainWakeFd();
@@ -209,6 +242,8 @@ MessageThreadRest::MessageThreadRest()
 MessageThreadRest::~MessageThreadRest()
 {
     stopTimer();
+    state->stopDrivingBeats();
+    state->heartbeats.clear();
     state->retired = true;
     state->owner = nullptr;
     state->wake();
@@ -224,6 +259,21 @@ void MessageThreadRest::arm()
 #if JUCE_LINUX
     state->arm();
 #endif
+}
+
+void MessageThreadRest::addHeartbeat (ControllerHeartbeat* heartbeat)
+{
+    state->heartbeats.addIfNotAlreadyThere (heartbeat);
+}
+
+void MessageThreadRest::removeHeartbeat (ControllerHeartbeat* heartbeat)
+{
+    state->heartbeats.removeFirstMatchingValue (heartbeat);
+}
+
+bool MessageThreadRest::drivesIdleBeats() const
+{
+    return state->drivingBeats.load();
 }
 
 void MessageThreadRest::timerCallback()

@@ -19,16 +19,24 @@
 // does while the host drives the loop, and when the last instance goes) a waiting rest returns at
 // once.
 //
+// While it rests on the plug-in's own message thread it also gives the idle beats of the
+// heartbeats that ask for them (ControllerHeartbeat::IdleDriver): its wait ends when the next beat
+// is due, so that an idle beat wakes the message thread once and no timer thread at all. When it
+// steps aside, it hands the beats back to the heartbeats' timers.
+//
 // One rest serves the process, as the message thread does: instances share it through a
 // juce::SharedResourcePointer. Threads: made on any thread; the rest runs on the message thread;
 // delete it on the message thread or while holding it (a juce::MessageManagerLock). Linux only:
 // elsewhere it does nothing.
 
+#include "engine/ControllerHeartbeat.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 
-class MessageThreadRest : private juce::Timer
+class MessageThreadRest : public ControllerHeartbeat::IdleDriver,
+                          private juce::Timer
 {
 public:
     /** How long a rest lasts at most when nothing arrives: only a safety net, since whatever
@@ -49,6 +57,14 @@ public:
 
     /** Queues a rest unless one is queued. Any thread. */
     void arm();
+
+    /** A heartbeat whose idle beats the rest may give; it is told of each rest from the next one
+        on and must be removed before it goes. Message thread (or holding it). */
+    void addHeartbeat (ControllerHeartbeat* heartbeat);
+    void removeHeartbeat (ControllerHeartbeat* heartbeat);
+
+    /** True while the rests run on the plug-in's own message thread. */
+    bool drivesIdleBeats() const override;
 
 private:
     struct State;

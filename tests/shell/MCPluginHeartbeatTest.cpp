@@ -4,7 +4,8 @@
 // display rate only while something is in hand; control changes a host posts from its own thread
 // are applied on the next beat. With an editor open the heartbeat stays the one timer: the main
 // window ticks once after each beat and runs none of the beat's work a second time, and closing
-// the editor leaves the heartbeat beating without the window.
+// the editor leaves the heartbeat beating without the window. An idle driver (the message thread's
+// rest in LV2) gives the idle beats when due and hands them back to the timer when it stops.
 
 #include "engine/ControllerHeartbeat.h"
 #include "engine/CorvellaInterface.h"
@@ -249,4 +250,49 @@ TEST_F (MCPluginHeartbeatTest, AppliesControlChangesFromAHostThreadOnTheNextBeat
 
     beat (1);
     EXPECT_EQ (heartbeat().getIntervalMs(), ControllerHeartbeat::idleIntervalMs);
+}
+
+TEST_F (MCPluginHeartbeatTest, AnIdleDriverGivesTheIdleBeatsWhenDueAndHandsThemBackWhenItStops)
+{
+    struct Driver : ControllerHeartbeat::IdleDriver
+    {
+        bool drivesIdleBeats() const override { return driving; }
+        bool driving = false;
+    } driver;
+
+    host.runStartUp();
+    heartbeat().setIdleDriver (&driver);
+    beat (1);
+    EXPECT_FALSE (heartbeat().isDrivenByIdleDriver()) << "a driver that does not drive leaves the beats to the timer";
+
+    driver.driving = true;
+    const auto beatTime = juce::Time::getMillisecondCounter();
+    beat (1);
+    ASSERT_TRUE (heartbeat().isDrivenByIdleDriver()) << "an idle beat hands the next ones to the driver";
+
+    const float before = controller().getControlValue (Controls::ampGain);
+    std::thread hostThread ([&] { controller().setNormalisedControlValue (Controls::ampGain, -1, 0.75f); });
+    hostThread.join();
+
+    // The driver's calls beat only once an idle interval has passed since the last beat began.
+    const int remaining = heartbeat().beatIfDue (beatTime + 10);
+    EXPECT_GT (remaining, 0);
+    EXPECT_LE (remaining, ControllerHeartbeat::idleIntervalMs);
+    EXPECT_EQ (controller().getControlValue (Controls::ampGain), before) << "no beat before it is due";
+
+    heartbeat().beatIfDue (juce::Time::getMillisecondCounter() + ControllerHeartbeat::idleIntervalMs);
+    EXPECT_FLOAT_EQ (controller().getControlValue (Controls::ampGain), 1.5f) << "the due beat applied the change";
+    EXPECT_FALSE (heartbeat().isDrivenByIdleDriver()) << "work in hand: the timer beats at the display rate";
+
+    beat (1);
+    ASSERT_TRUE (heartbeat().isDrivenByIdleDriver()) << "idle again: back to the driver";
+
+    driver.driving = false;
+    heartbeat().idleDriverStopped();
+    EXPECT_FALSE (heartbeat().isDrivenByIdleDriver()) << "a driver that stops hands the beats back";
+    EXPECT_TRUE (heartbeat().isRunning());
+    EXPECT_EQ (heartbeat().beatIfDue (juce::Time::getMillisecondCounter() + 10000), ControllerHeartbeat::idleIntervalMs)
+        << "and gives none any more";
+
+    heartbeat().setIdleDriver (nullptr);
 }
