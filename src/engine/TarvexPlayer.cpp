@@ -17,6 +17,7 @@ namespace
 {
 constexpr double ln100 = 4.605170185988091; // an envelope coefficient takes a step to 1 % in its time
 constexpr int maxInputChannels = 8;         // input copies up to this wide never allocate
+constexpr double envelopeFloor = 1.0e-30;   // an input envelope below this is cleared
 
 /** The sample rate the envelope uses: the block's rate when the audio chain accepts it. */
 float guardedRate (int sampleRate) noexcept
@@ -448,6 +449,12 @@ void TarvexPlayer::followInputEnvelope (int numSamples)
         const double retention = level > inputEnvelope ? attackCoefficient : releaseCoefficient;
         inputEnvelope = inputEnvelope * retention + level * (1.0 - retention);
     }
+
+    // Far below any level a meter or a machine tells from silence, the envelope is silence. Left
+    // to decay, it would stop short of zero among the denormals (where a step rounds back to where
+    // it was), and every later silent block would run the loop above in their slow arithmetic.
+    if (inputEnvelope < envelopeFloor)
+        inputEnvelope = 0.0;
 
     liveFrame.inputEnvelope = (float) inputEnvelope;
 }

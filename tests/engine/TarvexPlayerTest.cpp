@@ -417,6 +417,12 @@ TEST (TarvexPlayerBlocks, TheInputEnvelopeRisesIn5MsAndFallsIn200Ms)
     TarvexFrame display;
     rig.player->copyDisplayFrame (display);
     EXPECT_FLOAT_EQ (display.inputEnvelope, (float) rig.player->getInputEnvelope());
+
+    // Without a flush of denormals (hosts do not all set one) the decay would stall among the
+    // denormals short of zero, and every silent block after it would still run the envelope.
+    for (int k = 0; k < 300; ++k)
+        rig.block (2048, 0.0f);
+    EXPECT_EQ (rig.player->getInputEnvelope(), 0.0) << "a long silence takes the envelope to zero";
 }
 
 TEST (TarvexPlayerBlocks, WithoutASampleRateEverythingStaysFinite)
