@@ -396,7 +396,9 @@ void TarvexPlayer::copyInput (const juce::AudioBuffer<float>& input, int numSamp
 
     // Digital silence (every sample a positive zero, as a host passes when nothing plays) is
     // marked as such, so that the recogniser's rest, the envelope and the chain need not look at it.
-    if (gain == 0.0f || isDigitalSilence (inputCopy, numSamples))
+    if (gain == 0.0f
+        || SilentSamples::allPositiveZero (inputCopy.getArrayOfReadPointers(), inputCopy.getNumChannels(),
+                                           (size_t) numSamples))
     {
         inputCopy.clear();
         return;
@@ -405,23 +407,8 @@ void TarvexPlayer::copyInput (const juce::AudioBuffer<float>& input, int numSamp
     if (gain == 1.0f)
         return;
 
-    // Written through the channel pointers so that the cleared flag stays as it is.
     for (int c = 0; c < inputCopy.getNumChannels(); ++c)
-    {
-        auto* samples = inputCopy.getWritePointer (c);
-
-        juce::FloatVectorOperations::multiply (samples, gain, numSamples);
-    }
-}
-
-bool TarvexPlayer::isDigitalSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    // The bits themselves: a negative zero is kept as the host passed it.
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        if (! SilentSamples::allPositiveZero (buffer.getReadPointer (c), (size_t) numSamples))
-            return false;
-
-    return true;
+        juce::FloatVectorOperations::multiply (inputCopy.getWritePointer (c), gain, numSamples);
 }
 
 void TarvexPlayer::followInputEnvelope (int numSamples)

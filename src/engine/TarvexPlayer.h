@@ -325,7 +325,6 @@ private:
     void rebuildRecogniser();
 
     void copyInput (const juce::AudioBuffer<float>& input, int numSamples);
-    static bool isDigitalSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void followInputEnvelope (int numSamples);
     void runNoteStages (LegatoMidiProcessor* legato);
     void setRecognitionPitchLimits (uint8_t lowest, uint8_t highest);

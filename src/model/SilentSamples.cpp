@@ -48,4 +48,13 @@ bool allPositiveZero (const float* samples, std::size_t count) noexcept
         return bits != 0;
     });
 }
+
+bool allPositiveZero (const float* const* channels, int numChannels, std::size_t count) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        if (! allPositiveZero (channels[c], count))
+            return false;
+
+    return true;
+}
 } // namespace SilentSamples

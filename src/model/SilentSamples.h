@@ -18,4 +18,7 @@ bool allZero (const float* samples, std::size_t count) noexcept;
 /** Whether every sample is a positive zero, bit for bit: the digital silence a host passes while
     nothing plays. */
 bool allPositiveZero (const float* samples, std::size_t count) noexcept;
+
+/** Whether the first `count` samples of every channel are positive zeros. */
+bool allPositiveZero (const float* const* channels, int numChannels, std::size_t count) noexcept;
 } // namespace SilentSamples

@@ -63,7 +63,7 @@ public:
     void addHeartbeat (ControllerHeartbeat* heartbeat);
     void removeHeartbeat (ControllerHeartbeat* heartbeat);
 
-    /** True while the rests run on the plug-in's own message thread. */
+    /** True while the rests run on the plug-in's own message thread. Any thread. */
     bool drivesIdleBeats() const override;
 
 private:

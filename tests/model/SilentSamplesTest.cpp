@@ -42,6 +42,14 @@ TEST (SilentSamples, EachCheckFindsOneSampleOfSoundWhereverItLies)
         }
     }
 
+    // Every channel is looked at, and only its first `count` samples.
+    std::vector<float> quiet (100, 0.0f), loud (100, 0.0f);
+    loud[70] = 0.5f;
+    const float* channels[] = { quiet.data(), loud.data() };
+    EXPECT_FALSE (SilentSamples::allPositiveZero (channels, 2, 100));
+    EXPECT_TRUE (SilentSamples::allPositiveZero (channels, 2, 70));
+    EXPECT_TRUE (SilentSamples::allPositiveZero (channels, 1, 100));
+
     EXPECT_TRUE (SilentSamples::allZero (nullptr, 0)) << "no samples are silence";
     EXPECT_TRUE (SilentSamples::allPositiveZero (nullptr, 0));
 }
