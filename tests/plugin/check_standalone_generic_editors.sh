@@ -15,8 +15,6 @@ renderer="$5"
 testPlugins="$6"
 editorWidth=1000
 editorHeight=667
-acceptX=500 # "I Accept the Terms", as check_standalone_editor.sh clicks it
-acceptY=594
 plugin="Pelvanore Test Editor"
 patch="Generic Editors"
 
@@ -47,13 +45,7 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" VST3_PATH="$testPlugins/editor/VST3
 grep -q "  $plugin (VST3)" "$home/scan.log" || { echo "the scan did not list $plugin (VST3):"; tail -20 "$home/scan.log"; exit 1; }
 
 # First start: accept the terms; the preset patches are written.
-startStandalone
-awaitEditor
-clickAt "$acceptX" "$acceptY"
-pluginSettings="$home/.config/Pelvanore/$title.settings"
-for _ in $(seq 200); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
-grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
-stopStandalone
+acceptTermsOnFirstStart
 patches="$home/.config/Pelvanore/BassPatches"
 [ -f "$patches/Bassline Playalong.opatch" ] || { echo "no preset patch Bassline Playalong"; exit 1; }
 

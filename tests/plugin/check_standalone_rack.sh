@@ -15,8 +15,6 @@ screenshots="$3"
 windowCheck="$4"
 editorWidth=1000
 editorHeight=667
-acceptX=500 # "I Accept the Terms", as check_standalone_editor.sh clicks it
-acceptY=594
 
 # The rack row's geometry is the session's (standalone_session.sh); an open panel is as wide as its
 # editor wants (the first machine's, the Bassline editor, 8 u = 208), the description's nine
@@ -31,13 +29,7 @@ midiMachineColour="$(shaded ea8c55)"
 descriptionColour="$(shaded d9f0ff)"
 
 # First start: accept the terms; the preset patches are written.
-startStandalone
-awaitEditor
-clickAt "$acceptX" "$acceptY"
-pluginSettings="$home/.config/Pelvanore/$title.settings"
-for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
-grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
-stopStandalone
+acceptTermsOnFirstStart
 [ -f "$home/.config/Pelvanore/BassPatches/Bassline Playalong.opatch" ] ||
     { echo "no preset patch Bassline Playalong:"; find "$home" -name "*.opatch" | head; exit 1; }
 

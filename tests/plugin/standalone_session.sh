@@ -144,16 +144,31 @@ rackPanelX() {
 }
 
 # A first start in the fresh home: "I Accept the Terms" clicked and the acceptance saved in the
-# settings file (pluginSettings), where the preset patches have been written.
+# settings file (pluginSettings), where the preset patches have been written. On a loaded machine
+# the window may show before the page is painted at its final place, and a click then is lost: the
+# click waits for the agreement's ground (an empty corner of its field, at the editor's 960, 540)
+# and comes again, at the window's place read anew, while the page still shows and nothing was
+# saved.
 pluginSettings=""
 acceptTermsOnFirstStart() {
     startStandalone
-    awaitEditor
-    clickAt 500 594
     pluginSettings="$home/.config/Pelvanore/$title.settings"
-    for _ in $(seq 50); do grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && break; sleep 0.1; done
-    grep -q 'name="eula-plugin"' "$pluginSettings" || { echo "the terms were not accepted"; exit 1; }
-    stopStandalone
+    local attempt
+    for attempt in 1 2 3 4; do
+        awaitEditor
+        for _ in $(seq 40); do
+            "$windowCheck" colour "$window" "$home/terms.png" "$(windowX 960)" "$(windowY 540)" f5f5f5 8 >/dev/null && break
+            sleep 0.25
+        done
+        clickAt 500 594
+        for _ in $(seq 50); do
+            grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && { stopStandalone; return 0; }
+            sleep 0.1
+        done
+        echo "attempt $attempt: the click on \"I Accept the Terms\" saved nothing yet"
+    done
+    echo "the terms were not accepted"
+    exit 1
 }
 
 # After acceptTermsOnFirstStart: the patch on standard input saved as the patch named $1 beside the
