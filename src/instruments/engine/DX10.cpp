@@ -390,7 +390,7 @@ void DX10::process (float* left, float* right, int numSamples, const juce::MidiB
     for (const auto event : midi)
         handleMessage (event.data, event.numBytes);
 
-    if (activeVoices == 0 && midi.isEmpty())
+    if (midi.isEmpty() && passSilence (numSamples))
     {
         for (int i = 0; i < numSamples; ++i)
             left[i] = right[i] = 0.0f;
@@ -399,6 +399,12 @@ void DX10::process (float* left, float* right, int numSamples, const juce::MidiB
 
     render (left, right, numSamples);
     endBlock();
+}
+
+bool DX10::passSilence (int numSamples) noexcept
+{
+    juce::ignoreUnused (numSamples);
+    return activeVoices == 0;
 }
 
 void DX10::render (float* left, float* right, int numSamples) noexcept

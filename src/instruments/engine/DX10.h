@@ -80,6 +80,9 @@ public:
     void update (const float* parameters) noexcept override;
     void process (float* left, float* right, int numSamples, const juce::MidiBuffer& midi) noexcept override;
 
+    /** Silent while no voice sounds: nothing else of the engine moves between notes. */
+    bool passSilence (int numSamples) noexcept override;
+
     //==============================================================================
     // Render-thread state, readable by tests between blocks.
     int getActiveVoices() const noexcept { return activeVoices; }

@@ -505,7 +505,7 @@ void JX10Engine::process (float* left, float* right, int numSamples, const juce:
     for (const auto event : midi)
         handleMessage (event.data, event.numBytes);
 
-    if (activeVoices == 0 && ! notesThisBlock)
+    if (! notesThisBlock && passSilence (numSamples))
     {
         for (int i = 0; i < numSamples; ++i)
             left[i] = right[i] = 0.0f;
@@ -516,6 +516,19 @@ void JX10Engine::process (float* left, float* right, int numSamples, const juce:
     playEvents();
     render (left, right, numSamples);
     endBlock();
+}
+
+bool JX10Engine::passSilence (int numSamples) noexcept
+{
+    juce::ignoreUnused (numSamples);
+
+    if (activeVoices > 0)
+        return false;
+
+    // As a block without events would leave them.
+    numEvents = 0;
+    notesThisBlock = false;
+    return true;
 }
 
 void JX10Engine::controlValues() noexcept

@@ -1,14 +1,15 @@
 // Every engine instrument under the same checks: how it describes itself, its programs and the
 // state block, states that are broken in every way a patch can break them, a frame without notes
 // after one with notes, every supported rate and block size without allocating and with finite
-// sound, every controller at its extremes, and settings changed on another thread while blocks
-// run.
+// sound, every controller at its extremes, settings changed on another thread while blocks run,
+// and the blocks an engine passes as silence between notes.
 
 #include "instruments/engine/DX10Synth.h"
 #include "instruments/engine/EPianoSynth.h"
 #include "instruments/engine/JX10Synth.h"
 #include "instruments/engine/PianoSynth.h"
 #include "support/AllocationGuard.h"
+#include "support/EngineDriver.h"
 #include "support/EngineInstrumentRig.h"
 #include "support/Fundamental.h"
 
@@ -21,7 +22,11 @@
 #include <limits>
 #include <thread>
 
+using fixtures::cc;
+using fixtures::midiOf;
 using fixtures::note;
+using fixtures::off;
+using fixtures::on;
 
 namespace
 {
@@ -76,6 +81,61 @@ void expectItPlays (EngineSynth& synth)
     EXPECT_LT (level, 2.0);
     for (auto v : sound)
         ASSERT_TRUE (std::isfinite (v));
+}
+
+/** Two copies of one engine on the same program hear the same blocks of random lengths: one
+    plays every block, the other passes each block without events that it says is silent (and
+    its caller writes zeros). A note, its release, wheel and bend moves in the quiet after it and
+    the next note must sound the same to the bit. Gives how many blocks the second one passed. */
+template <typename Engine>
+int blocksPassedAsSilence (int program)
+{
+    fixtures::EngineDriver<Engine> playing, resting;
+    playing.program (program);
+    resting.program (program);
+
+    juce::Random random (5);
+    int passed = 0, samples = 0;
+
+    for (int b = 0; samples < 30 * 44100; ++b)
+    {
+        const int length = 1 + random.nextInt (700);
+        const int key = 36 + (b / 300) % 40;
+        juce::MidiBuffer midi;
+
+        if (b % 300 == 0)
+            midi = midiOf ({ on (key, 60 + (b / 300) % 60) });
+        else if (b % 300 == 4)
+            midi = midiOf ({ off (key) });
+        else if (b % 300 == 150)
+            midi = midiOf ({ cc (1, (b / 300 * 37) % 128) });
+        else if (b % 300 == 151)
+            midi = midiOf ({ juce::MidiMessage::pitchWheel (1, (b / 300 * 3001) % 16384) });
+
+        std::vector<float> pl ((size_t) length), pr ((size_t) length), rl ((size_t) length, 0.5f),
+            rr ((size_t) length, 0.5f);
+        playing.engine.process (pl.data(), pr.data(), length, midi);
+
+        if (midi.isEmpty() && resting.engine.passSilence (length))
+        {
+            std::fill (rl.begin(), rl.end(), 0.0f);
+            std::fill (rr.begin(), rr.end(), 0.0f);
+            ++passed;
+        }
+        else
+        {
+            resting.engine.process (rl.data(), rr.data(), length, midi);
+        }
+
+        EXPECT_EQ (std::memcmp (pl.data(), rl.data(), sizeof (float) * (size_t) length), 0) << "block " << b;
+        EXPECT_EQ (std::memcmp (pr.data(), rr.data(), sizeof (float) * (size_t) length), 0) << "block " << b;
+
+        if (::testing::Test::HasFailure())
+            break;
+        samples += length;
+    }
+
+    return passed;
 }
 } // namespace
 
@@ -458,5 +518,45 @@ TEST (EngineInstruments, TakeSettingsFromAnotherThreadWhileBlocksRun)
         running = false;
         editor.join();
         EXPECT_TRUE (finite);
+    }
+}
+
+TEST (EngineInstruments, ABlockPassedAsSilenceIsTheSilenceTheEngineWouldPlay)
+{
+    // The E-Piano's own tests add its filter states, tremolo and gliding depths.
+    EXPECT_GT (blocksPassedAsSilence<mdaEPiano> (4), 100) << "E-Piano";
+    EXPECT_GT (blocksPassedAsSilence<DX10> (0), 100) << "DX10";
+    EXPECT_GT (blocksPassedAsSilence<JX10Engine> (0), 100) << "JX10";
+}
+
+TEST (EngineInstruments, TheSynthMarksTheSilenceItsEnginePassesOnceTheNoteHasDiedAway)
+{
+    // Marked silence (the buffer's cleared flag) lets the slots after the instrument skip it.
+    // (The Piano's comb runs on between notes: it plays every block.)
+    for (const auto& kind : everyInstrument())
+    {
+        SCOPED_TRACE (kind.name);
+        Synth::Ptr owner (kind.make());
+        auto& synth = *static_cast<EngineSynth*> (owner.get());
+        fixtures::EngineInstrumentRig rig (synth, 44100, 256);
+
+        rig.hold ({ note (1, 48, 1, 100.0f) }, 0.2);
+        EXPECT_FALSE (rig.buffer.hasBeenCleared()) << "a note sounds";
+
+        int firstMarked = -1;
+        for (int b = 0; b < 20 * 44100 / 256 && firstMarked < 0; ++b)
+        {
+            rig.block();
+            if (rig.buffer.hasBeenCleared())
+                firstMarked = b;
+        }
+
+        if (std::strcmp (kind.name, "MDA Piano") != 0)
+            EXPECT_GT (firstMarked, 0) << "marked only after the note's release has sounded";
+
+        // Notes sound again after a marked block.
+        rig.hold ({ note (1, 50, 1, 100.0f) }, 0.1);
+        EXPECT_FALSE (rig.buffer.hasBeenCleared());
+        EXPECT_GT (fixtures::rms (rig.buffer.getReadPointer (0), 256), 1.0e-4);
     }
 }
