@@ -1,5 +1,6 @@
 #include "instruments/engine/PianoEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -112,6 +113,7 @@ void PianoEngine::prepare (double rate)
     inverseRate = 1.0f / sampleRate;
     combMask = sampleRate > longDelayAboveRate ? longDelayMask : shortDelayMask;
     comb.fill (0.0f);
+    quietSamples = combMask + 1;
 }
 
 void PianoEngine::update (const float* p) noexcept
@@ -262,6 +264,16 @@ void PianoEngine::process (float* left, float* right, int numSamples, const juce
             controller (key, value);
     }
 
+    if (passSilence (numSamples))
+    {
+        std::fill (left, left + numSamples, 0.0f);
+        std::fill (right, right + numSamples, 0.0f);
+        return;
+    }
+
+    // Voices come and go only between blocks: without one, the whole block feeds the comb zeros.
+    quietSamples = activeVoices == 0 ? juce::jmin (quietSamples + numSamples, combMask + 1) : 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (activeVoices == 0)
@@ -314,6 +326,15 @@ void PianoEngine::process (float* left, float* right, int numSamples, const juce
     }
 
     freeSilentVoices();
+}
+
+bool PianoEngine::passSilence (int numSamples) noexcept
+{
+    if (activeVoices > 0 || quietSamples <= combMask)
+        return false;
+
+    combPos = (combPos + numSamples) & combMask;
+    return true;
 }
 
 void PianoEngine::freeSilentVoices() noexcept

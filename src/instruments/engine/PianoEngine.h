@@ -74,6 +74,10 @@ public:
     void update (const float* parameters) noexcept override;
     void process (float* left, float* right, int numSamples, const juce::MidiBuffer& midi) noexcept override;
 
+    /** Silent while no voice sounds and the widening delay has held only zeros for its whole
+        length: then only its position moves on. */
+    bool passSilence (int numSamples) noexcept override;
+
     //==============================================================================
     // Render-thread state, readable by tests between blocks.
     int getActiveVoices() const noexcept { return activeVoices; }
@@ -103,6 +107,7 @@ private:
     std::array<float, delayCapacity> comb {}; // the widening delay line
     int combPos = 0;
     int combMask = shortDelayMask;
+    int quietSamples = shortDelayMask + 1; // zeros written into the comb since its last sound, up to its length
 
     // Working values derived by update().
     float combDepth = 0.0f;     // level of the delayed sum

@@ -527,12 +527,12 @@ TEST (EngineInstruments, ABlockPassedAsSilenceIsTheSilenceTheEngineWouldPlay)
     EXPECT_GT (blocksPassedAsSilence<mdaEPiano> (4), 100) << "E-Piano";
     EXPECT_GT (blocksPassedAsSilence<DX10> (0), 100) << "DX10";
     EXPECT_GT (blocksPassedAsSilence<JX10Engine> (0), 100) << "JX10";
+    EXPECT_GT (blocksPassedAsSilence<PianoEngine> (0), 100) << "Piano";
 }
 
 TEST (EngineInstruments, TheSynthMarksTheSilenceItsEnginePassesOnceTheNoteHasDiedAway)
 {
     // Marked silence (the buffer's cleared flag) lets the slots after the instrument skip it.
-    // (The Piano's comb runs on between notes: it plays every block.)
     for (const auto& kind : everyInstrument())
     {
         SCOPED_TRACE (kind.name);
@@ -551,8 +551,7 @@ TEST (EngineInstruments, TheSynthMarksTheSilenceItsEnginePassesOnceTheNoteHasDie
                 firstMarked = b;
         }
 
-        if (std::strcmp (kind.name, "MDA Piano") != 0)
-            EXPECT_GT (firstMarked, 0) << "marked only after the note's release has sounded";
+        EXPECT_GT (firstMarked, 0) << "marked only once the note's release has sounded";
 
         // Notes sound again after a marked block.
         rig.hold ({ note (1, 50, 1, 100.0f) }, 0.1);

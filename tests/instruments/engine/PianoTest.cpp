@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using fixtures::cc;
@@ -217,10 +218,14 @@ TEST (Piano, TheDelayLineRingsOutAfterTheLastVoice)
         e.play ({}, 512);
     ASSERT_EQ (e.engine.getActiveVoices(), 0);
 
-    // The last voice's sound passes the delay once more, then silence.
+    // The last voice's sound passes the delay once more, then silence, which from then on the
+    // engine may pass without playing.
     const auto afterwards = e.play ({}, 512);
+    EXPECT_TRUE (std::any_of (afterwards.begin(), afterwards.begin() + 128, [] (float v) { return v != 0.0f; }))
+        << "the delay's echo of the last voice sounds";
     for (size_t i = 128; i < afterwards.size(); ++i)
         ASSERT_EQ (afterwards[i], 0.0f) << i;
+    EXPECT_TRUE (e.engine.passSilence (512));
 }
 
 TEST (Piano, ParameterTextsAreTheDisplayAndTheUnit)
