@@ -19,7 +19,13 @@ the machine may be shared, the plug-ins alternate within each round and only rat
 of the same round are compared.
 
     bench/host-idle.py [--build DIR] [--rounds N] [--seconds S] [--settle S]
-                       [--also LABEL=BUNDLE] [--play FILE] [--rate HZ] [--period FRAMES]
+                       [--also LABEL=BUNDLE] [--play FILE] [--rate HZ] [--period FRAMES] [--editor]
+
+--editor measures the editor open instead: each plug-in runs in jalv.gtk3 twice a round, once
+with its own editor and once with jalv's generic controls in its place (-g), and each editor run is
+set against the same plug-in's generic run of its round: what opening the editor costs in that
+host. The plug-in's settings accept its terms first, so that its editor shows the control panel.
+mda EPiano has no editor of its own and is left out.
 
 No editor opens, but a JUCE plug-in connects to the X display all the same ($DISPLAY, or :0
 without one) and wakes for its events: run it with DISPLAY set to an idle display (an Xvfb of its
@@ -235,13 +241,19 @@ def bundle_uri(bundle):
     return match.group(1) if match else die(f"{bundle}'s manifest declares no plug-in", 2)
 
 
-def start_jalv(uri, lv2_path, client_name, home):
+def start_jalv(uri, lv2_path, client_name, home, window=None):
+    """jalv's console host without an editor; with window "editor" or "generic", jalv.gtk3 with
+    the plug-in's own editor or with jalv's generic controls (-g)."""
     # No editor opens, but a JUCE plug-in still connects to $DISPLAY (to :0 without one) and
     # wakes for that display's events: point DISPLAY at an idle display.
     environment = dict(os.environ, LV2_PATH=lv2_path, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    if window is None:
+        command = ["jalv", "-x", "-n", client_name, uri]
+    else:
+        command = ["jalv.gtk3", "-n", client_name] + (["-g"] if window == "generic" else []) + [uri]
     # jalv's console reads commands from its input until it ends: an open pipe keeps it running.
     return subprocess.Popen(
-        ["jalv", "-x", "-n", client_name, uri],
+        command,
         stdin=subprocess.PIPE,
         stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL,
@@ -249,10 +261,29 @@ def start_jalv(uri, lv2_path, client_name, home):
     )
 
 
-def run_one(label, uri, lv2_path, index, args, player):
+def accept_terms(home, product, version):
+    """The plug-in's settings with its terms accepted, as its editor's first page leaves them."""
+    folder = os.path.join(home, ".config", "Pelvanore")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, f"{product}.settings"), "w", encoding="utf-8") as f:
+        f.write(f'<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
+                f'  <VALUE name="eula-plugin" val="{version}"/>\n</PROPERTIES>\n')
+
+
+def project_version():
+    """The version the top CMakeLists.txt gives the project (the terms accepted are its)."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt")
+    with open(top, encoding="utf-8") as f:
+        match = re.search(r"project\s*\(\s*\w+\s+VERSION\s+([0-9.]+)", f.read())
+    return match.group(1) if match else die("no project version in CMakeLists.txt")
+
+
+def run_one(label, uri, lv2_path, index, args, player, window=None):
     home = tempfile.mkdtemp(prefix="host-idle-")
     client_name = f"hostidle{index}"
-    jalv = start_jalv(uri, lv2_path, client_name, home)
+    if window is not None:
+        accept_terms(home, args.product, project_version())
+    jalv = start_jalv(uri, lv2_path, client_name, home, window)
     try:
         time.sleep(1.0)
         if jalv.poll() is not None:
@@ -269,8 +300,8 @@ def run_one(label, uri, lv2_path, index, args, player):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def print_run(label, rows, total, wakes, reference):
-    ratio = f" (x{total / reference[0]:.2f} of {MDA_LABEL})" if reference else ""
+def print_run(label, rows, total, wakes, reference, reference_label):
+    ratio = f" (x{total / reference[0]:.2f} of {reference_label})" if reference else ""
     wake_ratio = f" (x{wakes / reference[1]:.2f})" if reference and reference[1] > 0 else ""
     print(f"  {label}: {total:.3f} % of a core{ratio}, {wakes:.0f} wake-ups a second in all{wake_ratio}")
     for name, cpu, wakes, preempts in rows:
@@ -289,6 +320,7 @@ def main():
     parser.add_argument("--also", action="append", default=[])
     parser.add_argument("--play")
     parser.add_argument("--product", default="Dunmerro")
+    parser.add_argument("--editor", action="store_true")
     args = parser.parse_args()
     if args.rounds < 1 or args.seconds <= 0 or args.settle < 0:
         die("rounds, seconds and settle must be positive", 2)
@@ -301,7 +333,7 @@ def main():
     system_lv2 = "/usr/lib/lv2"
     if not os.path.isdir(os.path.join(system_lv2, "mda.lv2")):
         die("mda-lv2 is not installed", 2)
-    for tool in ("jackd", "jalv", "jack_lsp"):
+    for tool in ("jackd", "jalv", "jack_lsp") + (("jalv.gtk3",) if args.editor else ()):
         if shutil.which(tool) is None:
             die(f"{tool} is not installed", 2)
 
@@ -320,43 +352,53 @@ def main():
         if not os.path.isdir(path):
             die(f"no bundle at {path}", 2)
         subjects.append((label, bundle_uri(path), lone_path(path)))
-    subjects.append((MDA_LABEL, MDA_URI, system_lv2))
+    # The runs of a round: (label, URI, LV2 path, window, the label of the run it is set against).
+    if args.editor:
+        runs = []
+        for label, subject_uri, path in subjects:
+            runs.append((f"{label}, editor", subject_uri, path, "editor", f"{label}, generic"))
+            runs.append((f"{label}, generic", subject_uri, path, "generic", None))
+    else:
+        runs = [(label, subject_uri, path, None, MDA_LABEL) for label, subject_uri, path in subjects]
+        runs.append((MDA_LABEL, MDA_URI, system_lv2, None, None))
 
     server = f"host-idle-{os.getpid()}"
     os.environ["JACK_DEFAULT_SERVER"] = server
     os.environ["JACK_NO_AUDIO_RESERVATION"] = "1"
     jackd = start_jackd(server, args.rate, args.period)
     player = None
-    totals = {label: [] for label, _, _ in subjects}
-    ratios = {label: [] for label, _, _ in subjects if label != MDA_LABEL}
+    totals = {run[0]: [] for run in runs}
+    ratios = {run[0]: [] for run in runs if run[4] is not None}
     try:
         if args.play:
             player = Player(args.play, args.rate)
         heard = f"{args.play} looped" if args.play else "silence"
-        print(f"jalv on a dummy JACK server, {args.rate} Hz / {args.period}, {heard}, "
+        host = "jalv.gtk3, editor against generic controls" if args.editor else "jalv"
+        print(f"{host} on a dummy JACK server, {args.rate} Hz / {args.period}, {heard}, "
               f"{args.seconds:g} s measured after {args.settle:g} s, {args.rounds} rounds")
         index = 0
         for round_number in range(args.rounds):
-            results = []
+            results = {}
             # Alternate the order from round to round so that neither side always goes first.
-            order = subjects if round_number % 2 == 0 else list(reversed(subjects))
-            for label, subject_uri, path in order:
+            order = runs if round_number % 2 == 0 else list(reversed(runs))
+            for label, subject_uri, path, window, _ in order:
                 index += 1
-                rows, total, wakes = run_one(label, subject_uri, path, index, args, player)
-                results.append((label, rows, total, wakes))
-            reference = (statistics.mean(t for label, _, t, _ in results if label == MDA_LABEL),
-                         statistics.mean(w for label, _, _, w in results if label == MDA_LABEL))
+                results[label] = run_one(label, subject_uri, path, index, args, player, window)
             print(f"round {round_number + 1}:")
-            for label, rows, total, wakes in results:
+            for label, _, _, _, reference_label in runs:
+                rows, total, wakes = results[label]
                 totals[label].append(total)
-                if label != MDA_LABEL:
+                reference = None
+                if reference_label is not None:
+                    reference = results[reference_label][1:]
                     ratios[label].append(total / reference[0] if reference[0] > 0 else float("inf"))
-                print_run(label, rows, total, wakes, reference if label != MDA_LABEL else None)
+                print_run(label, rows, total, wakes, reference, reference_label)
         print("summary (median over rounds):")
-        for label, values in totals.items():
-            line = f"  {label:<16} {statistics.median(values):6.3f} % of a core"
+        width = max(len(label) for label in totals)
+        for label, _, _, _, reference_label in runs:
+            line = f"  {label:<{width}} {statistics.median(totals[label]):6.3f} % of a core"
             if label in ratios:
-                line += f"   x{statistics.median(ratios[label]):.2f} of {MDA_LABEL} (rounds: " + ", ".join(
+                line += f"   x{statistics.median(ratios[label]):.2f} of {reference_label} (rounds: " + ", ".join(
                     f"{r:.2f}" for r in ratios[label]) + ")"
             print(line)
     finally:
