@@ -2,13 +2,18 @@
 
 // Plays a synthesis engine directly, as EngineSynth does but without the frame of notes: programs
 // and parameters go through its program table and are derived at once, MIDI goes straight into
-// its block call, and the sound of every block is kept for measuring.
+// its block call, and the sound of every block is kept for measuring. Also plays two engines side
+// by side, one of them passing the blocks it says are silent.
 
 #include "instruments/engine/SynthEngine.h"
 #include "support/Fundamental.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace fixtures
@@ -82,5 +87,49 @@ inline juce::MidiBuffer rawMidi (std::initializer_list<std::array<uint8_t, 3>> m
     for (const auto& m : messages)
         midi.addEvent (m.data(), 3, 0);
     return midi;
+}
+
+/** Two engines alike hear the same blocks of random lengths (1 to 700 samples, from `seed`) for
+    `totalSamples`, block b with midiForBlock (b) at its start: `playing` plays every block,
+    `resting` passes each block without events that it says is silent, and its caller writes
+    zeros, as EngineSynth does. Every block must come out the same to the bit (a failure names
+    the first block that differs and ends the run). Gives how many blocks `resting` passed. */
+inline int blocksPassedAsSilence (SynthEngine& playing, SynthEngine& resting, int totalSamples, int seed,
+                                  const std::function<juce::MidiBuffer (int block)>& midiForBlock)
+{
+    juce::Random random (seed);
+    int passed = 0;
+
+    for (int b = 0, samples = 0; samples < totalSamples; ++b)
+    {
+        const int length = 1 + random.nextInt (700);
+        const auto midi = midiForBlock (b);
+
+        std::vector<float> pl ((size_t) length), pr ((size_t) length), rl ((size_t) length, 0.5f),
+            rr ((size_t) length, 0.5f);
+        playing.process (pl.data(), pr.data(), length, midi);
+
+        if (midi.isEmpty() && resting.passSilence (length))
+        {
+            std::fill (rl.begin(), rl.end(), 0.0f);
+            std::fill (rr.begin(), rr.end(), 0.0f);
+            ++passed;
+        }
+        else
+        {
+            resting.process (rl.data(), rr.data(), length, midi);
+        }
+
+        const auto bytes = sizeof (float) * (size_t) length;
+        if (std::memcmp (pl.data(), rl.data(), bytes) != 0 || std::memcmp (pr.data(), rr.data(), bytes) != 0)
+        {
+            ADD_FAILURE() << "block " << b << " differs";
+            break;
+        }
+
+        samples += length;
+    }
+
+    return passed;
 }
 } // namespace fixtures

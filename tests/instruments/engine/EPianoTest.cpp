@@ -3,6 +3,7 @@
 // ends, its parameter texts, and the loop blending of its shared sample table.
 
 #include "instruments/engine/EPianoSynth.h"
+#include "support/EngineDriver.h"
 #include "support/EngineInstrumentRig.h"
 #include "support/Fundamental.h"
 
@@ -328,40 +329,16 @@ TEST (EPiano, SilenceItPassesWithoutPlayingIsTheSilenceItWouldPlayAndKeepsTheLfo
         e->set (mdaEPiano::lfoRate, 0.8f);
     }
 
-    juce::Random random (11);
-    int rested = 0, samples = 0;
-
-    for (int b = 0; samples < 40 * rate; ++b)
-    {
-        const int length = 1 + random.nextInt (700);
-        juce::MidiBuffer midi;
-
+    const int rested = fixtures::blocksPassedAsSilence (playing.engine, resting.engine, 40 * rate, 11, [] (int b) {
         if (b % 400 == 0)
-            midi = midiOf ({ on (45 + b / 400, 100) });
-        else if (b % 400 == 5)
-            midi = midiOf ({ off (45 + b / 400) });
-        else if (b % 400 == 90)
+            return midiOf ({ on (45 + b / 400, 100) });
+        if (b % 400 == 5)
+            return midiOf ({ off (45 + b / 400) });
+        juce::MidiBuffer midi;
+        if (b % 400 == 90)
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 20 + b / 400), 0);
-
-        std::vector<float> pl ((size_t) length), pr ((size_t) length), rl ((size_t) length, 0.5f),
-            rr ((size_t) length, 0.5f);
-        playing.engine.process (pl.data(), pr.data(), length, midi);
-
-        if (midi.isEmpty() && resting.engine.passSilence (length))
-        {
-            std::fill (rl.begin(), rl.end(), 0.0f);
-            std::fill (rr.begin(), rr.end(), 0.0f);
-            ++rested;
-        }
-        else
-        {
-            resting.engine.process (rl.data(), rr.data(), length, midi);
-        }
-
-        ASSERT_EQ (std::memcmp (pl.data(), rl.data(), sizeof (float) * (size_t) length), 0) << "block " << b;
-        ASSERT_EQ (std::memcmp (pr.data(), rr.data(), sizeof (float) * (size_t) length), 0) << "block " << b;
-        samples += length;
-    }
+        return midi;
+    });
 
     EXPECT_GT (rested, 100) << "the piano rests between the notes";
     EXPECT_EQ (resting.engine.getActiveVoices(), 0);

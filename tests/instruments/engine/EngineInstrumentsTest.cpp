@@ -83,10 +83,9 @@ void expectItPlays (EngineSynth& synth)
         ASSERT_TRUE (std::isfinite (v));
 }
 
-/** Two copies of one engine on the same program hear the same blocks of random lengths: one
-    plays every block, the other passes each block without events that it says is silent (and
-    its caller writes zeros). A note, its release, wheel and bend moves in the quiet after it and
-    the next note must sound the same to the bit. Gives how many blocks the second one passed. */
+/** Two copies of one engine on the same program: a note, its release, wheel and bend moves in
+    the quiet after it and the next note, played by one and passed as silence where it may by the
+    other (see fixtures::blocksPassedAsSilence). */
 template <typename Engine>
 int blocksPassedAsSilence (int program)
 {
@@ -94,48 +93,18 @@ int blocksPassedAsSilence (int program)
     playing.program (program);
     resting.program (program);
 
-    juce::Random random (5);
-    int passed = 0, samples = 0;
-
-    for (int b = 0; samples < 30 * 44100; ++b)
-    {
-        const int length = 1 + random.nextInt (700);
+    return fixtures::blocksPassedAsSilence (playing.engine, resting.engine, 30 * 44100, 5, [] (int b) {
         const int key = 36 + (b / 300) % 40;
-        juce::MidiBuffer midi;
-
         if (b % 300 == 0)
-            midi = midiOf ({ on (key, 60 + (b / 300) % 60) });
-        else if (b % 300 == 4)
-            midi = midiOf ({ off (key) });
-        else if (b % 300 == 150)
-            midi = midiOf ({ cc (1, (b / 300 * 37) % 128) });
-        else if (b % 300 == 151)
-            midi = midiOf ({ juce::MidiMessage::pitchWheel (1, (b / 300 * 3001) % 16384) });
-
-        std::vector<float> pl ((size_t) length), pr ((size_t) length), rl ((size_t) length, 0.5f),
-            rr ((size_t) length, 0.5f);
-        playing.engine.process (pl.data(), pr.data(), length, midi);
-
-        if (midi.isEmpty() && resting.engine.passSilence (length))
-        {
-            std::fill (rl.begin(), rl.end(), 0.0f);
-            std::fill (rr.begin(), rr.end(), 0.0f);
-            ++passed;
-        }
-        else
-        {
-            resting.engine.process (rl.data(), rr.data(), length, midi);
-        }
-
-        EXPECT_EQ (std::memcmp (pl.data(), rl.data(), sizeof (float) * (size_t) length), 0) << "block " << b;
-        EXPECT_EQ (std::memcmp (pr.data(), rr.data(), sizeof (float) * (size_t) length), 0) << "block " << b;
-
-        if (::testing::Test::HasFailure())
-            break;
-        samples += length;
-    }
-
-    return passed;
+            return midiOf ({ on (key, 60 + (b / 300) % 60) });
+        if (b % 300 == 4)
+            return midiOf ({ off (key) });
+        if (b % 300 == 150)
+            return midiOf ({ cc (1, (b / 300 * 37) % 128) });
+        if (b % 300 == 151)
+            return midiOf ({ juce::MidiMessage::pitchWheel (1, (b / 300 * 3001) % 16384) });
+        return juce::MidiBuffer();
+    });
 }
 } // namespace
 
