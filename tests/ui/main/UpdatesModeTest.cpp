@@ -45,12 +45,15 @@ protected:
             window->closeDialog();
     }
 
-    /** Clicks Download and runs the page's request (and a hello the login then sends). */
+    /** Clicks Download and runs the page's request (and a hello the login then sends). The
+        click must reach the server; its reply may already have been handled by then (the
+        client's reply timer runs among the queued messages). */
     void download (UpdatesMode& page)
     {
+        const auto requestsBefore = server.getRequestCount();
         page.getDownloadButton().triggerClick();
         fixtures::deliverQueuedMessages();
-        ASSERT_FALSE (page.getClient().isIdle());
+        ASSERT_TRUE (server.waitForRequests (requestsBefore + 1, endWaitMs)) << "the click sent no request";
 
         for (int requests = 0; requests < 2 && ! page.getClient().isIdle(); ++requests)
             finishRequest (page.getClient()); // a reply that sent the next request (a login's hello)
