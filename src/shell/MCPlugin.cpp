@@ -105,9 +105,7 @@ MCPlugin::MCPlugin()
     if (wrapperType == wrapperType_LV2)
     {
         messageThreadRest = std::make_unique<juce::SharedResourcePointer<MessageThreadRest>>();
-        auto& rest = messageThreadRest->get();
-        rest.addHeartbeat (heartbeat.get());
-        heartbeat->setIdleDriver (&rest);
+        messageThreadRest->get().addHeartbeat (heartbeat.get());
     }
 }
 

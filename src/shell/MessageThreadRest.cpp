@@ -242,7 +242,12 @@ MessageThreadRest::MessageThreadRest()
 MessageThreadRest::~MessageThreadRest()
 {
     stopTimer();
-    state->stopDrivingBeats();
+    state->drivingBeats = false;
+
+    // A heartbeat still listed (its owner should have removed it) keeps no pointer to this rest.
+    for (auto* heartbeat : state->heartbeats)
+        heartbeat->setIdleDriver (nullptr);
+
     state->heartbeats.clear();
     state->retired = true;
     state->owner = nullptr;
@@ -264,11 +269,13 @@ void MessageThreadRest::arm()
 void MessageThreadRest::addHeartbeat (ControllerHeartbeat* heartbeat)
 {
     state->heartbeats.addIfNotAlreadyThere (heartbeat);
+    heartbeat->setIdleDriver (this);
 }
 
 void MessageThreadRest::removeHeartbeat (ControllerHeartbeat* heartbeat)
 {
     state->heartbeats.removeFirstMatchingValue (heartbeat);
+    heartbeat->setIdleDriver (nullptr);
 }
 
 bool MessageThreadRest::drivesIdleBeats() const

@@ -58,8 +58,9 @@ public:
     /** Queues a rest unless one is queued. Any thread. */
     void arm();
 
-    /** A heartbeat whose idle beats the rest may give; it is told of each rest from the next one
-        on and must be removed before it goes. Message thread (or holding it). */
+    /** A heartbeat whose idle beats the rest may give (the rest becomes its idle driver); it is
+        told of each rest from the next one on and must be removed before it goes (which hands its
+        beats back to its timer). Message thread (or holding it). */
     void addHeartbeat (ControllerHeartbeat* heartbeat);
     void removeHeartbeat (ControllerHeartbeat* heartbeat);
 
