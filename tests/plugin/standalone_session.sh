@@ -146,9 +146,9 @@ rackPanelX() {
 # A first start in the fresh home: "I Accept the Terms" clicked and the acceptance saved in the
 # settings file (pluginSettings), where the preset patches have been written. On a loaded machine
 # the window may show before the page is painted at its final place, and a click then is lost: the
-# click waits for the agreement's ground (an empty corner of its field, at the editor's 960, 540)
-# and comes again, at the window's place read anew, while the page still shows and nothing was
-# saved.
+# click waits (up to 10 s) for the agreement's ground (an empty corner of its field, at the
+# editor's 960, 540) and comes again, at the window's place read anew, while 5 s after the last
+# click nothing was saved.
 pluginSettings=""
 acceptTermsOnFirstStart() {
     startStandalone
