@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Writes and tries a MIDI machine script on the script editor page as a user does: on a patch with
-# machines in the MIDI machine slots 1 to 3 (Sustain, Transposer, Bassline), a click on the first
-# "MIDI FX" list opens its popup; typing "Create" and Return picks "Create custom MIDI effects...",
-# which opens the page on "My MIDI Machine.lua". The script's text is replaced by a top-level
-# Print("hello") and Apply runs it: the console's first line then holds the short "hello" (and no
-# longer text, as an error would). The page's close button brings the rack back; closed with its
-# title bar's close button, the Standalone saves its state naming the three machines in slots 1 to
-# 3 again, and the script file holds the typed text. Screenshots of each step are kept in the
-# screenshot folder. Skipped (exit 77) without a display.
+# machines in the first three MIDI machine slots (Sustain, Transposer, Bassline), a click on the
+# fourth "MIDI FX" list opens its popup; typing "Create" and Return picks "Create custom MIDI
+# effects...", which opens the page on "My MIDI Machine.lua". The script's text is replaced by a
+# top-level Print("hello") and Apply runs it: the console's first line then holds the short "hello"
+# (and no longer text, as an error would). The page's close button brings the rack back; closed
+# with its title bar's close button, the Standalone saves its state naming the three machines in
+# the first three slots again and the script in the fourth, the slot whose list opened the page,
+# and the script file holds the typed text. Screenshots of each step are kept in the screenshot
+# folder. Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -16,12 +17,12 @@ windowCheck="$4"
 editorWidth=1000
 editorHeight=667
 
-# Editor coordinates at u = 26 (the page 4 down): the first "MIDI FX" list's face (416, 230); the
-# page's white script list (798, 94, 198, 491), its Apply button (447, 34, 95, 26), its code editor
-# (4, 64, 790, 413), its console (4, 481, 790, 104) whose first line holds about 16 pixels of text,
-# and its close button (950, 14, 39, 39).
+# Editor coordinates at u = 26 (the page 4 down): the first "MIDI FX" list's face (416, 230), the
+# fourth's three rows of u + u/6 = 30 lower; the page's white script list (798, 94, 198, 491), its
+# Apply button (447, 34, 95, 26), its code editor (4, 64, 790, 413), its console (4, 481, 790, 104)
+# whose first line holds about 16 pixels of text, and its close button (950, 14, 39, 39).
 listX=416
-listY=230
+listY=$((230 + 3 * 30))
 scriptListX=900
 scriptListY=560
 applyX=494
@@ -39,7 +40,7 @@ source "$(dirname "$0")/standalone_session.sh"
 
 shot() { "$windowCheck" colour "$window" "$screenshots/standalone-script-editor-$1.png" 1 1 000000 255 >/dev/null || true; }
 
-# First start: accept the terms; then a patch with machines in the slots 1 to 3.
+# First start: accept the terms; then a patch with machines in the first three slots.
 acceptTermsOnFirstStart
 patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
 [ -d "$patchFolder" ] || { echo "no patch folder after the first start"; exit 1; }
@@ -47,9 +48,9 @@ cat >"$patchFolder/Script Editor.opatch" <<'PATCH'
 <?xml version="1.0" encoding="UTF-8"?>
 
 <patch>
-  <midimachine2 value="Sustain"/>
-  <midimachine3 value="Transposer"/>
-  <midimachine4 value="Bassline"/>
+  <midimachine1 value="Sustain"/>
+  <midimachine2 value="Transposer"/>
+  <midimachine3 value="Bassline"/>
   <description value="Machines to give back"/>
 </patch>
 PATCH
@@ -59,7 +60,7 @@ startStandalone
 awaitEditor
 sleep 2 # the start-up ticks restore the patch
 
-# "Create custom MIDI effects..." in the first MIDI machine list.
+# "Create custom MIDI effects..." in the fourth MIDI machine list.
 clickAt "$listX" "$listY"
 xdotool type --delay 80 "Create"
 sleep 0.3
@@ -94,7 +95,8 @@ xdotool mousemove 0 0
 
 # Close with the title bar's close button and read the saved state.
 state="$(closeAndReadSavedState)" || { echo "the saved state could not be read"; exit 1; }
-for expected in 'midimachine2 value="Sustain"' 'midimachine3 value="Transposer"' 'midimachine4 value="Bassline"'; do
+for expected in 'midimachine1 value="Sustain"' 'midimachine2 value="Transposer"' 'midimachine3 value="Bassline"' \
+    'midimachine4 value="My MIDI Machine"'; do
     echo "$state" | grep -q "<$expected/>" ||
         { echo "the saved state lacks <$expected/>:"; echo "$state" | head -c 2000; exit 1; }
 done
@@ -103,4 +105,4 @@ script="$(find "$home" -name "My MIDI Machine.lua" | head -n 1)"
 [ -f "$script" ] || { echo "no My MIDI Machine.lua"; exit 1; }
 grep -q 'Print("hello")' "$script" || { echo "the script file lacks the typed text:"; cat "$script"; exit 1; }
 
-echo "the script editor runs a typed script and gives the MIDI machine slots back"
+echo "the script editor runs a typed script in the slot it was opened from and gives the other slots back"

@@ -37,11 +37,11 @@ juce::String MidiMachineMode::templateText()
            + "\tList(\"my_parameter_2\", 1, \"option 1\",\"option 2\",\"option 3\")" + lf + "end" + lf + lf;
 }
 
-void MidiMachineMode::open (MainWindow& main, UiContext& context)
+void MidiMachineMode::open (MainWindow& main, UiContext& context, int workingSlot)
 {
     auto* scripts = context.getScripts();
 
-    if (scripts == nullptr)
+    if (scripts == nullptr || ! juce::isPositiveAndBelow (workingSlot, numMidiMachineSlots))
         return;
 
     main.closeDialog();
@@ -52,15 +52,19 @@ void MidiMachineMode::open (MainWindow& main, UiContext& context)
     for (int slot = 0; slot < numMidiMachineSlots; ++slot)
         machines[(size_t) slot] = scripts->takeMachine (slot);
 
-    main.showPage (std::make_unique<MidiMachineMode> (main, context, std::move (machines)), false);
+    main.showPage (std::make_unique<MidiMachineMode> (main, context, workingSlot, std::move (machines)), false);
 }
 
-MidiMachineMode::MidiMachineMode (MainWindow& mainToUse, UiContext& contextToUse,
+MidiMachineMode::MidiMachineMode (MainWindow& mainToUse, UiContext& contextToUse, int slot,
                                   std::array<VSTHostProcessor::Ptr, numMidiMachineSlots> machines)
     : LuaEditorAbstractMode (mainToUse, contextToUse),
       scripts (scriptsOf (contextToUse)),
+      workingSlot (juce::jlimit (0, numMidiMachineSlots - 1, slot)),
       heldMachines (std::move (machines))
 {
+    jassert (juce::isPositiveAndBelow (slot, numMidiMachineSlots));
+    context.getSession().addPatchListener (this);
+
     panicButton = addButton (this, "Panic", "Send note off events for all notes");
     addExtraButton (*panicButton);
     setName (componentName);
@@ -76,17 +80,29 @@ MidiMachineMode::MidiMachineMode (MainWindow& mainToUse, UiContext& contextToUse
 
 MidiMachineMode::~MidiMachineMode()
 {
+    context.getSession().removePatchListener (this);
     stopTimer();
     saveOpenScript();
 
-    for (int slot = 1; slot < numMidiMachineSlots; ++slot)
-        scripts.putMachine (slot, heldMachines[(size_t) slot]);
+    if (claimsSlots)
+    {
+        for (int slot = 0; slot < numMidiMachineSlots; ++slot)
+            if (slot != workingSlot)
+                scripts.putMachine (slot, heldMachines[(size_t) slot]);
 
-    if (machine == nullptr && heldMachines[0] != nullptr)
-        scripts.putMachine (0, heldMachines[0]);
+        // The working slot keeps the script that ran last; it is given back only when none ran.
+        if (machine == nullptr && heldMachines[(size_t) workingSlot] != nullptr)
+            scripts.putMachine (workingSlot, heldMachines[(size_t) workingSlot]);
+    }
 
     scripts.rebuildMachineList();
     panicButton.reset();
+}
+
+void MidiMachineMode::patchChanged()
+{
+    claimsSlots = false;
+    heldMachines = {};
 }
 
 juce::File MidiMachineMode::createNewScript()
@@ -114,7 +130,7 @@ void MidiMachineMode::loadScript (const juce::File& script, const juce::String& 
 {
     juce::String error, description, link;
     machine = UiContext::Scripts::makeMachine (script, getScriptsFolder(), error, description, link);
-    scripts.putMachine (0, machine);
+    scripts.putMachine (workingSlot, machine);
     setProcessor (machine);
 
     if (machine != nullptr)

@@ -177,10 +177,10 @@ void MainComponent::handleListSelection (CorvList& list)
     if (choosesModule)
     {
         // "Create custom MIDI effects..." of a MIDI machine slot's list opens the script editor
-        // page in place of the panel.
+        // page in place of the panel, working in that slot.
         if (juce::isPositiveAndBelow (slot, numMidiMachineSlots) && chosenId == customMachineEntryId)
         {
-            MidiMachineMode::open (*this, context);
+            MidiMachineMode::open (*this, context, slot);
             return;
         }
 

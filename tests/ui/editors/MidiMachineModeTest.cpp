@@ -1,7 +1,8 @@
 // The script editor page over a context of fakes and the real Lua loader: the machine lists'
-// "Create custom MIDI effects..." opens it with the template script playing in MIDI machine slot 0
-// and gives the slots their machines back when it closes; its layout; the console; script files
-// written, renamed and deleted without losing a script; the help tour.
+// "Create custom MIDI effects..." opens it with the template script playing in the slot of that
+// list and gives the other slots their machines back when it closes, unless a patch was loaded
+// meanwhile; its layout; the console; script files written, renamed and deleted without losing a
+// script; the help tour.
 
 #include "ui/editors/MidiMachineMode.h"
 #include "model/RackSlot.h"
@@ -71,7 +72,7 @@ protected:
     std::unique_ptr<MainComponent> window;
 };
 
-TEST_F (MidiMachineModeTest, CreateCustomInAnyMachineListOpensTheTemplateAndClosingGivesTheSlotsBack)
+TEST_F (MidiMachineModeTest, CreateCustomInAnyMachineListPlaysTheTemplateThereAndClosingGivesTheOtherSlotsBack)
 {
     for (int slot = 0; slot < numMidiMachineSlots; ++slot)
     {
@@ -97,9 +98,9 @@ TEST_F (MidiMachineModeTest, CreateCustomInAnyMachineListOpensTheTemplateAndClos
                    MidiMachineMode::templateText());
 
         ASSERT_NE (page->getMachine(), nullptr) << page->getOutputPane().getText();
-        EXPECT_EQ (fakes.rack.getModule (0).get(), page->getMachine());
-        for (int k = 1; k < 4; ++k)
-            EXPECT_EQ (fakes.rack.getModule (k), nullptr) << k;
+        EXPECT_EQ (page->getWorkingSlot(), slot);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (fakes.rack.getModule (k).get(), k == slot ? page->getMachine() : nullptr) << k;
         EXPECT_EQ (page->getOutputPane().getText(), "Running...");
         EXPECT_EQ (page->getNameLabel().getText(), "My MIDI Machine");
         EXPECT_EQ (page->getLinkButton().getURL().toString (false), MidiMachineMode::templateLink);
@@ -111,9 +112,10 @@ TEST_F (MidiMachineModeTest, CreateCustomInAnyMachineListOpensTheTemplateAndClos
 
         EXPECT_TRUE (script.loadFileAsString().startsWith ("-- edited\n")) << "closing saves";
         EXPECT_EQ (scripts.rebuilds, rebuilds + 1) << "the rack lists the page's scripts";
-        EXPECT_EQ (fakes.rack.getModule (0).get(), machine) << "slot 0 keeps the loaded machine";
-        for (int k = 1; k < 4; ++k)
-            EXPECT_EQ (fakes.rack.getModule (k), held[(size_t) k]) << "slot " << k << " is back";
+        EXPECT_EQ (fakes.rack.getModule (slot).get(), machine) << "the list's slot keeps the loaded machine";
+        for (int k = 0; k < 4; ++k)
+            if (k != slot)
+                EXPECT_EQ (fakes.rack.getModule (k), held[(size_t) k]) << "slot " << k << " is back";
     }
 }
 
@@ -129,6 +131,76 @@ TEST_F (MidiMachineModeTest, SlotZeroGetsItsMachineBackWhenNoScriptLoaded)
     EXPECT_EQ (fakes.rack.getModule (0), nullptr);
     window->closePage (*page);
     EXPECT_EQ (fakes.rack.getModule (0), first);
+}
+
+TEST_F (MidiMachineModeTest, APatchLoadedWhileThePageIsOpenKeepsItsSlots)
+{
+    // The page opened from the last machine list; then, maybe, a script that does not run, a patch
+    // loaded (a program change, a host's state) and an Apply after it.
+    const struct
+    {
+        bool scriptRuns;
+        bool patchLoaded;
+        bool applyAfterPatch;
+        const char* expected[numMidiMachineSlots]; // after closing: "held", "patch" or "page"
+    } cases[] = {
+        { true, false, false, { "held", "held", "held", "page" } },
+        { false, false, false, { "held", "held", "held", "held" } },
+        { true, true, false, { "patch", "patch", "patch", "patch" } },
+        { false, true, false, { "patch", "patch", "patch", "patch" } },
+        { true, true, true, { "patch", "patch", "patch", "page" } },
+    };
+    constexpr int workingSlot = 3;
+
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String ("runs ") + (c.scriptRuns ? "1" : "0") + ", patch "
+                           + (c.patchLoaded ? "1" : "0") + ", apply " + (c.applyAfterPatch ? "1" : "0");
+        folder().deleteRecursively();
+        folder().getChildFile ("My MIDI Machine.lua").replaceWithText (c.scriptRuns ? "Print(\"on\")\n" : "x = = 1\n");
+
+        std::vector<VSTHostProcessor::Ptr> held, patch;
+
+        for (int k = 0; k < numMidiMachineSlots; ++k)
+        {
+            held.push_back (new fixtures::NamedModule ("Held " + juce::String (k), EditorKind::none));
+            patch.push_back (new fixtures::NamedModule ("Patch " + juce::String (k), EditorKind::none));
+            fakes.rack.put (k, held.back());
+        }
+
+        auto* page = openFromSlot (workingSlot);
+        ASSERT_NE (page, nullptr) << label;
+        EXPECT_EQ (page->getMachine() != nullptr, c.scriptRuns) << label;
+        EXPECT_TRUE (page->holdsSlots());
+
+        if (c.patchLoaded)
+        {
+            for (int k = 0; k < numMidiMachineSlots; ++k)
+                fakes.rack.put (k, patch[(size_t) k]);
+
+            fakes.session.reportPatchChange();
+            EXPECT_FALSE (page->holdsSlots()) << label;
+        }
+
+        if (c.applyAfterPatch)
+            page->buttonClicked (&page->getApplyButton());
+
+        auto* machine = page->getMachine();
+        window->closePage (*page);
+
+        for (int k = 0; k < numMidiMachineSlots; ++k)
+        {
+            const juce::String expected (c.expected[k]);
+            const auto module = fakes.rack.getModule (k);
+
+            if (expected == "held")
+                EXPECT_EQ (module, held[(size_t) k]) << label << ", slot " << k;
+            else if (expected == "patch")
+                EXPECT_EQ (module, patch[(size_t) k]) << label << ", slot " << k;
+            else
+                EXPECT_EQ (module.get(), machine) << label << ", slot " << k;
+        }
+    }
 }
 
 TEST_F (MidiMachineModeTest, TheButtonsEditorListConsoleAndKeyboardLieOnTheUnitGrid)
