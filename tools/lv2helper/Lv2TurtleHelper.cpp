@@ -1,10 +1,10 @@
-// Writes the TTL files of the LV2 bundle at build time, as JUCE's own helper does: it loads the
-// plug-in's library and asks the library's turtle-writing extension to describe the plug-in
-// beside it. The description comes from a processor made by the plug-in's factory, whose
-// controller opens its settings and log in the user's configuration folder; this helper runs the
-// factory in a temporary home, removed afterwards, so a build leaves the builder's home alone.
-// The files are then mended where the wrapper's text does not hold to the LV2 vocabularies
-// (TurtleMending.h).
+// Writes the TTL files of the LV2 bundle at build time, in the place of JUCE's own helper: it
+// loads the plug-in's library (through the LV2 header's descriptor) and asks the library's
+// turtle-writing extension to describe the plug-in beside it. The description comes from a
+// processor made by the plug-in's factory, whose controller opens its settings and log in the
+// user's configuration folder; this helper runs the factory in a temporary home, removed
+// afterwards, so a build leaves the builder's home alone. The files are then mended where the
+// wrapper's text does not hold to the LV2 vocabularies (TurtleMending.h).
 //
 //     juce_lv2_helper <path of the plug-in's .so>
 
@@ -12,9 +12,9 @@
 
 #include <dlfcn.h>
 #include <ftw.h>
+#include <lv2/core/lv2.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,13 +22,6 @@
 namespace
 {
 constexpr const char* turtleExtensionUri = "https://lv2-extensions.juce.com/turtle_recall";
-
-/** The head of an LV2 descriptor: six entries, then the extension-data lookup. */
-struct Lv2Descriptor
-{
-    const void* entries[7];
-    const void* (*extensionData) (const char* uri);
-};
 
 struct TurtleExtension
 {
@@ -45,17 +38,16 @@ int writeTurtleFiles (const char* libraryPath)
         return 1;
     }
 
-    using GetDescriptor = const Lv2Descriptor* (*) (std::uint32_t);
-    const auto getDescriptor = reinterpret_cast<GetDescriptor> (dlsym (library, "lv2_descriptor"));
+    const auto getDescriptor = reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor"));
     const auto* descriptor = getDescriptor != nullptr ? getDescriptor (0) : nullptr;
 
-    if (descriptor == nullptr || descriptor->extensionData == nullptr)
+    if (descriptor == nullptr || descriptor->extension_data == nullptr)
     {
         std::fprintf (stderr, "juce_lv2_helper: %s has no LV2 descriptor\n", libraryPath);
         return 1;
     }
 
-    const auto* extension = static_cast<const TurtleExtension*> (descriptor->extensionData (turtleExtensionUri));
+    const auto* extension = static_cast<const TurtleExtension*> (descriptor->extension_data (turtleExtensionUri));
 
     if (extension == nullptr || extension->writeTurtle == nullptr)
     {
