@@ -48,27 +48,26 @@ public:
         properties.saveIfNeeded();
     }
 
+    /** The quit command: the plug-in's state is kept, and the application ends once no dialog
+        is open. */
     void systemRequestedQuit() override
     {
         if (window != nullptr)
             window->pluginHolder->savePluginState();
 
-        // A dialog still open is closed first; the quit comes back once it has gone.
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-        {
-            juce::Timer::callAfterDelay (quitRetryMs, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
-        }
-        else
-        {
-            quit();
-        }
+        quitWhenNoDialogIsOpen();
     }
 
 private:
-    static constexpr int quitRetryMs = 100;
+    /** A dialog still open (the audio settings, a file chooser) is dismissed first. Its dismissal
+        reaches it through the message loop, so the question is asked again from there, after it. */
+    void quitWhenNoDialogIsOpen()
+    {
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+            juce::MessageManager::callAsync ([this] { quitWhenNoDialogIsOpen(); });
+        else
+            quit();
+    }
 
     juce::ApplicationProperties properties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
