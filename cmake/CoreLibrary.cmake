@@ -12,6 +12,9 @@ pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libsodium libcrypto)
 # The pad sample bank's inverse real FFT (Debian libkissfft-dev, single precision).
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 
+# Zip archives from outside (downloaded sample banks, update packages), read by libzip.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
 # Files compiled on their own, outside the unity batches (cmake/CompileTogether.cmake): each keeps
 # a whole instrument's or recogniser's tuning constants under the names its siblings use too, so
 # that they read alike (the recognisers, the synthesizer engines), or stands for a library of its
@@ -34,7 +37,8 @@ set_source_files_properties(
 function(pelvanore_add_core target juceTarget)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} PUBLIC ${juceTarget} pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO PkgConfig::KISSFFT)
+    target_link_libraries(${target} PUBLIC ${juceTarget} pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO PkgConfig::KISSFFT
+        PkgConfig::LIBZIP)
     target_compile_definitions(${target}
         PUBLIC
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>

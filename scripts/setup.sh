@@ -13,6 +13,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libzita-convolver-dev libkissfft-dev
     libsodium-dev libssl-dev
+    # Downloaded archives are read through libzip; Info-ZIP's zip writes the tests' zip64 bank.
+    libzip-dev zip
     clang-14 lld-14 libfuzzer-14-dev
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
     libjack-jackd2-dev

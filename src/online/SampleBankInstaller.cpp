@@ -1,10 +1,10 @@
 #include "online/SampleBankInstaller.h"
 
 #include "online/DownloadLeftovers.h"
-#include "online/ZipDirectory.h"
+#include "online/ZipArchive.h"
 
 #include <cstring>
-#include <zlib.h>
+#include <set>
 
 namespace
 {
@@ -78,6 +78,51 @@ juce::String notWritten (const juce::File& file)
 {
     return "Could not write " + file.getFullPathName() + ".";
 }
+
+/** Why an archive libzip would not open is refused, in the installer's words. */
+juce::String refusalOfArchive (const ZipArchive& archive)
+{
+    switch (archive.getFault())
+    {
+        case ZipArchive::Fault::notAnArchive:
+            return "The download is not a complete zip archive.";
+        case ZipArchive::Fault::inconsistent:
+            return "The download is damaged: its list of files does not match its contents.";
+        default:
+            return "The download cannot be read as a zip archive: " + archive.getError() + ".";
+    }
+}
+
+/** The refusal of an entry that could not be read whole. */
+SampleBankInstaller::Result damagedEntry (const juce::String& entryName, ZipArchive::Fault fault,
+                                          const juce::String& error)
+{
+    if (fault == ZipArchive::Fault::checksum)
+        return damaged (entryName, "does not match its checksum");
+
+    return damaged (entryName, "cannot be unpacked (" + error + ")");
+}
+
+/** A file's path and each of the folders above it, as one entry of the archive names them. */
+struct EntryPath
+{
+    juce::String path;         // without a folder entry's final "/"
+    bool isFolder = false;     // a folder entry
+    juce::StringArray parents; // the folders above it, outermost first
+};
+
+EntryPath pathOf (const juce::String& relative)
+{
+    EntryPath entry;
+    entry.isFolder = relative.endsWithChar ('/');
+    entry.path = entry.isFolder ? relative.dropLastCharacters (1) : relative;
+
+    for (auto slash = entry.path.indexOfChar ('/'); slash >= 0; slash = entry.path.indexOfChar (slash + 1, '/'))
+        entry.parents.add (entry.path.substring (0, slash));
+
+    return entry;
+}
+
 } // namespace
 
 juce::String SampleBankInstaller::checkEntryName (const juce::String& entryName)
@@ -145,9 +190,10 @@ juce::String SampleBankInstaller::safeRelativePath (const juce::String& entryNam
     return parts.joinIntoString ("/") + (path.endsWithChar ('/') ? "/" : "");
 }
 
-bool SampleBankInstaller::inspect (juce::ZipFile& archive, juce::int64 archiveBytes, juce::String& reason)
+bool SampleBankInstaller::inspect (const ZipArchive& archive, juce::int64 archiveBytes, juce::String& reason)
 {
-    const auto count = archive.getNumEntries();
+    const auto& entries = archive.getEntries();
+    const auto count = entries.size();
 
     if (count == 0)
     {
@@ -155,31 +201,62 @@ bool SampleBankInstaller::inspect (juce::ZipFile& archive, juce::int64 archiveBy
         return false;
     }
 
-    if (count > maxEntries)
+    if (count > (size_t) maxEntries)
     {
-        reason = "The download holds " + juce::String (count) + " files, more than a bank may hold ("
+        reason = "The download holds " + juce::String ((juce::uint64) count) + " files, more than a bank may hold ("
                  + juce::String (maxEntries) + ").";
         return false;
     }
 
     juce::int64 total = 0;
+    std::set<juce::String> files, folders;
 
-    for (int i = 0; i < count; ++i)
+    for (const auto& entry : entries)
     {
-        const auto* entry = archive.getEntry (i);
-
-        if (entry->isSymbolicLink)
+        if (entry.isSymbolicLink)
         {
-            reason = "The download holds a symbolic link: " + nameForMessage (entry->filename);
+            reason = "The download holds a symbolic link: " + nameForMessage (entry.name);
             return false;
         }
 
-        reason = checkEntryName (entry->filename);
+        reason = checkEntryName (entry.name);
 
         if (reason.isNotEmpty())
             return false;
 
-        total += juce::jmax ((juce::int64) 0, entry->uncompressedSize);
+        if (entry.isEncrypted)
+        {
+            reason = "The download holds an encrypted file: " + nameForMessage (entry.name);
+            return false;
+        }
+
+        if (! ZipArchive::canUnpack (entry.method))
+        {
+            reason = "The download holds a file packed in a way the program cannot unpack ("
+                     + ZipArchive::methodName (entry.method) + "): " + nameForMessage (entry.name);
+            return false;
+        }
+
+        // A name may come again (the later entry replaces the earlier), but a file and a folder
+        // cannot share one.
+        const auto path = pathOf (safeRelativePath (entry.name));
+        auto clashes = path.isFolder ? files.count (path.path) > 0 : folders.count (path.path) > 0;
+
+        for (const auto& parent : path.parents)
+            clashes = clashes || files.count (parent) > 0;
+
+        if (clashes)
+        {
+            reason = "The download holds a file and a folder of one name: " + nameForMessage (entry.name);
+            return false;
+        }
+
+        (path.isFolder ? folders : files).insert (path.path);
+
+        for (const auto& parent : path.parents)
+            folders.insert (parent);
+
+        total += juce::jmax ((juce::int64) 0, entry.uncompressedSize);
 
         if (total > maxUnpackedBytes)
         {
@@ -198,23 +275,22 @@ bool SampleBankInstaller::inspect (juce::ZipFile& archive, juce::int64 archiveBy
     return true;
 }
 
-SampleBankInstaller::Result SampleBankInstaller::unpack (juce::ZipFile& archive,
-                                                         const std::vector<juce::uint32>& checksums,
-                                                         const juce::File& staging)
+SampleBankInstaller::Result SampleBankInstaller::unpack (ZipArchive& archive, const juce::File& staging)
 {
     juce::HeapBlock<char> buffer (copyBufferBytes);
+    const auto& entries = archive.getEntries();
 
-    for (int i = 0; i < archive.getNumEntries(); ++i)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        const auto* entry = archive.getEntry (i);
-        const auto relative = safeRelativePath (entry->filename);
+        const auto& entry = entries[i];
+        const auto relative = safeRelativePath (entry.name);
         const auto target = staging.getChildFile (relative);
 
         // What safeRelativePath() lets through stays inside; checked on the text, since
         // juce::File::isAChildOf() recurses once per folder level.
         if (relative.isEmpty() || ! target.getFullPathName().startsWith (staging.getFullPathName() + "/"))
             return failure (Outcome::brokenArchive,
-                            "The download holds a file outside its folder: " + nameForMessage (entry->filename));
+                            "The download holds a file outside its folder: " + nameForMessage (entry.name));
 
         if (relative.endsWithChar ('/'))
         {
@@ -230,12 +306,14 @@ SampleBankInstaller::Result SampleBankInstaller::unpack (juce::ZipFile& archive,
         // A name that repeats replaces the earlier entry (the output stream would append).
         if (target.exists() && ! target.deleteFile())
             return failure (Outcome::brokenArchive,
-                            "The download holds a file and a folder of one name: " + nameForMessage (entry->filename));
+                            "The download holds a file and a folder of one name: " + nameForMessage (entry.name));
 
-        std::unique_ptr<juce::InputStream> input (archive.createStreamForEntry (i));
+        auto fault = ZipArchive::Fault::none;
+        juce::String error;
+        const auto input = archive.openEntry (i, fault, error);
 
         if (input == nullptr)
-            return damaged (entry->filename, "cannot be read");
+            return damagedEntry (entry.name, fault, error);
 
         // Unbuffered, so that every short write (a full disk) fails the write that met it.
         juce::FileOutputStream output (target, 0);
@@ -243,18 +321,18 @@ SampleBankInstaller::Result SampleBankInstaller::unpack (juce::ZipFile& archive,
         if (! output.openedOk())
             return failure (Outcome::writeFailed, notWritten (target));
 
-        auto remaining = juce::jmax ((juce::int64) 0, entry->uncompressedSize);
-        auto crc = crc32 (0L, Z_NULL, 0);
+        auto remaining = juce::jmax ((juce::int64) 0, entry.uncompressedSize);
 
         while (remaining > 0)
         {
             const auto wanted = (int) juce::jmin ((juce::int64) copyBufferBytes, remaining);
             const auto got = input->read (buffer.get(), wanted);
 
-            if (got <= 0)
-                return damaged (entry->filename, "is shorter than the archive says");
+            if (got < 0)
+                return damagedEntry (entry.name, input->getFault(), input->getError());
 
-            crc = crc32 (crc, reinterpret_cast<const Bytef*> (buffer.get()), (uInt) got);
+            if (got == 0)
+                return damaged (entry.name, "is shorter than the archive says");
 
             if (! output.write (buffer.get(), (size_t) got))
                 return failure (Outcome::writeFailed, notWritten (target));
@@ -263,11 +341,14 @@ SampleBankInstaller::Result SampleBankInstaller::unpack (juce::ZipFile& archive,
         }
 
         // The archive's size is a claim: one byte more than it says, and the file is not that file.
-        if (input->read (buffer.get(), 1) > 0)
-            return damaged (entry->filename, "is larger than the archive says");
+        // The read that meets the end is the one whose CRC-32 check libzip makes.
+        const auto past = input->read (buffer.get(), 1);
 
-        if ((juce::uint32) crc != checksums[(size_t) i])
-            return damaged (entry->filename, "does not match its checksum");
+        if (past > 0)
+            return damaged (entry.name, "is larger than the archive says");
+
+        if (past < 0)
+            return damagedEntry (entry.name, input->getFault(), input->getError());
 
         output.flush();
 
@@ -315,30 +396,18 @@ SampleBankInstaller::Result SampleBankInstaller::install (const juce::File& arch
                                                           const juce::String& bankName)
 {
     const DownloadLeftovers::Install running;
-    juce::ZipFile archive (archiveFile);
-    ZipDirectory directory;
+    ZipArchive archive (archiveFile);
 
-    if (juce::FileInputStream input (archiveFile); input.openedOk())
-        directory = ZipDirectory::read (input);
+    if (! archive.isOpen())
+        return failure (Outcome::brokenArchive, refusalOfArchive (archive));
 
-    if (! directory.hasEndRecord)
-        return failure (Outcome::brokenArchive, "The download is not a complete zip archive.");
-
-    if (directory.declaredEntries == 0 && archive.getNumEntries() == 0)
+    if (archive.getEntries().empty())
         return failure (Outcome::noEntries, "The download holds no files.");
-
-    if (! directory.matches (archive) || (int) directory.entries.size() != directory.declaredEntries)
-        return failure (Outcome::brokenArchive, "The download is damaged: its list of files cannot be read.");
 
     juce::String reason;
 
     if (! inspect (archive, archiveFile.getSize(), reason))
         return failure (Outcome::brokenArchive, reason);
-
-    std::vector<juce::uint32> checksums;
-
-    for (const auto& entry : directory.entries)
-        checksums.push_back (entry.crc);
 
     if (! banksFolder.createDirectory())
         return failure (Outcome::writeFailed, notWritten (banksFolder));
@@ -348,7 +417,7 @@ SampleBankInstaller::Result SampleBankInstaller::install (const juce::File& arch
     if (! staging.createDirectory())
         return failure (Outcome::writeFailed, notWritten (staging));
 
-    auto result = unpack (archive, checksums, staging);
+    auto result = unpack (archive, staging);
 
     if (result.outcome == Outcome::installed)
         result = swapIntoPlace (staging, banksFolder.getChildFile (bankName));

@@ -3,25 +3,25 @@
 // Installs a downloaded sample bank: a zip archive becomes the folder "SampleBanks/" + NAME, and
 // the bank that was installed under that name stays untouched unless the new one is complete.
 //
-// The archive is inspected before anything is written: it must be a zip archive whose table of
-// contents (ZipDirectory) juce::ZipFile reads whole, hold 1 to maxEntries entries, at most
-// maxUnpackedBytes in all and at most maxExpansionRatio times its own size; no entry may be a
-// symbolic link, an absolute path ("/x", "C:x"), climb with ".." (a "\" counts as "/") or be
-// longer or deeper than a bank's files are (maxPathLength, maxPathDepth). The entries are then
-// unpacked into a staging folder of a random name beside the banks (stagingPrefix, the owner's
-// tag of DownloadLeftovers and random hex, which the bank lists skip as a hidden folder), every
-// target checked to lie inside it, and every file checked to be exactly its entry's size with its
-// entry's CRC-32: a damaged bank is never installed. Only then is the staged folder renamed into
-// place: an installed bank of that name is first renamed aside (replacedPrefix, the tag, hex and
-// its name), and renamed back when the swap fails. A failure at any step removes the staging
-// folder and says why in a sentence the user can read ("The download holds a file outside its
-// folder: ../x").
+// The archive is inspected before anything is written: it must be a zip archive that libzip reads
+// whole (ZipArchive), hold 1 to maxEntries entries, at most maxUnpackedBytes in all and at most
+// maxExpansionRatio times its own size; no entry may be a symbolic link, encrypted, packed in a way
+// ZipArchive does not unpack, an absolute path ("/x", "C:x"), climb with ".." (a "\" counts as
+// "/"), be longer or deeper than a bank's files are (maxPathLength, maxPathDepth), or name a file
+// where another entry has a folder. The entries are then unpacked into a staging folder of a
+// random name beside the banks (stagingPrefix, the owner's tag of DownloadLeftovers and random hex,
+// which the bank lists skip as a hidden folder), every target checked to lie inside it, and every
+// file checked to be exactly its entry's size with its entry's CRC-32 (libzip checks the CRC-32 as
+// the entry is read): a damaged bank is never installed. Only then is the staged folder renamed
+// into place: an installed bank of that name is first renamed aside (replacedPrefix, the tag, hex
+// and its name), and renamed back when the swap fails. A failure at any step removes the staging folder and says why
+// in a sentence the user can read ("The download holds a file outside its folder: ../x").
 //
 // Threads: message thread (or any single thread): it blocks on the file system.
 
 #include <juce_core/juce_core.h>
 
-#include <vector>
+class ZipArchive;
 
 class SampleBankInstaller
 {
@@ -51,7 +51,7 @@ public:
     };
 
     /** Checks the archive's entries as the class comment says; the reason when refused. */
-    static bool inspect (juce::ZipFile& archive, juce::int64 archiveBytes, juce::String& reason);
+    static bool inspect (const ZipArchive& archive, juce::int64 archiveBytes, juce::String& reason);
 
     /** Why an entry's name is refused (see safeRelativePath), as a sentence; empty when it is not. */
     static juce::String checkEntryName (const juce::String& entryName);
@@ -68,7 +68,6 @@ public:
     static Result install (const juce::File& archiveFile, const juce::File& banksFolder, const juce::String& bankName);
 
 private:
-    static Result unpack (juce::ZipFile& archive, const std::vector<juce::uint32>& checksums,
-                          const juce::File& staging);
+    static Result unpack (ZipArchive& archive, const juce::File& staging);
     static Result swapIntoPlace (const juce::File& staging, const juce::File& target);
 };

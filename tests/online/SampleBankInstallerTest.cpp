@@ -2,10 +2,12 @@
 // replaces an older one whole; hostile archives (a climb with "..", an absolute path, a symbolic
 // link, a climb with backslashes, too many entries, a ratio bomb, a bank whose last entry climbs
 // out, a line feed, a name that is not UTF-8, 40 folders, no entries, no zip at all, a zip cut
-// short) and damaged ones (an entry larger or shorter than it says, a wrong CRC-32) are refused
-// with a sentence that says what was refused, write nowhere, leave no staging folder and leave the
-// installed bank as it was; a full disk leaves it too. A start after an install killed half-way
-// removes what it left.
+// short, a file then a folder of one name, 65 536 entries, an entry packed with bzip2 or marked
+// encrypted) and damaged ones (an entry larger or shorter than it says, a wrong CRC-32, changed
+// bytes, an end record counting fewer entries than the directory holds or none, two archives in
+// one) are refused with a sentence that says what was refused, write nowhere, leave no staging
+// folder and leave the installed bank as it was; a full disk leaves it too. A bank zipped with
+// zip64 records installs. A start after an install killed half-way removes what it left.
 
 #include "online/SampleBankInstaller.h"
 
@@ -51,6 +53,20 @@ TEST_F (SampleBankInstallerTest, UnpacksABankIntoItsFolderAndReplacesAnOlderOneW
                juce::StringArray ({ "Strings", "Strings/Strings.sfz", "Strings/tone.wav", "Strings/version-2.txt" }));
 }
 
+TEST_F (SampleBankInstallerTest, InstallsABankZippedWithZip64Records)
+{
+    ASSERT_EQ (install ("Strings.zip", "Plain").outcome, InstallOutcome::installed);
+    const auto result = install ("zip64.zip");
+
+    ASSERT_EQ (result.outcome, InstallOutcome::installed) << result.reason;
+    EXPECT_EQ (fixtures::listTree (banks.getChildFile ("Strings")), juce::StringArray ("Strings.sfz", "tone.wav"));
+
+    for (const auto* file : { "Strings.sfz", "tone.wav" })
+        EXPECT_EQ (fixtures::contentOf (banks.getChildFile ("Strings").getChildFile (file)),
+                   fixtures::contentOf (banks.getChildFile ("Plain").getChildFile (file)))
+            << file;
+}
+
 TEST_F (SampleBankInstallerTest, RefusesHostileArchivesBeforeWritingAndKeepsTheInstalledBank)
 {
     ASSERT_EQ (install ("Strings.zip").outcome, InstallOutcome::installed);
@@ -79,6 +95,14 @@ TEST_F (SampleBankInstallerTest, RefusesHostileArchivesBeforeWritingAndKeepsTheI
         { "damaged-size.zip", "The download is damaged: big.wav is larger than the archive says." },
         { "damaged-short.zip", "The download is damaged: tone.wav is shorter than the archive says." },
         { "damaged-crc.zip", "The download is damaged: tone.wav does not match its checksum." },
+        { "damaged-data.zip", "The download is damaged: tone.wav does not match its checksum." },
+        { "count-short.zip", "The download is damaged: its list of files does not match its contents." },
+        { "count-zero.zip", "The download is damaged: its list of files does not match its contents." },
+        { "concatenated.zip", "The download is not a complete zip archive." },
+        { "file-then-folder.zip", "The download holds a file and a folder of one name: a/b" },
+        { "many-65536.zip", "The download holds 65536 files, more than a bank may hold (10000)." },
+        { "bzip2.zip", "The download holds a file packed in a way the program cannot unpack (bzip2): Strings.sfz" },
+        { "encrypted.zip", "The download holds an encrypted file: tone.wav" },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #include "ui/main/UpdatePackage.h"
 
 #include "online/LinuxDownloadNames.h"
+#include "online/ZipArchive.h"
 #include "platform/WholeFile.h"
 
 #include <regex>
@@ -28,8 +29,8 @@ bool isArchive (const juce::MemoryBlock& data)
     if (data.isEmpty())
         return false;
 
-    juce::ZipFile archive (new juce::MemoryInputStream (data, false), true);
-    return archive.getNumEntries() > 0;
+    const ZipArchive archive (data.getData(), data.getSize());
+    return archive.isOpen() && ! archive.getEntries().empty();
 }
 
 juce::Result save (const juce::File& folder, const juce::String& fileName, const juce::MemoryBlock& data)

@@ -28,7 +28,8 @@ bool isValidVersion (const juce::String& version);
     blanks, "-" and "_". */
 juce::String fileNameFor (const juce::String& productName, const juce::String& version);
 
-/** True when the bytes are a zip archive with at least one entry. */
+/** True when the bytes are a zip archive that libzip reads whole (ZipArchive), with at least one
+    entry. */
 bool isArchive (const juce::MemoryBlock& data);
 
 /** Saves the bytes as folder + fileName (see the file comment); a failure says why, with
