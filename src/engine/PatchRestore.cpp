@@ -223,6 +223,13 @@ juce::PluginDescription PatchRestore::findModuleDescription (int slot, const juc
         if (pluginDisplayName (description) == name)
             return description;
 
+    // Patches saved before LV2 names were decoded hold them one character per UTF-8 byte.
+    if (const auto decoded = PluginCache::decodeLv2Text (name); decoded != name)
+        for (const auto& description : types)
+            if (description.pluginFormatName == PluginCache::lv2FormatName
+                && pluginDisplayName (description) == decoded)
+                return description;
+
     // A user may name a built-in cabinet as it is called, without its kind and id.
     for (const auto& description : types)
         if (description.pluginFormatName == "Built-in" && description.name == name)

@@ -2,7 +2,8 @@
 // of the standard folders and of VST3_PATH and LV2_PATH (here the project's test plug-ins and the
 // Debian LV2 plug-ins installed by the test set-up) in the standalone edition's child mode and
 // writes the plug-in cache; --list-modules then lists them; the test sine instrument in the
-// instrument slot plays each recognised note in tune; third-party LV2 plug-ins run in effect slots.
+// instrument slot plays each recognised note in tune; third-party LV2 plug-ins run in effect slots;
+// an LV2 name beyond ASCII loads from a patch and reads in the slot as written.
 
 #include "../support/Fundamental.h"
 #include "RenderRunner.h"
@@ -151,5 +152,30 @@ TEST_F (RenderHosted, ThirdPartyLv2PluginsRunInTheirSlotsWithoutError)
 
         EXPECT_TRUE (finite) << name;
         EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 1.0e-4f) << name;
+    }
+}
+
+TEST_F (RenderHosted, AnLv2PluginsNameBeyondAsciiLoadsFromAPatchAndReadsAsWritten)
+{
+    ASSERT_EQ (scan->exitCode, 0) << scan->err;
+    const auto name = juce::String::fromUTF8 ("\xce\xbc-Law Compressor (LV2)"); // swh-lv2's
+    ASSERT_TRUE (scan->out.contains ("  " + name + "\t")) << "the scan lists it decoded";
+
+    // Earlier builds stored it as JUCE's LV2 format hands it over: each UTF-8 byte one character.
+    juce::String asBytes;
+    for (auto* p = name.toRawUTF8(); *p != 0; ++p)
+        asBytes += (juce::juce_wchar) (juce::uint8) *p;
+
+    for (const auto& stored : { name, asBytes })
+    {
+        juce::XmlElement patch ("patch");
+        patch.createNewChildElement ("amp-64")->setAttribute ("value", stored);
+        const auto file = makeTemporaryFolder ("render-hosted-patch").getChildFile ("Law.opatch");
+        ASSERT_TRUE (patch.writeTo (file));
+
+        const auto run =
+            runRenderer ({ "--patch", file.getFullPathName(), exampleRecording.getFullPathName() }, false, *home);
+        ASSERT_EQ (run.exitCode, 0) << stored << ": " << run.err;
+        EXPECT_TRUE (run.out.contains ("rack: amp = " + name + "\n")) << stored << ": " << run.out;
     }
 }

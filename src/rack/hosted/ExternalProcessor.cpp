@@ -1,5 +1,7 @@
 #include "rack/hosted/ExternalProcessor.h"
 
+#include "rack/hosted/PluginCache.h"
+
 #include <cmath>
 
 namespace
@@ -8,7 +10,8 @@ constexpr int maxParameterTextLength = 1024;
 } // namespace
 
 ExternalProcessor::ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
-    : instance (std::move (pluginInstance))
+    : instance (std::move (pluginInstance)),
+      byteTexts (instance != nullptr && instance->getPluginDescription().pluginFormatName == PluginCache::lv2FormatName)
 {
     jassert (instance != nullptr);
     instance->enableAllBuses();
@@ -28,9 +31,14 @@ ExternalProcessor::~ExternalProcessor()
 }
 
 //==============================================================================
+juce::String ExternalProcessor::ownText (const juce::String& text) const
+{
+    return byteTexts ? PluginCache::decodeLv2Text (text) : text;
+}
+
 juce::String ExternalProcessor::getName()
 {
-    return instance->getName();
+    return ownText (instance->getName());
 }
 
 int ExternalProcessor::getNumPrograms()
@@ -43,7 +51,7 @@ juce::String ExternalProcessor::getProgramName (int index)
     if (index < 0 || index >= instance->getNumPrograms())
         return {};
 
-    return instance->getProgramName (index);
+    return ownText (instance->getProgramName (index));
 }
 
 juce::String ExternalProcessor::getCurrentProgramName()
@@ -73,7 +81,7 @@ int ExternalProcessor::getNumParameters()
 juce::String ExternalProcessor::getParameterName (int index)
 {
     if (auto* parameter = instance->getParameters()[index])
-        return parameter->getName (maxParameterTextLength);
+        return ownText (parameter->getName (maxParameterTextLength));
 
     return {};
 }
@@ -106,7 +114,7 @@ juce::String ExternalProcessor::getParameterText (int index)
 juce::String ExternalProcessor::getParameterUnit (int index)
 {
     if (auto* parameter = instance->getParameters()[index])
-        return parameter->getLabel();
+        return ownText (parameter->getLabel());
 
     return {};
 }
@@ -141,6 +149,9 @@ std::unique_ptr<juce::Component> ExternalProcessor::createEditor()
 void ExternalProcessor::fillPluginDescription (juce::PluginDescription& description)
 {
     instance->fillInPluginDescription (description);
+
+    if (byteTexts)
+        description = PluginCache::decodeTexts (description);
 }
 
 //==============================================================================

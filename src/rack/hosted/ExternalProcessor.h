@@ -3,7 +3,11 @@
 // The rack module around a hosted VST3 or LV2 plug-in instance made by JUCE's plug-in formats: it
 // presents the instance through the VSTHostProcessor interface (name, programs, parameters, state,
 // editor, description), so the player, the editors and the patch writer treat it like any built-in
-// module, and it plays the recognised notes of each block to the instance as MIDI.
+// module, and it plays the recognised notes of each block to the instance as MIDI. The texts it
+// passes on of an LV2 instance (name, description, program, parameter and unit names) are decoded
+// as UTF-8 as the plug-in cache decodes them (PluginCache::decodeLv2Text()): JUCE's LV2 format
+// hands them over one character per byte, and a name must read the same in the slot, in a patch
+// and in the catalogue.
 //
 // The module always has two inputs and two outputs; prepare() fixes how they meet the instance's
 // own channels, as five connections at most:
@@ -139,10 +143,14 @@ public:
     const std::vector<NoteKey>& getSentKeys() const noexcept { return previousNotes; }
 
 private:
+    /** The instance's text as the program shows and stores it (see the file comment). */
+    juce::String ownText (const juce::String& text) const;
+
     void connect();
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi);
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    const bool byteTexts;    // an LV2 instance, whose texts arrive one character per UTF-8 byte
     int currentProgram = -1; // message thread: the program last chosen here
 
     // Fixed by prepare() (message thread), read by process() (render thread), which never runs

@@ -41,11 +41,9 @@ juce::String PluginCache::sanitise (const juce::String& text)
     return kept;
 }
 
-namespace
-{
 /** The text read as UTF-8 when it is a string of bytes (every character below 256) holding some
     beyond ASCII that form well-formed UTF-8; the text itself otherwise. */
-juce::String decodeByteString (const juce::String& text)
+juce::String PluginCache::decodeLv2Text (const juce::String& text)
 {
     std::string bytes;
     bool beyondAscii = false;
@@ -64,7 +62,6 @@ juce::String decodeByteString (const juce::String& text)
 
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
-} // namespace
 
 juce::PluginDescription PluginCache::decodeTexts (juce::PluginDescription description)
 {
@@ -73,7 +70,7 @@ juce::PluginDescription PluginCache::decodeTexts (juce::PluginDescription descri
 
     for (auto* text : { &description.name, &description.descriptiveName, &description.manufacturerName,
                         &description.category, &description.version })
-        *text = decodeByteString (*text);
+        *text = decodeLv2Text (*text);
 
     return description;
 }

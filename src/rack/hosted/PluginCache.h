@@ -57,6 +57,9 @@ juce::String sanitise (const juce::String& text);
     that way. A text that is not such a byte string is kept as it is. */
 juce::PluginDescription decodeTexts (juce::PluginDescription description);
 
+/** One text of an LV2 plug-in (its name, a parameter's or a program's name) decoded as above. */
+juce::String decodeLv2Text (const juce::String& text);
+
 /** The description file's name: format name + "_" + the sanitised description name + ".txt" (of
     the decoded texts). */
 juce::String getDescriptionFileName (const juce::PluginDescription& description);

@@ -3,7 +3,8 @@
 // inputs are played by MIDI alone, a second prepare finds the same connections), its programs'
 // edge cases, that it prepares only on the message thread and plays silence until then, that a
 // block longer than the prepared one is played in pieces, that the notes become MIDI, that a block
-// allocates nothing, and that a held callback lock makes a silent block instead of a wait.
+// allocates nothing, that a held callback lock makes a silent block instead of a wait, and that
+// an LV2 instance's names (which JUCE hands over one character per UTF-8 byte) read as written.
 
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/FakePluginInstance.h"
@@ -279,4 +280,43 @@ TEST (ExternalProcessor, StateAndDescriptionComeFromThePlugin)
     EXPECT_EQ (description.name, "Fake");
     EXPECT_EQ (rig.module->getEditorKind(), EditorKind::hostedPlugin);
     EXPECT_EQ (rig.module->getNumInputChannels(), 2);
+}
+
+TEST (ExternalProcessor, AnLv2InstancesNamesInAnyScriptReadAsWrittenAndOtherFormatsKeepTheirs)
+{
+    // How JUCE's LV2 format hands a UTF-8 name over: each byte one character.
+    const auto asBytes = [] (const juce::String& text) {
+        juce::String bytes;
+        for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+            bytes += (juce::juce_wchar) (juce::uint8) *p;
+        return bytes;
+    };
+
+    const juce::String names[] = {
+        juce::String::fromUTF8 ("\xce\xbc-Law Compressor"),                           // Greek
+        juce::String::fromUTF8 ("\xe6\xb3\xa2\xe5\xbd\xa2 Shaper"),                   // CJK
+        juce::String::fromUTF8 ("\xd0\x97\xd0\xb2\xd1\x83\xd0\xba \xf0\x9f\x8e\xb8"), // Cyrillic and an emoji
+        "Plain Delay",
+    };
+
+    for (const auto& written : names)
+    {
+        for (const auto* format : { "LV2", "VST3" })
+        {
+            const bool lv2 = juce::String (format) == "LV2";
+            auto owned = std::make_unique<FakePluginInstance> (2, 2, false);
+            owned->formatName = format;
+            owned->name = lv2 ? asBytes (written) : written;
+            owned->maker = lv2 ? asBytes (written) : written;
+            owned->programPrefix = lv2 ? asBytes (written + " ") : written + " ";
+            juce::ReferenceCountedObjectPtr<ExternalProcessor> module (new ExternalProcessor (std::move (owned)));
+
+            juce::PluginDescription description;
+            module->fillPluginDescription (description);
+            EXPECT_EQ (description.name, written) << format;
+            EXPECT_EQ (description.manufacturerName, written) << format;
+            EXPECT_EQ (module->getName(), written) << format;
+            EXPECT_EQ (module->getProgramName (2), written + " 2") << format;
+        }
+    }
 }

@@ -22,11 +22,12 @@ public:
     {
     }
 
-    const juce::String getName() const override { return "Fake"; }
+    const juce::String getName() const override { return name; }
     void fillInPluginDescription (juce::PluginDescription& description) const override
     {
-        description.name = "Fake";
-        description.pluginFormatName = "VST3";
+        description.name = name;
+        description.manufacturerName = maker;
+        description.pluginFormatName = formatName;
         description.fileOrIdentifier = "/plugins/Fake.vst3";
         description.numInputChannels = getTotalNumInputChannels();
         description.numOutputChannels = getTotalNumOutputChannels();
@@ -76,7 +77,7 @@ public:
     int getNumPrograms() override { return numPrograms; }
     int getCurrentProgram() override { return reportedProgram >= 0 ? reportedProgram : chosenProgram; }
     void setCurrentProgram (int index) override { chosenProgram = index; }
-    const juce::String getProgramName (int index) override { return "Program " + juce::String (index); }
+    const juce::String getProgramName (int index) override { return programPrefix + juce::String (index); }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& data) override { data.replaceAll ("state", 5); }
@@ -87,6 +88,7 @@ public:
 
     const bool takesMidi;
     const int numPrograms;
+    juce::String name { "Fake" }, maker, formatName { "VST3" }, programPrefix { "Program " };
     int chosenProgram = 0;
     int reportedProgram = -1; // >= 0: what getCurrentProgram() reports whatever was chosen
 
