@@ -1,5 +1,7 @@
 #include "online/ZipArchive.h"
 
+#include <algorithm>
+#include <limits>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -41,6 +43,16 @@ juce::String textOf (zip_error_t* error)
     return juce::String::fromUTF8 (zip_error_strerror (error));
 }
 
+/** libzip's error as a fault and its words; a failure that names no error counts as otherwise. */
+void takeError (zip_error_t* error, ZipArchive::Fault otherwise, ZipArchive::Fault& fault, juce::String& text)
+{
+    fault = faultOf (zip_error_code_zip (error));
+    text = textOf (error);
+
+    if (fault == ZipArchive::Fault::none)
+        fault = otherwise;
+}
+
 juce::String textOf (int code)
 {
     zip_error_t error;
@@ -71,13 +83,7 @@ int ZipArchive::EntryStream::read (void* buffer, int maxBytes)
 
     if (got < 0)
     {
-        auto* reason = zip_file_get_error (file);
-        fault = faultOf (zip_error_code_zip (reason));
-        error = textOf (reason);
-
-        if (fault == Fault::none)
-            fault = Fault::unreadable;
-
+        takeError (zip_file_get_error (file), Fault::unreadable, fault, error);
         return -1;
     }
 
@@ -92,8 +98,10 @@ ZipArchive::ZipArchive (const juce::File& file)
 
     if (archive == nullptr)
     {
-        fault = faultOf (code);
-        error = textOf (code);
+        zip_error_t reason;
+        zip_error_init_with_code (&reason, code);
+        takeError (&reason, Fault::unreadable, fault, error);
+        zip_error_fini (&reason);
         return;
     }
 
@@ -105,8 +113,7 @@ ZipArchive::ZipArchive (const void* data, size_t size)
     zip_error_t reason;
     zip_error_init (&reason);
 
-    // An empty buffer is read as an archive of its own; the source must not be given a null
-    // pointer with a size.
+    // No bytes are read from a place of their own: libzip is never handed a null pointer.
     static const char none = 0;
     auto* source = zip_source_buffer_create (size > 0 ? data : &none, size, 0, &reason);
 
@@ -119,13 +126,7 @@ ZipArchive::ZipArchive (const void* data, size_t size)
     }
 
     if (archive == nullptr)
-    {
-        fault = faultOf (zip_error_code_zip (&reason));
-        error = textOf (&reason);
-
-        if (fault == Fault::none)
-            fault = Fault::unreadable;
-    }
+        takeError (&reason, Fault::unreadable, fault, error);
 
     zip_error_fini (&reason);
 
@@ -139,7 +140,7 @@ ZipArchive::~ZipArchive()
         zip_discard (archive);
 }
 
-bool ZipArchive::readEntries()
+void ZipArchive::readEntries()
 {
     const auto count = zip_get_num_entries (archive, 0);
     entries.reserve ((size_t) juce::jmax ((zip_int64_t) 0, count));
@@ -154,30 +155,25 @@ bool ZipArchive::readEntries()
         if (zip_stat_index (archive, (zip_uint64_t) i, ZIP_FL_ENC_RAW, &stat) != 0
             || zip_file_get_external_attributes (archive, (zip_uint64_t) i, 0, &system, &attributes) != 0)
         {
-            auto* reason = zip_get_error (archive);
-            fault = faultOf (zip_error_code_zip (reason));
-            error = textOf (reason);
-
-            if (fault == Fault::none)
-                fault = Fault::inconsistent;
-
+            takeError (zip_get_error (archive), Fault::inconsistent, fault, error);
             entries.clear();
             zip_discard (archive);
             archive = nullptr;
-            return false;
+            return;
         }
 
         Entry entry;
-        entry.name = juce::String::fromUTF8 (stat.name);
-        entry.uncompressedSize = (stat.valid & ZIP_STAT_SIZE) != 0 ? (juce::int64) stat.size : 0;
+        entry.name = juce::String::fromUTF8 (stat.name != nullptr ? stat.name : "");
+        entry.uncompressedSize =
+            (stat.valid & ZIP_STAT_SIZE) != 0
+                ? (juce::int64) std::min (stat.size, (zip_uint64_t) std::numeric_limits<juce::int64>::max())
+                : 0;
         entry.crc = (stat.valid & ZIP_STAT_CRC) != 0 ? stat.crc : 0;
         entry.method = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 ? (int) stat.comp_method : 0;
         entry.isEncrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
         entry.isSymbolicLink = ((attributes >> unixModeShift) & S_IFMT) == S_IFLNK;
         entries.push_back (entry);
     }
-
-    return true;
 }
 
 std::unique_ptr<ZipArchive::EntryStream> ZipArchive::openEntry (size_t index, Fault& why, juce::String& text)
@@ -202,13 +198,7 @@ std::unique_ptr<ZipArchive::EntryStream> ZipArchive::openEntry (size_t index, Fa
 
     if (file == nullptr)
     {
-        auto* reason = zip_get_error (archive);
-        why = faultOf (zip_error_code_zip (reason));
-        text = textOf (reason);
-
-        if (why == Fault::none)
-            why = Fault::unreadable;
-
+        takeError (zip_get_error (archive), Fault::unreadable, why, text);
         return nullptr;
     }
 

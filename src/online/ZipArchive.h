@@ -97,7 +97,7 @@ public:
     static juce::String methodName (int method);
 
 private:
-    bool readEntries();
+    void readEntries();
 
     zip* archive = nullptr;
     Fault fault = Fault::none;
