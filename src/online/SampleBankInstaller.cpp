@@ -4,6 +4,7 @@
 #include "online/ZipArchive.h"
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 namespace
@@ -123,6 +124,19 @@ EntryPath pathOf (const juce::String& relative)
     return entry;
 }
 
+/** The number of files (not folders, not links) under the folder, found without following links. */
+int countFiles (const juce::File& folder)
+{
+    std::error_code error;
+    int files = 0;
+
+    for (std::filesystem::recursive_directory_iterator it (folder.getFullPathName().toStdString(), error), end;
+         ! error && it != end; it.increment (error))
+        if (it->is_regular_file (error) && ! it->is_symlink (error))
+            ++files;
+
+    return error ? -1 : files;
+}
 } // namespace
 
 juce::String SampleBankInstaller::checkEntryName (const juce::String& entryName)
@@ -275,20 +289,21 @@ bool SampleBankInstaller::inspect (const ZipArchive& archive, juce::int64 archiv
     return true;
 }
 
-SampleBankInstaller::Result SampleBankInstaller::unpack (ZipArchive& archive, const juce::File& staging)
+SampleBankInstaller::Result SampleBankInstaller::unpack (ZipArchive& archive, const juce::File& bank, int& filesWritten)
 {
     juce::HeapBlock<char> buffer (copyBufferBytes);
     const auto& entries = archive.getEntries();
+    std::set<juce::String> written;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto& entry = entries[i];
         const auto relative = safeRelativePath (entry.name);
-        const auto target = staging.getChildFile (relative);
+        const auto target = bank.getChildFile (relative);
 
         // What safeRelativePath() lets through stays inside; checked on the text, since
         // juce::File::isAChildOf() recurses once per folder level.
-        if (relative.isEmpty() || ! target.getFullPathName().startsWith (staging.getFullPathName() + "/"))
+        if (relative.isEmpty() || ! target.getFullPathName().startsWith (bank.getFullPathName() + "/"))
             return failure (Outcome::brokenArchive,
                             "The download holds a file outside its folder: " + nameForMessage (entry.name));
 
@@ -354,39 +369,37 @@ SampleBankInstaller::Result SampleBankInstaller::unpack (ZipArchive& archive, co
 
         if (output.getStatus().failed())
             return failure (Outcome::writeFailed, notWritten (target));
+
+        written.insert (relative);
     }
 
+    filesWritten = (int) written.size();
     return { Outcome::installed, {} };
 }
 
-SampleBankInstaller::Result SampleBankInstaller::swapIntoPlace (const juce::File& staging, const juce::File& target)
+SampleBankInstaller::Result SampleBankInstaller::swapIntoPlace (const juce::File& staged, const juce::File& target,
+                                                                const juce::File& aside)
 {
-    juce::File replaced;
+    const auto replacing = target.exists() || target.isSymbolicLink();
 
-    if (target.exists() || target.isSymbolicLink())
+    if (replacing && ! target.moveFileTo (aside))
+        return failure (Outcome::swapFailed, "Could not move " + target.getFullPathName() + " aside.");
+
+    if (! staged.moveFileTo (target))
     {
-        replaced =
-            DownloadLeftovers::uniqueName (target.getParentDirectory(), replacedPrefix, "-" + target.getFileName());
-
-        if (! target.moveFileTo (replaced))
-            return failure (Outcome::swapFailed, "Could not move " + target.getFullPathName() + " aside.");
-    }
-
-    if (! staging.moveFileTo (target))
-    {
-        if (replaced != juce::File())
-            replaced.moveFileTo (target);
+        if (replacing)
+            aside.moveFileTo (target);
 
         return failure (Outcome::swapFailed, "Could not move the new bank to " + target.getFullPathName() + ".");
     }
 
     // The old bank is gone from the lists now; a link there is removed, never followed.
-    if (replaced != juce::File())
+    if (replacing)
     {
-        if (replaced.isSymbolicLink())
-            replaced.deleteFile();
+        if (aside.isSymbolicLink())
+            aside.deleteFile();
         else
-            replaced.deleteRecursively (false);
+            aside.deleteRecursively (false);
     }
 
     return { Outcome::installed, {} };
@@ -412,18 +425,37 @@ SampleBankInstaller::Result SampleBankInstaller::install (const juce::File& arch
     if (! banksFolder.createDirectory())
         return failure (Outcome::writeFailed, notWritten (banksFolder));
 
-    const auto staging = DownloadLeftovers::uniqueName (banksFolder, stagingPrefix);
+    // The staging folder is claimed under its lock until it is gone: no start of another process
+    // takes it for a leftover while this install works in it.
+    const DownloadLeftovers::Claim staging (banksFolder, stagingPrefix, {}, DownloadLeftovers::Claim::Kind::folder);
 
-    if (! staging.createDirectory())
-        return failure (Outcome::writeFailed, notWritten (staging));
+    if (! staging.isHeld())
+        return failure (Outcome::writeFailed, notWritten (staging.getFile()));
 
-    auto result = unpack (archive, staging);
+    const auto staged = staging.getFile().getChildFile (DownloadLeftovers::stagedBankName);
+    int files = 0;
+    auto result = unpack (archive, staged, files);
+
+    // Whatever took files out of the staging folder (or the folder itself), the bank is not
+    // installed without them.
+    if (result.outcome == Outcome::installed)
+    {
+        const auto found = countFiles (staged);
+
+        if (! staging.isIntact() || found != files)
+            result = failure (Outcome::writeFailed,
+                              "The new bank lost files while it was unpacked: " + juce::String (juce::jmax (0, found))
+                                  + " of " + juce::String (files) + " are in " + staged.getFullPathName() + ".");
+    }
 
     if (result.outcome == Outcome::installed)
-        result = swapIntoPlace (staging, banksFolder.getChildFile (bankName));
+    {
+        const auto aside = banksFolder.getChildFile (
+            replacedPrefix + staging.getFile().getFileName().substring ((int) std::strlen (stagingPrefix)) + "-"
+            + bankName);
+        result = swapIntoPlace (staged, banksFolder.getChildFile (bankName), aside);
+    }
 
-    if (result.outcome != Outcome::installed)
-        staging.deleteRecursively (false);
-
+    staging.getFile().deleteRecursively (false);
     return result;
 }

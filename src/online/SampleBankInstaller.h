@@ -10,11 +10,13 @@
 // "/"), be longer or deeper than a bank's files are (maxPathLength, maxPathDepth), or name a file
 // where another entry has a folder. The entries are then unpacked into a staging folder of a
 // random name beside the banks (stagingPrefix, the owner's tag of DownloadLeftovers and random hex,
-// which the bank lists skip as a hidden folder), every target checked to lie inside it, and every
-// file checked to be exactly its entry's size with its entry's CRC-32 (libzip checks the CRC-32 as
-// the entry is read): a damaged bank is never installed. Only then is the staged folder renamed
-// into place: an installed bank of that name is first renamed aside (replacedPrefix, the tag, hex
-// and its name), and renamed back when the swap fails. A failure at any step removes the staging folder and says why
+// which the bank lists skip as a hidden folder), claimed under its lock for the whole install, every
+// target checked to lie inside it, and every file checked to be exactly its entry's size with its
+// entry's CRC-32 (libzip checks the CRC-32 as the entry is read): a damaged bank is never
+// installed. Before the swap the staging folder must still be the one claimed and hold every file
+// the archive holds. Only then is the staged bank renamed into place: an installed bank of that
+// name is first renamed aside (replacedPrefix, the staging folder's tag and hex, and its name), and
+// renamed back when the swap fails. A failure at any step removes the staging folder and says why
 // in a sentence the user can read ("The download holds a file outside its folder: ../x").
 //
 // Threads: message thread (or any single thread): it blocks on the file system.
@@ -68,6 +70,6 @@ public:
     static Result install (const juce::File& archiveFile, const juce::File& banksFolder, const juce::String& bankName);
 
 private:
-    static Result unpack (ZipArchive& archive, const juce::File& staging);
-    static Result swapIntoPlace (const juce::File& staging, const juce::File& target);
+    static Result unpack (ZipArchive& archive, const juce::File& bank, int& filesWritten);
+    static Result swapIntoPlace (const juce::File& staged, const juce::File& target, const juce::File& aside);
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -63,6 +64,14 @@ bool FileLock::lock (int timeoutMs)
 
         juce::Thread::sleep (retryMs);
     }
+}
+
+bool FileLock::isOnItsFile() const
+{
+    struct stat held, named;
+
+    return locked && ::fstat (handle, &held) == 0 && ::stat (file.getFullPathName().toRawUTF8(), &named) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void FileLock::unlock()

@@ -5,8 +5,9 @@
 // when it is released, when the object goes, or when its process ends in any way (a crash or a
 // SIGKILL included), so a lock that can be taken means nobody alive holds it.
 //
-// The settings use one to keep overlapping instances from writing the settings file at once, and
-// a start-up patch load holds one on its marker file while the load runs.
+// The settings use one to keep overlapping instances from writing the settings file at once, a
+// start-up patch load holds one on its marker file while the load runs, and a sample-bank install
+// holds them on its download and its staging folder (DownloadLeftovers).
 //
 // Any thread; one object is used by one thread at a time.
 
@@ -30,6 +31,10 @@ public:
 
     bool isLocked() const noexcept { return locked; }
     const juce::File& getFile() const noexcept { return file; }
+
+    /** True while the lock is held and the file's path still leads to the file it is held on:
+        nobody removed the file (or its folder) and made another in its place. */
+    bool isOnItsFile() const;
 
 private:
     bool open();

@@ -171,18 +171,27 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
         return;
     }
 
-    // The download lives in "Temp" under a name of this process's own (DownloadLeftovers) while it
-    // installs, and goes whatever the outcome; an archive an earlier version kept goes with it.
-    const DownloadLeftovers::Install running;
-    const auto download = DownloadLeftovers::uniqueName (temp, SampleBankInstaller::downloadPrefix, "-" + fileName);
-    const auto removeDownload = [&] {
-        download.deleteFile();
+    if (temp == juce::File() || ! temp.isDirectory() || ! archive.isAChildOf (temp))
+    {
+        showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (archive), {});
+        return;
+    }
 
-        if (archive.existsAsFile() && archive.getParentDirectory() == temp)
+    // The download lives in "Temp" under a name of this process's own, claimed under its lock
+    // (DownloadLeftovers) while it installs, and goes whatever the outcome; an archive an earlier
+    // version kept goes with it, unless "Temp" is a link, which is never followed.
+    const DownloadLeftovers::Install running;
+    const DownloadLeftovers::Claim download (temp, SampleBankInstaller::downloadPrefix, "-" + fileName,
+                                             DownloadLeftovers::Claim::Kind::file);
+    const auto removeDownload = [&] {
+        if (download.isHeld())
+            download.getFile().deleteFile();
+
+        if (archive.existsAsFile() && archive.getParentDirectory() == temp && ! temp.isSymbolicLink())
             archive.deleteFile();
     };
 
-    if (temp == juce::File() || ! temp.isDirectory() || ! archive.isAChildOf (temp) || ! writeData (download, data))
+    if (! download.isHeld() || ! writeData (download.getFile(), data))
     {
         removeDownload();
         showFailure (DownloadBoxTexts::hardDriveTitle, DownloadBoxTexts::hardDriveText (archive), {});
@@ -190,7 +199,7 @@ void DownloadComponent::install (const juce::String& fileName, const juce::Memor
     }
 
     const auto banks = context.getUserFolder (banksFolderName);
-    const auto result = SampleBankInstaller::install (download, banks, name);
+    const auto result = SampleBankInstaller::install (download.getFile(), banks, name);
     removeDownload();
 
     switch (result.outcome)

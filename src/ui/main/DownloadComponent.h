@@ -4,7 +4,7 @@
 // that fetches the bank's zip archive (an HTTP POST without a body to the announced address, with
 // no ticket) through a download client of its own, shows the progress in a meter while the reply
 // arrives, and then installs the bank: the archive is written to "Temp" under a name of this
-// process's own (DownloadLeftovers), unpacked by SampleBankInstaller into "SampleBanks/" + NAME
+// process's own, claimed under its lock (DownloadLeftovers), unpacked by SampleBankInstaller into "SampleBanks/" + NAME
 // (an installed bank of that name survives any failure, and a damaged bank is never installed),
 // and removed whatever the outcome; the module lists are rebuilt and the current patch is loaded
 // again, so that it is listed as "NAME (SFZ)" at once. The button then reads "You got it!".

@@ -1,8 +1,9 @@
 // The sound-bank download row on a main window of fakes against the loopback server: its layout
 // and colours, a bank that downloads and installs ("You got it!", the bank in "SampleBanks", the
-// module lists rebuilt, the archive gone from "Temp"), the statuses and bodies that fail with
-// their boxes, hostile and damaged archives that harm no installed bank and whose boxes and log
-// lines say what was refused, a full disk, and a button that sends one request at a time.
+// module lists rebuilt, the archive gone from "Temp", nothing removed through a "Temp" that is a
+// link), the statuses and bodies that fail with their boxes, hostile and damaged archives that
+// harm no installed bank and whose boxes and log lines say what was refused, a full disk, and a
+// button that sends one request at a time.
 
 #include "ui/main/DownloadComponent.h"
 
@@ -115,6 +116,23 @@ TEST_F (DownloadComponentTest, InstallsABankAndListsItAtOnce)
     EXPECT_EQ (server.getRequests()[0].method, "POST");
     EXPECT_EQ (server.getRequests()[0].path, "/banks/Strings.zip");
     EXPECT_TRUE (server.getRequests()[0].body.empty());
+}
+
+TEST_F (DownloadComponentTest, InstallsThroughATempThatIsALinkAndRemovesNothingOfWhatLiesThere)
+{
+    const auto photos = fakes.userFolders.getChildFile ("Pictures");
+    const auto usersOwn = photos.getChildFile ("Strings.zip");
+    ASSERT_TRUE (photos.createDirectory());
+    ASSERT_TRUE (usersOwn.replaceWithText ("the user's own file"));
+    ASSERT_TRUE (photos.createSymbolicLink (fakes.userFolders.getChildFile ("Temp"), false));
+
+    auto row = makeRow (bankAt ("Strings", "Strings.zip"));
+    download (*row, "Strings.zip", contentOf (fixtures::bankArchive ("Strings.zip")));
+
+    EXPECT_EQ (row->getButton().getButtonText(), "You got it!");
+    EXPECT_EQ (fixtures::listTree (banks()), installedStrings);
+    EXPECT_EQ (fixtures::listTree (photos), juce::StringArray ("Strings.zip")) << "the download went, nothing else";
+    EXPECT_EQ (usersOwn.loadFileAsString(), "the user's own file");
 }
 
 TEST_F (DownloadComponentTest, ShowsTheBoxOfEachFailureAndKeepsTheInstalledBank)
