@@ -33,7 +33,7 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
       productName (productNameToUse.isNotEmpty() ? productNameToUse : juce::String (PELVANORE_PRODUCT_NAME)),
       version (versionToUse),
       wrapperTypeName (wrapperType),
-      midiOnlyToDevice (wrapperType == standaloneWrapperName),
+      standalone (wrapperType == standaloneWrapperName),
       instanceNumber (instance),
       patchTree (PatchKeys::documentTag),
       playerControls ([this] { return getPlayer(); }),

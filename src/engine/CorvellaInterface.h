@@ -104,7 +104,10 @@ public:
     /** True in the Standalone wrapper, whose host takes no MIDI from the plug-in: MIDI leaves only
         through the selected MIDI output device, and the start-up selects the virtual source. In
         the other formats MIDI goes to the host as well. */
-    bool sendsMidiOnlyToDevice() const noexcept { return midiOnlyToDevice; }
+    bool sendsMidiOnlyToDevice() const noexcept { return standalone; }
+
+    /** True in the Standalone wrapper: the program running is the standalone edition itself. */
+    bool isStandalone() const noexcept { return standalone; }
 
     /** The product name, " #" and the instance number ("Dunmerro #1"). */
     juce::String makeInstanceName() const;
@@ -375,7 +378,7 @@ private:
     const juce::String version;
     const juce::String wrapperTypeName;
     const juce::String defaultPatchName { "Rhodes" };
-    const bool midiOnlyToDevice;
+    const bool standalone;
     const int instanceNumber;
 
     juce::ValueTree patchTree;

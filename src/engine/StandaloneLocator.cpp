@@ -3,16 +3,24 @@
 #include "rack/scanner/ScannerChild.h"
 #include "rack/settings/SettingsKeys.h"
 
-StandaloneLocator::StandaloneLocator (juce::PropertySet& settingsToUse, Check checkToUse)
+StandaloneLocator::StandaloneLocator (juce::PropertySet& settingsToUse, Check checkToUse, juce::File itselfToUse)
     : settings (settingsToUse),
       check (checkToUse ? std::move (checkToUse) : Check ([] (const juce::String& path) {
           return ScannerChild::isValidStandaloneExecutable (path);
-      }))
+      })),
+      itself (std::move (itselfToUse))
 {
 }
 
 bool StandaloneLocator::getStandalonePath (juce::String& path) const
 {
+    // The standalone edition is the program that asks: no need to find or to check it.
+    if (itself != juce::File())
+    {
+        path = itself.getFullPathName();
+        return true;
+    }
+
     const auto stored = settings.getValue (SettingsKeys::standalonePath);
 
     if (stored.isEmpty() || ! check (stored))

@@ -1,9 +1,10 @@
 #pragma once
 
-// Where the standalone edition lives, for the safe plug-in scan: the path stored under
-// "standalonepath64", used only while it still answers as the running version's standalone
-// edition, and the check-and-store of an executable the user picked. On Linux the user picks the
-// executable itself (there are no application bundles); the plug-in browser shows the chooser.
+// Where the standalone edition lives, for the safe plug-in scan: in the standalone edition itself
+// its own executable, with no question; elsewhere the path stored under "standalonepath64", used
+// only while it still answers as the running version's standalone edition, and the check-and-store
+// of an executable the user picked. On Linux the user picks the executable itself (there are no
+// application bundles); the plug-in browser shows the chooser.
 //
 // Message thread (the check starts the executable and waits for its answer, within a time-out).
 
@@ -18,11 +19,12 @@ public:
     using Check = std::function<bool (const juce::String& path)>;
 
     /** The settings must outlive the locator; the check defaults to starting the executable with
-        "version" (ScannerChild::isValidStandaloneExecutable). */
-    explicit StandaloneLocator (juce::PropertySet& settings, Check check = {});
+        "version" (ScannerChild::isValidStandaloneExecutable). In the standalone edition `itself`
+        is the running program's executable; elsewhere it is the default File. */
+    explicit StandaloneLocator (juce::PropertySet& settings, Check check = {}, juce::File itself = {});
 
-    /** True, with path set, when the stored path is not empty and passes the check; false
-        otherwise, leaving path unchanged. */
+    /** True, with path set: in the standalone edition its own executable; elsewhere when the
+        stored path is not empty and passes the check. False otherwise, leaving path unchanged. */
     bool getStandalonePath (juce::String& path) const;
 
     /** Accepts the chosen executable when it is an existing file that passes the check: stores it
@@ -32,4 +34,5 @@ public:
 private:
     juce::PropertySet& settings;
     Check check;
+    const juce::File itself;
 };

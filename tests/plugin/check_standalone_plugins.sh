@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Starts the Standalone on the test display with the terms accepted, the Standalone itself named as
-# the standalone edition ("standalonepath64") and one plug-in folder ("pluginFolders64") holding the
-# product's own VST3 and LV2 bundles and the sine test instrument as VST3 and LV2, then clicks as a
-# user would: "Plugins" in the footer opens the plug-in browser, "Scan (safe)" starts the scan.
+# Starts the Standalone on the test display with the terms accepted, no standalone edition stored
+# ("standalonepath64": the Standalone is its own) and one plug-in folder ("pluginFolders64") holding
+# the product's own VST3 and LV2 bundles and the sine test instrument as VST3 and LV2, then clicks as
+# a user would: "Plugins" in the footer opens the plug-in browser, "Scan (safe)" starts the scan
+# with the Standalone's own executable, asking nothing.
 # The scan console shows without its close button until the scan ends; the cache then holds the
 # sine's VST3 and LV2 descriptions as instruments (the product's own plug-ins are skipped by every
 # scan), and the browser's table lists what was found (screenshots in the screenshot folder).
-# Before the scan, "Scan one file" on a Debian LV2 bundle (swh-lv2's u_law, chosen by its folder in
-# the chooser) adds its one plug-in, which the tree's "LV2" then lists, its name stored whole.
+# Before the scan, "Scan one file" opens its chooser at once (no question for the standalone
+# edition); a Debian LV2 bundle (swh-lv2's u_law, chosen by its folder in the chooser) adds its one
+# plug-in, which the tree's "LV2" then lists, its name stored whole.
 # Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
@@ -29,8 +31,7 @@ mkdir -p "$pluginFolder"
 cp -r "$artefacts/VST3/$title.vst3" "$artefacts/LV2/$title.lv2" "$pluginFolder/"
 cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$testPlugins/good/LV2/Pelvanore Test Sine.lv2" "$pluginFolder/"
 
-writeSettings "<VALUE name=\"standalonepath64\" val=\"$standalone\"/>" \
-              "<VALUE name=\"pluginFolders64\" val=\"$pluginFolder\"/>"
+writeSettings "<VALUE name=\"pluginFolders64\" val=\"$pluginFolder\"/>"
 cache="$settingsFolder/Plugins64"
 
 startStandalone

@@ -47,7 +47,9 @@ private:
 
 ControllerPlugins::ControllerPlugins (CorvellaInterface& controllerToUse)
     : controller (controllerToUse),
-      standalone (*controllerToUse.getSettings())
+      standalone (*controllerToUse.getSettings(), {},
+                  controllerToUse.isStandalone() ? juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                 : juce::File())
 {
 }
 

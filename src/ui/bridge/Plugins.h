@@ -58,7 +58,8 @@ public:
     /** Stores the folder ("sfzs", "cabinets", "reverbs") and refills the catalogue. */
     virtual void setSoundFolder (SoundFolder which, const juce::String& path) = 0;
 
-    /** The stored standalone edition, when it is still valid (StandaloneLocator). */
+    /** The standalone edition: in the Standalone the program itself, elsewhere the stored one
+        while it is still valid (StandaloneLocator). */
     virtual bool getStandalonePath (juce::String& path) = 0;
 
     /** Checks and stores the executable the user chose; true with path set when accepted. */

@@ -289,7 +289,11 @@ void PluginBrowser::dialogFinished (int dialogId, int result)
 
     if (dialogId == (int) DialogId::locateStandalone)
     {
-        locateStandalone();
+        locateStandalone ([] (PluginBrowser& page, const juce::String& path) { page.startScan (path); });
+    }
+    else if (dialogId == (int) DialogId::locateForFile)
+    {
+        locateStandalone ([] (PluginBrowser& page, const juce::String&) { page.scanOneFile(); });
     }
     else if (dialogId == (int) DialogId::clearPlugins)
     {
@@ -344,19 +348,19 @@ void PluginBrowser::startScan (const juce::String& standalonePath)
         main.showInfoBox ("Error", problem);
 }
 
-void PluginBrowser::locateStandalone()
+void PluginBrowser::locateStandalone (std::function<void (PluginBrowser&, const juce::String&)> then)
 {
     // On Linux the user picks the executable itself.
     juce::Component::SafePointer<PluginBrowser> page (this);
     FileChooserSeam::choose ({ "Find " PELVANORE_PRODUCT_NAME " Standalone", FileChooserSeam::Kind::file, {} },
-                             [page] (const juce::File& chosen) {
+                             [page, then = std::move (then)] (const juce::File& chosen) {
                                  if (page == nullptr || chosen == juce::File())
                                      return;
 
                                  juce::String path;
 
                                  if (page->plugins->acceptStandalone (chosen, path))
-                                     page->startScan (path);
+                                     then (*page, path);
                                  else
                                      page->main.showInfoBox ("Error", "Could not open " + page->getProductAndVersion()
                                                                           + " Standalone 64-bit");

@@ -24,6 +24,7 @@
 #include "ui/toolkit/DialogListener2.h"
 #include "ui/toolkit/SectionComponent.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -112,7 +113,9 @@ public:
 
 private:
     void startScan (const juce::String& standalonePath);
-    void locateStandalone();
+    /** Asks for the standalone edition's executable; once one is accepted, `then` goes on with
+        its path (the page still there). */
+    void locateStandalone (std::function<void (PluginBrowser&, const juce::String&)> then);
     void scanOneFile();
     void chooseSoundFolder (UiContext::Plugins::SoundFolder which, const juce::String& title);
     void showPluginFolders();

@@ -135,3 +135,26 @@ TEST_F (ControllerPluginsTest, TheStandalonePathIsUsedAndStoredOnlyWhenItAnswers
     EXPECT_FALSE (locator.getStandalonePath (path));
     EXPECT_EQ (path, "unchanged");
 }
+
+TEST_F (ControllerPluginsTest, TheStandaloneEditionIsItsOwnStandaloneWithoutAQuestionOrACheck)
+{
+    juce::PropertySet settings;
+    const auto itself = folder.getChildFile ("Dunmerro");
+    int checks = 0;
+    StandaloneLocator locator (
+        settings,
+        [&checks] (const juce::String&) {
+            ++checks;
+            return false;
+        },
+        itself);
+
+    juce::String path;
+    EXPECT_TRUE (locator.getStandalonePath (path)) << "nothing stored, nothing checked";
+    EXPECT_EQ (path, itself.getFullPathName());
+
+    settings.setValue ("standalonepath64", "/opt/Other");
+    EXPECT_TRUE (locator.getStandalonePath (path)) << "another stored edition is not this program";
+    EXPECT_EQ (path, itself.getFullPathName());
+    EXPECT_EQ (checks, 0);
+}

@@ -300,18 +300,54 @@ TEST_F (PluginBrowserTest, ASafeScanWithoutAStandaloneAsksForItAndScansWithTheAc
     }
 }
 
-TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirst)
+TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoesOnToTheFile)
 {
     auto& browser = openBrowser();
-    click (browser.getScanFileButton());
-    auto* box = window->getMessageBox();
-    ASSERT_NE (box, nullptr);
-    EXPECT_EQ (box->getMessageText(),
-               "Please locate " PELVANORE_PRODUCT_NAME " 1.2.1 Standalone to use plugin scanning");
-    EXPECT_TRUE (fakes.plugins.addedFiles.isEmpty());
-    window->closeDialog();
-
     const auto folder = fakes.getUserFolder ("plugins");
+    const auto standalone = fakes.getUserFolder ("bin").getChildFile ("Dunmerro");
+    const auto sine = folder.getChildFile ("Sine.vst3");
+
+    // Cancel asks nothing more; OK asks for the standalone edition and then, once it is
+    // accepted, for the file; a refused executable says so and asks for no file.
+    const struct
+    {
+        int answer; // 0 OK, 1 Cancel
+        juce::File executable;
+        const char* titles; // the choosers opened, in order
+        bool added;
+    } answers[] = {
+        { 1, standalone, "", false },
+        { 0, standalone.getSiblingFile ("Other"), "Find " PELVANORE_PRODUCT_NAME " Standalone", false },
+        { 0, standalone, "Find " PELVANORE_PRODUCT_NAME " Standalone,Add Plugin", true },
+    };
+
+    for (const auto& c : answers)
+    {
+        fakes.plugins.standalonePath = {};
+        fakes.plugins.addedFiles.clear();
+        ScriptedChooser chooser (juce::Array<juce::File> { c.executable, sine });
+
+        click (browser.getScanFileButton());
+        auto* box = window->getMessageBox();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getMessageText(),
+                   "Please locate " PELVANORE_PRODUCT_NAME " 1.2.1 Standalone to use plugin scanning");
+        EXPECT_TRUE (chooser.requests.empty());
+
+        click (c.answer == 0 ? box->getFirstButton() : box->getSecondButton());
+        juce::StringArray titles;
+
+        for (const auto& request : chooser.requests)
+            titles.add (request.title);
+
+        EXPECT_EQ (titles.joinIntoString (","), c.titles) << c.executable.getFileName();
+        EXPECT_EQ (fakes.plugins.addedFiles.size(), c.added ? 1 : 0) << c.executable.getFileName();
+
+        window->heartbeat(); // a refused executable's info box shows
+        EXPECT_EQ (window->getMessageBox() != nullptr, ! c.added && c.answer == 0);
+        window->closeDialog();
+    }
+
     fakes.plugins.standalonePath = "/opt/Dunmerro";
     const struct
     {
