@@ -240,6 +240,7 @@ void CorvellaInterface::loadReceivedShareText()
     if (shareTexts.loadNewest (*this, name, refusal))
     {
         currentPatchName = name;
+        storeChosenPatch (name);
         interfaceObservers.patchChanged();
         interfaceObservers.showMessage (name);
     }
@@ -443,7 +444,25 @@ bool CorvellaInterface::savePatch (const juce::String& name)
         return false;
 
     const auto document = createPatchXml();
-    return patches.write (name, *document);
+
+    if (! patches.write (name, *document))
+        return false;
+
+    if (name == currentPatchName)
+        storeChosenPatch (name);
+
+    return true;
+}
+
+bool CorvellaInterface::renamePatch (const juce::String& oldName, const juce::String& newName)
+{
+    if (! patches.rename (oldName, newName))
+        return false;
+
+    if (getSettings()->getValue (SettingsKeys::patch) == oldName)
+        storeChosenPatch (newName);
+
+    return true;
 }
 
 bool CorvellaInterface::deletePatch (const juce::String& name)
@@ -509,7 +528,7 @@ bool CorvellaInterface::loadStartupPatch()
     const auto name = settings->getStartupPatch (defaultPatchName);
 
     startupPatchGuard->beginLoad (name);
-    const bool loaded = loadPatch (name, errorText) || loadPatch (defaultPatchName, errorText);
+    const bool loaded = loadPatchDocument (name, errorText) || loadPatchDocument (defaultPatchName, errorText);
 
     // When neither patch can be read (the default patch is built in, so this is a safeguard), the
     // empty patch is restored, so that the player runs with the values of the controls the host
@@ -522,6 +541,24 @@ bool CorvellaInterface::loadStartupPatch()
 }
 
 bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& errorText)
+{
+    if (! loadPatchDocument (name, errorText))
+        return false;
+
+    storeChosenPatch (name);
+    return true;
+}
+
+void CorvellaInterface::storeChosenPatch (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    settings->setValueToSave (SettingsKeys::patch, name);
+    saveSettings();
+}
+
+bool CorvellaInterface::loadPatchDocument (const juce::String& name, juce::String& errorText)
 {
     logPatchChange ("Load Patch: " + name);
 

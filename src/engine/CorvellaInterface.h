@@ -244,14 +244,13 @@ public:
     bool createPatch (const juce::String& name, bool fromCurrentState);
 
     /** Writes the current patch under the name, replacing its file; refuses the protected names.
-        A failed write keeps the old patch. */
+        A failed write keeps the old patch. Saving the current patch under its own name stores it
+        as the patch the next start loads (storeChosenPatch()). */
     bool savePatch (const juce::String& name);
 
-    /** Moves a patch file to a new name that has no file yet. The current patch name stays. */
-    bool renamePatch (const juce::String& oldName, const juce::String& newName)
-    {
-        return patches.rename (oldName, newName);
-    }
+    /** Moves a patch file to a new name that has no file yet. The current patch name stays; when
+        the next start was to load the old name, it loads the new one. */
+    bool renamePatch (const juce::String& oldName, const juce::String& newName);
 
     /** Deletes a patch file; deleting the current patch loads "Default". */
     bool deletePatch (const juce::String& name);
@@ -295,8 +294,8 @@ public:
 
     /** Logs "Load Patch: <name>" and makes the named patch the current one: "Default" (or the
         empty name) is the empty patch; other names are read from their file in the patches
-        folder. The document is restored through restorePatchState(). False when no document
-        could be obtained. */
+        folder. The document is restored through restorePatchState(), and the patch becomes the
+        one the next start loads (storeChosenPatch()). False when no document could be obtained. */
     bool loadPatch (const juce::String& name, juce::String& errorText);
 
     /** As above; after a load, missingInstrument names the SFZ bank the instrument slot asks for
@@ -351,6 +350,14 @@ public:
     juce::File getLogFile() const;
 
 private:
+    /** loadPatch() without storing the choice: the start-up's own load. */
+    bool loadPatchDocument (const juce::String& name, juce::String& errorText);
+
+    /** Makes the patch the one the next start loads: the setting "patch", written to the settings
+        file at once through saveSettings(), so that the choice survives a start that is killed
+        and wins over what overlapping instances chose before. Nothing for the empty name. */
+    void storeChosenPatch (const juce::String& name);
+
     /** Writes the fourteen rack slots into the patch tree: each slot's module by its display name
         and its state as base-64 text (PatchSlots). Message thread. */
     void savePatchSlots();

@@ -181,6 +181,12 @@ juce::String UserSettings::getStartupPatch (const juce::String& defaultName) con
     return patch.isNotEmpty() ? patch : defaultName;
 }
 
+void UserSettings::setValueToSave (const juce::String& key, const juce::String& value)
+{
+    getProperties().setValue (key, value);
+    savedValues.remove (juce::StringRef (key));
+}
+
 bool UserSettings::save()
 {
     if (saveRefused)

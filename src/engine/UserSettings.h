@@ -69,6 +69,11 @@ public:
     /** The patch the start-up loads: the setting "patch", or defaultName when it names none. */
     juce::String getStartupPatch (const juce::String& defaultName) const;
 
+    /** Sets the value so that the next save writes it even where this instance saved the same
+        value before and another instance has saved another one since: the choice made last, in
+        any instance, is what the file keeps. */
+    void setValueToSave (const juce::String& key, const juce::String& value);
+
     /** Writes this instance's changes into the file (see the class comment). False when the file
         could not be written (a full disk, a read-only folder, an unreadable file that is kept);
         the changes then stay pending for a later save. */

@@ -1,8 +1,9 @@
 // The controller's patch files and recognition switching: patch names (the factory names, the
 // protected names, and names that cannot be file names), create, save, rename and delete on the
-// patches folder, a save whose write fails keeping the old patch, the patch XML, recognition on
-// and off, the control panel's setters, and MIDI from the user interface through the engine's
-// queue.
+// patches folder, a save whose write fails keeping the old patch, the patch chosen last in the
+// settings file at once (also over an overlapping instance's older choice), the patch XML,
+// recognition on and off, the control panel's setters, and MIDI from the user interface through
+// the engine's queue.
 
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
@@ -105,6 +106,19 @@ protected:
 
         juce::String error;
         ASSERT_TRUE (controller->loadPatch (name, error)) << error;
+    }
+
+    /** The setting "patch" as the settings file on disk holds it (empty when it holds none). */
+    juce::String patchOnDisk() const
+    {
+        const auto document = juce::parseXML (controller->getSettings()->getFile());
+
+        if (document != nullptr)
+            for (auto* value : document->getChildIterator())
+                if (value->getStringAttribute ("name") == "patch")
+                    return value->getStringAttribute ("val");
+
+        return {};
     }
 
     /** The file names in the patches folder, hidden ones included. */
@@ -365,6 +379,59 @@ TEST_F (CorvellaInterfacePatchesTest, ListsEveryPatchBelowTheFolderOnceInNameOrd
     patches().getChildFile ("notes.txt").replaceWithText ("not a patch");
 
     EXPECT_EQ (c.getPatchFiles (true), juce::StringArray ({ "A", "b", "Default", "Rhodes", "Sub/c", "Sub/x.y" }));
+}
+
+TEST_F (CorvellaInterfacePatchesTest, ThePatchChosenLastIsInTheSettingsFileAtOnce)
+{
+    auto& c = *controller;
+    writePatch ("Jazz", "<patch/>");
+    writePatch ("Other", "<patch/>");
+    juce::String error;
+
+    // Each step as the user takes it, and what the file on disk names then.
+    const struct
+    {
+        const char* step;
+        std::function<bool()> run;
+        const char* onDisk;
+    } steps[] = {
+        { "load Jazz", [&] { return c.loadPatch ("Jazz", error); }, "Jazz" },
+        { "load Rhodes", [&] { return c.loadPatch ("Rhodes", error); }, "Rhodes" },
+        { "load a missing patch", [&] { return ! c.loadPatch ("Missing", error); }, "Rhodes" },
+        { "load Other", [&] { return c.loadPatch ("Other", error); }, "Other" },
+        { "save another patch", [&] { return c.savePatch ("Copy"); }, "Other" },
+        { "rename the current patch", [&] { return c.renamePatch ("Other", "Renamed"); }, "Renamed" },
+        { "load Jazz again", [&] { return c.loadPatch ("Jazz", error); }, "Jazz" },
+        { "save it", [&] { return c.savePatch ("Jazz"); }, "Jazz" },
+        { "delete it", [&] { return c.deletePatch ("Jazz"); }, "Default" },
+    };
+
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE (step.run()) << step.step << ": " << error;
+        EXPECT_EQ (patchOnDisk(), juce::String (step.onDisk)) << step.step;
+    }
+}
+
+TEST_F (CorvellaInterfacePatchesTest, AnOverlappingInstancesOlderChoiceDoesNotHideTheNewest)
+{
+    writePatch ("Mine", "<patch/>");
+    writePatch ("Theirs", "<patch/>");
+    juce::String error;
+    ASSERT_TRUE (controller->loadPatch ("Mine", error));
+
+    {
+        CorvellaInterface other (nullptr, "Dunmerro", "1.2.1", "VST3", "Reaper", 2, "VST3 (2)");
+        ASSERT_TRUE (other.loadPatch ("Theirs", error));
+        EXPECT_EQ (patchOnDisk(), "Theirs");
+
+        // This instance chooses its patch again: the file names it, though this instance had
+        // saved that same name before.
+        ASSERT_TRUE (controller->loadPatch ("Mine", error));
+        EXPECT_EQ (patchOnDisk(), "Mine");
+    }
+
+    EXPECT_EQ (patchOnDisk(), "Mine") << "the other instance's end keeps the newest choice";
 }
 
 TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)

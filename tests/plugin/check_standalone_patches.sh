@@ -5,8 +5,11 @@
 # patch list then shows; "Share" opens the share dialog with the code selected, and Ctrl+C puts the
 # "[Corvella:" ... "]" code on the clipboard; closed with the window's close button and started
 # again, the Standalone restores the rack from its saved state, which names the patch, and the patch
-# list shows "My Patch 1" again. Screenshots of each step are kept in the screenshot folder. Skipped
-# (exit 77) without a display or without xclip.
+# list shows "My Patch 1" again. There "Default" is chosen from the patch list (its search,
+# "Default" and Return): the settings file names it at once, and a Standalone killed (SIGKILL) 5 s
+# later starts again with "Default", whose name its state then holds, not with the patch of its last
+# clean exit. Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without
+# a display or without xclip.
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -108,4 +111,30 @@ restoredName() {
 }
 await restoredName || { echo "after the restart the patch list does not show My Patch 1"; exit 1; }
 
-echo "ok: New created and loaded My Patch 1, Share copied $copied characters, and a restart shows My Patch 1 again"
+# "Default" from the patch list, then the Standalone killed: the next start plays it.
+log="$home/.config/Pelvanore/$title Log Standalone.txt"
+clickAt $((listX + listWidth / 2)) $((listY + listHeight / 2))
+xdotool type --delay 60 "Default"
+sleep 0.3
+xdotool key Return
+chosenLoaded() { tr -d '\r' <"$log" | grep -qx "Load Patch: Default"; }
+await chosenLoaded || { echo "choosing Default loaded nothing"; exit 1; }
+grep -q 'name="patch" val="Default"' "$pluginSettings" ||
+    { echo "the settings file does not name Default at once:"; grep 'name="patch"' "$pluginSettings"; exit 1; }
+sleep 5
+kill -9 "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+: >"$log"
+startStandalone
+awaitEditor
+startedUp() { grep -qa "^<<" "$log"; }
+await startedUp || { echo "the start after the kill did not finish its start-up"; exit 1; }
+xdotool mousemove 0 0
+"$windowCheck" readable "$window" "$screenshots/standalone-patch-list-after-kill.png" \
+    "$(windowX "$listX")" "$(windowY "$listY")" "$listWidth" "$listHeight" >/dev/null || true
+savedState="$(closeAndReadSavedState)"
+grep -q 'name="Default"' <<<"$savedState" ||
+    { echo "after the kill the Standalone did not start with Default: ${savedState:0:300}"; exit 1; }
+
+echo "ok: New created and loaded My Patch 1, Share copied $copied characters, a restart shows My Patch 1 again, and Default chosen before a kill starts next"

@@ -1,12 +1,15 @@
 // The Standalone application: JUCE's Standalone window around the plug-in, with the program's own
 // settings file (shell/StandaloneSettings.h: beside the plug-in's settings, the input heard from
-// the first start). Built into the Standalone target only, which sets
+// the first start), in which the plug-in's state is saved again after each patch load
+// (shell/StandaloneStateSaver.h). Built into the Standalone target only, which sets
 // JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP so that JUCE's wrapper takes this application instead of
 // its own; JUCE's audio devices offer ALSA and JACK.
 //
 // Message thread.
 
+#include "shell/MCPlugin.h"
 #include "shell/StandaloneSettings.h"
+#include "shell/StandaloneStateSaver.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -40,10 +43,17 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), settings,
             false);
         window->setVisible (true);
+
+        if (auto* plugin = dynamic_cast<MCPlugin*> (window->pluginHolder->processor.get()))
+            stateSaver = std::make_unique<StandaloneStateSaver> (*plugin->getController(), [this, settings] {
+                window->pluginHolder->savePluginState();
+                settings->saveIfNeeded();
+            });
     }
 
     void shutdown() override
     {
+        stateSaver = nullptr;
         window = nullptr;
         properties.saveIfNeeded();
     }
@@ -71,6 +81,7 @@ private:
 
     juce::ApplicationProperties properties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<StandaloneStateSaver> stateSaver; // watches the window's plug-in
 };
 } // namespace
 
