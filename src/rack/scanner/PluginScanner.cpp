@@ -195,10 +195,10 @@ bool PluginScanner::screenLv2InChild (PluginScreening::List& list)
     const auto staging = getStagingFolder();
     juce::ChildProcess child;
 
-    if (! child.start (juce::StringArray { standalonePath, ScannerChild::screenLv2Argument, staging.getFullPathName() },
-                       0))
+    // Without its listing the scan knows no LV2 plug-in: the cache keeps those it has.
+    if (! startChild (child, { standalonePath, ScannerChild::screenLv2Argument, staging.getFullPathName() }))
     {
-        writeLine ("... Error: could not start " + standalonePath);
+        keepLastLv2Listing ("the listing could not be started (" + standalonePath + ")");
         return true;
     }
 
@@ -230,9 +230,7 @@ bool PluginScanner::screenLv2InChild (PluginScreening::List& list)
         const auto where = read.isEmpty() ? juce::String ("the listing did not finish")
                                           : "the listing ended while it read the bundle " + read[read.size() - 1];
         progress.deleteFile();
-        writeLine ("Error: the LV2 plug-ins could not be listed: " + where);
-        lv2ListingFailed = true;
-        writeLine ("LV2 plug-ins: " + juce::String (keepLv2Plugins()) + " kept from the last scan");
+        keepLastLv2Listing (where);
         return true;
     }
 
@@ -250,6 +248,18 @@ bool PluginScanner::screenLv2InChild (PluginScreening::List& list)
     }
 
     return true;
+}
+
+void PluginScanner::keepLastLv2Listing (const juce::String& reason)
+{
+    writeLine ("Error: the LV2 plug-ins could not be listed: " + reason);
+    lv2ListingFailed = true;
+    writeLine ("LV2 plug-ins: " + juce::String (keepLv2Plugins()) + " kept from the last scan");
+}
+
+bool PluginScanner::startChild (juce::ChildProcess& child, const juce::StringArray& arguments) const
+{
+    return options.startChild ? options.startChild (child, arguments) : child.start (arguments, 0);
 }
 
 std::optional<PluginScreening::Entry> PluginScanner::takeNextEntry (const PluginScreening::List& list)
@@ -334,9 +344,11 @@ void PluginScanner::run()
 
     while (auto entry = takeNextEntry (list))
     {
-        if (threadShouldExit() || ! examineInChild (*entry, list))
+        const auto ran = threadShouldExit() ? ChildRun::stopped : examineInChild (*entry, list);
+
+        if (ran != ChildRun::examined)
         {
-            finish (Outcome::abandoned);
+            finish (ran == ChildRun::stopped ? Outcome::abandoned : Outcome::failed);
             return;
         }
     }
@@ -344,7 +356,8 @@ void PluginScanner::run()
     finish (threadShouldExit() ? Outcome::abandoned : Outcome::complete);
 }
 
-bool PluginScanner::examineInChild (const PluginScreening::Entry& first, const PluginScreening::List& list)
+PluginScanner::ChildRun PluginScanner::examineInChild (const PluginScreening::Entry& first,
+                                                       const PluginScreening::List& list)
 {
     const auto staging = getStagingFolder();
 
@@ -363,49 +376,48 @@ bool PluginScanner::examineInChild (const PluginScreening::Entry& first, const P
     bool stopped = false;
     bool killed = false;
 
-    if (child.start (juce::StringArray { standalonePath, ScannerChild::scanArgument, staging.getFullPathName() }, 0))
-    {
-        int waited = 0;
-        int nextProgress = options.progressIntervalMs;
-
-        while (! child.waitForProcessToFinish (pollIntervalMs))
-        {
-            flushBacklog();
-            waited += pollIntervalMs;
-
-            if (threadShouldExit())
-            {
-                stopped = true;
-                break;
-            }
-
-            if (waited >= options.childTimeoutMs)
-            {
-                killed = true;
-                break;
-            }
-
-            if (waited >= nextProgress)
-            {
-                writeLine ("... waiting for plugin to respond... (" + juce::String (nextProgress / 1000)
-                           + " seconds) ");
-                nextProgress += options.progressIntervalMs;
-            }
-        }
-
-        if (child.isRunning())
-        {
-            child.kill();
-            child.waitForProcessToFinish (stopTimeoutMs);
-        }
-    }
-    else
+    // Not the plug-in's failure: the scan cannot go on, and the cache stays as it was.
+    if (! startChild (child, { standalonePath, ScannerChild::scanArgument, staging.getFullPathName() }))
     {
         writeLine ("... Error: could not start " + standalonePath);
+        return ChildRun::notStarted;
+    }
+
+    int waited = 0;
+    int nextProgress = options.progressIntervalMs;
+
+    while (! child.waitForProcessToFinish (pollIntervalMs))
+    {
+        flushBacklog();
+        waited += pollIntervalMs;
+
+        if (threadShouldExit())
+        {
+            stopped = true;
+            break;
+        }
+
+        if (waited >= options.childTimeoutMs)
+        {
+            killed = true;
+            break;
+        }
+
+        if (waited >= nextProgress)
+        {
+            writeLine ("... waiting for plugin to respond... (" + juce::String (nextProgress / 1000) + " seconds) ");
+            nextProgress += options.progressIntervalMs;
+        }
+    }
+
+    if (child.isRunning())
+    {
+        child.kill();
+        child.waitForProcessToFinish (stopTimeoutMs);
     }
 
     if (stopped)
-        return false;
+        return ChildRun::stopped;
 
     // What the child did: every pending entry that has its marker now was examined by it, in order;
     // the last of them is the one it was busy with when it was killed.
@@ -441,7 +453,7 @@ bool PluginScanner::examineInChild (const PluginScreening::Entry& first, const P
         marker.create();
     }
 
-    return true;
+    return ChildRun::examined;
 }
 
 //==============================================================================

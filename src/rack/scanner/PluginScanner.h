@@ -10,9 +10,11 @@
 //  - fast scan: one VST3 plug-in per tick of a timer, examined inside this process on the message
 //    thread (a plug-in that crashes takes the host with it); it reads no LV2 bundle and keeps the
 //    LV2 plug-ins of the cache as the last safe scan found them, and says so in the console.
-// A safe scan whose LV2 listing fails (a damaged bundle ends the listing child) names the bundle,
-// keeps the LV2 plug-ins of the cache and ends "incomplete": no scan loses a format's entries
-// because that format could not be listed.
+// A safe scan whose LV2 listing fails (a damaged bundle ends the listing child, or the child
+// cannot be started at all) says why, keeps the LV2 plug-ins of the cache and ends "incomplete":
+// no scan loses a format's entries because that format could not be listed. A scan whose
+// examining child cannot be started fails and leaves the cache as it was: a plug-in is marked
+// failed only for what its examination did, never because no process could be made for it.
 // Both write into the cache's staging folder and replace the cache with it only when the scan has
 // finished: a scan that is stopped (the scanner deleted) leaves the cache of the last complete scan
 // usable. Every wait has a time-out, every loop an end: each entry is examined at most once per
@@ -74,6 +76,11 @@ public:
             after every progress interval it keeps the scanner waiting. */
         int childTimeoutMs = 25000;
         int progressIntervalMs = 5000;
+
+        /** Starts a child with these arguments (the standalone edition first); empty: JUCE's
+            ChildProcess::start. A start can fail when the system makes no more processes or
+            pipes; the tests stand in a start that fails. */
+        std::function<bool (juce::ChildProcess& child, const juce::StringArray& arguments)> startChild;
     };
 
     /** How the last scan ended. */
@@ -84,7 +91,7 @@ public:
         complete,   // finished; the cache holds its results
         incomplete, // finished, but the LV2 plug-ins could not be listed: the cache holds the
                     // scan's VST3 results and the LV2 entries of the cache it replaced
-        failed,     // could not run (no staging folder, no screening file); the cache is unchanged
+        failed,     // could not run (no staging folder, no screening file, no child); the cache is unchanged
         abandoned   // stopped before the end; the cache is unchanged
     };
 
@@ -125,10 +132,15 @@ private:
     bool screenInto (juce::AudioPluginFormatManager& formats, PluginScreening::List& list);
 
     /** Adds the LV2 plug-ins a child lists ("screen-lv2") to the screening: a child that fails
-        (a damaged bundle it crashed on) is said, with the bundle it was reading, and the scan keeps
-        the LV2 entries of the cache it replaces and ends incomplete. False when the scan was asked
-        to stop or the screening file cannot be written. */
+        (a damaged bundle it crashed on, with the bundle it was reading) or cannot be started is
+        said, and the scan keeps the LV2 entries of the cache it replaces and ends incomplete.
+        False when the scan was asked to stop or the screening file cannot be written. */
     bool screenLv2InChild (PluginScreening::List& list);
+
+    /** The LV2 listing failed for this reason: says so and keeps the cache's LV2 plug-ins. */
+    void keepLastLv2Listing (const juce::String& reason);
+
+    bool startChild (juce::ChildProcess& child, const juce::StringArray& arguments) const;
 
     /** Drops the entries the options do not accept. */
     void keepAccepted (PluginScreening::List& list) const;
@@ -140,9 +152,16 @@ private:
     /** The next entry without a marker that this scan has not tried yet. */
     std::optional<PluginScreening::Entry> takeNextEntry (const PluginScreening::List& list);
 
-    /** Runs one child, which examines the entry and, within its time budget, the entries after it;
-        false when the scan was asked to stop. */
-    bool examineInChild (const PluginScreening::Entry& first, const PluginScreening::List& list);
+    enum class ChildRun
+    {
+        examined,  // the child ran (and may have failed or been killed: its entries say so)
+        stopped,   // the scan was asked to stop
+        notStarted // no child could be started
+    };
+
+    /** Runs one child, which examines the entry and, within its time budget, the entries after
+        it. */
+    ChildRun examineInChild (const PluginScreening::Entry& first, const PluginScreening::List& list);
 
     void finish (Outcome result);
 

@@ -93,11 +93,11 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
     if (standalonePath.isEmpty())
         return 0;
 
-    // The child writes into a folder of its own beside the cache; what it wrote is then copied.
-    const auto written = cacheFolder.getSiblingFile (cacheFolder.getFileName() + ".add");
-    written.deleteRecursively();
+    // The child writes into a folder of this call's own; what it wrote is then copied. Another
+    // instance may be adding a file at the same time: a shared folder would be emptied under it.
+    const auto written = PrivateTemporaryFolder::make ("pelvanore-described-");
 
-    if (! written.createDirectory().wasOk())
+    if (written == juce::File())
         return 0;
 
     juce::ChildProcess child;

@@ -25,7 +25,9 @@ int writeDescriptions (const juce::Array<juce::PluginDescription>& descriptions,
 inline constexpr int childTimeoutMs = 25000;
 
 /** Adds the chosen file's plug-ins to the cache as the file comment says, an LV2 bundle through the
-    child at standalonePath (none without one); the number of plug-ins added. */
+    child at standalonePath (none without one); the number of plug-ins added. The child writes into
+    a temporary folder of this call's own, so adds running at once (two instances) each keep what
+    their child found. */
 int addToCache (const juce::File& chosen, const juce::File& cacheFolder, const juce::String& standalonePath,
                 int timeoutMs = childTimeoutMs);
 } // namespace SinglePluginFile

@@ -2,7 +2,8 @@
 // scanner's child program) marks the hanging and the crashing plug-ins failed and ends; the cache
 // files it leaves read back as the descriptions the formats give in this process; a fast scan
 // leaves the same cache; a scan that is stopped leaves the previous cache as it was; the console
-// loses no line; an executable that does not answer "version" in time is refused.
+// loses no line; an executable that does not answer "version" in time is refused; a child that
+// cannot be started costs the cache no plug-in; two one-file adds at once each keep their result.
 
 #include "rack/PluginCacheReader.h"
 #include "rack/scanner/PluginExaminer.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -331,4 +334,112 @@ TEST (PluginScanner, OneLv2BundleGivenByItsFolderOrAnyFileInItAddsEveryPluginItD
     ASSERT_EQ (list.getNumTypes(), 1) << "the damaged folder holds no description";
     EXPECT_EQ (list.getTypes()[0].name, "Pelvanore Test Gain");
     cache.deleteRecursively();
+}
+
+TEST (PluginScanner, AChildThatCannotBeStartedCostsTheCacheNoPlugin)
+{
+    // The system may refuse a process or a pipe (too many of either): no plug-in failed then, and
+    // the cache keeps what the last scan found.
+    ScanRig rig;
+    PluginScanner good (fixtures::testScanOptions (rig.cache, { "good" }));
+    ASSERT_EQ (good.startScan (PELVANORE_SCANNER_CHILD), "");
+    fixtures::runScan (good);
+    ASSERT_EQ (rig.describe(), goodPlugins);
+
+    const struct
+    {
+        const char* refusedMode;
+        PluginScanner::Outcome outcome;
+        const char* line; // one of the lines the scan writes
+        const char* lastLine;
+    } cases[] = {
+        { ScannerChild::screenLv2Argument, PluginScanner::Outcome::incomplete,
+          "Error: the LV2 plug-ins could not be listed: the listing could not be started", "Scan incomplete" },
+        { ScannerChild::scanArgument, PluginScanner::Outcome::failed, "... Error: could not start ", "Scan failed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.refusedMode);
+        auto options = fixtures::testScanOptions (rig.cache, { "good" });
+        options.startChild = [&c] (juce::ChildProcess& child, const juce::StringArray& arguments) {
+            return arguments[1] != c.refusedMode && child.start (arguments, 0);
+        };
+
+        PluginScanner scanner (options);
+        ASSERT_EQ (scanner.startScan (PELVANORE_SCANNER_CHILD), "");
+        const auto lines = fixtures::runScan (scanner);
+        const auto all = lines.joinIntoString ("\n");
+
+        EXPECT_EQ (scanner.getOutcome(), c.outcome) << all;
+        EXPECT_EQ (countLinesContaining (lines, c.line), 1) << all;
+        EXPECT_TRUE (lines[lines.size() - 1].startsWith (c.lastLine)) << all;
+        EXPECT_EQ (rig.describe(), goodPlugins) << all;
+        EXPECT_FALSE (scanner.getStagingFolder().exists());
+    }
+}
+
+TEST (PluginScanner, TwoOneFileAddsAtOnceEachKeepWhatTheirChildFound)
+{
+    // Two instances each add an LV2 bundle to one cache. The first add's child, once it has
+    // written its descriptions, waits until the second add has started its own child: the adds
+    // overlap where one folder shared by both would lose the first one's result.
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto root = fixtures::makeTemporaryFolder ("pelvanore-two-adds-");
+    const auto cache = root.getChildFile (PluginCache::folderName);
+    const auto started = root.getChildFile ("started");
+    const auto described = root.getChildFile ("described");
+    ASSERT_TRUE (started.createDirectory().wasOk());
+    ASSERT_TRUE (described.createDirectory().wasOk());
+
+    const auto quoted = [] (const juce::File& file) { return file.getFullPathName().quoted(); };
+    const auto child = root.getChildFile ("child.sh");
+    ASSERT_TRUE (child.replaceWithText (
+        "#!/bin/sh\ntouch " + quoted (started) + "/$$\n" + juce::String (PELVANORE_SCANNER_CHILD).quoted()
+            + " \"$@\"\nstatus=$?\ntouch " + quoted (described) + "/$$\ni=0\nwhile [ \"$(ls " + quoted (started)
+            + " | wc -l)\" -lt 2 ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done\nexit $status\n",
+        false, false, "\n"));
+    ASSERT_TRUE (child.setExecutePermission (true));
+
+    const auto bundle = [] (const char* name) {
+        return fixtures::testPluginFolder ("good").getChildFile ("LV2").getChildFile (name);
+    };
+    constexpr int timeoutMs = 60000;
+
+    std::atomic<int> firstAdded { -1 };
+    std::thread first ([&] {
+        firstAdded = SinglePluginFile::addToCache (bundle ("Pelvanore Test Gain.lv2"), cache, child.getFullPathName(),
+                                                   timeoutMs);
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + timeoutMs;
+    while (described.getNumberOfChildFiles (juce::File::findFiles) == 0
+           && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (20);
+
+    const auto secondAdded =
+        SinglePluginFile::addToCache (bundle ("Pelvanore Test Mono.lv2"), cache, child.getFullPathName(), timeoutMs);
+    first.join();
+
+    EXPECT_EQ (firstAdded.load(), 1);
+    EXPECT_EQ (secondAdded, 1);
+
+    ModuleList list;
+    PluginCacheReader::readFolder (cache, list);
+    juce::StringArray names;
+    for (const auto& description : list.getTypes())
+        names.add (description.name);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Pelvanore Test Gain", "Pelvanore Test Mono" }));
+
+    // Nothing of either add is left beside the cache.
+    juce::StringArray left;
+    for (const auto& file : root.findChildFiles (juce::File::findFilesAndDirectories, false))
+        left.add (file.getFileName());
+    left.sort (false);
+    juce::StringArray expected { "child.sh", "described", PluginCache::folderName, "started" };
+    expected.sort (false);
+    EXPECT_EQ (left, expected);
+
+    root.deleteRecursively();
 }
