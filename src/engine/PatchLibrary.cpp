@@ -28,7 +28,7 @@ juce::String PatchLibrary::describeNameProblem (const juce::String& name)
         if (c == '/' || c == '\\')
             return "A patch name cannot contain \"/\" or \"\\\".";
 
-        if (c < 0x20 || c == 0x7f)
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
             return "A patch name cannot contain control characters.";
     }
 
@@ -61,9 +61,30 @@ bool PatchLibrary::isProtectedName (const juce::String& name)
            || BuiltInPatches::findText (name) != nullptr;
 }
 
+bool PatchLibrary::isListableName (const juce::String& name)
+{
+    if (name.isEmpty() || name.startsWithChar ('/') || name.endsWithChar ('/') || name.contains ("//"))
+        return false;
+
+    for (const auto& part : juce::StringArray::fromTokens (name, "/", {}))
+        if (part == "." || part == "..")
+            return false;
+
+    return true;
+}
+
 juce::File PatchLibrary::getFile (const juce::String& name) const
 {
-    return findFolder().getChildFile (name + PatchKeys::fileExtension);
+    return getFileIn (findFolder(), name);
+}
+
+juce::File PatchLibrary::getFileIn (const juce::File& folder, const juce::String& name)
+{
+    // Joined as text: juce::File::getChildFile would read a leading "~" as the home folder.
+    if (folder == juce::File() || ! isListableName (name))
+        return {};
+
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + PatchKeys::fileExtension);
 }
 
 bool PatchLibrary::exists (const juce::String& name) const
@@ -71,7 +92,7 @@ bool PatchLibrary::exists (const juce::String& name) const
     if (isProtectedName (name))
         return true;
 
-    return isValidName (name) && getFile (name).existsAsFile();
+    return getFile (name).existsAsFile();
 }
 
 const juce::StringArray& PatchLibrary::getNames (bool rescan)
@@ -167,7 +188,7 @@ bool PatchLibrary::write (const juce::String& name, const juce::XmlElement& docu
 
 bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newName)
 {
-    if (! isValidName (oldName) || ! isValidName (newName))
+    if (! isValidName (newName))
         return false;
 
     const auto source = getFile (oldName);
@@ -184,9 +205,6 @@ bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newN
 
 bool PatchLibrary::remove (const juce::String& name)
 {
-    if (! isValidName (name))
-        return false;
-
     const auto file = getFile (name);
 
     if (! file.existsAsFile() || ! file.deleteFile())
@@ -210,7 +228,7 @@ bool PatchLibrary::writePatchFile (const juce::String& name, const juce::String&
 
     juce::MemoryOutputStream bytes;
     bytes.writeString (text);
-    return replaceFile (folder.getChildFile (name + PatchKeys::fileExtension), bytes.getData(), bytes.getDataSize());
+    return replaceFile (getFileIn (folder, name), bytes.getData(), bytes.getDataSize());
 }
 
 bool PatchLibrary::replaceFile (const juce::File& file, const void* data, size_t size)

@@ -7,13 +7,16 @@
 //
 // Message thread.
 
+#include "platform/WholeFile.h"
 #include "rack/BuiltInPatches.h"
+#include "rack/PatchKeys.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 class PatchLibrary
 {
@@ -32,16 +35,19 @@ public:
         defaultPatchName is always part of the list. */
     PatchLibrary (std::function<juce::File()> findFolder, const juce::String& defaultPatchName);
 
-    /** Patch names become file names: false for the empty name, for names holding "/", "\",
-        "..", a leading "." or control characters, and for names longer than a file name can be
-        (maxNameBytes in UTF-8). */
+    /** The names a patch may be given (saved, created, renamed to): each becomes a file of the
+        patches folder that can be written. False for the empty name, for names holding "/", "\",
+        "..", a leading "." or control characters, and for names longer than maxNameBytes in
+        UTF-8. */
     static bool isValidName (const juce::String& name);
 
     /** Why isValidName is false for the name, as a sentence for the user; empty when it is true. */
     static juce::String describeNameProblem (const juce::String& name);
 
-    /** The longest name, in UTF-8 bytes, that leaves room for the file extension in a file name. */
-    static constexpr int maxNameBytes = 240;
+    /** The longest name, in UTF-8 bytes, whose file (the name and the file extension) a whole-file
+        write can make: its hidden file beside it needs a longer name still. */
+    static constexpr int maxNameBytes =
+        WholeFile::maxFileNameBytes - (int) std::char_traits<char>::length (PatchKeys::fileExtension);
 
     /** True for the factory patches' names, in any case. */
     static bool isFactoryName (const juce::String& name);
@@ -50,11 +56,13 @@ public:
         built-in patches' exact names: no file takes them. */
     static bool isProtectedName (const juce::String& name);
 
-    /** The file of a name (the name unchanged, followed by ".opatch"). */
+    /** The file of a name in the patches folder: the name taken literally (a leading "~" is no
+        home folder), followed by ".opatch"; a null File for a name that is not listable
+        (isListableName), so that no name reaches outside the folder. */
     juce::File getFile (const juce::String& name) const;
 
     /** True for the protected names and when the patch file exists as a file; false for names
-        that cannot be patch names. */
+        that are not listable. */
     bool exists (const juce::String& name) const;
 
     /** The patch names of the folder and its sub-folders ("Sub/name"), "Default" and the default
@@ -78,11 +86,11 @@ public:
         invalid names. The list is rescanned. */
     bool write (const juce::String& name, const juce::XmlElement& document);
 
-    /** Moves a patch file to a new name that nothing holds yet and that is not protected. The
-        list is rescanned. */
+    /** Moves a patch file (any listable name) to a new name that is valid, that nothing holds yet
+        and that is not protected. The list is rescanned. */
     bool rename (const juce::String& oldName, const juce::String& newName);
 
-    /** Deletes a patch file. The list is rescanned. */
+    /** Deletes a patch file (any listable name). The list is rescanned. */
     bool remove (const juce::String& name);
 
     /** Writes the document to the file through a hidden file beside it that replaces it once
@@ -95,6 +103,15 @@ public:
     static bool writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder);
 
 private:
+    /** The names the list may hold: a file's path below the folder without its extension, parts
+        joined by "/" (a patch in a sub-folder), none of them empty, "." or "..". Any such name
+        names a file inside the patches folder; a file the user put there may have a name that
+        isValidName refuses and is still listed, loaded, renamed and deleted. */
+    static bool isListableName (const juce::String& name);
+
+    /** getFile() in the given folder. */
+    static juce::File getFileIn (const juce::File& folder, const juce::String& name);
+
     /** Replaces the file with the bytes through a hidden file beside it. */
     static bool replaceFile (const juce::File& file, const void* data, size_t size);
 

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace WholeFile
 {
 namespace
 {
+static_assert (std::char_traits<char>::length (partialExtension) + 1 + 1 + 16 == partialNameExtraBytes);
+
 /** A name beside the file that no other writer picks: hidden, with a random part. */
 juce::File partialFileFor (const juce::File& file)
 {

@@ -12,10 +12,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <climits>
+
 namespace WholeFile
 {
 /** The hidden files' extension. */
 inline constexpr const char* partialExtension = ".partial";
+
+/** The longest name, in UTF-8 bytes, of a file that replace() can write: its hidden file's name
+    is the file's name and partialNameExtraBytes more ("." before it, then "-", at most 16 hex
+    digits of a random number and partialExtension), and no name may be longer than NAME_MAX. */
+inline constexpr int partialNameExtraBytes = 1 + 1 + 16 + 8;
+inline constexpr int maxFileNameBytes = NAME_MAX - partialNameExtraBytes;
 
 /** Replaces (or makes) the file with these bytes; a failure, saying which step failed and why,
     with the old file untouched. */

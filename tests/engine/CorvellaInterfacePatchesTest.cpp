@@ -189,6 +189,110 @@ TEST (PatchNames, RefuseWhatCannotBeAFileName)
         EXPECT_EQ (CorvellaInterface::isValidPatchName (juce::String::fromUTF8 (c.name)), c.valid) << c.name;
 }
 
+TEST_F (CorvellaInterfacePatchesTest, EveryNameThatPassesIsAFileInTheFolderThatSavesRenamesLoadsAndDeletes)
+{
+    // Hostile names against the check the Edit Patch dialog asks and the operations it calls. A
+    // name is taken literally: a leading "~" is no home folder; the longest name leaves room for
+    // the hidden file a save writes first, in bytes of UTF-8.
+    auto& c = *controller;
+    const auto repeated = [] (const char* utf8, int times) {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times);
+    };
+    const auto longest = PatchLibrary::maxNameBytes;
+    ASSERT_EQ (longest, 222);
+
+    const struct
+    {
+        juce::String name;
+        bool valid;
+    } cases[] = {
+        { "~Mine", true },
+        { "~", true },
+        { "~root", true },
+        { "Mine~", true },
+        { "Mine.", true }, // a trailing dot or space means nothing on Linux
+        { "CON", true },   // nor do the names another system reserves
+        { "nul", true },
+        { juce::String::fromUTF8 ("\xd0\x9c\xd0\xbe\xd0\xb9 \xe2\x99\xaa"), true },
+        { repeated ("x", longest), true },
+        { repeated ("\xc3\xa9", longest / 2), true },       // two bytes a character
+        { repeated ("\xe2\x82\xac", longest / 3), true },   // three
+        { repeated ("\xf0\x9f\x8e\xb8", 55) + "ab", true }, // four, 222 bytes
+        { repeated ("x", longest + 1), false },
+        { repeated ("\xc3\xa9", longest / 2) + "x", false },   // 223 bytes in 112 characters
+        { repeated ("\xe2\x82\xac", longest / 3 + 1), false }, // 225 bytes
+        { repeated ("\xf0\x9f\x8e\xb8", 56), false },          // 224 bytes in 56 characters
+        { repeated ("x", 240), false },
+        { "~/Mine", false },
+        { "/Mine", false },
+        { "../Mine", false },
+        { "..", false },
+        { ".", false },
+        { ".Mine", false },
+        { "Sub/Mine", false },
+        { "a\\b", false },
+        { "Mine\n", false },
+        { juce::String::fromUTF8 ("Mine\xc2\x85"), false }, // a control character of Latin-1's
+        { juce::String::fromUTF8 ("\xc2\x9b"
+                                  "31m"),
+          false },
+    };
+
+    const auto outside = [this] {
+        juce::StringArray found;
+        for (const auto& folder : { home.getHome(), juce::File::getCurrentWorkingDirectory() })
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.opatch"))
+                if (! file.isAChildOf (patches()))
+                    found.add (file.getFullPathName());
+        return found;
+    };
+    const auto before = outside();
+
+    writePatch ("Other", "<patch><other/></patch>");
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE ("\"" + row.name + "\" (" + juce::String ((int) row.name.getNumBytesAsUTF8()) + " bytes)");
+        EXPECT_EQ (CorvellaInterface::isValidPatchName (row.name), row.valid);
+        EXPECT_EQ (PatchLibrary::describeNameProblem (row.name).isEmpty(), row.valid);
+
+        // The file the name must be: the name as it is, in the folder.
+        const juce::File file (patches().getFullPathName() + "/" + row.name + ".opatch");
+        writePatch ("Mine", "<patch><mine/></patch>");
+
+        if (! row.valid)
+        {
+            EXPECT_FALSE (c.savePatch (row.name));
+            EXPECT_FALSE (c.createPatch (row.name, false));
+            EXPECT_FALSE (c.renamePatch ("Mine", row.name));
+            EXPECT_EQ (patchFile ("Mine").loadFileAsString(), "<patch><mine/></patch>");
+            continue;
+        }
+
+        ASSERT_TRUE (c.savePatch (row.name));
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (c.getPatchFiles (false).contains (row.name));
+        EXPECT_TRUE (c.patchExists (row.name));
+        EXPECT_FALSE (c.createPatch (row.name, false)) << "it exists";
+
+        juce::String error;
+        EXPECT_TRUE (c.loadPatch (row.name, error)) << error;
+        EXPECT_EQ (c.getCurrentPatchName(), row.name);
+        ASSERT_TRUE (c.deletePatch (row.name));
+        EXPECT_FALSE (file.exists());
+
+        // Renamed to and from it; never onto a patch that has its name.
+        ASSERT_TRUE (c.renamePatch ("Mine", row.name));
+        EXPECT_EQ (file.loadFileAsString(), "<patch><mine/></patch>");
+        EXPECT_FALSE (c.renamePatch (row.name, "Other"));
+        EXPECT_EQ (patchFile ("Other").loadFileAsString(), "<patch><other/></patch>");
+        ASSERT_TRUE (c.renamePatch (row.name, "Mine"));
+        EXPECT_FALSE (file.exists());
+    }
+
+    EXPECT_EQ (outside(), before);
+}
+
 TEST_F (CorvellaInterfacePatchesTest, TellsUserPatchesFromFactoryPatches)
 {
     auto& c = *controller;

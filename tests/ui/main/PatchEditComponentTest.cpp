@@ -1,8 +1,9 @@
 // The "Edit Patch" dialog in a window of fakes: its size and layout, the operation its opener
 // chooses, the name "New" proposes, the confirm button enabled only for names that can be patch
 // files and that the operation may use (never another patch's file for "Save As..."), each
-// operation on the patch files with the patch it loads, the failures it reports (a failed delete
-// loads nothing), Return and Escape, and the dialog deleted by every path that closes it.
+// operation on the patch files with the patch it loads (a name beginning with "~" among them),
+// the failures it reports (a failed delete loads nothing), Return and Escape, and the dialog
+// deleted by every path that closes it.
 
 #include "ui/main/PatchEditComponent.h"
 
@@ -177,6 +178,8 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::create, "Mine", "/etc/x", false, slashes },
         { Mode::create, "Mine", "a..b", false, dots },
         { Mode::create, "Mine", longName, false, tooLong },
+        { Mode::create, "Mine", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 112), false,
+          tooLong }, // 224 bytes: its file could not be written
         { Mode::create, "Mine", "tab\tname", false, "A patch name cannot contain control characters." },
         { Mode::create, "Mine", "Test Thing", false, reserved }, // kept for the program's patches
         { Mode::saveAs, "Rhodes", "Rhodes", false, factory },    // a factory patch
@@ -290,6 +293,22 @@ TEST_F (PatchEditComponentTest, RenameMovesTheFileAndLoadsItOrReportsATakenName)
                "There is already a project named Later. Please select a different name");
     EXPECT_EQ (readMarker ("Later"), "Later");
     EXPECT_TRUE (fakes.patches.getFile ("Renamed").existsAsFile());
+}
+
+TEST_F (PatchEditComponentTest, ANameBeginningWithATildeRenamesThePatchInsideItsFolder)
+{
+    // A leading "~" names no home folder here: the patch stays in the patches folder.
+    auto& dialog = open (Mode::rename, "Mine");
+    type (dialog, "~Mine");
+    ASSERT_TRUE (dialog.getConfirmButton().isEnabled());
+    press (dialog, juce::KeyPress::returnKey);
+    EXPECT_FALSE (isOpen());
+
+    const auto folder = fakes.getUserFolder ("Patches");
+    EXPECT_TRUE (juce::File (folder.getFullPathName() + "/~Mine.opatch").existsAsFile()); // not getChildFile's "~"
+    EXPECT_FALSE (folder.getChildFile ("Mine.opatch").exists());
+    EXPECT_TRUE (fakes.patches.getNames (true).contains ("~Mine"));
+    EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("~Mine"));
 }
 
 TEST_F (PatchEditComponentTest, DeleteRemovesTheCurrentPatchAndAFailedOneLoadsNothing)
