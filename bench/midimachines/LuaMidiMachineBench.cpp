@@ -97,7 +97,8 @@ struct ScriptOnDisk
 
         if (defaultMachine != nullptr)
         {
-            DefaultScripts::writeAll (folder, true);
+            ShippedFiles shipped (folder);
+            DefaultScripts::writeAll (shipped, ShippedFiles::Existing::replace);
             script = folder.getChildFile (juce::String (defaultMachine) + ".lua");
         }
         else

@@ -2,10 +2,14 @@
 
 // The content a first run writes into the user folders: the edition's preset patches
 // (PresetPatches) into the patches folder and the default MIDI machine scripts (DefaultScripts)
-// into the MIDI machines folder. Until the terms of a version are accepted every start is a first
-// run, but the content is written once per version, so that a user's changes to the presets and
-// example machines survive the later starts. Asked for on its own, either part is written again
-// as it ships.
+// into the MIDI machines folder. Each folder's record of shipped files names the version whose
+// content it holds, and a version's content is written into a folder once: settings copied from
+// another machine, or lost, change nothing, and the user's changes to the presets and example
+// machines (an edited file, a deleted one) survive the later starts. Asked for on its own, either
+// part is written again as it ships.
+//
+// Each folder is written under its lock (ShippedFolder), so instances that start at the same time
+// write it one after the other and its record stays whole.
 //
 // The presets are written before the engine exists: the modules that make their states need only
 // the user folders, the settings and the log.
@@ -28,11 +32,10 @@ public:
 
     FirstRunContent (UserSettings& settings, LogFunction log);
 
-    /** While the terms of this version are not accepted and its content is not written yet:
-        writes the presets and the machine scripts, each only where its file is absent or still
-        as shipped (an edited one is kept, whatever became of the settings), logging "Creating
-        Preset Patches" and "Creating MIDI Machines", and marks the version's content written.
-        True when it wrote. */
+    /** For each folder whose record does not hold this version yet: writes its part (the presets,
+        logging "Creating Preset Patches"; the machine scripts, logging "Creating MIDI Machines"),
+        each file only where the record allows a first run to (an edited or deleted one is kept),
+        and records the version. True when it wrote into either folder. */
     bool writeIfDue (const juce::String& version);
 
     /** The edition's preset patches, over files of the same names (with replaceUnchanged only
@@ -43,6 +46,14 @@ public:
     void writeDefaultMidiMachines (bool overwrite);
 
 private:
+    using Writer = std::function<void (ShippedFiles& shipped)>;
+
+    /** Runs write on the folder's record under the folder's lock and writes the record back;
+        logs and writes nothing when the lock stays taken. */
+    void writeLocked (const juce::File& folder, const Writer& write);
+
+    void writePresets (ShippedFiles& shipped, ShippedFiles::Existing existing);
+
     UserSettings& settings;
     const LogFunction log;
 };

@@ -182,17 +182,18 @@ juce::String PresetPatches::makeText (const Preset& preset, const ModuleContext&
     return xml != nullptr ? xml->toString() : juce::String();
 }
 
-int PresetPatches::writeAll (const juce::File& folder, Edition edition, const ModuleContext& context,
+int PresetPatches::writeAll (ShippedFiles& shipped, Edition edition, const ModuleContext& context,
                              ShippedFiles::Existing existing)
 {
     if (edition != Edition::bass)
         return 0;
 
+    const auto& folder = shipped.getFolder();
+
     if (! folder.isDirectory())
         folder.createDirectory();
 
     int written = 0;
-    ShippedFiles shipped (folder);
 
     for (const auto& preset : PresetPatchTable::presets())
     {
@@ -204,8 +205,9 @@ int PresetPatches::writeAll (const juce::File& folder, Edition edition, const Mo
 
         if (! shipped.mayWrite (file, bytes.getData(), bytes.getDataSize(), existing))
         {
-            context.writeLog ("Kept the preset patch " + juce::String (preset.name)
-                              + ": it was changed since it was written");
+            context.writeLog (
+                "Kept the preset patch " + juce::String (preset.name)
+                + (file.exists() ? ": it was changed since it was written" : ": it was deleted since it was written"));
             continue;
         }
 
@@ -221,6 +223,5 @@ int PresetPatches::writeAll (const juce::File& folder, Edition edition, const Mo
         }
     }
 
-    shipped.save();
     return written;
 }

@@ -37,11 +37,12 @@ juce::ValueTree makeDocument (const PresetPatchTable::Preset& preset, const Modu
     CR LF line ends). */
 juce::String makeText (const PresetPatchTable::Preset& preset, const ModuleContext& context);
 
-/** Writes the edition's presets into the folder in the table's order: the twelve presets in the
-    bass edition, none in the guitar edition. With replaceUnchanged (a first run) a preset is
-    written only where its file is absent or still holds what was shipped there (ShippedFiles):
-    one the user changed is kept, with a log line. A preset that cannot be written is logged and
-    the next one still written. Answers how many were written. */
-int writeAll (const juce::File& folder, Edition edition, const ModuleContext& context,
+/** Writes the edition's presets into the record's folder in the table's order: the twelve
+    presets in the bass edition, none in the guitar edition, each where the record allows it
+    (ShippedFiles::mayWrite: with replaceUnchanged, a first run, one the user changed is kept, with
+    a log line, and one the user deleted stays deleted), noting each written one in the record. A
+    preset that cannot be written is logged and the next one still written. Answers how many were
+    written. The record's owner writes the record back. */
+int writeAll (ShippedFiles& shipped, Edition edition, const ModuleContext& context,
               ShippedFiles::Existing existing = ShippedFiles::Existing::replace);
 } // namespace PresetPatches

@@ -165,16 +165,6 @@ void UserSettings::setEulaAccepted (const juce::String& version)
     getProperties().setValue (SettingsKeys::eulaPlugin, version);
 }
 
-bool UserSettings::isFirstRunContentWritten (const juce::String& version) const
-{
-    return getProperties().getValue (SettingsKeys::firstRunContent) == version;
-}
-
-void UserSettings::setFirstRunContentWritten (const juce::String& version)
-{
-    getProperties().setValue (SettingsKeys::firstRunContent, version);
-}
-
 juce::String UserSettings::getStartupPatch (const juce::String& defaultName) const
 {
     const auto patch = getProperties().getValue (SettingsKeys::patch);

@@ -60,12 +60,6 @@ public:
     bool isEulaAccepted (const juce::String& version) const;
     void setEulaAccepted (const juce::String& version);
 
-    /** Whether this version's first-run content (the preset patches and the example MIDI
-        machines) has been written: it is written once per version, so that later starts keep the
-        user's changes to it while the terms wait to be accepted. */
-    bool isFirstRunContentWritten (const juce::String& version) const;
-    void setFirstRunContentWritten (const juce::String& version);
-
     /** The patch the start-up loads: the setting "patch", or defaultName when it names none. */
     juce::String getStartupPatch (const juce::String& defaultName) const;
 

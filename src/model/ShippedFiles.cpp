@@ -10,6 +10,7 @@ constexpr juce::int64 maxShippedFileBytes = 4 * 1024 * 1024;
 constexpr juce::uint64 fnvOffsetBasis = 14695981039346656037ull;
 constexpr juce::uint64 fnvPrime = 1099511628211ull;
 constexpr int shippedFieldCount = 3;
+constexpr const char* versionKey = "version"; // a line of two fields, which no file's line is
 } // namespace
 
 ShippedFiles::ShippedFiles (const juce::File& shippedFolder)
@@ -26,6 +27,12 @@ ShippedFiles::ShippedFiles (const juce::File& shippedFolder)
     for (const auto& line : lines)
     {
         const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+
+        if (fields.size() == 2 && fields[0] == versionKey)
+        {
+            version = fields[1];
+            continue;
+        }
 
         if (fields.size() != shippedFieldCount || ! fields[0].containsOnly ("0123456789abcdef")
             || ! fields[1].containsOnly ("0123456789") || fields[2].isEmpty())
@@ -57,8 +64,12 @@ juce::String ShippedFiles::keyOf (const juce::File& file) const
 
 bool ShippedFiles::mayWrite (const juce::File& file, const void* content, size_t numBytes, Existing existing) const
 {
-    if (existing == Existing::replace || (! file.exists() && ! file.isSymbolicLink()))
+    if (existing == Existing::replace)
         return true;
+
+    // A file shipped here once and gone now was deleted by the user: a first run leaves it so.
+    if (! file.exists() && ! file.isSymbolicLink())
+        return existing == Existing::keep || shipped.count (keyOf (file)) == 0;
 
     if (existing == Existing::keep)
         return false;
@@ -86,15 +97,21 @@ void ShippedFiles::recordShipped (const juce::File& file, const void* content, s
     digest = now;
 }
 
-bool ShippedFiles::save() const
+void ShippedFiles::recordVersion (const juce::String& newVersion)
 {
-    if (! changed)
-        return true;
+    changed = changed || version != newVersion;
+    version = newVersion;
+}
 
+juce::String ShippedFiles::toText() const
+{
     juce::String text;
+
+    if (version.isNotEmpty())
+        text << versionKey << "\t" << version << "\n";
 
     for (const auto& [key, digest] : shipped)
         text << juce::String::toHexString ((juce::int64) digest.hash) << "\t" << digest.size << "\t" << key << "\n";
 
-    return folder.getChildFile (shippedListName).replaceWithText (text);
+    return text;
 }

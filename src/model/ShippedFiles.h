@@ -1,14 +1,19 @@
 #pragma once
 
-// The files the program ships into a user's folder (the preset patches, the example MIDI
-// machines), written so that a user's edit of one is never lost. A shipped file is written only
-// where its file is absent or still holds exactly what was shipped there last; what was shipped is
-// kept as a digest (size and a 64-bit FNV-1a hash of the bytes) of each file, in a hidden file
-// beside them (shippedListName: one line each, digest, size and the path relative to the folder,
-// separated by tabs). So a start that lost its settings, and with them the note that the content
-// was written, rewrites only what the user never touched.
+// The record of the files the program ships into a user's folder (the preset patches, the example
+// MIDI machines), so that a user's edit of one is never lost. A shipped file is written only where
+// its file is absent (and was never shipped there) or still holds exactly what was shipped there
+// last; what was shipped is kept as a digest (size and a 64-bit FNV-1a hash of the bytes) of each
+// file, in a hidden list beside them (shippedListName: one line each, digest, size and the path
+// relative to the folder, separated by tabs), with the version whose content the folder holds
+// (a line "version", a tab and the version). So a start that lost its settings, or found settings
+// copied from another machine, writes a version's content once, and rewrites only what the user
+// never touched: an edited file is kept, and a deleted one stays deleted.
 //
-// Message thread (plain file reading and writing).
+// The record only reads its list; its owner (ShippedFolder) reads it under the folder's lock and
+// writes it back whole.
+//
+// Message thread (plain file reading).
 
 #include <juce_core/juce_core.h>
 
@@ -17,8 +22,9 @@
 class ShippedFiles
 {
 public:
-    /** What a writer does with a shipped file that is already there: a first run replaces it only
-        while it is unchanged; the user's own "restore" replaces it. */
+    /** What a writer does with a shipped file that is already there: the user's own "restore
+        missing" keeps it, a first run replaces it only while it is unchanged, the user's own
+        "restore" replaces it. */
     enum class Existing
     {
         keep,
@@ -32,16 +38,26 @@ public:
     /** The record of what was shipped into folder, read from its list. */
     explicit ShippedFiles (const juce::File& folder);
 
-    /** True when file may be written with content: it is absent; with replaceUnchanged it holds
-        content already or what was shipped there last (false for an edited file, and for anything
-        that is no regular file: a folder, a pipe); with replace always. */
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    /** True when file may be written with content. With replace always; otherwise when it is
+        absent, except with replaceUnchanged for a file shipped there before (the user deleted it);
+        with replaceUnchanged also when it holds content already or what was shipped there last
+        (false for an edited file, and for anything that is no regular file: a folder, a pipe). */
     bool mayWrite (const juce::File& file, const void* content, size_t numBytes, Existing existing) const;
 
     /** Notes that file now holds content as shipped. */
     void recordShipped (const juce::File& file, const void* content, size_t numBytes);
 
-    /** Writes the list back when a record changed; false when it cannot be written. */
-    bool save() const;
+    /** The version whose content the folder holds; empty when none was recorded. */
+    const juce::String& getVersion() const noexcept { return version; }
+    void recordVersion (const juce::String& newVersion);
+
+    /** True when a record changed since the list was read. */
+    bool hasChanged() const noexcept { return changed; }
+
+    /** The list's text, as the list file holds it. */
+    juce::String toText() const;
 
 private:
     struct Digest
@@ -57,5 +73,6 @@ private:
 
     juce::File folder;
     std::map<juce::String, Digest> shipped;
+    juce::String version;
     bool changed = false;
 };

@@ -27,15 +27,19 @@ FileLock::~FileLock()
 
 bool FileLock::open()
 {
+    const auto path = file.getFullPathName().toRawUTF8();
+
     if (handle < 0)
-        handle =
-            ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC | (createWhenMissing ? O_CREAT : 0), 0644);
+        handle = file.isDirectory() ? ::open (path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                    : ::open (path, O_RDWR | O_CLOEXEC | (createWhenMissing ? O_CREAT : 0), 0644);
 
     return handle >= 0;
 }
 
 bool FileLock::tryLock()
 {
+    heldElsewhere = false;
+
     if (locked)
         return true;
 
@@ -43,8 +47,13 @@ bool FileLock::tryLock()
         return false;
 
     while (::flock (handle, LOCK_EX | LOCK_NB) != 0)
+    {
         if (errno != EINTR)
+        {
+            heldElsewhere = errno == EWOULDBLOCK;
             return false;
+        }
+    }
 
     locked = true;
     return true;
@@ -59,7 +68,7 @@ bool FileLock::lock (int timeoutMs)
         if (tryLock())
             return true;
 
-        if (handle < 0 || juce::Time::getMillisecondCounter() >= end)
+        if (! heldElsewhere || juce::Time::getMillisecondCounter() >= end)
             return false;
 
         juce::Thread::sleep (retryMs);

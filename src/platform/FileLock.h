@@ -5,9 +5,13 @@
 // when it is released, when the object goes, or when its process ends in any way (a crash or a
 // SIGKILL included), so a lock that can be taken means nobody alive holds it.
 //
+// The file may be a folder: the folder itself is locked (through a read-only descriptor), and no
+// lock file is left in it.
+//
 // The settings use one to keep overlapping instances from writing the settings file at once, a
-// start-up patch load holds one on its marker file while the load runs, and a sample-bank install
-// holds them on its download and its staging folder (DownloadLeftovers).
+// start-up patch load holds one on its marker file while the load runs, a sample-bank install
+// holds them on its download and its staging folder (DownloadLeftovers), and the writers of the
+// files the program ships hold one on their folder.
 //
 // Any thread; one object is used by one thread at a time.
 
@@ -21,11 +25,15 @@ public:
     ~FileLock();
 
     /** Takes the lock, waiting up to timeoutMs for another holder to let go; false when it could
-        not be taken in that time (or the file cannot be opened). */
+        not be taken in that time, or at once when the file cannot be opened or its file system
+        takes no such lock (isHeldElsewhere() tells the cases apart). */
     bool lock (int timeoutMs);
 
     /** Takes the lock only when nobody holds it; never waits. */
     bool tryLock();
+
+    /** True when the last attempt to take the lock failed because another holder had it. */
+    bool isHeldElsewhere() const noexcept { return heldElsewhere; }
 
     void unlock();
 
@@ -43,6 +51,7 @@ private:
     const bool createWhenMissing;
     int handle = -1;
     bool locked = false;
+    bool heldElsewhere = false;
 
     JUCE_DECLARE_NON_COPYABLE (FileLock)
 };

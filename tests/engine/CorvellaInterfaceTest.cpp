@@ -6,6 +6,7 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/ControlDefinition.h"
 #include "engine/TarvexPlayer.h"
+#include "model/ShippedFiles.h"
 #include "platform/CrashHandler.h"
 #include "support/GuiEnvironment.h"
 #include "support/PatchDocument.h"
@@ -224,38 +225,48 @@ TEST_F (CorvellaInterfaceTest, NamesItsFlagForTheStandaloneWrapper)
 }
 
 //==============================================================================
-TEST_F (CorvellaInterfaceTest, WritesTheFirstRunContentUnlessTheTermsOfThisVersionWereAccepted)
+TEST_F (CorvellaInterfaceTest, WritesTheFirstRunContentOnceAVersionWhateverTheTermsSay)
 {
+    // The folders, not the settings, know whether this version's content was written there: a
+    // settings file that accepted these terms on another machine still gets it.
     struct Case
     {
         const char* name;
         std::optional<juce::String> accepted;
-        bool firstRun;
     };
 
     const Case cases[] = {
-        { "no settings file", std::nullopt, true },
-        { "an older version", juce::String ("1.1.0"), true },
-        { "this version", juce::String ("1.2.1"), false },
+        { "no settings file", std::nullopt },
+        { "an older version", juce::String ("1.1.0") },
+        { "this version", juce::String ("1.2.1") },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        settingsFile().deleteFile();
-        logFile().deleteFile();
 
-        if (c.accepted.has_value())
-            writeSetting ("eula-plugin", *c.accepted);
+        for (const bool firstRun : { true, false })
+        {
+            SCOPED_TRACE (firstRun ? "fresh folders" : "the folders of the start before");
+            settingsFile().deleteFile();
+            logFile().deleteFile();
 
-        make();
-        EXPECT_EQ (logLines().contains ("Creating Preset Patches"), c.firstRun);
-        EXPECT_EQ (logLines().contains ("Creating MIDI Machines"), c.firstRun);
-        EXPECT_EQ (controller->isEulaAccepted(), ! c.firstRun);
-        controller = nullptr;
+            if (firstRun)
+                for (const auto* name : { "BassPatches", "MIDIMachines" })
+                    folder().getChildFile (name).deleteRecursively();
 
-        // The constructor never writes the accepted version.
-        EXPECT_EQ (onDisk ("eula-plugin"), c.accepted.value_or ("<missing>"));
+            if (c.accepted.has_value())
+                writeSetting ("eula-plugin", *c.accepted);
+
+            make();
+            EXPECT_EQ (logLines().contains ("Creating Preset Patches"), firstRun);
+            EXPECT_EQ (logLines().contains ("Creating MIDI Machines"), firstRun);
+            EXPECT_EQ (controller->isEulaAccepted(), c.accepted == juce::String ("1.2.1"));
+            controller = nullptr;
+
+            // The constructor never writes the accepted version.
+            EXPECT_EQ (onDisk ("eula-plugin"), c.accepted.value_or ("<missing>"));
+        }
     }
 
     make().setEulaAccepted();
@@ -666,8 +677,12 @@ TEST_F (CorvellaInterfaceTest, PicksAPatchForEveryProgram)
     for (const auto* name : { "003 _Clean", "004 _Fuzz", "007 _Slap", "7", "Sub/012 _Lead" })
         writePatchFile (name);
 
-    // Not a first run: no preset patches join the list.
-    writeSetting ("eula-plugin", "1.2.1");
+    // Not a first run: the patches folder holds this version's content already, and no preset
+    // patches join the list.
+    ASSERT_TRUE (folder()
+                     .getChildFile ("BassPatches")
+                     .getChildFile (ShippedFiles::shippedListName)
+                     .replaceWithText ("version\t1.2.1\n"));
 
     auto& c = make();
     RecordingInterfaceObserver observer;

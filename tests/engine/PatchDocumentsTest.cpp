@@ -78,6 +78,14 @@ protected:
 
     juce::File patchesFolder() const { return user.getChildFile ("Patches"); }
 
+    /** The edition's presets written as the user's restore writes them (the record of what was
+        shipped is left unwritten); how many were written. */
+    int writePresets (Edition edition)
+    {
+        ShippedFiles shipped (patchesFolder());
+        return PresetPatches::writeAll (shipped, edition, context);
+    }
+
     VSTHostProcessor::Ptr make (const juce::String& module)
     {
         juce::PluginDescription description;
@@ -301,7 +309,7 @@ TEST_F (PatchDocuments, BuiltInPatchesHoldTheirItemsAndReadNoFile)
 
 TEST_F (PatchDocuments, PresetFilesHoldTheirItems)
 {
-    ASSERT_EQ (PresetPatches::writeAll (patchesFolder(), Edition::bass, context), 12);
+    ASSERT_EQ (writePresets (Edition::bass), 12);
     EXPECT_TRUE (log.isEmpty()) << log.joinIntoString ("\n");
 
     PatchLibrary library ([this] { return patchesFolder(); }, "Rhodes");
@@ -341,7 +349,7 @@ TEST_F (PatchDocuments, PresetFilesHoldTheirItems)
 
 TEST_F (PatchDocuments, TheGuitarEditionWritesNoPresets)
 {
-    EXPECT_EQ (PresetPatches::writeAll (patchesFolder(), Edition::guitar, context), 0);
+    EXPECT_EQ (writePresets (Edition::guitar), 0);
     EXPECT_TRUE (patchesFolder().findChildFiles (juce::File::findFilesAndDirectories, true, "*").isEmpty());
 }
 
@@ -361,7 +369,7 @@ TEST_F (PatchDocuments, PresetsReplaceTheirFilesOnlyAndKeepTheUsersScript)
     ASSERT_TRUE (script.replaceWithText (own));
     const auto ownBytes = script.loadFileAsString();
 
-    ASSERT_EQ (PresetPatches::writeAll (patchesFolder(), Edition::bass, context), 12);
+    ASSERT_EQ (writePresets (Edition::bass), 12);
     EXPECT_EQ (script.loadFileAsString(), ownBytes);
     EXPECT_EQ (mine.loadFileAsString(), "<patch/>");
 
@@ -377,12 +385,13 @@ TEST_F (PatchDocuments, APresetWriteCutShortKeepsTheOldFileAndLeavesNoPartOfTheN
     const auto weeping = patchesFolder().getChildFile ("Weeping.opatch");
     ASSERT_TRUE (weeping.replaceWithText ("<patch><legato value=\"7\"/></patch>"));
     const auto before = weeping.loadFileAsString();
-    ASSERT_GT (DefaultScripts::writeAll (context.getUserFolder ("MIDIMachines"), true), 0);
+    ShippedFiles scripts (context.getUserFolder ("MIDIMachines"));
+    ASSERT_GT (DefaultScripts::writeAll (scripts, ShippedFiles::Existing::replace), 0);
 
     {
         // Every file write of the process stops after a few bytes, as on a full disk.
         fixtures::ShortWrites fullDisk;
-        EXPECT_EQ (PresetPatches::writeAll (patchesFolder(), Edition::bass, context), 0);
+        EXPECT_EQ (writePresets (Edition::bass), 0);
     }
 
     EXPECT_EQ (weeping.loadFileAsString(), before);
@@ -392,5 +401,5 @@ TEST_F (PatchDocuments, APresetWriteCutShortKeepsTheOldFileAndLeavesNoPartOfTheN
 
     // Once the disk takes files again, every preset is written.
     log.clear();
-    EXPECT_EQ (PresetPatches::writeAll (patchesFolder(), Edition::bass, context), 12);
+    EXPECT_EQ (writePresets (Edition::bass), 12);
 }

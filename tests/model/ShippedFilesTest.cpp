@@ -1,6 +1,7 @@
-// The record of shipped files: a first run writes a shipped file where it is absent, already
-// right, or still as it was shipped (an older version), and keeps a file the user edited or that
-// is no regular file; the record survives in its hidden list.
+// The record of shipped files: a first run writes a shipped file where it is absent (and was
+// never shipped there), already right, or still as it was shipped (an older version), and keeps a
+// file the user edited or deleted or that is no regular file; the record and the version the
+// folder holds survive in its hidden list.
 
 #include "model/ShippedFiles.h"
 
@@ -20,14 +21,18 @@ TEST (ShippedFiles, AFirstRunReplacesOnlyWhatTheUserNeverTouched)
     {
         ShippedFiles earlier (folder);
 
-        for (const auto* name : { "unchanged.lua", "edited.lua", "Helpers/Chords.lua" })
+        for (const auto* name : { "unchanged.lua", "edited.lua", "Helpers/Chords.lua", "deleted.lua" })
         {
             ASSERT_TRUE (fixtures::writeFile (folder.getChildFile (name), oldVersion));
             earlier.recordShipped (folder.getChildFile (name), oldVersion.data(), oldVersion.size());
         }
 
-        ASSERT_TRUE (earlier.save());
+        earlier.recordVersion ("1.2.0");
+        ASSERT_TRUE (earlier.hasChanged());
+        ASSERT_TRUE (folder.getChildFile (ShippedFiles::shippedListName).replaceWithText (earlier.toText()));
     }
+
+    ASSERT_TRUE (folder.getChildFile ("deleted.lua").deleteFile());
 
     ASSERT_TRUE (folder.getChildFile ("edited.lua").replaceWithText ("-- my own harmonizer"));
     ASSERT_TRUE (fixtures::writeFile (folder.getChildFile ("never-recorded.lua"), "-- the user's"));
@@ -43,13 +48,19 @@ TEST (ShippedFiles, AFirstRunReplacesOnlyWhatTheUserNeverTouched)
     };
 
     const Case cases[] = {
-        { "absent.lua", true, true, true },          { "unchanged.lua", false, true, true },
-        { "Helpers/Chords.lua", false, true, true }, { "current.lua", false, true, true },
-        { "edited.lua", false, false, true },        { "never-recorded.lua", false, false, true },
+        { "absent.lua", true, true, true },
+        { "unchanged.lua", false, true, true },
+        { "Helpers/Chords.lua", false, true, true },
+        { "current.lua", false, true, true },
+        { "edited.lua", false, false, true },
+        { "never-recorded.lua", false, false, true },
         { "pipe.lua", false, false, true },
+        { "deleted.lua", true, false, true }, // a first run leaves it deleted
     };
 
     const ShippedFiles shipped (folder);
+    EXPECT_EQ (shipped.getVersion(), "1.2.0");
+    EXPECT_FALSE (shipped.hasChanged());
 
     for (const auto& c : cases)
     {

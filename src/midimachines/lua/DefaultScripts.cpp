@@ -45,17 +45,16 @@ bool DefaultScripts::writeScript (const juce::File& folder, const juce::String& 
     return WholeFile::write (file, text, std::strlen (text) + 1);
 }
 
-namespace
+int DefaultScripts::writeAll (ShippedFiles& shipped, ShippedFiles::Existing existing)
 {
-int writeScripts (const juce::File& folder, ShippedFiles::Existing existing)
-{
+    const auto& folder = shipped.getFolder();
+
     if (folder == juce::File() || ! folder.createDirectory().wasOk())
         return 0;
 
-    ShippedFiles shipped (folder);
     int written = 0;
 
-    for (const auto& script : DefaultScripts::all())
+    for (const auto& script : all())
     {
         const auto file = folder.getChildFile (juce::String (script.name) + scriptExtension);
         const auto numBytes = std::strlen (script.text) + 1; // with its zero byte
@@ -63,24 +62,12 @@ int writeScripts (const juce::File& folder, ShippedFiles::Existing existing)
         if (! shipped.mayWrite (file, script.text, numBytes, existing))
             continue;
 
-        if (DefaultScripts::writeScript (folder, script.name, script.text, true))
+        if (writeScript (folder, script.name, script.text, true))
         {
             shipped.recordShipped (file, script.text, numBytes);
             ++written;
         }
     }
 
-    shipped.save();
     return written;
-}
-} // namespace
-
-int DefaultScripts::writeAll (const juce::File& folder, bool overwrite)
-{
-    return writeScripts (folder, overwrite ? ShippedFiles::Existing::replace : ShippedFiles::Existing::keep);
-}
-
-int DefaultScripts::writeShipped (const juce::File& folder)
-{
-    return writeScripts (folder, ShippedFiles::Existing::replaceUnchanged);
 }

@@ -9,6 +9,8 @@
 //
 // Threads: message thread (file writing).
 
+#include "model/ShippedFiles.h"
+
 #include <juce_core/juce_core.h>
 
 namespace DefaultScripts
@@ -27,12 +29,9 @@ const std::vector<Script>& all();
     the file was not written; nothing else is reported. */
 bool writeScript (const juce::File& folder, const juce::String& name, const char* text, bool overwrite);
 
-/** Writes every script into the folder (made when missing); a script that cannot be written is
-    skipped and the rest are still written. Answers how many were written. What is written is
-    noted as shipped (ShippedFiles). */
-int writeAll (const juce::File& folder, bool overwrite);
-
-/** Writes every script as a first run does: where its file is absent or still holds what was
-    shipped there (ShippedFiles), so that an edited script is kept. Answers how many were written. */
-int writeShipped (const juce::File& folder);
+/** Writes every script into the record's folder (made when missing) where the record allows it
+    (ShippedFiles::mayWrite: a first run keeps an edited or deleted script), and notes what it
+    wrote in the record; a script that cannot be written is skipped and the rest are still
+    written. Answers how many were written. The record's owner writes the record back. */
+int writeAll (ShippedFiles& shipped, ShippedFiles::Existing existing);
 } // namespace DefaultScripts

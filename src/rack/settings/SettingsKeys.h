@@ -12,8 +12,6 @@ inline constexpr const char* midiInputChannel = "midiinputchannel";
 inline constexpr const char* midiOutput = "midioutput";
 inline constexpr const char* record = "record";
 inline constexpr const char* eulaPlugin = "eula-plugin"; // the version whose terms were accepted
-inline constexpr const char* firstRunContent =
-    "first-run-content"; // the version whose presets and example machines were written
 inline constexpr const char* instruments = "instruments";
 inline constexpr const char* serverSlot = "serverslot"; // the download ticket, set by hand; never written
 inline constexpr const char* sfzFolder = "sfzs";

@@ -33,13 +33,22 @@ const juce::StringArray machineNames {
 
 constexpr float frameMs = 5.8f;
 
+/** The default scripts written into the folder as the user's restore writes them (the record of
+    what was shipped is left unwritten). */
+int writeScripts (const juce::File& folder, bool overwrite)
+{
+    ShippedFiles shipped (folder);
+    return DefaultScripts::writeAll (shipped,
+                                     overwrite ? ShippedFiles::Existing::replace : ShippedFiles::Existing::keep);
+}
+
 /** The default scripts written into a "MIDIMachines" folder, and one of them made by the module
     factory from its catalogue name, fed a frame of played notes per block. */
 struct DefaultMachine
 {
     explicit DefaultMachine (const juce::String& name)
     {
-        DefaultScripts::writeAll (folder.get(), true);
+        writeScripts (folder.get(), true);
 
         ModuleContext context;
         context.userFolder = [this] (const juce::String& key) {
@@ -105,15 +114,18 @@ TEST (DefaultScripts, TheFirstRunWritesTwelveMachinesAndTwoHelpersEachEndingWith
 {
     fixtures::ScriptFolder folder;
     const auto target = folder.get().getChildFile ("MIDIMachines");
-    EXPECT_EQ (DefaultScripts::writeAll (target, true), 14);
+    ShippedFiles shipped (target);
+    EXPECT_EQ (DefaultScripts::writeAll (shipped, ShippedFiles::Existing::replaceUnchanged), 14);
 
-    // Beside them, the record of what was shipped.
-    EXPECT_TRUE (target.getChildFile (ShippedFiles::shippedListName).existsAsFile());
+    // Each is noted as shipped.
+    juce::StringArray recorded;
+    recorded.addLines (shipped.toText());
+    recorded.removeEmptyStrings();
+    EXPECT_EQ (recorded.size(), 14);
 
     juce::StringArray top;
     for (const auto& f : target.findChildFiles (juce::File::findFiles, false, "*"))
-        if (f.getFileName() != ShippedFiles::shippedListName)
-            top.add (f.getFileNameWithoutExtension());
+        top.add (f.getFileNameWithoutExtension());
     top.sort (false);
     auto expected = machineNames;
     expected.sort (false);
@@ -140,16 +152,16 @@ TEST (DefaultScripts, TheFirstRunWritesTwelveMachinesAndTwoHelpersEachEndingWith
 TEST (DefaultScripts, RestoringReplacesEditedDefaultsAndLeavesOtherScriptsAlone)
 {
     fixtures::ScriptFolder folder;
-    DefaultScripts::writeAll (folder.get(), true);
+    writeScripts (folder.get(), true);
     const auto dynamics = folder.get().getChildFile ("Dynamics.lua");
     const auto mine = folder.write ("Mine.lua", "x = 1");
     ASSERT_TRUE (dynamics.replaceWithText ("-- my own dynamics"));
 
     // Without overwrite nothing that exists is replaced.
-    EXPECT_EQ (DefaultScripts::writeAll (folder.get(), false), 0);
+    EXPECT_EQ (writeScripts (folder.get(), false), 0);
     EXPECT_EQ (dynamics.loadFileAsString(), "-- my own dynamics");
 
-    EXPECT_EQ (DefaultScripts::writeAll (folder.get(), true), 14);
+    EXPECT_EQ (writeScripts (folder.get(), true), 14);
     EXPECT_TRUE (dynamics.loadFileAsString().startsWith ("-- Dynamics"));
     EXPECT_EQ (mine.loadFileAsString(), "x = 1");
 
@@ -157,7 +169,7 @@ TEST (DefaultScripts, RestoringReplacesEditedDefaultsAndLeavesOtherScriptsAlone)
     const auto blocked = folder.get().getChildFile ("Blocked");
     ASSERT_TRUE (blocked.createDirectory().wasOk());
     ASSERT_TRUE (blocked.getChildFile ("Helpers").replaceWithText ("a file where the folder should be"));
-    EXPECT_EQ (DefaultScripts::writeAll (blocked, true), 12);
+    EXPECT_EQ (writeScripts (blocked, true), 12);
 }
 
 TEST (DefaultScripts, EveryMachineLoadsWithItsDescriptionLinkAndWidgets)
