@@ -1,13 +1,13 @@
 #pragma once
 
-// The passes of the real FFT core, written once over a four-float vector type: SseFloat4 on
+// The real FFT core's transforms, written once over a four-float vector type: SseFloat4 on
 // x86-64, ScalarFloat4 (four plain floats) anywhere. pffftTransform() runs Kernel<NativeFloat4>;
 // both instantiations can be built side by side, so the portable path can be checked against the
 // SSE one on the same machine.
 //
 // How a transform of N points works. The input, read as N/4 vectors, holds in lane j the sequence
-// x[4r + j] (r = 0 .. N/4 - 1). Radix-4, -2 and -3 passes of the FFTPACK real-transform kind turn
-// the four lanes at once into their N/4-point spectra Y_j, in FFTPACK's half-complex order:
+// x[4r + j] (r = 0 .. N/4 - 1). The radix passes (PffftRadixPasses.h), one per factor of N/4, turn
+// the four lanes at once into their N/4-point spectra Y_j, in half-complex order:
 //     v[0] = Y(0), v[2k - 1] = Re Y(k), v[2k] = Im Y(k) (0 < k < N/8), v[N/4 - 1] = Y(N/8).
 // One radix-4 step across the lanes then gives the N-point spectrum:
 //     X(k0 + q N/4) = sum_j (-i)^(jq) W^(j k0) Y_j(k0),  W = e^(-2 pi i / N),  q = 0 .. 3,
@@ -16,6 +16,7 @@
 //
 // Threads: as pffftTransform (the set-up's scratch is written).
 
+#include "analysis/PffftRadixPasses.h"
 #include "analysis/PffftSetup.h"
 
 #include <cstring>
@@ -168,96 +169,85 @@ public:
 private:
     static constexpr float sqrtHalf = 0.70710678118654752440f;
     static constexpr float sqrtTwo = 1.41421356237309504880f;
-    static constexpr float cos120 = -0.5f;                   // real part of e^(2 pi i / 3)
-    static constexpr float sin120 = 0.86602540378443864676f; // imaginary part
 
     static V load (const float* p, int vectorIndex) noexcept { return V::load (p + 4 * vectorIndex); }
     static void store (float* p, int vectorIndex, const V& a) noexcept { V::store (p + 4 * vectorIndex, a); }
 
     //==============================================================================
-    static void forward (PffftSetup& setup, const float* input, float* output) noexcept
+    // The passes in the order the factor list gives them (the backward order): pass i joins
+    // groups of radix short transforms of span points, with groups the product of the radices
+    // before it and span the product of those after it.
+    using Passes = RadixPasses<V>;
+    using Pass = typename Passes::Pass;
+
+    static int listPasses (const PffftSetup& setup, Pass* passes) noexcept
     {
-        const int n = setup.size / 4;
-        const int numFactors = setup.factors[1];
-        float* const lanes = setup.scratch;
-        float* const spare = setup.scratch + setup.size;
+        const int count = setup.factors[1];
+        const float* twiddles = setup.passTwiddles;
+        int groups = 1;
 
-        // Pass targets, chosen backwards so the last pass lands in `lanes`: the finalisation then
-        // reads there and writes the output. The output only serves as an intermediate when it is
-        // not also the input.
-        float* targets[PffftSetup::maxFactors];
-        targets[numFactors - 1] = lanes;
-        for (int p = numFactors - 2; p >= 0; --p)
-            targets[p] = targets[p + 1] == lanes ? output : lanes;
-        if (targets[0] == output && input == output)
-            targets[0] = spare;
-
-        const float* source = input;
-        int twiddleOffset = n - 1;
-        int l2 = n;
-
-        for (int p = 0; p < numFactors; ++p)
+        for (int i = 0; i < count; ++i)
         {
-            const int radix = setup.factors[2 + numFactors - 1 - p];
-            const int l1 = l2 / radix;
-            const int ido = n / l2;
-            twiddleOffset -= (radix - 1) * ido;
-            const float* wa = setup.passTwiddles + twiddleOffset;
+            Pass& pass = passes[i];
+            pass.radix = setup.factors[2 + i];
+            pass.groups = groups;
+            pass.span = setup.factors[0] / (groups * pass.radix);
+            pass.twiddles = twiddles;
 
-            if (radix == 4)
-                radixForward4 (ido, l1, source, targets[p], wa, wa + ido, wa + 2 * ido);
-            else if (radix == 2)
-                radixForward2 (ido, l1, source, targets[p], wa);
-            else
-                radixForward3 (ido, l1, source, targets[p], wa, wa + ido);
-
-            source = targets[p];
-            l2 = l1;
+            twiddles += (pass.radix - 1) * pass.span;
+            groups *= pass.radix;
         }
-
-        combineLanes (setup, lanes, output);
+        return count;
     }
 
-    static void backward (PffftSetup& setup, const float* input, float* output) noexcept
+    /** The array a step writes: `preferred`, unless the step reads it; then the spare half of
+        the scratch. */
+    static float* destination (float* preferred, const float* source, float* spare) noexcept
     {
-        const int n = setup.size / 4;
-        const int numFactors = setup.factors[1];
-        float* const lanes = setup.scratch;
+        return preferred == source ? spare : preferred;
+    }
+
+    // Forward: the passes run from the last in the list (one-point transforms, the samples) to
+    // the first (the four lane spectra), alternating between the scratch and the output so that
+    // the last lands in the scratch, from where the lane step writes the output.
+    static void forward (PffftSetup& setup, const float* input, float* output) noexcept
+    {
+        Pass passes[PffftSetup::maxFactors];
+        const int count = listPasses (setup, passes);
+        float* const scratch = setup.scratch;
         float* const spare = setup.scratch + setup.size;
 
-        // The last pass lands in the output; the lane spectra go where the first pass can read
-        // them without overwriting the input.
-        float* targets[PffftSetup::maxFactors];
-        targets[numFactors - 1] = output;
-        for (int p = numFactors - 2; p >= 0; --p)
-            targets[p] = targets[p + 1] == output ? lanes : output;
-        float* laneSpectra = targets[0] == lanes ? output : lanes;
-        if (laneSpectra == output && input == output)
-            laneSpectra = spare;
+        const float* source = input;
+        for (int i = count - 1; i >= 0; --i)
+        {
+            float* target = destination (i % 2 == 0 ? scratch : output, source, spare);
+            Passes::forward (passes[i], source, target);
+            source = target;
+        }
 
+        combineLanes (setup, source, output);
+    }
+
+    // Backward: the lane step splits the spectrum, then the passes run from the first in the
+    // list to the last, alternating so that the last writes the output.
+    static void backward (PffftSetup& setup, const float* input, float* output) noexcept
+    {
+        Pass passes[PffftSetup::maxFactors];
+        const int count = listPasses (setup, passes);
+        float* const scratch = setup.scratch;
+        float* const spare = setup.scratch + setup.size;
+
+        const auto preferredTarget = [&] (int i) { return (count - 1 - i) % 2 == 0 ? output : scratch; };
+
+        float* laneSpectra = destination (preferredTarget (0) == output ? scratch : output, input, spare);
         splitLanes (setup, input, laneSpectra);
 
         const float* source = laneSpectra;
-        int twiddleOffset = 0;
-        int l1 = 1;
-
-        for (int p = 0; p < numFactors; ++p)
+        for (int i = 0; i < count; ++i)
         {
-            const int radix = setup.factors[2 + p];
-            const int l2 = l1 * radix;
-            const int ido = n / l2;
-            const float* wa = setup.passTwiddles + twiddleOffset;
-
-            if (radix == 4)
-                radixBackward4 (ido, l1, source, targets[p], wa, wa + ido, wa + 2 * ido);
-            else if (radix == 2)
-                radixBackward2 (ido, l1, source, targets[p], wa);
-            else
-                radixBackward3 (ido, l1, source, targets[p], wa, wa + ido);
-
-            source = targets[p];
-            twiddleOffset += (radix - 1) * ido;
-            l1 = l2;
+            float* target = destination (preferredTarget (i), source, spare);
+            Passes::backward (passes[i], source, target);
+            source = target;
         }
     }
 
@@ -456,346 +446,6 @@ private:
     static void loadInterleaved (const float* p, V& re, V& im) noexcept
     {
         V::deinterleave (V::load (p), V::load (p + 4), re, im);
-    }
-
-    //==============================================================================
-    // FFTPACK real radix passes on vectors. A pass of radix p reads l1 * p transforms of length
-    // ido and writes them combined; cc and ch are indexed in vectors. The twiddles (one pair per
-    // complex element of a transform) are scalars shared by the four lanes.
-
-    static void radixForward2 (int ido, int l1, const float* cc, float* ch, const float* wa1) noexcept
-    {
-        const auto in = [=] (int i, int k, int j) { return cc + 4 * (i + ido * (k + l1 * j)); };
-        const auto out = [=] (int i, int j, int k) { return ch + 4 * (i + ido * (j + 2 * k)); };
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a = V::load (in (0, k, 0)), b = V::load (in (0, k, 1));
-            V::store (out (0, 0, k), a + b);
-            V::store (out (ido - 1, 1, k), a - b);
-        }
-
-        if (ido < 2)
-            return;
-
-        if (ido > 2)
-        {
-            for (int k = 0; k < l1; ++k)
-            {
-                for (int i = 2; i < ido; i += 2)
-                {
-                    const int ic = ido - i;
-                    const V c = V::splat (wa1[i - 2]), s = V::splat (wa1[i - 1]);
-                    const V xr = V::load (in (i - 1, k, 1)), xi = V::load (in (i, k, 1));
-                    const V tr2 = c * xr + s * xi;
-                    const V ti2 = c * xi - s * xr;
-                    const V ar = V::load (in (i - 1, k, 0)), ai = V::load (in (i, k, 0));
-                    V::store (out (i, 0, k), ai + ti2);
-                    V::store (out (ic, 1, k), ti2 - ai);
-                    V::store (out (i - 1, 0, k), ar + tr2);
-                    V::store (out (ic - 1, 1, k), ar - tr2);
-                }
-            }
-
-            if (ido % 2 == 1)
-                return;
-        }
-
-        for (int k = 0; k < l1; ++k)
-        {
-            V::store (out (0, 1, k), V::splat (0.0f) - V::load (in (ido - 1, k, 1)));
-            V::store (out (ido - 1, 0, k), V::load (in (ido - 1, k, 0)));
-        }
-    }
-
-    static void radixForward3 (int ido, int l1, const float* cc, float* ch, const float* wa1, const float* wa2) noexcept
-    {
-        const auto in = [=] (int i, int k, int j) { return cc + 4 * (i + ido * (k + l1 * j)); };
-        const auto out = [=] (int i, int j, int k) { return ch + 4 * (i + ido * (j + 3 * k)); };
-        const V taur = V::splat (cos120), taui = V::splat (sin120);
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a = V::load (in (0, k, 0)), b = V::load (in (0, k, 1)), c = V::load (in (0, k, 2));
-            const V cr2 = b + c;
-            V::store (out (0, 0, k), a + cr2);
-            V::store (out (0, 2, k), taui * (c - b));
-            V::store (out (ido - 1, 1, k), a + taur * cr2);
-        }
-
-        if (ido == 1)
-            return;
-
-        for (int k = 0; k < l1; ++k)
-        {
-            for (int i = 2; i < ido; i += 2)
-            {
-                const int ic = ido - i;
-                const V c1 = V::splat (wa1[i - 2]), s1 = V::splat (wa1[i - 1]);
-                const V c2 = V::splat (wa2[i - 2]), s2 = V::splat (wa2[i - 1]);
-                const V br = V::load (in (i - 1, k, 1)), bi = V::load (in (i, k, 1));
-                const V cr = V::load (in (i - 1, k, 2)), ci = V::load (in (i, k, 2));
-                const V dr2 = c1 * br + s1 * bi, di2 = c1 * bi - s1 * br;
-                const V dr3 = c2 * cr + s2 * ci, di3 = c2 * ci - s2 * cr;
-                const V cr2 = dr2 + dr3, ci2 = di2 + di3;
-                const V ar = V::load (in (i - 1, k, 0)), ai = V::load (in (i, k, 0));
-                V::store (out (i - 1, 0, k), ar + cr2);
-                V::store (out (i, 0, k), ai + ci2);
-                const V tr2 = ar + taur * cr2, ti2 = ai + taur * ci2;
-                const V tr3 = taui * (di2 - di3), ti3 = taui * (dr3 - dr2);
-                V::store (out (i - 1, 2, k), tr2 + tr3);
-                V::store (out (ic - 1, 1, k), tr2 - tr3);
-                V::store (out (i, 2, k), ti2 + ti3);
-                V::store (out (ic, 1, k), ti3 - ti2);
-            }
-        }
-    }
-
-    static void radixForward4 (int ido, int l1, const float* cc, float* ch, const float* wa1, const float* wa2,
-                               const float* wa3) noexcept
-    {
-        const auto in = [=] (int i, int k, int j) { return cc + 4 * (i + ido * (k + l1 * j)); };
-        const auto out = [=] (int i, int j, int k) { return ch + 4 * (i + ido * (j + 4 * k)); };
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a0 = V::load (in (0, k, 0)), a1 = V::load (in (0, k, 1));
-            const V a2 = V::load (in (0, k, 2)), a3 = V::load (in (0, k, 3));
-            const V tr1 = a1 + a3, tr2 = a0 + a2;
-            V::store (out (0, 0, k), tr1 + tr2);
-            V::store (out (ido - 1, 3, k), tr2 - tr1);
-            V::store (out (ido - 1, 1, k), a0 - a2);
-            V::store (out (0, 2, k), a3 - a1);
-        }
-
-        if (ido < 2)
-            return;
-
-        if (ido > 2)
-        {
-            for (int k = 0; k < l1; ++k)
-            {
-                for (int i = 2; i < ido; i += 2)
-                {
-                    const int ic = ido - i;
-                    const V c1 = V::splat (wa1[i - 2]), s1 = V::splat (wa1[i - 1]);
-                    const V c2 = V::splat (wa2[i - 2]), s2 = V::splat (wa2[i - 1]);
-                    const V c3 = V::splat (wa3[i - 2]), s3 = V::splat (wa3[i - 1]);
-
-                    const V x1r = V::load (in (i - 1, k, 1)), x1i = V::load (in (i, k, 1));
-                    const V x2r = V::load (in (i - 1, k, 2)), x2i = V::load (in (i, k, 2));
-                    const V x3r = V::load (in (i - 1, k, 3)), x3i = V::load (in (i, k, 3));
-
-                    const V cr2 = c1 * x1r + s1 * x1i, ci2 = c1 * x1i - s1 * x1r;
-                    const V cr3 = c2 * x2r + s2 * x2i, ci3 = c2 * x2i - s2 * x2r;
-                    const V cr4 = c3 * x3r + s3 * x3i, ci4 = c3 * x3i - s3 * x3r;
-
-                    const V tr1 = cr2 + cr4, tr4 = cr4 - cr2;
-                    const V ti1 = ci2 + ci4, ti4 = ci2 - ci4;
-
-                    const V x0r = V::load (in (i - 1, k, 0)), x0i = V::load (in (i, k, 0));
-                    const V ti2 = x0i + ci3, ti3 = x0i - ci3;
-                    const V tr2 = x0r + cr3, tr3 = x0r - cr3;
-
-                    V::store (out (i - 1, 0, k), tr1 + tr2);
-                    V::store (out (ic - 1, 3, k), tr2 - tr1);
-                    V::store (out (i, 0, k), ti1 + ti2);
-                    V::store (out (ic, 3, k), ti1 - ti2);
-                    V::store (out (i - 1, 2, k), ti4 + tr3);
-                    V::store (out (ic - 1, 1, k), tr3 - ti4);
-                    V::store (out (i, 2, k), tr4 + ti3);
-                    V::store (out (ic, 1, k), tr4 - ti3);
-                }
-            }
-
-            if (ido % 2 == 1)
-                return;
-        }
-
-        const V h = V::splat (sqrtHalf);
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a0 = V::load (in (ido - 1, k, 0)), a1 = V::load (in (ido - 1, k, 1));
-            const V a2 = V::load (in (ido - 1, k, 2)), a3 = V::load (in (ido - 1, k, 3));
-            const V ti1 = V::splat (0.0f) - h * (a1 + a3);
-            const V tr1 = h * (a1 - a3);
-            V::store (out (ido - 1, 0, k), tr1 + a0);
-            V::store (out (ido - 1, 2, k), a0 - tr1);
-            V::store (out (0, 1, k), ti1 - a2);
-            V::store (out (0, 3, k), ti1 + a2);
-        }
-    }
-
-    static void radixBackward2 (int ido, int l1, const float* cc, float* ch, const float* wa1) noexcept
-    {
-        const auto in = [=] (int i, int j, int k) { return cc + 4 * (i + ido * (j + 2 * k)); };
-        const auto out = [=] (int i, int k, int j) { return ch + 4 * (i + ido * (k + l1 * j)); };
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a = V::load (in (0, 0, k)), b = V::load (in (ido - 1, 1, k));
-            V::store (out (0, k, 0), a + b);
-            V::store (out (0, k, 1), a - b);
-        }
-
-        if (ido < 2)
-            return;
-
-        if (ido > 2)
-        {
-            for (int k = 0; k < l1; ++k)
-            {
-                for (int i = 2; i < ido; i += 2)
-                {
-                    const int ic = ido - i;
-                    const V ar = V::load (in (i - 1, 0, k)), ai = V::load (in (i, 0, k));
-                    const V br = V::load (in (ic - 1, 1, k)), bi = V::load (in (ic, 1, k));
-                    V::store (out (i - 1, k, 0), ar + br);
-                    V::store (out (i, k, 0), ai - bi);
-                    const V tr2 = ar - br, ti2 = ai + bi;
-                    const V c = V::splat (wa1[i - 2]), s = V::splat (wa1[i - 1]);
-                    V::store (out (i - 1, k, 1), c * tr2 - s * ti2);
-                    V::store (out (i, k, 1), c * ti2 + s * tr2);
-                }
-            }
-
-            if (ido % 2 == 1)
-                return;
-        }
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a = V::load (in (ido - 1, 0, k)), b = V::load (in (0, 1, k));
-            V::store (out (ido - 1, k, 0), a + a);
-            V::store (out (ido - 1, k, 1), V::splat (0.0f) - (b + b));
-        }
-    }
-
-    static void radixBackward3 (int ido, int l1, const float* cc, float* ch, const float* wa1,
-                                const float* wa2) noexcept
-    {
-        const auto in = [=] (int i, int j, int k) { return cc + 4 * (i + ido * (j + 3 * k)); };
-        const auto out = [=] (int i, int k, int j) { return ch + 4 * (i + ido * (k + l1 * j)); };
-        const V taur = V::splat (cos120), taui2 = V::splat (2.0f * sin120), taui = V::splat (sin120);
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a = V::load (in (0, 0, k)), b = V::load (in (ido - 1, 1, k)), c = V::load (in (0, 2, k));
-            const V tr2 = b + b;
-            const V cr2 = a + taur * tr2;
-            const V ci3 = taui2 * c;
-            V::store (out (0, k, 0), a + tr2);
-            V::store (out (0, k, 1), cr2 - ci3);
-            V::store (out (0, k, 2), cr2 + ci3);
-        }
-
-        if (ido == 1)
-            return;
-
-        for (int k = 0; k < l1; ++k)
-        {
-            for (int i = 2; i < ido; i += 2)
-            {
-                const int ic = ido - i;
-                const V ar = V::load (in (i - 1, 0, k)), ai = V::load (in (i, 0, k));
-                const V br = V::load (in (ic - 1, 1, k)), bi = V::load (in (ic, 1, k));
-                const V cr = V::load (in (i - 1, 2, k)), ci = V::load (in (i, 2, k));
-
-                const V tr2 = cr + br, ti2 = ci - bi;
-                const V cr2 = ar + taur * tr2, ci2 = ai + taur * ti2;
-                V::store (out (i - 1, k, 0), ar + tr2);
-                V::store (out (i, k, 0), ai + ti2);
-
-                const V cr3 = taui * (cr - br), ci3 = taui * (ci + bi);
-                const V dr2 = cr2 - ci3, dr3 = cr2 + ci3;
-                const V di2 = ci2 + cr3, di3 = ci2 - cr3;
-
-                const V c1 = V::splat (wa1[i - 2]), s1 = V::splat (wa1[i - 1]);
-                const V c2 = V::splat (wa2[i - 2]), s2 = V::splat (wa2[i - 1]);
-                V::store (out (i - 1, k, 1), c1 * dr2 - s1 * di2);
-                V::store (out (i, k, 1), c1 * di2 + s1 * dr2);
-                V::store (out (i - 1, k, 2), c2 * dr3 - s2 * di3);
-                V::store (out (i, k, 2), c2 * di3 + s2 * dr3);
-            }
-        }
-    }
-
-    static void radixBackward4 (int ido, int l1, const float* cc, float* ch, const float* wa1, const float* wa2,
-                                const float* wa3) noexcept
-    {
-        const auto in = [=] (int i, int j, int k) { return cc + 4 * (i + ido * (j + 4 * k)); };
-        const auto out = [=] (int i, int k, int j) { return ch + 4 * (i + ido * (k + l1 * j)); };
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a = V::load (in (0, 0, k)), b = V::load (in (ido - 1, 3, k));
-            const V c = V::load (in (ido - 1, 1, k)), d = V::load (in (0, 2, k));
-            const V tr1 = a - b, tr2 = a + b;
-            const V tr3 = c + c, tr4 = d + d;
-            V::store (out (0, k, 0), tr2 + tr3);
-            V::store (out (0, k, 1), tr1 - tr4);
-            V::store (out (0, k, 2), tr2 - tr3);
-            V::store (out (0, k, 3), tr1 + tr4);
-        }
-
-        if (ido < 2)
-            return;
-
-        if (ido > 2)
-        {
-            for (int k = 0; k < l1; ++k)
-            {
-                for (int i = 2; i < ido; i += 2)
-                {
-                    const int ic = ido - i;
-                    const V x0r = V::load (in (i - 1, 0, k)), x0i = V::load (in (i, 0, k));
-                    const V x1r = V::load (in (ic - 1, 1, k)), x1i = V::load (in (ic, 1, k));
-                    const V x2r = V::load (in (i - 1, 2, k)), x2i = V::load (in (i, 2, k));
-                    const V x3r = V::load (in (ic - 1, 3, k)), x3i = V::load (in (ic, 3, k));
-
-                    const V ti1 = x0i + x3i, ti2 = x0i - x3i;
-                    const V ti3 = x2i - x1i, tr4 = x2i + x1i;
-                    const V tr1 = x0r - x3r, tr2 = x0r + x3r;
-                    const V ti4 = x2r - x1r, tr3 = x2r + x1r;
-
-                    V::store (out (i - 1, k, 0), tr2 + tr3);
-                    V::store (out (i, k, 0), ti2 + ti3);
-
-                    const V cr3 = tr2 - tr3, ci3 = ti2 - ti3;
-                    const V cr2 = tr1 - tr4, cr4 = tr1 + tr4;
-                    const V ci2 = ti1 + ti4, ci4 = ti1 - ti4;
-
-                    const V c1 = V::splat (wa1[i - 2]), s1 = V::splat (wa1[i - 1]);
-                    const V c2 = V::splat (wa2[i - 2]), s2 = V::splat (wa2[i - 1]);
-                    const V c3 = V::splat (wa3[i - 2]), s3 = V::splat (wa3[i - 1]);
-
-                    V::store (out (i - 1, k, 1), c1 * cr2 - s1 * ci2);
-                    V::store (out (i, k, 1), c1 * ci2 + s1 * cr2);
-                    V::store (out (i - 1, k, 2), c2 * cr3 - s2 * ci3);
-                    V::store (out (i, k, 2), c2 * ci3 + s2 * cr3);
-                    V::store (out (i - 1, k, 3), c3 * cr4 - s3 * ci4);
-                    V::store (out (i, k, 3), c3 * ci4 + s3 * cr4);
-                }
-            }
-
-            if (ido % 2 == 1)
-                return;
-        }
-
-        const V r2 = V::splat (sqrtTwo);
-
-        for (int k = 0; k < l1; ++k)
-        {
-            const V a0 = V::load (in (ido - 1, 0, k)), a2 = V::load (in (ido - 1, 2, k));
-            const V b1 = V::load (in (0, 1, k)), b3 = V::load (in (0, 3, k));
-            const V ti1 = b1 + b3, ti2 = b3 - b1;
-            const V tr1 = a0 - a2, tr2 = a0 + a2;
-            V::store (out (ido - 1, k, 0), tr2 + tr2);
-            V::store (out (ido - 1, k, 1), r2 * (tr1 - ti1));
-            V::store (out (ido - 1, k, 2), ti2 + ti2);
-            V::store (out (ido - 1, k, 3), V::splat (0.0f) - r2 * (tr1 + ti1));
-        }
     }
 };
 

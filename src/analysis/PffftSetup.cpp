@@ -68,38 +68,38 @@ void fillLaneTwiddles (int size, float* table)
     }
 }
 
-// FFTPACK's table for the real radix passes: for each factor but the last, and each of its
-// p - 1 branches, the cosines and sines of f times the branch angle (f = 1 .. (ido - 1) / 2).
+// The radix passes' twiddles, in the order of the factor list: for each factor but the last
+// (whose span is one point), with groups g (the product of the factors before it) and span s (of
+// those after it), and for each of its branches j = 1 .. p - 1, the cosines and sines of f times
+// the branch angle 2 pi j g / n (f = 1 .. (s - 1) / 2), s floats per branch. The angles are
+// rounded to single precision as they are formed.
 void fillPassTwiddles (int n, const int32_t* factors, float* table)
 {
-    const auto argh = (float) (2.0 * juce::MathConstants<double>::pi / n);
+    const auto unitAngle = (float) (2.0 * juce::MathConstants<double>::pi / n);
     const int numFactors = factors[1];
     int offset = 0;
-    int l1 = 1;
+    int groups = 1;
 
     for (int p = 0; p < numFactors - 1; ++p)
     {
         const int radix = factors[2 + p];
-        const int l2 = l1 * radix;
-        const int ido = n / l2;
-        int ld = 0;
+        const int span = n / (groups * radix);
 
         for (int j = 1; j < radix; ++j)
         {
-            ld += l1;
-            const float argld = (float) ld * argh;
+            const float branchAngle = (float) (j * groups) * unitAngle;
 
-            for (int f = 1; f <= (ido - 1) / 2; ++f)
+            for (int f = 1; f <= (span - 1) / 2; ++f)
             {
-                const float angle = (float) f * argld;
+                const float angle = (float) f * branchAngle;
                 table[offset + 2 * f - 2] = (float) std::cos ((double) angle);
                 table[offset + 2 * f - 1] = (float) std::sin ((double) angle);
             }
 
-            offset += ido;
+            offset += span;
         }
 
-        l1 = l2;
+        groups *= radix;
     }
 }
 } // namespace

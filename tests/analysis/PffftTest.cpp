@@ -370,7 +370,7 @@ TEST (PffftSetup, TablesAreAlignedAndHoldTheLaneTwiddles)
         }
     }
 
-    // First pass twiddles: the leading 2 (ido = N/8) starts with cos, sin of 2 pi / (N/4).
+    // First pass twiddles: the leading 2 (span N/8) starts with cos, sin of 2 pi / (N/4).
     const auto argh = (float) (2.0 * juce::MathConstants<double>::pi / (size / 4));
     EXPECT_EQ (setup->passTwiddles[0], (float) std::cos ((double) argh));
     EXPECT_EQ (setup->passTwiddles[1], (float) std::sin ((double) argh));
