@@ -4,7 +4,8 @@
 // its note costs nothing of the MIDI, and one that does not load fails with the script's error.
 // The example machines the first run writes are there too: the harmonizer, its key set by the
 // text its list shows, adds each note's chord, and "Dynamics" moves the electric piano's tremolo
-// without steps at the block edges. A script's error during play is logged once.
+// without steps at the block edges. A script's error during play is logged once. A script whose
+// every call takes half a block's instruction budget sends every note, at any block size.
 
 #include "RenderRunner.h"
 
@@ -22,6 +23,13 @@ using namespace render;
 const char* const octaveScript = "function OnNote (c, p, v) Note (c, p + 12, v) end\n";
 const char* const raisingScript =
     "function OnNote (c, p, v)\r\n  Note (c, p, v)\r\n  error ('after the note')\r\nend\r\n";
+// About 51 000 of a block's 100 000 Lua instructions before it sends the note: a note that starts
+// where the previous one ends makes two such calls in one block.
+const char* const busyScript = "function OnNote (c, p, v)\n"
+                               "  local i = 0 while i < 17000 do i = i + 1 end\n"
+                               "  Note (c, p, v)\n"
+                               "end\n";
+const char* const busyBlockSizes[] = { "128", "512", "2048" };
 
 class RenderLuaMachine : public ::testing::Test
 {
@@ -33,6 +41,7 @@ protected:
         scripts.createDirectory();
         scripts.getChildFile ("Octave.lua").replaceWithText (octaveScript);
         scripts.getChildFile ("Raising.lua").replaceWithText (raisingScript);
+        scripts.getChildFile ("Busy.lua").replaceWithText (busyScript);
         scripts.getChildFile ("Broken.lua").replaceWithText ("x = = 1");
         scripts.getChildFile ("transposer.lua").replaceWithText (octaveScript); // a name the list leaves out
         scripts.getChildFile ("Helpers").createDirectory();
@@ -46,6 +55,12 @@ protected:
         (*renders)["octave"] = runRenderer ({ "--slot", "midimachine1=Octave", example }, true, *home);
         (*renders)["raising"] = runRenderer ({ "--slot", "midimachine1=Raising", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
+        for (const char* blockSize : busyBlockSizes)
+        {
+            (*renders)[juce::String ("plain ") + blockSize] = runRenderer ({ "--block", blockSize, example });
+            (*renders)[juce::String ("busy ") + blockSize] =
+                runRenderer ({ "--block", blockSize, "--slot", "midimachine1=Busy", example }, true, *home);
+        }
         (*renders)["add bass"] = runRenderer ({ "--slot", "midimachine1=Add Bass Note", example }, true, *home);
         (*renders)["dynamics"] =
             runRenderer ({ "--slot", "midimachine1=Dynamics", "--slot", "instrument=MDA E-Piano", "--audio",
@@ -75,9 +90,9 @@ protected:
         home = nullptr;
     }
 
-    static const Render& get (const char* name) { return renders->at (name); }
+    static const Render& get (const juce::String& name) { return renders->at (name); }
 
-    static std::vector<Note> notes (const char* name)
+    static std::vector<Note> notes (const juce::String& name)
     {
         const auto midi = readMidiFile (get (name).midiFile);
         return midi != nullptr ? notesOf (*midi) : std::vector<Note> {};
@@ -151,6 +166,33 @@ TEST_F (RenderLuaMachine, AScriptThatRaisesAfterSendingItsNotesKeepsTheMidiFlowi
         SCOPED_TRACE (i);
         EXPECT_EQ (raising[i].pitch, plain[i].pitch);
         EXPECT_NEAR (raising[i].startMs, plain[i].startMs, 0.01);
+    }
+}
+
+TEST_F (RenderLuaMachine, AScriptBusyForHalfABlocksBudgetSendsEveryNote)
+{
+    // The second call of a block does not fit what the first left of the budget: it waits, whole,
+    // for the next block, so a note comes about a block late (never two) and none is lost.
+    for (const char* blockSize : busyBlockSizes)
+    {
+        SCOPED_TRACE (blockSize);
+        const auto& busy = get (juce::String ("busy ") + blockSize);
+        ASSERT_EQ (busy.exitCode, 0) << busy.err;
+
+        const auto plain = notes (juce::String ("plain ") + blockSize);
+        const auto sent = notes (juce::String ("busy ") + blockSize);
+        ASSERT_EQ (plain.size(), 15u);
+        ASSERT_EQ (sent.size(), plain.size());
+
+        const double blockMs = 1000.0 * juce::String (blockSize).getDoubleValue() / 44100.0;
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (sent[i].pitch, plain[i].pitch);
+            EXPECT_GE (sent[i].startMs, plain[i].startMs - 0.01);
+            EXPECT_LE (sent[i].startMs, plain[i].startMs + 2.0 * blockMs);
+            EXPECT_GT (sent[i].endMs, sent[i].startMs);
+        }
     }
 }
 

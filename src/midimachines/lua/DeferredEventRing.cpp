@@ -5,7 +5,7 @@ bool DeferredEventRing::dropsEndOfLostStart (const Event& event) noexcept
     if (event.kind != Event::Kind::note || event.value != 0 || ! markStartLost (event.channel, event.key, false))
         return false;
 
-    ++lost;
+    lost.fetch_add (1, std::memory_order_relaxed);
     return true;
 }
 
@@ -24,7 +24,7 @@ bool DeferredEventRing::push (const Event& event) noexcept
 
     if (! isNoteEnd)
     {
-        ++lost;
+        lost.fetch_add (1, std::memory_order_relaxed);
 
         if (event.kind == Event::Kind::note)
             markStartLost (event.channel, event.key, true);
@@ -37,7 +37,7 @@ bool DeferredEventRing::push (const Event& event) noexcept
         latest >= 0 && events[(std::size_t) latest].value > 0)
     {
         remove (latest);
-        lost += 2;
+        lost.fetch_add (2, std::memory_order_relaxed);
         return true;
     }
 
@@ -61,7 +61,7 @@ bool DeferredEventRing::push (const Event& event) noexcept
         }
     }
 
-    ++lost;
+    lost.fetch_add (1, std::memory_order_relaxed);
 
     if (victim < 0)
         return false; // a ring of nothing but note ends

@@ -8,9 +8,10 @@
 // start was lost loses its end too, and the end of a note whose start still waits takes the start
 // with it, so the script sees whole notes only.
 //
-// Threads: render thread only; nothing allocates.
+// Threads: render thread only, but for getLost() (any thread); nothing allocates.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -64,8 +65,8 @@ public:
 
     int getNumWaiting() const noexcept { return numWaiting; }
 
-    /** Events lost to a full ring (a whole note counts its start and its end). */
-    int getLost() const noexcept { return lost; }
+    /** Events lost to a full ring (a whole note counts its start and its end). Any thread. */
+    int getLost() const noexcept { return lost.load (std::memory_order_relaxed); }
 
 private:
     void remove (int index) noexcept;
@@ -80,6 +81,6 @@ private:
 
     std::array<Event, capacity> events {};
     int numWaiting = 0;
-    int lost = 0;
+    std::atomic<int> lost { 0 };
     std::array<std::uint64_t, numChannels*(highestKey + 1) / 64> lostStarts {}; // one bit a key
 };

@@ -182,32 +182,91 @@ LuaAPI::Delivery LuaAPI::onRenderThread (ScriptReferences::Callback callback, Bo
 
 template <typename PushArguments, typename After>
 LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, CallSite callSite,
-                                      PushArguments&& pushArguments, After&& after)
+                                      PushArguments&& pushArguments, After&& after, RenderEvent event)
 {
     lua_State* L = getState();
 
     if (references == nullptr || L == nullptr || ! references->holdsFunction (L, callback))
         return Delivery::noCallback;
 
-    // A block whose budget is spent skips the rest of its callbacks.
-    if (callSite == CallSite::renderThread && interpreter.isBudgetSpent())
-        return Delivery::skipped;
+    const auto body = [&] (lua_State* state) {
+        lua_rawgeti (state, LUA_REGISTRYINDEX, references->callbacks[(size_t) callback]);
+        const int count = pushArguments (state);
+        lua_call (state, count, 0);
+        after (state);
+    };
+
+    if (callSite == CallSite::renderThread)
+        return runOnRenderThread (callback, body, event);
 
     SiteScope scope (*this, callSite);
 
     try
     {
-        interpreter.call ([&] (lua_State* state) {
-            lua_rawgeti (state, LUA_REGISTRYINDEX, references->callbacks[(size_t) callback]);
-            const int count = pushArguments (state);
-            lua_call (state, count, 0);
-            after (state);
-        });
+        interpreter.call (body);
     }
     catch (const luabridge::LuaException& e)
     {
-        reportError (callback, callSite, e.what());
+        const auto length = std::strlen (e.what());
+        reportError (callback, callSite, e.what(), length, length);
     }
+
+    return Delivery::ran;
+}
+
+template <typename Body>
+LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback, Body& body, RenderEvent event)
+{
+    // The block's budget is spent; or the caller keeps the event for the next block, where it comes
+    // first, and this call would not fit in what is left after others of the block ran (as its last
+    // call showed).
+    const bool firstOfBlock = callsThisBlock == 0;
+    auto& expectedCost = expectedCosts[(size_t) callback];
+
+    if (interpreter.isBudgetSpent() || (event.waits && ! firstOfBlock && interpreter.getRemaining() < expectedCost))
+        return Delivery::skipped;
+
+    ++callsThisBlock;
+    const long before = interpreter.getRemaining();
+    renderEdits.beginCall (event.velocity > 0 ? event.note : NoteKey {});
+    bool completed = false;
+
+    {
+        SiteScope scope (*this, CallSite::renderThread);
+        completed = interpreter.tryCall (body);
+    }
+
+    const long cost = before - interpreter.getRemaining() + LuaInterpreter::hookInterval;
+    const bool stopped = ! completed && interpreter.isBudgetSpent();
+
+    // Stopped for what other calls of the block took: as if it had not run; it is made again whole.
+    if (stopped && event.waits && ! firstOfBlock && renderEdits.canWithdraw())
+    {
+        renderEdits.withdraw();
+        expectedCost = std::max (expectedCost, cost);
+        return Delivery::skipped;
+    }
+
+    // Done, or failed on its own: what it sent stands. A note end stopped before it ended what the
+    // note's start began ends that too.
+    expectedCost = cost;
+
+    if (frame != nullptr)
+    {
+        renderEdits.commit (*frame);
+
+        if (stopped && event.note.channel != 0 && event.velocity == 0)
+            renderEdits.endNotesStartedBy (*frame, event.note);
+    }
+    else
+    {
+        renderEdits.withdraw();
+    }
+
+    if (! completed)
+        reportError (callback, CallSite::renderThread, interpreter.getErrorText(),
+                     std::min (interpreter.getErrorLength(), LuaInterpreter::maxErrorBytes),
+                     interpreter.getErrorLength());
 
     return Delivery::ran;
 }
@@ -282,7 +341,7 @@ bool LuaAPI::callNote (int channel, int pitch, int velocity, double)
 
 LuaAPI::Delivery LuaAPI::deliverNote (int channel, int pitch, int velocity)
 {
-    return deliverEvent (ScriptReferences::onNote, channel, pitch, velocity);
+    return deliverEvent (ScriptReferences::onNote, channel, pitch, velocity, { { channel, pitch }, velocity, true });
 }
 
 bool LuaAPI::callAfterTouch (int channel, int pitch, int value, double)
@@ -302,18 +361,22 @@ bool LuaAPI::callControl (int channel, int controller, int value, double)
 
 LuaAPI::Delivery LuaAPI::deliverControl (int channel, int controller, int value)
 {
-    return deliverEvent (ScriptReferences::onControl, channel, controller, value);
+    return deliverEvent (ScriptReferences::onControl, channel, controller, value, { {}, 0, true });
 }
 
-LuaAPI::Delivery LuaAPI::deliverEvent (ScriptReferences::Callback callback, double channel, double key, double value)
+LuaAPI::Delivery LuaAPI::deliverEvent (ScriptReferences::Callback callback, double channel, double key, double value,
+                                       RenderEvent event)
 {
     return onRenderThread (callback, [&] {
-        return runCallback (callback, CallSite::renderThread, [&] (lua_State* L) {
-            lua_pushnumber (L, channel);
-            lua_pushnumber (L, key);
-            lua_pushnumber (L, value);
-            return 3;
-        });
+        return runCallback (
+            callback, CallSite::renderThread,
+            [&] (lua_State* L) {
+                lua_pushnumber (L, channel);
+                lua_pushnumber (L, key);
+                lua_pushnumber (L, value);
+                return 3;
+            },
+            [] (lua_State*) {}, event);
     });
 }
 
@@ -364,17 +427,13 @@ void LuaAPI::readVoice (lua_State* L, int reference, VoiceDescription& voice)
     if (L == nullptr)
         return;
 
-    try
-    {
-        interpreter.call ([&] (lua_State* state) {
-            lua_rawgeti (state, LUA_REGISTRYINDEX, reference);
-            VoiceDescriptionReader::read (state, -1, voice, voiceFault);
-        });
-    }
-    catch (const luabridge::LuaException&)
-    {
+    const bool read = interpreter.tryCall ([&] (lua_State* state) {
+        lua_rawgeti (state, LUA_REGISTRYINDEX, reference);
+        VoiceDescriptionReader::read (state, -1, voice, voiceFault);
+    });
+
+    if (! read)
         voice.clear();
-    }
 
     if (voiceFault[0] != 0 && std::strcmp (voiceFault.data(), previousVoiceFault.data()) != 0)
         writeConsole (voiceFault.data(), std::strlen (voiceFault.data()));
@@ -398,7 +457,14 @@ bool LuaAPI::tryBeginRenderBlock() noexcept
     }
 
     interpreter.beginBlock();
+    callsThisBlock = 0;
     return true;
+}
+
+void LuaAPI::beginOutputBlock()
+{
+    if (frame != nullptr)
+        renderEdits.beginBlock (*frame);
 }
 
 void LuaAPI::endRenderBlock() noexcept
@@ -408,6 +474,8 @@ void LuaAPI::endRenderBlock() noexcept
 
 void LuaAPI::beginBlock()
 {
+    beginOutputBlock();
+
     if (tryBeginRenderBlock())
         endRenderBlock();
 }
@@ -420,13 +488,12 @@ void LuaAPI::noteSkippedBlock() noexcept
         console.writeFromRenderThread (skippedBlockNotice, std::strlen (skippedBlockNotice));
 }
 
-void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message) noexcept
+void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message,
+                          std::size_t keptLength, std::size_t length) noexcept
 {
-    const std::size_t length = std::strlen (message);
-
     if (callSite == CallSite::renderThread)
     {
-        if (! firstErrors.isFirst ((int) callback, message, length))
+        if (! firstErrors.isFirst ((int) callback, message, keptLength))
             return;
 
         std::array<char, consoleLineBytes> cut;
@@ -469,7 +536,7 @@ void LuaAPI::submitEdit (const NoteEdit& edit)
     if (site == CallSite::renderThread)
     {
         if (frame != nullptr)
-            applyNoteEdit (*frame, edit);
+            renderEdits.submit (*frame, edit);
     }
     else if (! pendingEdits.push (edit))
     {

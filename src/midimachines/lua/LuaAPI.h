@@ -18,12 +18,21 @@
 // thread never waits for. Script functions called on the render thread edit the machine's output
 // frame directly; called on the message thread they queue their edits, and the render thread
 // applies the queue at the start of its next block (applyPendingEdits), so the frame only ever
-// has one thread writing it. Steady-state callbacks allocate from the interpreter's pool only; a
-// failing callback allocates (Lua raises its errors as C++ exceptions).
+// has one thread writing it. Render-thread callbacks allocate from the interpreter's pool only,
+// also when they fail: the error's text is kept in the interpreter (LuaInterpreter::tryCall()).
+//
+// The render thread's budget: all callbacks of one block share the interpreter's block budget. An
+// OnNote or OnControl call that would not fit in what the block has left after its other calls
+// (as its last call showed), or that the budget stops part-way after them, is skipped as if it
+// had not run (its edits withdrawn, RenderNoteEdits) and made again, whole, first in the next
+// block: the machine keeps note and control events for that. A call that the whole budget cannot
+// hold, and any other callback the budget stops, keeps what it sent, and the stop is said once
+// (FirstErrorRing).
 
 #include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
+#include "midimachines/lua/RenderNoteEdits.h"
 #include "midimachines/lua/ScriptConsole.h"
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
@@ -121,8 +130,16 @@ public:
     /** Render thread: releases the lock tryBeginRenderBlock() took. */
     void endRenderBlock() noexcept;
 
-    /** Render thread: a fresh instruction budget, when the lock is free (tryBeginRenderBlock()
-        without holding on). */
+    /** Render thread, first at every block, whether or not the block has the script: ends the
+        output notes whose end was put off to this block (RenderNoteEdits). */
+    void beginOutputBlock();
+
+    /** Notes started and ended in this block, which sound until the next (RenderNoteEdits).
+        Render thread. */
+    int getNumEndsPutOff() const noexcept { return renderEdits.getNumEndsPutOff(); }
+
+    /** Render thread: a new block's output (beginOutputBlock()) and a fresh instruction budget,
+        when the lock is free (tryBeginRenderBlock() without holding on). */
     void beginBlock();
 
     /** Blocks and single render-thread calls that found the script busy and went without it.
@@ -138,7 +155,10 @@ public:
     int getDroppedConsoleLines() const noexcept { return console.getDroppedLines(); }
 
     /** Render thread: applies the edits queued by message-thread callbacks to the frame. */
-    void applyPendingEdits (TarvexFrame& target) { pendingEdits.applyTo (target); }
+    void applyPendingEdits (TarvexFrame& target)
+    {
+        pendingEdits.drain ([&] (const NoteEdit& edit) { renderEdits.apply (target, edit); });
+    }
 
     /** Message thread: moves the oldest console line out; false when there is none. Takes only
         the console's lock, never the script lock. */
@@ -243,13 +263,27 @@ private:
 
     class SiteScope;
 
+    /** What a render-thread call answers: the input note (RenderNoteEdits), and whether the
+        caller keeps the event for a later block when the call is skipped (note and control
+        events) or lets it go (frames, pressure, bends: the next frame brings fresh ones). */
+    struct RenderEvent
+    {
+        NoteKey note;
+        int velocity;
+        bool waits;
+    };
+
     /** Calls a callback when it is a function: pushArguments (L) pushes its arguments and answers
         their count; after (L) runs after a successful call. Errors go to the console. Answers
-        whether the callback ran, is not a function, or was skipped (a render-thread call once the
-        block's budget is spent). Caller holds the lock. */
+        whether the callback ran, is not a function, or was skipped (a render-thread call that the
+        block's budget could not hold, see the file comment). Caller holds the lock. */
     template <typename PushArguments, typename After>
     Delivery runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments,
-                          After&& after);
+                          After&& after, RenderEvent event = { {}, 0, false });
+
+    /** runCallback() on the render thread, within the block's budget. */
+    template <typename Body>
+    Delivery runOnRenderThread (ScriptReferences::Callback callback, Body& body, RenderEvent event);
 
     template <typename PushArguments>
     Delivery runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments)
@@ -264,14 +298,17 @@ private:
 
     /** A render-thread event the script's callback receives as three numbers (the channel, the
         key or controller, the value): OnNote, OnAfterTouch, OnBend and OnControl. */
-    Delivery deliverEvent (ScriptReferences::Callback callback, double channel, double key, double value);
+    Delivery deliverEvent (ScriptReferences::Callback callback, double channel, double key, double value,
+                           RenderEvent event = { {}, 0, false });
 
     bool runFrame (const FrameValues& values, VoiceDescription* voice);
     bool runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice);
 
-    /** An error a callback raised: to the console, and for a render-thread callback once per kind,
-        handed to the log as well. Caller holds the script lock. */
-    void reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message) noexcept;
+    /** An error a callback raised (its first keptLength bytes at hand, of length in all): to the
+        console, and for a render-thread callback once per kind, handed to the log as well. Caller
+        holds the script lock. */
+    void reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message,
+                      std::size_t keptLength, std::size_t length) noexcept;
 
     /** A render-thread call found the lock taken: counts it, says the first one. */
     void noteSkippedBlock() noexcept;
@@ -308,6 +345,11 @@ private:
     VoiceDescription::Fault voiceFault {}, previousVoiceFault {};
     TarvexFrame* frame;
     PendingNoteEdits pendingEdits;
+
+    // Render thread.
+    RenderNoteEdits renderEdits;
+    int callsThisBlock = 0;
+    std::array<long, ScriptReferences::numCallbacks> expectedCosts {}; // instructions of each callback's last call
     CallSite site = CallSite::none;
     int droppedEdits = 0;
     juce::Random random; // the harmonics' jitter

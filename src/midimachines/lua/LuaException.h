@@ -5,8 +5,9 @@
 // after the interpreter's stack is back to where it was, and caught by the binding's operations,
 // which write the message to the script's console: no script error leaves the binding.
 //
-// Never thrown through Lua's own frames: Lua 5.2 built as C++ raises its errors as C++ exceptions
-// and catches everything in its protected calls, so this type only travels in our own C++ code.
+// Never thrown through Lua's own frames (Lua 5.2 is built as C and raises with longjmp): it only
+// travels in our own C++ code, on the message thread. The render thread's calls report a failure
+// without it (LuaInterpreter::tryCall()), as a std::string allocates.
 
 #include <exception>
 #include <string>

@@ -2,13 +2,15 @@
 
 #include "midimachines/lua/LuaSandbox.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 LuaInterpreter::LuaInterpreter (const Limits& l)
     : limits (l),
       pool (l.memoryBytes),
-      blockMessage ("stopped: the callbacks of one audio block ran longer than " + std::to_string (l.blockInstructions)
-                    + " Lua instructions"),
+      blockMessage ("stopped: ran past the " + std::to_string (l.blockInstructions)
+                    + " Lua instructions of an audio block"),
       callMessage ("stopped: the script ran longer than " + std::to_string (l.callInstructions) + " Lua instructions")
 {
     state = lua_newstate (&LuaInterpreter::allocate, this);
@@ -92,13 +94,38 @@ void LuaInterpreter::countHook (lua_State* L, lua_Debug*)
         return;
     }
 
+    self.raiseSpent (L, 0);
+}
+
+void LuaInterpreter::raiseSpent (lua_State* L, int level)
+{
     // From now on every instruction raises again, so a pcall in the script cannot keep it going.
-    self.spent = true;
+    spent = true;
     lua_sethook (L, &LuaInterpreter::countHook, LUA_MASKCOUNT, 1);
-    luaL_where (L, 0);
-    lua_pushstring (L, self.spentMessage);
+    luaL_where (L, level);
+    lua_pushstring (L, spentMessage);
     lua_concat (L, 2);
     lua_error (L);
+    std::abort(); // lua_error does not return
+}
+
+long LuaInterpreter::budgetLeft (lua_State* L) noexcept
+{
+    void* ud = nullptr;
+    lua_getallocf (L, &ud);
+    const auto& self = *static_cast<const LuaInterpreter*> (ud);
+    return self.spent ? 1 : std::max (self.remaining, 1L);
+}
+
+void LuaInterpreter::spend (lua_State* L, long instructions)
+{
+    void* ud = nullptr;
+    lua_getallocf (L, &ud);
+    auto& self = *static_cast<LuaInterpreter*> (ud);
+    self.remaining -= std::max (instructions, 0L);
+
+    if (self.spent || self.remaining <= 0)
+        self.raiseSpent (L, 1);
 }
 
 int LuaInterpreter::panic (lua_State* L)
@@ -125,26 +152,32 @@ LuaInterpreter::MessageThreadCall::~MessageThreadCall()
 }
 
 //==============================================================================
-std::string LuaInterpreter::describeError (lua_State* L, int index)
+const char* LuaInterpreter::bytesOfError (lua_State* L, int index, WrittenValue& written, std::size_t& length) noexcept
 {
     switch (lua_type (L, index))
     {
         case LUA_TSTRING:
-        {
-            std::size_t length = 0;
-            const char* text = lua_tolstring (L, index, &length);
-            return std::string (text, length);
-        }
+            return lua_tolstring (L, index, &length);
         case LUA_TNUMBER:
-        {
             // As lua_tostring writes a number, without converting the value in place.
-            char text[64];
-            std::snprintf (text, sizeof (text), LUA_NUMBER_FMT, (double) lua_tonumber (L, index));
-            return text;
-        }
+            std::snprintf (written.data(), written.size(), LUA_NUMBER_FMT, (double) lua_tonumber (L, index));
+            break;
         default:
-            return std::string ("(error object is a ") + lua_typename (L, lua_type (L, index)) + " value)";
+            std::snprintf (written.data(), written.size(), "(error object is a %s value)",
+                           lua_typename (L, lua_type (L, index)));
+            break;
     }
+
+    length = std::strlen (written.data());
+    return written.data();
+}
+
+std::string LuaInterpreter::describeError (lua_State* L, int index)
+{
+    WrittenValue written;
+    std::size_t length = 0;
+    const char* text = bytesOfError (L, index, written, length);
+    return std::string (text, length);
 }
 
 std::string LuaInterpreter::takeError (int base)
@@ -155,4 +188,31 @@ std::string LuaInterpreter::takeError (int base)
     auto text = describeError (state, -1);
     lua_settop (state, base);
     return text;
+}
+
+void LuaInterpreter::keepError (int base) noexcept
+{
+    const char* text = "missing error";
+    std::size_t length = std::strlen (text);
+    WrittenValue written;
+
+    if (lua_gettop (state) > base)
+        text = bytesOfError (state, -1, written, length);
+
+    const std::size_t kept = std::min (length, maxErrorBytes);
+    std::memcpy (errorText.data(), text, kept);
+    errorText[kept] = 0;
+    errorLength = length;
+    lua_settop (state, base);
+}
+
+void LuaInterpreter::copyText (char* target, std::size_t size, const char* text) noexcept
+{
+    std::snprintf (target, size, "%s", text);
+}
+
+void LuaInterpreter::raise (lua_State* L, const char* text)
+{
+    luaL_error (L, "%s", text);
+    std::abort(); // luaL_error does not return
 }

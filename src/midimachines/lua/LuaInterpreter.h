@@ -8,14 +8,25 @@
 //
 // Budgets: on the render thread all callbacks of one audio block share one budget
 // (Limits::blockInstructions, renewed by beginBlock()); once it is spent the running callback
-// ends with an error, and the binding skips the block's remaining callbacks. On the message
-// thread (main chunk, OnStart, OnEnd, file callbacks) each call gets its own, larger budget
-// (MessageThreadCall). A script cannot catch the stop for long: once a budget is spent every
-// further instruction raises again, until control is back with the caller.
+// ends with an error, and the binding skips the block's remaining callbacks (LuaAPI says which
+// wait for the next block). On the message thread (main chunk, OnStart, OnEnd, file callbacks)
+// each call gets its own, larger budget (MessageThreadCall). A script cannot catch the stop for
+// long: once a budget is spent every further instruction raises again, until control is back with
+// the caller. Work a script function does in C without running Lua instructions (matching a
+// pattern) is charged to the same budget through spend().
 //
-// Every entry into Lua goes through call(), which runs the work inside a protected call and
-// throws luabridge::LuaException (after restoring the stack) when it fails: a Lua error, a memory
-// error or a spent budget never reaches Lua's panic handler.
+// Every entry into Lua goes through call() or tryCall(), which run the work inside a protected
+// call: a Lua error, a memory error or a spent budget never reaches Lua's panic handler. call()
+// throws luabridge::LuaException (after restoring the stack) when the work fails; tryCall(), for
+// the render thread, answers false and keeps the error's text in the interpreter, so that a
+// failing call allocates nothing.
+//
+// The library is Lua 5.2 built as C: it raises its errors with longjmp, which skips C++ frames
+// without running their destructors. Code that runs inside the interpreter (the script
+// functions, the work given to call() and tryCall()) therefore keeps no object with a destructor
+// alive across a Lua call that can raise (the manual marks each function of the C API that can),
+// and lets no C++ exception into Lua's frames: guarded() and runGuarded() turn one into a Lua error
+// once it has been destroyed.
 //
 // Threads: not thread-safe. The owner (LuaAPI) serialises every use under its script lock.
 
@@ -24,6 +35,10 @@
 
 #include <lua.hpp>
 
+#include <array>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -87,18 +102,87 @@ public:
     template <typename Body>
     void call (Body&& body)
     {
-        using BodyType = std::remove_reference_t<Body>;
         const int base = lua_gettop (state);
-        lua_pushcfunction (state, &runBody<BodyType>);
-        lua_pushlightuserdata (state, const_cast<void*> (static_cast<const void*> (&body)));
 
-        if (lua_pcall (state, 1, 0, 0) != LUA_OK)
+        if (! enter (body))
             throw luabridge::LuaException (state, takeError (base));
     }
+
+    /** call() for the render thread: false when the body raised, with the stack restored and the
+        error's text kept for getErrorText(). Allocates nothing of its own. */
+    template <typename Body>
+    bool tryCall (Body&& body) noexcept
+    {
+        const int base = lua_gettop (state);
+
+        if (enter (body))
+            return true;
+
+        keepError (base);
+        return false;
+    }
+
+    /** The most bytes of an error's text tryCall() keeps. */
+    static constexpr std::size_t maxErrorBytes = 1024;
+
+    /** The text of the error of the last failed tryCall(): its first bytes (at most
+        maxErrorBytes, followed by a zero byte), and the length of the whole text. */
+    const char* getErrorText() const noexcept { return errorText.data(); }
+    std::size_t getErrorLength() const noexcept { return errorLength; }
 
     /** The text of an error value: a string's bytes, a number as Lua writes it ("%.14g"), and for
         any other value a description of its type. Raises nothing and allocates no Lua memory. */
     static std::string describeError (lua_State* L, int index);
+
+    //==============================================================================
+    /** For code inside the interpreter: runs work (); a C++ exception it throws becomes a Lua
+        error with the exception's text, raised once the exception is gone. */
+    template <typename Work>
+    static void runGuarded (lua_State* L, Work&& work)
+    {
+        char message[256] = "";
+
+        try
+        {
+            work();
+            return;
+        }
+        catch (const std::bad_alloc&)
+        {
+            copyText (message, sizeof (message), "not enough memory");
+        }
+        catch (const std::exception& e)
+        {
+            copyText (message, sizeof (message), e.what());
+        }
+        catch (...)
+        {
+            copyText (message, sizeof (message), "an unknown failure");
+        }
+
+        raise (L, message);
+    }
+
+    /** A C function as the interpreter must be given one: function, guarded by runGuarded(). */
+    template <lua_CFunction function>
+    static int guarded (lua_State* L)
+    {
+        int results = 0;
+        runGuarded (L, [&] { results = function (L); });
+        return results;
+    }
+
+    //==============================================================================
+    /** For a script function doing work in C: the instructions the running call may still spend
+        (at least 1). */
+    static long budgetLeft (lua_State* L) noexcept;
+
+    /** Charges work done in C to the running call's budget, as this many instructions; raises the
+        budget's error (placed at the script's calling line) when that spends it. */
+    static void spend (lua_State* L, long instructions);
+
+    /** The instructions the current budget has left (counted in steps of hookInterval). */
+    long getRemaining() const noexcept { return remaining; }
 
     const LuaMemoryPool& getPool() const noexcept { return pool; }
 
@@ -110,14 +194,34 @@ public:
     LuaInterpreter& operator= (const LuaInterpreter&) = delete;
 
 private:
+    template <typename Body>
+    bool enter (Body& body) noexcept
+    {
+        using BodyType = std::remove_reference_t<Body>;
+        lua_pushcfunction (state, &runBody<BodyType>);
+        lua_pushlightuserdata (state, const_cast<void*> (static_cast<const void*> (&body)));
+        return lua_pcall (state, 1, 0, 0) == LUA_OK;
+    }
+
     template <typename BodyType>
     static int runBody (lua_State* L)
     {
         auto& body = *static_cast<BodyType*> (lua_touserdata (L, 1));
         lua_settop (L, 0);
-        body (L);
+        runGuarded (L, [&] { body (L); });
         return 0;
     }
+
+    static void copyText (char* target, std::size_t size, const char* text) noexcept;
+
+    using WrittenValue = std::array<char, 64>;
+
+    /** The bytes of an error value for describeError(): a string's own, or the text written into
+        `written` for any other value. */
+    static const char* bytesOfError (lua_State* L, int index, WrittenValue& written, std::size_t& length) noexcept;
+
+    /** Raises a Lua error whose message is text. */
+    [[noreturn]] static void raise (lua_State* L, const char* text);
 
     static void* allocate (void* ud, void* block, std::size_t oldSize, std::size_t newSize) noexcept;
     static void countHook (lua_State* L, lua_Debug* debug);
@@ -125,6 +229,12 @@ private:
 
     /** The error value above `base` as text ("missing error" when there is none); pops it. */
     std::string takeError (int base);
+
+    /** takeError() into errorText, allocating nothing. */
+    void keepError (int base) noexcept;
+
+    /** Marks the budget spent and raises its error, placed at the given level of the stack. */
+    [[noreturn]] void raiseSpent (lua_State* L, int level);
 
     void renewBudget (long instructions, const char* message) noexcept;
 
@@ -138,4 +248,7 @@ private:
     const char* spentMessage = "";
 
     std::string blockMessage, callMessage;
+
+    std::array<char, maxErrorBytes + 1> errorText {};
+    std::size_t errorLength = 0;
 };

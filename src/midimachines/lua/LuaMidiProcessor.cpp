@@ -244,12 +244,24 @@ void LuaMidiProcessor::releaseRetired()
 
 bool LuaMidiProcessor::popLogLine (juce::String& line)
 {
-    std::string message;
-
-    if (api == nullptr || ! api->popErrorReport (message))
+    if (api == nullptr)
         return false;
 
-    line = "Script \"" + getName() + "\" (" + scriptFile.getFullPathName() + ")";
+    const auto scriptName = "Script \"" + getName() + "\" (" + scriptFile.getFullPathName() + ")";
+
+    if (const int lost = getLostDeferredEvents(); lost > 0 && ! lostEventsSaid)
+    {
+        lostEventsSaid = true;
+        line = scriptName + ": " + juce::String (lost) + " " + lostEventsNotice;
+        return true;
+    }
+
+    std::string message;
+
+    if (! api->popErrorReport (message))
+        return false;
+
+    line = scriptName;
 
     if (const auto placed = FirstErrorRing::splitErrorPlace (message))
         line << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second);
@@ -297,6 +309,10 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
     // Everything of the frame but its notes; the MIDI that leaves is what the handlers pass on.
     copyFrameData (*frame);
     outputFrame.midi.clear();
+    startedKeys.fill (0);
+
+    if (api != nullptr)
+        api->beginOutputBlock();
 
     // The script only when the message thread does not hold it: the render thread never waits.
     const bool withScript = api != nullptr && api->tryBeginRenderBlock();
@@ -336,10 +352,30 @@ void LuaMidiProcessor::replayDeferred()
 
 bool LuaMidiProcessor::handle (const DeferredEvent& event)
 {
-    if (event.kind == DeferredEvent::Kind::note)
-        return handleNote (event.channel, event.key, (uint8_t) event.value);
+    if (event.kind == DeferredEvent::Kind::control)
+        return handleControl (event.channel, event.key, event.value);
 
-    return handleControl (event.channel, event.key, event.value);
+    const bool starts = event.value > 0;
+    const bool isKey = event.channel >= 1 && event.channel <= 16 && event.key >= 0 && event.key < 128;
+    const int slot = isKey ? (event.channel - 1) * 128 + event.key : 0;
+    const auto bit = std::uint64_t { 1 } << (slot % 64);
+
+    // Notes that waited and reach the script together sound together for a block; a key starts
+    // once a block (a second start of it would end the first before it sounded), and a block
+    // gathers no more than half the output's notes so (the rest follow in the next).
+    if (starts && isKey && (startedKeys[(size_t) slot / 64] & bit) != 0)
+        return false;
+
+    if (starts && api != nullptr && api->getNumEndsPutOff() > 0 && (int) outputFrame.notes.size() >= maxNotesGathered)
+        return false;
+
+    if (! handleNote (event.channel, event.key, (uint8_t) event.value))
+        return false;
+
+    if (starts && isKey)
+        startedKeys[(size_t) slot / 64] |= bit;
+
+    return true;
 }
 
 void LuaMidiProcessor::receive (const DeferredEvent& event)

@@ -22,9 +22,12 @@
 // passes on, and the block's note starts, note ends and control changes wait (in order, in a
 // fixed ring) for the next block that has the script, which hands them to it first; pressure and
 // bends are not kept, as the next frame brings fresh ones. A single callback that cannot run (the
-// block's instruction budget is spent, or a call outside a block finds the lock held) is kept the
-// same way, with every later event of its block behind it: no note start or end is dropped. Notes a message-thread callback sends
-// are applied at the start of the next block. State, names, parameters and the description are
+// block's instruction budget could not hold it after the block's other calls, LuaAPI, or a call
+// outside a block finds the lock held) is kept the same way, with every later event of its block
+// behind it: no note start or end is dropped. Events that waited reach the script together; a
+// note that starts and ends among them still sounds for a block (RenderNoteEdits), and a key
+// starts at most once a block, so that every note start becomes MIDI, in order. Notes a
+// message-thread callback sends are applied at the start of the next block. State, names, parameters and the description are
 // message-thread calls. Reading a number parameter takes no lock (the widgets mirror their
 // globals in atomics, refreshed after each block that ran the script and after every
 // message-thread access); setting one holds the script lock for that one global.
@@ -34,6 +37,8 @@
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -130,20 +135,29 @@ public:
     /** Readies the memory the script's next arena comes from. Message thread. */
     void releaseRetired() override;
 
-    /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`.
-        Message thread. */
+    /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`,
+        and, once, the first loss of events that waited for the script (`Script "NAME" (FILE): N ` and
+        lostEventsNotice). Message thread. */
     bool popLogLine (juce::String& line) override;
+
+    static constexpr const char* lostEventsNotice =
+        "note or control events that waited for the script were lost: more waited than are kept. "
+        "Later losses are not said.";
 
     /** Reads every widget's global into its mirror (the loader after OnStart; the parameter
         operations after their own accesses). Message thread; takes the script lock. */
     void refreshParameterMirrors();
 
     /** Note starts, note ends and control changes that waited for the script longer than the
-        ring holds (DeferredEventRing: the script sees whole notes only). Render thread. */
+        ring holds (DeferredEventRing: the script sees whole notes only). Any thread. */
     int getLostDeferredEvents() const noexcept { return deferred.getLost(); }
 
     /** How many events a block without the script keeps for the next one. */
     static constexpr int maxDeferredEvents = DeferredEventRing::capacity;
+
+    /** Notes that waited and sound together for one block stop gathering once the output holds
+        this many notes: the starts after them wait for the next block. */
+    static constexpr int maxNotesGathered = TarvexFrame::maxNotes / 2;
 
     /** One block: the note events of the frame to the script (or through), then OnFrame with the
         machine's output notes, which then age by one frame. */
@@ -200,11 +214,13 @@ private:
 
     juce::File scriptFile, scriptsFolder;
     std::unique_ptr<LuaAPI> api;
+    bool lostEventsSaid = false;                  // message thread
     std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
 
     // Render thread.
     DeferredEventRing deferred;
-    bool deferring = false; // this block goes without the script
+    bool deferring = false;                                  // this block's later events wait
+    std::array<std::uint64_t, 16 * 128 / 64> startedKeys {}; // input keys that started in this block, a bit each
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };

@@ -4,6 +4,7 @@
 #include "midimachines/lua/ScriptText.h"
 #include "model/UserFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -87,6 +88,29 @@ bool findScriptNamedFile (const char* bytes, juce::File& file)
     return true;
 }
 
+/** Reads a file a script names (see loadScriptFile()) into text; false with the reason in
+    `problem` (a zero-terminated text) when it cannot. */
+bool readScriptFile (const char* fileName, std::string& text, char* problem, std::size_t problemSize)
+{
+    juce::File file;
+
+    if (! findScriptNamedFile (fileName, file))
+    {
+        std::snprintf (problem, problemSize, "cannot read a file whose name is not UTF-8 text");
+        return false;
+    }
+
+    juce::String why;
+
+    if (! ScriptText::readFile (file, text, &why))
+    {
+        std::snprintf (problem, problemSize, "cannot read %s: %s", fileName, why.toRawUTF8());
+        return false;
+    }
+
+    return true;
+}
+
 /** luaL_loadfilex for the sandbox: a regular file of at most ScriptText::maxFileBytes only (never
     standard input, a pipe or a device), loaded as text with the file's name as chunk name. */
 int loadScriptFile (lua_State* L, const char* fileName, const char* mode)
@@ -97,24 +121,25 @@ int loadScriptFile (lua_State* L, const char* fileName, const char* mode)
         return LUA_ERRFILE;
     }
 
-    std::string text;
-    juce::String problem;
-    juce::File file;
+    char problem[512];
+    int status = LUA_ERRFILE;
 
-    if (! findScriptNamedFile (fileName, file))
+    // Loading raises nothing (it answers a status); the text and the name are gone before the
+    // problem is pushed, which can raise.
     {
-        lua_pushstring (L, "cannot read a file whose name is not UTF-8 text");
-        return LUA_ERRFILE;
+        std::string text;
+
+        if (readScriptFile (fileName, text, problem, sizeof (problem)))
+        {
+            const std::string chunkName = std::string ("@") + fileName;
+            status = luaL_loadbufferx (L, text.data(), text.size(), chunkName.c_str(), mode);
+        }
     }
 
-    if (! ScriptText::readFile (file, text, &problem))
-    {
-        lua_pushfstring (L, "cannot read %s: %s", fileName, problem.toRawUTF8());
-        return LUA_ERRFILE;
-    }
+    if (status == LUA_ERRFILE)
+        lua_pushstring (L, problem);
 
-    const std::string chunkName = std::string ("@") + fileName;
-    return luaL_loadbufferx (L, text.data(), text.size(), chunkName.c_str(), mode);
+    return status;
 }
 
 /** loadfile ([filename [, mode [, env]]]), text chunks only. */
@@ -286,17 +311,21 @@ int openRegularFilesOnly (lua_State* L)
     if (lua_type (L, 1) == LUA_TSTRING)
     {
         const char* path = lua_tostring (L, 1);
+        char problem[512] = "";
 
-        if (const auto problem = problemOfPath (path); problem.isNotEmpty())
+        if (const auto why = problemOfPath (path); why.isNotEmpty())
+            std::snprintf (problem, sizeof (problem), "%s: %s", path, why.toRawUTF8());
+
+        if (problem[0] != 0)
         {
             if (lua_toboolean (L, lua_upvalueindex (2)))
             {
                 lua_pushnil (L);
-                lua_pushfstring (L, "%s: %s", path, problem.toRawUTF8());
+                lua_pushstring (L, problem);
                 return 2;
             }
 
-            return luaL_error (L, "%s: %s", path, problem.toRawUTF8());
+            return luaL_error (L, "%s", problem);
         }
     }
 
@@ -310,7 +339,7 @@ void wrapOpen (lua_State* L, int io, const char* name, bool failsWithNil)
 {
     lua_getfield (L, io, name);
     lua_pushboolean (L, failsWithNil ? 1 : 0);
-    lua_pushcclosure (L, openRegularFilesOnly, 2);
+    lua_pushcclosure (L, LuaInterpreter::guarded<openRegularFilesOnly>, 2);
     lua_setfield (L, io, name);
 }
 
@@ -321,9 +350,10 @@ void refuseLibraryFunction (lua_State* L, int table, const char* name, const cha
     lua_setfield (L, table, name);
 }
 
-void setFunction (lua_State* L, int table, const char* name, lua_CFunction function)
+template <lua_CFunction function>
+void setFunction (lua_State* L, int table, const char* name)
 {
-    lua_pushcfunction (L, function);
+    lua_pushcfunction (L, LuaInterpreter::guarded<function>);
     lua_setfield (L, table, name);
 }
 } // namespace
@@ -341,12 +371,12 @@ void LuaSandbox::openLibraries (lua_State* L)
 
     lua_pushglobaltable (L);
     const int globals = lua_gettop (L);
-    setFunction (L, globals, "load", loadText);
-    setFunction (L, globals, "loadstring", loadText);
-    setFunction (L, globals, "loadfile", loadTextFile);
-    setFunction (L, globals, "dofile", doTextFile);
-    setFunction (L, globals, "setmetatable", setMetatable);
-    setFunction (L, globals, "xpcall", protectedCallWithHandler);
+    setFunction<loadText> (L, globals, "load");
+    setFunction<loadText> (L, globals, "loadstring");
+    setFunction<loadTextFile> (L, globals, "loadfile");
+    setFunction<doTextFile> (L, globals, "dofile");
+    setFunction<setMetatable> (L, globals, "setmetatable");
+    setFunction<protectedCallWithHandler> (L, globals, "xpcall");
 
     lua_getglobal (L, "package");
     const int package = lua_gettop (L);
@@ -361,7 +391,7 @@ void LuaSandbox::openLibraries (lua_State* L)
     lua_rawseti (L, searchers, 1);
     lua_pop (L, 1);
     lua_pushvalue (L, package);
-    lua_pushcclosure (L, searchTextModule, 1);
+    lua_pushcclosure (L, LuaInterpreter::guarded<searchTextModule>, 1);
     lua_rawseti (L, searchers, 2);
     lua_pushvalue (L, searchers);
     lua_setfield (L, package, "searchers");

@@ -64,18 +64,3 @@ bool PendingNoteEdits::push (const NoteEdit& edit) noexcept
     edits[(size_t) scope.startIndex1] = edit;
     return true;
 }
-
-void PendingNoteEdits::applyTo (TarvexFrame& frame)
-{
-    const int ready = fifo.getNumReady();
-
-    if (ready == 0)
-        return;
-
-    const auto scope = fifo.read (ready);
-
-    for (int i = 0; i < scope.blockSize1; ++i)
-        applyNoteEdit (frame, edits[(size_t) (scope.startIndex1 + i)]);
-    for (int i = 0; i < scope.blockSize2; ++i)
-        applyNoteEdit (frame, edits[(size_t) (scope.startIndex2 + i)]);
-}

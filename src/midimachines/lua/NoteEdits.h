@@ -52,8 +52,22 @@ public:
         start when no more than reservedForEnds slots are free. */
     bool push (const NoteEdit& edit) noexcept;
 
-    /** Render thread: applies every queued record to the frame, oldest first. */
-    void applyTo (TarvexFrame& frame);
+    /** Render thread: hands every queued record to apply (edit), oldest first. */
+    template <typename Apply>
+    void drain (Apply&& apply)
+    {
+        const int ready = fifo.getNumReady();
+
+        if (ready == 0)
+            return;
+
+        const auto scope = fifo.read (ready);
+
+        for (int i = 0; i < scope.blockSize1; ++i)
+            apply (edits[(size_t) (scope.startIndex1 + i)]);
+        for (int i = 0; i < scope.blockSize2; ++i)
+            apply (edits[(size_t) (scope.startIndex2 + i)]);
+    }
 
     int getNumReady() const noexcept { return fifo.getNumReady(); }
 

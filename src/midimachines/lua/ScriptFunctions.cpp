@@ -289,6 +289,16 @@ std::optional<std::string> textOf (lua_State* L, int index)
     return std::string (bytes, length);
 }
 
+/** Turns the number arguments first to last into their text in place (lua_tolstring), so that
+    textOf() later converts nothing: a conversion can raise a memory error, which must not meet a
+    live object with a destructor. */
+void convertNumbersToText (lua_State* L, int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        if (lua_type (L, i) == LUA_TNUMBER)
+            lua_tolstring (L, i, nullptr);
+}
+
 /** A widget group: the argument's whole number within the range of an int, 0 when absent. */
 int groupOf (const Arguments& arguments, int index)
 {
@@ -372,6 +382,8 @@ int listWidget (lua_State* L)
     if (arguments.size() < 1 || ! mayMakeWidget (api, "List"))
         return 0;
 
+    // Numbers become text in place first, which can raise (memory): nothing to destroy is alive.
+    convertNumbersToText (L, 1, arguments.size());
     const auto name = textOf (L, 1);
 
     if (! name || name->empty())
@@ -430,16 +442,16 @@ LuaAPI& ScriptFunctions::apiOf (lua_State* L)
 
 void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
 {
-    addFunction (L, api, "Print", print);
-    addFunction (L, api, "Note", note);
-    addFunction (L, api, "AfterTouch", afterTouch);
-    addFunction (L, api, "Bend", bend);
-    addFunction (L, api, "Control", control);
-    addFunction (L, api, "Lfo", lfo);
-    addFunction (L, api, "Env", env);
-    addFunction (L, api, "Text", textWidget);
-    addFunction (L, api, "Knob", knobWidget);
-    addFunction (L, api, "List", listWidget);
-    addFunction (L, api, "File", fileWidget);
-    addFunction (L, api, "Include", include);
+    addFunction (L, api, "Print", LuaInterpreter::guarded<print>);
+    addFunction (L, api, "Note", LuaInterpreter::guarded<note>);
+    addFunction (L, api, "AfterTouch", LuaInterpreter::guarded<afterTouch>);
+    addFunction (L, api, "Bend", LuaInterpreter::guarded<bend>);
+    addFunction (L, api, "Control", LuaInterpreter::guarded<control>);
+    addFunction (L, api, "Lfo", LuaInterpreter::guarded<lfo>);
+    addFunction (L, api, "Env", LuaInterpreter::guarded<env>);
+    addFunction (L, api, "Text", LuaInterpreter::guarded<textWidget>);
+    addFunction (L, api, "Knob", LuaInterpreter::guarded<knobWidget>);
+    addFunction (L, api, "List", LuaInterpreter::guarded<listWidget>);
+    addFunction (L, api, "File", LuaInterpreter::guarded<fileWidget>);
+    addFunction (L, api, "Include", LuaInterpreter::guarded<include>);
 }

@@ -83,20 +83,13 @@ double ScriptGlobals::peekNumber (const std::string& name) noexcept
 
     double value = 0.0;
 
-    try
-    {
-        interpreter.call ([&] (lua_State* L) {
-            lua_pushglobaltable (L);
-            lua_pushlstring (L, name.data(), name.size());
-            lua_rawget (L, -2);
-            if (lua_type (L, -1) == LUA_TNUMBER)
-                value = (double) lua_tonumber (L, -1);
-        });
-    }
-    catch (const luabridge::LuaException&)
-    {
-        return 0.0;
-    }
+    const bool read = interpreter.tryCall ([&] (lua_State* L) {
+        lua_pushglobaltable (L);
+        lua_pushlstring (L, name.data(), name.size());
+        lua_rawget (L, -2);
+        if (lua_type (L, -1) == LUA_TNUMBER)
+            value = (double) lua_tonumber (L, -1);
+    });
 
-    return value;
+    return read ? value : 0.0;
 }

@@ -101,24 +101,6 @@ int setRenderer (lua_State* L)
     return 0;
 }
 
-/** Abandons the bank under construction unless the generation got through. */
-struct BankUnderConstruction
-{
-    explicit BankUnderConstruction (ScriptSound& target)
-        : sound (target)
-    {
-        sound.beginBank();
-    }
-
-    ~BankUnderConstruction()
-    {
-        if (sound.isBuildingBank())
-            sound.abandonBank();
-    }
-
-    ScriptSound& sound;
-};
-
 void generateBank (lua_State* L, LuaAPI& api, int id)
 {
     auto& sound = *api.getSound();
@@ -136,19 +118,40 @@ void generateBank (lua_State* L, LuaAPI& api, int id)
         return;
     }
 
-    BankUnderConstruction bank (sound);
+    // An error of the generator or of the bank ends the generation: the bank is dropped, then the
+    // error goes on to the caller (a Lua error is raised only once nothing here needs undoing).
+    bool generated = true;
+    sound.beginBank();
 
-    for (int pitch = ScriptSoundFunctions::lowestGeneratedPitch; pitch <= ScriptSoundFunctions::highestGeneratedPitch;
-         ++pitch)
+    try
     {
-        sound.beginPitch();
-        lua_pushvalue (L, 2);
-        lua_pushnumber (L, NoteTables::frequencyOfPitch (pitch));
-        lua_call (L, 1, 0); // an error ends the generation: the guard drops the bank
-        sound.finishPitch (pitch);
+        for (int pitch = ScriptSoundFunctions::lowestGeneratedPitch;
+             generated && pitch <= ScriptSoundFunctions::highestGeneratedPitch; ++pitch)
+        {
+            sound.beginPitch();
+            lua_pushvalue (L, 2);
+            lua_pushnumber (L, NoteTables::frequencyOfPitch (pitch));
+            generated = lua_pcall (L, 1, 0, 0) == LUA_OK;
+
+            if (generated)
+                sound.finishPitch (pitch);
+        }
+
+        if (generated)
+            sound.storeBank (id);
+    }
+    catch (...)
+    {
+        sound.abandonBank();
+        throw;
     }
 
-    sound.storeBank (id);
+    if (! generated)
+    {
+        sound.abandonBank();
+        lua_error (L);
+    }
+
     tellListeners (api, id, true);
 }
 
@@ -268,9 +271,9 @@ int adsr (lua_State* L)
 void ScriptSoundFunctions::registerAll (lua_State* L, LuaAPI& api)
 {
     using ScriptFunctions::addFunction;
-    addFunction (L, api, "SetRenderer", setRenderer);
-    addFunction (L, api, "SetSampleBank", setSampleBank);
-    addFunction (L, api, "SetEnvelope", setEnvelope);
-    addFunction (L, api, "Harmonic", harmonic);
-    addFunction (L, api, "ADSR", adsr);
+    addFunction (L, api, "SetRenderer", LuaInterpreter::guarded<setRenderer>);
+    addFunction (L, api, "SetSampleBank", LuaInterpreter::guarded<setSampleBank>);
+    addFunction (L, api, "SetEnvelope", LuaInterpreter::guarded<setEnvelope>);
+    addFunction (L, api, "Harmonic", LuaInterpreter::guarded<harmonic>);
+    addFunction (L, api, "ADSR", LuaInterpreter::guarded<adsr>);
 }

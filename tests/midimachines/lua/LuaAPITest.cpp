@@ -225,7 +225,7 @@ TEST (LuaAPI, ACallbackThatRunsTooLongIsStoppedAndTheBlocksOtherCallbacksAreSkip
         ASSERT_GE (lines.size(), 1) << lines.joinIntoString ("\n");
         EXPECT_EQ (lines.size() + rig.api.getRepeatedErrors(), 3) << lines.joinIntoString ("\n");
         for (const auto& line : lines)
-            EXPECT_TRUE (line.contains ("stopped: the callbacks of one audio block ran longer than 100000")) << line;
+            EXPECT_TRUE (line.contains ("stopped: ran past the 100000 Lua instructions of an audio block")) << line;
         EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60, 61, 62 }));
     }
 }

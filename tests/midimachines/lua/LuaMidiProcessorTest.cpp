@@ -112,7 +112,7 @@ TEST (LuaMidiProcessor, ALoopingOrFailingCallbackCostsItsBlockAndTheMachineGoesO
         const auto lines = looping.console();
         ASSERT_EQ (lines.size(), block == 0 ? 1 : 0);
         if (block == 0)
-            EXPECT_TRUE (lines[0].contains ("stopped: the callbacks of one audio block ran longer than")) << lines[0];
+            EXPECT_TRUE (lines[0].contains ("stopped: ran past the 100000 Lua instructions")) << lines[0];
     }
     EXPECT_EQ (looping.machine->getAPI()->getRepeatedErrors(), 2);
 
@@ -196,6 +196,61 @@ TEST (LuaMidiProcessor, SteadyStateBlocksDoNotAllocate)
     EXPECT_EQ (fixtures::consoleOf (*rig.machine->getAPI()).size(), 60);
 }
 
+TEST (LuaMidiProcessor, AScriptThatRaisesOnEveryNoteAllocatesNothing)
+{
+    // Every note start and end raises, in each of the ways a script can fail during play; the
+    // first error of a place is said, the rest are counted, and no block touches the heap.
+    const char* const failures[] = {
+        "error ('after the note')",
+        "error ('note ' .. p .. ' of ' .. c)",
+        "local x = nil + p",
+        "error ({ p })",
+        "error (p)",
+        "pcall (error, 'caught') error ('then raised')",
+        "Print (setmetatable ({}, { __tostring = function () return {} end }))",
+        "while true do end",
+    };
+
+    for (const char* failure : failures)
+    {
+        SCOPED_TRACE (failure);
+        Blocks rig (std::string ("function OnNote (c, p, v) Note (c, p, v) ") + failure + " end");
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+        // A new note every block: each block ends one note and starts the next.
+        std::vector<std::vector<TrackedNote>> notes;
+        for (int pitch = 40; pitch < 52; ++pitch)
+            notes.push_back ({ note (1, pitch, 1) });
+
+        const auto play = [&] (int block) {
+            rig.input.notes = notes[(size_t) (block % 12)];
+            rig.machine->process (rig.audio, &rig.input);
+        };
+
+        for (int block = 0; block < 500; ++block)
+            play (block);
+
+        EXPECT_GE (rig.console().size(), 1);
+        long allocations = 0, frees = 0;
+
+        for (int block = 500; block < 1500; ++block)
+        {
+            {
+                AllocationGuard guard;
+                play (block);
+                allocations += guard.allocations();
+                frees += guard.frees();
+            }
+            rig.machine->releaseRetired();
+        }
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (frees, 0);
+        EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(), 1000) << "each note's error was counted";
+        EXPECT_LE (rig.output().size(), 1u) << "the ends sent before each error stand";
+    }
+}
+
 TEST (LuaMidiProcessor, ItsStateHoldsItsScriptAndRestoresNothingElse)
 {
     Blocks rig (octave);
@@ -269,12 +324,21 @@ TEST (LuaMidiProcessor, TheMessageThreadUsesTheScriptWhileBlocksRun)
         }
     });
 
+    // A block sends the octave, or nothing while a struck-again note waits for the script behind
+    // one that started and ended while it was busy (each such note sounds for a block).
     bool octaveUp = true;
+    int sounding = 0;
     for (int block = 0; octaveUp && (block < 400 || calls.load() < 100); ++block)
-        octaveUp = rig.block ({ note (1, 40, 1 + block % 5) }) == std::vector<int> { 52 };
+    {
+        const auto pitches = rig.block ({ note (1, 40, 1 + block % 5) });
+        octaveUp = pitches.empty() || pitches == std::vector<int> { 52 };
+        sounding += pitches.empty() ? 0 : 1;
+    }
 
     running.store (false);
     messageThread.join();
     EXPECT_TRUE (octaveUp);
+    EXPECT_GT (sounding, 0);
+    EXPECT_EQ (rig.block ({ note (1, 40, 1) }), std::vector<int> { 52 });
     EXPECT_GT (lines.load(), 0);
 }

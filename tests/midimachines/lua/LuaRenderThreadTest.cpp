@@ -15,6 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -194,10 +197,13 @@ double playAgainstTheMessageThread (const MessageWork& work, int& skipped, int& 
     bool flowing = true;
     constexpr int maxBlocks = 2000000;
 
+    // A block sends the script's note, or nothing while a struck-again note waits for the script
+    // behind one that started and ended while it was busy (each such note sounds for a block).
     for (int block = 0; flowing && block < maxBlocks && (calls.load() < 3 || api.getSkippedBlocks() < 1); ++block)
     {
         const auto start = std::chrono::steady_clock::now();
-        flowing = rig.block ({ note (1, 40, 1 + block % 5) }) == std::vector<int> { 52 };
+        const auto pitches = rig.block ({ note (1, 40, 1 + block % 5) });
+        flowing = pitches.empty() || pitches == std::vector<int> { 52 };
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         longest = std::max (longest, took.count());
     }
@@ -205,7 +211,8 @@ double playAgainstTheMessageThread (const MessageWork& work, int& skipped, int& 
     running.store (false);
     messageThread.join();
 
-    EXPECT_TRUE (flowing) << "every block sends the script's note";
+    EXPECT_TRUE (flowing) << "every block sends the script's note or waits for it";
+    EXPECT_EQ (rig.block ({ note (1, 40, 1) }), std::vector<int> { 52 });
     skipped = api.getSkippedBlocks();
     messageCalls = calls.load();
     return longest;
@@ -393,7 +400,8 @@ TEST (LuaRenderThread, ARingThatOverflowsLosesWholeNotesOnly)
             rig.block ({ note (1, 30 + b % 40, 1) });
     }
 
-    for (int b = 0; b < 4; ++b)
+    // What waited reaches the script a block's gathering at a time.
+    for (int b = 0; b < LuaMidiProcessor::maxDeferredEvents; ++b)
         rig.block ({});
 
     auto& api = *rig.machine->getAPI();
@@ -403,6 +411,128 @@ TEST (LuaRenderThread, ARingThatOverflowsLosesWholeNotesOnly)
     EXPECT_EQ (api.getNumberGlobal ("unmatched"), 0.0);
     EXPECT_EQ (seen + rig.machine->getLostDeferredEvents() / 2.0, (double) blocks + 1);
     EXPECT_TRUE (rig.output().empty()) << ::testing::PrintToString (pitchesOf (rig.output()));
+}
+
+namespace
+{
+/** The notes of the example bass line, in order. */
+const int bassLine[] = { 28, 28, 31, 33, 38, 40, 45, 33, 36, 35, 43, 43, 47, 40, 28 };
+
+/** What the machine's output frames become as MIDI, block by block, as the player sends it. */
+struct HeardNotes
+{
+    void hear (const TarvexFrame& output, int block)
+    {
+        juce::MidiBuffer midi;
+        TarvexFrame::toMidi (output, previousKeys, midi);
+        TarvexFrame::collectNoteKeys (output, previousKeys);
+
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            if (message.isNoteOn())
+            {
+                starts.push_back (message.getNoteNumber());
+                startBlock[message.getNoteNumber()] = block;
+            }
+            else if (message.isNoteOff())
+            {
+                shortest = std::min (shortest, block - startBlock[message.getNoteNumber()]);
+            }
+        }
+    }
+
+    std::vector<NoteKey> previousKeys;
+    std::vector<int> starts;
+    std::map<int, int> startBlock;
+    int shortest = 1000000; // blocks, between a note's start and its end
+};
+
+/** Plays `notes` notes of the bass line through a pass-through script, one a block: each block
+    ends a note and starts the next. Another thread holds the script lock for `heldBlocks` of every
+    `cycleBlocks` blocks (a LockHolder), or, when `paced`, for 100 ms of every 150 while blocks
+    come every 5.8 ms. Then blocks without notes until everything that waited is out. */
+HeardNotes playTheLineAgainstAHeldLock (int notes, int heldBlocks, int cycleBlocks, bool paced)
+{
+    ContendedMachine rig ("function OnNote (c, p, v) Note (c, p, v) end");
+    EXPECT_NE (rig.machine, nullptr) << rig.error;
+    HeardNotes heard;
+
+    if (rig.machine == nullptr)
+        return heard;
+
+    auto& lock = rig.machine->getAPI()->getScriptLock();
+    std::unique_ptr<LockHolder> holder;
+    std::atomic<bool> playing { true };
+    std::thread pacedHolder;
+
+    if (paced)
+        pacedHolder = std::thread ([&] {
+            while (playing.load())
+            {
+                {
+                    const juce::ScopedLock sl (lock);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            }
+        });
+
+    const auto blockPeriod = std::chrono::microseconds (5805);
+    auto due = std::chrono::steady_clock::now();
+    int block = 0;
+
+    const auto play = [&] (std::vector<TrackedNote> input) {
+        if (! paced)
+        {
+            const bool held = block % cycleBlocks < heldBlocks;
+            if (held && holder == nullptr)
+                holder = std::make_unique<LockHolder> (lock);
+            else if (! held)
+                holder = nullptr;
+        }
+
+        rig.block (std::move (input));
+        heard.hear (rig.machine->outputFrame, block++);
+
+        if (paced)
+            std::this_thread::sleep_until (due += blockPeriod);
+    };
+
+    for (int i = 0; i < notes; ++i)
+        play ({ note (1, bassLine[i % std::size (bassLine)], 1) });
+
+    playing.store (false);
+    if (pacedHolder.joinable())
+        pacedHolder.join();
+    holder = nullptr;
+
+    for (int i = 0; i < 64 && rig.machine->outputFrame.notes.size() + heard.previousKeys.size() > 0; ++i)
+        play ({});
+
+    EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
+    EXPECT_TRUE (rig.output().empty()) << ::testing::PrintToString (pitchesOf (rig.output()));
+    ::testing::Test::RecordProperty ("skippedBlocks", rig.machine->getAPI()->getSkippedBlocks());
+    return heard;
+}
+
+std::vector<int> bassLineNotes (int notes)
+{
+    std::vector<int> pitches;
+    for (int i = 0; i < notes; ++i)
+        pitches.push_back (bassLine[i % std::size (bassLine)]);
+    return pitches;
+}
+} // namespace
+
+TEST (LuaRenderThread, EveryNoteThatWaitedForTheScriptSoundsInOrder)
+{
+    // The lock held 100 ms of every 150 (17 blocks of 5.8 ms in 26): the notes that waited come
+    // out together, a block each at least, a struck-again key a block later than the one before.
+    constexpr int notes = 20 * 26;
+    const auto heard = playTheLineAgainstAHeldLock (notes, 17, 26, false);
+    EXPECT_EQ (heard.starts, bassLineNotes (notes));
+    EXPECT_GE (heard.shortest, 1) << "every note sounds for a block at least";
 }
 
 TEST (LuaRenderThread, EveryNoteTheScriptSeesUnderLockBurstsEnds)
@@ -421,4 +551,14 @@ TEST (LuaRenderThreadLong, TenThousandNotesUnderLockBurstsAllEnd)
         SCOPED_TRACE (script);
         playNotesAgainstLockBursts (script, 10000);
     }
+}
+
+TEST (LuaRenderThreadLong, EveryNoteComesOutWhileTheLockIsHeld100MsOfEvery150)
+{
+    // In real time: a block every 5.8 ms, the lock held by another thread 100 ms of every 150.
+    constexpr int notes = 2767;
+    const auto heard = playTheLineAgainstAHeldLock (notes, 0, 1, true);
+    EXPECT_EQ (heard.starts, bassLineNotes (notes));
+    EXPECT_GE (heard.shortest, 1);
+    std::cout << heard.starts.size() << " of " << notes << " note starts came out\n";
 }

@@ -19,8 +19,9 @@ TEST (PendingNoteEdits, AppliesTheEditsInOrderOnce)
     EXPECT_TRUE (queue.push ({ Kind::control, 16, 64, 127 }));
 
     TarvexFrame frame;
-    queue.applyTo (frame);
-    queue.applyTo (frame);
+    const auto apply = [&frame] (const NoteEdit& edit) { applyNoteEdit (frame, edit); };
+    queue.drain (apply);
+    queue.drain (apply);
 
     ASSERT_EQ (frame.notes.size(), 1u);
     EXPECT_EQ (frame.notes[0].frames, 0);
@@ -44,6 +45,6 @@ TEST (PendingNoteEdits, AFloodOfNoteStartsLeavesRoomForTheirEnds)
 
     // Once the render thread took the queue, there is room again.
     TarvexFrame frame;
-    queue.applyTo (frame);
+    queue.drain ([&frame] (const NoteEdit& edit) { applyNoteEdit (frame, edit); });
     EXPECT_TRUE (queue.push ({ Kind::note, 1, 1, 100 }));
 }

@@ -216,13 +216,16 @@ TEST (ScriptFunctions, AtTheTopLevelTheEditsWaitForTheRenderThread)
     EXPECT_TRUE (rig.frame.notes.empty());
     EXPECT_TRUE (rig.frame.midi.isEmpty());
 
+    // A note started and ended in one block sounds for that block.
     rig.api.applyPendingEdits (rig.frame);
-    EXPECT_EQ (statesOf (rig.frame.notes), (std::vector<NoteState> { { 1, 50, 0, 90.0f, 50.5f } }));
+    EXPECT_EQ (statesOf (rig.frame.notes),
+               (std::vector<NoteState> { { 1, 50, 0, 90.0f, 50.5f }, { 1, 51, 0, 90.0f, 51.0f } }));
     EXPECT_EQ (bytesOf (rig.frame.midi), (std::vector<std::vector<int>> { { 0xb1, 7, 3 } }));
 
-    // Applied once.
+    // Applied once; the short note ends with the next block.
+    rig.api.beginOutputBlock();
     rig.api.applyPendingEdits (rig.frame);
-    EXPECT_EQ (rig.frame.notes.size(), 1u);
+    EXPECT_EQ (statesOf (rig.frame.notes), (std::vector<NoteState> { { 1, 50, 0, 90.0f, 50.5f } }));
 }
 
 TEST (ScriptFunctions, IncludeRunsAFileOfTheScriptsFolderOutsideTheAudioCallbacks)

@@ -1,0 +1,211 @@
+// The script machine within an audio block's instruction budget, played as a host plays it and
+// heard as the MIDI the next stage sends: a call that fits the budget on its own never loses its
+// note, however many calls share its block (it waits, whole, for the next block); a call that can
+// never fit is said once, sends what it did before the stop, and leaves no note hanging.
+
+#include "support/LuaScripts.h"
+#include "support/NoteFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using fixtures::note;
+
+namespace
+{
+/** The MIDI a machine's output frames become, block by block, as the player sends it. */
+struct HeardMidi
+{
+    void hear (const TarvexFrame& output)
+    {
+        juce::MidiBuffer midi;
+        TarvexFrame::toMidi (output, previousKeys, midi);
+        TarvexFrame::collectNoteKeys (output, previousKeys);
+
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            if (message.isNoteOn())
+                starts.push_back (message.getNoteNumber()), ++held[message.getNoteNumber()];
+            else if (message.isNoteOff())
+                --held[message.getNoteNumber()];
+        }
+    }
+
+    /** Notes started and not ended. */
+    int hanging() const
+    {
+        int count = 0;
+        for (const auto& [pitch, number] : held)
+            count += number;
+        return count;
+    }
+
+    std::vector<NoteKey> previousKeys;
+    std::vector<int> starts;
+    std::map<int, int> held;
+};
+
+/** A line of notes, each starting where the previous ends, `together` notes at a time (a chord
+    per block: a larger block holds more events), then blocks without notes until the machine has
+    played everything that waited. Answers what was heard. */
+HeardMidi playLine (fixtures::ScriptBlocks& rig, int notes, int together)
+{
+    HeardMidi heard;
+
+    for (int first = 0; first < notes; first += together)
+    {
+        std::vector<TrackedNote> chord;
+        for (int i = first; i < std::min (notes, first + together); ++i)
+            chord.push_back (note (1, 28 + i % 48, 1));
+
+        rig.block (chord);
+        heard.hear (rig.machine->outputFrame);
+    }
+
+    for (int block = 0; block < 4 * notes + 8; ++block)
+    {
+        rig.block ({});
+        heard.hear (rig.machine->outputFrame);
+    }
+
+    return heard;
+}
+
+std::vector<int> linePitches (int notes)
+{
+    std::vector<int> pitches;
+    for (int i = 0; i < notes; ++i)
+        pitches.push_back (28 + i % 48);
+    return pitches;
+}
+
+/** An OnNote of about 51 000 Lua instructions (17 000 steps of three instructions) before it
+    sends its note. */
+constexpr const char* busyScript = "function OnNote (c, p, v)\n"
+                                   "  local i = 0 while i < 17000 do i = i + 1 end\n"
+                                   "  Note (c, p, v)\n"
+                                   "end\n";
+
+fixtures::ScriptBlocks makeRig (const std::string& script, long budget)
+{
+    auto limits = fixtures::testLimits();
+    limits.blockInstructions = budget;
+    return fixtures::ScriptBlocks (script, limits);
+}
+} // namespace
+
+TEST (ScriptBudget, ACallThatFitsTheBudgetAloneNeverLosesItsNote)
+{
+    // The busy call costs about 51 000 instructions: two share no block of a 100 000 budget.
+    const struct
+    {
+        long budget;
+        int together;
+    } cases[] = {
+        { 100000, 1 }, { 100000, 2 }, { 100000, 5 }, { 70000, 1 }, { 70000, 3 }, { 140000, 1 }, { 140000, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "budget " << c.budget << ", " << c.together << " notes a block");
+        auto rig = makeRig (busyScript, c.budget);
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+        const auto heard = playLine (rig, 15, c.together);
+        EXPECT_EQ (heard.starts, linePitches (15)) << "every note, in order";
+        EXPECT_EQ (heard.hanging(), 0);
+        EXPECT_TRUE (rig.console().isEmpty()) << rig.console().joinIntoString ("\n");
+        EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
+    }
+}
+
+TEST (ScriptBudget, ACallThatCanNeverFitIsSaidOnceSendsWhatItCanAndLeavesNoNoteHanging)
+{
+    const struct
+    {
+        const char* name;
+        const char* script;
+        bool sends; // the notes it starts before the stop are heard
+    } scripts[] = {
+        { "the note, then an endless loop", "function OnNote (c, p, v) Note (c, p, v) while true do end end", true },
+        { "an endless loop, then the note", "function OnNote (c, p, v) while true do end Note (c, p, v) end", false },
+        { "a quick start, an end that loops before it ends its note",
+          "function OnNote (c, p, v) if v > 0 then Note (c, p, v) return end while true do end Note (c, p, 0) end",
+          true },
+        { "the note an octave up, then a loop too long for the budget",
+          "function OnNote (c, p, v) Note (c, p + 12, v) local i = 0 while i < 1e6 do i = i + 1 end end", true },
+    };
+
+    for (const auto& script : scripts)
+        for (const long budget : { 20000L, 100000L })
+            for (const int together : { 1, 3 })
+            {
+                SCOPED_TRACE (::testing::Message()
+                              << script.name << ", budget " << budget << ", " << together << " notes a block");
+                auto rig = makeRig (script.script, budget);
+                ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+                const auto heard = playLine (rig, 12, together);
+                EXPECT_EQ (heard.hanging(), 0);
+                EXPECT_TRUE (rig.output().empty());
+                if (script.sends)
+                    EXPECT_EQ (heard.starts.size(), 12u);
+                else
+                    EXPECT_TRUE (heard.starts.empty());
+
+                // Said once, with the budget it ran past; each later stop at the same place is
+                // only counted.
+                const auto lines = rig.console();
+                ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+                EXPECT_TRUE (lines[0].contains ("stopped: ran past the " + juce::String (budget)
+                                                + " Lua instructions of an audio block"))
+                    << lines[0];
+                EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(), 11);
+                EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
+            }
+}
+
+TEST (ScriptBudget, ACallStoppedForTheBlocksOtherCallsIsMadeAgainWholeInTheNextBlock)
+{
+    // Each call sends its note first and then works: about 48 % of the budget for 40, 60 % for
+    // 45. Both start in the first block: the call for 45, which the cost of 40's call let start, is
+    // stopped part-way; the note it sent is withdrawn, and the call is made again, first in the
+    // next block, so each note is heard once.
+    const char* const script = "calls = 0\n"
+                               "function OnNote (c, p, v)\n"
+                               "  calls = calls + 1\n"
+                               "  Note (c, p, v)\n"
+                               "  local i, steps = 0, p == 40 and 16000 or 20000\n"
+                               "  while i < steps do i = i + 1 end\n"
+                               "end\n";
+    auto rig = makeRig (script, 100000);
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    auto& api = *rig.machine->getAPI();
+    HeardMidi heard;
+
+    const auto play = [&] (std::vector<TrackedNote> notes) {
+        rig.block (std::move (notes));
+        heard.hear (rig.machine->outputFrame);
+    };
+
+    play ({ note (1, 40, 1), note (1, 45, 1) });
+    EXPECT_EQ (api.getNumberGlobal ("calls"), 2.0);
+    EXPECT_EQ (heard.starts, (std::vector<int> { 40 }));
+
+    play ({ note (1, 40, 2), note (1, 45, 2) });
+    EXPECT_EQ (api.getNumberGlobal ("calls"), 3.0);
+    EXPECT_EQ (heard.starts, (std::vector<int> { 40, 45 }));
+
+    // The ends the same way: 40's call lets 45's start, which is stopped, and made again.
+    play ({});
+    EXPECT_EQ (api.getNumberGlobal ("calls"), 5.0);
+    EXPECT_EQ (rig.machine->outputFrame.notes.size(), 1u);
+    play ({});
+    EXPECT_EQ (api.getNumberGlobal ("calls"), 6.0);
+
+    EXPECT_EQ (heard.starts, (std::vector<int> { 40, 45 }));
+    EXPECT_EQ (heard.hanging(), 0);
+    EXPECT_TRUE (rig.console().isEmpty());
+}
