@@ -513,6 +513,7 @@ HeardNotes playTheLineAgainstAHeldLock (int notes, int heldBlocks, int cycleBloc
     EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
     EXPECT_TRUE (rig.output().empty()) << ::testing::PrintToString (pitchesOf (rig.output()));
     ::testing::Test::RecordProperty ("skippedBlocks", rig.machine->getAPI()->getSkippedBlocks());
+    ::testing::Test::RecordProperty ("noteStarts", (int) heard.starts.size());
     return heard;
 }
 
