@@ -1,6 +1,7 @@
 #include "midimachines/lua/LuaSandbox.h"
 
 #include "midimachines/lua/LuaInterpreter.h"
+#include "midimachines/lua/ScriptStringMatching.h"
 #include "midimachines/lua/ScriptText.h"
 #include "model/UserFile.h"
 
@@ -403,6 +404,10 @@ void LuaSandbox::openLibraries (lua_State* L)
         lua_pushvalue (L, searchers);
         lua_setfield (L, package, "loaders");
     }
+
+    // Matching a pattern is work in C that no instruction count sees: it is charged to the budget.
+    lua_getglobal (L, "string");
+    ScriptStringMatching::replaceIn (L, lua_gettop (L));
 
     lua_getglobal (L, "os");
     const int os = lua_gettop (L);

@@ -11,7 +11,9 @@
 //    and registry, and the hook that enforces the instruction budget;
 //  - no way around the budget: __gc finalizers set through setmetatable are refused (Lua runs
 //    finalizers with hooks off, where an endless loop could not be stopped); xpcall skips the script's message
-//    handler for the error that stops a script, which Lua would also run with hooks off;
+//    handler for the error that stops a script, which Lua would also run with hooks off; string.find,
+//    match, gmatch and gsub match within the budget (ScriptStringMatching), where one backtracking
+//    pattern in Lua's own would hold the thread for good;
 //  - os.exit is refused (it would end the host), and so are os.execute and io.popen (they start
 //    a shell and wait for it, for as long as it runs);
 //  - io opens regular files and new names only: io.open, io.lines, io.input and io.output refuse

@@ -6,6 +6,7 @@
 // MIDI keeps flowing.
 
 #include "support/AllocationGuard.h"
+#include "support/HeardMidi.h"
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
 
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -418,45 +418,15 @@ namespace
 /** The notes of the example bass line, in order. */
 const int bassLine[] = { 28, 28, 31, 33, 38, 40, 45, 33, 36, 35, 43, 43, 47, 40, 28 };
 
-/** What the machine's output frames become as MIDI, block by block, as the player sends it. */
-struct HeardNotes
-{
-    void hear (const TarvexFrame& output, int block)
-    {
-        juce::MidiBuffer midi;
-        TarvexFrame::toMidi (output, previousKeys, midi);
-        TarvexFrame::collectNoteKeys (output, previousKeys);
-
-        for (const auto metadata : midi)
-        {
-            const auto message = metadata.getMessage();
-            if (message.isNoteOn())
-            {
-                starts.push_back (message.getNoteNumber());
-                startBlock[message.getNoteNumber()] = block;
-            }
-            else if (message.isNoteOff())
-            {
-                shortest = std::min (shortest, block - startBlock[message.getNoteNumber()]);
-            }
-        }
-    }
-
-    std::vector<NoteKey> previousKeys;
-    std::vector<int> starts;
-    std::map<int, int> startBlock;
-    int shortest = 1000000; // blocks, between a note's start and its end
-};
-
 /** Plays `notes` notes of the bass line through a pass-through script, one a block: each block
     ends a note and starts the next. Another thread holds the script lock for `heldBlocks` of every
     `cycleBlocks` blocks (a LockHolder), or, when `paced`, for 100 ms of every 150 while blocks
     come every 5.8 ms. Then blocks without notes until everything that waited is out. */
-HeardNotes playTheLineAgainstAHeldLock (int notes, int heldBlocks, int cycleBlocks, bool paced)
+fixtures::HeardMidi playTheLineAgainstAHeldLock (int notes, int heldBlocks, int cycleBlocks, bool paced)
 {
     ContendedMachine rig ("function OnNote (c, p, v) Note (c, p, v) end");
     EXPECT_NE (rig.machine, nullptr) << rig.error;
-    HeardNotes heard;
+    fixtures::HeardMidi heard;
 
     if (rig.machine == nullptr)
         return heard;
@@ -493,7 +463,8 @@ HeardNotes playTheLineAgainstAHeldLock (int notes, int heldBlocks, int cycleBloc
         }
 
         rig.block (std::move (input));
-        heard.hear (rig.machine->outputFrame, block++);
+        heard.hear (rig.machine->outputFrame);
+        ++block;
 
         if (paced)
             std::this_thread::sleep_until (due += blockPeriod);

@@ -3,50 +3,17 @@
 // note, however many calls share its block (it waits, whole, for the next block); a call that can
 // never fit is said once, sends what it did before the stop, and leaves no note hanging.
 
+#include "support/HeardMidi.h"
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-
+using fixtures::HeardMidi;
 using fixtures::note;
 
 namespace
 {
-/** The MIDI a machine's output frames become, block by block, as the player sends it. */
-struct HeardMidi
-{
-    void hear (const TarvexFrame& output)
-    {
-        juce::MidiBuffer midi;
-        TarvexFrame::toMidi (output, previousKeys, midi);
-        TarvexFrame::collectNoteKeys (output, previousKeys);
-
-        for (const auto metadata : midi)
-        {
-            const auto message = metadata.getMessage();
-            if (message.isNoteOn())
-                starts.push_back (message.getNoteNumber()), ++held[message.getNoteNumber()];
-            else if (message.isNoteOff())
-                --held[message.getNoteNumber()];
-        }
-    }
-
-    /** Notes started and not ended. */
-    int hanging() const
-    {
-        int count = 0;
-        for (const auto& [pitch, number] : held)
-            count += number;
-        return count;
-    }
-
-    std::vector<NoteKey> previousKeys;
-    std::vector<int> starts;
-    std::map<int, int> held;
-};
-
 /** A line of notes, each starting where the previous ends, `together` notes at a time (a chord
     per block: a larger block holds more events), then blocks without notes until the machine has
     played everything that waited. Answers what was heard. */

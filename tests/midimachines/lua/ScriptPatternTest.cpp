@@ -1,0 +1,277 @@
+// A script's string matching: string.find, match, gmatch and gsub give what Lua 5.2's own give
+// (results and error messages alike), compared call for call with the Lua library's string
+// functions over idioms, every kind of pattern item and malformed patterns; and a pattern whose
+// backtracking would never end is stopped by the instruction budget, when a script loads and in
+// OnNote, where Lua's own would hold the thread for good.
+
+#include "support/HeardMidi.h"
+#include "support/LuaScripts.h"
+#include "support/NoteFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <memory>
+
+using fixtures::note;
+
+namespace
+{
+/** Turns a call's results (or its error) into one text, the same way in both interpreters. */
+const char* const showResults = "function show (ok, ...)\n"
+                                "  if not ok then return 'error: ' .. tostring ((...)) end\n"
+                                "  local t = {}\n"
+                                "  for i = 1, select ('#', ...) do\n"
+                                "    local v = select (i, ...)\n"
+                                "    t[#t + 1] = type (v) == 'string' and string.format ('%q', v) or tostring (v)\n"
+                                "  end\n"
+                                "  return table.concat (t, ', ')\n"
+                                "end\n"
+                                "function gathered (s, p)\n"
+                                "  local t = {}\n"
+                                "  for a, b, c in string.gmatch (s, p) do t[#t + 1] = tostring (a) .. '/' .. tostring "
+                                "(b) .. '/' .. tostring (c) end\n"
+                                "  return table.concat (t, '|')\n"
+                                "end\n";
+
+/** Runs `expression` as `show (pcall (function () return EXPRESSION end))` in L. */
+std::string evaluate (lua_State* L, const std::string& expression)
+{
+    const auto code = "return show (pcall (function () return " + expression + " end))";
+
+    if (luaL_loadstring (L, code.c_str()) != LUA_OK || lua_pcall (L, 0, 1, 0) != LUA_OK)
+    {
+        std::string failure = "failed: ";
+        failure += lua_tostring (L, -1) != nullptr ? lua_tostring (L, -1) : "?";
+        lua_pop (L, 1);
+        return failure;
+    }
+
+    std::string shown = lua_tostring (L, -1) != nullptr ? lua_tostring (L, -1) : "?";
+    lua_pop (L, 1);
+    return shown;
+}
+
+/** Lua's own string library, and a script's interpreter, side by side. */
+struct TwoInterpreters
+{
+    TwoInterpreters()
+    {
+        luaL_openlibs (reference.get());
+        luaL_dostring (reference.get(), showResults);
+        const LuaInterpreter::MessageThreadCall budget (script);
+        luaL_dostring (script.getState(), showResults);
+    }
+
+    std::string ours (const std::string& expression)
+    {
+        const LuaInterpreter::MessageThreadCall budget (script);
+        return evaluate (script.getState(), expression);
+    }
+
+    std::string lua (const std::string& expression) { return evaluate (reference.get(), expression); }
+
+    std::unique_ptr<lua_State, void (*) (lua_State*)> reference { luaL_newstate(), lua_close };
+    LuaInterpreter script { fixtures::testLimits() };
+};
+
+std::string quoted (const std::string& text)
+{
+    std::string result = "\"";
+    for (const unsigned char c : text)
+    {
+        char escaped[8];
+        std::snprintf (escaped, sizeof (escaped), "\\%d", (int) c);
+        result += escaped;
+    }
+    return result + "\"";
+}
+
+const char* const backtracking = "string.rep ('a', 40) .. 'b', string.rep ('a*', 30) .. 'c'";
+} // namespace
+
+TEST (ScriptPattern, FindMatchGmatchAndGsubGiveLuasOwnResults)
+{
+    TwoInterpreters both;
+    ASSERT_TRUE (both.script.isOpen());
+
+    // Idioms, then every item and quantifier, anchors, captures, sets, and the faults.
+    const char* const calls[] = {
+        "string.match ('  trim me  ', '^%s*(.-)%s*$')",
+        "string.match ('key = value', '(%w+)%s*=%s*(%w+)')",
+        "string.match ('2024-01-02', '(%d+)-(%d+)-(%d+)')",
+        "string.gsub ('hello world', '(%w+)', '<%1>')",
+        "string.gsub ('hello world', '%w+', '%0 %0', 1)",
+        "string.gsub ('$name is $age', '%$(%w+)', { name = 'x', age = 3 })",
+        "string.gsub ('abc', '%w', function (c) if c == 'b' then return false end return c:upper () end)",
+        "gathered ('k=v, x=y', '(%w+)=(%w+)')",
+        "gathered ('one two  three', '%a+')",
+        "gathered ('abc', '()')",
+        "gathered ('abc', '%w*')",
+        "gathered ('a^a', '^a')",
+        "('x'):rep (3):find ('xx')",
+        "string.find ('THE (quick) fox', '%f[%a]%a+')",
+        "string.find ('THE (quick) fox', '%f[%A]')",
+        "string.find ('a', '%f[%z]')",
+        "string.find ('\\0', '%f[%z]')",
+        "string.find ('ba', '%f[a]', 2)",
+        "string.find ('(a(b)c)', '%b()')",
+        "string.find ('abcabc', '%bcc')",
+        "string.find (\"''x''\", \"%b''\")",
+        "string.find ('aa', '(a)%1')",
+        "string.find ('abab', '(ab)%1')",
+        "string.find ('aa', '()%1')",
+        "string.find ('aaab', 'a-b')",
+        "string.find ('aaa', 'a-b')",
+        "string.find ('aaab', 'a*b')",
+        "string.find ('b', 'a+b')",
+        "string.find ('ab', 'a?b')",
+        "string.find ('abc', '.-$')",
+        "string.find ('abc', '.-')",
+        "string.find ('a*', '*')",
+        "string.find ('a^b', 'a^b')",
+        "string.find ('ab', 'a$b')",
+        "string.find ('a$', 'a$$')",
+        "string.find (']', '[]]')",
+        "string.find ('-', '[a-]')",
+        "string.find ('^', '[^^]')",
+        "string.find (']', '[^]]')",
+        "string.find ('%', '[%%]')",
+        "string.find ('a-z', '[a%-z]')",
+        "string.find ('abc', '[b-a]')",
+        "string.find ('a\\200b', '[\\128-\\255]')",
+        "string.find ('x_9', '[%w_]+')",
+        "string.find ('\\t', '%c')",
+        "string.find (' ~', '%p')",
+        "string.find ('xG', '%x')",
+        "string.find (' a', '%g')",
+        "string.find ('\\0x', '%z')",
+        "string.find ('x', '%Z')",
+        "string.find ('aXb', '%u%l')",
+        "string.find ('a.b', '.', 1, true)",
+        "string.find ('hello', 'l+', 1, 0)",
+        "string.find ('a)b', 'a)b')",
+        "string.find ('abc', '', 4)",
+        "string.find ('abc', '', 5)",
+        "string.find ('abc', 'c', -1)",
+        "string.find ('abc', 'a', -10)",
+        "string.find ('abc', '^b', 2)",
+        "string.find ('abc', 'b', 0/0)",
+        "string.find ('abc', 'b', 2^53)",
+        "string.find (123, 2)",
+        "string.find ('abc', '(a)(b)()')",
+        "string.match ('abc', 'b', -2)",
+        "string.match ('abc', '', 5)",
+        "string.match ('abc', '()', 4)",
+        "string.match ('a', '()a()')",
+        "string.gsub ('abc', '%w*', 'x')",
+        "string.gsub ('abc', '', '-')",
+        "string.gsub ('abc', 'b*', '-')",
+        "string.gsub ('hello', '', '')",
+        "string.gsub ('', '^', 'x')",
+        "string.gsub ('abc', '$', 'x')",
+        "string.gsub ('aaa', '^a', 'x')",
+        "string.gsub ('abc', '()', '%1')",
+        "string.gsub ('abc', '(b)', '[%1%0]')",
+        "string.gsub ('abc', '%w', '%1')",
+        "string.gsub ('a.b', '%.', '%%')",
+        "string.gsub ('abc', '%w', 'x', -1)",
+        "string.gsub ('abc', '%w', 'x', 0)",
+        "string.gsub ('abc', '%w', 'x', 2.7)",
+        "string.gsub ('abc', 'b', 'x', 0/0)",
+        "string.gsub ('abc', '%w', 5)",
+        "string.gsub ('abc', 'b', 1.5)",
+        "string.gsub ('abc', '()(b)', { [2] = 'two' })",
+        "string.gsub ('abc', '(a)(b)', function (x, y) return y .. x end)",
+        "string.gsub ('abc', 'b', function () end)",
+        "string.gsub (12, 1, 3)",
+        "string.find ('a', string.rep ('(', 32) .. 'a' .. string.rep (')', 32))",
+        // Faults, raised where matching reaches them.
+        "string.find ('b', 'a%')",
+        "string.find ('a', 'a%')",
+        "string.find ('a', '[a')",
+        "string.find ('a', '[%')",
+        "string.find ('', '[]')",
+        "string.find ('b', 'a[')",
+        "string.find ('a', '%fa')",
+        "string.find ('a', '%ba')",
+        "string.find ('a', '(a')",
+        "string.find ('b', '(a')",
+        "string.find ('ab', '(a))')",
+        "string.find ('a)', 'a)*')",
+        "string.match ('a)', 'a)')",
+        "string.find ('aa', '(a%1)')",
+        "string.find ('aa', '%0')",
+        "string.find (string.rep ('(', 40), string.rep ('(', 33))",
+        "string.gsub ('abc', '%w', '%2')",
+        "string.gsub ('abc', '%w', '%x')",
+        "string.gsub ('abc', '(b)', '%1%')",
+        "string.gsub ('abc', '%w', { a = true })",
+        "string.gsub ('abc', '%w', nil)",
+        "string.gsub ('a', 'a', nil, 'x')",
+        "string.find (nil, 'a')",
+        "string.find ('a', nil)",
+        "string.find ('abc', 'b', 'x')",
+        "string.gmatch (nil, 'a')",
+    };
+
+    for (const char* call : calls)
+        EXPECT_EQ (both.ours (call), both.lua (call)) << call;
+
+    // Every pattern of a set of items against every subject of a small alphabet.
+    const char* const patterns[] = { "a",       "a*",     "a+b",   "a-b",  "a?a?b",   "(a*)(b)", "(a)%1",
+                                     "^a",      "b$",     "[ab]+", "[^a]", "%a%d",    "%bab",    "%f[b]b",
+                                     ".-b",     "(.)(.)", "()b()", "a.-$", "[a-c]*c", "%w+%s*",  "(b?)a",
+                                     "a-()b-$", "[%a]+",  "%B",    "[]a]", "^$",      "",        ".*" };
+    const char* const subjects[] = { "", "a", "b", "ab", "ba", "aab", "abab", "a b1", "bbb", "aabbcc", "]a", "x\ty" };
+
+    for (const char* pattern : patterns)
+        for (const char* subject : subjects)
+            for (const char* function : { "find", "match", "gsub" })
+            {
+                const auto call = std::string ("string.") + function + " (" + quoted (subject) + ", " + quoted (pattern)
+                                  + (std::string (function) == "gsub" ? ", '<%0>')" : ")");
+                EXPECT_EQ (both.ours (call), both.lua (call)) << call;
+            }
+}
+
+TEST (ScriptPattern, APatternThatBacktracksWithoutEndIsStoppedByTheBudgetAtLoad)
+{
+    const char* const uses[] = { "string.find", "string.match", "string.gsub", "string.gmatch" };
+
+    for (const char* use : uses)
+    {
+        SCOPED_TRACE (use);
+        const auto call = std::string (use) + " (" + backtracking
+                          + (std::string (use) == "string.gsub" ? ", 'x')" : ")")
+                          + (std::string (use) == "string.gmatch" ? " ()" : "");
+        fixtures::ScriptMachine rig ("x = " + call + "\nfunction OnNote (c, p, v) Note (c, p, v) end");
+        EXPECT_EQ (rig.machine, nullptr);
+        EXPECT_TRUE (rig.error.contains ("stopped: the script ran longer than 1000000 Lua instructions")) << rig.error;
+    }
+}
+
+TEST (ScriptPattern, APatternThatBacktracksWithoutEndInOnNoteCostsItsBlockAndIsSaidOnce)
+{
+    // The pattern comes after the note and is caught by pcall: the budget still ends the call, so a
+    // block takes one such call, and every note's start and end come out, in order.
+    fixtures::ScriptBlocks rig (std::string ("function OnNote (c, p, v) Note (c, p, v) pcall (string.find, ")
+                                + backtracking + ") end");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    fixtures::HeardMidi heard;
+
+    for (int block = 0; block < 24; ++block)
+    {
+        rig.block (block < 8 ? std::vector<TrackedNote> { note (1, 40 + block % 2, 1) } : std::vector<TrackedNote> {});
+        heard.hear (rig.machine->outputFrame);
+    }
+
+    EXPECT_EQ (heard.starts, (std::vector<int> { 40, 41, 40, 41, 40, 41, 40, 41 }));
+    EXPECT_EQ (heard.hanging(), 0);
+
+    const auto lines = rig.console();
+    ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].contains ("stopped: ran past the 100000 Lua instructions of an audio block")) << lines[0];
+    EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(), 15);
+}
