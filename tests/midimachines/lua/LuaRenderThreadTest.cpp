@@ -411,6 +411,15 @@ TEST (LuaRenderThread, ARingThatOverflowsLosesWholeNotesOnly)
     EXPECT_EQ (api.getNumberGlobal ("unmatched"), 0.0);
     EXPECT_EQ (seen + rig.machine->getLostDeferredEvents() / 2.0, (double) blocks + 1);
     EXPECT_TRUE (rig.output().empty()) << ::testing::PrintToString (pitchesOf (rig.output()));
+
+    // The log says it, once.
+    juce::String line;
+    ASSERT_TRUE (rig.machine->popLogLine (line));
+    EXPECT_TRUE (line.startsWith ("Script \"Contended\" (")) << line;
+    EXPECT_TRUE (
+        line.endsWith (juce::String (rig.machine->getLostDeferredEvents()) + " " + LuaMidiProcessor::lostEventsNotice))
+        << line;
+    EXPECT_FALSE (rig.machine->popLogLine (line)) << line;
 }
 
 namespace
