@@ -487,7 +487,8 @@ fixtures::HeardMidi playTheLineAgainstAHeldLock (int notes, int heldBlocks, int 
         pacedHolder.join();
     holder = nullptr;
 
-    for (int i = 0; i < 64 && rig.machine->outputFrame.notes.size() + heard.previousKeys.size() > 0; ++i)
+    // (Notes that still wait may follow a block in which nothing sounds.)
+    for (int i = 0; i < 64; ++i)
         play ({});
 
     EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
