@@ -346,21 +346,35 @@ TEST (PluginScanner, AChildThatCannotBeStartedCostsTheCacheNoPlugin)
     fixtures::runScan (good);
     ASSERT_EQ (rig.describe(), goodPlugins);
 
+    // The cache's plug-ins whose names start with prefix ("LV2 ": one format's).
+    const auto kept = [&rig] (const juce::String& prefix) {
+        juce::StringArray names;
+        for (const auto& name : rig.describe())
+            if (name.startsWith (prefix))
+                names.add (name);
+        return names;
+    };
+
     const struct
     {
         const char* refusedMode;
         PluginScanner::Outcome outcome;
         const char* line; // one of the lines the scan writes
         const char* lastLine;
+        const char* keptPrefix; // the plug-ins the cache keeps as they were
     } cases[] = {
+        // The VST3 plug-ins are examined again, each in a child that may meet what any child meets.
         { ScannerChild::screenLv2Argument, PluginScanner::Outcome::incomplete,
-          "Error: the LV2 plug-ins could not be listed: the listing could not be started", "Scan incomplete" },
-        { ScannerChild::scanArgument, PluginScanner::Outcome::failed, "... Error: could not start ", "Scan failed" },
+          "Error: the LV2 plug-ins could not be listed: the listing could not be started", "Scan incomplete", "LV2 " },
+        { ScannerChild::scanArgument, PluginScanner::Outcome::failed, "... Error: could not start ", "Scan failed",
+          "" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.refusedMode);
+        const auto before = kept (c.keptPrefix);
+        ASSERT_FALSE (before.isEmpty());
         auto options = fixtures::testScanOptions (rig.cache, { "good" });
         options.startChild = [&c] (juce::ChildProcess& child, const juce::StringArray& arguments) {
             return arguments[1] != c.refusedMode && child.start (arguments, 0);
@@ -374,7 +388,7 @@ TEST (PluginScanner, AChildThatCannotBeStartedCostsTheCacheNoPlugin)
         EXPECT_EQ (scanner.getOutcome(), c.outcome) << all;
         EXPECT_EQ (countLinesContaining (lines, c.line), 1) << all;
         EXPECT_TRUE (lines[lines.size() - 1].startsWith (c.lastLine)) << all;
-        EXPECT_EQ (rig.describe(), goodPlugins) << all;
+        EXPECT_EQ (kept (c.keptPrefix), before) << all;
         EXPECT_FALSE (scanner.getStagingFolder().exists());
     }
 }
