@@ -208,13 +208,13 @@ void RackAudioChain::mixChains (juce::AudioBuffer<float>& output, int numSamples
         || instrumentBuffer.getNumSamples() != numSamples || guitarBuffer.getNumSamples() != numSamples)
         return;
 
-    if (! player.masterMix.isActive())
+    SmoothedGain::Walk mix (player.masterMix);
+
+    if (! mix.ramps())
     {
-        mixSettled (output, numSamples, player.masterMix.getTarget());
+        mixSettled (output, numSamples, mix.next());
         return;
     }
-
-    SmoothedGain::Walk mix (player.masterMix);
 
     for (int c = 0; c < output.getNumChannels(); ++c)
     {

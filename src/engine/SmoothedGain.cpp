@@ -10,28 +10,25 @@ SmoothedGain::SmoothedGain (float initialTarget) noexcept
 void SmoothedGain::setTarget (float newTarget) noexcept
 {
     target.store (newTarget, std::memory_order_relaxed);
-    active.store (true, std::memory_order_release);
 }
 
 SmoothedGain::Walk::Walk (SmoothedGain& owner) noexcept
     : gain (owner),
-      ramping (owner.active.load (std::memory_order_acquire))
+      goal (owner.getTarget()),
+      ramping (goal != owner.current)
 {
 }
 
 float SmoothedGain::Walk::next() noexcept
 {
-    const float goal = gain.target.load (std::memory_order_relaxed);
-
     if (! ramping)
-        return goal;
+        return gain.current;
 
     const float distance = goal - gain.current;
 
     if (distance > -settleDistance && distance < settleDistance)
     {
         ramping = false;
-        gain.active.store (false, std::memory_order_relaxed);
         gain.current = goal;
         return goal;
     }
@@ -42,11 +39,13 @@ float SmoothedGain::Walk::next() noexcept
 
 void SmoothedGain::applyTo (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    if (! active.load (std::memory_order_acquire))
+    Walk walk (*this);
+
+    if (! walk.ramps())
     {
         // A settled factor: one multiplication per sample, which a factor of 1 and a buffer
         // marked silent do not need (a silent buffer stays marked so).
-        const float factor = target.load (std::memory_order_relaxed);
+        const float factor = walk.next();
 
         if (factor == 1.0f || (buffer.hasBeenCleared() && keepsSilence (factor)))
             return;
@@ -56,8 +55,6 @@ void SmoothedGain::applyTo (juce::AudioBuffer<float>& buffer, int numSamples) no
 
         return;
     }
-
-    Walk walk (*this);
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {

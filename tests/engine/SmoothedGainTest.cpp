@@ -1,5 +1,6 @@
 // The gain smoother: its ramp from 0 after construction, the per-sample step and the snap to the
-// target, how one walk carries the ramp across a buffer's channels, and a settled factor.
+// target, a walk that keeps its target, how one walk carries the ramp across a buffer's channels,
+// and a settled factor. (SmoothedGainRaceTest sets targets from another thread.)
 
 #include "engine/SmoothedGain.h"
 
@@ -50,7 +51,7 @@ TEST (SmoothedGain, StepsByTheFixedCoefficientsUntilWithinAThousandthThenSnaps)
     EXPECT_EQ (steps, (int) std::ceil (std::log (0.001) / std::log ((double) SmoothedGain::rampRetention)));
 }
 
-TEST (SmoothedGain, AWalkReadsTheActiveFlagOnceButTheTargetEverySample)
+TEST (SmoothedGain, AWalkKeepsTheTargetItStartedWithAndTheNextRampsFromWhereItEnded)
 {
     SmoothedGain gain (0.25f);
     {
@@ -59,13 +60,17 @@ TEST (SmoothedGain, AWalkReadsTheActiveFlagOnceButTheTargetEverySample)
             settle.next();
     }
 
-    SmoothedGain::Walk walk (gain); // starts inactive
+    SmoothedGain::Walk walk (gain);
+    EXPECT_FALSE (walk.ramps());
     EXPECT_EQ (walk.next(), 0.25f);
     gain.setTarget (0.75f);
-    EXPECT_EQ (walk.next(), 0.75f) << "a walk that started inactive jumps to a new target";
+    EXPECT_EQ (walk.next(), 0.25f) << "a target set during a walk waits for the next walk";
+    EXPECT_EQ (gain.getCurrent(), 0.25f);
 
     SmoothedGain::Walk next (gain);
-    EXPECT_LT (next.next(), 0.75f) << "the next walk ramps";
+    EXPECT_TRUE (next.ramps());
+    EXPECT_EQ (next.next(), 0.75f * SmoothedGain::rampTargetWeight + 0.25f * SmoothedGain::rampRetention)
+        << "the next walk ramps from the settled factor";
 }
 
 TEST (SmoothedGain, TheRampContinuesFromOneChannelToTheNext)
