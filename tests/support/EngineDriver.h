@@ -3,7 +3,7 @@
 // Plays a synthesis engine directly, as EngineSynth does but without the frame of notes: programs
 // and parameters go through its program table and are derived at once, MIDI goes straight into
 // its block call, and the sound of every block is kept for measuring. Also plays two engines side
-// by side, one of them passing the blocks it says are silent.
+// by side, one playing every block in full and the other passing the blocks it says are silent.
 
 #include "instruments/engine/SynthEngine.h"
 #include "support/Fundamental.h"
@@ -89,20 +89,31 @@ inline juce::MidiBuffer rawMidi (std::initializer_list<std::array<uint8_t, 3>> m
     return midi;
 }
 
-/** Two engines alike hear the same blocks of random lengths (1 to 700 samples, from `seed`) for
-    `totalSamples`, block b with midiForBlock (b) at its start: `playing` plays every block,
-    `resting` passes each block without events that it says is silent, and its caller writes
-    zeros, as EngineSynth does. Every block must come out the same to the bit (a failure names
-    the first block that differs and ends the run). Gives how many blocks `resting` passed. */
+/** The engine, playing every block in full: it never says a block is silent, not even where its
+    own process() asks (the DX10, the JX10 and the Piano rest inside process()). */
+template <typename Engine>
+struct NeverRestingEngine : public Engine
+{
+    bool passSilence (int) noexcept override { return false; }
+};
+
+/** Two engines alike hear the same blocks of random lengths (multiples of lengthStep up to
+    longestBlock samples, from `seed`) for `totalSamples`, block b with midiForBlock (b) at its start:
+    `playing` (a NeverRestingEngine) plays every block in full, `resting` passes each block without
+    events that it says is silent, and its caller writes zeros, as EngineSynth does. Every block
+    must come out the same, sample for sample (to the bit but for the sign of a zero: the Piano's
+    widening delay gives -0 on its second side where written silence has +0); a failure names the
+    first block that differs and ends the run. Gives how many blocks `resting` passed. */
 inline int blocksPassedAsSilence (SynthEngine& playing, SynthEngine& resting, int totalSamples, int seed,
-                                  const std::function<juce::MidiBuffer (int block)>& midiForBlock)
+                                  const std::function<juce::MidiBuffer (int block)>& midiForBlock, int lengthStep = 1,
+                                  int longestBlock = 700)
 {
     juce::Random random (seed);
     int passed = 0;
 
     for (int b = 0, samples = 0; samples < totalSamples; ++b)
     {
-        const int length = 1 + random.nextInt (700);
+        const int length = lengthStep * (1 + random.nextInt (juce::jmax (1, longestBlock / lengthStep)));
         const auto midi = midiForBlock (b);
 
         std::vector<float> pl ((size_t) length), pr ((size_t) length), rl ((size_t) length, 0.5f),
@@ -120,8 +131,7 @@ inline int blocksPassedAsSilence (SynthEngine& playing, SynthEngine& resting, in
             resting.process (rl.data(), rr.data(), length, midi);
         }
 
-        const auto bytes = sizeof (float) * (size_t) length;
-        if (std::memcmp (pl.data(), rl.data(), bytes) != 0 || std::memcmp (pr.data(), rr.data(), bytes) != 0)
+        if (pl != rl || pr != rr)
         {
             ADD_FAILURE() << "block " << b << " differs";
             break;

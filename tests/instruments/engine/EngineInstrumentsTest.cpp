@@ -83,28 +83,49 @@ void expectItPlays (EngineSynth& synth)
         ASSERT_TRUE (std::isfinite (v));
 }
 
-/** Two copies of one engine on the same program: a note, its release, wheel and bend moves in
-    the quiet after it and the next note, played by one and passed as silence where it may by the
-    other (see fixtures::blocksPassedAsSilence). */
-template <typename Engine>
-int blocksPassedAsSilence (int program)
+/** What two copies of one engine play in blocksPassedAsSilence: a program, parameters set on it,
+    whether the mod wheel moves, the step of the block lengths and the longest block. */
+struct SilenceMaterial
 {
-    fixtures::EngineDriver<Engine> playing, resting;
-    playing.program (program);
-    resting.program (program);
+    int program;
+    std::vector<std::pair<int, float>> parameters;
+    bool modWheel = true;
+    int lengthStep = 1;
+    int longestBlock = 700;
+};
 
-    return fixtures::blocksPassedAsSilence (playing.engine, resting.engine, 30 * 44100, 5, [] (int b) {
+/** Two copies of one engine: a note, its release, wheel and bend moves in the quiet after it and
+    the next note, played in full by one that never rests and passed as silence where it may by
+    the other (see fixtures::blocksPassedAsSilence). */
+template <typename Engine>
+int blocksPassedAsSilence (const SilenceMaterial& material)
+{
+    fixtures::EngineDriver<fixtures::NeverRestingEngine<Engine>> playing;
+    fixtures::EngineDriver<Engine> resting;
+    playing.program (material.program);
+    resting.program (material.program);
+
+    for (const auto& [parameter, value] : material.parameters)
+    {
+        playing.set (parameter, value);
+        resting.set (parameter, value);
+    }
+
+    const auto midiForBlock = [modWheel = material.modWheel] (int b) {
         const int key = 36 + (b / 300) % 40;
         if (b % 300 == 0)
             return midiOf ({ on (key, 60 + (b / 300) % 60) });
         if (b % 300 == 4)
             return midiOf ({ off (key) });
-        if (b % 300 == 150)
+        if (b % 300 == 150 && modWheel)
             return midiOf ({ cc (1, (b / 300 * 37) % 128) });
         if (b % 300 == 151)
             return midiOf ({ juce::MidiMessage::pitchWheel (1, (b / 300 * 3001) % 16384) });
         return juce::MidiBuffer();
-    });
+    };
+
+    return fixtures::blocksPassedAsSilence (playing.engine, resting.engine, 30 * 44100, 5, midiForBlock,
+                                            material.lengthStep, material.longestBlock);
 }
 } // namespace
 
@@ -492,11 +513,30 @@ TEST (EngineInstruments, TakeSettingsFromAnotherThreadWhileBlocksRun)
 
 TEST (EngineInstruments, ABlockPassedAsSilenceIsTheSilenceTheEngineWouldPlay)
 {
-    // The E-Piano's own tests add its filter states, tremolo and gliding depths.
-    EXPECT_GT (blocksPassedAsSilence<mdaEPiano> (4), 100) << "E-Piano";
-    EXPECT_GT (blocksPassedAsSilence<DX10> (0), 100) << "DX10";
-    EXPECT_GT (blocksPassedAsSilence<JX10Engine> (0), 100) << "JX10";
-    EXPECT_GT (blocksPassedAsSilence<PianoEngine> (0), 100) << "Piano";
+    // The reference plays every block through. The DX10 and the JX10 keep their LFO (and the JX10
+    // its control steps and noise) still through a block with no voice and no event, where a
+    // played block would turn them: their material keeps those out of the sound (no vibrato, no
+    // LFO on the filter, no noise, no mod wheel; the JX10 in blocks of whole control steps), so
+    // that whatever differs is a block passed while the engine still sounded. The Piano plays short
+    // notes in blocks about as long as its widening delay, which rings on for that long after its
+    // last voice. The E-Piano's own tests add its filter states, tremolo and gliding depths.
+    EXPECT_GT (blocksPassedAsSilence<mdaEPiano> ({ 4, {} }), 100) << "E-Piano";
+    EXPECT_GT (blocksPassedAsSilence<DX10> ({ 0, { { DX10::vibrato, 0.0f } }, false }), 100) << "DX10";
+    EXPECT_GT (blocksPassedAsSilence<JX10Engine> (
+                   { 0,
+                     { { JX10Engine::vcfLfo, 0.0f }, { JX10Engine::vibratoAmount, 0.5f }, { JX10Engine::noise, 0.0f } },
+                     false,
+                     JX10Engine::controlInterval + 1 }),
+               100)
+        << "JX10";
+    EXPECT_GT (blocksPassedAsSilence<PianoEngine> (
+                   { 0,
+                     { { PianoEngine::envelopeDecay, 0.2f }, { PianoEngine::envelopeRelease, 0.2f } },
+                     true,
+                     1,
+                     2 * (PianoEngine::shortDelayMask + 1) }),
+               100)
+        << "Piano";
 }
 
 TEST (EngineInstruments, TheSynthMarksTheSilenceItsEnginePassesOnceTheNoteHasDiedAway)
