@@ -1,8 +1,11 @@
 // The host may prepare the player on a thread of its own while the message thread changes the
 // recognition settings (polyphony, mode) and releases replaced recognisers: whichever thread
 // builds the recogniser, the one left installed is the one the last settings ask for, prepared
-// for the recognition rate of the last prepare. Run under ThreadSanitizer, it shows the hand-off
-// of the settings and the recogniser between the two threads.
+// for the recognition rate of the last prepare. Each round starts a prepare for a new rate and,
+// a random moment later, a change of the settings, both building a recogniser, and then looks at
+// the one installed as it is: a build from settings or a rate the other thread has just replaced
+// must not be the one that stays. Under ThreadSanitizer it also shows the hand-off of the settings and the
+// recogniser between the two threads.
 
 #include "engine/RecognitionResampler.h"
 #include "engine/TarvexPlayer.h"
@@ -14,12 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <random>
 #include <thread>
 
 namespace
 {
-constexpr int preparesPerRun = 12;
-constexpr int changesPerRun = 24;
+constexpr int prepareRounds = 48;
 constexpr int hostRates[] = { 44100, 48000, 96000 };
 
 /** The kind of recogniser the settings ask for. */
@@ -44,48 +48,52 @@ TEST (TarvexPlayerPrepareRace, APrepareWhileTheControlsChangeLeavesTheLastSettin
     auto& player = *rig.player;
     player.createRecognitionProcessor (RecognitionMode::guitar);
 
-    std::atomic<bool> preparing { true };
-    int lastRate = 0;
-
-    std::thread prepareThread ([&] {
-        for (int i = 0; i < preparesPerRun; ++i)
-        {
-            lastRate = hostRates[i % std::size (hostRates)];
-            player.prepareActor (lastRate, 512);
-        }
-
-        preparing = false;
-    });
-
-    // The message thread: the controls change the polyphony, recognition is switched between the
-    // modes, and the heartbeat releases what the render thread has let go.
-    const RecognitionMode modes[] = { RecognitionMode::guitar, RecognitionMode::none, RecognitionMode::bass };
-
-    for (int i = 0; i < changesPerRun || preparing; ++i)
-    {
-        if (i % 3 == 0)
-            player.createRecognitionProcessor (modes[(size_t) (i / 3) % std::size (modes)]);
+    // The message thread's changes, in turn: the polyphony of the guitar recognition, then the
+    // mode (the bass recognition is monophonic, so the polyphony after it comes from the guitar).
+    const auto change = [&player] (int round) {
+        if (round % 4 == 3)
+            player.createRecognitionProcessor (round % 8 == 3 ? RecognitionMode::bass : RecognitionMode::guitar);
         else
-            player.setPolyphony (1 + i % 6);
+            player.setPolyphony (1 + round % 6);
+    };
+
+    // The change comes a random moment after the prepare began, from at once to after its end.
+    std::mt19937 random (20261214u);
+    std::uniform_int_distribution<int> delayMicroseconds (0, 3000);
+
+    for (int round = 0; round < prepareRounds; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        const int rate = hostRates[(size_t) round % std::size (hostRates)];
+        std::atomic<bool> go { false };
+
+        std::thread prepareThread ([&] {
+            go = true;
+            player.prepareActor (rate, 512);
+        });
+
+        while (! go.load())
+            std::this_thread::yield();
+
+        const auto changeAt = std::chrono::steady_clock::now() + std::chrono::microseconds (delayMicroseconds (random));
+
+        while (std::chrono::steady_clock::now() < changeAt)
+            std::this_thread::yield();
+
+        change (round);
+        prepareThread.join();
+
+        // What the two threads left, as they left it.
+        const auto recogniser = player.getRecognitionProcessor();
+        EXPECT_TRUE (isRecogniserFor (recogniser.get(), player.recognitionMode, player.polyphony))
+            << "the installed recogniser is not the one mode " << (int) player.recognitionMode.load()
+            << " with polyphony " << player.polyphony.load() << " asks for";
+        ASSERT_NE (recogniser, nullptr);
+        EXPECT_EQ (recogniser->getSampleRate(), RecognitionResampler::chooseRecognitionRate (rate))
+            << "the installed recogniser was built for an earlier rate";
+        EXPECT_EQ (player.getRecognitionRate(), RecognitionResampler::chooseRecognitionRate (rate));
 
         player.releasePending();
-    }
-
-    prepareThread.join();
-
-    // The last settings: guitar, so that the recogniser depends on the polyphony.
-    player.createRecognitionProcessor (RecognitionMode::guitar);
-    player.setPolyphony (1);
-    player.releasePending();
-
-    for (const int polyphony : { 1, 4 })
-    {
-        player.setPolyphony (polyphony);
-        const auto recogniser = player.getRecognitionProcessor();
-        EXPECT_TRUE (isRecogniserFor (recogniser.get(), player.recognitionMode, player.polyphony));
-        ASSERT_NE (recogniser, nullptr);
-        EXPECT_EQ (recogniser->getSampleRate(), RecognitionResampler::chooseRecognitionRate (lastRate));
-        EXPECT_EQ (player.getRecognitionRate(), RecognitionResampler::chooseRecognitionRate (lastRate));
     }
 
     player.createRecognitionProcessor (RecognitionMode::bass);
