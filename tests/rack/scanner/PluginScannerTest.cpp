@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -51,7 +54,29 @@ const juce::StringArray goodPlugins {
     "VST3 Pelvanore Test Gain", "VST3 Pelvanore Test Mono", "VST3 Pelvanore Test Sine"
 };
 
-/** A bundle whose manifest nests deeper than the Turtle reader's stack: reading it ends the process. */
+/** The stack the scanner's children start with while it lives (8 MiB, or less where the hard
+    limit is lower), whatever this process was started with: a child inherits the limit, and the
+    deep bundle below takes one down only on a stack of a known size (under "ulimit -s unlimited"
+    the reader would get through it). */
+class ChildStackLimit
+{
+public:
+    ChildStackLimit()
+    {
+        getrlimit (RLIMIT_STACK, &saved);
+        auto limited = saved;
+        limited.rlim_cur = std::min<rlim_t> (8 << 20, saved.rlim_max);
+        EXPECT_EQ (setrlimit (RLIMIT_STACK, &limited), 0);
+    }
+
+    ~ChildStackLimit() { setrlimit (RLIMIT_STACK, &saved); }
+
+private:
+    rlimit saved {};
+};
+
+/** A bundle whose manifest nests deeper than the Turtle reader's stack (under ChildStackLimit):
+    reading it ends the process. */
 juce::File makeDeepBundle (const juce::File& folder)
 {
     constexpr int levels = 400000;
@@ -270,6 +295,7 @@ TEST (PluginScanner, AScanWhoseLv2ListingFailsKeepsTheLastLv2PluginsNamesTheBund
     fixtures::runScan (good);
     ASSERT_EQ (rig.describe(), goodPlugins);
 
+    const ChildStackLimit stackLimit;
     const auto deep = makeDeepBundle (rig.root.getChildFile ("damaged"));
     auto options = fixtures::testScanOptions (rig.cache, { "good" });
     options.userFolders.add (deep.getParentDirectory().getFullPathName());
@@ -327,6 +353,7 @@ TEST (PluginScanner, OneLv2BundleGivenByItsFolderOrAnyFileInItAddsEveryPluginItD
     EXPECT_EQ (SinglePluginFile::addToCache (bundle, cache.getChildFile ("other"), {}), 0) << "no child, no LV2";
 
     // A damaged bundle takes down the child that reads it, not this process.
+    const ChildStackLimit stackLimit;
     const auto deep = makeDeepBundle (cache.getChildFile ("damaged"));
     EXPECT_EQ (SinglePluginFile::addToCache (deep, cache, PELVANORE_SCANNER_CHILD), 0);
     ModuleList list;
