@@ -109,5 +109,6 @@ private:
     juce::uint32 lastBeatMs = 0; // when the last beat began
     juce::ListenerList<Listener> listeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ControllerHeartbeat)
     JUCE_DECLARE_NON_COPYABLE (ControllerHeartbeat)
 };

@@ -412,5 +412,6 @@ private:
     TarvexEngine::Ptr ownedEngine;
     std::unique_ptr<ExternalAudioSystem> audioSystem;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (CorvellaInterface)
     JUCE_DECLARE_NON_COPYABLE (CorvellaInterface)
 };

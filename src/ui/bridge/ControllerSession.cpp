@@ -4,6 +4,7 @@
 
 ControllerSession::ControllerSession (CorvellaInterface& controllerToUse, ControllerHeartbeat* heartbeatToUse)
     : controller (controllerToUse),
+      observedController (&controllerToUse),
       heartbeat (heartbeatToUse)
 {
     controller.addObserver (this);
@@ -11,10 +12,11 @@ ControllerSession::ControllerSession (CorvellaInterface& controllerToUse, Contro
 
 ControllerSession::~ControllerSession()
 {
-    if (heartbeat != nullptr)
-        heartbeat->removeListener (this);
+    if (auto* beating = heartbeat.get())
+        beating->removeListener (this);
 
-    controller.removeObserver (this);
+    if (auto* observed = observedController.get())
+        observed->removeObserver (this);
 }
 
 void ControllerSession::writeLog (const juce::String& line)
@@ -101,8 +103,8 @@ void ControllerSession::addBeatListener (BeatListener* listener)
 {
     beatListeners.add (listener);
 
-    if (heartbeat != nullptr)
-        heartbeat->addListener (this);
+    if (auto* beating = heartbeat.get())
+        beating->addListener (this);
 }
 
 void ControllerSession::removeBeatListener (BeatListener* listener)
@@ -110,8 +112,8 @@ void ControllerSession::removeBeatListener (BeatListener* listener)
     beatListeners.remove (listener);
 
     // A heartbeat nobody watches falls back to its idle rate.
-    if (heartbeat != nullptr && beatListeners.isEmpty())
-        heartbeat->removeListener (this);
+    if (auto* beating = heartbeat.get(); beating != nullptr && beatListeners.isEmpty())
+        beating->removeListener (this);
 }
 
 void ControllerSession::controllerUpdated()

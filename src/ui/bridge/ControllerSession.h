@@ -6,7 +6,9 @@
 // controller's patch changes and short messages passed on to the session's patch listeners (the session is one of the
 // controller's observers while it lives), and the plug-in's heartbeat's beats passed on to the
 // session's beat listeners (the session listens to the heartbeat while it has any). Made by
-// UiContext::fromController(); the controller and the heartbeat must outlive it.
+// UiContext::fromController(); the controller and the heartbeat must outlive every use of it. A
+// copy of the context may outlive the plug-in (in a call still queued when the plug-in goes):
+// the session then leaves only the heartbeat and the controller that are still there.
 //
 // Message thread only.
 
@@ -46,7 +48,8 @@ private:
     void controllerUpdated() override;
 
     CorvellaInterface& controller;
-    ControllerHeartbeat* const heartbeat;
+    const juce::WeakReference<CorvellaInterface> observedController;
+    const juce::WeakReference<ControllerHeartbeat> heartbeat;
     juce::ListenerList<PatchListener> patchListeners;
     juce::ListenerList<BeatListener> beatListeners;
 };

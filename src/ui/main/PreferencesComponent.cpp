@@ -184,11 +184,12 @@ void PreferencesComponent::listChanged (CorvList& list)
         context.getSession().saveSettings();
 
         // The rebuild deletes this page and the list that is reporting: it waits for the next turn
-        // of the message loop, when neither is running any more.
+        // of the message loop, when neither is running any more. It holds nothing but the window,
+        // whose own context it takes then: the editor and the plug-in may have gone by that turn.
         juce::Component::SafePointer<MainComponent> window (&main);
-        juce::MessageManager::callAsync ([window, rebuildContext = context] {
+        juce::MessageManager::callAsync ([window] {
             if (auto* shownWindow = window.getComponent())
-                rebuildWithNewLabels (*shownWindow, rebuildContext);
+                rebuildWithNewLabels (*shownWindow, shownWindow->getContext());
         });
     }
 }
