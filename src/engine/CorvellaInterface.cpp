@@ -215,7 +215,10 @@ void CorvellaInterface::update()
     if (pendingPatchCountdown > 0 && --pendingPatchCountdown == 0)
     {
         if (pendingPatchName == currentPatchName)
+        {
+            writeLog ("Program Change ignored: the patch " + pendingPatchName + " is already loaded");
             pendingPatchName.clear();
+        }
 
         if (pendingPatchName.isNotEmpty())
         {
@@ -300,9 +303,9 @@ void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& 
         const int program = message.getProgramChangeNumber();
         writeLog ("Program Change " + juce::String (program));
 
-        // The numbered lookup needs the list too: it is built here when nothing has listed the
-        // patches yet.
-        const auto& names = getPatchFiles (false);
+        // The patches folder as it is now: a numbered patch saved a moment ago (by another
+        // instance, say) is found. A program change is rare enough for a walk of the folder.
+        const auto& names = getPatchFiles (true);
         pendingPatchName = patches.findNameForProgram (program);
 
         if (pendingPatchName.isEmpty())

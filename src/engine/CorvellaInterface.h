@@ -20,7 +20,8 @@
 //
 // As engine observer it writes the engine's log lines with their level, learns MIDI controllers
 // for controls and drives the learned controls, and turns program changes into a patch load
-// programChangeUpdates updates later.
+// programChangeUpdates updates later: the patch is looked up in the patches folder as it is when
+// the change arrives, and a change naming the patch already loaded is logged and ignored.
 //
 // Threads: everything on the message thread, except
 //  - logMessage() and writeLog(), which the engine may call from the thread the host prepares

@@ -718,6 +718,33 @@ TEST_F (CorvellaInterfaceTest, PicksAPatchForEveryProgram)
     EXPECT_EQ (c.getPatchLibrary().findNameForProgram (1007), "");
 }
 
+TEST_F (CorvellaInterfaceTest, FindsANumberedPatchSavedAfterTheFirstProgramChange)
+{
+    writePatchFile ("001 _One");
+    auto& c = make();
+
+    const auto runProgramChange = [&] (int program) {
+        playerSends (juce::MidiMessage::programChange (1, program));
+        for (int update = 0; update < CorvellaInterface::programChangeUpdates; ++update)
+            c.update();
+    };
+
+    runProgramChange (1);
+    ASSERT_EQ (c.getCurrentPatchName(), "001 _One");
+
+    // Saved meanwhile by another instance, with no editor here to rescan the list; then a
+    // patch removed.
+    writePatchFile ("003 _Mine");
+    runProgramChange (3);
+    EXPECT_EQ (c.getCurrentPatchName(), "003 _Mine");
+
+    writePatchFile ("002 _Two");
+    ASSERT_TRUE (c.getPatchLibrary().getFile ("001 _One").deleteFile());
+    runProgramChange (2);
+    EXPECT_EQ (c.getCurrentPatchName(), "002 _Two");
+    EXPECT_FALSE (c.getPatchFiles (false).contains ("001 _One"));
+}
+
 TEST_F (CorvellaInterfaceTest, LoadsOnlyTheLastOfProgramChangesInQuickSuccession)
 {
     writePatchFile ("001 _One");
@@ -761,6 +788,7 @@ TEST_F (CorvellaInterfaceTest, SkipsThePatchAlreadyLoadedAndLogsOneThatFails)
     const int loadsBefore = countLoads();
     runProgramChange (1);
     EXPECT_EQ (countLoads(), loadsBefore);
+    EXPECT_TRUE (logLines().contains ("Program Change ignored: the patch 001 _One is already loaded"));
 
     runProgramChange (5);
     EXPECT_TRUE (logLines().contains ("Error loading project: 005 _Broken"));
