@@ -312,6 +312,7 @@ void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& 
             pendingPatchName = names.isEmpty() ? juce::String() : names[program % names.size()];
 
         pendingPatchCountdown = programChangeUpdates;
+        requestedPatchName = pendingPatchName;
 
         interfaceObservers.patchRequested (pendingPatchName);
     }
@@ -513,9 +514,29 @@ bool CorvellaInterface::restorePatchState (const juce::XmlElement& document, juc
     return true;
 }
 
-bool CorvellaInterface::loadStartupPatch()
+bool CorvellaInterface::restoreHostState (const juce::XmlElement& state, juce::String& errorText)
 {
-    juce::String errorText;
+    auto document = state;
+    const auto previousName = std::exchange (currentPatchName, HostStateName::take (document));
+
+    if (! restorePatchState (document, errorText))
+    {
+        currentPatchName = previousName;
+        return false;
+    }
+
+    pendingPatchName.clear();
+    pendingPatchCountdown = 0;
+    requestedPatchName.clear();
+    return true;
+}
+
+const juce::StringArray& CorvellaInterface::getStartupPatchNames()
+{
+    if (startupPatchNames.has_value())
+        return *startupPatchNames;
+
+    startupPatchNames.emplace();
 
     // A start that ended while it loaded its patch: this start runs the empty patch, once.
     if (const auto interrupted = startupPatchGuard->takeInterruptedLoad(); interrupted.isNotEmpty())
@@ -524,23 +545,73 @@ bool CorvellaInterface::loadStartupPatch()
                   + ": this start uses the empty patch");
         notices.addIfNotAlreadyThere ("The last start ended while it loaded the patch \"" + interrupted
                                       + "\". This start uses the empty patch; the next one loads it again.");
-        restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText);
-        return false;
+        return *startupPatchNames;
     }
 
-    const auto name = settings->getStartupPatch (defaultPatchName);
+    startupPatchNames->add (settings->getStartupPatch (defaultPatchName));
+    startupPatchNames->addIfNotAlreadyThere (defaultPatchName);
+    return *startupPatchNames;
+}
 
-    startupPatchGuard->beginLoad (name);
-    const bool loaded = loadPatchDocument (name, errorText) || loadPatchDocument (defaultPatchName, errorText);
+bool CorvellaInterface::loadStartupPatch()
+{
+    juce::String errorText;
+    const auto names = getStartupPatchNames();
 
-    // When neither patch can be read (the default patch is built in, so this is a safeguard), the
-    // empty patch is restored, so that the player runs with the values of the controls the host
-    // sees rather than with its own initial settings.
+    if (! names.isEmpty())
+        startupPatchGuard->beginLoad (names[0]);
+
+    bool loaded = false;
+
+    for (const auto& name : names)
+    {
+        loaded = loadPatchDocument (name, errorText);
+
+        if (loaded)
+            break;
+    }
+
+    // Nothing loaded (the default patch is built in, so only an interrupted start or a safeguard):
+    // the empty patch is restored, so that the player runs with the values of the controls the
+    // host sees rather than with its own initial settings.
     if (! loaded)
         restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText);
 
     startupPatchGuard->endLoad();
     return loaded;
+}
+
+std::unique_ptr<juce::XmlElement> CorvellaInterface::readStartupPatch (juce::String& name)
+{
+    juce::String problem;
+
+    for (const auto& candidate : getStartupPatchNames())
+    {
+        if (auto document = patches.read (candidate, problem))
+        {
+            name = candidate;
+            return document;
+        }
+    }
+
+    name.clear();
+    return std::make_unique<juce::XmlElement> (PatchKeys::documentTag);
+}
+
+bool CorvellaInterface::loadRequestedPatch()
+{
+    if (requestedPatchName.isEmpty())
+        return false;
+
+    pendingPatchName.clear();
+    pendingPatchCountdown = 0;
+    juce::String errorText;
+
+    if (loadPatch (requestedPatchName, errorText))
+        return true;
+
+    writeLog ("Error loading project: " + requestedPatchName);
+    return false;
 }
 
 bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& errorText)
@@ -559,6 +630,7 @@ void CorvellaInterface::storeChosenPatch (const juce::String& name)
 
     settings->setValueToSave (SettingsKeys::patch, name);
     saveSettings();
+    interfaceObservers.patchChosen (name);
 }
 
 bool CorvellaInterface::loadPatchDocument (const juce::String& name, juce::String& errorText)

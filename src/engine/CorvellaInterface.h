@@ -12,11 +12,12 @@
 // Construction installs the crash handler, opens the settings (UserSettings: an unreadable file
 // is set aside, refused values removed) and the log, writes the first-run content when it is due
 // (FirstRunContent::writeIfDue()), saves the settings once, makes the engine, registers as engine
-// and platform observer and makes the audio system. The start-up's patch load
-// (loadStartupPatch()) is protected by StartupPatchGuard: a start that ends during it makes the
-// next start use the empty patch, once. Destruction saves the settings, leaves the platform,
-// deletes the audio system, then the engine (whose last log lines it still writes), then
-// everything else.
+// and platform observer and makes the audio system. The patch a start loads is decided once
+// (getStartupPatchNames()), for the start-up's load (loadStartupPatch()) and for a host's state
+// taken before it (readStartupPatch()); the load is protected by StartupPatchGuard: a start that
+// ends during it makes the next start use the empty patch, once. Destruction saves the settings,
+// leaves the platform, deletes the audio system, then the engine (whose last log lines it still
+// writes), then everything else.
 //
 // As engine observer it writes the engine's log lines with their level, learns MIDI controllers
 // for controls and drives the learned controls, and turns program changes into a patch load
@@ -55,6 +56,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -76,6 +78,10 @@ public:
 
     /** A MIDI program change selected this patch; the controller loads it a few updates later. */
     virtual void patchRequested (const juce::String& name) {}
+
+    /** The user or a program change chose this patch (loaded, saved or renamed it): it is the one
+        the next start loads. Not sent for the start-up's own load or a host's state. */
+    virtual void patchChosen (const juce::String& name) {}
 
     /** An engine log line and its level. May arrive off the message thread. */
     virtual void logMessage (LogLevel level, const juce::String& text) {}
@@ -268,18 +274,10 @@ public:
 
     /** A host's saved state: restorePatchState() of its patch document, whose name
         (HostStateName) becomes the current patch's name; a state without a valid one leaves
-        none ("Default" on screen). A document that is no patch changes nothing. Message thread. */
-    bool restoreHostState (const juce::XmlElement& state, juce::String& errorText)
-    {
-        auto document = state;
-        const auto previousName = std::exchange (currentPatchName, HostStateName::take (document));
-        const bool restored = restorePatchState (document, errorText);
-
-        if (! restored)
-            currentPatchName = previousName;
-
-        return restored;
-    }
+        none ("Default" on screen). A document that is no patch changes nothing. The state is
+        newer than any program change before it: a patch one asked for is not loaded any more.
+        Message thread. */
+    bool restoreHostState (const juce::XmlElement& state, juce::String& errorText);
 
     /** The patch tree's tuning, and a new one for the player and the tree (PatchRestore says
         more). Message thread. */
@@ -288,10 +286,32 @@ public:
 
     const juce::StringArray& getPatchFiles (bool rescan) { return patches.getNames (rescan); }
 
-    /** The start-up's patch: the patch the settings name (else the default patch, else the empty
-        patch), loaded under the start-up patch guard; the empty patch when the previous start
-        ended during this load. False when no patch file was loaded. Message thread. */
+    /** The patches a start loads, in the order it tries them: the patch the settings name, then the
+        default patch (the empty patch when neither can be read); none, so the empty patch, when
+        the previous start ended during its patch load, which is logged and becomes a notice.
+        Decided the first time it is asked, which takes the start-up patch guard's markers;
+        the same answer afterwards. Message thread. */
+    const juce::StringArray& getStartupPatchNames();
+
+    /** The start-up's patch: the first of getStartupPatchNames() that loads (the empty patch when
+        none does), loaded under the start-up patch guard. False when no patch file was loaded.
+        Message thread. */
     bool loadStartupPatch();
+
+    /** What loadStartupPatch() loads, without loading it: the document of the first of
+        getStartupPatchNames() that can be read, with its name; else the empty patch, with no name.
+        For a host that takes the state before the start-up's load. Message thread. */
+    std::unique_ptr<juce::XmlElement> readStartupPatch (juce::String& name);
+
+    /** The patch the last program change asked for (empty when none did since the last host state
+        was restored), whether it is still counting down or already loaded. */
+    const juce::String& getRequestedPatchName() const noexcept { return requestedPatchName; }
+
+    /** Loads the patch the last program change asked for at once, ending its countdown: the
+        start-up's answer to a program change that came before its rack restore. False when none
+        was asked for or it could not be loaded ("Error loading project: <name>" is logged).
+        Message thread. */
+    bool loadRequestedPatch();
 
     /** Logs "Load Patch: <name>" and makes the named patch the current one: "Default" (or the
         empty name) is the empty patch; other names are read from their file in the patches
@@ -356,7 +376,8 @@ private:
 
     /** Makes the patch the one the next start loads: the setting "patch", written to the settings
         file at once through saveSettings(), so that the choice survives a start that is killed
-        and wins over what overlapping instances chose before. Nothing for the empty name. */
+        and wins over what overlapping instances chose before; then tells the observers
+        (patchChosen()). Nothing for the empty name. */
     void storeChosenPatch (const juce::String& name);
 
     /** Writes the fourteen rack slots into the patch tree: each slot's module by its display name
@@ -393,6 +414,8 @@ private:
     juce::String currentPatchName;
     juce::String pendingPatchName;
     int pendingPatchCountdown = 0;
+    juce::String requestedPatchName; // the last program change's patch, pending or loaded
+    std::optional<juce::StringArray> startupPatchNames;
 
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<StartupPatchGuard> startupPatchGuard;

@@ -26,6 +26,12 @@ void InterfaceObservers::patchRequested (const juce::String& name)
         observer->patchRequested (name);
 }
 
+void InterfaceObservers::patchChosen (const juce::String& name)
+{
+    for (auto* observer : observers)
+        observer->patchChosen (name);
+}
+
 void InterfaceObservers::showMessage (const juce::String& text)
 {
     for (auto* observer : observers)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The controller's observers (CorvellaInterfaceObserver) and the notifications it sends them: a
-// changed patch, a patch a MIDI program change requested, a short message for the user and the
-// engine's log lines.
+// changed patch, a patch a MIDI program change requested, a patch chosen to start next, a short
+// message for the user and the engine's log lines.
 //
 // Threads: the set changes on the message thread, and every notification but logLine() is sent
 // there. logLine() may come from the thread the host prepares the plug-in on; the lock keeps the
@@ -25,6 +25,7 @@ public:
 
     void patchChanged();
     void patchRequested (const juce::String& name);
+    void patchChosen (const juce::String& name);
     void showMessage (const juce::String& text);
 
     /** Any thread but the render thread. */

@@ -14,7 +14,6 @@
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/MessageThreadRest.h"
-#include "shell/StartupPatchDocument.h"
 #include "shell/WrapperNames.h"
 
 #include <cmath>
@@ -23,6 +22,7 @@ namespace
 {
 constexpr int outputChannels = 2;
 constexpr int recordingTempo = 120;
+constexpr const char* stateOverriddenLine = "The host's state was not applied: a program change came after it";
 
 /** Processors made in this process; never counts down, so instance numbers are not reused. */
 int instanceCounter = 0;
@@ -76,6 +76,7 @@ MCPlugin::MCPlugin()
         std::make_unique<CorvellaInterface> (&style, PELVANORE_PRODUCT_NAME, PELVANORE_VERSION_STRING, wrapperTypeName,
                                              getRunningHostName(), instanceNumber, wrapperDescription);
     controller->addControlObserver (this);
+    controller->addObserver (this);
 
     for (int id = 0; id < Controls::numHostParameters; ++id)
     {
@@ -123,6 +124,7 @@ MCPlugin::~MCPlugin()
     messageThreadRest.reset();
 
     controller->removeControlObserver (this);
+    controller->removeObserver (this);
 
     for (auto* parameter : parameters)
         parameter->detach();
@@ -325,24 +327,26 @@ void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
     controller->writeLog ("Get Patch");
 
     // A state the host gave that is still waiting for the message thread is the patch: it goes
-    // back as it came, rather than the patch it is about to replace.
+    // back as it came, rather than the patch it is about to replace (unless a program change came
+    // after it, whose patch is then the one to come).
     std::unique_ptr<juce::XmlElement> tree;
 
     {
         const juce::ScopedLock lock (stateLock);
 
-        if (pendingState != nullptr)
+        if (pendingState != nullptr && ! programChangeAfterState)
             tree = std::make_unique<juce::XmlElement> (*pendingState);
     }
 
     if (tree == nullptr)
     {
         const auto messageThread = holdMessageThread();
-        tree = createPatchKeepingTheStartupPatch();
+        juce::String name;
+        tree = createPatchKeepingTheStartupPatch (name);
 
         // The state names the patch the rack came from, which its restore shows again.
         if (tree != nullptr)
-            HostStateName::write (*tree, controller->getCurrentPatchName());
+            HostStateName::write (*tree, name);
     }
 
     if (tree == nullptr)
@@ -355,21 +359,35 @@ void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
     controller->writeLog ("Get Patch: " + juce::String ((juce::int64) dest.getSize()) + " bytes");
 }
 
-std::unique_ptr<juce::XmlElement> MCPlugin::createPatchKeepingTheStartupPatch()
+std::unique_ptr<juce::XmlElement> MCPlugin::createPatchKeepingTheStartupPatch (juce::String& name)
 {
-    bool beforeRestore = false;
+    bool beforeRestore = false, programChangeLast = false;
 
     {
         const juce::ScopedLock lock (stateLock);
         beforeRestore = ! startupRestoreDone;
+        programChangeLast = programChangeAfterState;
     }
 
     // Before the restoreRack step the rack is still empty (hosts ask for the state as soon as
     // they have made the instance): the host gets the patch that step is about to load, and the
     // settings stay as they are.
     if (beforeRestore)
-        return readStartupPatchDocument (*controller);
+    {
+        const auto& requested = controller->getRequestedPatchName();
+        juce::String problem;
 
+        if (programChangeLast && requested.isNotEmpty())
+            if (auto document = controller->getPatchLibrary().read (requested, problem))
+            {
+                name = requested;
+                return document;
+            }
+
+        return controller->readStartupPatch (name);
+    }
+
+    name = controller->getCurrentPatchName();
     return controller->createPatchXml();
 }
 
@@ -394,6 +412,9 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
         const juce::ScopedLock lock (stateLock);
         pendingState = std::move (tree);
         applyNow = readable && startupRestoreDone;
+
+        if (readable)
+            programChangeAfterState = false;
     }
 
     if (! readable)
@@ -427,17 +448,31 @@ void MCPlugin::handleAsyncUpdate()
 void MCPlugin::applyWaitingState()
 {
     std::unique_ptr<juce::XmlElement> tree;
+    bool programChangeLast = false;
 
     {
         const juce::ScopedLock lock (stateLock);
         tree = std::move (pendingState);
+        programChangeLast = programChangeAfterState;
     }
 
     if (tree == nullptr)
         return;
 
+    if (programChangeLast)
+    {
+        controller->writeLog (stateOverriddenLine);
+        return;
+    }
+
     juce::String errorText;
     controller->restoreHostState (*tree, errorText);
+}
+
+void MCPlugin::patchRequested (const juce::String&)
+{
+    const juce::ScopedLock lock (stateLock);
+    programChangeAfterState = true;
 }
 
 //==============================================================================
@@ -479,14 +514,23 @@ void MCPlugin::timerCallback()
         case StartupStep::restoreRack:
         {
             std::unique_ptr<juce::XmlElement> tree;
+            bool programChangeLast = false;
 
             {
                 const juce::ScopedLock lock (stateLock);
                 startupRestoreDone = true;
                 tree = std::move (pendingState);
+                programChangeLast = programChangeAfterState;
             }
 
-            if (tree != nullptr)
+            // What was asked last plays: a program change during the start-up (loaded again now
+            // that the module lists are built), else the host's state, else the last patch.
+            if (programChangeLast && controller->loadRequestedPatch())
+            {
+                if (tree != nullptr)
+                    controller->writeLog (stateOverriddenLine);
+            }
+            else if (tree != nullptr)
             {
                 juce::String errorText;
                 controller->restoreHostState (*tree, errorText);

@@ -9,8 +9,10 @@
 // Construction does only what must exist at once; the rest of the start-up runs on a timer of
 // startupTickMs, one StartupStep a tick: openMidiAndModuleLists applies the input gain, opens the
 // MIDI output where the host takes no MIDI from the plug-in and rebuilds the module lists;
-// restoreRack restores the rack from the host's saved state or from the last patch (the empty
-// patch when no patch can be read, so the player always runs with the controls' values);
+// restoreRack restores the rack from what was asked last: the patch a program change asked for when
+// one came after the host's last state (or with none), else the host's saved state, else the last
+// patch (the empty patch when no patch can be read, so the player always runs with the controls'
+// values);
 // startRecognition switches recognition on; the next callback, stopTimer, stops the timer.
 //
 // The processor owns the engine's message-thread heartbeat (ControllerHeartbeat), which runs
@@ -44,7 +46,8 @@ class UpdateCheckerThread;
 class MCPlugin : public juce::AudioProcessor,
                  public CorvellaInterface::ControlObserver,
                  public juce::Timer,
-                 private juce::AsyncUpdater
+                 private juce::AsyncUpdater,
+                 private CorvellaInterfaceObserver
 {
 public:
     static constexpr int startupTickMs = 1000;
@@ -94,14 +97,17 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
-    /** The patch as a state blob: the pending host state while it waits to be applied, else the
-        controller's current patch, named with the current patch's name (HostStateName). */
+    /** The patch as a state blob, named with its patch's name (HostStateName): before the
+        restoreRack step, what that step is about to restore (a program change's patch, the
+        pending host state or the start-up patch); the pending host state while it waits to be
+        applied; else the controller's current patch. */
     void getStateInformation (juce::MemoryBlock& dest) override;
 
     /** Reads a state blob and keeps its patch for the restoreRack step; after that step the patch
         is applied on the message thread (at once when this is the message thread), and the name
-        it carries becomes the current patch's (CorvellaInterface::restoreHostState()). Any
-        thread. */
+        it carries becomes the current patch's (CorvellaInterface::restoreHostState()). A program
+        change that comes after the state and before it is applied wins: the state is not applied.
+        Any thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     const juce::String getInputChannelName (int index) const override;
@@ -161,9 +167,14 @@ private:
     void handleAsyncUpdate() override;
     void restoreFromSettings();
 
-    /** The controller's patch for the host; before the restoreRack step, the patch that step is
-        about to load (readStartupPatchDocument()). Message thread. */
-    std::unique_ptr<juce::XmlElement> createPatchKeepingTheStartupPatch();
+    /** A program change asked for a patch: it wins over a host state that came before it. */
+    void patchRequested (const juce::String& name) override;
+
+    /** The controller's patch for the host and its name; before the restoreRack step, the patch
+        that step is about to load: the patch a program change asked for when it is the last
+        request, else the start-up patch (CorvellaInterface::readStartupPatch()). Message
+        thread. */
+    std::unique_ptr<juce::XmlElement> createPatchKeepingTheStartupPatch (juce::String& name);
 
     /** Applies a state that arrived after the restoreRack step. Message thread. */
     void applyWaitingState();
@@ -176,7 +187,8 @@ private:
     // lock. Null when no state waits to be applied.
     juce::CriticalSection stateLock;
     std::unique_ptr<juce::XmlElement> pendingState;
-    bool startupRestoreDone = false; // restoreRack has run: a new state is applied when it arrives
+    bool startupRestoreDone = false;      // restoreRack has run: a new state is applied when it arrives
+    bool programChangeAfterState = false; // a program change came after the last readable state
 
     int startupTick = 0;
     int instanceNumber = 0;

@@ -12,7 +12,7 @@ StandaloneStateSaver::~StandaloneStateSaver()
     controller.removeObserver (this);
 }
 
-void StandaloneStateSaver::patchChanged()
+void StandaloneStateSaver::patchChosen (const juce::String&)
 {
     if (saveState)
         saveState();

@@ -1,11 +1,12 @@
 #pragma once
 
-// Keeps the Standalone's saved state in step with the patch. JUCE's Standalone window saves the
-// plug-in's state, which the next start restores in place of the settings' patch, only when it
-// closes: a Standalone that is killed would start again with the patch of its last clean exit.
-// This observer of the controller has the state saved again whenever a patch was loaded (from the
-// patch list, by a program change or from a received share text), so the patch chosen last is the
-// one the next start restores, however this run ends.
+// Keeps the Standalone's saved state in step with the patch chosen last. JUCE's Standalone window
+// saves the plug-in's state, which the next start restores in place of the settings' patch, only
+// when it closes: a Standalone that is killed would start again with the patch of its last clean
+// exit. This observer of the controller has the state saved again whenever a patch is chosen (from
+// the patch list, by a program change, from a received share text, or saved), so the patch chosen
+// last is the one the next start restores, however this run ends. The start-up's own restore
+// saves nothing: the next start would restore the same.
 //
 // Message thread.
 
@@ -21,7 +22,7 @@ public:
     StandaloneStateSaver (CorvellaInterface& controller, std::function<void()> saveState);
     ~StandaloneStateSaver() override;
 
-    void patchChanged() override;
+    void patchChosen (const juce::String& name) override;
 
 private:
     CorvellaInterface& controller;

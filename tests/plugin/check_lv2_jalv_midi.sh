@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the LV2 bundle in jalv on a dummy JACK server of its own, with no editor ever opened, and
 # drives it as a MIDI controller would (tests/plugin/jack_midi_sender.py). It checks that
-#  - a Program Change reaches the engine and loads the patch it selects ("Program Change 7", then
-#    "Load Patch: 007 _Learn"): the plug-in's own heartbeat runs the engine's message-thread work;
+#  - a Program Change sent as soon as the plug-in's MIDI input exists, before the start-up restores
+#    the rack, reaches the engine and loads the patch it selects ("Program Change 7", then
+#    "Load Patch: 007 _Learn"), and the start-up's restore does not replace it with the settings'
+#    patch ("Start"): the plug-in's own heartbeat runs the engine's message-thread work;
+#  - the same Program Change again is ignored, and says so in the log;
+#  - a numbered patch saved after the first Program Change ("003 _Mine") is loaded by its program;
 #  - the controller that patch has learned for "master gain" is taken by the heartbeat: sent after
 #    the load, it leaves the plug-in running (the control's move is proven in-process,
 #    MCPluginHeartbeatTest);
@@ -20,7 +24,7 @@ learnedController=20
 command -v jalv >/dev/null && command -v jackd >/dev/null || { echo "needs jalv and jackd (scripts/setup.sh)"; exit 1; }
 
 home="$(mktemp -d)"
-server="pelvanore-check-$$"
+server="${PELVANORE_JACK_SERVER:-pelvanore-check-$$}"
 pids=()
 cleanup() {
     exec 3>&- || true
@@ -41,30 +45,66 @@ for _ in $(seq 1 50); do
 done
 jack_lsp >/dev/null 2>&1 || { echo "the dummy JACK server did not start"; cat "$home/jackd.txt"; exit 1; }
 
-# A numbered patch for program 7 that has learned controller 20 for the master gain.
-patches="$home/.config/Pelvanore/BassPatches"
+# A numbered patch for program 7 that has learned controller 20 for the master gain, and the patch
+# the settings name for the start-up.
+settings="$home/.config/Pelvanore"
+patches="$settings/BassPatches"
 mkdir -p "$patches"
 echo "<patch><midilearn><master-gain-cc value=\"$learnedController\"/></midilearn></patch>" >"$patches/007 _Learn.opatch"
+echo "<patch/>" >"$patches/Start.opatch"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="patch" val="Start"/>\n</PROPERTIES>\n' \
+    >"$settings/$product.settings"
 
-# jalv reads its console commands from standard input: it gets a pipe that stays open and silent.
+log="$settings/$product Log LV2.txt"
+loadedPatches() { tr -d '\r' <"$log" | sed -n 's/^Load Patch: //p'; }
+
+# jalv reads its console commands from standard input: it gets a pipe that stays open and silent
+# (this script holds it open; jalv ends when the script closes it).
+# The Program Change goes out as soon as jalv's MIDI input exists (the sender starts first and
+# waits for it); should a loaded machine let the start-up restore the rack before it arrives, jalv
+# is started again (three times at most).
 mkfifo "$home/console"
-jalv -n dun "$uri" <"$home/console" >"$home/jalv.txt" 2>&1 &
-pids+=($!)
-exec 3>"$home/console"
+exec 3<>"$home/console"
+for attempt in 1 2 3; do
+    : >"$log"
+    /usr/bin/python3 "$sender" dun:in midi:c0,07 3>&- &
+    senderPid=$!
+    pids+=("$senderPid")
+    sleep 0.5 # the sender's client is up
+    jalv -n dun "$uri" <"$home/console" 3>&- >"$home/jalv.txt" 2>&1 &
+    jalvPid=$!
+    pids+=("$jalvPid")
+    wait "$senderPid" || { echo "the Program Change could not be sent"; exit 1; }
 
-log="$home/.config/Pelvanore/$product Log LV2.txt"
-for _ in $(seq 1 $((startupSeconds * 10))); do
-    grep -qa "^<<" "$log" 2>/dev/null && break
-    sleep 0.1
+    for _ in $(seq 1 $((startupSeconds * 10))); do
+        grep -qa "^<<" "$log" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -qa "^<<" "$log" || { echo "the start-up did not finish in jalv"; cat "$home/jalv.txt"; exit 1; }
+    sleep 1
+
+    # Before the restore: the Program Change's line comes before any load of the settings' patch.
+    beforeRestore=$(tr -d '\r' <"$log" | awk '/^Program Change 7$/ { print "yes"; exit } /^Load Patch: Start$/ { print "no"; exit }')
+    [ "$beforeRestore" = yes ] && break
+    echo "attempt $attempt: the Program Change came after the start-up's restore; jalv starts again"
+    kill "$jalvPid" 2>/dev/null || true
+    wait "$jalvPid" 2>/dev/null || true
 done
-grep -qa "^<<" "$log" || { echo "the start-up did not finish in jalv"; cat "$home/jalv.txt"; exit 1; }
+[ "$beforeRestore" = yes ] || { echo "no Program Change arrived before the start-up's restore"; cat "$log"; exit 1; }
+[ "$(loadedPatches | tail -n 1)" = "007 _Learn" ] ||
+    { echo "the start-up undid the Program Change; loads: $(loadedPatches | tr '\n' ',')"; exit 1; }
 
+# The same Program Change again is ignored, and said; the learned controller; then a patch saved
+# meanwhile is found by its program.
+echo "<patch/>" >"$patches/003 _Mine.opatch"
 /usr/bin/python3 "$sender" dun:in midi:c0,07 wait:1.0 "$(printf "midi:b0,%x,0" "$learnedController")" \
-    "$(printf "midi:b0,%x,7f" "$learnedController")" wait:0.5
+    "$(printf "midi:b0,%x,7f" "$learnedController")" wait:0.5 midi:c0,03 wait:1.0
 
-tr -d '\r' <"$log" | grep -qx "Program Change 7" || { echo "the log lacks \"Program Change 7\""; cat "$log"; exit 1; }
-tr -d '\r' <"$log" | grep -qx "Load Patch: 007 _Learn" || { echo "the log lacks \"Load Patch: 007 _Learn\""; cat "$log"; exit 1; }
-kill -0 "${pids[1]}" 2>/dev/null || { echo "jalv ended"; cat "$home/jalv.txt"; exit 1; }
+tr -d '\r' <"$log" | grep -qx "Program Change ignored: the patch 007 _Learn is already loaded" ||
+    { echo "the repeated Program Change was not said to be ignored"; cat "$log"; exit 1; }
+[ "$(loadedPatches | tail -n 1)" = "003 _Mine" ] ||
+    { echo "Program Change 3 did not load the patch saved meanwhile; loads: $(loadedPatches | tr '\n' ',')"; exit 1; }
+kill -0 "$jalvPid" 2>/dev/null || { echo "jalv ended"; cat "$home/jalv.txt"; exit 1; }
 
 # Without a sequencer (no sound devices), one line in the log and nothing from ALSA on the terminal.
 if [ ! -e /dev/snd/seq ]; then
@@ -72,4 +112,4 @@ if [ ! -e /dev/snd/seq ]; then
     [ "$(grep -ca "no MIDI sequencer" "$log")" = 1 ] || { echo "the missing sequencer is not said once in the log"; cat "$log"; exit 1; }
 fi
 
-echo "jalv without an editor: a program change loaded its patch and its learned controller was taken"
+echo "jalv without an editor: program changes during and after the start-up loaded their patches and the learned controller was taken"

@@ -4,7 +4,8 @@ MIDI output to the plug-in's MIDI input and sends it messages one at a time.
 
     jack_midi_sender.py PORT STEP...
 
-PORT is the plug-in's MIDI input port (in jalv: CLIENT:in). Each STEP is one of
+PORT is the plug-in's MIDI input port (in jalv: CLIENT:in), waited for (10 s at most) while it
+does not exist yet or refuses the connection, so the sender may start before the host. Each STEP is one of
     midi:B1,B2[,B3]   send these bytes (hexadecimal) as one MIDI message in the next block
     wait:SECONDS      let the plug-in run
 Exit status 0, or 1 for an unknown step (JACK's own failures raise)."""
@@ -34,7 +35,16 @@ def main():
                 midi_out.write_midi_event(0, bytes(pending.pop(0)))
 
     client.activate()
-    client.connect(midi_out, target)
+    # A host that is still starting has no port yet, or refuses the connection at first.
+    deadline = time.monotonic() + 10.0
+    while True:
+        try:
+            client.connect(midi_out, target)
+            break
+        except jack.JackError:
+            if time.monotonic() >= deadline:
+                raise
+            time.sleep(0.02)
     time.sleep(0.2)  # the server takes the new connection into its graph
 
     for item in steps:

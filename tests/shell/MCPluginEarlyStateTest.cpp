@@ -1,7 +1,10 @@
 // A host may save the plug-in's state at any moment after it made the instance, also before the
 // start-up has restored the rack (hosts save as soon as the instance exists, before its first
-// second): whatever moment the state is taken, a fresh instance restoring it starts with the rack
-// the first instance started with, and taking it early leaves the settings' start-up patch alone.
+// second): whatever moment the state is taken, also after a start that ended during its patch
+// load, a fresh instance restoring it starts with the rack and the patch name the first instance
+// started with, and taking it early leaves the settings' start-up patch alone. What the host or
+// the user asks last during the start-up plays: a program change before the rack's restore is
+// not undone by it, a host state after the program change wins over it.
 
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
@@ -40,37 +43,61 @@ juce::MemoryBlock stateOf (fixtures::PluginHost& host)
 class MCPluginEarlyState : public GuiTest
 {
 protected:
+    /** A marker of a start-up patch load whose process ended during it. */
+    void leaveInterruptedLoad (const juce::String& patchName) const
+    {
+        ASSERT_TRUE (home.getMakerFolder()
+                         .getChildFile (PELVANORE_PRODUCT_NAME ".0123.patch-loading")
+                         .replaceWithText (patchName));
+    }
+
     fixtures::TemporaryHome home;
 };
 } // namespace
 
-TEST_F (MCPluginEarlyState, AStateTakenAtAnyStartUpTickRestoresTheStartUpRackInAFreshInstance)
+TEST_F (MCPluginEarlyState, AStateTakenAtAnyStartUpTickRestoresTheStartUpRackAndNameInAFreshInstance)
 {
-    // 0: at once; 1: after the module lists (about 1 s); 2: after the rack's restore; then later.
-    for (int ticksBeforeSave = 0; ticksBeforeSave <= 4; ++ticksBeforeSave)
+    for (const bool interrupted : { false, true })
     {
-        SCOPED_TRACE ("state taken after " + juce::String (ticksBeforeSave) + " start-up ticks");
-        juce::MemoryBlock state;
-        juce::StringArray startUpRack;
-
+        // 0: at once; 1: after the module lists (about 1 s); 2: after the rack's restore; then later.
+        for (int ticksBeforeSave = 0; ticksBeforeSave <= 4; ++ticksBeforeSave)
         {
-            fixtures::PluginHost first;
+            SCOPED_TRACE ("state taken after " + juce::String (ticksBeforeSave) + " start-up ticks"
+                          + (interrupted ? ", the last start ended during its patch load" : ""));
+            juce::MemoryBlock state;
+            juce::StringArray startUpRack;
+            juce::String startUpName;
 
-            for (int tick = 0; tick < ticksBeforeSave; ++tick)
-                first->timerCallback();
+            if (interrupted)
+                leaveInterruptedLoad ("Rhodes");
 
-            state = stateOf (first);
-            first.runStartUp();
-            startUpRack = rackOf (first);
+            {
+                fixtures::PluginHost first;
+
+                for (int tick = 0; tick < ticksBeforeSave; ++tick)
+                    first->timerCallback();
+
+                state = stateOf (first);
+                first.runStartUp();
+                startUpRack = rackOf (first);
+                startUpName = first.controller().getCurrentPatchName();
+            }
+
+            // A clean start plays the default patch; one after an interrupted load the empty patch.
+            EXPECT_EQ (startUpRack.joinIntoString ("").isEmpty(), interrupted);
+            EXPECT_EQ (startUpName, interrupted ? juce::String() : juce::String ("Rhodes"));
+
+            const auto tree = MCPlugin::readStateBlob (state.getData(), (int) state.getSize());
+            ASSERT_NE (tree, nullptr);
+            EXPECT_EQ (tree->getStringAttribute ("name"), startUpName) << "the state names its patch";
+
+            fixtures::PluginHost second;
+            second->setStateInformation (state.getData(), (int) state.getSize());
+            second.runStartUp();
+
+            EXPECT_EQ (rackOf (second).joinIntoString (" | "), startUpRack.joinIntoString (" | "));
+            EXPECT_EQ (second.controller().getCurrentPatchName(), startUpName);
         }
-
-        ASSERT_FALSE (startUpRack.joinIntoString ("").isEmpty()) << "the start-up patch fills slots";
-
-        fixtures::PluginHost second;
-        second->setStateInformation (state.getData(), (int) state.getSize());
-        second.runStartUp();
-
-        EXPECT_EQ (rackOf (second).joinIntoString (" | "), startUpRack.joinIntoString (" | "));
     }
 }
 
@@ -94,4 +121,100 @@ TEST_F (MCPluginEarlyState, AStateTakenAtOnceHoldsTheSettingsPatchAndLeavesTheSe
 
     first.runStartUp();
     EXPECT_EQ (first.controller().getCurrentPatchName(), "Early Bird");
+}
+
+TEST_F (MCPluginEarlyState, WhatIsAskedLastDuringTheStartUpPlays)
+{
+    const auto legatoState = [] (const juce::String& name, int legato) {
+        juce::MemoryBlock blob;
+        MCPlugin::writeStateBlob (
+            *juce::parseXML ("<patch name=\"" + name + "\"><legato value=\"" + juce::String (legato) + "\"/></patch>"),
+            blob);
+        return blob;
+    };
+
+    // Before the rack's restore, in this order: "state" (the host's, "From Host"), "change" (a
+    // program change to "001 _Asked", which counts down on the heartbeat) and "loaded" (enough
+    // beats for the change's patch to load before the restore).
+    const struct
+    {
+        const char* events;
+        const char* expectedName;
+        int expectedLegato;
+    } cases[] = {
+        { "", "Settings Patch", 300 },
+        { "change", "001 _Asked", 111 },
+        { "change loaded", "001 _Asked", 111 },
+        { "state", "From Host", 40 },
+        { "state change", "001 _Asked", 111 },
+        { "change state", "From Host", 40 },
+        { "change loaded state", "From Host", 40 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("before the restore: ") + c.events);
+        fixtures::PluginHost host;
+        auto& controller = host.controller();
+        auto& patches = controller.getPatchLibrary();
+        ASSERT_TRUE (patches.getFile ("Settings Patch").replaceWithText ("<patch><legato value=\"300\"/></patch>"));
+        ASSERT_TRUE (patches.getFile ("001 _Asked").replaceWithText ("<patch><legato value=\"111\"/></patch>"));
+        controller.getSettings()->setValue ("patch", "Settings Patch");
+
+        for (const auto& event : juce::StringArray::fromTokens (c.events, false))
+        {
+            if (event == "state")
+            {
+                const auto blob = legatoState ("From Host", 40);
+                host->setStateInformation (blob.getData(), (int) blob.getSize());
+            }
+            else if (event == "change")
+            {
+                host.block ({ juce::MidiMessage::programChange (1, 1) });
+                host->getHeartbeat().tick();
+            }
+            else if (event == "loaded")
+            {
+                for (int beat = 0; beat < CorvellaInterface::programChangeUpdates; ++beat)
+                    host->getHeartbeat().tick();
+
+                ASSERT_EQ (controller.getCurrentPatchName(), "001 _Asked");
+            }
+        }
+
+        // A host state taken now holds what the start-up is about to play.
+        const auto early = stateOf (host);
+        const auto earlyTree = MCPlugin::readStateBlob (early.getData(), (int) early.getSize());
+        ASSERT_NE (earlyTree, nullptr);
+        EXPECT_EQ (earlyTree->getStringAttribute ("name"), juce::String (c.expectedName));
+
+        host.runStartUp();
+
+        for (int beat = 0; beat < 2 * CorvellaInterface::programChangeUpdates; ++beat)
+            host->getHeartbeat().tick();
+
+        EXPECT_EQ (controller.getCurrentPatchName(), juce::String (c.expectedName));
+        EXPECT_EQ (controller.getControlInt (Controls::legato), c.expectedLegato);
+    }
+}
+
+TEST_F (MCPluginEarlyState, AHostStateAfterTheStartUpReplacesAProgramChangeStillCountingDown)
+{
+    fixtures::PluginHost host;
+    host.runStartUp();
+    ASSERT_TRUE (host.controller().getPatchLibrary().getFile ("001 _Asked").replaceWithText ("<patch/>"));
+
+    host.block ({ juce::MidiMessage::programChange (1, 1) });
+    host->getHeartbeat().tick();
+    ASSERT_GT (host.controller().getPendingPatchCountdown(), 0);
+
+    juce::MemoryBlock blob;
+    MCPlugin::writeStateBlob (*juce::parseXML ("<patch name=\"From Host\"><legato value=\"40\"/></patch>"), blob);
+    host->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (int beat = 0; beat < 2 * CorvellaInterface::programChangeUpdates; ++beat)
+        host->getHeartbeat().tick();
+
+    EXPECT_EQ (host.controller().getCurrentPatchName(), "From Host");
+    EXPECT_EQ (host.controller().getControlInt (Controls::legato), 40);
 }

@@ -1,6 +1,7 @@
-// The Standalone's saved state follows the patch: after each patch load (the patch list, a program
-// change) the state is saved again, naming the patch, so a Standalone that is then killed restores
-// the patch chosen last; once the saver is gone nothing is saved.
+// The Standalone's saved state follows the patch chosen last: after each patch the user or a program
+// change loads, the state is saved again, naming the patch, so a Standalone that is then killed
+// restores the patch chosen last; the start-up's own restore saves nothing; once the saver is gone
+// nothing is saved.
 
 #include "shell/StandaloneStateSaver.h"
 #include "shell/MCPlugin.h"
@@ -21,9 +22,8 @@ protected:
 };
 } // namespace
 
-TEST_F (StandaloneStateSaverTest, EachPatchLoadSavesTheStateNamingThePatch)
+TEST_F (StandaloneStateSaverTest, EachChosenPatchSavesTheStateNamingIt)
 {
-    host.runStartUp();
     juce::StringArray saved;
     auto saver = std::make_unique<StandaloneStateSaver> (host.controller(), [&] {
         juce::MemoryBlock state;
@@ -31,6 +31,9 @@ TEST_F (StandaloneStateSaverTest, EachPatchLoadSavesTheStateNamingThePatch)
         const auto tree = MCPlugin::readStateBlob (state.getData(), (int) state.getSize());
         saved.add (tree != nullptr ? tree->getStringAttribute ("name") : "(no state)");
     });
+
+    host.runStartUp();
+    EXPECT_TRUE (saved.isEmpty()) << "the start-up's own restore";
 
     juce::String error;
     ASSERT_TRUE (host.controller().loadPatch ("Default", error));
