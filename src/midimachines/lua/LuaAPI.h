@@ -16,18 +16,19 @@
 // thread takes the lock, waiting, to load the script, for OnStart, OnEnd and file callbacks and
 // for widget values; reading the console takes only the console's own lock, which the render
 // thread never waits for. Script functions called on the render thread edit the machine's output
-// frame directly; called on the message thread they queue their edits, and the render thread
-// applies the queue at the start of its next block (applyPendingEdits), so the frame only ever
-// has one thread writing it. Render-thread callbacks allocate from the interpreter's pool only,
-// also when they fail: the error's text is kept in the interpreter (LuaInterpreter::tryCall()).
+// frame when their call ends (RenderNoteEdits); called on the message thread they queue their
+// edits, and the render thread applies the queue at the start of its next block
+// (applyPendingEdits), so the frame only ever has one thread writing it. Render-thread callbacks
+// allocate from the interpreter's pool only, also when they fail: the error's text is kept in the
+// interpreter (LuaInterpreter::tryCall()).
 //
 // The render thread's budget: all callbacks of one block share the interpreter's block budget. An
 // OnNote or OnControl call that would not fit in what the block has left after its other calls
 // (as its last call showed), or that the budget stops part-way after them, is skipped as if it
-// had not run (its edits withdrawn, RenderNoteEdits) and made again, whole, first in the next
-// block: the machine keeps note and control events for that. A call that the whole budget cannot
-// hold, and any other callback the budget stops, keeps what it sent, and the stop is said once
-// (FirstErrorRing).
+// had not run (its edits withdrawn, RenderNoteEdits; what it did to its own variables or printed
+// stays) and made again, whole, first in the next block: the machine keeps note and control
+// events for that. A call that the whole budget cannot hold, and any other callback the budget
+// stops, keeps what it sent, and the stop is said once (FirstErrorRing).
 
 #include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/LuaInterpreter.h"
