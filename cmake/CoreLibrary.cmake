@@ -33,6 +33,11 @@ set_source_files_properties(
     src/effects/native/DeepSustainerModule.cpp
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
+# The display connection's file asks JUCE's module header for its X11 declarations, which only a
+# file that includes that header first, before any precompiled or batched one, receives.
+set_source_files_properties(src/shell/DisplayConnection.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+
 # pelvanore_add_core(target juceTarget): the core on one build of the JUCE modules.
 function(pelvanore_add_core target juceTarget)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})

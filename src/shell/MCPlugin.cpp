@@ -13,6 +13,7 @@
 #include "rack/settings/SettingsValues.h"
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
+#include "shell/DisplayConnection.h"
 #include "shell/MessageThreadRest.h"
 #include "shell/WrapperNames.h"
 
@@ -108,6 +109,16 @@ MCPlugin::MCPlugin()
         messageThreadRest = std::make_unique<juce::SharedResourcePointer<MessageThreadRest>>();
         messageThreadRest->get().addHeartbeat (heartbeat.get());
     }
+
+    // The LV2 and VST3 wrappers opened a connection to the X display for their message thread
+    // before the processor was made; without an editor it goes again.
+    const auto loadedAs = juce::PluginHostType::getPluginLoadedAs();
+
+    if (loadedAs == wrapperType_LV2 || loadedAs == wrapperType_VST3)
+    {
+        displayConnection = std::make_unique<juce::SharedResourcePointer<DisplayConnection>>();
+        displayConnection->get().closeSoon();
+    }
 }
 
 MCPlugin::~MCPlugin()
@@ -122,6 +133,7 @@ MCPlugin::~MCPlugin()
 
     heartbeat.reset();
     messageThreadRest.reset();
+    displayConnection.reset();
 
     controller->removeControlObserver (this);
     controller->removeObserver (this);
@@ -241,7 +253,16 @@ void MCPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 //==============================================================================
 juce::AudioProcessorEditor* MCPlugin::createEditor()
 {
-    return new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateChecker.get(), heartbeat.get());
+    if (displayConnection != nullptr)
+        displayConnection->get().openForWindow();
+
+    auto* editor =
+        new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateChecker.get(), heartbeat.get());
+
+    if (displayConnection != nullptr)
+        displayConnection->get().closeAfter (*editor);
+
+    return editor;
 }
 
 const juce::String MCPlugin::getProgramName (int index)

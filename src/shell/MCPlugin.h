@@ -15,6 +15,9 @@
 // values);
 // startRecognition switches recognition on; the next callback, stopTimer, stops the timer.
 //
+// Loaded by a host through JUCE's LV2 or VST3 wrapper, the processor keeps no connection to the X
+// display while no editor is open, and the loss of one does not end the host (DisplayConnection).
+//
 // The processor owns the engine's message-thread heartbeat (ControllerHeartbeat), which runs
 // from construction to destruction whether or not an editor is open: program changes, MIDI learn,
 // the recorder, received share texts, the control changes hosts post from other threads and the
@@ -40,6 +43,7 @@
 #include <vector>
 
 class ControlParameter;
+class DisplayConnection;
 class MessageThreadRest;
 class UpdateCheckerThread;
 
@@ -198,6 +202,9 @@ private:
     std::vector<PageRecord> pages;
     std::array<ControlParameter*, Controls::numHostParameters> parameters {};
     std::unique_ptr<juce::SharedResourcePointer<MessageThreadRest>> messageThreadRest; // LV2 only
+    // Loaded by a host through the LV2 or VST3 wrapper: the X connection only while a window is
+    // open, and none lost with the host.
+    std::unique_ptr<juce::SharedResourcePointer<DisplayConnection>> displayConnection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MCPlugin)
 };

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs the LV2 bundle in jalv on a dummy JACK server of its own, with no editor ever opened, and
 # drives it as a MIDI controller would (tests/plugin/jack_midi_sender.py). It checks that
+#  - with DISPLAY naming an X server of the check's own, jalv holds no connection to it once the
+#    start-up has finished (ss), and killing that server ends neither jalv nor the plug-in: the
+#    rest of the check runs without it;
 #  - a Program Change sent as soon as the plug-in's MIDI input exists, before the start-up restores
 #    the rack, reaches the engine and loads the patch it selects ("Program Change 7", then
 #    "Load Patch: 007 _Learn"), and the start-up's restore does not replace it with the settings'
@@ -21,7 +24,9 @@ startupSeconds=6   # the start-up's three one-second ticks, with room for a load
 learnedController=20
 
 [ -d "$bundle" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
-command -v jalv >/dev/null && command -v jackd >/dev/null || { echo "needs jalv and jackd (scripts/setup.sh)"; exit 1; }
+for tool in jalv jackd Xvfb ss; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (scripts/setup.sh)"; exit 1; }
+done
 
 home="$(mktemp -d)"
 server="${PELVANORE_JACK_SERVER:-pelvanore-check-$$}"
@@ -36,6 +41,24 @@ trap cleanup EXIT
 
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
 export LV2_PATH="$(dirname "$bundle")"
+
+# An X server of the check's own, for DISPLAY, which the check kills mid-run.
+Xvfb -displayfd 4 -screen 0 640x480x24 -nolisten tcp 4>"$home/display" >/dev/null 2>&1 &
+xvfbPid=$!
+pids+=($xvfbPid)
+for _ in $(seq 1 100); do [ -s "$home/display" ] && break; sleep 0.05; done
+[ -s "$home/display" ] || { echo "Xvfb did not start"; exit 1; }
+displayNumber=$(head -n 1 "$home/display")
+export DISPLAY=":$displayNumber"
+
+# How many connections process $1 holds to the X server of DISPLAY (ss: the server's ends whose
+# peers are the process's sockets).
+xConnections() {
+    ss -xpn | awk -v process="pid=$1," -v socket="/tmp/.X11-unix/X$displayNumber" '
+        $5 == socket || $5 == "@" socket { server[$8] = 1 }
+        index($0, process) { own[$6] = 1 }
+        END { n = 0; for (s in own) if (s in server) n++; print n }'
+}
 
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$home/jackd.txt" 2>&1 &
 pids+=($!)
@@ -94,6 +117,14 @@ done
 [ "$(loadedPatches | tail -n 1)" = "007 _Learn" ] ||
     { echo "the start-up undid the Program Change; loads: $(loadedPatches | tr '\n' ',')"; exit 1; }
 
+# No editor, no X connection; and the X server going away changes nothing.
+connections=$(xConnections "$jalvPid")
+[ "$connections" = 0 ] || { echo "jalv holds $connections connection(s) to $DISPLAY without an editor"; exit 1; }
+kill "$xvfbPid"
+wait "$xvfbPid" 2>/dev/null || true
+sleep 0.5
+kill -0 "$jalvPid" 2>/dev/null || { echo "jalv ended with the X server:"; cat "$home/jalv.txt"; exit 1; }
+
 # The same Program Change again is ignored, and said; the learned controller; then a patch saved
 # meanwhile is found by its program.
 echo "<patch/>" >"$patches/003 _Mine.opatch"
@@ -112,4 +143,4 @@ if [ ! -e /dev/snd/seq ]; then
     [ "$(grep -ca "no MIDI sequencer" "$log")" = 1 ] || { echo "the missing sequencer is not said once in the log"; cat "$log"; exit 1; }
 fi
 
-echo "jalv without an editor: program changes during and after the start-up loaded their patches and the learned controller was taken"
+echo "jalv without an editor: no X connection, the X server's end changed nothing, program changes during and after the start-up loaded their patches and the learned controller was taken"

@@ -1,0 +1,198 @@
+// The plug-in's X connection in a host's process: the processor, made as JUCE's LV2 wrapper makes
+// it (after the wrapper's message thread connected), closes the connection while no editor is open
+// and keeps it while one is; and a connection lost to an X server that ends costs its window, not
+// the process, and is gone once no window needs it, so that the next window connects afresh.
+// The loss is seen on servers of the test's own (PrivateXServer), which it ends.
+
+#include "shell/DisplayConnection.h"
+#include "shell/MCPlugin.h"
+
+#include "support/GuiEnvironment.h"
+#include "support/MessagePump.h"
+#include "support/TemporaryHome.h"
+#include "support/UiRig.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+bool isConnected()
+{
+    return DisplayConnection::isOpen();
+}
+
+bool isClosed()
+{
+    return ! DisplayConnection::isOpen();
+}
+
+/** DISPLAY names another server while it lives. */
+class DisplayVariable
+{
+public:
+    explicit DisplayVariable (const std::string& name)
+    {
+        if (const auto* value = std::getenv ("DISPLAY"))
+            previous = value;
+
+        setenv ("DISPLAY", name.c_str(), 1);
+    }
+
+    ~DisplayVariable()
+    {
+        if (previous.empty())
+            unsetenv ("DISPLAY");
+        else
+            setenv ("DISPLAY", previous.c_str(), 1);
+    }
+
+private:
+    std::string previous;
+};
+
+/** A plain window on the desktop. */
+std::unique_ptr<juce::Component> openWindow()
+{
+    auto window = std::make_unique<juce::Component>();
+    window->setSize (200, 100);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    return window;
+}
+} // namespace
+
+class DisplayConnectionTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        // The process's own display, before JUCE first connects (with no DISPLAY it would take
+        // ":0.0", whatever server that is).
+        fixtures::prepareTestDisplay();
+
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
+
+        ASSERT_EQ (juce::ComponentPeer::getNumPeers(), 0) << "another test left a window open";
+    }
+
+    void TearDown() override
+    {
+        // Whatever connection the test left goes; the next test connects to its own display.
+        DisplayConnection::closeUnlessWindowsOpen();
+    }
+
+    /** JUCE connects to this server from now on (what the process held goes). */
+    void connectTo (const fixtures::PrivateXServer& server)
+    {
+        DisplayConnection::closeUnlessWindowsOpen();
+        display.reset();
+        display = std::make_unique<DisplayVariable> (server.getDisplayName());
+        connection->openForWindow();
+    }
+
+    juce::SharedResourcePointer<DisplayConnection> connection;
+    std::unique_ptr<DisplayVariable> display;
+};
+
+TEST_F (DisplayConnectionTest, ThePluginInAHostKeepsAConnectionOnlyWhileItsEditorIsOpen)
+{
+    fixtures::TemporaryHome home;
+
+    // The LV2 wrapper's message thread connects before the wrapper makes the processor.
+    connection->openForWindow();
+    ASSERT_TRUE (isConnected());
+
+    using Processor = juce::AudioProcessor;
+    const auto loadedAs = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = Processor::wrapperType_LV2;
+    auto plugin = MCPlugin::create (Processor::wrapperType_LV2);
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = loadedAs;
+
+    EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed)) << "no editor, yet the connection stays";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (isConnected()) << "the editor's window needs a connection";
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    fixtures::pumpMessagesFor (200);
+    EXPECT_TRUE (isConnected()) << "the connection went while the editor was open";
+
+    editor.reset();
+    EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed)) << "the editor has closed, yet the connection stays";
+
+    plugin.reset();
+}
+
+TEST_F (DisplayConnectionTest, ALostConnectionCostsTheWindowNotTheProcessAndTheNextWindowConnectsAfresh)
+{
+    fixtures::PrivateXServer server;
+
+    if (! server.isRunning())
+        GTEST_SKIP() << "needs Xvfb";
+
+    if (! connection->canSurviveLoss())
+        GTEST_SKIP() << "libX11 is older than 1.7: a lost connection ends the process";
+
+    connectTo (server);
+    ASSERT_TRUE (isConnected());
+
+    auto window = openWindow();
+    connection->closeAfter (*window);
+    fixtures::pumpMessagesFor (100);
+
+    const int lossesBefore = DisplayConnection::getLossCount();
+    server.end();
+    window->repaint();
+
+    // Without the guard, libX11 ends this process here ("X connection to :N broken").
+    EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return DisplayConnection::getLossCount() > lossesBefore; }))
+        << "the loss was not seen";
+    fixtures::pumpMessagesFor (100);
+    EXPECT_TRUE (isConnected()) << "the dead connection goes with its last window, not before";
+
+    window.reset();
+    EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed)) << "the dead connection outlived its window";
+
+    // A server again: the next window connects to it and opens there.
+    fixtures::PrivateXServer next;
+    ASSERT_TRUE (next.isRunning());
+    connectTo (next);
+    EXPECT_TRUE (isConnected());
+
+    window = openWindow();
+    connection->closeAfter (*window);
+    fixtures::pumpMessagesFor (100);
+    ASSERT_NE (window->getPeer(), nullptr);
+    EXPECT_NE (window->getPeer()->getNativeHandle(), nullptr) << "no X window for the new window";
+
+    window.reset();
+    EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed));
+}
+
+TEST_F (DisplayConnectionTest, AConnectionLostWithoutAWindowIsClosedAndTheProcessGoesOn)
+{
+    fixtures::PrivateXServer server;
+
+    if (! server.isRunning())
+        GTEST_SKIP() << "needs Xvfb";
+
+    if (! connection->canSurviveLoss())
+        GTEST_SKIP() << "libX11 is older than 1.7: a lost connection ends the process";
+
+    // As in a host between the wrapper's connecting and the processor's closing the connection.
+    connectTo (server);
+    ASSERT_TRUE (isConnected());
+
+    const int lossesBefore = DisplayConnection::getLossCount();
+    server.end();
+
+    EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return DisplayConnection::getLossCount() > lossesBefore; }))
+        << "the loss was not seen";
+    EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed)) << "the dead connection stays";
+}
