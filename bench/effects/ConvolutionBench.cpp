@@ -16,8 +16,12 @@
 //   worst_block_wall_share   the costliest block in wall-clock time: it includes any time the
 //                       thread was preempted, so it means something only on an idle machine;
 //   missed_tail_periods   late far-tail jobs in a second run of 60 s of audio paced in real time
-//                       with the live wait limit (a quarter of a block); only responses with a
-//                       far tail (more than two tail blocks) take this run.
+//                       with the live wait limit (a quarter of a block), on a thread as a host's
+//                       (SCHED_FIFO at hostRenderPriority where the system permits it) whose
+//                       scheduling the workers follow; only responses with a far tail (more than
+//                       two tail blocks) take this run. Run it beside a load (a busy loop per core)
+//                       to see the workers keep their deadline;
+//   render_thread_priority   that thread's real-time priority (0: it ran ordinarily).
 // The processor rows convolve two channels: they carry no ratios to the one-channel yardsticks.
 // The reverb rows run the default reverb effect (stereo, mix 0.5) at 48 kHz in blocks of 256:
 // reverbPlaying on noise, reverbOnSilence on silence that began long before the measured minute
@@ -35,6 +39,7 @@
 #include "effects/convolution/Convolver.h"
 #include "effects/convolution/ConvolverProcessor.h"
 #include "effects/convolution/ReverbEffect.h"
+#include "platform/RenderThreadScheduling.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +48,9 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <thread>
 
 namespace
@@ -55,6 +62,7 @@ constexpr int blocksPerRun = convolutionAudioSeconds * convolutionSampleRate / c
 constexpr int directBlocks = 50;
 constexpr int warmUpBlocks = 2 * ConvolverProcessor::tailBlockSize / convolutionBlockSize;
 constexpr double blockSeconds = (double) convolutionBlockSize / convolutionSampleRate;
+constexpr int hostRenderPriority = 5; // a JACK client's process thread under a server at 10
 
 enum class Yardstick
 {
@@ -212,17 +220,31 @@ void measureRenderThread (benchmark::State& state, ProcessBlock&& processBlock, 
         return;
 
     const int missedBefore = missed();
-    auto due = std::chrono::steady_clock::now();
-    const auto period = std::chrono::duration<double> (blockSeconds);
+    int renderPriority = 0;
 
-    for (int i = 0; i < blocksPerRun; ++i)
-    {
-        due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-        processBlock();
-        std::this_thread::sleep_until (due);
-    }
+    std::thread render ([&] {
+        const sched_param parameters { hostRenderPriority };
+        if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0)
+            renderPriority = hostRenderPriority;
+
+        RenderThreadScheduling::noteCallingThread();
+
+        auto due = std::chrono::steady_clock::now();
+        const auto period = std::chrono::duration<double> (blockSeconds);
+
+        for (int i = 0; i < blocksPerRun; ++i)
+        {
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            processBlock();
+            std::this_thread::sleep_until (due);
+        }
+    });
+
+    render.join();
+    RenderThreadScheduling::note ({});
 
     state.counters["missed_tail_periods"] = missed() - missedBefore;
+    state.counters["render_thread_priority"] = renderPriority;
 }
 
 void convolver (benchmark::State& state)

@@ -9,6 +9,7 @@
 #include "online/DownloadLeftovers.h"
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
+#include "platform/RenderThreadScheduling.h"
 #include "rack/PatchKeys.h"
 #include "rack/settings/SettingsValues.h"
 #include "shell/ControlParameter.h"
@@ -169,6 +170,8 @@ void MCPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     // Room for the host's largest block, so that no block up to it allocates.
     outputBuffer.setSize (outputChannels, juce::jmax (0, samplesPerBlock), false, false, true);
 
+    renderThreadNoted = false;
+
     if (rate >= 1)
         controller->getEngine()->prepare (rate, samplesPerBlock);
 }
@@ -210,6 +213,13 @@ void MCPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 {
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
+
+    // The workers the render thread waits for run below the thread the host renders on.
+    if (! renderThreadNoted)
+    {
+        RenderThreadScheduling::noteCallingThread();
+        renderThreadNoted = true;
+    }
 
     // A signal on only one of the first two inputs reaches both.
     if (numInputs >= 2)

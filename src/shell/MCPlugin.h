@@ -196,6 +196,7 @@ private:
 
     int startupTick = 0;
     int instanceNumber = 0;
+    bool renderThreadNoted = false; // the first block after a prepare notes its thread (render thread)
     juce::String wrapperDescription;
     std::unique_ptr<CorvellaInterface> controller;
     std::unique_ptr<ControllerHeartbeat> heartbeat; // made after the controller, gone before it

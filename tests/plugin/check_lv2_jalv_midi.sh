@@ -8,6 +8,10 @@
 #    the rack, reaches the engine and loads the patch it selects ("Program Change 7", then
 #    "Load Patch: 007 _Learn"), and the start-up's restore does not replace it with the settings'
 #    patch ("Start"): the plug-in's own heartbeat runs the engine's message-thread work;
+#  - once a note has played that patch's reverb, no thread of jalv runs at a real-time priority
+#    above the host's process thread (/proc/PID/task/*/sched; the JACK server runs in real time
+#    where the system permits it), and the reverb's two workers ("v") run one below it (or
+#    ordinarily, with a process thread that runs ordinarily);
 #  - the same Program Change again is ignored, and says so in the log;
 #  - a numbered patch saved after the first Program Change ("003 _Mine") is loaded by its program;
 #  - the controller that patch has learned for "master gain" is taken by the heartbeat: sent after
@@ -60,7 +64,7 @@ xConnections() {
         END { n = 0; for (s in own) if (s in server) n++; print n }'
 }
 
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$home/jackd.txt" 2>&1 &
+jackd -n "$server" -d dummy -r 48000 -p 256 >"$home/jackd.txt" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 50); do
     jack_lsp >/dev/null 2>&1 && break
@@ -68,12 +72,15 @@ for _ in $(seq 1 50); do
 done
 jack_lsp >/dev/null 2>&1 || { echo "the dummy JACK server did not start"; cat "$home/jackd.txt"; exit 1; }
 
-# A numbered patch for program 7 that has learned controller 20 for the master gain, and the patch
-# the settings name for the start-up.
+# A numbered patch for program 7 that has learned controller 20 for the master gain and plays an
+# electric piano into a reverb, and the patch the settings name for the start-up.
 settings="$home/.config/Pelvanore"
 patches="$settings/BassPatches"
 mkdir -p "$patches"
-echo "<patch><midilearn><master-gain-cc value=\"$learnedController\"/></midilearn></patch>" >"$patches/007 _Learn.opatch"
+cat >"$patches/007 _Learn.opatch" <<EOF
+<patch><midilearn><master-gain-cc value="$learnedController"/></midilearn>
+  <instrument-64 value="MDA E-Piano"/><instrument-32 value="MDA E-Piano"/><reverb value="Reverb"/></patch>
+EOF
 echo "<patch/>" >"$patches/Start.opatch"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="patch" val="Start"/>\n</PROPERTIES>\n' \
     >"$settings/$product.settings"
@@ -125,6 +132,30 @@ wait "$xvfbPid" 2>/dev/null || true
 sleep 0.5
 kill -0 "$jalvPid" 2>/dev/null || { echo "jalv ended with the X server:"; cat "$home/jalv.txt"; exit 1; }
 
+# A note through that patch: the electric piano plays into the reverb, whose workers compute its far
+# tail. Then each thread's name, real-time priority (0: none) and context switches, twice a second
+# apart: the host's process thread is the one that switches most (a block at a time).
+/usr/bin/python3 "$sender" dun:in midi:90,28,7f wait:0.5 midi:80,28,0 wait:0.5
+threads() {
+    for task in /proc/"$jalvPid"/task/*; do
+        awk -v id="$(basename "$task")" -v name="$(tr ' ' _ <"$task/comm")" -v switches="$(awk '/^voluntary_ctxt_switches/{ print $2 }' "$task/status")" '
+            $1 == "policy" { policy = $3 } $1 == "prio" { prio = $3 }
+            END { print id, name, (policy == 1 || policy == 2) ? 99 - prio : 0, switches }' "$task/sched"
+    done
+}
+before=$(threads)
+sleep 1
+after=$(threads)
+table=$(join <(sort <<<"$before") <(sort <<<"$after") | awk '{ print $1, $2, $6, $7 - $4 }')
+processThread=$(sort -k4 -n -r <<<"$table" | head -n 1)
+processPriority=$(cut -d' ' -f3 <<<"$processThread")
+workerPriority=$((processPriority > 1 ? processPriority - 1 : processPriority))
+echo "the host's process thread: $processThread (id, name, real-time priority, switches a second)"
+awk -v process="$(cut -d' ' -f1 <<<"$processThread")" -v top="$processPriority" -v worker="$workerPriority" '
+    $1 != process && $3 > top { print "thread " $1 " (" $2 ") runs at real-time priority " $3 ", above the process thread (" top ")"; bad = 1 }
+    $2 == "v" { workers++; if ($3 != worker) { print "reverb worker " $1 " runs at real-time priority " $3 ", not " worker; bad = 1 } }
+    END { if (workers != 2) { print workers + 0 " reverb workers, not 2"; bad = 1 } exit bad }' <<<"$table" || exit 1
+
 # The same Program Change again is ignored, and said; the learned controller; then a patch saved
 # meanwhile is found by its program.
 echo "<patch/>" >"$patches/003 _Mine.opatch"
@@ -143,4 +174,4 @@ if [ ! -e /dev/snd/seq ]; then
     [ "$(grep -ca "no MIDI sequencer" "$log")" = 1 ] || { echo "the missing sequencer is not said once in the log"; cat "$log"; exit 1; }
 fi
 
-echo "jalv without an editor: no X connection, the X server's end changed nothing, program changes during and after the start-up loaded their patches and the learned controller was taken"
+echo "jalv without an editor: no X connection, the X server's end changed nothing, the reverb's workers below the host's process thread, program changes during and after the start-up loaded their patches and the learned controller was taken"

@@ -3,12 +3,14 @@
 // programs and channels; wrapper and host names; instance numbers (also in a fresh process); the
 // state blob byte for byte and its round trip; the staged start-up tick by tick; states that
 // arrive before and after tick 1, from the message thread and from another thread; the
-// silent-channel repair; and audio blocks through the audio system.
+// silent-channel repair; and audio blocks through the audio system, the first after a prepare
+// noting the render thread's scheduling.
 
 #include "shell/MCPlugin.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
 #include "online/UpdateCheckerThread.h"
+#include "platform/RenderThreadScheduling.h"
 #include "shell/ControlParameter.h"
 #include "shell/WrapperNames.h"
 
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <sched.h>
 #include <thread>
 
 namespace
@@ -918,6 +921,28 @@ TEST_F (MCPluginTest, BlocksUpToThePreparedLengthDoNotAllocate)
         EXPECT_NO_HEAP_TRAFFIC (plugin->processBlock (block, midi));
         EXPECT_EQ (controller().getAudioSystem()->blockSize.load(), length);
     }
+}
+
+TEST_F (MCPluginTest, TheFirstBlockAfterAPrepareNotesTheThreadThatRendersIt)
+{
+    // The workers the render thread waits for follow the scheduling noted here.
+    make();
+    const ThreadScheduling elsewhere { SCHED_FIFO, 5 }; // as if another instance's thread had been noted
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    RenderThreadScheduling::note (elsewhere);
+    plugin->prepareToPlay (44100.0, 256);
+    plugin->processBlock (buffer, midi);
+    EXPECT_TRUE (RenderThreadScheduling::getRenderThread() == RenderThreadScheduling::ofCallingThread())
+        << "the first block after the prepare noted no thread";
+
+    RenderThreadScheduling::note (elsewhere);
+    plugin->processBlock (buffer, midi);
+    EXPECT_TRUE (RenderThreadScheduling::getRenderThread() == elsewhere) << "a later block noted its thread again";
+
+    RenderThreadScheduling::note ({});
 }
 
 TEST_F (MCPluginTest, AnEmptyBlockStillRunsTheAudioSystem)

@@ -3,12 +3,10 @@
 
 Convolver::Convolver()
 {
+    // Ordinary at first: the worker takes the render thread's workers' scheduling itself, before
+    // each job.
     worker = std::make_unique<ConvolverBackgroundThread> (*this);
-    juce::Thread::RealtimeOptions realtime;
-    realtime.priority = workerRealtimePriority;
-
-    if (! worker->startRealtimeThread (realtime))
-        worker->startThread (workerFallbackPriority);
+    worker->startThread (juce::Thread::Priority::normal);
 
     farTailDone.signal(); // no job runs: the first wait returns at once
 }

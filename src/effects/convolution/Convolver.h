@@ -2,8 +2,11 @@
 
 // The two-stage convolver whose far tail runs on a thread of its own (ConvolverBackgroundThread),
 // so that the render thread pays only for the head, the near tail and, once per tail period, a
-// swap of buffers. Each convolver owns one worker, named "v", from construction to destruction,
-// scheduled in real time where the system permits it; without a far tail the worker just sleeps.
+// swap of buffers. Each convolver owns one worker, named "v", from construction to destruction;
+// without a far tail the worker just sleeps. The worker runs each job at the scheduling of the
+// render thread's workers (RenderThreadScheduling): a real-time priority one below the render
+// thread's when that has one, else the ordinary scheduling, so it never outranks the thread it
+// serves (nor the host's other real-time work), and a loaded machine does not make it late.
 //
 // The render thread never waits long for the worker: at a tail period's end it waits at most the
 // tail wait limit for the job launched one period earlier (normally long done), and otherwise
@@ -28,12 +31,8 @@ class ConvolverBackgroundThread;
 class Convolver : public Convolve::TwoStageFFTConvolver
 {
 public:
-    /** The worker's name and its real-time priority (JUCE's scale of 0 to 10): the far tail has a
-        deadline. Where real-time scheduling is not permitted, the worker runs at JUCE's "high"
-        priority instead. */
+    /** The worker's name. */
     static constexpr const char* workerName = "v";
-    static constexpr int workerRealtimePriority = 7;
-    static constexpr juce::Thread::Priority workerFallbackPriority = juce::Thread::Priority::high;
 
     /** A wait limit that waits until the job is done. */
     static constexpr int waitUntilDone = -1;

@@ -1,6 +1,8 @@
 #include "effects/convolution/ConvolverBackgroundThread.h"
 #include "effects/convolution/Convolver.h"
 
+#include "platform/RenderThreadScheduling.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 ConvolverBackgroundThread::ConvolverBackgroundThread (Convolver& ownerToWorkFor)
@@ -19,6 +21,7 @@ ConvolverBackgroundThread::~ConvolverBackgroundThread()
 void ConvolverBackgroundThread::run()
 {
     const juce::ScopedNoDenormals noDenormals;
+    ThreadScheduling scheduling; // started ordinary
 
     while (! threadShouldExit())
     {
@@ -27,6 +30,7 @@ void ConvolverBackgroundThread::run()
         if (threadShouldExit())
             break;
 
+        RenderThreadScheduling::follow (scheduling);
         owner.runFarTailJob();
     }
 }

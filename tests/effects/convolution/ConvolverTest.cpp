@@ -1,11 +1,12 @@
 // The convolver with its far tail on a worker thread: the same output as the in-place
 // convolver, a first hand-off that never waits, a worker per convolver named "v" that goes
-// promptly, a late job that costs a drop-out of the far tail and never a hang, and convolvers
-// built and torn down while their jobs run.
+// promptly and runs its jobs below the render thread, a late job that costs a drop-out of the far
+// tail and never a hang, and convolvers built and torn down while their jobs run.
 
 #include "effects/convolution/Convolver.h"
 #include "effects/convolution/ConvolutionFixtures.h"
 #include "effects/convolution/LateTailFixtures.h"
+#include "platform/RenderThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <thread>
 
 using namespace convolution_fixtures;
@@ -84,6 +87,44 @@ private:
     const int heldJob;
     juce::WaitableEvent gate { true };
 };
+
+/** Records the scheduling its worker ran each job at. */
+class SchedulingRecorder : public Convolver
+{
+public:
+    ~SchedulingRecorder() override { stopWorker(); }
+
+    /** Once the worker has gone: the scheduling of each job it ran. */
+    const std::vector<ThreadScheduling>& stopAndListJobs()
+    {
+        stopWorker();
+        return jobs;
+    }
+
+protected:
+    void computeFarTail() noexcept override
+    {
+        jobs.push_back (RenderThreadScheduling::ofCallingThread());
+        Convolver::computeFarTail();
+    }
+
+private:
+    std::vector<ThreadScheduling> jobs; // the worker's
+};
+
+/** Whether this process may give a thread this real-time priority. */
+bool mayRunRealtime (int priority)
+{
+    bool permitted = false;
+
+    std::thread probe ([&permitted, priority] {
+        const sched_param parameters { priority };
+        permitted = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+    });
+
+    probe.join();
+    return permitted;
+}
 } // namespace
 
 TEST (Convolver, OutputIsSampleForSampleThatOfTheInPlaceConvolver)
@@ -147,6 +188,37 @@ TEST (Convolver, EachConvolverRunsAWorkerNamedVThatEndsWithIt)
         EXPECT_TRUE (threadsNamedVBecome (2));
     }
     EXPECT_TRUE (threadsNamedVBecome (0));
+}
+
+TEST (Convolver, TheWorkerRunsItsJobsBelowTheRenderThread)
+{
+    const auto response = decayingNoise (5 * 256, 3);
+    const auto input = testInput (12 * 256, 4, 300);
+
+    // A render thread at a JACK client's priority, then an ordinary one.
+    const ThreadScheduling hostThread { SCHED_FIFO, 5 };
+    const ThreadScheduling belowHostThread =
+        mayRunRealtime (4) ? ThreadScheduling { SCHED_FIFO, 4 } : ThreadScheduling { SCHED_OTHER, 0 };
+    const ThreadScheduling ordinary { SCHED_OTHER, 0 };
+
+    for (const auto& [render, worker] : { std::pair { hostThread, belowHostThread }, std::pair { ordinary, ordinary } })
+    {
+        RenderThreadScheduling::note (render);
+
+        SchedulingRecorder convolver;
+        convolver.setTailWaitLimit (Convolver::waitUntilDone);
+        ASSERT_TRUE (convolver.init (64, 256, response.data(), response.size()));
+        runInCalls (convolver, input, 100);
+        const auto& jobs = convolver.stopAndListJobs();
+
+        ASSERT_FALSE (jobs.empty());
+
+        for (const auto& job : jobs)
+            EXPECT_TRUE (job == worker) << "render thread policy " << render.policy << " priority " << render.priority
+                                        << ": a job ran at policy " << job.policy << " priority " << job.priority;
+    }
+
+    RenderThreadScheduling::note ({});
 }
 
 TEST (Convolver, ALateJobCostsADropOutOfTheFarTailAndNeverAHang)
