@@ -25,6 +25,9 @@ packages=(
     # The peer benchmark's yardsticks (bench/effects/PeerBench.cpp), run as black boxes, and the
     # instruction counter of its script (bench/peer-instructions.sh).
     guitarix-lv2 calf-plugins mda-lv2 valgrind
+    # Headless Ardour for the end-to-end check of a host without a display
+    # (tests/plugin/check_lv2_ardour_headless.sh).
+    ardour
     # The host benchmark (bench/host-idle.py): a JACK server, jalv and a JACK client for Python.
     jackd2 jalv python3-jack-client
     xvfb xauth x11-utils xdotool xclip

@@ -234,6 +234,19 @@ void CorvellaInterface::update()
     }
 
     loadReceivedShareText();
+
+    if (const int latency = getLatencySamples(); latency != reportedLatency)
+    {
+        reportedLatency = latency;
+        interfaceObservers.latencyChanged (latency);
+    }
+}
+
+int CorvellaInterface::getLatencySamples() const
+{
+    const int rate = audioSystem != nullptr ? audioSystem->sampleRate.load() : 0;
+    auto* player = getPlayer();
+    return rate > 0 && player != nullptr ? player->getLatencySamples (rate) : 0;
 }
 
 void CorvellaInterface::loadReceivedShareText()

@@ -85,6 +85,9 @@ public:
 
     /** An engine log line and its level. May arrive off the message thread. */
     virtual void logMessage (LogLevel level, const juce::String& text) {}
+
+    /** The rack's latency changed (getLatencySamples()). Message thread. */
+    virtual void latencyChanged (int samples) {}
 };
 
 class CorvellaInterface : public TarvexEngineObserver,
@@ -151,8 +154,14 @@ public:
     //==============================================================================
     /** The message-thread tick (the plug-in's ControllerHeartbeat, with or without an editor):
         the engine hands over its MIDI and display frame, a requested patch counts down and loads,
-        and the newest received share text is loaded (receiveShareText()). */
+        the newest received share text is loaded (receiveShareText()), and the observers hear of
+        a change in the rack's latency. */
     void update();
+
+    /** Samples the rack delays its audio by at the audio system's rate, for the host to
+        compensate (TarvexPlayer::getLatencySamples()); 0 while not prepared. Message thread, or
+        the host's thread preparing the plug-in. */
+    int getLatencySamples() const;
 
     /** Queues a patch share text for the next update(), which loads it (ShareTextQueue says more)
         and makes its new patch the current one. False (the text is dropped) while one waits. One
@@ -416,6 +425,7 @@ private:
     int pendingPatchCountdown = 0;
     juce::String requestedPatchName; // the last program change's patch, pending or loaded
     std::optional<juce::StringArray> startupPatchNames;
+    int reportedLatency = 0; // the latency the observers last heard of (message thread)
 
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<StartupPatchGuard> startupPatchGuard;

@@ -38,6 +38,12 @@ void InterfaceObservers::showMessage (const juce::String& text)
         observer->showMessage (text);
 }
 
+void InterfaceObservers::latencyChanged (int samples)
+{
+    for (auto* observer : observers)
+        observer->latencyChanged (samples);
+}
+
 void InterfaceObservers::logLine (LogLevel level, const juce::String& text)
 {
     const juce::ScopedLock sl (lock);

@@ -2,7 +2,7 @@
 
 // The controller's observers (CorvellaInterfaceObserver) and the notifications it sends them: a
 // changed patch, a patch a MIDI program change requested, a patch chosen to start next, a short
-// message for the user and the engine's log lines.
+// message for the user, the engine's log lines and a changed latency of the rack.
 //
 // Threads: the set changes on the message thread, and every notification but logLine() is sent
 // there. logLine() may come from the thread the host prepares the plug-in on; the lock keeps the
@@ -27,6 +27,7 @@ public:
     void patchRequested (const juce::String& name);
     void patchChosen (const juce::String& name);
     void showMessage (const juce::String& text);
+    void latencyChanged (int samples);
 
     /** Any thread but the render thread. */
     void logLine (LogLevel level, const juce::String& text);

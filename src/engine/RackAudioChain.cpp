@@ -4,7 +4,9 @@
 #include "instruments/Synth.h"
 #include "model/RackSlot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 RackAudioChain::RackAudioChain (TarvexPlayer& owner, PluginManager* slots, juce::AudioBuffer<float>& input,
                                 TarvexFrame& recognition, TarvexFrame& machine)
@@ -47,6 +49,59 @@ float RackAudioChain::decayedPeak (float level, const std::atomic<float>& peak) 
     return juce::jmax (level, peak.load (std::memory_order_relaxed) * TarvexPlayer::meterDecayPerBlock);
 }
 
+bool RackAudioChain::guitarChainLoaded() const noexcept
+{
+    return rackSlots[slotIndex (RackSlot::stompEffect)].hasInstance()
+           || rackSlots[slotIndex (RackSlot::amp)].hasInstance()
+           || rackSlots[slotIndex (RackSlot::ampEffect)].hasInstance();
+}
+
+int RackAudioChain::inputSourceOf (VSTHostProcessor* instrument) noexcept
+{
+    if (auto* synth = dynamic_cast<Synth*> (instrument))
+    {
+        const int requested = synth->getInputSource();
+        if (requested == Synth::instrumentInput || requested == Synth::instrumentChainInput)
+            return requested;
+    }
+
+    return Synth::silenceInput;
+}
+
+int RackAudioChain::getLatencySamples (int sampleRate) const
+{
+    const auto reportOf = [this] (std::initializer_list<RackSlot> slots) {
+        int samples = 0;
+
+        for (const auto slot : slots)
+            if (const auto module = rackSlots[slotIndex (slot)].getInstance())
+                samples += std::max (0, module->getLatencySamples());
+
+        return samples;
+    };
+
+    const auto instrument = rackSlots[slotIndex (RackSlot::instrument)].getInstance();
+    const int inputSource = inputSourceOf (instrument.get());
+
+    const int guitarChain =
+        (instrument != nullptr ? syncDelaySamples (sampleRate) : 0)
+        + reportOf ({ RackSlot::stompEffect, RackSlot::amp, RackSlot::ampEffect, RackSlot::ampCabinet });
+    const int instrumentChain = reportOf ({ RackSlot::instrument, RackSlot::instrumentEffect });
+
+    // The guitar's own sound: the guitar chain's, mixed in, or heard through the instrument
+    // chain that it feeds; without it, the instrument's sound is the output.
+    int path = 0;
+
+    if (instrument != nullptr && inputSource == Synth::instrumentChainInput)
+        path = guitarChain + instrumentChain;
+    else if (guitarChainLoaded() && player.masterMix.getTarget() < 1.0f)
+        path = guitarChain;
+    else if (instrument != nullptr)
+        path = instrumentChain;
+
+    return path + reportOf ({ RackSlot::masterEffect, RackSlot::reverbCabinet, RackSlot::reverb });
+}
+
 int RackAudioChain::syncDelaySamples (int sampleRate) const noexcept
 {
     const float product = (float) sampleRate * player.syncDelayMs.load (std::memory_order_relaxed);
@@ -66,14 +121,7 @@ void RackAudioChain::render (juce::AudioBuffer<float>& output, int numSamples, i
         || output.getNumSamples() != numSamples)
         return;
 
-    int inputSource = Synth::silenceInput;
-
-    if (auto* synth = dynamic_cast<Synth*> (instrument))
-    {
-        const int requested = synth->getInputSource();
-        if (requested == Synth::instrumentInput || requested == Synth::instrumentChainInput)
-            inputSource = requested;
-    }
+    const int inputSource = inputSourceOf (instrument);
 
     instrumentBuffer.setSize (rackChannels, numSamples, false, false, true);
     guitarBuffer.setSize (rackChannels, numSamples, false, false, true);
@@ -127,11 +175,7 @@ void RackAudioChain::render (juce::AudioBuffer<float>& output, int numSamples, i
 void RackAudioChain::runGuitarChain (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
                                      bool instrumentLoaded)
 {
-    const bool effectLoaded = rackSlots[slotIndex (RackSlot::stompEffect)].hasInstance()
-                              || rackSlots[slotIndex (RackSlot::amp)].hasInstance()
-                              || rackSlots[slotIndex (RackSlot::ampEffect)].hasInstance();
-
-    if (inputCopy.getNumChannels() == 0 || ! effectLoaded)
+    if (inputCopy.getNumChannels() == 0 || ! guitarChainLoaded())
     {
         if (! guitarBuffer.hasBeenCleared())
             guitarBuffer.clear();

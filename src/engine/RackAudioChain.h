@@ -44,6 +44,14 @@ public:
     void render (juce::AudioBuffer<float>& output, int numSamples, int position, int sampleRate,
                  VSTHostProcessor* instrument, RecordingTarget* recordingTarget);
 
+    /** Samples from an input sample to its own sound in the output, for the host to compensate:
+        along the guitar chain while its sound is heard (the dry guitar's sync delay while an
+        instrument plays, then what the chain's modules report), else along the instrument chain
+        (what its modules report), then what the master effect, reverb cabinet and reverb
+        report. Built-in modules add nothing (VSTHostProcessor::getLatencySamples()). Message
+        thread. */
+    int getLatencySamples (int sampleRate) const;
+
     /** Samples rendered since the last restart (render thread). */
     int getSamplePosition() const noexcept { return samplePosition; }
 
@@ -68,6 +76,12 @@ private:
     void mixSettled (juce::AudioBuffer<float>& output, int numSamples, float share);
     void feedRecorder (RecordingTarget& target, const juce::AudioBuffer<float>& output, int numSamples);
     int syncDelaySamples (int sampleRate) const noexcept;
+
+    /** Whether a module the guitar chain runs for (stomp, amp, amp effect) is in its slot. */
+    bool guitarChainLoaded() const noexcept;
+
+    /** The input the instrument asks for (Synth::silenceInput for any module but a synth). */
+    static int inputSourceOf (VSTHostProcessor* instrument) noexcept;
 
     TarvexPlayer& player;
     PluginManager* const rackSlots;

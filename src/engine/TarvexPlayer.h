@@ -305,6 +305,9 @@ public:
     /** Samples processed since the last prepare (render thread). */
     int getSamplePosition() const noexcept { return audioChain.getSamplePosition(); }
 
+    /** The rack's latency at a sample rate (RackAudioChain::getLatencySamples()). Message thread. */
+    int getLatencySamples (int sampleRate) const { return audioChain.getLatencySamples (sampleRate); }
+
     /** The input envelope after the latest block (render thread). */
     double getInputEnvelope() const noexcept { return inputEnvelope; }
 

@@ -81,6 +81,11 @@ bool VSTHostProcessor::processWrapper (juce::AudioBuffer<float>& input, juce::Au
     return true;
 }
 
+int VSTHostProcessor::getLatencySamples() const
+{
+    return 0;
+}
+
 bool VSTHostProcessor::readSamples (float*, int)
 {
     return false;

@@ -70,6 +70,11 @@ public:
         on the frame (which may be null). Render thread. */
     virtual void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) = 0;
 
+    /** Samples by which the module delays the audio it passes on, for the host to compensate: a
+        hosted plug-in's own report. 0 by default: the built-in modules' output starts at their
+        input's own sample (their filters smear a transient but add no delay). Message thread. */
+    virtual int getLatencySamples() const;
+
     /** Copies `count` display samples into destination; false (nothing copied) by default. */
     virtual bool readSamples (float* destination, int count);
 

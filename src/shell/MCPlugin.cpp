@@ -174,6 +174,8 @@ void MCPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     if (rate >= 1)
         controller->getEngine()->prepare (rate, samplesPerBlock);
+
+    setLatencySamples (controller->getLatencySamples());
 }
 
 void MCPlugin::releaseResources()
@@ -474,6 +476,11 @@ bool MCPlugin::isStateWaiting() const
 void MCPlugin::handleAsyncUpdate()
 {
     applyWaitingState();
+}
+
+void MCPlugin::latencyChanged (int samples)
+{
+    setLatencySamples (samples);
 }
 
 void MCPlugin::applyWaitingState()

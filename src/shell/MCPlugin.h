@@ -18,6 +18,9 @@
 // Loaded by a host through JUCE's LV2 or VST3 wrapper, the processor keeps no connection to the X
 // display while no editor is open, and the loss of one does not end the host (DisplayConnection).
 //
+// The host is told the rack's latency (setLatencySamples()): at each prepare, and when the
+// controller's update finds it changed (a module, the sync delay, a hosted plug-in's own report).
+//
 // The processor owns the engine's message-thread heartbeat (ControllerHeartbeat), which runs
 // from construction to destruction whether or not an editor is open: program changes, MIDI learn,
 // the recorder, received share texts, the control changes hosts post from other threads and the
@@ -169,6 +172,9 @@ private:
     MCPlugin();
 
     void handleAsyncUpdate() override;
+
+    /** The rack's latency changed: the host hears of it (message thread). */
+    void latencyChanged (int samples) override;
     void restoreFromSettings();
 
     /** A program change asked for a patch: it wins over a host state that came before it. */

@@ -1,6 +1,7 @@
 // The player's audio chain: the guitar chain with its sync delay, the instrument's input sources,
 // the mix, the master slots and the tool, the gains, meters and recorder feed, the guard on the
-// block's format, the frequency-response probe, and allocation-free steady-state blocks.
+// block's format, the frequency-response probe, allocation-free steady-state blocks, and the
+// latency the chain reports: the delay its own blocks give the guitar's sound.
 
 #include "effects/convolution/ReverbEffect.h"
 #include "engine/TarvexPlayer.h"
@@ -14,6 +15,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using fixtures::ConstantModule;
 using fixtures::EchoSynth;
@@ -27,6 +30,22 @@ VSTHostProcessor::Ptr passThrough (float mark = 0.0f)
 {
     return new MarkingModule (2, 2, mark);
 }
+
+/** A module that passes its input on and reports a latency, as a hosted plug-in reports its own. */
+class ReportingModule : public MarkingModule
+{
+public:
+    explicit ReportingModule (int samples)
+        : MarkingModule (2, 2, 0.0f),
+          latency (samples)
+    {
+    }
+
+    int getLatencySamples() const override { return latency; }
+
+private:
+    const int latency;
+};
 
 /** Amp and instrument gains at 1 and no sync delay, so that levels pass the chains unchanged. */
 void unityChains (TarvexPlayer& player)
@@ -129,6 +148,85 @@ TEST_F (AudioChain, TheDryGuitarWaitsForTheInstrumentByTheSyncTime)
         }
 
         EXPECT_EQ (heardAt, impulseAt + c.delay) << c.rate << " Hz, " << c.syncMs << " ms, instrument " << c.instrument;
+        EXPECT_EQ (r.player->getLatencySamples (c.rate), c.delay) << "the latency reported is not the delay heard";
+    }
+}
+
+TEST_F (AudioChain, TheLatencyIsThatOfTheGuitarsOwnSoundOnTheChainItIsHeardThrough)
+{
+    // At 48 kHz, 10 ms of master sync are 480 samples. Reports: the modules' own latencies.
+    using Reports = std::vector<std::pair<RackSlot, int>>;
+    enum class Instrument
+    {
+        none,
+        played,         // a synth played by the notes
+        fedByTheGuitar, // a synth that hears the guitar chain's output
+    };
+
+    const struct
+    {
+        const char* description;
+        bool guitarChain;
+        Instrument instrument;
+        float mix;
+        Reports reports;
+        int expected;
+    } cases[] = {
+        { "an empty rack", false, Instrument::none, 0.5f, {}, 0 },
+        { "an instrument alone (the sync delay waits for no guitar)", false, Instrument::played, 0.5f, {}, 0 },
+        { "a guitar chain alone (no instrument to wait for)", true, Instrument::none, 0.5f, {}, 0 },
+        { "the guitar chain mixed with an instrument", true, Instrument::played, 0.5f, {}, 480 },
+        { "the guitar chain mixed out", true, Instrument::played, 1.0f, {}, 0 },
+        { "the guitar chain's modules",
+          true,
+          Instrument::played,
+          0.5f,
+          { { RackSlot::stompEffect, 100 },
+            { RackSlot::amp, 28 },
+            { RackSlot::ampCabinet, 5 },
+            { RackSlot::instrumentEffect, 64 } },
+          480 + 133 },
+        { "the instrument chain's modules while no guitar is heard",
+          false,
+          Instrument::played,
+          0.5f,
+          { { RackSlot::instrumentEffect, 64 } },
+          64 },
+        { "a guitar chain that feeds the instrument",
+          true,
+          Instrument::fedByTheGuitar,
+          0.5f,
+          { { RackSlot::amp, 28 }, { RackSlot::instrumentEffect, 64 } },
+          480 + 28 + 64 },
+        { "the master slots, after the mix",
+          false,
+          Instrument::played,
+          0.5f,
+          { { RackSlot::masterEffect, 32 }, { RackSlot::reverbCabinet, 2 }, { RackSlot::reverb, 7 } },
+          41 },
+        { "the tool, whose output is not heard", true, Instrument::played, 0.5f, { { RackSlot::tool, 300 } }, 480 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PlayerRig r (48000);
+        unityChains (*r.player);
+        r.player->syncDelayMs = 10.0f;
+        r.player->masterMix.setTarget (c.mix);
+
+        if (c.guitarChain)
+            r.player->getRackSlot (slotIndex (RackSlot::stompEffect)).setInstance (passThrough(), 0);
+
+        if (c.instrument != Instrument::none)
+        {
+            const int source = c.instrument == Instrument::played ? Synth::silenceInput : Synth::instrumentChainInput;
+            r.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (new EchoSynth (source), 0);
+        }
+
+        for (const auto& [slot, samples] : c.reports)
+            r.player->getRackSlot (slotIndex (slot)).setInstance (new ReportingModule (samples), 0);
+
+        EXPECT_EQ (r.player->getLatencySamples (48000), c.expected) << c.description;
     }
 }
 

@@ -12,6 +12,9 @@
 #    above the host's process thread (/proc/PID/task/*/sched; the JACK server runs in real time
 #    where the system permits it), and the reverb's two workers ("v") run one below it (or
 #    ordinarily, with a process thread that runs ordinarily);
+#  - the plug-in's latency reaches jalv (its latency port, which jalv gives its JACK output ports):
+#    with that patch's dry guitar held back by a master sync of syncMs while its instrument plays,
+#    that many milliseconds; none once program 3 has loaded an empty patch;
 #  - the same Program Change again is ignored, and says so in the log;
 #  - a numbered patch saved after the first Program Change ("003 _Mine") is loaded by its program;
 #  - the controller that patch has learned for "master gain" is taken by the heartbeat: sent after
@@ -26,6 +29,8 @@ product="$3"
 sender="$(dirname "$0")/jack_midi_sender.py"
 startupSeconds=6   # the start-up's three one-second ticks, with room for a loaded machine
 learnedController=20
+syncMs=10
+rate=48000
 
 [ -d "$bundle" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
 for tool in jalv jackd Xvfb ss; do
@@ -64,7 +69,7 @@ xConnections() {
         END { n = 0; for (s in own) if (s in server) n++; print n }'
 }
 
-jackd -n "$server" -d dummy -r 48000 -p 256 >"$home/jackd.txt" 2>&1 &
+jackd -n "$server" -d dummy -r "$rate" -p 256 >"$home/jackd.txt" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 50); do
     jack_lsp >/dev/null 2>&1 && break
@@ -73,13 +78,15 @@ done
 jack_lsp >/dev/null 2>&1 || { echo "the dummy JACK server did not start"; cat "$home/jackd.txt"; exit 1; }
 
 # A numbered patch for program 7 that has learned controller 20 for the master gain and plays an
-# electric piano into a reverb, and the patch the settings name for the start-up.
+# electric piano into a reverb, its dry guitar (through the "Direct" stomp effect) waiting syncMs
+# for it, and the patch the settings name for the start-up.
 settings="$home/.config/Pelvanore"
 patches="$settings/BassPatches"
 mkdir -p "$patches"
 cat >"$patches/007 _Learn.opatch" <<EOF
 <patch><midilearn><master-gain-cc value="$learnedController"/></midilearn>
-  <instrument-64 value="MDA E-Piano"/><instrument-32 value="MDA E-Piano"/><reverb value="Reverb"/></patch>
+  <instrument-64 value="MDA E-Piano"/><instrument-32 value="MDA E-Piano"/><reverb value="Reverb"/>
+  <stomp-effect-64 value="Direct"/><stomp-effect-32 value="Direct"/><master-sync value="$syncMs"/></patch>
 EOF
 echo "<patch/>" >"$patches/Start.opatch"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="patch" val="Start"/>\n</PROPERTIES>\n' \
@@ -87,6 +94,14 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="p
 
 log="$settings/$product Log LV2.txt"
 loadedPatches() { tr -d '\r' <"$log" | sed -n 's/^Load Patch: //p'; }
+
+# The latency jalv gives the plug-in's first output port, from the plug-in's latency port, once it
+# is $1 (waited for up to 3 s).
+latencyBecomes() {
+    for _ in $(seq 1 30); do [ "$(latency)" = "$1" ] && return 0; sleep 0.1; done
+    [ "$(latency)" = "$1" ]
+}
+latency() { jack_lsp -l dun:audio_out_1 | awk '/playback latency/ { print $6 }'; }
 
 # jalv reads its console commands from standard input: it gets a pipe that stays open and silent
 # (this script holds it open; jalv ends when the script closes it).
@@ -132,6 +147,9 @@ wait "$xvfbPid" 2>/dev/null || true
 sleep 0.5
 kill -0 "$jalvPid" 2>/dev/null || { echo "jalv ended with the X server:"; cat "$home/jalv.txt"; exit 1; }
 
+expected=$((rate * syncMs / 1000))
+latencyBecomes "$expected" || { echo "jalv was given a latency of $(latency) samples, not the master sync's $expected"; exit 1; }
+
 # A note through that patch: the electric piano plays into the reverb, whose workers compute its far
 # tail. Then each thread's name, real-time priority (0: none) and context switches, twice a second
 # apart: the host's process thread is the one that switches most (a block at a time).
@@ -167,6 +185,7 @@ tr -d '\r' <"$log" | grep -qx "Program Change ignored: the patch 007 _Learn is a
 [ "$(loadedPatches | tail -n 1)" = "003 _Mine" ] ||
     { echo "Program Change 3 did not load the patch saved meanwhile; loads: $(loadedPatches | tr '\n' ',')"; exit 1; }
 kill -0 "$jalvPid" 2>/dev/null || { echo "jalv ended"; cat "$home/jalv.txt"; exit 1; }
+latencyBecomes 0 || { echo "the empty patch left jalv a latency of $(latency) samples"; exit 1; }
 
 # Without a sequencer (no sound devices), one line in the log and nothing from ALSA on the terminal.
 if [ ! -e /dev/snd/seq ]; then
@@ -174,4 +193,4 @@ if [ ! -e /dev/snd/seq ]; then
     [ "$(grep -ca "no MIDI sequencer" "$log")" = 1 ] || { echo "the missing sequencer is not said once in the log"; cat "$log"; exit 1; }
 fi
 
-echo "jalv without an editor: no X connection, the X server's end changed nothing, the reverb's workers below the host's process thread, program changes during and after the start-up loaded their patches and the learned controller was taken"
+echo "jalv without an editor: no X connection, the X server's end changed nothing, the reverb's workers below the host's process thread, program changes during and after the start-up loaded their patches, the learned controller was taken and jalv was given the latency"

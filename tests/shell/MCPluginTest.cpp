@@ -3,8 +3,8 @@
 // programs and channels; wrapper and host names; instance numbers (also in a fresh process); the
 // state blob byte for byte and its round trip; the staged start-up tick by tick; states that
 // arrive before and after tick 1, from the message thread and from another thread; the
-// silent-channel repair; and audio blocks through the audio system, the first after a prepare
-// noting the render thread's scheduling.
+// silent-channel repair; audio blocks through the audio system, the first after a prepare
+// noting the render thread's scheduling; and the rack's latency told to the host.
 
 #include "shell/MCPlugin.h"
 #include "engine/TarvexEngine.h"
@@ -27,12 +27,14 @@
 #include <limits>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
 using Processor = juce::AudioProcessor;
 
-/** Records what the host's wrapper would hear: parameter changes with their index and value. */
+/** Records what the host's wrapper would hear: parameter changes with their index and value, and
+    the latencies it was told of. */
 class HostListener : public juce::AudioProcessorListener
 {
 public:
@@ -41,9 +43,14 @@ public:
         changes.add (juce::String (index) + " " + juce::String (value, 4));
     }
 
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            latencies.push_back (processor->getLatencySamples());
+    }
 
     juce::StringArray changes;
+    std::vector<int> latencies;
 };
 
 /** Notes on which thread each patch change happened. */
@@ -943,6 +950,34 @@ TEST_F (MCPluginTest, TheFirstBlockAfterAPrepareNotesTheThreadThatRendersIt)
     EXPECT_TRUE (RenderThreadScheduling::getRenderThread() == elsewhere) << "a later block noted its thread again";
 
     RenderThreadScheduling::note ({});
+}
+
+TEST_F (MCPluginTest, TheHostIsToldTheRacksLatencyAtEachPrepareAndWhenItChanges)
+{
+    // A dry guitar (through the "Direct" stomp effect) that waits 10 ms for its instrument.
+    make();
+    writeStartupPatch ("Sync", "<stomp-effect-64 value=\"Direct\"/><stomp-effect-32 value=\"Direct\"/>"
+                               "<instrument-64 value=\"MDA E-Piano\"/><instrument-32 value=\"MDA E-Piano\"/>"
+                               "<master-sync value=\"10\"/>");
+    HostListener host;
+    plugin->addListener (&host);
+
+    plugin->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (plugin->getLatencySamples(), 0) << "the empty rack before the start-up's restore";
+
+    runTicks (2);
+    plugin->getHeartbeat().tick();
+    EXPECT_EQ (plugin->getLatencySamples(), 480) << "the restored patch's 10 ms at 48 kHz";
+
+    controller().setNormalisedControlValue (Controls::masterSync, -1, 1.0f); // 20 ms
+    plugin->getHeartbeat().tick();
+    EXPECT_EQ (plugin->getLatencySamples(), 960);
+
+    plugin->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (plugin->getLatencySamples(), 882) << "a new rate, at once";
+
+    EXPECT_EQ (host.latencies, (std::vector<int> { 480, 960, 882 }));
+    plugin->removeListener (&host);
 }
 
 TEST_F (MCPluginTest, AnEmptyBlockStillRunsTheAudioSystem)

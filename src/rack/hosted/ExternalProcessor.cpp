@@ -2,6 +2,7 @@
 
 #include "rack/hosted/PluginCache.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -39,6 +40,11 @@ juce::String ExternalProcessor::ownText (const juce::String& text) const
 juce::String ExternalProcessor::getName()
 {
     return ownText (instance->getName());
+}
+
+int ExternalProcessor::getLatencySamples() const
+{
+    return std::max (0, instance->getLatencySamples());
 }
 
 int ExternalProcessor::getNumPrograms()

@@ -71,6 +71,9 @@ public:
 
     EditorKind getEditorKind() const override { return EditorKind::hostedPlugin; }
 
+    /** The instance's own latency report. */
+    int getLatencySamples() const override;
+
     //==============================================================================
     juce::String getName() override;
     int getNumPrograms() override;
