@@ -11,6 +11,7 @@ namespace
 {
 /** The noted scheduling, policy in the low byte and priority above it. */
 std::atomic<int> renderThread { 0 };
+std::atomic<bool> offlineRendering { false };
 
 int pack (ThreadScheduling scheduling) noexcept
 {
@@ -48,6 +49,16 @@ void RenderThreadScheduling::noteCallingThread() noexcept
 void RenderThreadScheduling::note (ThreadScheduling scheduling) noexcept
 {
     renderThread.store (pack (scheduling), std::memory_order_relaxed);
+}
+
+void RenderThreadScheduling::noteOffline (bool offline) noexcept
+{
+    offlineRendering.store (offline, std::memory_order_relaxed);
+}
+
+bool RenderThreadScheduling::rendersOffline() noexcept
+{
+    return offlineRendering.load (std::memory_order_relaxed);
 }
 
 ThreadScheduling RenderThreadScheduling::getRenderThread() noexcept

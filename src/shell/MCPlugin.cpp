@@ -189,6 +189,12 @@ void MCPlugin::releaseResources()
     audioSystem.blockSize = 0;
 }
 
+void MCPlugin::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    RenderThreadScheduling::noteOffline (isNonRealtime);
+}
+
 bool MCPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()

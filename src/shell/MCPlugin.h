@@ -88,6 +88,11 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** An offline render (a host's bounce, a freewheeling JACK) waits for the rack's background
+        work however long it takes (RenderThreadScheduling::noteOffline()). Any thread, the
+        render thread too. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 

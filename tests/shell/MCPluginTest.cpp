@@ -952,6 +952,18 @@ TEST_F (MCPluginTest, TheFirstBlockAfterAPrepareNotesTheThreadThatRendersIt)
     RenderThreadScheduling::note ({});
 }
 
+TEST_F (MCPluginTest, AnOfflineRenderIsNotedForTheRacksBackgroundWork)
+{
+    make();
+
+    plugin->setNonRealtime (true);
+    EXPECT_TRUE (plugin->isNonRealtime());
+    EXPECT_TRUE (RenderThreadScheduling::rendersOffline());
+
+    plugin->setNonRealtime (false);
+    EXPECT_FALSE (RenderThreadScheduling::rendersOffline());
+}
+
 TEST_F (MCPluginTest, TheHostIsToldTheRacksLatencyAtEachPrepareAndWhenItChanges)
 {
     // A dry guitar (through the "Direct" stomp effect) that waits 10 ms for its instrument.

@@ -32,6 +32,8 @@ juce::Result OfflineHost::prepare()
     if (processor.getTotalNumInputChannels() < 1 || processor.getTotalNumOutputChannels() < 1)
         return juce::Result::fail ("the plug-in has no audio input or no audio output");
 
+    // An offline render, as a host's bounce: the plug-in waits for its background work.
+    processor.setNonRealtime (true);
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);

@@ -1,5 +1,6 @@
 #include "effects/convolution/Convolver.h"
 #include "effects/convolution/ConvolverBackgroundThread.h"
+#include "platform/RenderThreadScheduling.h"
 
 Convolver::Convolver()
 {
@@ -35,7 +36,7 @@ void Convolver::launchFarTail()
 
 bool Convolver::awaitFarTail()
 {
-    return farTailDone.wait (tailWaitLimit);
+    return farTailDone.wait (RenderThreadScheduling::rendersOffline() ? waitUntilDone : tailWaitLimit);
 }
 
 void Convolver::runFarTailJob() noexcept

@@ -12,7 +12,8 @@
 // tail wait limit for the job launched one period earlier (normally long done), and otherwise
 // goes on without it: the miss is counted and heard as a drop-out of the far tail only (see
 // TwoStageFFTConvolver). Live playback keeps the limit at a fraction of a block; an offline
-// render, where exact output matters more than time, may give a long one.
+// render, where exact output matters more than time, may give a long one, and while the host
+// renders offline (RenderThreadScheduling::rendersOffline()) every job is waited for.
 //
 // Threads: construct, init() and destroy off the render thread (destruction waits for a job in
 // flight, at most one far-tail period's computation, and never kills the thread). process() on

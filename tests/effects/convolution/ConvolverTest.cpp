@@ -1,7 +1,8 @@
 // The convolver with its far tail on a worker thread: the same output as the in-place
 // convolver, a first hand-off that never waits, a worker per convolver named "v" that goes
 // promptly and runs its jobs below the render thread, a late job that costs a drop-out of the far
-// tail and never a hang, and convolvers built and torn down while their jobs run.
+// tail and never a hang (and is waited for while the host renders offline), and convolvers built
+// and torn down while their jobs run.
 
 #include "effects/convolution/Convolver.h"
 #include "effects/convolution/ConvolutionFixtures.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -241,6 +243,37 @@ TEST (Convolver, ALateJobCostsADropOutOfTheFarTailAndNeverAHang)
 
     EXPECT_EQ (convolver.getMissedTailPeriods(), 1);
     late_tail::expectDropOutOfTheFarTailOnly (output);
+}
+
+TEST (Convolver, WhileTheHostRendersOfflineALateJobIsWaitedFor)
+{
+    // The late job of the scenario above, released 50 ms after its hand-off began to wait: an
+    // offline render waits for it, whatever the convolver's own limit, and loses nothing.
+    GatedConvolver convolver ((int) late_tail::lateAfterPeriod);
+    convolver.setTailWaitLimit (1);
+    const auto response = late_tail::response();
+    ASSERT_TRUE (convolver.init (late_tail::headBlock, late_tail::tailBlock, response.data(), response.size()));
+
+    RenderThreadScheduling::noteOffline (true);
+    std::thread releaser;
+
+    const auto output = late_tail::runPeriods (
+        convolver, late_tail::input(),
+        [&] (std::size_t period) {
+            if (period == late_tail::lateAfterPeriod)
+                releaser = std::thread ([&convolver] {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                    convolver.release();
+                });
+        },
+        [] (std::size_t) {});
+
+    releaser.join();
+    RenderThreadScheduling::noteOffline (false);
+
+    EXPECT_EQ (convolver.getMissedTailPeriods(), 0);
+    const auto expected = directConvolution (late_tail::input(), response, late_tail::input().size());
+    EXPECT_LE (maxError (output, expected), 1e-5 * peakOf (expected));
 }
 
 TEST (Convolver, ConvolversComeAndGoWhileTheirJobsRun)

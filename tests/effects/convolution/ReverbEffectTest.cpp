@@ -280,9 +280,11 @@ TEST (ReverbEffect, AfterALongSilenceItRestsInSilenceAndMixesTheSoundThatFollows
     const auto render = [&] (float mix) {
         // Prepared as for an offline render, whose far-tail jobs are waited for: a job late on a
         // loaded machine would make the two runs differ by a drop-out of the far tail.
+        // (The effect's own prepare() keeps a processor prepared for these figures: the
+        // processor is prepared anew.)
         ReverbEffect reverb (ReverbEffect::defaultReverbId, mix, 44100, 512);
         reverb.getProcessor()->setNonRealtime (true);
-        reverb.prepare (44100, 512);
+        reverb.getProcessor()->prepareToPlay (44100, 512);
         return run (reverb, input, 512);
     };
 
