@@ -955,13 +955,16 @@ TEST_F (MCPluginTest, TheFirstBlockAfterAPrepareNotesTheThreadThatRendersIt)
 TEST_F (MCPluginTest, AnOfflineRenderIsNotedForTheRacksBackgroundWork)
 {
     make();
+    const bool before = RenderThreadScheduling::rendersOffline();
+
+    plugin->setNonRealtime (false);
+    EXPECT_FALSE (RenderThreadScheduling::rendersOffline());
 
     plugin->setNonRealtime (true);
     EXPECT_TRUE (plugin->isNonRealtime());
     EXPECT_TRUE (RenderThreadScheduling::rendersOffline());
 
-    plugin->setNonRealtime (false);
-    EXPECT_FALSE (RenderThreadScheduling::rendersOffline());
+    RenderThreadScheduling::noteOffline (before);
 }
 
 TEST_F (MCPluginTest, TheHostIsToldTheRacksLatencyAtEachPrepareAndWhenItChanges)

@@ -114,6 +114,22 @@ private:
     std::vector<ThreadScheduling> jobs; // the worker's
 };
 
+/** The host renders live or offline while it lives; the mode before comes back after. */
+class RenderingMode
+{
+public:
+    explicit RenderingMode (bool offline)
+        : before (RenderThreadScheduling::rendersOffline())
+    {
+        RenderThreadScheduling::noteOffline (offline);
+    }
+
+    ~RenderingMode() { RenderThreadScheduling::noteOffline (before); }
+
+private:
+    const bool before;
+};
+
 /** Whether this process may give a thread this real-time priority. */
 bool mayRunRealtime (int priority)
 {
@@ -227,6 +243,7 @@ TEST (Convolver, ALateJobCostsADropOutOfTheFarTailAndNeverAHang)
 {
     // The job launched at the end of the period before the late hand-off is held until that
     // hand-off has given up on it; every other hand-off waits for its job.
+    const RenderingMode live (false);
     GatedConvolver convolver ((int) late_tail::lateAfterPeriod);
     const auto response = late_tail::response();
     ASSERT_TRUE (convolver.init (late_tail::headBlock, late_tail::tailBlock, response.data(), response.size()));
@@ -254,8 +271,8 @@ TEST (Convolver, WhileTheHostRendersOfflineALateJobIsWaitedFor)
     const auto response = late_tail::response();
     ASSERT_TRUE (convolver.init (late_tail::headBlock, late_tail::tailBlock, response.data(), response.size()));
 
-    RenderThreadScheduling::noteOffline (true);
     std::thread releaser;
+    const RenderingMode offline (true);
 
     const auto output = late_tail::runPeriods (
         convolver, late_tail::input(),
@@ -269,7 +286,6 @@ TEST (Convolver, WhileTheHostRendersOfflineALateJobIsWaitedFor)
         [] (std::size_t) {});
 
     releaser.join();
-    RenderThreadScheduling::noteOffline (false);
 
     EXPECT_EQ (convolver.getMissedTailPeriods(), 0);
     const auto expected = directConvolution (late_tail::input(), response, late_tail::input().size());
