@@ -5,9 +5,10 @@
 
 #include "platform/RenderThreadScheduling.h"
 
+#include "support/RealtimePermission.h"
+
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 #include <sched.h>
 #include <thread>
 
@@ -26,20 +27,6 @@ ThreadScheduling afterFollowingOnce()
 
     worker.join();
     return result;
-}
-
-/** Whether this process may give a thread this real-time priority. */
-bool mayRunRealtime (int priority)
-{
-    bool permitted = false;
-
-    std::thread probe ([&permitted, priority] {
-        const sched_param parameters { priority };
-        permitted = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
-    });
-
-    probe.join();
-    return permitted;
 }
 
 /** Notes the ordinary scheduling again when the test ends. */
@@ -79,7 +66,7 @@ TEST (RenderThreadScheduling, AWorkerFollowsTheNotedRenderThreadAndFallsBackToTh
 
     RenderThreadScheduling::note ({ SCHED_FIFO, 5 });
     const ThreadScheduling expected =
-        mayRunRealtime (4) ? ThreadScheduling { SCHED_FIFO, 4 } : ThreadScheduling { SCHED_OTHER, 0 };
+        fixtures::mayRunRealtime (4) ? ThreadScheduling { SCHED_FIFO, 4 } : ThreadScheduling { SCHED_OTHER, 0 };
     const auto followed = afterFollowingOnce();
     EXPECT_TRUE (followed == expected) << "policy " << followed.policy << " priority " << followed.priority;
 

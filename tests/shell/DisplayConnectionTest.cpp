@@ -98,6 +98,43 @@ protected:
     std::unique_ptr<DisplayVariable> display;
 };
 
+/** JUCE connected to a server of the test's own, which the test ends (loseServer()). */
+class DisplayLoss : public DisplayConnectionTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayConnectionTest::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        if (! server.isRunning())
+            GTEST_SKIP() << "needs Xvfb";
+
+        if (! connection->canSurviveLoss())
+            GTEST_SKIP() << "libX11 is older than 1.7: a lost connection ends the process";
+
+        connectTo (server);
+        ASSERT_TRUE (isConnected());
+    }
+
+    /** Ends the server; true once the connection's loss was seen (without the guard, libX11
+        ends this process instead: "X connection to :N broken"). */
+    bool loseServer (juce::Component* window)
+    {
+        const int lossesBefore = DisplayConnection::getLossCount();
+        server.end();
+
+        if (window != nullptr)
+            window->repaint();
+
+        return fixtures::pumpMessagesUntil ([&] { return DisplayConnection::getLossCount() > lossesBefore; });
+    }
+
+    fixtures::PrivateXServer server;
+};
+
 TEST_F (DisplayConnectionTest, ThePluginInAHostKeepsAConnectionOnlyWhileItsEditorIsOpen)
 {
     fixtures::TemporaryHome home;
@@ -129,30 +166,13 @@ TEST_F (DisplayConnectionTest, ThePluginInAHostKeepsAConnectionOnlyWhileItsEdito
     plugin.reset();
 }
 
-TEST_F (DisplayConnectionTest, ALostConnectionCostsTheWindowNotTheProcessAndTheNextWindowConnectsAfresh)
+TEST_F (DisplayLoss, ALostConnectionCostsTheWindowNotTheProcessAndTheNextWindowConnectsAfresh)
 {
-    fixtures::PrivateXServer server;
-
-    if (! server.isRunning())
-        GTEST_SKIP() << "needs Xvfb";
-
-    if (! connection->canSurviveLoss())
-        GTEST_SKIP() << "libX11 is older than 1.7: a lost connection ends the process";
-
-    connectTo (server);
-    ASSERT_TRUE (isConnected());
-
     auto window = openWindow();
     connection->closeAfter (*window);
     fixtures::pumpMessagesFor (100);
 
-    const int lossesBefore = DisplayConnection::getLossCount();
-    server.end();
-    window->repaint();
-
-    // Without the guard, libX11 ends this process here ("X connection to :N broken").
-    EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return DisplayConnection::getLossCount() > lossesBefore; }))
-        << "the loss was not seen";
+    EXPECT_TRUE (loseServer (window.get())) << "the loss was not seen";
     fixtures::pumpMessagesFor (100);
     EXPECT_TRUE (isConnected()) << "the dead connection goes with its last window, not before";
 
@@ -175,24 +195,9 @@ TEST_F (DisplayConnectionTest, ALostConnectionCostsTheWindowNotTheProcessAndTheN
     EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed));
 }
 
-TEST_F (DisplayConnectionTest, AConnectionLostWithoutAWindowIsClosedAndTheProcessGoesOn)
+TEST_F (DisplayLoss, AConnectionLostWithoutAWindowIsClosedAndTheProcessGoesOn)
 {
-    fixtures::PrivateXServer server;
-
-    if (! server.isRunning())
-        GTEST_SKIP() << "needs Xvfb";
-
-    if (! connection->canSurviveLoss())
-        GTEST_SKIP() << "libX11 is older than 1.7: a lost connection ends the process";
-
     // As in a host between the wrapper's connecting and the processor's closing the connection.
-    connectTo (server);
-    ASSERT_TRUE (isConnected());
-
-    const int lossesBefore = DisplayConnection::getLossCount();
-    server.end();
-
-    EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return DisplayConnection::getLossCount() > lossesBefore; }))
-        << "the loss was not seen";
+    EXPECT_TRUE (loseServer (nullptr)) << "the loss was not seen";
     EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed)) << "the dead connection stays";
 }

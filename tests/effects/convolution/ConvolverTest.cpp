@@ -8,6 +8,7 @@
 #include "effects/convolution/ConvolutionFixtures.h"
 #include "effects/convolution/LateTailFixtures.h"
 #include "platform/RenderThreadScheduling.h"
+#include "support/RealtimePermission.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <pthread.h>
 #include <random>
 #include <sched.h>
 #include <thread>
@@ -130,19 +130,6 @@ private:
     const bool before;
 };
 
-/** Whether this process may give a thread this real-time priority. */
-bool mayRunRealtime (int priority)
-{
-    bool permitted = false;
-
-    std::thread probe ([&permitted, priority] {
-        const sched_param parameters { priority };
-        permitted = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
-    });
-
-    probe.join();
-    return permitted;
-}
 } // namespace
 
 TEST (Convolver, OutputIsSampleForSampleThatOfTheInPlaceConvolver)
@@ -216,7 +203,7 @@ TEST (Convolver, TheWorkerRunsItsJobsBelowTheRenderThread)
     // A render thread at a JACK client's priority, then an ordinary one.
     const ThreadScheduling hostThread { SCHED_FIFO, 5 };
     const ThreadScheduling belowHostThread =
-        mayRunRealtime (4) ? ThreadScheduling { SCHED_FIFO, 4 } : ThreadScheduling { SCHED_OTHER, 0 };
+        fixtures::mayRunRealtime (4) ? ThreadScheduling { SCHED_FIFO, 4 } : ThreadScheduling { SCHED_OTHER, 0 };
     const ThreadScheduling ordinary { SCHED_OTHER, 0 };
 
     for (const auto& [render, worker] : { std::pair { hostThread, belowHostThread }, std::pair { ordinary, ordinary } })
