@@ -14,6 +14,7 @@ title="$2"
 screenshots="$3"
 windowCheck="$4"
 renderer="$5"
+version="$6"
 editorWidth=1000
 editorHeight=667
 plugin="μ-Law Compressor (LV2)"
@@ -62,10 +63,9 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" LV2_PATH="$bundle" \
     { echo "the scan failed:"; tail -20 "$home/scan.log"; exit 1; }
 grep -q "  $plugin	" "$home/scan.log" || { echo "the scan did not list $plugin:"; grep -a "Law" "$home/scan.log"; exit 1; }
 
-# First start: accept the terms. Then the empty patch, and the plug-in chosen in the amp slot.
-acceptTermsOnFirstStart
-sed -i 's|</PROPERTIES>|  <VALUE name="patch" val="Default"/>\n</PROPERTIES>|' "$pluginSettings"
-log="$home/.config/Pelvanore/$title Log Standalone.txt"
+# The terms accepted and the empty patch; the plug-in chosen in the amp slot.
+writeSettings '<VALUE name="patch" val="Default"/>'
+log="$settingsFolder/$title Log Standalone.txt"
 startStandalone
 awaitEditor
 sleep 2 # the start-up ticks restore the patch
@@ -83,7 +83,7 @@ clickAt "$saveX" "$saveY"
 xdotool key ctrl+a
 xdotool type --delay 20 "Law"
 xdotool key Return
-patchFile="$home/.config/Pelvanore/BassPatches/Law.opatch"
+patchFile="$settingsFolder/BassPatches/Law.opatch"
 await test -f "$patchFile" || { echo "Save wrote no Law.opatch"; exit 1; }
 stored="$(python3 -c 'import sys, xml.etree.ElementTree as t
 print(t.parse(sys.argv[1]).getroot().find("amp-64").get("value"))' "$patchFile")"
@@ -93,7 +93,7 @@ amp="$(savedAmp)" || exit 1
 [ "$amp" = "$plugin" ] || { echo "the saved state names the amp \"$amp\", not \"$plugin\""; exit 1; }
 
 # The patch from its file: the Standalone's saved state is dropped, the settings name "Law".
-sed -i '/name="filterState"/d' "$home/.config/Pelvanore/$title Standalone.settings"
+sed -i '/name="filterState"/d' "$settingsFolder/$title Standalone.settings"
 grep -q 'name="patch" val="Law"' "$pluginSettings" || { echo "the settings do not name the patch Law"; exit 1; }
 for start in "the patch file" "the saved state"; do
     : >"$log"

@@ -1,10 +1,9 @@
 # shellcheck shell=bash disable=SC2154  # $bundle, $uri, $product, ... come from the sourcing script
 # Sourced by the end-to-end checks in jalv.gtk3, after they set bundle (the LV2 bundle), uri (its
 # plug-in), product, screenshots, windowCheck, version, editorWidth and editorHeight: skips (exit
-# 77) without Xvfb,
-# openbox, jalv.gtk3, jackd or xdotool; a home of its own ($home, removed on exit with every
-# process started here, last started first), a display of its own under openbox, a dummy JACK
-# server of its own (named by PELVANORE_JACK_SERVER when set); then
+# 77) without Xvfb, openbox, jalv.gtk3, jackd or xdotool; a home of its own ($home, removed on exit
+# with every process started here, last started first), a display of its own under openbox, a
+# dummy JACK server of its own (named by PELVANORE_JACK_SERVER when set); then
 #  - writeSettings [VALUE...]: the plug-in's settings with the terms of $version accepted and the
 #    VALUE lines given ($settings is the settings folder, $log the plug-in's log);
 #  - startJalvGtk NAME: jalv.gtk3 as JACK client NAME, until its start-up has run and its editor
