@@ -2,7 +2,7 @@
 # Types into the editor in a host's window under a window manager: the LV2 bundle in jalv.gtk3
 # (which embeds the editor through suil's X11-in-GTK3 socket) under openbox, on a display and a
 # dummy JACK server of its own, with the terms accepted. A click on the first "MIDI FX" list opens
-# its popup; typing "Arp" leaves the popup's one match and Return loads the Arpeggiator, whose name
+# its popup; "Arp" typed into its search and Return load the Arpeggiator, whose name
 # then shows on the list's face in the MIDI machines' colour. A second click on the list and
 # "Create" with Return open the script editor page on "My MIDI Machine.lua"; a click into its code,
 # Ctrl+A and a typed top-level Print("hello") leave that one line in the code, and Apply leaves the
@@ -11,7 +11,7 @@
 # are the ones that lose keys when the focus returns to the component focused before the click.
 # Each step waits for what it shows (up to waitSeconds each) instead of a fixed time: the panel
 # painted, the popup open (on a loaded machine a click that opened nothing comes again), the typed
-# search's one match, the list's face, the script page, the typed code, the console's line.
+# search shown, the list's face, the script page, the typed code, the console's line.
 # Screenshots are kept in the screenshot folder.
 # Skipped (exit 77) without Xvfb, openbox, jalv.gtk3, jackd or xdotool.
 set -euo pipefail
@@ -44,109 +44,15 @@ codeHeight=390
 footerX=500          # the control panel's footer, painted in its ground
 footerY=20
 footerGround=303030
-popupCornerX=270     # inside the open popup's top left corner: its ground
-popupCornerY=215
-popupGround=3c3c3c
-popupX=300           # the popup's second row: its ground once a search leaves one match
-popupSecondRowY=320
-waitSeconds=10
 
-for tool in Xvfb openbox jalv.gtk3 jackd xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "needs $tool: skipped"; exit 77; }
-done
-[ -x "$windowCheck" ] || { echo "no window check at $windowCheck"; exit 1; }
-mkdir -p "$screenshots"
+# shellcheck source=jalv_gtk_session.sh
+source "$(dirname "$0")/jalv_gtk_session.sh"
 
-home="$(mktemp -d)"
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; wait "${pids[$i]}" 2>/dev/null || true; done
-    rm -rf "$home"
-}
-trap cleanup EXIT
+writeSettings
+startJalvGtk keys
 
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" JACK_DEFAULT_SERVER="pelvanore-keys-$$" JACK_NO_AUDIO_RESERVATION=1
-export LV2_PATH="$(dirname "$bundle")"
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.05; done
-[ -s "$home/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$home/display")"
-openbox >"$home/openbox.txt" 2>&1 &
-pids+=($!)
-
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$home/jackd.txt" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
-
-settings="$home/.config/Pelvanore"
-mkdir -p "$settings"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="eula-plugin" val="%s"/>\n</PROPERTIES>\n' \
-    "$version" >"$settings/$product.settings"
-
-jalv.gtk3 -n keys "$uri" >"$home/jalv.txt" 2>&1 &
-pids+=($!)
-
-# The editor's window: the 1000 x 667 X window at the bottom of jalv's window (socket, plug, editor).
-log="$settings/$product Log LV2.txt"
-editor=""
-for _ in $(seq 150); do
-    if grep -qa "^<<" "$log" 2>/dev/null; then
-        top=$(xdotool search --name "^$product\$" 2>/dev/null | head -n 1 || true)
-        window="$top"
-        while [ -n "$window" ]; do
-            editor="$window"
-            window=$(xwininfo -children -id "$editor" | awk -v size="${editorWidth}x${editorHeight}" '$0 ~ size { print $1; exit }')
-        done
-        [ -n "$editor" ] && [ "$editor" != "$top" ] && break
-    fi
-    sleep 0.1
-done
-[ -n "$editor" ] && [ "$editor" != "${top:-}" ] || { echo "jalv.gtk3 showed no editor"; cat "$home/jalv.txt"; exit 1; }
-read -r editorX editorY < <(xwininfo -id "$editor" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
-
-# awaitColour NAME X Y RRGGBB TOLERANCE [SECONDS]: waits until the editor's pixel has the colour
-# (waitSeconds at most), keeping the screenshot as NAME.png; false, with the last check's line,
-# when it never did.
-awaitColour() {
-    local tries=$((${6:-$waitSeconds} * 10))
-    for _ in $(seq "$tries"); do
-        "$windowCheck" colour "$((editor))" "$screenshots/$1.png" "$2" "$3" "$4" "$5" >/dev/null && return 0
-        sleep 0.1
-    done
-    "$windowCheck" colour "$((editor))" "$screenshots/$1.png" "$2" "$3" "$4" "$5"
-    return 1
-}
-
-# awaitCheck SECONDS CHECK...: waits until the shell command CHECK passes (SECONDS at most).
-awaitCheck() {
-    local seconds="$1"
-    shift
-    for _ in $(seq $((seconds * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-clickEditor() { xdotool mousemove $((editorX + $1)) $((editorY + $2)) click 1; }
-
-# search NAME TEXT: a click on the first list opens its popup (again when a click opened nothing),
-# the typed TEXT leaves one match, and Return takes it.
-search() {
-    local attempt
-    for attempt in 1 2 3; do
-        clickEditor "$listX" "$listY"
-        awaitColour "jalv-gtk-$1-popup" "$popupCornerX" "$popupCornerY" "$popupGround" 4 3 >/dev/null && break
-        [ "$attempt" -lt 3 ] || { echo "a click on the list opened no popup"; return 1; }
-    done
-    xdotool type --delay 80 "$2"
-    awaitColour "jalv-gtk-$1-typed" "$popupX" "$popupSecondRowY" "$popupGround" 4 ||
-        { echo "typing \"$2\" into the popup's search left more than its one match"; return 1; }
-    xdotool key Return
-    xdotool mousemove 0 0
-}
+# search NAME TEXT: the first list's popup, TEXT typed into its search, and Return (choose).
+search() { choose "jalv-gtk-$1" "$listX" "$listY" "$2"; }
 
 awaitColour jalv-gtk-panel "$footerX" "$footerY" "$footerGround" 4 || { echo "the editor showed no control panel"; exit 1; }
 

@@ -26,7 +26,6 @@ midiMachineColour=c37446 # ea8c55 shaded at the default contrast (each channel x
 footerX=500              # the control panel's footer, painted in its ground
 footerY=20
 footerGround=303030
-popupArea="250 100 500 460" # where the list's popup opens, centred (its height follows its entries)
 scriptListX=900          # the script editor page: its white script list and its close button
 scriptListY=560
 closeX=969
@@ -51,23 +50,8 @@ PATCH
 startJalvGtk page
 awaitColour jalv-gtk-script-page-panel "$footerX" "$footerY" "$footerGround" 4 || { echo "the editor showed no control panel"; exit 1; }
 
-# "Create custom MIDI effects..." in the fourth list opens the script editor page (the click comes
-# again when the popup's area did not change).
-popupAreaDigest() {
-    # shellcheck disable=SC2086  # the area is four numbers
-    "$windowCheck" digest "$((editor))" "$screenshots/jalv-gtk-script-page-$1.png" $popupArea
-}
-panelDigest="$(popupAreaDigest panel-area)"
-popupShown() { [ "$(popupAreaDigest popup)" != "$panelDigest" ]; }
-for attempt in 1 2 3; do
-    clickEditor "$listX" $((listY + 3 * listStep))
-    awaitCheck 3 popupShown && break
-    [ "$attempt" -lt 3 ] || { echo "a click on the fourth list opened no popup"; exit 1; }
-done
-xdotool type --delay 80 "Create"
-sleep 0.5
-xdotool key Return
-xdotool mousemove 0 0
+# "Create custom MIDI effects..." in the fourth list opens the script editor page.
+choose jalv-gtk-script-page "$listX" $((listY + 3 * listStep)) Create || exit 1
 awaitColour jalv-gtk-script-page-open "$scriptListX" "$scriptListY" ffffff 4 ||
     { echo "\"Create\" in the fourth list did not open the script editor page"; exit 1; }
 

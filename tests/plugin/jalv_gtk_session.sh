@@ -9,7 +9,9 @@
 #  - startJalvGtk NAME: jalv.gtk3 as JACK client NAME, until its start-up has run and its editor
 #    shows ($editor, at $editorX, $editorY on the screen);
 #  - clickEditor X Y, awaitColour NAME X Y RRGGBB TOLERANCE [SECONDS], awaitCheck SECONDS CHECK...
-#    for the editor's points (editor coordinates).
+#    for the editor's points (editor coordinates);
+#  - choose NAME X Y TEXT: a list's popup opened by a click at X, Y, TEXT typed into its search and
+#    Return, each step waiting for what it shows.
 
 for tool in Xvfb openbox jalv.gtk3 jackd xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "needs $tool: skipped"; exit 77; }
@@ -102,4 +104,29 @@ awaitCheck() {
         sleep 0.1
     done
     return 1
+}
+
+# The area the lists' popups open in: centred, as high as their entries.
+popupArea=(250 100 500 460)
+popupDigest() { "$windowCheck" digest "$((editor))" "$screenshots/$1.png" "${popupArea[@]}"; }
+popupDiffers() { [ "$(popupDigest "$1")" != "$2" ]; }
+
+# choose NAME X Y TEXT: a click on the list at X, Y opens its popup, which changes the popup's area
+# (the click comes again, three times at most, when it opened nothing, as on a loaded machine); the
+# typed TEXT then shows in the popup's search, and Return takes its first match. Screenshots as
+# NAME-*.png.
+choose() {
+    local before attempt
+    before="$(popupDigest "$1-before")"
+    for attempt in 1 2 3; do
+        clickEditor "$2" "$3"
+        awaitCheck 3 popupDiffers "$1-popup" "$before" && break
+        [ "$attempt" -lt 3 ] || { echo "a click on the list opened no popup"; return 1; }
+    done
+    before="$(popupDigest "$1-popup")"
+    xdotool type --delay 80 "$4"
+    awaitCheck "$waitSeconds" popupDiffers "$1-typed" "$before" ||
+        { echo "typing \"$4\" into the popup's search showed nothing"; return 1; }
+    xdotool key Return
+    xdotool mousemove 0 0
 }
