@@ -15,6 +15,9 @@ pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 # Zip archives from outside (downloaded sample banks, update packages), read by libzip.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
+# The reader of XML that comes from outside (Debian libexpat1-dev).
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+
 # Files compiled on their own, outside the unity batches (cmake/CompileTogether.cmake): each keeps
 # a whole instrument's or recogniser's tuning constants under the names its siblings use too, so
 # that they read alike (the recognisers, the synthesizer engines), or stands for a library of its
@@ -43,7 +46,7 @@ function(pelvanore_add_core target juceTarget)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${juceTarget} pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO PkgConfig::KISSFFT
-        PkgConfig::LIBZIP)
+        PkgConfig::LIBZIP PkgConfig::EXPAT)
     target_compile_definitions(${target}
         PUBLIC
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>

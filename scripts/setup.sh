@@ -15,6 +15,8 @@ packages=(
     libsodium-dev libssl-dev
     # Downloaded archives are read through libzip; Info-ZIP's zip writes the tests' zip64 bank.
     libzip-dev zip
+    # The reader of XML that comes from outside (src/model/XmlReader.h).
+    libexpat1-dev
     clang-14 lld-14 libfuzzer-14-dev
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
     libjack-jackd2-dev

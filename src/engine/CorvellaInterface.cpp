@@ -347,7 +347,7 @@ TarvexPlayer* CorvellaInterface::getPlayer() const noexcept
     return engine != nullptr ? engine->getPlayer() : nullptr;
 }
 
-juce::PropertiesFile* CorvellaInterface::getSettings() const
+SettingsFile* CorvellaInterface::getSettings() const
 {
     return settings != nullptr ? &settings->getProperties() : nullptr;
 }

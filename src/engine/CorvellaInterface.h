@@ -376,7 +376,7 @@ public:
     TarvexEngine* getEngine() const noexcept { return engine; }
     TarvexPlayer* getPlayer() const noexcept;
     ExternalAudioSystem* getAudioSystem() const noexcept { return audioSystem.get(); }
-    juce::PropertiesFile* getSettings() const;
+    SettingsFile* getSettings() const;
     juce::File getLogFile() const;
 
 private:

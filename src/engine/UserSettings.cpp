@@ -31,28 +31,13 @@ UserSettings::UserSettings (const juce::String& productName)
     const auto file = getSettingsFile (productName);
     file.getParentDirectory().createDirectory();
 
-    // A file JUCE's properties file could not survive never reaches it: it goes aside first.
-    if (const auto problem = findProblemInSettingsFile (file); problem.isNotEmpty())
+    // (A folder in the file's place is no file to keep: the saves fail and say so.)
+    const auto reading = file.isDirectory() ? SettingsFile::Reading::startEmpty : SettingsFile::Reading::readTheFile;
+    settings = makeSettingsOptions (productName, reading);
+
+    // What a file that could not be read held is not kept (nothing that needs saving).
+    if (const auto problem = settings->getReadProblem(); problem.isNotEmpty())
         setAsideUnreadableFile (file, problem);
-
-    settings = makeSettingsOptions (productName, ! saveRefused);
-
-    if (! saveRefused)
-    {
-        // (A folder in the file's place is no file to keep: the saves fail and say so.)
-        if (! getProperties().isValidFile() && file.existsAsFile())
-            setAsideUnreadableFile (file, {});
-        else if (const auto problem = findProblemInSettings (getProperties()); problem.isNotEmpty())
-            setAsideUnreadableFile (file, problem);
-
-        // What was read from a file that went aside, or could not, is dropped (nothing that
-        // needs saving).
-        if (unreadableFile != juce::File() || saveRefused)
-        {
-            getProperties().clear();
-            getProperties().setNeedsToBeSaved (false);
-        }
-    }
 
     savedValues = getProperties().getAllProperties();
     removeRefusedValues();
@@ -62,10 +47,6 @@ UserSettings::~UserSettings()
 {
     if (getProperties().needsToBeSaved())
         save();
-
-    // The properties object would write the whole of this instance's copy over the file when it
-    // goes: whatever is left unsaved has been tried above.
-    getProperties().setNeedsToBeSaved (false);
 }
 
 void UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::String& reason)
@@ -118,9 +99,9 @@ void UserSettings::removeRefusedValues()
     }
 }
 
-juce::PropertiesFile& UserSettings::getProperties() const
+SettingsFile& UserSettings::getProperties() const
 {
-    return *settings->getUserSettings();
+    return *settings;
 }
 
 juce::File UserSettings::getBaseFolder() const
@@ -192,39 +173,25 @@ bool UserSettings::save()
     const auto current = memory.getAllProperties();
 
     // The file as it is now, with this instance's changes on top. A file that has become
-    // unreadable since is replaced by this instance's whole copy; so is one the XML checks refuse
-    // (its document, or a name or value in it), which JUCE's parser must not be given.
-    bool written = false;
+    // unreadable since (or that the checks refuse) is replaced by this instance's whole copy.
+    juce::StringPairArray disk (false);
 
-    if (findProblemInSettingsFile (file).isNotEmpty())
+    if (juce::String problem; readSettingsFile (file, disk, problem))
     {
-        written = writeSettingsFile (file, current);
+        for (const auto& key : current.getAllKeys())
+            if (! savedValues.containsKey (key) || savedValues[key] != current[key])
+                disk.set (key, current[key]);
+
+        for (const auto& key : savedValues.getAllKeys())
+            if (! current.containsKey (key))
+                disk.remove (juce::StringRef (key));
     }
     else
     {
-        juce::PropertiesFile disk (file, settings->getStorageParameters());
-
-        if (disk.isValidFile() && findProblemInSettings (disk).isEmpty())
-        {
-            for (const auto& key : current.getAllKeys())
-                if (! savedValues.containsKey (key) || savedValues[key] != current[key])
-                    disk.setValue (key, current[key]);
-
-            for (const auto& key : savedValues.getAllKeys())
-                if (! current.containsKey (key))
-                    disk.removeValue (key);
-        }
-        else
-        {
-            disk.clear();
-
-            for (const auto& key : current.getAllKeys())
-                disk.setValue (key, current[key]);
-        }
-
-        written = writeSettingsFile (file, disk.getAllProperties());
-        disk.setNeedsToBeSaved (false);
+        disk = current;
     }
+
+    const bool written = writeSettingsFile (file, disk);
 
     if (! written)
         return false;

@@ -1,20 +1,18 @@
 #pragma once
 
-// The user's settings file and the user folders beside it. The settings are a JUCE properties
-// file (rack/settings/SettingsOptions.h, keys in rack/settings/SettingsKeys.h); every user folder
-// (patches, MIDI machines, sound banks, the log) lives in the folder that holds it.
+// The user's settings file and the user folders beside it. The settings are a settings file in
+// JUCE's properties-file form (rack/settings/SettingsOptions.h, keys in
+// rack/settings/SettingsKeys.h); every user folder (patches, MIDI machines, sound banks, the log)
+// lives in the folder that holds it.
 //
 // Opening never loses the user's file and never trusts its values:
-//  - a file that exists but cannot be read (garbage, truncated XML, empty, another root element)
-//    is moved aside as "<name>.settings.unreadable" (or "... 2.unreadable" and so on when one is
-//    there already) and the settings start from their defaults; when it cannot be moved, it is
-//    left as it is and never saved over;
-//  - so is a file JUCE's XML parser could not survive (model/SafeXml.h: nested deeper than any
-//    real one, ...) or one in JUCE's binary form that announces a negative number of values,
-//    found before JUCE reads it (rack/settings/SettingsOptions.h), and one holding a name or value
-//    the save would hand the parser or write back as another (rack/settings/SettingsOptions.h);
-//    the same holds for the file as a save finds it on disk, which is then replaced by this
-//    instance's settings;
+//  - a file that exists but cannot be read (garbage, truncated XML, empty, another root element,
+//    XML the checks refuse, a name or value that is no UTF-8 or holds a document the checks
+//    refuse, a binary form that announces a negative number of values: see
+//    rack/settings/SettingsFile.h) is moved aside as "<name>.settings.unreadable" (or
+//    "... 2.unreadable" and so on when one is there already) and the settings start from their
+//    defaults; when it cannot be moved, it is left as it is and never saved over; the same holds
+//    for the file as a save finds it on disk, which is then replaced by this instance's settings;
 //  - every stored number is read through its range (rack/settings/SettingsValues.h), and a stored
 //    patch name must be one a patch file can have: a refused value is removed, so the setting's
 //    default holds and the bad value is not saved back.
@@ -29,7 +27,7 @@
 //
 // Message thread.
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "rack/settings/SettingsFile.h"
 
 #include <memory>
 
@@ -46,7 +44,7 @@ public:
     ~UserSettings();
 
     /** The settings; valid as long as this object. */
-    juce::PropertiesFile& getProperties() const;
+    SettingsFile& getProperties() const;
 
     /** The folder that holds the settings file. */
     juce::File getBaseFolder() const;
@@ -91,7 +89,7 @@ private:
     void setAsideUnreadableFile (const juce::File& file, const juce::String& reason);
     void removeRefusedValues();
 
-    std::unique_ptr<juce::ApplicationProperties> settings;
+    std::unique_ptr<SettingsFile> settings;
 
     // The values as they are on disk, as far as this instance knows: what it read, and what it
     // wrote since. A save writes the keys whose value differs from these.

@@ -2,84 +2,100 @@
 
 #include "model/UserFile.h"
 #include "model/Utf8Text.h"
-#include "model/XmlParserWalk.h"
 
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace
 {
-juce::String describeSize (juce::int64 bytes)
-{
-    return juce::File::descriptionOfSizeInBytes (bytes);
-}
-
-/** The bytes up to the first zero (where JUCE's text ends). */
-size_t lengthToZero (const char* bytes, size_t size) noexcept
-{
-    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
-    return zero != nullptr ? (size_t) (zero - bytes) : size;
-}
-
 constexpr const char* notUtf8 = "it is not UTF-8 text";
-} // namespace
 
-//==============================================================================
-XmlParserWalk::Limits SafeXml::getLimits (int maxDepth)
+/** Why the bytes may not be read at all, or empty. */
+juce::String findProblemInBytes (const char* bytes, size_t numBytes)
 {
-    XmlParserWalk::Limits limits;
-    limits.maxDepth = maxDepth;
-    limits.maxAttributes = maxAttributes;
-    limits.maxAttributeWork = maxAttributeWork;
-    return limits;
-}
+    if ((juce::int64) numBytes > SafeXml::maxDocumentBytes)
+        return "it is longer than " + juce::File::descriptionOfSizeInBytes (SafeXml::maxDocumentBytes);
 
-int SafeXml::measureNesting (juce::CharPointer_UTF8 text, int limit)
-{
-    return XmlParserWalk::walk (text, getLimits (limit)).deepest;
-}
-
-juce::String SafeXml::findProblemInText (juce::CharPointer_UTF8 text)
-{
-    const auto walk = XmlParserWalk::walk (text, getLimits (maxNestingDepth));
-
-    if (walk.documentType)
-        return "it declares a document type";
-
-    if (walk.pastTheEnd)
-        return "it ends inside a character reference";
-
-    if (walk.endless)
-        return "the parser would never finish reading it (a processing instruction before character data)";
-
-    if (walk.repeatedAttribute)
-        return "an element has an attribute twice";
-
-    if (walk.tooManyAttributes)
-        return "an element has more than " + juce::String (maxAttributes) + " attributes";
-
-    if (walk.tooMuchWork)
-        return "its attribute values hold too many character references to be read in reasonable time";
-
-    if (walk.deepest > maxNestingDepth)
-        return "it is nested deeper than " + juce::String (maxNestingDepth) + " elements";
+    if (! Utf8Text::isWellFormed (bytes, numBytes))
+        return notUtf8;
 
     return {};
 }
 
-juce::String SafeXml::findProblem (const juce::String& text)
+/** The UTF-8 text of a file's bytes, after a UTF-8 byte-order mark and up to a zero byte (where
+    the text ends); nothing for UTF-16 after its byte-order mark. */
+std::optional<std::string_view> findUtf8Text (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto size = data.getSize();
+
+    if (size >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return std::nullopt;
+
+    const auto skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? (size_t) 3 : 0;
+    const std::string_view text (bytes + skip, size - skip);
+    return text.substr (0, text.find ('\0'));
+}
+
+XmlReader::Result refused (const juce::String& problem)
+{
+    XmlReader::Result result;
+    result.refusal = XmlReader::Refusal::notWellFormed;
+    result.problem = problem;
+    return result;
+}
+} // namespace
+
+//==============================================================================
+XmlReader::Limits SafeXml::getLimits()
+{
+    XmlReader::Limits limits;
+    limits.maxDepth = maxNestingDepth;
+    limits.maxAttributes = maxAttributes;
+    limits.maxElements = maxElements;
+    limits.maxAttributesInTotal = maxAttributesInTotal;
+    limits.maxValueReferences = maxValueReferences;
+    return limits;
+}
+
+XmlReader::Result SafeXml::read (const char* bytes, size_t numBytes, TextAfterDocument after)
+{
+    if (const auto problem = findProblemInBytes (bytes, numBytes); problem.isNotEmpty())
+        return refused (problem);
+
+    return XmlReader::read (bytes, numBytes, getLimits(), after);
+}
+
+XmlReader::Result SafeXml::read (const juce::String& text, TextAfterDocument after)
 {
     // A string made from raw bytes keeps them as they were, so they are counted as bytes: JUCE's
     // own count reads them as characters, and a malformed sequence that reads as a zero would end
     // the text there for it, hiding everything after it.
-    const auto numBytes = std::strlen (text.toRawUTF8());
+    const auto* bytes = text.toRawUTF8();
+    return read (bytes, std::strlen (bytes), after);
+}
 
-    if ((juce::int64) numBytes > maxDocumentBytes)
-        return "it is longer than " + describeSize (maxDocumentBytes);
+std::unique_ptr<juce::XmlElement> SafeXml::take (XmlReader::Result result, juce::String& problem)
+{
+    problem = result.problem;
 
-    if (! Utf8Text::isWellFormed (text.toRawUTF8(), numBytes))
-        return notUtf8;
+    if (result.document != nullptr)
+    {
+        problem = findProblemInTree (*result.document);
 
-    return findProblemInText (text.getCharPointer());
+        if (problem.isNotEmpty())
+            return nullptr;
+    }
+
+    return std::move (result.document);
+}
+
+juce::String SafeXml::findProblem (const juce::String& text)
+{
+    return read (text, TextAfterDocument::ignored).problem;
 }
 
 juce::String SafeXml::findProblem (const juce::File& file)
@@ -87,41 +103,43 @@ juce::String SafeXml::findProblem (const juce::File& file)
     if (! file.exists() && ! file.isSymbolicLink())
         return {};
 
-    // Whatever JUCE's parser would be handed must be a regular file within the cap: it reads
-    // a pipe, a device or a file of any length whole.
     juce::MemoryBlock data;
 
     if (juce::String problem; ! UserFile::read (file, maxDocumentBytes, data, problem))
         return problem;
 
-    // The parser's own reading of a file: no document in two bytes or fewer; UTF-16 after its
-    // byte-order mark as text; anything else as UTF-8 straight from the bytes, after a UTF-8
-    // byte-order mark, up to a terminating zero. The scan gets a few zeros more than that, so that
-    // a sequence cut short at the end cannot take it past them.
     if (data.getSize() <= 2)
         return {};
 
-    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto text = findUtf8Text (data);
 
-    if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-        || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes))
-        return findProblem (juce::String::createStringFromData (bytes, (int) data.getSize()));
+    if (! text.has_value())
+        return findProblem (UserFile::decodeText (data));
 
-    constexpr size_t terminatingZeros = 4;
-    const auto size = data.getSize();
-    data.ensureSize (size + terminatingZeros, true);
-    auto* text = static_cast<char*> (data.getData());
+    return read (text->data(), text->size(), TextAfterDocument::ignored).problem;
+}
 
-    if (juce::CharPointer_UTF8::isByteOrderMark (text))
-        text += 3;
+juce::String SafeXml::findProblemInValue (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = std::strlen (bytes);
 
-    // The parser steps over a malformed sequence as its first byte says, past a terminating zero
-    // that follows it, and reads an overlong one as another character: it would read beyond the
-    // file's bytes, or lose its place.
-    if (! Utf8Text::isWellFormed (text, lengthToZero (text, size - (size_t) (text - bytes))))
-        return notUtf8;
+    if (const auto problem = findProblemInBytes (bytes, numBytes); problem.isNotEmpty())
+        return problem;
 
-    return findProblemInText (juce::CharPointer_UTF8 (text));
+    using Refusal = XmlReader::Refusal;
+    auto result = XmlReader::read (bytes, numBytes, getLimits(), TextAfterDocument::ignored);
+
+    switch (result.refusal)
+    {
+        case Refusal::noDocument:
+        case Refusal::notWellFormed:
+        case Refusal::unfinished:
+            return {}; // plain text, or text that only begins like a document
+
+        default:
+            return result.problem;
+    }
 }
 
 juce::String SafeXml::findProblemInTree (const juce::XmlElement& element)
@@ -157,37 +175,34 @@ juce::String SafeXml::findProblemInTree (const juce::XmlElement& element)
     return {};
 }
 
-std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce::String& problem)
+std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce::String& problem,
+                                                  TextAfterDocument after)
 {
-    problem = findProblem (text);
-
-    if (problem.isNotEmpty())
-        return nullptr;
-
-    juce::XmlDocument document (text);
-    auto element = document.getDocumentElement();
-
-    if (element == nullptr)
-    {
-        problem = document.getLastParseError();
-
-        if (problem.isEmpty())
-            problem = "it holds no XML element";
-    }
-    else if (problem = findProblemInTree (*element); problem.isNotEmpty())
-    {
-        return nullptr;
-    }
-
-    return element;
+    return take (read (text, after), problem);
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::File& file, juce::String& problem)
 {
-    juce::String text;
+    juce::MemoryBlock data;
 
-    if (! UserFile::readText (file, maxDocumentBytes, text, problem))
+    if (! UserFile::read (file, maxDocumentBytes, data, problem))
         return nullptr;
 
-    return parse (text, problem);
+    return parse (data, problem);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::MemoryBlock& data, juce::String& problem)
+{
+    // UTF-8 is read where it lies (a copy as text would double what a long file costs); only when
+    // expat finds it no well-formed XML and its bytes are no UTF-8 is it read again as UserFile
+    // reads text (a malformed sequence as U+FFFD).
+    if (const auto text = findUtf8Text (data); text.has_value())
+    {
+        auto result = XmlReader::read (text->data(), text->size(), getLimits(), TextAfterDocument::ignored);
+
+        if (result.refusal != XmlReader::Refusal::notWellFormed || Utf8Text::isWellFormed (text->data(), text->size()))
+            return take (std::move (result), problem);
+    }
+
+    return parse (UserFile::decodeText (data), problem);
 }

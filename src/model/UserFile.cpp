@@ -12,7 +12,7 @@
 
 namespace
 {
-/** What a read takes from the descriptor at a time. */
+/** The least a read grows its block by when the file holds more than it said. */
 constexpr size_t readChunkBytes = 64 * 1024;
 
 juce::String describeKind (mode_t mode)
@@ -160,14 +160,19 @@ bool read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data
         return false;
     }
 
-    juce::MemoryOutputStream out;
-    std::unique_ptr<char[]> chunk (new char[readChunkBytes]);
+    // Read straight into the block, sized for what the file says it holds and one byte more (which
+    // shows a file that grew meanwhile); grown as the bytes come when the size was wrong.
+    data.setSize ((size_t) juce::jmin ((juce::int64) info.st_size, maxBytes) + 1, false);
+    size_t size = 0;
 
     for (;;)
     {
-        const auto room = (juce::int64) maxBytes + 1 - (juce::int64) out.getDataSize();
-        const auto wanted = (size_t) juce::jmin ((juce::int64) readChunkBytes, juce::jmax ((juce::int64) 1, room));
-        const auto got = ::read (in.fd, chunk.get(), wanted);
+        if (size == data.getSize())
+            data.setSize (
+                (size_t) juce::jmin ((juce::int64) (size + juce::jmax (size / 2, readChunkBytes)), maxBytes + 1),
+                false);
+
+        const auto got = ::read (in.fd, static_cast<char*> (data.getData()) + size, data.getSize() - size);
 
         if (got < 0 && errno == EINTR)
             continue;
@@ -181,9 +186,9 @@ bool read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data
         if (got == 0)
             break;
 
-        out.write (chunk.get(), (size_t) got);
+        size += (size_t) got;
 
-        if ((juce::int64) out.getDataSize() > maxBytes)
+        if ((juce::int64) size > maxBytes)
         {
             problem = describeTooLong (maxBytes);
             break;
@@ -191,9 +196,12 @@ bool read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data
     }
 
     if (problem.isNotEmpty())
+    {
+        data.reset();
         return false;
+    }
 
-    data.replaceAll (out.getData(), out.getDataSize());
+    data.setSize (size);
     return true;
 }
 
@@ -206,20 +214,22 @@ bool readText (const juce::File& file, juce::int64 maxBytes, juce::String& text,
     if (! read (file, maxBytes, data, problem, within))
         return false;
 
+    text = decodeText (data);
+    return true;
+}
+
+juce::String decodeText (const juce::MemoryBlock& data)
+{
     const auto* bytes = static_cast<const char*> (data.getData());
     const auto size = data.getSize();
 
     if (size >= 2
         && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-    {
-        text = juce::String::createStringFromData (bytes, (int) size);
-        return true;
-    }
+        return juce::String::createStringFromData (bytes, (int) size);
 
     const auto skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
-    text = Utf8Text::decode (bytes + skip, size - (size_t) skip);
-    return true;
+    return Utf8Text::decode (bytes + skip, size - (size_t) skip);
 }
 
 std::unique_ptr<juce::FileInputStream> openStream (const juce::File& file, juce::String& problem,

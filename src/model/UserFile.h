@@ -39,6 +39,9 @@ bool read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data
 bool readText (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String& problem,
                const juce::File& within = {});
 
+/** A file's bytes as text, as readText() reads them. */
+juce::String decodeText (const juce::MemoryBlock& data);
+
 /** A stream over the file for readers that take it piece by piece (audio, whose files may be
     large): opened only when findProblem allows it and the descriptor is still a regular file;
     null with the reason otherwise. (A pipe put in its place between the check and the open is

@@ -100,7 +100,7 @@ juce::Result WavChunkCheck::check (juce::InputStream& in)
             juce::MemoryBlock text;
             in.readIntoMemoryBlock (text, (ssize_t) size);
 
-            if (const auto problem = SafeXml::findProblem (text.toString()); problem.isNotEmpty())
+            if (const auto problem = SafeXml::findProblemInValue (text.toString()); problem.isNotEmpty())
                 return juce::Result::fail ("its " + describeType (type) + " chunk holds XML that cannot be read ("
                                            + problem + ")");
         }

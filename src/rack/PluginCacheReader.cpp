@@ -3,66 +3,22 @@
 #include "model/FolderWalk.h"
 #include "model/SafeXml.h"
 #include "model/UserFile.h"
-#include "model/Utf8Text.h"
 #include "rack/hosted/PluginCache.h"
-
-#include <cstring>
 
 namespace
 {
 constexpr const char* rootTag = "PLUGIN";
-constexpr const char* enclosingTag = "PELVANORE_CACHE_FILE";
 // Names looked at in the cache folders: far more plug-ins than any machine holds.
 constexpr int maxCacheEntries = 20000;
 } // namespace
 
 std::optional<juce::PluginDescription> PluginCacheReader::parse (const juce::String& text)
 {
-    if (text.isEmpty())
-        return std::nullopt;
+    // One document and nothing after it but comments and white space.
+    juce::String problem;
+    const auto root = SafeXml::parse (text, problem, SafeXml::TextAfterDocument::refused);
 
-    // JUCE's XML parser steps over a broken UTF-8 sequence by its lead byte and can run past the
-    // end of the text: only valid UTF-8 is parsed.
-    const auto* raw = text.toRawUTF8();
-
-    if (! Utf8Text::isWellFormed (raw, std::strlen (raw)))
-        return std::nullopt;
-
-    // JUCE's parser stops after the first element and forgives a tag left open at the end of the
-    // text, so the text is read as the content of an enclosing element, which must then hold
-    // exactly one element and nothing else.
-    auto body = text.trimStart();
-
-    if (body.startsWith ("<?xml"))
-    {
-        const int declarationEnd = body.indexOf ("?>");
-
-        if (declarationEnd < 0)
-            return std::nullopt;
-
-        body = body.substring (declarationEnd + 2);
-    }
-
-    // JUCE's parser loops for ever on a processing instruction followed by text inside an
-    // element; the scanner writes none after the declaration.
-    if (body.contains ("<?"))
-        return std::nullopt;
-
-    const auto wrapped = "<" + juce::String (enclosingTag) + ">" + body + "</" + enclosingTag + ">";
-
-    // The rest of what the parser cannot survive (a character reference cut short, nesting, ...).
-    if (SafeXml::findProblem (wrapped).isNotEmpty())
-        return std::nullopt;
-
-    juce::XmlDocument document (wrapped);
-    const auto enclosing = document.getDocumentElement();
-
-    if (enclosing == nullptr || document.getLastParseError().isNotEmpty() || enclosing->getNumChildElements() != 1)
-        return std::nullopt;
-
-    auto* root = enclosing->getChildElement (0);
-
-    if (root->isTextElement() || ! root->getTagName().equalsIgnoreCase (rootTag))
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
         return std::nullopt;
 
     root->setTagName (rootTag);

@@ -1,9 +1,8 @@
-// The XML checks before JUCE's parser: the nesting they measure is the parser's own, also where
-// the parser's reading of a text differs from what the text seems to say (comments inside tags,
-// a stray quote, an unknown entity whose name holds elements, character data); documents nested
-// deeper than any real one, documents with a document type, a reference cut short by the end,
-// and work the parser would spend minutes on are refused before the parser sees them, and
-// parse() gives the reason.
+// Outside XML read through the reader (expat underneath) with the program's rules: the tree is the
+// one JUCE's own parser built from the same documents (text, white space, CDATA, references,
+// comments, declarations); documents nested deeper than any real one, with a document type,
+// ending inside a reference, with too many attributes or elements, or that JUCE's parser never
+// finished or took minutes over, are refused, and parse() gives the reason.
 
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"
@@ -45,44 +44,68 @@ int depthOf (const juce::XmlElement& element)
     return deepest + 1;
 }
 
-int measure (const juce::String& text)
-{
-    return SafeXml::measureNesting (text.getCharPointer());
-}
 } // namespace
 
-TEST (SafeXml, MeasuresTheNestingTheParserReaches)
+TEST (SafeXml, ReadsTheTreeJucesParserReadAndTheNestingItHolds)
 {
     struct Case
     {
         const char* what;
         juce::String text;
-        int depth;
+        int depth; // 0: refused as no well-formed XML
     };
 
     const Case cases[] = {
-        { "nothing", "", 0 },
         { "one empty element", "<a/>", 1 },
         { "three levels", "<a><b><c/></b></a>", 3 },
         { "siblings do not add up", "<?xml version=\"1.0\"?>\n<!-- note --><a><b/><b/><b x=\"1\"/></a>", 2 },
         { "a patch", "<patch><legato value=\"40\"/><midilearn><control cc=\"21\"/></midilearn></patch>", 3 },
         { "a '>' inside a quoted value", "<a x='>'><b/></a>", 2 },
-        { "'/>' inside a comment inside a tag", "<a <!-- /> -->><b/></a>", 2 },
         { "tags inside character data", "<a><![CDATA[<b><b><b>]]></a>", 1 },
         { "tags inside a comment", "<a><!--<b><b><b>--></a>", 1 },
-        { "a stray quote ends its element, the tags behind it nest", "<r><a x='1' ' <b><b><b></b></b></b>'></a></r>",
-          4 },
-        { "an unknown entity's name is read as elements", "<r>&<b><b><b>;</r>", 4 },
-        { "an unknown entity inside a value stays text", "<r x='&<b><b>;'/>", 1 },
+        { "white space between elements, text kept whole", "<a>\n  <b/>\n  some  text \n<c/>\n</a>", 2 },
+        { "text around a comment in one piece", "<a> one <!-- two --> three </a>", 1 },
+        { "a section beside text", "<a>x <![CDATA[ y ]]> z<![CDATA[]]></a>", 1 },
+        { "references in text and values",
+          "<a v=\"&lt;&amp;&gt;&quot;&apos;&#13;&#10;&#9;&#233;&#x1F3B8;\">&lt;b&gt;&#32;</a>", 1 },
+        { "references to control characters (JUCE's writer escapes them so)", "<a v=\"&#1;&#27;&#31;\">&#8;x&#12;</a>",
+          1 },
+        { "line ends in text", "<a>one\r\ntwo\rthree\n</a>", 1 },
+        { "UTF-8 in values and text", juce::String::fromUTF8 ("<a n=\"\xce\xbc\">\xe2\x82\xac caf\xc3\xa9</a>"), 1 },
+        { "white space before the declaration", "\n  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>", 1 },
+        { "instructions and comments around the document", "<?pi x?><!-- c --><a/><!-- after --><?pi y?>", 1 },
+        { "an instruction before an element", "<a><?pi?> <b/></a>", 2 },
+        { "text after the document element is not read", "<a/>junk <b>", 1 },
+
+        // JUCE's parser read these as something else than they say: expat refuses them.
+        { "a stray quote", "<r><a x='1' ' <b><b><b></b></b></b>'></a></r>", 0 },
+        { "an entity's name holding elements", "<r>&<b><b><b>;</r>", 0 },
+        { "an entity unknown to XML", "<r>&nbsp;</r>", 0 },
+        { "a comment inside a tag", "<a <!-- /> -->><b/></a>", 0 },
+        { "'<' inside a value", "<r x='&<b><b>;'/>", 0 },
     };
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (measure (c.text), c.depth) << c.what;
+        juce::String problem;
+        const auto tree = SafeXml::parse (c.text, problem);
 
-        // Where the parser builds a tree, it is exactly that deep.
-        if (auto tree = juce::parseXML (c.text))
-            EXPECT_EQ (depthOf (*tree), c.depth) << c.what;
+        if (c.depth == 0)
+        {
+            EXPECT_EQ (tree, nullptr) << c.what;
+            EXPECT_TRUE (problem.contains ("not well-formed")) << c.what << ": " << problem;
+            continue;
+        }
+
+        ASSERT_NE (tree, nullptr) << c.what << ": " << problem;
+        EXPECT_EQ (depthOf (*tree), c.depth) << c.what;
+
+        // JUCE's parser built the same tree from it.
+        const auto juces = juce::parseXML (c.text);
+        ASSERT_NE (juces, nullptr) << c.what;
+        EXPECT_TRUE (tree->isEquivalentTo (juces.get(), false)) << c.what << ":\n"
+                                                                << tree->toString() << "\nJUCE's:\n"
+                                                                << juces->toString();
     }
 }
 
@@ -101,10 +124,16 @@ TEST (SafeXml, RefusesWhatTheParserCannotSurviveAndNothingElse)
         { "as deep as allowed", repeat ("<a>", limit) + repeat ("</a>", limit), "" },
         { "one level deeper", repeat ("<a>", limit + 1) + repeat ("</a>", limit + 1), "nested deeper" },
         { "two hundred thousand levels", repeat ("<a>", 200000), "nested deeper" },
-        { "levels behind comments in tags", repeat ("<a <!--/>-->>", 1000), "nested deeper" },
-        { "levels behind a stray quote", "<r><a x='1' '" + repeat ("<b>", 1000) + "'/></r>", "nested deeper" },
-        { "levels inside an entity's name", "<r>&" + repeat ("<a>", 1000) + ";</r>", "nested deeper" },
+        { "levels behind comments in tags", repeat ("<a <!--/>-->>", 1000), "not well-formed" },
+        { "levels behind a stray quote", "<r><a x='1' '" + repeat ("<b>", 1000) + "'/></r>", "not well-formed" },
+        { "levels inside an entity's name", "<r>&" + repeat ("<a>", 1000) + ";</r>", "not well-formed" },
         { "many siblings", "<r>" + repeat ("<a/>", 100000) + "</r>", "" },
+        { "as many elements as allowed", "<r>" + repeat ("<a/>", SafeXml::maxElements - 1) + "</r>", "" },
+        { "one element more", "<r>" + repeat ("<a/>", SafeXml::maxElements) + "</r>", "more than 262144 elements" },
+        { "text pieces count as elements", "<r>" + repeat ("<a/>x", SafeXml::maxElements / 2) + "</r>", "elements" },
+        { "attributes in all",
+          "<r>" + repeat ("<a " + attributes (16) + "/>", SafeXml::maxAttributesInTotal / 16 + 1) + "</r>",
+          "more than 65536 attributes" },
         { "many attributes", "<r " + attributes (SafeXml::maxAttributes) + "/>", "" },
         { "too many attributes", "<r " + attributes (SafeXml::maxAttributes + 1) + "/>", "attributes" },
         { "a value of many references", "<r a=\"" + repeat ("&lt;a&gt;", 200000) + "\"/>", "character references" },

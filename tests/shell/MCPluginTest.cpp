@@ -98,7 +98,7 @@ protected:
 
     CorvellaInterface& controller() const { return *plugin->getController(); }
     TarvexPlayer& player() const { return *controller().getPlayer(); }
-    juce::PropertiesFile& settings() const { return *controller().getSettings(); }
+    SettingsFile& settings() const { return *controller().getSettings(); }
 
     void runTicks (int count)
     {

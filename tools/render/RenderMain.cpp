@@ -196,8 +196,7 @@ juce::String findStandalone (const RenderOptions& options, juce::StringArray& tr
     }
 
     juce::StringArray candidates;
-    candidates.add (
-        makeSettingsOptions (PELVANORE_PRODUCT_NAME)->getUserSettings()->getValue (SettingsKeys::standalonePath));
+    candidates.add (makeSettingsOptions (PELVANORE_PRODUCT_NAME)->getValue (SettingsKeys::standalonePath));
 #ifdef PELVANORE_BUILT_STANDALONE
     candidates.add (PELVANORE_BUILT_STANDALONE);
 #endif

@@ -1,6 +1,7 @@
 #include "rack/scanner/PluginScanner.h"
 
 #include "model/FolderWalk.h"
+#include "model/SafeXml.h"
 #include "model/UserFile.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginExaminer.h"
@@ -138,7 +139,8 @@ int PluginScanner::keepLv2Plugins()
         juce::PluginDescription description;
 
         if (PluginCache::isVerified (file) && UserFile::readText (file, maxCacheFileBytes, text, problem))
-            if (const auto xml = juce::parseXML (text); xml != nullptr && description.loadFromXml (*xml))
+            if (const auto xml = SafeXml::parse (text, problem, SafeXml::TextAfterDocument::refused);
+                xml != nullptr && description.loadFromXml (*xml))
             {
                 description = PluginCache::decodeTexts (description);
                 writeLine ("Kept: " + description.pluginFormatName + " " + description.name);

@@ -128,8 +128,7 @@ void PluginScreening::addEntry (List& list, const juce::String& key, const juce:
 
 juce::StringArray PluginScreening::readUserFolders()
 {
-    const auto settings = makeSettingsOptions (PELVANORE_PRODUCT_NAME);
-    const auto text = settings->getUserSettings()->getValue (SettingsKeys::pluginFolders);
+    const auto text = makeSettingsOptions (PELVANORE_PRODUCT_NAME)->getValue (SettingsKeys::pluginFolders);
 
     return PluginFolderList (text).getFolders();
 }

@@ -38,8 +38,7 @@ TEST (SettingsOptions, LiveInTheMakersFolderOfTheUserConfigFolder)
 
         EXPECT_EQ (getMakerFolder(), c.expectedFolder);
 
-        const auto settings = makeSettingsOptions ("Dunmerro");
-        EXPECT_EQ (settings->getUserSettings()->getFile(), c.expectedFolder.getChildFile ("Dunmerro.settings"));
+        EXPECT_EQ (makeSettingsOptions ("Dunmerro")->getFile(), c.expectedFolder.getChildFile ("Dunmerro.settings"));
     }
 }
 
@@ -49,8 +48,7 @@ TEST (SettingsOptions, StoreCaseSensitiveKeysAsXmlAndNeverReadTheSystemWideFile)
     const auto file = home.getMakerFolder().getChildFile ("Dunmerro.settings");
 
     {
-        const auto settings = makeSettingsOptions ("Dunmerro");
-        auto* user = settings->getUserSettings();
+        const auto user = makeSettingsOptions ("Dunmerro");
         user->setValue ("patch", "Bass Jazz");
         user->setValue ("Patch", "other");
         EXPECT_EQ (user->getValue ("patch"), "Bass Jazz");
@@ -62,8 +60,7 @@ TEST (SettingsOptions, StoreCaseSensitiveKeysAsXmlAndNeverReadTheSystemWideFile)
     EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
 
     // A second settings object reaches the same file; a removed key stays removed.
-    const auto settings = makeSettingsOptions ("Dunmerro");
-    auto* user = settings->getUserSettings();
+    const auto user = makeSettingsOptions ("Dunmerro");
     EXPECT_EQ (user->getValue ("Patch"), "other");
     user->removeValue ("patch");
     EXPECT_EQ (user->getValue ("patch", "none"), "none");
@@ -72,18 +69,17 @@ TEST (SettingsOptions, StoreCaseSensitiveKeysAsXmlAndNeverReadTheSystemWideFile)
 TEST (SettingsOptions, NeverSaveAChangeByThemselves)
 {
     fixtures::TemporaryHome home;
-    const auto settings = makeSettingsOptions ("Dunmerro");
-    const auto& options = settings->getStorageParameters();
+    const auto file = home.getMakerFolder().getChildFile ("Dunmerro.settings");
 
-    EXPECT_EQ (options.applicationName, "Dunmerro");
-    EXPECT_EQ (options.filenameSuffix, "settings");
-    EXPECT_EQ (options.osxLibrarySubFolder, "Application Support");
-    EXPECT_FALSE (options.commonToAllUsers);
-    EXPECT_FALSE (options.ignoreCaseOfKeyNames);
-    EXPECT_FALSE (options.doNotSave);
-    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
-    EXPECT_EQ (options.processLock, nullptr);
+    {
+        const auto settings = makeSettingsOptions ("Dunmerro");
+        settings->setValue ("patch", "Bass Jazz");
+        EXPECT_TRUE (settings->needsToBeSaved());
 
-    // No save timer: while the controller runs, the file holds only what it saved on purpose.
-    EXPECT_EQ (options.millisecondsBeforeSaving, -1);
+        // While the controller runs, the file holds only what it saved on purpose.
+        EXPECT_FALSE (file.exists());
+    }
+
+    // Nor does the object save when it goes.
+    EXPECT_FALSE (file.exists());
 }
