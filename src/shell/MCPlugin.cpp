@@ -3,9 +3,8 @@
 #include "engine/HostStateName.h"
 #include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
-#include "model/SafeXml.h"
 #include "model/SilentSamples.h"
-#include "model/Utf8Text.h"
+#include "model/XmlStateBlob.h"
 #include "online/DownloadLeftovers.h"
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
@@ -306,59 +305,12 @@ ControlParameter* MCPlugin::getControlParameter (int id) const noexcept
 //==============================================================================
 void MCPlugin::writeStateBlob (const juce::XmlElement& patch, juce::MemoryBlock& dest)
 {
-    const auto text = patch.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    const auto textBytes = text.getNumBytesAsUTF8();
-
-    juce::MemoryBlock blob (stateHeaderBytes + textBytes + 1, true);
-    auto* bytes = static_cast<juce::uint8*> (blob.getData());
-
-    const auto writeLittleEndian = [] (juce::uint8* at, juce::uint32 value) {
-        for (int i = 0; i < 4; ++i)
-            at[i] = (juce::uint8) (value >> (8 * i));
-    };
-
-    writeLittleEndian (bytes, stateMagic);
-    writeLittleEndian (bytes + 4, (juce::uint32) textBytes);
-    memcpy (bytes + stateHeaderBytes, text.toRawUTF8(), textBytes);
-
-    dest = std::move (blob);
+    XmlStateBlob::write (patch, dest);
 }
 
 std::unique_ptr<juce::XmlElement> MCPlugin::readStateBlob (const void* data, int sizeInBytes, juce::String* problem)
 {
-    const auto refuse = [problem] (const juce::String& reason) -> std::unique_ptr<juce::XmlElement> {
-        if (problem != nullptr)
-            *problem = reason;
-
-        return nullptr;
-    };
-
-    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
-        return refuse ("the state is too short");
-
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-
-    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
-        return refuse ("the state is not a patch");
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-
-    if (length < 1)
-        return refuse ("the state holds no text");
-
-    const int available = juce::jmin (sizeInBytes - stateHeaderBytes, length);
-    const auto text = Utf8Text::decode (bytes + stateHeaderBytes, (size_t) available);
-
-    if (text.isEmpty())
-        return refuse ("the state holds no text");
-
-    juce::String reason;
-    auto tree = SafeXml::parse (text, reason);
-
-    if (tree == nullptr)
-        return refuse (reason);
-
-    return tree;
+    return XmlStateBlob::read (data, sizeInBytes, problem);
 }
 
 void MCPlugin::getStateInformation (juce::MemoryBlock& dest)

@@ -36,6 +36,7 @@
 
 #include "engine/ControllerHeartbeat.h"
 #include "engine/CorvellaInterface.h"
+#include "model/XmlStateBlob.h"
 #include "shell/PageTable.h"
 #include "ui/toolkit/UiStyle.h"
 
@@ -58,8 +59,8 @@ class MCPlugin : public juce::AudioProcessor,
 {
 public:
     static constexpr int startupTickMs = 1000;
-    static constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" read as little-endian
-    static constexpr int stateHeaderBytes = 8;             // magic and text length
+    static constexpr juce::uint32 stateMagic = XmlStateBlob::magic;
+    static constexpr int stateHeaderBytes = XmlStateBlob::headerBytes;
 
     /** The steps of the staged start-up, one a timer tick, in the order they run. */
     enum class StartupStep
@@ -135,14 +136,10 @@ public:
     void controlChanged (int id, float normalisedValue) override;
 
     //==============================================================================
-    /** The state blob of a patch: "VC2!", the text's byte length as 32-bit little-endian, the
-        element as one line of UTF-8 without an XML declaration, a zero byte. */
+    /** The state blob of a patch (model/XmlStateBlob.h). */
     static void writeStateBlob (const juce::XmlElement& patch, juce::MemoryBlock& dest);
 
-    /** The patch of a state blob, or null when the blob is too short, has another magic, a
-        length below 1 or text that does not parse or that the XML checks refuse (SafeXml: nested
-        too deeply, ...), with the reason in problem when one is given. A length beyond the blob
-        reads what there is. */
+    /** The patch of a state blob, or null with the reason (model/XmlStateBlob.h). */
     static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes,
                                                             juce::String* problem = nullptr);
 

@@ -1,5 +1,6 @@
 #include "rack/hosted/ExternalProcessor.h"
 
+#include "model/XmlStateBlob.h"
 #include "rack/hosted/PluginCache.h"
 
 #include <algorithm>
@@ -137,6 +138,23 @@ void ExternalProcessor::setState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
+
+    // JUCE's VST3 host keeps a plug-in's state as XML in a blob, which it reads with JUCE's own
+    // parser: it is handed the blob written again from the tree the reader of outside XML read,
+    // never the bytes a patch holds, and nothing when the reader refuses them. (A blob in no such
+    // form is passed on: the host reads nothing from it.)
+    if (instance->getPluginDescription().pluginFormatName == PluginCache::vst3FormatName && sizeInBytes >= 4
+        && juce::ByteOrder::littleEndianInt (data) == XmlStateBlob::magic)
+    {
+        if (const auto tree = XmlStateBlob::read (data, sizeInBytes))
+        {
+            juce::MemoryBlock rewritten;
+            XmlStateBlob::write (*tree, rewritten);
+            instance->setStateInformation (rewritten.getData(), (int) rewritten.getSize());
+        }
+
+        return;
+    }
 
     instance->setStateInformation (data, sizeInBytes);
 }

@@ -102,7 +102,8 @@ public:
     /** Appends the instance's state. */
     void getState (juce::MemoryBlock& state) override;
 
-    /** Hands the bytes to the instance; an empty block changes nothing. */
+    /** Hands the bytes to the instance (a VST3 instance's XML state written again once the XML
+        checks have read it, or nothing when they refuse it); an empty block changes nothing. */
     void setState (const void* data, int sizeInBytes) override;
 
     //==============================================================================

@@ -1,9 +1,11 @@
 // The hosted plug-ins in the rack: the catalogue lists the cache's plug-ins after the built-in
 // entries of each list, in natural name order, by category; the factory makes an ExternalProcessor
 // around the project's test plug-ins (VST3 and LV2), also before the engine has a rate; the
-// plug-in's parameters and state round-trip; and a prepared module plays blocks of any length
-// without allocating anything beyond what the plug-in itself allocates.
+// plug-in's parameters and state round-trip, and a VST3 state the XML checks refuse is not taken;
+// and a prepared module plays blocks of any length without allocating anything beyond what the
+// plug-in itself allocates.
 
+#include "model/XmlStateBlob.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/ModuleRegistry.h"
@@ -220,6 +222,40 @@ TEST (HostedModules, TheParametersAndTheStateRoundTrip)
         second->setState (state.getData(), (int) state.getSize());
         EXPECT_NEAR (playedGain (*second), 0.25f, 1e-4f) << format;
         EXPECT_NEAR (second->getParameter (gain), 0.25, 1e-6) << format;
+    }
+}
+
+TEST (HostedModules, AVst3StateTheXmlChecksRefuseNeverReachesJucesParser)
+{
+    // JUCE's VST3 host reads a state as XML with JUCE's parser, which never finishes the first
+    // document and overflows its stack on the second: the module keeps the state it has.
+    const auto blobOf = [] (const juce::String& text) {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) XmlStateBlob::magic);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    const juce::MemoryBlock blobs[] = {
+        blobOf ("<VST3PluginState><?pi?>text</VST3PluginState>"),
+        blobOf ("<VST3PluginState>" + juce::String::repeatedString ("<a>", 200000)),
+    };
+
+    HostedRig rig;
+    const auto description = rig.describe ("VST3", "Pelvanore Test Gain");
+    juce::String error;
+    auto module = getModuleRegistry().create (description, rig.context, false, error);
+    ASSERT_NE (module, nullptr) << error;
+
+    const int gain = parameterIndex (*module, "Gain");
+    module->setParameter (gain, 0.25);
+
+    for (const auto& blob : blobs)
+    {
+        module->setState (blob.getData(), (int) blob.getSize());
+        EXPECT_NEAR (module->getParameter (gain), 0.25, 1e-6);
     }
 }
 
