@@ -39,6 +39,18 @@ bool isWellFormed (const char* bytes, std::size_t size) noexcept
 
     while (text < end)
     {
+        // Runs of ASCII (most of any document) eight bytes at a time.
+        for (juce::uint64 eight = 0; end - text >= 8; text += 8)
+        {
+            std::memcpy (&eight, text, 8);
+
+            if ((eight & 0x8080808080808080ull) != 0)
+                break;
+        }
+
+        if (text == end)
+            break;
+
         const auto length = wellFormedLength (text, end);
 
         if (length == 0)
