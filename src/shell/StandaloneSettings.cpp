@@ -1,22 +1,33 @@
 #include "shell/StandaloneSettings.h"
 
+#include "model/SafeXml.h"
 #include "platform/UserConfigFolder.h"
 
 namespace StandaloneSettings
 {
-juce::PropertiesFile::Options makeOptions (const juce::String& productName)
+juce::File getFile (const juce::String& productName)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = productName + " Standalone";
-    options.filenameSuffix = "settings";
+    return getMakerFolder().getChildFile (productName + " Standalone.settings");
+}
 
-    // An absolute folder: JUCE would otherwise take the name as a child of the home folder.
-    options.folderName = getMakerFolder().getFullPathName();
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
+std::unique_ptr<SettingsFile> open (const juce::String& productName)
+{
+    auto settings = std::make_unique<SettingsFile> (getFile (productName), SettingsFile::Reading::readTheFile);
+    auto& values = settings->getAllProperties();
+
+    if (const auto setUp = values[audioSetupKey]; setUp.isNotEmpty())
+    {
+        // As JUCE's window writes it: the element on one line, without a declaration.
+        juce::String problem;
+
+        if (const auto tree = SafeXml::parse (setUp, problem))
+            values.set (audioSetupKey, tree->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else
+            values.remove (juce::StringRef (audioSetupKey));
+    }
+
+    settings->saveChangesAfter (millisecondsBeforeSaving);
+    return settings;
 }
 
 bool hearInputUnlessChosen (juce::PropertySet& settings)

@@ -1,6 +1,6 @@
-// The Standalone's own settings and devices: its file lives beside the plug-in's settings, a
-// first start hears the input while a later choice stays, and JUCE's audio devices offer JACK as
-// well as ALSA.
+// The Standalone's own settings and devices: its file lives beside the plug-in's settings, JUCE's
+// window is given the audio device set-up only as the XML reader read it, a first start hears the
+// input while a later choice stays, and JUCE's audio devices offer JACK as well as ALSA.
 
 #include "shell/StandaloneSettings.h"
 #include "support/TemporaryHome.h"
@@ -12,15 +12,69 @@
 TEST (StandaloneSettings, LiveBesideThePlugInsSettingsNotInTheConfigFolderItself)
 {
     fixtures::TemporaryHome home;
+    const auto file = home.getMakerFolder().getChildFile ("Dunmerro Standalone.settings");
+    EXPECT_EQ (StandaloneSettings::getFile ("Dunmerro"), file);
 
-    const auto options = StandaloneSettings::makeOptions ("Dunmerro");
-    EXPECT_EQ (options.getDefaultFile(), home.getMakerFolder().getChildFile ("Dunmerro Standalone.settings"));
+    {
+        const auto settings = StandaloneSettings::open ("Dunmerro");
+        settings->setValue ("lastStateFile", "/home/someone/state.xml");
+        ASSERT_TRUE (settings->save());
+    }
 
-    juce::PropertiesFile file (options);
-    file.setValue ("audioSetup", "x");
-    ASSERT_TRUE (file.save());
-    EXPECT_TRUE (home.getMakerFolder().getChildFile ("Dunmerro Standalone.settings").existsAsFile());
+    EXPECT_TRUE (file.existsAsFile());
     EXPECT_FALSE (home.getConfigFolder().getChildFile ("Dunmerro.settings").exists());
+    EXPECT_EQ (StandaloneSettings::open ("Dunmerro")->getValue ("lastStateFile"), "/home/someone/state.xml");
+}
+
+TEST (StandaloneSettings, JucesWindowReadsTheAudioSetUpOnlyAsTheXmlReaderReadIt)
+{
+    // JUCE's window parses the set-up with JUCE's parser, which reads comments inside tags as
+    // levels of nesting: ten thousand levels here (a hundred thousand overflow its stack).
+    const juce::String written = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Card &amp; Co\"/>";
+
+    const struct
+    {
+        const char* what;
+        juce::String stored;
+        bool asElement;    // stored as the element it is, as JUCE's properties file stored XML
+        juce::String read; // what the window is given; empty: nothing
+    } cases[] = {
+        { "as JUCE's window wrote it", written, false, written },
+        { "as an element, as JUCE's properties file wrote it", written, true, written },
+        { "indented", "<DEVICESETUP deviceType=\"ALSA\">\n  <MIDIINPUT name=\"Keys\"/>\n</DEVICESETUP>", false,
+          "<DEVICESETUP deviceType=\"ALSA\"><MIDIINPUT name=\"Keys\"/></DEVICESETUP>" },
+        { "no XML", "<DEVICESETUP deviceType=", false, "" },
+        { "comments inside tags", "<DEVICESETUP>" + juce::String::repeatedString ("<a <!--/>-->>", 10000), false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fixtures::TemporaryHome home;
+
+        juce::XmlElement file ("PROPERTIES");
+        auto* mute = file.createNewChildElement ("VALUE");
+        mute->setAttribute ("name", StandaloneSettings::shouldMuteInputKey);
+        mute->setAttribute ("val", "0");
+        auto* setUp = file.createNewChildElement ("VALUE");
+        setUp->setAttribute ("name", StandaloneSettings::audioSetupKey);
+
+        if (c.asElement)
+            setUp->addChildElement (juce::parseXML (c.stored).release());
+        else
+            setUp->setAttribute ("val", c.stored);
+
+        ASSERT_TRUE (home.getMakerFolder().createDirectory());
+        ASSERT_TRUE (file.writeTo (StandaloneSettings::getFile ("Dunmerro")));
+
+        const auto settings = StandaloneSettings::open ("Dunmerro");
+        EXPECT_EQ (settings->getValue (StandaloneSettings::audioSetupKey), c.read);
+        EXPECT_EQ (settings->getValue (StandaloneSettings::shouldMuteInputKey), "0");
+        EXPECT_FALSE (settings->needsToBeSaved());
+
+        if (c.read.isNotEmpty())
+            EXPECT_NE (settings->getXmlValue (StandaloneSettings::audioSetupKey), nullptr);
+    }
 }
 
 TEST (StandaloneSettings, AFirstStartHearsTheInputAndALaterChoiceStays)

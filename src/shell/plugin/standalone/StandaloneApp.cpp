@@ -23,7 +23,10 @@ namespace
 class StandaloneApp : public juce::JUCEApplication
 {
 public:
-    StandaloneApp() { properties.setStorageParameters (StandaloneSettings::makeOptions (getApplicationName())); }
+    StandaloneApp()
+        : settings (StandaloneSettings::open (JucePlugin_Name))
+    {
+    }
 
     const juce::String getApplicationName() override { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
@@ -32,20 +35,18 @@ public:
 
     void initialise (const juce::String&) override
     {
-        auto* settings = properties.getUserSettings();
-
         // Written at once, so the choice is there however this run ends.
         if (StandaloneSettings::hearInputUnlessChosen (*settings))
             settings->saveIfNeeded();
 
         window = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), settings,
-            false);
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            settings.get(), false);
         window->setVisible (true);
 
         if (auto* plugin = dynamic_cast<MCPlugin*> (window->pluginHolder->processor.get()))
-            stateSaver = std::make_unique<StandaloneStateSaver> (*plugin->getController(), [this, settings] {
+            stateSaver = std::make_unique<StandaloneStateSaver> (*plugin->getController(), [this] {
                 window->pluginHolder->savePluginState();
                 settings->saveIfNeeded();
             });
@@ -55,7 +56,7 @@ public:
     {
         stateSaver = nullptr;
         window = nullptr;
-        properties.saveIfNeeded();
+        settings->saveIfNeeded();
     }
 
     /** The quit command: the plug-in's state is kept, and the application ends once no dialog
@@ -79,7 +80,7 @@ private:
             quit();
     }
 
-    juce::ApplicationProperties properties;
+    std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     std::unique_ptr<StandaloneStateSaver> stateSaver; // watches the window's plug-in
 };
