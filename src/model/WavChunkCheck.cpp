@@ -55,6 +55,11 @@ juce::Result checkLabels (juce::InputStream& in, juce::int64 listEnd)
 
 juce::Result WavChunkCheck::check (juce::InputStream& in)
 {
+    return check (in, nullptr);
+}
+
+juce::Result WavChunkCheck::check (juce::InputStream& in, juce::Array<juce::int64>* xmlChunks)
+{
     const auto total = in.getTotalLength();
     const auto first = (juce::uint32) in.readInt();
     const bool rf64 = first == chunkName ("RF64");
@@ -97,6 +102,9 @@ juce::Result WavChunkCheck::check (juce::InputStream& in)
         }
         else if (type == chunkName ("axml") || type == chunkName ("iXML"))
         {
+            if (xmlChunks != nullptr)
+                xmlChunks->add (start - 8);
+
             juce::MemoryBlock text;
             in.readIntoMemoryBlock (text, (ssize_t) size);
 
@@ -110,4 +118,65 @@ juce::Result WavChunkCheck::check (juce::InputStream& in)
     }
 
     return juce::Result::ok();
+}
+
+//==============================================================================
+namespace
+{
+/** A stream that reads as its source, but with the type of each chunk at the given positions read
+    as "JUNK". */
+class HiddenChunksStream : public juce::InputStream
+{
+public:
+    HiddenChunksStream (std::unique_ptr<juce::InputStream> sourceToRead, juce::Array<juce::int64> typePositions)
+        : source (std::move (sourceToRead)),
+          positions (std::move (typePositions))
+    {
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto from = source->getPosition();
+        const auto got = source->read (destination, maxBytes);
+        auto* bytes = static_cast<char*> (destination);
+
+        for (const auto position : positions)
+            for (int i = 0; i < typeBytes; ++i)
+                if (const auto at = position + i - from; at >= 0 && at < got)
+                    bytes[at] = hiddenType[i];
+
+        return got;
+    }
+
+private:
+    static constexpr int typeBytes = 4;
+    static constexpr const char* hiddenType = "JUNK";
+
+    std::unique_ptr<juce::InputStream> source;
+    const juce::Array<juce::int64> positions;
+};
+} // namespace
+
+std::unique_ptr<juce::InputStream> WavChunkCheck::prepare (std::unique_ptr<juce::InputStream> stream,
+                                                           juce::Result& result)
+{
+    result = juce::Result::ok();
+
+    if (stream == nullptr)
+        return stream;
+
+    const auto start = stream->getPosition();
+    juce::Array<juce::int64> xmlChunks;
+    result = check (*stream, &xmlChunks);
+    stream->setPosition (start);
+
+    if (xmlChunks.isEmpty())
+        return stream;
+
+    return std::make_unique<HiddenChunksStream> (std::move (stream), std::move (xmlChunks));
 }

@@ -7,16 +7,20 @@
 // metadata entries and a minute's work), it goes round in place for ever in a list of labels that
 // runs past the end of the file, it reads the rest of the file again for each label or text
 // shorter than its own header, and it hands the text of "axml" and "iXML" chunks to JUCE's XML
-// parser (which a deeply nested document takes down). So a WAV file is refused when
+// parser (which a deeply nested document takes down, and which reads some texts that are no XML
+// as deep nesting). So a WAV file is refused when
 //  - a chunk other than the sample data runs past the end of the file;
 //  - a label, note or text in a list of labels is shorter than its own header;
-//  - an "axml" or "iXML" chunk holds text the XML checks refuse (model/SafeXml.h).
-// The sample data may run past the end (a file cut short, a stream's placeholder size):
-// RecordingLength measures what it holds.
+//  - an "axml" or "iXML" chunk holds a document the XML checks refuse (model/SafeXml.h);
+// and the reader is given the stream with those chunks hidden (prepare()): nothing in the program
+// reads them, and JUCE's parser never sees them. The sample data may run past the end (a file cut
+// short, a stream's placeholder size): RecordingLength measures what it holds.
 //
 // Message thread (plain file reading).
 
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 class WavChunkCheck
 {
@@ -25,4 +29,12 @@ public:
         walks them; fails with what is wrong ("its \"cue \" chunk announces 8454160 bytes where
         the file holds 100 more"). Succeeds for a stream that is no WAV file (the readers decide). */
     static juce::Result check (juce::InputStream& in);
+
+    /** Checks the stream from its position (result says how, as check() does) and hands it back
+        at that position, with the type of each "axml" and "iXML" chunk read as "JUNK", so that
+        JUCE's reader skips it. */
+    static std::unique_ptr<juce::InputStream> prepare (std::unique_ptr<juce::InputStream> stream, juce::Result& result);
+
+private:
+    static juce::Result check (juce::InputStream& in, juce::Array<juce::int64>* xmlChunks);
 };

@@ -34,12 +34,18 @@ juce::Result InputRecording::open (const juce::File& file, double requestedRate,
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
 
-    // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first.
-    if (juce::FileInputStream in (file); in.openedOk())
-        if (const auto chunks = WavChunkCheck::check (in); chunks.failed())
-            return juce::Result::fail (name + " cannot be rendered: " + chunks.getErrorMessage());
+    // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first,
+    // and the chunks it would parse as XML are hidden from it.
+    auto chunks = juce::Result::ok();
+    auto stream = WavChunkCheck::prepare (file.createInputStream(), chunks);
 
-    reader.reset (formats.createReaderFor (file));
+    if (chunks.failed())
+        return juce::Result::fail (name + " cannot be rendered: " + chunks.getErrorMessage());
+
+    // The format the file's name gives, as JUCE's format manager chooses it for a file.
+    if (auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+        format != nullptr && stream != nullptr)
+        reader.reset (format->createReaderFor (stream.release(), true));
 
     if (reader == nullptr)
         return juce::Result::fail (name + " is not a WAV or FLAC recording that can be read");

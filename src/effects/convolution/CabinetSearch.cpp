@@ -3,6 +3,7 @@
 #include "analysis/STFT.h"
 #include "analysis/WindowFunctions.h"
 #include "effects/convolution/ImpulseSynthesis.h"
+#include "model/WavChunkCheck.h"
 #include "platform/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -51,8 +52,15 @@ CabinetSearch::Profile CabinetSearch::referenceProfile (const juce::String& refe
     if (reference.isEmpty() || ! isRegularFile (file))
         return {};
 
+    // JUCE's WAV reader believes every chunk's header (model/WavChunkCheck.h).
+    auto chunks = juce::Result::ok();
+    auto stream = WavChunkCheck::prepare (file.createInputStream(), chunks);
+
+    if (stream == nullptr || chunks.failed())
+        return {};
+
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
 
     if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->numChannels == 0 || reader->lengthInSamples <= 0)
         return {};

@@ -92,12 +92,15 @@ juce::String readResponse (const juce::String& fileName, juce::int64 totalBytes,
         if (stream == nullptr)
             continue;
 
-        // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first.
-        if (const auto start = stream->getPosition(); dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
+        // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first,
+        // and the chunks it would parse as XML are hidden from it.
+        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
         {
-            if (const auto chunks = WavChunkCheck::check (*stream); chunks.failed())
+            auto chunks = juce::Result::ok();
+            stream = WavChunkCheck::prepare (std::move (stream), chunks);
+
+            if (chunks.failed())
                 return refusal (fileName, "cannot be read: " + chunks.getErrorMessage());
-            stream->setPosition (start);
         }
 
         // The format takes the stream over, and deletes it when it makes no reader.

@@ -58,16 +58,21 @@ juce::String Sample::load (juce::AudioFormatManager& formats, int64_t maxValues)
         if (stream == nullptr)
             return problem;
 
-        // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first.
+        // JUCE's WAV reader believes every chunk's header: one it cannot survive is refused first,
+        // and the chunks it would parse as XML are hidden from it.
+        std::unique_ptr<juce::InputStream> input = std::move (stream);
+
         if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
         {
-            if (const auto chunks = WavChunkCheck::check (*stream); chunks.failed())
+            auto chunks = juce::Result::ok();
+            input = WavChunkCheck::prepare (std::move (input), chunks);
+
+            if (chunks.failed())
                 return chunks.getErrorMessage();
-            stream->setPosition (0);
         }
 
         // The format takes the stream over and deletes it when it makes no reader.
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (input.release(), true));
         if (reader != nullptr)
             return loadFrom (*reader, maxValues);
     }
