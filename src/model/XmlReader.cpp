@@ -1,15 +1,12 @@
 #include "model/XmlReader.h"
 
-#include <expat.h>
+#include "model/ExpatParser.h"
+#include "model/XmlStandIns.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <new>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,176 +14,6 @@
 namespace
 {
 using Refusal = XmlReader::Refusal;
-
-/** A salt for expat's hash tables of names that no document's author can guess: drawn once for
-    the process, and different for each parser (expat asks the system for entropy for every
-    parser otherwise, which costs reading a small document as much again). */
-unsigned long makeHashSalt()
-{
-    static const auto base = ((unsigned long) std::random_device {}() << 32) ^ std::random_device {}();
-    static std::atomic<unsigned long> parsers { 0 };
-    const auto salt = base + ++parsers * 0x9e3779b97f4a7c15ul;
-    return salt != 0 ? salt : 1;
-}
-
-//==============================================================================
-// The characters JUCE's writer escapes as references that XML does not allow. While expat reads
-// the text, a reference to one of them names a noncharacter XML allows instead (U+FDD0 for the
-// first, and on), which becomes the control character again when it reaches the tree.
-constexpr juce::juce_wchar escapedCharacters[] = { 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0b,   0x0c,
-                                                   0x0e, 0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16,   0x17,
-                                                   0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f, 0xfffe, 0xffff };
-
-constexpr auto numEscaped = (juce::juce_wchar) std::size (escapedCharacters);
-constexpr juce::juce_wchar firstStandIn = 0xfdd0;
-constexpr juce::juce_wchar lastStandIn = 0xfdef; // the noncharacters that may stand in
-
-int indexOfEscaped (juce::int64 code)
-{
-    const auto* end = std::end (escapedCharacters);
-    const auto* found = std::find (std::begin (escapedCharacters), end, (juce::juce_wchar) code);
-    return code > 0 && found != end ? (int) (found - std::begin (escapedCharacters)) : -1;
-}
-
-bool startsWith (std::string_view text, std::size_t at, std::string_view prefix)
-{
-    return text.compare (at, prefix.size(), prefix) == 0;
-}
-
-/** Past the end of the first terminator at or after from; the text's end when there is none. */
-std::size_t skipPast (std::string_view text, std::size_t from, std::string_view terminator)
-{
-    const auto found = text.find (terminator, from);
-    return found == std::string_view::npos ? text.size() : found + terminator.size();
-}
-
-/** The code of the character reference "&#...;" at, and the index of its ';'; nullopt when the
-    text there is no complete one. */
-std::optional<std::pair<juce::int64, std::size_t>> readCharacterReference (std::string_view text, std::size_t at)
-{
-    auto i = at + 2;
-    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-    i += hex ? 1 : 0;
-
-    juce::int64 code = 0;
-    int digits = 0;
-
-    for (; i < text.size() && text[i] != ';'; ++i)
-    {
-        const auto value = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) text[i]);
-
-        if (value < 0 || (! hex && value > 9) || ++digits > 10)
-            return std::nullopt;
-
-        code = code * (hex ? 16 : 10) + value;
-    }
-
-    if (digits == 0 || i >= text.size())
-        return std::nullopt;
-
-    return std::make_pair (code, i);
-}
-
-/** The text with each reference to an escaped character turned into one to its stand-in; nullopt
-    when it holds none, or when it holds a stand-in of its own (which would then come back as a
-    control character): expat then reads the text as it is, and refuses such a reference. Markup
-    that holds text which is no reference (comments, CDATA sections, processing instructions) is
-    left as it is. */
-std::optional<std::string> withStandIns (std::string_view text)
-{
-    if (text.find ("&#") == std::string_view::npos)
-        return std::nullopt;
-
-    std::string result;
-    std::size_t copied = 0;
-
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const auto c = (juce::uint8) text[i];
-
-        if (c == '<')
-        {
-            if (startsWith (text, i, "<!--"))
-                i = skipPast (text, i + 4, "-->");
-            else if (startsWith (text, i, "<![CDATA["))
-                i = skipPast (text, i + 9, "]]>");
-            else if (startsWith (text, i, "<?"))
-                i = skipPast (text, i + 2, "?>");
-            else
-                ++i;
-
-            continue;
-        }
-
-        if (c == '&' && startsWith (text, i, "&#"))
-        {
-            if (const auto reference = readCharacterReference (text, i))
-            {
-                const auto [code, semicolon] = *reference;
-
-                if (code >= firstStandIn && code <= lastStandIn)
-                    return std::nullopt;
-
-                if (const auto index = indexOfEscaped (code); index >= 0)
-                {
-                    result.append (text.data() + copied, i - copied);
-                    result +=
-                        "&#x"
-                        + juce::String::toHexString ((int) (firstStandIn + (juce::juce_wchar) index)).toStdString()
-                        + ";";
-                    copied = semicolon + 1;
-                }
-
-                i = semicolon + 1;
-                continue;
-            }
-        }
-
-        // U+FDD0 to U+FDEF as bytes: EF B7 90 to EF B7 AF.
-        if (c == 0xef && i + 2 < text.size() && (juce::uint8) text[i + 1] == 0xb7 && (juce::uint8) text[i + 2] >= 0x90
-            && (juce::uint8) text[i + 2] <= 0xaf)
-            return std::nullopt;
-
-        ++i;
-    }
-
-    if (copied == 0)
-        return std::nullopt;
-
-    result.append (text.data() + copied, text.size() - copied);
-    return result;
-}
-
-/** Turns the stand-ins in UTF-8 text back into the characters they stand for. */
-void restoreEscaped (std::string& text)
-{
-    std::size_t out = 0;
-
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const auto c = (juce::uint8) text[i];
-
-        if (c == 0xef && i + 2 < text.size() && (juce::uint8) text[i + 1] == 0xb7)
-        {
-            const auto index = (juce::juce_wchar) ((juce::uint8) text[i + 2] - 0x90);
-
-            if (index < numEscaped)
-            {
-                char bytes[4];
-                const auto length = juce::CharPointer_UTF8::getBytesRequiredFor (escapedCharacters[index]);
-                juce::CharPointer_UTF8 (bytes).write (escapedCharacters[index]);
-                std::memcpy (text.data() + out, bytes, length);
-                out += length;
-                i += 3;
-                continue;
-            }
-        }
-
-        text[out++] = text[i++];
-    }
-
-    text.resize (out);
-}
 
 //==============================================================================
 bool isAllWhitespace (const std::string& text)
@@ -218,7 +45,7 @@ juce::String describePlace (std::string_view text, std::size_t index, std::ptrdi
 bool endsInsideCharacterReference (std::string_view text)
 {
     const auto ampersand = text.rfind ('&');
-    return ampersand != std::string_view::npos && startsWith (text, ampersand, "&#")
+    return ampersand != std::string_view::npos && XmlStandIns::startsWith (text, ampersand, "&#")
            && text.find (';', ampersand) == std::string_view::npos;
 }
 
@@ -307,7 +134,7 @@ private:
     juce::String toText (std::string bytes) const
     {
         if (standIns)
-            restoreEscaped (bytes);
+            XmlStandIns::restore (bytes);
 
         return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
     }
@@ -355,7 +182,9 @@ private:
             }
             else if (quote != 0 && c == '&')
             {
-                const auto reference = startsWith (tag, i, "&#") ? readCharacterReference (tag, i) : std::nullopt;
+                const auto reference = XmlStandIns::startsWith (tag, i, "&#")
+                                           ? XmlStandIns::readCharacterReference (tag, i)
+                                           : std::nullopt;
 
                 if (! reference.has_value() || reference->first < 0x80)
                     most = std::max (most, ++inValue);
@@ -566,98 +395,6 @@ private:
     juce::String problem;
 };
 
-/** Parsers kept for the documents to come: making one (its tables, its buffers) costs about as
-    much as reading a small document. One that read a long document is not kept, so that the
-    buffers it grew go with it. */
-class ParserPool
-{
-public:
-    ~ParserPool()
-    {
-        for (auto* parser : kept)
-            XML_ParserFree (parser);
-    }
-
-    /** A parser for a new document, with a hash salt of its own; null when there is no memory. */
-    XML_Parser take()
-    {
-        XML_Parser parser = nullptr;
-
-        {
-            const std::lock_guard<std::mutex> hold (lock);
-
-            if (! kept.empty())
-            {
-                parser = kept.back();
-                kept.pop_back();
-            }
-        }
-
-        if (parser == nullptr)
-            parser = XML_ParserCreate (encoding);
-
-        if (parser != nullptr)
-            XML_SetHashSalt (parser, makeHashSalt());
-
-        return parser;
-    }
-
-    void giveBack (XML_Parser parser, std::size_t documentBytes)
-    {
-        if (documentBytes <= maxKeptDocumentBytes && XML_ParserReset (parser, encoding) == XML_TRUE)
-        {
-            const std::lock_guard<std::mutex> hold (lock);
-
-            if (kept.size() < maxKept)
-            {
-                kept.push_back (parser);
-                return;
-            }
-        }
-
-        XML_ParserFree (parser);
-    }
-
-private:
-    static constexpr std::size_t maxKept = 4;
-    static constexpr std::size_t maxKeptDocumentBytes = 1 << 16;
-
-    // The encoding is UTF-8 whatever the declaration says (the callers hand over UTF-8).
-    static constexpr const char* encoding = "UTF-8";
-
-    std::mutex lock;
-    std::vector<XML_Parser> kept;
-};
-
-ParserPool& getParserPool()
-{
-    static ParserPool pool;
-    return pool;
-}
-
-/** A parser taken from the pool for one document. */
-class PooledParser
-{
-public:
-    explicit PooledParser (std::size_t documentBytesToRead)
-        : parser (getParserPool().take()),
-          documentBytes (documentBytesToRead)
-    {
-        if (parser == nullptr)
-            throw std::bad_alloc();
-    }
-
-    ~PooledParser() { getParserPool().giveBack (parser, documentBytes); }
-
-    PooledParser (const PooledParser&) = delete;
-    PooledParser& operator= (const PooledParser&) = delete;
-
-    XML_Parser get() const noexcept { return parser; }
-
-private:
-    const XML_Parser parser;
-    const std::size_t documentBytes;
-};
 } // namespace
 
 XmlReader::Result XmlReader::read (const char* bytes, std::size_t numBytes, const Limits& limits,
@@ -679,12 +416,12 @@ XmlReader::Result XmlReader::read (const char* bytes, std::size_t numBytes, cons
 
     // Without an ampersand the text holds no reference at all: nothing to look for in it.
     const bool anyReference = text.find ('&') != std::string_view::npos;
-    const auto changed = anyReference ? withStandIns (text) : std::nullopt;
+    const auto changed = anyReference ? XmlStandIns::replace (text) : std::nullopt;
 
     if (changed.has_value())
         text = *changed;
 
-    const PooledParser parser (text.size());
+    const ExpatParser parser (text.size());
     TreeBuilder::Source source;
     source.text = text;
     source.linesBefore = std::count (skipped.begin(), skipped.end(), '\n');
