@@ -102,13 +102,13 @@ public:
         a complete new one. Refuses invalid names. The list is not rescanned. */
     static bool writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder);
 
-private:
     /** The names the list may hold: a file's path below the folder without its extension, parts
         joined by "/" (a patch in a sub-folder), none of them empty, "." or "..". Any such name
         names a file inside the patches folder; a file the user put there may have a name that
         isValidName refuses and is still listed, loaded, renamed and deleted. */
     static bool isListableName (const juce::String& name);
 
+private:
     /** getFile() in the given folder. */
     static juce::File getFileIn (const juce::File& folder, const juce::String& name);
 

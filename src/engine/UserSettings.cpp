@@ -91,7 +91,7 @@ void UserSettings::removeRefusedValues()
 
     const auto patch = properties.getValue (SettingsKeys::patch);
 
-    if (patch.isNotEmpty() && ! PatchLibrary::isValidName (patch))
+    if (patch.isNotEmpty() && ! PatchLibrary::isListableName (patch))
     {
         properties.removeValue (SettingsKeys::patch);
         logLines.add ("Warning: setting " + juce::String (SettingsKeys::patch) + " is \"" + patch

@@ -14,8 +14,9 @@
 //    defaults; when it cannot be moved, it is left as it is and never saved over; the same holds
 //    for the file as a save finds it on disk, which is then replaced by this instance's settings;
 //  - every stored number is read through its range (rack/settings/SettingsValues.h), and a stored
-//    patch name must be one a patch file can have: a refused value is removed, so the setting's
-//    default holds and the bad value is not saved back.
+//    patch name must name a file inside the patches folder, in it or in a sub-folder of it
+//    (PatchLibrary::isListableName()): a refused value is removed, so the setting's default holds
+//    and the bad value is not saved back.
 // What happened is kept as log lines (takeLogLines()) and, for what the user should hear once, as
 // notices (getNotices()).
 //

@@ -517,6 +517,19 @@ TEST_F (CorvellaInterfacePatchesTest, ThePatchChosenLastIsInTheSettingsFileAtOnc
     }
 }
 
+TEST_F (CorvellaInterfacePatchesTest, APatchChosenInASubFolderStartsNext)
+{
+    patches().getChildFile ("Live").createDirectory();
+    patches().getChildFile ("Live/Set One.opatch").replaceWithText ("<patch><midimachine1 value=\"Sustain\"/></patch>");
+    juce::String error;
+    ASSERT_TRUE (controller->loadPatch ("Live/Set One", error)) << error;
+
+    // The choice is in the settings file at once: an instance starting now (as after a kill) loads it.
+    CorvellaInterface next (nullptr, "Dunmerro", "1.2.1", "VST3", "Reaper", 2, "VST3 (2)");
+    EXPECT_TRUE (next.loadStartupPatch());
+    EXPECT_EQ (next.getCurrentPatchName(), "Live/Set One");
+}
+
 TEST_F (CorvellaInterfacePatchesTest, AnOverlappingInstancesOlderChoiceDoesNotHideTheNewest)
 {
     writePatch ("Mine", "<patch/>");

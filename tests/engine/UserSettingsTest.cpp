@@ -178,6 +178,40 @@ TEST_F (UserSettingsTest, TextsThatLookLikeXmlReadBackAsTheyWere)
     }
 }
 
+TEST_F (UserSettingsTest, TheStartUpPatchMayLieInASubFolderButNotOutsideTheFolder)
+{
+    // The patch list holds the patches of sub-folders as "Sub/name", and choosing one stores that
+    // name: the next start loads it, where only a name outside the folder is refused.
+    struct Case
+    {
+        juce::String stored;
+        bool kept;
+    };
+
+    const Case cases[] = {
+        { "Sub/Mine", true },
+        { "Live/2026/Set One", true },
+        { "~Mine", true },
+        { "../../elsewhere", false },
+        { "Sub/../../elsewhere", false },
+        { "/etc/passwd", false },
+        { "Sub//Mine", false },
+        { "Sub/", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        {
+            UserSettings settings ("Dunmerro");
+            settings.getProperties().setValue ("patch", c.stored);
+            ASSERT_TRUE (settings.save()) << c.stored;
+        }
+
+        UserSettings reopened ("Dunmerro");
+        EXPECT_EQ (reopened.getStartupPatch ("Rhodes"), c.kept ? c.stored : juce::String ("Rhodes")) << c.stored;
+    }
+}
+
 TEST_F (UserSettingsTest, ASettingsFileThatIsALinkStaysOneAndItsTargetIsWritten)
 {
     // Settings kept elsewhere (a folder of the user's own files) and linked into place.
