@@ -219,6 +219,11 @@ TEST_F (RenderLuaMachine, TheRecognisedNotesAreShownApartFromTheNotesTheMachines
     EXPECT_TRUE (plain.out.contains ("\nsent " + recognisedLine + "\n")) << plain.out;
 
     EXPECT_TRUE (render.out.contains ("\nrecognised " + recognisedLine + "\n")) << render.out;
+
+    // Blocks shorter than the recogniser's hop see each frame more than once, and count each note once.
+    for (const char* blockSize : busyBlockSizes)
+        EXPECT_TRUE (get (juce::String ("plain ") + blockSize).out.contains ("\nrecognised " + recognisedLine + "\n"))
+            << blockSize;
     EXPECT_TRUE (render.out.contains ("\nsent 30 notes: E1 (28), E0 (16), E1 (28), E0 (16), G1 (31), G0 (19)"))
         << render.out;
 }

@@ -14,7 +14,7 @@ void RecognisedNotes::update (TarvexPlayer& player)
         const auto before = std::find_if (sounding.begin(), sounding.end(),
                                           [&note] (const Sounding& s) { return s.pitch == note.pitch; });
 
-        if (before == sounding.end() || note.frames <= before->frames)
+        if (before == sounding.end() || note.frames < before->frames)
             pitches.push_back (note.pitch);
 
         now.push_back ({ note.pitch, note.frames });

@@ -3,7 +3,9 @@
 // The notes the plug-in's recogniser heard, apart from the notes its MIDI machines sent: after
 // every host block the player's latest recognition frame is compared with the one before, and a
 // note counts as new when its pitch was not sounding there or its age has started again (a
-// re-attack). A note that starts and ends within one host block is not seen.
+// re-attack). Blocks shorter than the recogniser's hop hand over the same frame again, with the
+// same ages: that is the note already counted. A note that starts and ends within one host block
+// is not seen.
 //
 // Message thread, between the blocks of an offline render of the plug-in linked into the tool.
 
