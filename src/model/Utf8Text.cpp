@@ -26,6 +26,9 @@ int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept
     if ((lead == 0xe0 && text[1] < 0xa0) || (lead == 0xf0 && text[1] < 0x90) || (lead == 0xf4 && text[1] > 0x8f))
         return 0; // overlong, or beyond U+10FFFF
 
+    if (lead == 0xed && text[1] > 0x9f)
+        return 0; // U+D800 to U+DFFF, the halves of UTF-16's surrogate pairs, which are no characters
+
     return length;
 }
 

@@ -15,7 +15,8 @@ namespace Utf8Text
 {
 /** The length of the well-formed UTF-8 sequence at text (1 to 4 bytes), or 0 for a malformed one:
     a stray continuation byte, a lead byte no sequence has, too few continuation bytes before end,
-    an overlong form or a code point beyond U+10FFFF. A zero byte is a sequence of its own. */
+    an overlong form, a UTF-16 surrogate (U+D800 to U+DFFF) or a code point beyond U+10FFFF. A
+    zero byte is a sequence of its own. */
 int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept;
 
 /** True when the size bytes are all well-formed sequences (zero bytes included). */

@@ -25,6 +25,10 @@ TEST (Utf8Text, TakesWellFormedTextAndNothingJuceWouldReadAsOtherText)
         { "\xe0\x80\x80", false },                             // overlong
         { "\xf0\x80\x80\x80", false },                         // overlong
         { "\xf4\x90\x80\x80", false },                         // beyond U+10FFFF
+        { "\xed\x9f\xbf", true },                              // U+D7FF, the last before the surrogates
+        { "\xed\xa0\x80", false },                             // U+D800, a surrogate
+        { "\xed\xbf\xbf", false },                             // U+DFFF, a surrogate
+        { "\xee\x80\x80", true },                              // U+E000, the first after them
         { "\xf8\x88\x80\x80\x80", false },                     // no such lead byte
         { "\x80", false },                                     // a stray continuation byte
         { "\xc3", false },                                     // cut short
