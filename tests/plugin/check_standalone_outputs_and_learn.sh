@@ -5,7 +5,8 @@
 #    "Channel 1";
 #  - "MIDI Learn" opens the learn overlay (the set-up column closes); a click over the instrument
 #    gain knob arms its button ("Waiting for CC..", its ground green), BackSpace disarms it
-#    ("Assign", its ground no longer green); the overlay's close button closes it;
+#    ("Assign", its ground no longer green); the overlay's close button (below the mixer's knobs,
+#    clear of "Help" and the CPU meter) closes it; opened again, Escape closes it;
 #  - a drag turns the master gain knob to its end;
 #  - the window's close button saves the Standalone's state, which then holds "master gain" 2,
 #    and the settings hold "midiinputchannel" 1.
@@ -28,14 +29,14 @@ standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
 # Editor coordinates at u = 26 (the panel starts 4 down). The footer's "Interface" at (45, 18). With
 # the set-up column, "MIDI Interface" at (4, 181): its channel list (70, 88, 119, 26), "MIDI Learn"
 # (70, 120, 119, 26). Without it, "Instrument" at (502, 92) with its gain knob (143, 100, 39, 39);
-# "Mixer" at (502, 237) with its master gain knob (400, 39, 52, 52); the overlay's close button
-# (935, 13, 52, 52).
+# "Mixer" at (502, 237) with its master gain knob (400, 39, 52, 52), the lowest learn button; the
+# overlay's close button half a unit below it at the right edge: (935, 341, 52, 52).
 interfaceX=45 interfaceY=18
 channelX=$((4 + 70 + 59)) channelY=$((4 + 181 + 88 + 13))
 learnX=$((4 + 70 + 59)) learnY=$((4 + 181 + 120 + 13))
 instrumentGainX=$((502 + 143 + 19)) instrumentGainY=$((4 + 92 + 100 + 19))
 masterGainX=$((502 + 400 + 26)) masterGainY=$((4 + 237 + 39 + 26))
-closeX=$((935 + 26)) closeY=$((4 + 13 + 26))
+closeX=$((935 + 26)) closeY=$((4 + 237 + 39 + 52 + 13 + 26))
 
 armedGround=003F00 # green at alpha 0x7f over the black around the knob
 
@@ -87,6 +88,18 @@ xdotool mousemove "$(screenX 500)" "$(screenY 660)"
 sleep 0.5
 knobDigest standalone-midi-learn-closed.png >"$home/closed"
 cmp -s "$home/closed" "$home/assign" && { echo "the overlay's close button did not close it"; exit 1; }
+
+# Opened again (the set-up column first), Escape closes it.
+clickAt "$interfaceX" "$interfaceY"
+clickAt "$learnX" "$learnY"
+xdotool mousemove "$(screenX 500)" "$(screenY 660)"
+sleep 0.5
+knobDigest standalone-midi-learn-reopened.png >"$home/reopened"
+cmp -s "$home/reopened" "$home/assign" || { echo "MIDI Learn did not open the overlay again"; exit 1; }
+xdotool key Escape
+sleep 0.5
+knobDigest standalone-midi-learn-escape.png >"$home/escaped"
+cmp -s "$home/escaped" "$home/assign" && { echo "Escape did not close the learn overlay"; exit 1; }
 
 xdotool mousemove "$(screenX "$masterGainX")" "$(screenY "$masterGainY")"
 sleep 0.2

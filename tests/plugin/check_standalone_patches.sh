@@ -2,14 +2,14 @@
 # Starts the Standalone on the control panel (terms accepted) and uses the "Patch" section as a user
 # does: "New" opens the "Edit Patch" dialog proposing "My Patch 1", and Return creates that patch,
 # whose file appears, whose load the log records ("Load Patch: My Patch 1") and whose name the
-# patch list then shows; "Share" opens the share dialog with the code selected, and Ctrl+C puts the
-# "[Corvella:" ... "]" code on the clipboard; closed with the window's close button and started
-# again, the Standalone restores the rack from its saved state, which names the patch, and the patch
-# list shows "My Patch 1" again. There "Default" is chosen from the patch list (its search,
-# "Default" and Return): the settings file names it at once, and a Standalone killed (SIGKILL) 5 s
-# later starts again with "Default", whose name its state then holds, not with the patch of its last
-# clean exit. Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without
-# a display or without xclip.
+# patch list then shows; "Share" opens the share dialog with the code selected, Ctrl+C puts the
+# "[Corvella:" ... "]" code on the clipboard and Escape closes the dialog; closed with the window's
+# close button and started again, the Standalone restores the rack from its saved state, which names
+# the patch, and the patch list shows "My Patch 1" again. There "Default" is chosen from the patch
+# list (its search, "Default" and Return): the settings file names it at once, and a Standalone
+# killed (SIGKILL) 5 s later starts again with "Default", whose name its state then holds, not with
+# the patch of its last clean exit. Screenshots of each step are kept in the screenshot folder.
+# Skipped (exit 77) without a display or without xclip.
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -95,10 +95,16 @@ await clipboardHoldsCode || { echo "the clipboard holds no share code: $(xclip -
 
 copied=$(xclip -selection clipboard -o | wc -c)
 
+# Escape closes the share dialog: its light ground (at the editor's 250, 450, left of the code) gives
+# way to the dark control panel.
+shareGround() { "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX 250)" "$(windowY 450)" c8c8c8 8 >/dev/null; }
+shareGround standalone-patch-share-ground.png || { echo "no share dialog ground where it was looked for"; exit 1; }
+xdotool key Escape
+shareClosed() { ! shareGround standalone-patch-share-escape.png; }
+await shareClosed || { echo "Escape did not close the share dialog"; exit 1; }
+
 # Closed with the window's close button and started again: the rack comes back from the saved
 # state, which names its patch, and the patch list shows "My Patch 1" as before.
-xdotool key Escape
-sleep 0.3
 savedState="$(closeAndReadSavedState)"
 grep -q 'name="My Patch 1"' <<<"$savedState" || { echo "the saved state names no patch: ${savedState:0:300}"; exit 1; }
 startStandalone

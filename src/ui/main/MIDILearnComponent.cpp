@@ -151,15 +151,26 @@ void MIDILearnComponent::resized()
     if (getParentComponent() == nullptr)
         return;
 
-    const int u = getStyle().unitSize;
-    closeButton.setBounds (getWidth() - (int) (2.5 * u), u / 2, 2 * u, 2 * u);
+    int lowestBottom = 0;
 
     for (const auto& button : buttons)
+    {
         button->followTarget();
+        lowestBottom = juce::jmax (lowestBottom, button->getBottom());
+    }
+
+    const int u = getStyle().unitSize;
+    closeButton.setBounds (getWidth() - (int) (2.5 * u), lowestBottom + u / 2, 2 * u, 2 * u);
 }
 
 bool MIDILearnComponent::keyPressed (const juce::KeyPress& key)
 {
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().isAnyModifierKeyDown())
+    {
+        closeAfterThisEvent();
+        return true;
+    }
+
     auto* armed = getArmedButton();
 
     if (key.getKeyCode() != juce::KeyPress::backspaceKey || armed == nullptr)
@@ -174,15 +185,20 @@ bool MIDILearnComponent::keyPressed (const juce::KeyPress& key, juce::Component*
     return keyPressed (key);
 }
 
+void MIDILearnComponent::closeAfterThisEvent()
+{
+    // On the next turn of the message loop, never inside the click or key that asked.
+    juce::MessageManager::callAsync ([overlay = juce::Component::SafePointer<MIDILearnComponent> (this)] {
+        if (overlay != nullptr && overlay->close != nullptr)
+            overlay->close(); // deletes the overlay
+    });
+}
+
 void MIDILearnComponent::buttonClicked (juce::Button* button)
 {
     if (button == &closeButton)
     {
-        // On the next turn of the message loop, never inside the button's own click.
-        juce::MessageManager::callAsync ([overlay = juce::Component::SafePointer<MIDILearnComponent> (this)] {
-            if (overlay != nullptr && overlay->close != nullptr)
-                overlay->close(); // deletes the overlay
-        });
+        closeAfterThisEvent();
         return;
     }
 

@@ -6,7 +6,9 @@
 // curve, the pitch bends where the articulation section has them, legato, after touch, the
 // instrument, amp, mix and master gain knobs), at most one of them armed at a time. Arming a
 // button disarms the one that waited (its binding stays); Backspace disarms the armed button and
-// clears its binding. A close button at the top right asks the panel to close it.
+// clears its binding. A close button at the right edge, half a unit below the lowest learn button
+// (out of the way of every learn button and of "Help" and the CPU meter above them), and Escape
+// ask the panel to close it.
 //
 // The panel owns the overlay and deletes it before its sections. Going, it ends a wait that is
 // still open, so no later CC binds itself unseen, and its buttons leave their targets and the
@@ -60,7 +62,12 @@ public:
     void listenToWindowKeys();
 
     void paint (juce::Graphics& g) override;
+
+    /** With u the unit size and b the bottom of the lowest learn button: the close button at
+        (W - 2.5u, b + u/2, 2u, 2u) (b = 0 without buttons); each learn button over its widget. */
     void resized() override;
+
+    /** Backspace disarms the armed button (clearing its binding); Escape closes the overlay. */
     bool keyPressed (const juce::KeyPress& key) override;
 
     int getNumButtons() const noexcept { return (int) buttons.size(); }
@@ -75,6 +82,7 @@ public:
 
 private:
     void buttonClicked (juce::Button* button) override;
+    void closeAfterThisEvent();
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
 
     UiContext context;

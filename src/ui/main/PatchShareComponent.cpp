@@ -29,7 +29,7 @@ PatchShareComponent::PatchShareComponent (MainComponent& mainToUse, const UiCont
     };
 
     introLabel = addShareLabel ("Share the following characters to let others play your Patch");
-    hintLabel = addShareLabel ("Copying such text from a browser (Ctrl+C) will automatically load a patch!");
+    hintLabel = addShareLabel ("The text below is selected: Ctrl+C copies it, to paste wherever you share it.");
 
     codeEditor = own (std::make_unique<juce::TextEditor>());
     codeEditor->setFont (font);
@@ -99,6 +99,12 @@ void PatchShareComponent::buttonClicked (juce::Button* button)
 
 void PatchShareComponent::textEditorReturnKeyPressed (juce::TextEditor&)
 {
+}
+
+void PatchShareComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    // Deletes this dialog; the editor that reported the key tolerates it.
+    main.closeDialog();
 }
 
 juce::File PatchShareComponent::writeScreenshot (juce::Component& window, const juce::File& folder)

@@ -36,6 +36,9 @@ public:
     void buttonClicked (juce::Button* button) override;
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
 
+    /** Escape in the share text closes the dialog, as it does everywhere else in the window. */
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
+
     juce::TextEditor& getCodeEditor() const noexcept { return *codeEditor; }
     juce::Label& getIntroLabel() const noexcept { return *introLabel; }
     juce::Label& getHintLabel() const noexcept { return *hintLabel; }

@@ -11,6 +11,7 @@
 #include "engine/MidiLearn.h"
 #include "model/Edition.h"
 #include "support/XKeys.h"
+#include "ui/main/FooterComponent.h"
 #include "ui/main/InstrumentOutputComponent.h"
 #include "ui/main/MIDILearnButton.h"
 #include "ui/main/MIDIRoutingComponent.h"
@@ -104,9 +105,25 @@ TEST_F (MIDILearnComponentTest, TheOverlayCoversThePanelWithAButtonOverEachLearn
         EXPECT_EQ (learnButton.getFaceText(), "Assign") << i;
     }
 
+    // The close button stands at the right edge half a unit below the lowest learn button: over
+    // none of them, nor over "Help" and the CPU meter at the top right.
     const int u = style.unitSize;
-    EXPECT_EQ (overlay.getCloseButton().getBounds(),
-               juce::Rectangle<int> (overlay.getWidth() - (int) (2.5 * u), u / 2, 2 * u, 2 * u));
+    int lowest = 0;
+
+    for (int i = 0; i < overlay.getNumButtons(); ++i)
+        lowest = juce::jmax (lowest, overlay.getButton (i).getBottom());
+
+    const auto close = overlay.getCloseButton().getBounds();
+    EXPECT_EQ (close, juce::Rectangle<int> (overlay.getWidth() - (int) (2.5 * u), lowest + u / 2, 2 * u, 2 * u));
+
+    auto& footer = dynamic_cast<FooterComponent&> (*panel.getSection (PanelSection::footer));
+    const juce::Component* above[] = { &footer.getHelpButton(), panel.getSection (PanelSection::topRight) };
+
+    for (auto* component : above)
+        EXPECT_FALSE (close.intersects (overlay.getLocalArea (component, component->getLocalBounds())));
+
+    for (int i = 0; i < overlay.getNumButtons(); ++i)
+        EXPECT_FALSE (close.intersects (overlay.getButton (i).getBounds())) << i;
 
     // A widget that moves takes its button along.
     auto& mixKnob = dynamic_cast<MasterOutputComponent&> (*panel.getSection (PanelSection::masterOutput)).getMixKnob();
@@ -197,6 +214,18 @@ TEST_F (MIDILearnComponentTest, ClosingTheOverlayEndsTheWait)
     EXPECT_FLOAT_EQ (fakes.controls.getValue (Controls::masterGain), 1.0f);
 }
 
+// Escape closes the overlay as its close button does, and ends a wait.
+TEST_F (MIDILearnComponentTest, EscapeClosesTheOverlay)
+{
+    auto& overlay = openOverlay();
+    clickLearnButton (button (Controls::masterGain));
+
+    EXPECT_TRUE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    fixtures::pumpMessagesUntil ([this] { return getPanel().getMidiLearnOverlay() == nullptr; }, 2000);
+    EXPECT_EQ (getPanel().getMidiLearnOverlay(), nullptr);
+    EXPECT_EQ (learning(), MidiLearn::noControl);
+}
+
 // The panel goes with the overlay open and a control waiting: the buttons leave their widgets and
 // the control store before those go (ASan reports a use after free otherwise), and the wait ends.
 TEST_F (MIDILearnComponentTest, DeletingThePanelWithTheOverlayOpenLeavesNothingBehind)
@@ -221,8 +250,8 @@ protected:
     UiContext context { fakes.makeContext (style) };
 };
 
-// Backspace as X delivers it disarms the waiting button and clears its binding.
-TEST_F (MIDILearnXKeysTest, RealBackspaceClearsTheWaitingBinding)
+// Backspace as X delivers it disarms the waiting button and clears its binding; Escape closes.
+TEST_F (MIDILearnXKeysTest, RealBackspaceClearsTheWaitingBindingAndRealEscapeCloses)
 {
     fakes.session.acceptTerms();
     MainComponent window (context, {}, nullptr);
@@ -250,5 +279,10 @@ TEST_F (MIDILearnXKeysTest, RealBackspaceClearsTheWaitingBinding)
     EXPECT_EQ (learnButton->getFaceText(), "Assign");
     EXPECT_EQ (fakes.midiLearn.findControl (9), -1);
     EXPECT_EQ (fakes.midiLearn.getLearningControl(), MidiLearn::noControl);
+
+    // Escape as X delivers it closes the overlay.
+    ASSERT_TRUE (fixtures::sendXKey ("Escape"));
+    fixtures::pumpMessagesUntil ([&] { return panel->getMidiLearnOverlay() == nullptr; }, 2000);
+    EXPECT_EQ (panel->getMidiLearnOverlay(), nullptr);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "ui/main/PatchShareComponent.h"
 
 #include "ControlPanelFixture.h"
+#include "support/XKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST_F (PatchShareComponentTest, ShowsTheShareTextSelectedWithItsLength)
     EXPECT_EQ (dialog.getLengthLabel().getText(), "19 characters");
     EXPECT_EQ (dialog.getIntroLabel().getText(), "Share the following characters to let others play your Patch");
     EXPECT_EQ (dialog.getHintLabel().getText(),
-               "Copying such text from a browser (Ctrl+C) will automatically load a patch!");
+               "The text below is selected: Ctrl+C copies it, to paste wherever you share it.");
     EXPECT_TRUE (dialog.getCodeEditor().isMultiLine());
 }
 
@@ -100,5 +101,34 @@ TEST_F (PatchShareComponentTest, TheScreenshotClosesTheDialogAndShowsANewPicture
     const auto picture = juce::ImageFileFormat::loadFrom (file);
     EXPECT_EQ (picture.getBounds(), window->getLocalBounds());
     file.deleteFile();
+}
+
+//==============================================================================
+class PatchShareXKeysTest : public fixtures::StyledXKeysTest
+{
+protected:
+    fixtures::FakeUiCollaborators fakes;
+    UiContext context { fakes.makeContext (style) };
+};
+
+// Escape as X delivers it, with the share text holding the keyboard as the dialog opens, closes
+// the dialog as it closes every other.
+TEST_F (PatchShareXKeysTest, RealEscapeClosesTheDialog)
+{
+    fakes.session.acceptTerms();
+    MainComponent window (context, {}, nullptr);
+    window.setSize (1000, 667);
+    window.heartbeat();
+    fixtures::TestWindow shown (window);
+
+    window.showDialog ("Share Your Patch", std::make_unique<PatchShareComponent> (window, context), "Close", true,
+                       dialogColour, 1.0f);
+    auto* dialog = dynamic_cast<PatchShareComponent*> (window.getDialog()->getContent());
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (shown.focus (dialog->getCodeEditor()));
+
+    ASSERT_TRUE (fixtures::sendXKey ("Escape"));
+    fixtures::pumpMessagesUntil ([&] { return window.getDialog() == nullptr; }, 2000);
+    EXPECT_EQ (window.getDialog(), nullptr);
 }
 } // namespace
