@@ -29,7 +29,11 @@ public:
         dialogTitle = title;
         dialog = std::move (content);
     }
-    void showInfoBox (const juce::String& title, const juce::String&) override { infoBoxes.add (title); }
+    void showInfoBox (const juce::String& title, const juce::String& text) override
+    {
+        infoBoxes.add (title);
+        infoTexts.add (text);
+    }
     void showMessageBox (const juce::String&, const juce::String&, int, DialogListener2*) override {}
     void closeDialog() override { ++closes; }
     bool showPage (std::unique_ptr<CorvComponent>, bool) override { return false; }
@@ -50,6 +54,7 @@ public:
     juce::String dialogTitle; // the last dialog shown, kept with its content
     std::unique_ptr<juce::Component> dialog;
     juce::StringArray infoBoxes; // titles, in order
+    juce::StringArray infoTexts; // their texts
     std::unique_ptr<CorvComponent> helpOverlay;
 };
 } // namespace fixtures

@@ -113,8 +113,11 @@ juce::String PluginScanner::startScan (const juce::String& path)
         return {};
     }
 
-    writeLine ("The fast scan examines the VST3 plug-ins only: the LV2 plug-ins are those the last safe scan found ("
-               + juce::String (keepLv2Plugins()) + " kept); \"Scan (safe)\" finds the LV2 plug-ins");
+    // In lines the scan console shows whole, without scrolling sideways.
+    const int kept = keepLv2Plugins();
+    writeLine ("The fast scan examines the VST3 plug-ins only.");
+    writeLine ("The LV2 plug-ins are those the last safe scan found (" + juce::String (kept) + " kept).");
+    writeLine ("\"Scan (safe)\" finds the LV2 plug-ins.");
 
     startTimer (fastScanIntervalMs);
     return {};

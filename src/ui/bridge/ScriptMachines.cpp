@@ -1,7 +1,9 @@
 // The script editor page's MIDI machines: the Lua loader behind UiContext::Scripts, shared by the
 // controller's collaborator and the tests' fakes.
 
+#include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/ScriptLoader.h"
+#include "midimachines/lua/ScriptText.h"
 #include "ui/bridge/UiContext.h"
 
 VSTHostProcessor::Ptr UiContext::Scripts::makeMachine (const juce::File& script, const juce::File& scriptsFolder,
@@ -27,5 +29,14 @@ bool UiContext::Scripts::popConsoleLine (VSTHostProcessor* machine, juce::String
 {
     auto* scriptMachine = dynamic_cast<LuaMidiProcessor*> (machine);
     auto* api = scriptMachine != nullptr ? scriptMachine->getAPI() : nullptr;
-    return api != nullptr && api->popConsoleLine (line);
+
+    if (api == nullptr || ! api->popConsoleLine (line))
+        return false;
+
+    // Lua names the place of an error by the script's text; the console names the script.
+    if (const auto placed = FirstErrorRing::splitErrorPlace (line.toStdString()))
+        line = "Script \"" + scriptMachine->getName() + "\", line " + juce::String (placed->first) + ": "
+               + ScriptText::toDisplayString (placed->second);
+
+    return true;
 }

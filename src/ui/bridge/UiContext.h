@@ -315,7 +315,9 @@ public:
                                                   juce::String& error, juce::String& description, juce::String& link);
 
         /** Moves the oldest line of a script machine's console into line; false when there is
-            none or the module is not a script machine. Takes only the console's own lock. */
+            none or the module is not a script machine. An error Lua placed in the script's text
+            ("[string \"...\"]:2: boom") reads as the log says it: 'Script "Octave", line 2: boom'.
+            Takes only the console's own lock. */
         static bool popConsoleLine (VSTHostProcessor* machine, juce::String& line);
     };
 

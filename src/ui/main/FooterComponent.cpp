@@ -18,7 +18,7 @@ const juce::String checkForUpdateText { "Check for update" };
 const juce::String updateAvailableTooltip { "Good news! An update has been released with new features and/or other "
                                             "improvements over this version." };
 const juce::String checkFailedTooltip { "The automatic update server could not be reached (probably because the host "
-                                        "is Sandboxed). Click here to manually check for a version newer than " };
+                                        "is sandboxed). Click here to manually check for a version newer than " };
 const juce::String setupShownTooltip { "When you are all set, hide the left column for a better screen layout." };
 const juce::String setupHiddenTooltip { "Setup your audio-interface, external MIDI-controller and adjust looks." };
 

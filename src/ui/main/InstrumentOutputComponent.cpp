@@ -13,7 +13,7 @@ InstrumentOutputComponent::InstrumentOutputComponent (MainWindow& main, const Ui
 {
     labels[0] = addRowLabel ("Tool");
     lists[0] = addPluginList (*this, main, context, "Select Visualization/Tool", slotIndex (RackSlot::tool), nullptr,
-                              nullptr, false, "Select from various tools and visualizatios.");
+                              nullptr, false, "Select from various tools and visualizations.");
     labels[1] = addRowLabel ("Instrument");
     lists[1] = addPluginList (*this, main, context, "Select Instrument/Synth", slotIndex (RackSlot::instrument),
                               nullptr, nullptr, true,

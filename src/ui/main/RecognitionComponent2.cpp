@@ -172,7 +172,7 @@ void RecognitionComponent2::listClicked (CorvList& list)
     else if (&list == typeList && edition == Edition::bass)
     {
         main.showInfoBox ("Only Monophonic for Bass",
-                          "Unlike Corvella, Dunmerro only support monophonic tracking. We hope to support duo- or "
+                          "Unlike Corvella, Dunmerro only supports monophonic tracking. We hope to support duo- or "
                           "polyphonic tracking in the future for bass guitars as well.");
     }
 }

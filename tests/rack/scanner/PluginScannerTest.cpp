@@ -193,10 +193,12 @@ TEST (PluginScanner, AFastScanLeavesTheSameCacheAndLosesNoConsoleLine)
     EXPECT_EQ (countLinesContaining (lines, "Scanning: "), 3);
     EXPECT_EQ (countLinesContaining (lines, "Verifying: "), 3);
     EXPECT_EQ (countLinesContaining (lines, "Kept: LV2 "), 3) << lines.joinIntoString ("\n");
-    EXPECT_EQ (countLinesContaining (lines, "The fast scan examines the VST3 plug-ins only: the LV2 plug-ins are those "
-                                            "the last safe scan found (3 kept)"),
-               1)
-        << lines.joinIntoString ("\n");
+    // Its notice comes in lines short enough for the browser's scan console (about 75 characters
+    // across) to show whole.
+    const auto notice = lines.indexOf ("The fast scan examines the VST3 plug-ins only.");
+    ASSERT_GE (notice, 0) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[notice + 1], "The LV2 plug-ins are those the last safe scan found (3 kept).");
+    EXPECT_EQ (lines[notice + 2], "\"Scan (safe)\" finds the LV2 plug-ins.");
     EXPECT_EQ (lines[lines.size() - 1], "Scan Complete!");
     EXPECT_GT (lines.size(), PluginScanner::consoleSlots);
 }

@@ -269,6 +269,18 @@ TEST_F (MidiMachineModeTest, TheConsoleShowsTheLastSixLinesNewestFirstWithoutCol
         << "a tick without lines changes nothing";
 }
 
+// An error raised while the script runs names the script and its line, as the log does, not the
+// chunk name Lua gives a script loaded from its text.
+TEST_F (MidiMachineModeTest, TheConsoleNamesTheScriptAndLineOfAnError)
+{
+    auto* page = openFromSlot (0);
+    ASSERT_NE (page, nullptr);
+
+    openScript (*page, "Boom.lua", "function OnStart (info)\n    error (\"boom\")\nend\n");
+    page->timerCallback();
+    EXPECT_EQ (page->getOutputPane().getText(), "Script \"Boom\", line 2: boom");
+}
+
 TEST_F (MidiMachineModeTest, NewNumbersTakenNamesAndTheOpenRowSavesAndReloads)
 {
     auto* page = openFromSlot (0);

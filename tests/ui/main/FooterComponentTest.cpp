@@ -193,7 +193,7 @@ TEST_F (FooterComponentTest, TheUpdateButtonShowsOnlyWithSomethingToSay)
         EXPECT_EQ (update.getTooltip(),
                    c.newVersion ? goodNews
                                 : "The automatic update server could not be reached (probably because the host is "
-                                  "Sandboxed). Click here to manually check for a version newer than 1.2.1.");
+                                  "sandboxed). Click here to manually check for a version newer than 1.2.1.");
     }
 }
 

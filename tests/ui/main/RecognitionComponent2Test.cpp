@@ -41,6 +41,8 @@ TEST_F (RecognitionComponent2Test, TheBassEditionLaysOutTypeAndNoiseGateBelowAGa
 
     section->listClicked (types);
     EXPECT_EQ (main.infoBoxes, juce::StringArray ("Only Monophonic for Bass"));
+    EXPECT_TRUE (main.infoTexts[0].startsWith ("Unlike Corvella, Dunmerro only supports monophonic tracking."))
+        << main.infoTexts[0];
 
     fixtures::snapshot (*section, "tracking-bass");
 }
