@@ -120,6 +120,12 @@ public:
         Message thread: nothing on the render thread reads the shape. */
     void setSweepPointLevel (int index, float level) noexcept;
 
+    /** The oscillator the editor's "Oscillator" selector last chose (its item's id, 0 before any
+        choice), so that an editor built anew shows it again. Nothing in the sound reads it.
+        Message thread. */
+    int getShownOscillator() const noexcept { return shownOscillator; }
+    void setShownOscillator (int id) noexcept { shownOscillator = id; }
+
     /** The cutoff the ladder gets for a note frequency and sweep value s (-1 .. 1). */
     static float sweepCutoff (float f0, float s, float center, float range) noexcept;
 
@@ -154,6 +160,7 @@ private:
     double sweepTime = 0.0;                  // render thread, ms
     std::array<float, numPitches> noteStartTime {};
     BreakpointEnvelope sweepShape;
+    int shownOscillator = 0; // message thread
 
     juce::AudioBuffer<float> templateBuffer; // render thread: the slot's incoming audio
     TarvexWave mixWave { 2, maxVoiceBlock };

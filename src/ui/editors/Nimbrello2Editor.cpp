@@ -54,6 +54,10 @@ Nimbrello2Editor::Nimbrello2Editor (UiContext& context, MainWindow& main, int sl
     for (auto* list : { sampleBankList.get(), oscillatorList.get(), filterList.get() })
         list->setDisplayedText (list->getName());
 
+    // The oscillator an earlier editor of this synthesiser chose.
+    if (synth != nullptr && synth->getShownOscillator() > 0)
+        oscillatorList->selectItemWithId (synth->getShownOscillator(), false);
+
     harmonicsKnob = addKnob (this, harmonicsTooltip);
     harmonicsKnob->setRange (0.0, 1.0, padHarmonicsInterval);
     addAndMakeVisible (*harmonicsKnob);
@@ -97,6 +101,13 @@ void Nimbrello2Editor::resized()
 
 void Nimbrello2Editor::listChanged (CorvList& list)
 {
+    if (&list == oscillatorList.get() && synth != nullptr)
+    {
+        const int index = list.getSelectedIndex();
+        synth->setShownOscillator (index >= 0 && index < list.getNumItems() ? list.getItem (index).id : 0);
+        return;
+    }
+
     if (&list == sampleBankList.get() || &list == oscillatorList.get() || &list == filterList.get())
         return;
 

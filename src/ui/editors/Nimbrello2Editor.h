@@ -7,7 +7,8 @@
 // selectors, the harmonics knob (its value squared goes to parameter 0) and the sweep shape's
 // EnvelopeEditor, and a hidden OscillatorComponent over the whole editor; none of them is seen.
 // A selector's face shows its name until a choice, then the choice. A choice in any of the three
-// selectors changes nothing in the synthesiser.
+// selectors changes nothing in the sound; the synthesiser keeps the "Oscillator" choice for the
+// editors built after this one (a rebuilt panel shows it again).
 //
 // The synthesiser is the module the editor holds (ProcessorEditor keeps it alive); a slot that
 // holds anything else gives an editor with the selectors and nothing bound. The envelope editor
@@ -46,7 +47,8 @@ public:
         (0, 3u, w, 7u). The other children keep no area. */
     void resized() override;
 
-    /** The three selectors change nothing; other lists as every module editor. */
+    /** The three selectors change nothing in the sound ("Oscillator" tells the synthesiser what
+        it shows); other lists as every module editor. */
     void listChanged (CorvList& list) override;
 
     /** The harmonics knob sets parameter 0 to its value squared; other sliders are ignored. */

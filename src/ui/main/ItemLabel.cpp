@@ -12,8 +12,12 @@ ItemLabel::ItemLabel (UiStyle& style, const juce::String& name, juce::TableListB
 {
     setFont (style.optima);
     setJustificationType (juce::Justification::centredLeft);
-    showSelected (false);
     setSize (8 * style.unitSize, style.unitSize);
+
+    if (table.getModel() == &model)
+        markSelected();
+    else
+        showSelected (false);
 }
 
 ItemLabel::~ItemLabel()
@@ -54,7 +58,11 @@ void ItemLabel::select()
     }
 
     table.repaint();
+    markSelected();
+}
 
+void ItemLabel::markSelected()
+{
     if (selectedLabel != nullptr && selectedLabel != this)
         selectedLabel->showSelected (false);
 

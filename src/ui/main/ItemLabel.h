@@ -1,9 +1,10 @@
 #pragma once
 
 // The face of one category in the plug-in browser's tree: its name in dark grey, or white on grey
-// while it is the selected category. A press released over the label shows the category's model
-// in the table; a press that leaves the label first selects nothing. The browser keeps which label
-// shows as selected; a label going away while it is the one clears that.
+// while it is the selected category, the one whose model the table shows (also for a face the tree
+// makes anew). A press released over the label shows the category's model in the table; a press
+// that leaves the label first selects nothing. The browser keeps which label shows as selected; a
+// label going away while it is the one clears that.
 //
 // Message thread only.
 
@@ -34,6 +35,9 @@ public:
 
     /** Draws the label as selected or not. */
     void showSelected (bool selected);
+
+    /** Draws this label as the selected one, and the one that was as not selected. */
+    void markSelected();
 
 private:
     juce::TableListBox& table;

@@ -159,4 +159,15 @@ void PluginCategories::fill (juce::Array<juce::PluginDescription> entries)
         table.setModel (models.front().get());
 
     table.repaint();
+
+    // The tree shows which category the table shows.
+    if (auto* allFace = items.front()->getFace())
+    {
+        allFace->markSelected();
+    }
+    else if (selectedLabel != nullptr)
+    {
+        selectedLabel->showSelected (false);
+        selectedLabel = nullptr;
+    }
 }

@@ -54,8 +54,8 @@ public:
     void attach (juce::TreeView& tree);
     void detach (juce::TreeView& tree);
 
-    /** Sorts the entries into the lists and lets the table show "All Plugins and Samplebanks"
-        (the label drawn as selected stays). */
+    /** Sorts the entries into the lists and lets the table show "All Plugins and Samplebanks",
+        whose face in the tree is then drawn as the selected one. */
     void fill (juce::Array<juce::PluginDescription> entries);
 
     /** Forgets every entry, until the next fill(). */

@@ -30,5 +30,7 @@ std::unique_ptr<juce::Component> PluginCategoryItem::createItemComponent()
     if (model == nullptr)
         return nullptr;
 
-    return std::make_unique<ItemLabel> (style, name, table, *model, selectedLabel);
+    auto label = std::make_unique<ItemLabel> (style, name, table, *model, selectedLabel);
+    face = label.get();
+    return label;
 }

@@ -23,6 +23,9 @@ public:
     const juce::String& getName() const noexcept { return name; }
     PluginListModel* getModel() const noexcept { return model; }
 
+    /** The face the tree shows now, or null (none made yet, or the tree deleted it). */
+    ItemLabel* getFace() const noexcept { return face.getComponent(); }
+
     bool mightContainSubItems() override;
     int getItemHeight() const override;
     std::unique_ptr<juce::Component> createItemComponent() override;
@@ -34,4 +37,5 @@ private:
     juce::TableListBox& table;
     PluginListModel* model;
     ItemLabel*& selectedLabel;
+    juce::Component::SafePointer<ItemLabel> face;
 };

@@ -170,10 +170,15 @@ void PreferencesComponent::listChanged (CorvList& list)
         settings.setValue (SettingsKeys::pluginVisibility, id);
         context.getSession().saveSettings();
         auto& modules = main.getOpenModules();
-        modules.setSeveralVisible (several);
 
-        for (int slot = 0; slot < OpenModuleState::numSlotFlags; ++slot)
-            modules.setExpanded (slot, several);
+        // A change of visibility opens every module's panel (several) or closes them all (one);
+        // the same visibility chosen again ("Restore preferences" over the default) leaves the
+        // panels as the user left them.
+        if (several != modules.areSeveralVisible())
+            for (int slot = 0; slot < OpenModuleState::numSlotFlags; ++slot)
+                modules.setExpanded (slot, several);
+
+        modules.setSeveralVisible (several);
 
         main.refresh();
     }

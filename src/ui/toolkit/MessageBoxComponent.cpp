@@ -189,7 +189,10 @@ void MessageBoxComponent::resized()
 
 void MessageBoxComponent::mouseDown (const juce::MouseEvent&)
 {
-    juce::Component::unfocusAllComponents();
+    if (content != nullptr && content->getWantsKeyboardFocus())
+        content->grabKeyboardFocus();
+    else
+        main.grabKeyboardFocus();
 }
 
 void MessageBoxComponent::buttonClicked (juce::Button* button)

@@ -49,7 +49,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** A click on the box takes the keyboard focus from whatever holds it. */
+    /** A click on the box outside its buttons and content (its title, its ground) takes the
+        keyboard focus from a text field but keeps it in the window: the content takes it when it
+        takes keys itself (a selector popup's search, arrows and Escape), else the main window
+        (whose Escape closes the box). */
     void mouseDown (const juce::MouseEvent& event) override;
 
     /** Tells the listener (0 for the first button, 1 for the other), then closes the box through

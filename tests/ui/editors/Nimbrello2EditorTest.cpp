@@ -126,6 +126,13 @@ TEST_F (Nimbrello2EditorTest, TheTableBuildsItAndItShowsTheOscillatorSelectorOve
 
     editor->getOscillatorList()->setSelectedIndex (1, true);
     EXPECT_EQ (editor->getOscillatorList()->getDisplayedText(), "Square") << "then the choice";
+
+    // The panel is rebuilt (after the plug-in page, a patch's refresh): the new editor shows the
+    // choice, not the selector's name.
+    built.reset();
+    Nimbrello2Editor rebuilt (context, main, padSlot);
+    EXPECT_EQ (rebuilt.getOscillatorList()->getDisplayedText(), "Square");
+    EXPECT_EQ (rebuilt.getOscillatorList()->getSelectedIndex(), 1);
 }
 
 TEST_F (Nimbrello2EditorTest, TheSelectorsChangeNothingAndTheHarmonicsKnobWritesItsSquare)

@@ -1,11 +1,16 @@
 // The arrow keys as X delivers them: real key events, sent by xdotool to the main window's own
-// window on the test's display, walk the selected rack slot. Skipped without a display or without
-// xdotool.
+// window on the test's display, walk the selected rack slot; and a click on a selector popup's
+// title leaves the popup the keys. Skipped without a display or without xdotool.
 
 #include "ui/main/MainComponent.h"
 
+#include "support/ListFixtures.h"
 #include "support/UiContextFixture.h"
 #include "support/XKeys.h"
+#include "ui/toolkit/CorvList.h"
+#include "ui/toolkit/CorvSelectionSlider.h"
+#include "ui/toolkit/MessageBoxComponent.h"
+#include "ui/toolkit/SelectionSearchEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -59,4 +64,40 @@ TEST_F (MainComponentXKeysTest, RealArrowKeysWalkTheSelectedSlot)
     ASSERT_TRUE (fixtures::sendXKey ("space"));
     fixtures::pumpMessagesUntil ([&] { return fakes.session.sustainToggles == 1; }, 2000);
     EXPECT_EQ (fakes.session.sustainToggles, 1);
+}
+
+// A click on a selector popup's title (not on an entry) leaves the keyboard with the popup: the
+// typed search and Escape still reach it, as before the click.
+TEST_F (MainComponentXKeysTest, AClickOnAPopupsTitleLeavesItTheKeys)
+{
+    fakes.session.acceptTerms();
+    MainComponent window (context, {}, nullptr);
+    window.setSize (1000, 667);
+    window.heartbeat();
+    fixtures::TestWindow shown (window);
+    ASSERT_TRUE (shown.focus (window));
+
+    CorvList list (window, "Select Effect", false, true);
+    for (const auto* name : { "Delay", "Chorus", "Flanger" })
+        list.addItem (name, list.getNumItems() + 1);
+
+    list.mouseDown (fixtures::mouseEventAt (list, { 5, 5 }, juce::ModifierKeys::leftButtonModifier));
+    auto* box = window.getDialog();
+    ASSERT_NE (box, nullptr);
+    auto* popup = dynamic_cast<CorvSelectionSlider*> (box->getContent());
+    ASSERT_NE (popup, nullptr);
+    ASSERT_NE (box->getTitle(), nullptr);
+    shown.settle (100);
+
+    const auto title = box->getTitle()->getBounds();
+    shown.click (window.getLocalPoint (box, title.getCentre().withX (title.getX() + title.getWidth() / 4)));
+    EXPECT_TRUE (popup->hasKeyboardFocus (true));
+
+    ASSERT_TRUE (fixtures::sendXKey ("f"));
+    fixtures::pumpMessagesUntil ([&] { return popup->getSearchLine()->getSearchText() == "f"; }, 2000);
+    EXPECT_EQ (popup->getSearchLine()->getSearchText(), "f");
+
+    ASSERT_TRUE (fixtures::sendXKey ("Escape"));
+    fixtures::pumpMessagesUntil ([&] { return window.getDialog() == nullptr; }, 2000);
+    EXPECT_EQ (window.getDialog(), nullptr);
 }

@@ -192,7 +192,7 @@ TEST_F (PluginBrowserTest, SortsEveryEntryIntoItsCategoryByExactFormatName)
     EXPECT_EQ (browser.getPluginTable().getModel(), browser.findModel ("All Plugins and Samplebanks"));
 }
 
-TEST_F (PluginBrowserTest, ACategoryLabelShowsItsModelAndARefreshShowsAllAgain)
+TEST_F (PluginBrowserTest, ACategoryLabelShowsItsModelAndARefreshShowsAllAgainInTheTableAndTheTree)
 {
     fakes.plugins.entries = { entry ("Sine", "VST3", true), entry ("Gain", "VST3", false) };
     auto& browser = openBrowser();
@@ -207,9 +207,17 @@ TEST_F (PluginBrowserTest, ACategoryLabelShowsItsModelAndARefreshShowsAllAgain)
     EXPECT_EQ (browser.getSelectedCategoryLabel(), vst3i);
     EXPECT_EQ (vst3i->findColour (juce::Label::backgroundColourId), juce::Colour (ItemLabel::selectedBackground));
 
+    // What "Scan one file", a sound folder or a scan's end do: the table shows everything, and
+    // the tree highlights "All Plugins and Samplebanks", no longer "VST3i".
     browser.refreshLists();
     EXPECT_EQ (browser.getPluginTable().getModel(), browser.findModel ("All Plugins and Samplebanks"));
-    EXPECT_EQ (browser.getSelectedCategoryLabel(), vst3i); // still drawn as selected
+    auto* allWrapper = browser.getCategoryTree().getItemComponent (browser.getCategories()[0]);
+    ASSERT_NE (allWrapper, nullptr);
+    auto* all = dynamic_cast<ItemLabel*> (allWrapper->getChildComponent (0));
+    ASSERT_NE (all, nullptr);
+    EXPECT_EQ (browser.getSelectedCategoryLabel(), all);
+    EXPECT_EQ (all->findColour (juce::Label::backgroundColourId), juce::Colour (ItemLabel::selectedBackground));
+    EXPECT_NE (vst3i->findColour (juce::Label::backgroundColourId), juce::Colour (ItemLabel::selectedBackground));
 }
 
 TEST_F (PluginBrowserTest, AClearedShowBoxIsTickedAgainOnReopening)

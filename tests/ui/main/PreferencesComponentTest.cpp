@@ -170,9 +170,21 @@ TEST_F (PreferencesComponentTest, RestorePreferencesWritesTheDefaultsAndReopensE
 
         auto& page = openPreferences();
 
+        // The panels the user left: the instrument's open, the first MIDI machine's and the
+        // tool's closed.
+        auto& modules = window->getOpenModules();
+        modules.collapseAll();
+        modules.setExpanded (5, true);
+
         // A real click: the button's own report runs on after its listener returns.
         page.getRestorePreferencesButton().triggerClick();
         ASSERT_TRUE (fixtures::pumpMessagesUntil ([this] { return rebuilt(); }));
+
+        // The visibility already "Multiple plugins visible" leaves them so; coming from "One
+        // plugin visible" the change opens them all.
+        for (const int slot : { 0, 4 })
+            EXPECT_EQ (modules.isExpanded (slot), ! alreadyDefault) << slot;
+        EXPECT_TRUE (modules.isExpanded (5));
 
         EXPECT_EQ (fakes.settings.getValue ("style"), "1");
         EXPECT_EQ (fakes.settings.getValue ("pluginvisibility"), "2");
