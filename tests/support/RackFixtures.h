@@ -80,7 +80,11 @@ public:
         ++descriptionWrites;
     }
 
-    void showModuleWindow (int slot) override { windowsShown.push_back (slot); }
+    void showModuleWindow (int slot, SlotEditorWindowFactory* factory) override
+    {
+        windowsShown.push_back (slot);
+        windowFactories.push_back (factory);
+    }
 
     /** Records the load; empties the slot for an empty name, else fails with loadError when it
         is set, else puts a module of that name (made by makeLoaded) into the slot. */
@@ -125,6 +129,7 @@ public:
     std::function<VSTHostProcessor::Ptr (const juce::String&)> makeLoaded = [] (const juce::String& name) {
         return VSTHostProcessor::Ptr (new NamedModule (name, EditorKind::none));
     };
-    std::vector<int> windowsShown; // the slots whose module's window was asked for, in order
+    std::vector<int> windowsShown;                         // the slots whose module's window was asked for, in order
+    std::vector<SlotEditorWindowFactory*> windowFactories; // the factory each ask gave
 };
 } // namespace fixtures

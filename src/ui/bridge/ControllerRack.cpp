@@ -29,12 +29,12 @@ void ControllerRack::setPatchDescription (const juce::String& text)
     controller.setPatchDescription (text);
 }
 
-void ControllerRack::showModuleWindow (int slot)
+void ControllerRack::showModuleWindow (int slot, SlotEditorWindowFactory* factory)
 {
     auto* player = controller.getPlayer();
 
     if (player != nullptr && slot >= 0 && slot < numRackSlots)
-        player->getRackSlot (slot).showEditor (nullptr);
+        player->getRackSlot (slot).showEditor (factory);
 }
 
 juce::String ControllerRack::loadModule (int slot, const juce::String& displayName)

@@ -16,7 +16,7 @@ public:
     SlotEditorHolder* getSlot (int slot) override;
     juce::String getPatchDescription() override;
     void setPatchDescription (const juce::String& text) override;
-    void showModuleWindow (int slot) override;
+    void showModuleWindow (int slot, SlotEditorWindowFactory* factory) override;
     juce::String loadModule (int slot, const juce::String& displayName) override;
     Preparation getPreparation() override;
     bool replaceModule (int slot, VSTHostProcessor::Ptr module) override;

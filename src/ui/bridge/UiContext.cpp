@@ -35,7 +35,7 @@ public:
     SlotEditorHolder* getSlot (int) override { return nullptr; }
     juce::String getPatchDescription() override { return {}; }
     void setPatchDescription (const juce::String&) override {}
-    void showModuleWindow (int) override {}
+    void showModuleWindow (int, SlotEditorWindowFactory*) override {}
     juce::String loadModule (int, const juce::String&) override { return "There is no rack"; }
 };
 

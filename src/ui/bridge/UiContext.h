@@ -32,6 +32,7 @@ class ControlStore;
 class ControllerHeartbeat;
 class CorvellaInterface;
 class SlotEditorHolder;
+class SlotEditorWindowFactory;
 class MidiLearn;
 class ModuleCatalogue;
 class PatchLibrary;
@@ -161,9 +162,10 @@ public:
         /** Replaces the current patch's description (kept with the patch and the host's state). */
         virtual void setPatchDescription (const juce::String& text) = 0;
 
-        /** Opens the window of the slot's module's own editor, or brings the open one to the front;
-            nothing for an empty slot or another number. */
-        virtual void showModuleWindow (int slot) = 0;
+        /** Opens the window of the slot's module's editor, made by the factory (null: the
+            program's default), or brings the open one to the front; nothing for an empty slot or
+            another number. */
+        virtual void showModuleWindow (int slot, SlotEditorWindowFactory* factory) = 0;
 
         /** Loads the catalogue entry listed under this display name into the rack slot with its
             default state, or empties the slot for an empty name; the loader's error text, empty

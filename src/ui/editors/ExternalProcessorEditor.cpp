@@ -17,7 +17,8 @@ constexpr int listMargins = 3;
 } // namespace
 
 ExternalProcessorEditor::ExternalProcessorEditor (UiContext& context, MainWindow& main, int slot)
-    : ProcessorEditor (context, main, slot)
+    : ProcessorEditor (context, main, slot),
+      windowFactory (&context.getStyle())
 {
     auto& style = getStyle();
     programLabel = addLabel (programText, {}, labelFontName);
@@ -57,5 +58,5 @@ int ExternalProcessorEditor::getPreferredWidth (int)
 void ExternalProcessorEditor::buttonClicked (juce::Button* button)
 {
     if (button == showButton.get())
-        getContext().getRack().showModuleWindow (getSlot());
+        getContext().getRack().showModuleWindow (getSlot(), &windowFactory);
 }

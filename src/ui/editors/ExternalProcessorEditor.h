@@ -1,7 +1,8 @@
 #pragma once
 
 // The editor of a hosted plug-in (EditorKind::hostedPlugin): "Show" opens the plug-in's own editor
-// in a window of its own (or brings the open one to the front), and for two or more programs the
+// in a window of its own (or brings the open one to the front), for a plug-in without a user
+// interface of its own the knobs of its parameters in that window, and for two or more programs the
 // program list moves from the header band into the body, under the caption "Program". The window
 // belongs to the slot's holder, not to this editor: it stays open when the editor is rebuilt and
 // closes with the module.
@@ -12,6 +13,7 @@
 // Message thread only.
 
 #include "ui/editors/ProcessorEditor.h"
+#include "ui/editors/VSTPluginWindow.h"
 
 #include <memory>
 
@@ -32,7 +34,8 @@ public:
     void resized() override;
     int getPreferredWidth (int height) override;
 
-    /** "Show": the rack opens the slot's module's own window, or brings it to the front. */
+    /** "Show": the rack opens the slot's module's window (its own editor, or its knobs), or
+        brings it to the front. */
     void buttonClicked (juce::Button* button) override;
 
     CorvButton& getShowButton() const noexcept { return *showButton; }
@@ -41,6 +44,7 @@ public:
 private:
     std::unique_ptr<juce::Label> programLabel;
     std::unique_ptr<CorvButton> showButton;
+    VSTPluginWindow::Factory windowFactory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalProcessorEditor)
 };

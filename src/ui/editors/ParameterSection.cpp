@@ -6,8 +6,9 @@
 #include "ui/editors/ParameterTextLabel.h"
 #include "ui/toolkit/MainWindow.h"
 
-ParameterSection::ParameterSection (MainWindow& mainToUse, int slotToShow, VSTHostProcessor::Ptr processorToUse)
-    : CorvComponent (mainToUse.getStyle()),
+ParameterSection::ParameterSection (UiStyle& styleToUse, MainWindow* mainToUse, int slotToShow,
+                                    VSTHostProcessor::Ptr processorToUse)
+    : CorvComponent (styleToUse),
       main (mainToUse),
       slot (slotToShow),
       processor (std::move (processorToUse))
@@ -29,7 +30,10 @@ ParameterWidget& ParameterSection::addWidgetFor (int parameterIndex)
     switch (processor->getParameterKind (parameterIndex))
     {
         case Parameterized::fileParameter:
-            widget = std::make_unique<ParameterFileBrowser> (main, processor, parameterIndex);
+            if (main != nullptr)
+                widget = std::make_unique<ParameterFileBrowser> (*main, processor, parameterIndex);
+            else
+                widget = std::make_unique<ParameterTextLabel> (getStyle(), processor, parameterIndex);
             break;
         case Parameterized::textParameter:
             widget = std::make_unique<ParameterTextLabel> (getStyle(), processor, parameterIndex);

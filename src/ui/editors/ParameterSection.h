@@ -24,12 +24,14 @@ public:
     /** The panel's corner is u / cornersPerUnit (u the unit size). */
     static constexpr int cornersPerUnit = 6;
 
-    /** The section of the module shown in the rack slot; the main window must outlive it. */
-    ParameterSection (MainWindow& main, int slot, VSTHostProcessor::Ptr processor);
+    /** The section of the module shown in the rack slot; the style and the main window (null
+        outside it: a file parameter then shows as text) must outlive it. */
+    ParameterSection (UiStyle& style, MainWindow* main, int slot, VSTHostProcessor::Ptr processor);
     ~ParameterSection() override;
 
     /** Makes the widget for the module's parameter by its kind (a file field, a text panel, else
-        a knob), shows it after the others and answers it. */
+        a knob; a file parameter outside the main window a text panel), shows it after the others
+        and answers it. */
     ParameterWidget& addWidgetFor (int parameterIndex);
 
     /** The cells the widgets take side by side; 0 without widgets. */
@@ -53,7 +55,7 @@ public:
     int getSlot() const noexcept { return slot; }
 
 private:
-    MainWindow& main;
+    MainWindow* const main;
     const int slot;
     const VSTHostProcessor::Ptr processor;
     std::vector<std::unique_ptr<ParameterWidget>> widgets;

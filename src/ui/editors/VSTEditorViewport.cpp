@@ -7,10 +7,17 @@
 #include <algorithm>
 
 VSTEditorViewport::VSTEditorViewport (MainWindow& mainToUse, int slotToShow, VSTHostProcessor::Ptr processorToUse)
-    : CorvComponent (mainToUse.getStyle()),
+    : VSTEditorViewport (mainToUse.getStyle(), &mainToUse, slotToShow, std::move (processorToUse), {})
+{
+}
+
+VSTEditorViewport::VSTEditorViewport (UiStyle& styleToUse, MainWindow* mainToUse, int slotToShow,
+                                      VSTHostProcessor::Ptr processorToUse, LayoutSource layoutSourceToUse)
+    : CorvComponent (styleToUse),
       main (mainToUse),
       slot (slotToShow),
-      processor (std::move (processorToUse))
+      processor (std::move (processorToUse)),
+      layoutSource (std::move (layoutSourceToUse))
 {
     setInterceptsMouseClicks (false, true);
 }
@@ -39,7 +46,9 @@ void VSTEditorViewport::resized()
     const int width = getWidth();
     const int height = getHeight();
     const int u = getStyle().unitSize;
-    const auto layout = ParameterGrid::fetchLayout (processor.get(), ParameterGrid::groupsFor (height, u));
+    const int groupsWanted = ParameterGrid::groupsFor (height, u);
+    const auto layout = layoutSource != nullptr ? layoutSource (groupsWanted)
+                                                : ParameterGrid::fetchLayout (processor.get(), groupsWanted);
 
     if (layout.empty())
         return;
@@ -64,7 +73,7 @@ void VSTEditorViewport::resized()
         while (end + 1 < size && layout[(size_t) end + 1] >= 0)
             ++end;
 
-        auto section = std::make_unique<ParameterSection> (main, slot, processor);
+        auto section = std::make_unique<ParameterSection> (getStyle(), main, slot, processor);
         auto& placed = *section;
         addAndMakeVisible (placed);
         sections.push_back (std::move (section));

@@ -11,11 +11,15 @@
 // the rows of sections centred, filled by width, the first at 2 (u/6), one gap (cell / 20)
 // between sections and rows. A section wider than the longest run starts a row of its own.
 //
+// The layout list is the module's own unless the owner gives one (a hosted plug-in's window lays
+// its knobs out in rows of its own).
+//
 // Keeps a counted reference to its module; message thread only.
 
 #include "model/VSTHostProcessor.h"
 #include "ui/editors/ParameterSection.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,9 +34,17 @@ public:
     /** The first row lies two margins (u / marginsPerUnit each) from the top. */
     static constexpr int marginsPerUnit = 6;
 
+    /** The layout list for a number of groups. */
+    using LayoutSource = std::function<std::vector<int> (int groups)>;
+
     /** The grid of the module in the rack slot (0 for the script page's); builds nothing until it
         is first resized. The main window must outlive it. */
     VSTEditorViewport (MainWindow& main, int slot, VSTHostProcessor::Ptr processor);
+
+    /** A grid outside the main window (null: its file parameters show as text) with the layout
+        the source gives (empty: the module's own). The style (and the window) must outlive it. */
+    VSTEditorViewport (UiStyle& style, MainWindow* main, int slot, VSTHostProcessor::Ptr processor,
+                       LayoutSource layoutSource);
     ~VSTEditorViewport() override;
 
     /** Deletes every section and builds the grid again for the new size. */
@@ -48,9 +60,10 @@ public:
 private:
     void clearSections();
 
-    MainWindow& main;
+    MainWindow* const main;
     const int slot;
     const VSTHostProcessor::Ptr processor;
+    const LayoutSource layoutSource;
     std::vector<std::unique_ptr<ParameterSection>> sections;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSTEditorViewport)

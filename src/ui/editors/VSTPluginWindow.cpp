@@ -1,17 +1,13 @@
 #include "ui/editors/VSTPluginWindow.h"
 
-namespace
-{
-struct VSTPluginWindowFactory : public SlotEditorWindowFactory
-{
-    std::unique_ptr<SlotEditorWindow> createWindow (SlotEditorHolder& holder) override
-    {
-        return VSTPluginWindow::createFor (holder);
-    }
-};
-} // namespace
+#include "ui/editors/PluginParameterEditor.h"
 
-std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& holder)
+std::unique_ptr<SlotEditorWindow> VSTPluginWindow::Factory::createWindow (SlotEditorHolder& holder)
+{
+    return VSTPluginWindow::createFor (holder, style);
+}
+
+std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& holder, UiStyle* style)
 {
     auto module = holder.getInstance();
 
@@ -20,11 +16,15 @@ std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& h
 
     auto editor = module->createEditor();
 
+    if (editor == nullptr && style != nullptr)
+        editor = std::make_unique<PluginParameterEditor> (*style, module);
+
     if (editor == nullptr)
         return nullptr;
 
     const auto name = module->getName();
     editor->setName (name);
+    const auto editorSize = editor->getBounds().getBottomRight();
 
     auto window = std::make_unique<VSTPluginWindow> (holder, name);
     window->setBounds (window->getX(), window->getY(), initialWidth, initialHeight);
@@ -32,12 +32,16 @@ std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& h
     window->setContentOwned (editor.release(), true);
     window->setTopLeftPosition (holder.getWindowX(), holder.getWindowY());
     window->setVisible (true);
+
+    // A window manager may map the window at the size it was made with; on screen it fits the
+    // editor again.
+    window->setContentComponentSize (editorSize.x, editorSize.y);
     return window;
 }
 
 SlotEditorWindowFactory& VSTPluginWindow::getFactory()
 {
-    static VSTPluginWindowFactory factory;
+    static Factory factory;
     return factory;
 }
 

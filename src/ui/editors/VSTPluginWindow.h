@@ -1,18 +1,23 @@
 #pragma once
 
 // The editor window of a rack slot: a document window that holds the slot module's own editor
-// and remembers, in its PluginManager, where the user last left it. It ignores the global desktop
-// scale, does not track its position while it is moved (the holder takes it when the window is
-// deleted), and its close button deletes it through the holder.
+// and remembers, in its PluginManager, where the user last left it. A module without an editor of
+// its own (a hosted plug-in without a user interface) shows its parameters' knobs there instead
+// (PluginParameterEditor), when the window's factory has a style to draw them with. It ignores
+// the global desktop scale, does not track its position while it is moved (the holder takes it
+// when the window is deleted), and its close button deletes it through the holder.
 //
 // The engine knows it only as a SlotEditorWindow (model/SlotEditorWindow.h): the shell installs
-// VSTPluginWindow::getFactory() with PluginManager::setDefaultWindowFactory() at start-up.
+// VSTPluginWindow::getFactory() with PluginManager::setDefaultWindowFactory() at start-up; a
+// hosted plug-in's "Show" hands the holder a factory with the editor's style.
 //
 // Message thread only.
 
 #include "model/SlotEditorWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+class UiStyle;
 
 class VSTPluginWindow : public juce::DocumentWindow,
                         public SlotEditorWindow
@@ -21,13 +26,29 @@ public:
     static constexpr int initialWidth = 400;
     static constexpr int initialHeight = 300;
 
-    /** Opens the window of a holder whose module gives an editor: the editor is named after the
-        module and becomes the window's content; the window is sized to fit it, placed at the
-        holder's window position and made visible. Null when the slot is empty or the module
-        gives no editor. */
-    static std::unique_ptr<VSTPluginWindow> createFor (SlotEditorHolder& holder);
+    /** Opens the window of a holder's module: its own editor, or, when it gives none and there
+        is a style, the knobs of its parameters; named after the module, the content sized to fit,
+        placed at the holder's window position and made visible. Null when the slot is empty, or
+        the module gives no editor and there is no style. */
+    static std::unique_ptr<VSTPluginWindow> createFor (SlotEditorHolder& holder, UiStyle* style = nullptr);
 
-    /** The factory that makes these windows (lives as long as the program). */
+    /** Makes these windows, with the style (null: none) for modules without an editor. The
+        style must outlive the windows made. */
+    class Factory : public SlotEditorWindowFactory
+    {
+    public:
+        explicit Factory (UiStyle* styleToUse = nullptr) noexcept
+            : style (styleToUse)
+        {
+        }
+
+        std::unique_ptr<SlotEditorWindow> createWindow (SlotEditorHolder& holder) override;
+
+    private:
+        UiStyle* style;
+    };
+
+    /** The factory without a style (lives as long as the program). */
     static SlotEditorWindowFactory& getFactory();
 
     VSTPluginWindow (SlotEditorHolder& holder, const juce::String& title);

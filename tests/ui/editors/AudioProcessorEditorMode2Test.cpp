@@ -190,4 +190,9 @@ TEST_F (GenericEditorTest, ShowAsksTheRackForTheSlotsWindowEachTime)
     editor.getShowButton().triggerClick();
     ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return fakes.rack.windowsShown.size() == 2; }));
     EXPECT_EQ (fakes.rack.windowsShown, (std::vector<int> { 2, 2 }));
+
+    // With a factory of the editor's own, whose windows show a plug-in without an interface of
+    // its own as the knobs of its parameters.
+    ASSERT_NE (fakes.rack.windowFactories[0], nullptr);
+    EXPECT_EQ (fakes.rack.windowFactories[0], fakes.rack.windowFactories[1]);
 }
