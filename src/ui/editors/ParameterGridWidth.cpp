@@ -37,6 +37,35 @@ int ParameterGrid::longestRun (const std::vector<int>& layout) noexcept
     return longest;
 }
 
+int ParameterGrid::mostSectionsInARow (const std::vector<int>& layout) noexcept
+{
+    const int longest = longestRun (layout);
+    const int size = (int) layout.size();
+    int most = 0, rowCells = 0, rowSections = 0;
+
+    for (int start = 0; start < size;)
+    {
+        // A section: the run of parameter indices from start to the next separator.
+        int end = start;
+        int cells = layout[(size_t) start] >= 0 ? 1 : 0;
+
+        while (end + 1 < size && layout[(size_t) end + 1] >= 0)
+        {
+            ++end;
+            ++cells;
+        }
+
+        if (rowCells + cells > longest)
+            rowCells = rowSections = 0;
+
+        rowCells += cells;
+        most = std::max (most, ++rowSections);
+        start = end + 2;
+    }
+
+    return most;
+}
+
 int computeParameterGridWidth (int unitSize, VSTHostProcessor* processor, int height)
 {
     if (height <= 0)

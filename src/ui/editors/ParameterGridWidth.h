@@ -34,6 +34,10 @@ std::vector<int> fetchLayout (VSTHostProcessor* processor, int groups);
 /** The longest run of parameter indices between two group breaks, separators inside a group
     counting nothing; 1 at the least. */
 int longestRun (const std::vector<int>& layout) noexcept;
+
+/** The most sections a row of the grid holds, the viewport filling its rows with sections while
+    their cells stay within the longest run; 0 for no sections. */
+int mostSectionsInARow (const std::vector<int>& layout) noexcept;
 } // namespace ParameterGrid
 
 /** The width in pixels a module's parameter grid wants at this height: a cell of

@@ -55,8 +55,13 @@ void VSTEditorViewport::resized()
 
     const int groups = 1 + (int) std::count (layout.begin(), layout.end(), Parameterized::layoutGroupBreak);
     const int longest = ParameterGrid::longestRun (layout);
-    const int cell = std::max (
-        0, std::min ((int) ((float) height / ((float) groups * ParameterGrid::rowSpacingFactor)), width / longest));
+
+    // The rows are centred by their cells alone, so the width keeps the gaps of the row of most
+    // sections twice: a row of several sections never sticks out on the right.
+    const int sectionsAcross = std::max (1, ParameterGrid::mostSectionsInARow (layout));
+    const float cellsAcross = (float) longest + 2.0f * (float) (sectionsAcross - 1) / (float) gapsPerCell;
+    const int cell = std::max (0, std::min ((int) ((float) height / ((float) groups * ParameterGrid::rowSpacingFactor)),
+                                            (int) ((float) width / cellsAcross)));
     const int gap = cell / gapsPerCell;
     const int left = (width - longest * cell) / 2;
 

@@ -7,7 +7,8 @@
 // program change (refreshValues() of each section).
 //
 // Layout, with W x H the viewport and u the unit size: the module's layout for
-// ParameterGrid::groupsFor (H, u) groups; cell = min (H / (groups x 1.05), W / longest run);
+// ParameterGrid::groupsFor (H, u) groups; cell = min (H / (groups x 1.05), W / (longest run + the
+// gaps of the row of most sections, twice, in cells));
 // the rows of sections centred, filled by width, the first at 2 (u/6), one gap (cell / 20)
 // between sections and rows. A section wider than the longest run starts a row of its own.
 //
