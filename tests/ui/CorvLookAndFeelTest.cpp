@@ -223,6 +223,14 @@ TEST_F (CorvLookAndFeelTest, ComboBoxesHaveAnUnderlineOnlyWhenWideEnough)
     EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xff999999));
     EXPECT_EQ (label->getFont().getTypefaceName(), labelFontName);
     EXPECT_EQ (label->getFont().getHeight(), 24.0f);
+
+    // A box showing its choice: the text centred left of the box's square end.
+    juce::ComboBox shown;
+    shown.addItem ("Monophonic", 1);
+    shown.setSelectedId (1, juce::dontSendNotification);
+    shown.setSize (200, 24);
+    const auto picture = fixtures::snapshot (shown, "combo-box-text");
+    EXPECT_GT (fixtures::countPixelsOtherThan (picture, { 30, 4, 120, 16 }, juce::Colour (0xff555555)), 30);
 }
 
 TEST_F (CorvLookAndFeelTest, LabelsTakeTheirTextHeightFromTheirOwnHeight)

@@ -289,6 +289,50 @@ TEST_F (SectionComponentTest, HeaderTitleSizesFollowTheFaceOrientationAndFactor)
     }
 }
 
+// An open module's title on its band (factor 1.4, the modern face) at the module's width: whole,
+// at a smaller size where needed; cut only where even half the size is too wide (the keyboard's
+// three units), and then whole in the header's tooltip.
+TEST_F (SectionComponentTest, AModulesTitleShrinksBeforeItIsCutAndACutTitleIsItsTooltip)
+{
+    style.setUnitSize (26);
+    style.useBebasForLabels = true;
+    const int u = 26;
+
+    const struct
+    {
+        const char* title;
+        int width;
+        bool cut;
+    } cases[] = {
+        { "Sustain", 4 * u, false },        { "Add Bass Note", 5 * u, false }, { "MDA Overdrive", 54 * u / 10, false },
+        { "Custom Cabinet", 6 * u, false }, { "Keyboard", 3 * u, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto section = makeSection (juce::Colours::black, c.title, style.palette[2], 1.4f);
+        section->getHeader()->setVertical (false);
+        section->setSize (c.width, 300);
+        auto& header = *section->getHeader();
+        const auto& fit = header.getTitleFit();
+
+        EXPECT_EQ (fit.isCut(), c.cut) << c.title;
+        EXPECT_GE (fit.getFontHeight(), header.getTitleFont().getHeight() * TextFit::smallestScale) << c.title;
+        EXPECT_EQ (header.getTooltip(), c.cut ? juce::String (c.title) : juce::String()) << c.title;
+
+        if (! c.cut)
+            EXPECT_TRUE (header.getTitleBox().toFloat().expanded (0.5f).contains (fit.getBounds())) << c.title;
+
+        section->setSize (c.width, 40);
+        fixtures::snapshot (*section,
+                            "module-title-" + juce::String (c.title).toLowerCase().replaceCharacter (' ', '-'));
+
+        // A new name (as a module panel takes its editor's) is laid out anew.
+        section->setName ("FX");
+        EXPECT_FALSE (header.getTitleFit().isCut()) << c.title;
+    }
+}
+
 TEST_F (SectionComponentTest, LabelsAreDarkOnBrightGroundsAndSetInTheLabelFace)
 {
     const struct

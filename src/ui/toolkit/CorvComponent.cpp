@@ -1,6 +1,7 @@
 #include "ui/toolkit/CorvComponent.h"
 
 #include "ui/toolkit/CorvHyperlink.h"
+#include "ui/toolkit/FittedLabel.h"
 #include "ui/toolkit/MainWindow.h"
 
 namespace
@@ -149,7 +150,7 @@ std::unique_ptr<juce::TextEditor> CorvComponent::addTextEditor (const juce::Stri
 std::unique_ptr<juce::Label> CorvComponent::addLabel (const juce::String& text, const juce::String& tooltip,
                                                       const juce::String& fontName)
 {
-    auto label = std::make_unique<juce::Label> (juce::String(), text);
+    std::unique_ptr<juce::Label> label = std::make_unique<FittedLabel> (text);
     label->setFont (juce::Font (fontName, labelFontHeight, juce::Font::plain));
     label->setColour (juce::Label::textColourId, juce::Colour (labelTextColour));
     label->setTooltip (tooltip);

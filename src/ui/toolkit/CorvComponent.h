@@ -126,7 +126,8 @@ public:
                                                       int radioGroupId, const juce::String& tooltip);
 
     /** A left-aligned, vertically centred label in the named font that lets mouse clicks through
-        to what lies below it. */
+        to what lies below it, and keeps its text whole where it can (FittedLabel: smaller before
+        cut, and a cut text whole in its tooltip). */
     std::unique_ptr<juce::Label> addLabel (const juce::String& text, const juce::String& tooltip,
                                            const juce::String& fontName);
 

@@ -1,6 +1,8 @@
 #include "ui/toolkit/CorvLookAndFeel.h"
 
 #include "ui/toolkit/RaisedPanel.h"
+#include "ui/toolkit/TextFit.h"
+#include "ui/toolkit/UnitLayout.h"
 
 #include <cmath>
 #include <utility>
@@ -68,13 +70,26 @@ const juce::Colour comboBoxUnderlineColour { 0xff505050 };
 constexpr int comboBoxUnderlineInset = 3;
 const juce::Colour comboBoxTextColour { 0xff999999 };
 constexpr float labelFontHeight = 0.6f; // of the label's height
-constexpr int labelMaximumLines = 2;
 const juce::Colour tableHeaderLineColour { 0x33000000 };
 
 bool isBebas (const juce::String& typefaceName)
 {
     return typefaceName.equalsIgnoreCase ("bebas");
 }
+
+/** A combo box's text, on a box W x H: from a pixel in from its left edge to the square of the
+    box's height at its right end (where the box draws no arrow), running a few pixels into that
+    square; the box's full height. Its own measure is a pixel. */
+namespace ComboBoxLayout
+{
+using UnitLayout::Measure;
+using UnitLayout::Place;
+constexpr Measure W = UnitLayout::width, H = UnitLayout::height, pixel { UnitLayout::firstOwnMeasure };
+constexpr int textInset = 1;     // pixels from the box's left edge
+constexpr int squareOverlap = 3; // pixels the text runs into the square at the right end
+
+constexpr Place text { textInset * pixel, UnitLayout::zero, W - H + squareOverlap* pixel, H };
+} // namespace ComboBoxLayout
 } // namespace
 
 CorvLookAndFeel::CorvLookAndFeel (UiStyle& styleToUse)
@@ -266,23 +281,29 @@ juce::Label* CorvLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
 
 void CorvLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (1, 0, box.getWidth() - box.getHeight() + 3, box.getHeight());
+    auto m = UnitLayout::measuresOf (style.unitSize, box.getWidth(), box.getHeight());
+    m[ComboBoxLayout::pixel] = 1;
+    label.setBounds (ComboBoxLayout::text.bounds (m));
 }
 
-void CorvLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+juce::Font CorvLookAndFeel::labelFontFor (const juce::Label& label)
 {
-    g.fillAll (label.findColour (juce::Label::backgroundColourId));
-
     const auto typefaceName = label.getFont().getTypefaceName();
     auto height = labelFontHeight * (float) label.getHeight();
 
     if (isBebas (typefaceName))
         height *= UiStyle::bebasFactor;
 
-    g.setFont (juce::Font (typefaceName, height, juce::Font::plain));
+    return juce::Font (typefaceName, height, juce::Font::plain);
+}
+
+void CorvLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
     g.setColour (label.findColour (juce::Label::textColourId));
-    g.drawFittedText (label.getText(), 0, 0, label.getWidth(), label.getHeight(), label.getJustificationType(),
-                      labelMaximumLines);
+    TextFit (label.getText(), labelFontFor (label), label.getLocalBounds().toFloat(), label.getJustificationType(),
+             labelMaxLines)
+        .draw (g);
 }
 
 void CorvLookAndFeel::drawTableHeaderBackground (juce::Graphics& g, juce::TableHeaderComponent& header)

@@ -45,7 +45,13 @@ public:
     juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
 
+    /** A label's text fitted into it (TextFit, labelMaxLines at most) in the label font. */
+    static constexpr int labelMaxLines = 2;
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
+    /** The font a label's text is drawn in: the face the label's font names, at labelFontHeight
+        of the label's height (bebas bebasFactor larger). */
+    static juce::Font labelFontFor (const juce::Label& label);
 
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle sliderStyle, juce::Slider& slider) override;

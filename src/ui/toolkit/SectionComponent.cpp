@@ -155,18 +155,47 @@ SectionComponent::Header::Header (SectionComponent& ownerSection, juce::Colour h
       colour (headerColour),
       heightFactor (headerFactor)
 {
+    owner.addComponentListener (this);
+}
+
+SectionComponent::Header::~Header()
+{
+    owner.removeComponentListener (this);
+}
+
+void SectionComponent::Header::componentNameChanged (juce::Component&)
+{
+    refreshTitle();
+    repaint();
 }
 
 void SectionComponent::Header::setHeightFactor (float factor)
 {
     heightFactor = factor;
+    refreshTitle();
     repaint();
 }
 
 void SectionComponent::Header::setVertical (bool shouldBeVertical)
 {
     vertical = shouldBeVertical;
+    refreshTitle();
     repaint();
+}
+
+void SectionComponent::Header::resized()
+{
+    refreshTitle();
+}
+
+void SectionComponent::Header::refreshTitle()
+{
+    titleFit = TextFit (owner.getName(), getTitleFont(), getTitleBox().toFloat(), getTitleJustification(), 1);
+}
+
+juce::String SectionComponent::Header::getTooltip()
+{
+    return titleFit.isCut() ? owner.getName() : juce::String();
 }
 
 void SectionComponent::Header::mouseDown (const juce::MouseEvent& e)
@@ -256,13 +285,8 @@ void SectionComponent::Header::paint (juce::Graphics& g)
     else
         drawRaisedPanel (g, 0, 0, w, h - 1, u / cornerDivisor, colour, true);
 
-    juce::Graphics::ScopedSaveState state (g);
-
-    if (vertical)
-        g.addTransform (
-            juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (0.0f, (float) h));
-
-    g.setFont (getTitleFont());
     g.setColour (getTextColour());
-    g.drawText (owner.getName(), getTitleBox(), getTitleJustification(), true);
+    titleFit.draw (
+        g, vertical ? juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (0.0f, (float) h)
+                    : juce::AffineTransform());
 }

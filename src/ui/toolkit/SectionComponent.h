@@ -4,9 +4,12 @@
 // page. It owns the components it is given, paints its ground in one of four styles chosen by its
 // background colour (banded grey for black, nothing for transparent black, a dark grey frame for
 // transparent white, a plain fill for any other colour), and shows its title on a raised header
-// bar along its left edge (read upwards) or its top. Message thread only.
+// bar along its left edge (read upwards) or its top: whole where the bar leaves room, at a smaller
+// size of its font before it is cut (TextFit), and a cut title whole in the header's tooltip.
+// Message thread only.
 
 #include "ui/toolkit/CorvComponent.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <memory>
 
@@ -56,14 +59,28 @@ public:
 
     //==============================================================================
     /** The raised title bar along the section's left edge (vertical) or top. */
-    class Header : public CorvComponent
+    class Header : public CorvComponent,
+                   public juce::TooltipClient,
+                   private juce::ComponentListener
     {
     public:
-        /** The header takes its owner's style; the owner outlives it. */
+        /** The header takes its owner's style and follows its name (the title); the owner
+            outlives it. */
         Header (SectionComponent& ownerSection, juce::Colour headerColour, float headerFactor);
+        ~Header() override;
 
+        /** Draws the bar and the title laid out by refreshTitle(). */
         void paint (juce::Graphics& g) override;
+        void resized() override;
         void mouseDown (const juce::MouseEvent& e) override;
+
+        /** Lays the owner's name out in the title box again (TextFit, one line). */
+        void refreshTitle();
+
+        /** The whole title while it is cut, else nothing. */
+        juce::String getTooltip() override;
+
+        const TextFit& getTitleFit() const noexcept { return titleFit; }
 
         /** The colour of the title text, from the bar's colour, factor and the style's shade. */
         juce::Colour getTextColour() const;
@@ -87,10 +104,14 @@ public:
         void setVertical (bool shouldBeVertical);
 
     private:
+        /** A new title is laid out again. */
+        void componentNameChanged (juce::Component& component) override;
+
         SectionComponent& owner;
         const juce::Colour colour;
         float heightFactor;
         bool vertical = true;
+        TextFit titleFit;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Header)
     };

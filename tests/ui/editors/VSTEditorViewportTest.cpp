@@ -9,8 +9,10 @@
 #include "support/TemporaryFolder.h"
 #include "support/UiContextFixture.h"
 #include "ui/editors/ParameterFileBrowser.h"
+#include "ui/editors/ParameterGridWidth.h"
 #include "ui/editors/ParameterSlider.h"
 #include "ui/editors/ParameterTextLabel.h"
+#include "ui/toolkit/FittedLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,55 @@ TEST_F (VSTEditorViewportTest, ASliderCellPlacesNameValueAndKnobByItsWidth)
         EXPECT_EQ (slider.getNameLabel().getText(), "Filter Cutoff");
         EXPECT_EQ (slider.getKnob().getValue(), 0.25);
         EXPECT_EQ (slider.getValueLabel().getText(), module->getParameterText (0));
+    }
+}
+
+// A grid given the width it asks for keeps every section inside it, also a row of several sections
+// (the Piano's two sections of two knobs), whose gaps the centring by cells does not count.
+TEST_F (VSTEditorViewportTest, AGridGivenTheWidthItAsksForKeepsEverySectionInside)
+{
+    auto& piano = makeModule (fixtures::numericParameters (12));
+    piano.ownLayout = std::vector<int> { 0, 1, -1, 2, 3, -2, 4, 5, -1, 6, 7, -2, 8, -1, 9, 10, 11 };
+
+    // Heights of three rows, the layout's three groups.
+    for (const int height : { 230, 264, 299 })
+    {
+        VSTEditorViewport viewport (main, 5, module);
+        viewport.setSize (computeParameterGridWidth (style.unitSize, module.get(), height), height);
+        ASSERT_GT (viewport.getNumSections(), 0);
+
+        for (int i = 0; i < viewport.getNumSections(); ++i)
+        {
+            EXPECT_GE (viewport.getSection (i).getX(), 0) << height << " " << i;
+            EXPECT_LE (viewport.getSection (i).getRight(), viewport.getWidth()) << height << " " << i;
+        }
+    }
+}
+
+// A long name (the Piano's "Velocity to Hardness") shows whole in its cell, at a smaller size;
+// one too long even for that is cut and shows whole in its tooltip.
+TEST_F (VSTEditorViewportTest, ALongParameterNameShowsWholeInItsCellOrInItsTooltip)
+{
+    makeModule ({ { "Velocity to Hardness", Parameterized::valueParameter, 0.5, {} },
+                  { "Velocity to Hardness of the hammers, the felt and the strings of the lowest notes",
+                    Parameterized::valueParameter,
+                    0.5,
+                    {} } });
+
+    for (const int w : { 71, 85, 100 })
+    {
+        ParameterSlider slider (style, module, 0);
+        slider.setSize (w, w);
+        auto& name = dynamic_cast<FittedLabel&> (slider.getNameLabel());
+        EXPECT_FALSE (name.isCut()) << w;
+        EXPECT_TRUE (name.getLocalBounds().toFloat().expanded (0.5f).contains (name.getFit().getBounds())) << w;
+
+        ParameterSlider longer (style, module, 1);
+        longer.setSize (w, w);
+        auto& longName = dynamic_cast<FittedLabel&> (longer.getNameLabel());
+        EXPECT_TRUE (longName.isCut()) << w;
+        EXPECT_EQ (longName.getTooltip(),
+                   "Velocity to Hardness of the hammers, the felt and the strings of the lowest notes");
     }
 }
 

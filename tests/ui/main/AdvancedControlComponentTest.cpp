@@ -6,10 +6,13 @@
 
 #include "ControlPanelFixture.h"
 #include "ui/main/ControlPanelSection.h"
+#include "ui/toolkit/FittedLabel.h"
 #include "ui/toolkit/HelpComponent.h"
 #include "ui/toolkit/SectionComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -147,6 +150,45 @@ TEST_F (AdvancedControlComponentTest, LaysItsSectionsOutOnTheUnitGridInFourOrFiv
     for (const auto section : { P::helpRack, P::topRight, P::footer })
         EXPECT_EQ (dynamic_cast<SectionComponent&> (*panel.getSection (section)).getHeader(), nullptr)
             << getPanelSectionName (section);
+}
+
+// With the set-up column the columns narrow: the row names keep whole at a smaller size, and a
+// name cut all the same (none at the default size) shows whole in its tooltip for the hint box.
+TEST_F (AdvancedControlComponentTest, RowNamesStayWholeInTheNarrowColumnsOfTheSetUpColumn)
+{
+    auto& panel = showPanel();
+
+    for (const bool setup : { false, true })
+    {
+        window->setSetupColumnVisible (setup);
+        window->refresh();
+
+        juce::StringArray names, cut;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& component) {
+            if (! component.isVisible())
+                return;
+
+            if (auto* label = dynamic_cast<FittedLabel*> (&component))
+            {
+                names.add (label->getText());
+
+                if (label->isCut())
+                {
+                    cut.add (label->getText());
+                    EXPECT_EQ (label->getTooltip(), label->getText());
+                }
+            }
+
+            for (auto* child : component.getChildren())
+                walk (*child);
+        };
+        walk (panel);
+
+        for (const auto* name : { "Instrument", "Aftertouch", "Legato", "Master FX", "Noise Gate" })
+            EXPECT_TRUE (names.contains (name)) << name << " set-up column " << setup;
+
+        EXPECT_TRUE (cut.isEmpty()) << cut.joinIntoString (", ") << " set-up column " << setup;
+    }
 }
 
 TEST_F (AdvancedControlComponentTest, SectionsBelowAnAbsentOneMoveUp)
