@@ -100,7 +100,13 @@ juce::String readThroughLoadfile (const juce::File& file)
     fixtures::ScriptRig rig ("Print (select (2, loadfile ('" + file.getFullPathName().toStdString()
                              + "'))) "
                                "Print (pcall (dofile, '"
-                             + file.getFullPathName().toStdString() + "'))");
+                             + file.getFullPathName().toStdString()
+                             + "')) "
+                               "package.path = '"
+                             + file.getParentDirectory().getFullPathName().toStdString()
+                             + "/?.lua' "
+                               "Print (pcall (require, '"
+                             + file.getFileNameWithoutExtension().toStdString() + "'))");
     EXPECT_TRUE (rig.loaded) << rig.error;
     return rig.console().joinIntoString ("\n");
 }
@@ -137,7 +143,7 @@ const Reader readers[] = {
     { "plug-in cache file", "PluginCache/VST3_Hostile.txt", readCache, Says::nothing },
     { "failed-module list", "Modules/.failed-modules.txt", readFailedModules, Says::nothing },
     { "script", "MIDIMachines/Hostile.lua", readScript },
-    { "script's loadfile and dofile", "MIDIMachines/Included.lua", readThroughLoadfile },
+    { "script's loadfile, dofile and require", "MIDIMachines/Included.lua", readThroughLoadfile },
     { ".tabfx bank", "SampleBanks/Hostile.tabfx", readTabFx, Says::everyReasonButLength },
     { "SFZ bank", "SampleBanks/Hostile.sfz", readSfzBank },
     { "SFZ sample", "SampleBanks/hostile.wav", readSfzSample, Says::everyReasonButLength },

@@ -1,221 +1,47 @@
 #include "midimachines/lua/LuaSandbox.h"
 
 #include "midimachines/lua/LuaInterpreter.h"
+#include "midimachines/lua/ScriptChunkLoading.h"
 #include "midimachines/lua/ScriptStringMatching.h"
-#include "midimachines/lua/ScriptText.h"
 #include "model/UserFile.h"
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
-#include <string>
 
 namespace
 {
-constexpr int readerSlot = 5; // where load keeps the piece its reader function returned
-
 //==============================================================================
-int finishLoad (lua_State* L, int status, int environmentIndex)
+// Lua's own functions are kept as upvalues of the closures that stand in for them, and called
+// with what the sandbox changes: a message handler held to the budget, a metatable without a
+// finalizer, a file name that is checked first (ScriptChunkLoading does the same for loading).
+
+/** LuaSandbox::callOriginal() for a function that runs no Lua code, so that every error it raises
+    is its own. Lua places such an error at the function's caller, which here is this C function
+    and has no line: the error is raised again from here, where it names the script's line as it
+    would had the script called Lua's function itself. */
+int callOriginalPlacingErrors (lua_State* L)
 {
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_insert (L, 1);
+    const int status = lua_pcall (L, lua_gettop (L) - 1, LUA_MULTRET, 0);
+
     if (status == LUA_OK)
+        return lua_gettop (L);
+
+    if (status != LUA_ERRMEM && lua_type (L, -1) == LUA_TSTRING)
     {
-        if (environmentIndex != 0)
-        {
-            lua_pushvalue (L, environmentIndex);
-            if (lua_setupvalue (L, -2, 1) == nullptr)
-                lua_pop (L, 1);
-        }
-        return 1;
+        luaL_where (L, 1);
+        lua_insert (L, -2);
+        lua_concat (L, 2);
     }
 
-    lua_pushnil (L);
-    lua_insert (L, -2);
-    return 2;
-}
-
-const char* readPiece (lua_State* L, void*, size_t* size)
-{
-    luaL_checkstack (L, 2, "too many nested functions");
-    lua_pushvalue (L, 1);
-    lua_call (L, 0, 1);
-
-    if (lua_isnil (L, -1))
-    {
-        lua_pop (L, 1);
-        *size = 0;
-        return nullptr;
-    }
-
-    if (! lua_isstring (L, -1))
-        luaL_error (L, "reader function must return a string");
-
-    lua_replace (L, readerSlot);
-    return lua_tolstring (L, readerSlot, size);
-}
-
-/** load (chunk [, chunkname [, mode [, env]]]), text chunks only. */
-int loadText (lua_State* L)
-{
-    std::size_t length = 0;
-    const char* text = lua_tolstring (L, 1, &length);
-    const char* mode = LuaSandbox::textOnlyMode (luaL_optstring (L, 3, nullptr));
-    const int environmentIndex = lua_isnone (L, 4) ? 0 : 4;
-    int status;
-
-    if (text != nullptr)
-    {
-        const char* chunkName = luaL_optstring (L, 2, text);
-        status = luaL_loadbufferx (L, text, length, chunkName, mode);
-    }
-    else
-    {
-        const char* chunkName = luaL_optstring (L, 2, "=(load)");
-        luaL_checktype (L, 1, LUA_TFUNCTION);
-        lua_settop (L, readerSlot);
-        status = lua_load (L, readPiece, nullptr, chunkName, mode);
-    }
-
-    return finishLoad (L, status, environmentIndex);
-}
-
-/** The file a script names, relative to the working folder; false (nothing made) when the bytes
-    are not UTF-8 text: such a name reaches no file, and JUCE's strings must not be made from it. */
-bool findScriptNamedFile (const char* bytes, juce::File& file)
-{
-    if (! juce::CharPointer_UTF8::isValidString (bytes, std::numeric_limits<int>::max()))
-        return false;
-
-    file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (bytes));
-    return true;
-}
-
-/** Reads a file a script names (see loadScriptFile()) into text; false with the reason in
-    `problem` (a zero-terminated text) when it cannot. */
-bool readScriptFile (const char* fileName, std::string& text, char* problem, std::size_t problemSize)
-{
-    juce::File file;
-
-    if (! findScriptNamedFile (fileName, file))
-    {
-        std::snprintf (problem, problemSize, "cannot read a file whose name is not UTF-8 text");
-        return false;
-    }
-
-    juce::String why;
-
-    if (! ScriptText::readFile (file, text, &why))
-    {
-        std::snprintf (problem, problemSize, "cannot read %s: %s", fileName, why.toRawUTF8());
-        return false;
-    }
-
-    return true;
-}
-
-/** luaL_loadfilex for the sandbox: a regular file of at most ScriptText::maxFileBytes only (never
-    standard input, a pipe or a device), loaded as text with the file's name as chunk name. */
-int loadScriptFile (lua_State* L, const char* fileName, const char* mode)
-{
-    if (fileName == nullptr)
-    {
-        lua_pushstring (L, "scripts cannot load from standard input");
-        return LUA_ERRFILE;
-    }
-
-    char problem[512];
-    int status = LUA_ERRFILE;
-
-    // Loading raises nothing (it answers a status); the text and the name are gone before the
-    // problem is pushed, which can raise.
-    {
-        std::string text;
-
-        if (readScriptFile (fileName, text, problem, sizeof (problem)))
-        {
-            const std::string chunkName = std::string ("@") + fileName;
-            status = luaL_loadbufferx (L, text.data(), text.size(), chunkName.c_str(), mode);
-        }
-    }
-
-    if (status == LUA_ERRFILE)
-        lua_pushstring (L, problem);
-
-    return status;
-}
-
-/** loadfile ([filename [, mode [, env]]]), text chunks only. */
-int loadTextFile (lua_State* L)
-{
-    const char* fileName = luaL_optstring (L, 1, nullptr);
-    const char* mode = LuaSandbox::textOnlyMode (luaL_optstring (L, 2, nullptr));
-    const int environmentIndex = lua_isnone (L, 3) ? 0 : 3;
-    return finishLoad (L, loadScriptFile (L, fileName, mode), environmentIndex);
-}
-
-/** dofile ([filename]), text chunks only. */
-int doTextFile (lua_State* L)
-{
-    const char* fileName = luaL_optstring (L, 1, nullptr);
-    lua_settop (L, 1);
-
-    if (loadScriptFile (L, fileName, "t") != LUA_OK)
-        return lua_error (L);
-
-    lua_call (L, 0, LUA_MULTRET);
-    return lua_gettop (L) - 1;
-}
-
-/** require's searcher for Lua files along package.path, text chunks only. Upvalue: package. */
-int searchTextModule (lua_State* L)
-{
-    const char* name = luaL_checkstring (L, 1);
-
-    lua_getfield (L, lua_upvalueindex (1), "searchpath");
-    lua_pushstring (L, name);
-    lua_getfield (L, lua_upvalueindex (1), "path");
-    lua_call (L, 2, 2);
-
-    if (lua_isnil (L, -2))
-        return 1; // searchpath's list of the files it tried
-
-    lua_pop (L, 1);
-    const char* fileName = lua_tostring (L, -1);
-
-    if (fileName == nullptr)
-        return luaL_error (L, "package.searchpath gave no file name for module " LUA_QS, name);
-
-    if (loadScriptFile (L, fileName, "t") != LUA_OK)
-        return luaL_error (L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", name, fileName,
-                           lua_tostring (L, -1));
-
-    lua_pushstring (L, fileName);
-    return 2;
+    return lua_error (L);
 }
 
 //==============================================================================
-int finishProtectedCall (lua_State* L, bool succeeded)
-{
-    if (! lua_checkstack (L, 1))
-    {
-        lua_settop (L, 0);
-        lua_pushboolean (L, 0);
-        lua_pushstring (L, "stack overflow");
-        return 2;
-    }
-
-    lua_pushboolean (L, succeeded ? 1 : 0);
-    lua_replace (L, 1);
-    return lua_gettop (L);
-}
-
-int continueProtectedCall (lua_State* L)
-{
-    return finishProtectedCall (L, lua_getctx (L, nullptr) == LUA_YIELD);
-}
-
-/** The message handler xpcall installs: the script's handler, unless the interpreter's budget is
-    spent. The error then comes from the count hook, and Lua runs handlers of such errors with
-    hooks off, where a handler that loops could never be stopped. Upvalue: the script's handler. */
+/** The message handler given to xpcall: the script's handler (upvalue 1), unless the
+    interpreter's budget is spent. The error then comes from the count hook, and Lua runs the
+    handler of such an error with hooks off, where a handler that loops could never be stopped. */
 int boundedMessageHandler (lua_State* L)
 {
     if (LuaInterpreter::isBudgetSpent (L))
@@ -227,52 +53,47 @@ int boundedMessageHandler (lua_State* L)
     return 1;
 }
 
-/** xpcall (f, handler, ...) as Lua's, with the handler bounded as above. */
-int protectedCallWithHandler (lua_State* L)
+int allResults (lua_State* L)
 {
-    const int count = lua_gettop (L);
-    luaL_argcheck (L, count >= 2, 2, "value expected");
+    return lua_gettop (L);
+}
 
+/** xpcall (f, handler, ...): Lua's xpcall (upvalue 1) with the handler bounded as above. It is
+    called with a continuation, so that f may yield as under Lua's own. */
+int protectedCallWithBoundedHandler (lua_State* L)
+{
+    luaL_checkany (L, 2);
     lua_pushvalue (L, 2);
     lua_pushcclosure (L, boundedMessageHandler, 1);
-    lua_pushvalue (L, 1);
     lua_replace (L, 2);
-    lua_replace (L, 1); // the handler, then the function and its arguments
 
-    const int status = lua_pcallk (L, count - 2, LUA_MULTRET, 1, 0, continueProtectedCall);
-    return finishProtectedCall (L, status == LUA_OK);
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_insert (L, 1);
+    lua_callk (L, lua_gettop (L) - 1, LUA_MULTRET, 0, allResults);
+    return lua_gettop (L);
 }
 
-//==============================================================================
-/** Raises unless the metatable at index 2 is free of a __gc field. */
-void refuseFinalizer (lua_State* L)
-{
-    if (lua_type (L, 2) != LUA_TTABLE)
-        return;
-
-    lua_pushliteral (L, "__gc");
-    lua_rawget (L, 2);
-    const bool hasFinalizer = ! lua_isnil (L, -1);
-    lua_pop (L, 1);
-
-    if (hasFinalizer)
-        luaL_error (L, "__gc metamethods are not available to MIDI machine scripts");
-}
-
-/** setmetatable (table, metatable) as Lua's, refusing finalizers. */
-int setMetatable (lua_State* L)
+/** setmetatable (table, metatable): Lua's setmetatable (upvalue 1), refusing a metatable with a
+    __gc field. The arguments are checked here first, so that a wrong one is named at the script's
+    line as by Lua's own. */
+int setMetatableWithoutFinalizer (lua_State* L)
 {
     const int type = lua_type (L, 2);
     luaL_checktype (L, 1, LUA_TTABLE);
     luaL_argcheck (L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
 
-    if (luaL_getmetafield (L, 1, "__metatable"))
-        return luaL_error (L, "cannot change a protected metatable");
+    if (type == LUA_TTABLE)
+    {
+        lua_pushliteral (L, "__gc");
+        lua_rawget (L, 2);
 
-    refuseFinalizer (L);
-    lua_settop (L, 2);
-    lua_setmetatable (L, 1);
-    return 1;
+        if (! lua_isnil (L, -1))
+            return luaL_error (L, "__gc metamethods are not available to MIDI machine scripts");
+
+        lua_pop (L, 1);
+    }
+
+    return callOriginalPlacingErrors (L);
 }
 
 /** Any function of the debug library but traceback: it names itself through its upvalue. */
@@ -295,7 +116,7 @@ juce::String problemOfPath (const char* path)
 {
     juce::File file;
 
-    if (! findScriptNamedFile (path, file))
+    if (! ScriptChunkLoading::findScriptNamedFile (path, file))
         return "the name is not UTF-8 text";
 
     if (! file.exists() && ! file.isSymbolicLink())
@@ -330,10 +151,7 @@ int openRegularFilesOnly (lua_State* L)
         }
     }
 
-    lua_pushvalue (L, lua_upvalueindex (1));
-    lua_insert (L, 1);
-    lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
-    return lua_gettop (L);
+    return LuaSandbox::callOriginal (L);
 }
 
 void wrapOpen (lua_State* L, int io, const char* name, bool failsWithNil)
@@ -351,19 +169,23 @@ void refuseLibraryFunction (lua_State* L, int table, const char* name, const cha
     lua_setfield (L, table, name);
 }
 
+/** Sets table[name] to function as a closure over Lua's own function of that name. */
 template <lua_CFunction function>
-void setFunction (lua_State* L, int table, const char* name)
+void wrapFunction (lua_State* L, int table, const char* name)
 {
-    lua_pushcfunction (L, LuaInterpreter::guarded<function>);
+    lua_getfield (L, table, name);
+    lua_pushcclosure (L, LuaInterpreter::guarded<function>, 1);
     lua_setfield (L, table, name);
 }
 } // namespace
 
 //==============================================================================
-const char* LuaSandbox::textOnlyMode (const char* requestedMode) noexcept
+int LuaSandbox::callOriginal (lua_State* L)
 {
-    // A mode that admits no text admits nothing: Lua then names the refused kind of chunk.
-    return requestedMode == nullptr || std::strchr (requestedMode, 't') != nullptr ? "t" : "";
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_insert (L, 1);
+    lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
+    return lua_gettop (L);
 }
 
 void LuaSandbox::openLibraries (lua_State* L)
@@ -372,38 +194,11 @@ void LuaSandbox::openLibraries (lua_State* L)
 
     lua_pushglobaltable (L);
     const int globals = lua_gettop (L);
-    setFunction<loadText> (L, globals, "load");
-    setFunction<loadText> (L, globals, "loadstring");
-    setFunction<loadTextFile> (L, globals, "loadfile");
-    setFunction<doTextFile> (L, globals, "dofile");
-    setFunction<setMetatable> (L, globals, "setmetatable");
-    setFunction<protectedCallWithHandler> (L, globals, "xpcall");
+    wrapFunction<setMetatableWithoutFinalizer> (L, globals, "setmetatable");
+    wrapFunction<protectedCallWithBoundedHandler> (L, globals, "xpcall");
 
     lua_getglobal (L, "package");
-    const int package = lua_gettop (L);
-    lua_pushnil (L);
-    lua_setfield (L, package, "loadlib");
-
-    // The preload searcher stays; the Lua file searcher loads text; the C searchers go.
-    lua_createtable (L, 2, 0);
-    const int searchers = lua_gettop (L);
-    lua_getfield (L, package, "searchers");
-    lua_rawgeti (L, -1, 1);
-    lua_rawseti (L, searchers, 1);
-    lua_pop (L, 1);
-    lua_pushvalue (L, package);
-    lua_pushcclosure (L, LuaInterpreter::guarded<searchTextModule>, 1);
-    lua_rawseti (L, searchers, 2);
-    lua_pushvalue (L, searchers);
-    lua_setfield (L, package, "searchers");
-    lua_getfield (L, package, "loaders");
-    const bool hasLoaders = ! lua_isnil (L, -1);
-    lua_pop (L, 1);
-    if (hasLoaders)
-    {
-        lua_pushvalue (L, searchers);
-        lua_setfield (L, package, "loaders");
-    }
+    ScriptChunkLoading::install (L, globals, lua_gettop (L));
 
     // Matching a pattern is work in C that no instruction count sees: it is charged to the budget.
     lua_getglobal (L, "string");

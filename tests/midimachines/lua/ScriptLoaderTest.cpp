@@ -216,10 +216,76 @@ TEST (ScriptLoader, TheInterpreterLoadsNeitherCModulesNorBinaryChunksNorEndsTheH
     EXPECT_EQ (lines[13], "metatable 1");
 }
 
+TEST (ScriptLoader, TheSandboxsLoadingXpcallAndSetmetatableAnswerAsLuasOwn)
+{
+    // What the sandbox keeps of Lua's own functions: results, messages and the script's line in
+    // them, a reader function's pieces, yields through xpcall, errors in and under its handler.
+    fixtures::ScriptFolder files;
+    files.write ("values.lua", "return 'a', 'b'");
+    files.write ("broken.lua", "x = = 1");
+    files.write ("env.lua", "return y");
+    files.write ("args.lua", "local name, file = ... return name .. ' ' .. file:match ('[^/]*$')");
+    const auto folder = files.get().getFullPathName().toStdString() + "/";
+
+    const struct
+    {
+        std::string code; // printed
+        std::string line; // the line holds it
+    } cases[] = {
+        { "local parts, i = { 'return ', '6', ' * 7' }, 0 "
+          "Print (load (function () i = i + 1 return parts[i] end) ())",
+          "42" },
+        { "local sent Print (select (2, load (function () if not sent then sent = true return 'x =' end end)))",
+          "(load):1:" },
+        { "local d, sent = string.dump (function () end) "
+          "Print (loadstring (function () if not sent then sent = true return d end end))",
+          "nil attempt to load a binary chunk" },
+        { "Print (load (function () return {} end))", "reader function must return a string" },
+        { "Print (pcall (function () load () end))",
+          "]:1: bad argument #1 to 'load' (function expected, got no value)" },
+        { "Print (pcall (function () load ('x', {}) end))",
+          "]:1: bad argument #2 to 'load' (string expected, got table)" },
+        { "Print (pcall (function () setmetatable (5, {}) end))",
+          "]:1: bad argument #1 to 'setmetatable' (table expected, got number)" },
+        { "Print (pcall (function () setmetatable ({}) end))",
+          "]:1: bad argument #2 to 'setmetatable' (nil or table expected)" },
+        { "Print (pcall (function () setmetatable (setmetatable ({}, { __metatable = 1 }), {}) end))",
+          "]:1: cannot change a protected metatable" },
+        { "Print (getmetatable (setmetatable (setmetatable ({}, { x = 1 }), nil)))", "nil" },
+        { "Print (pcall (function () xpcall (print) end))", "]:1: bad argument #2 to 'xpcall' (value expected)" },
+        { "Print (xpcall (function (a, b) return a + b, 'x' end, print, 2, 3))", "true 5 x" },
+        { "Print (xpcall (error, function (m) return 'handled ' .. m end, 'boom', 0))", "false handled boom" },
+        { "Print (xpcall (error, function (m) error ('again', 0) end, 'first', 0))", "false error in error handling" },
+        { "local function f () return xpcall (f, function (m) return m end) end local r = { f () } Print (r[#r])",
+          "C stack overflow" },
+        { "local co = coroutine.wrap (function () return xpcall (function () coroutine.yield ('paused') "
+          "return 'resumed' end, print) end) Print (co (), co ())",
+          "paused true resumed" },
+        { "Print (dofile ('" + folder + "values.lua'))", "a b" },
+        { "Print (pcall (dofile, '" + folder + "broken.lua'))", "false " + folder + "broken.lua:1: unexpected symbol" },
+        { "Print (loadfile ('" + folder + "env.lua', 't', { y = 9 }) ())", "9" },
+        { "Print (select (2, loadfile ('" + folder + "env.lua', 'b')))", "attempt to load a text chunk" },
+        { "package.path = '" + folder + "?.lua' Print (require ('args'))", "args args.lua" },
+        { "package.path = '" + folder + "?.lua' Print (pcall (require, 'broken'))", "broken.lua:1: unexpected symbol" },
+        { "package.path = '" + folder + "?.lua' Print (pcall (require, 'missing'))", folder + "missing.lua'" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.code);
+        fixtures::ScriptRig rig (c.code);
+        ASSERT_TRUE (rig.loaded) << rig.error;
+        const auto lines = rig.console();
+        ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines[0].contains (juce::String (c.line))) << lines[0];
+    }
+}
+
 TEST (ScriptLoader, TheIoAndOsLibrariesNeverWaitOnAPipeADeviceOrAShell)
 {
     // One long wait inside a C function is beyond the instruction budget: the functions that can
-    // make one are refused, and reading files works as it always has.
+    // make one are refused or never open what they find (package.searchpath, require), and reading
+    // files works as it always has.
     fixtures::ScriptFolder files;
     files.write ("notes.txt", "C E G");
     ASSERT_TRUE (fixtures::makeHostile (files.get().getChildFile ("pipe"), fixtures::HostileKind::namedPipe));
@@ -244,6 +310,12 @@ TEST (ScriptLoader, TheIoAndOsLibrariesNeverWaitOnAPipeADeviceOrAShell)
           "  Print ('input pipe', try (io.input, '"
         + folder
         + "pipe')) "
+          "  Print ('searchpath pipe', try (package.searchpath, 'pipe', '"
+        + folder
+        + "?')) "
+          "  package.path = '"
+        + folder
+        + "?' Print ('require pipe', try (require, 'pipe')) "
           "  Print ('read stdin', io.read ('*l'), #io.stdin:read ('*a')) "
           "  local f = io.open ('"
         + folder
@@ -261,15 +333,17 @@ TEST (ScriptLoader, TheIoAndOsLibrariesNeverWaitOnAPipeADeviceOrAShell)
     ASSERT_NE (machine.machine, nullptr) << machine.error;
 
     const auto lines = machine.console();
-    ASSERT_EQ (lines.size(), 10) << lines.joinIntoString ("\n");
+    ASSERT_EQ (lines.size(), 12) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines[0].contains ("os.execute is not available to MIDI machine scripts")) << lines[0];
     EXPECT_TRUE (lines[1].contains ("io.popen is not available to MIDI machine scripts")) << lines[1];
     EXPECT_TRUE (lines[2].startsWith ("open pipe nil ") && lines[2].contains ("named pipe")) << lines[2];
     EXPECT_TRUE (lines[3].startsWith ("open zero nil ") && lines[3].contains ("device")) << lines[3];
     EXPECT_TRUE (lines[4].contains ("error ") && lines[4].contains ("named pipe")) << lines[4];
     EXPECT_TRUE (lines[5].contains ("error ") && lines[5].contains ("named pipe")) << lines[5];
-    EXPECT_EQ (lines[6], "read stdin nil 0");
-    EXPECT_EQ (lines[7], "read file C E G");
-    EXPECT_EQ (lines[8], "new file D");
-    EXPECT_EQ (lines[9], "clock number");
+    EXPECT_EQ (lines[6], juce::String ("searchpath pipe " + folder + "pipe nil"));
+    EXPECT_TRUE (lines[7].contains ("error ") && lines[7].contains ("named pipe")) << lines[7];
+    EXPECT_EQ (lines[8], "read stdin nil 0");
+    EXPECT_EQ (lines[9], "read file C E G");
+    EXPECT_EQ (lines[10], "new file D");
+    EXPECT_EQ (lines[11], "clock number");
 }
