@@ -219,6 +219,7 @@ public:
         writer never waits for the reader. */
     void writeConsole (const char* bytes, std::size_t length);
     void writeConsole (const std::string& line) { writeConsole (line.data(), line.size()); }
+    void writeConsole (const ScriptConsole::Line& line) { writeConsole (line.data(), line.size()); }
 
     /** Applies a script function's edit to the output frame, or queues it when the running
         callback was called on the message thread. */

@@ -131,7 +131,11 @@ void LuaInterpreter::spend (lua_State* L, long instructions)
 int LuaInterpreter::panic (lua_State* L)
 {
     // Unreachable while every entry is protected; Lua aborts after this returns.
-    std::fprintf (stderr, "PANIC: unprotected error in call to Lua API (%s)\n", describeError (L, -1).c_str());
+    WrittenValue written;
+    std::size_t length = 0;
+    const char* text = bytesOfError (L, -1, written, length);
+    std::fprintf (stderr, "A MIDI machine script's error escaped every protected call, which ends the program: %.*s\n",
+                  (int) std::min (length, maxErrorBytes), text);
     return 0;
 }
 

@@ -2,13 +2,25 @@
 
 #include "midimachines/lua/ScriptText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 ScriptConsole::ScriptConsole()
 {
     movingLine.reserve (lineBytes);
     reading.reserve (lineBytes);
+}
+
+static_assert (std::is_trivially_destructible_v<ScriptConsole::Line>);
+
+void ScriptConsole::Line::append (const char* bytes, std::size_t count) noexcept
+{
+    if (length < kept.size())
+        std::memcpy (kept.data() + length, bytes, std::min (count, kept.size() - length));
+
+    length += count;
 }
 
 std::size_t ScriptConsole::cut (const char* bytes, std::size_t length, std::array<char, lineBytes>& cut) noexcept

@@ -28,13 +28,35 @@ public:
     /** The most bytes a line keeps. */
     static constexpr std::size_t lineBytes = 1024;
 
+    /** A line put together piece by piece in a console line's room: bytes past lineBytes are
+        counted, not kept, so that a line of any length costs no more memory than the console
+        keeps of it. Trivially destructible (it may live across a Lua call that raises). */
+    class Line
+    {
+    public:
+        void append (const char* bytes, std::size_t length) noexcept;
+
+        /** The line's first bytes (at most lineBytes), for write() with size(). */
+        const char* data() const noexcept { return kept.data(); }
+
+        /** The whole line's length, the bytes not kept included. */
+        std::size_t size() const noexcept { return length; }
+
+    private:
+        std::array<char, lineBytes> kept;
+        std::size_t length = 0;
+    };
+
     ScriptConsole();
 
-    /** Message thread: writes a line, dropping the oldest line when the console is full. */
+    /** Message thread: writes a line, dropping the oldest line when the console is full. Reads
+        at most lineBytes of bytes, so that they may be a Line's first bytes with its whole
+        length. */
     void write (const char* bytes, std::size_t length);
 
-    /** Render thread: writes a line through the render thread's ring. A full ring is moved into
-        the console when the reader is not at it just now; else the line is dropped and counted. */
+    /** Render thread: writes a line (read as write() reads it) through the render thread's ring.
+        A full ring is moved into the console when the reader is not at it just now; else the
+        line is dropped and counted. */
     void writeFromRenderThread (const char* bytes, std::size_t length) noexcept;
 
     /** Message thread: moves the oldest line out; false when there is none. */
@@ -44,7 +66,7 @@ public:
     int getDroppedLines() const noexcept { return droppedLines.load(); }
 
     /** Copies a line into `cut`, shortened to lineBytes with a mark at its end when it is longer;
-        answers the length. */
+        answers the length. Reads at most lineBytes of bytes. */
     static std::size_t cut (const char* bytes, std::size_t length, std::array<char, lineBytes>& cut) noexcept;
 
 private:

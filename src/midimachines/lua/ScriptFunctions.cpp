@@ -87,36 +87,36 @@ private:
 };
 
 //==============================================================================
+/** Print (...): each argument's text as the global tostring gives it (looked up at each call, so
+    a script may replace it), joined by blanks into one console line. */
 int print (lua_State* L)
 {
-    auto& api = apiOf (L);
     const int count = lua_gettop (L);
     lua_getglobal (L, "tostring");
     const int tostring = lua_gettop (L);
-
-    luaL_Buffer line;
-    luaL_buffinit (L, &line);
+    ScriptConsole::Line line;
 
     for (int i = 1; i <= count; ++i)
     {
-        if (i > 1)
-            luaL_addchar (&line, ' ');
-
         lua_pushvalue (L, tostring);
         lua_pushvalue (L, i);
         lua_call (L, 1, 1);
 
         const int type = lua_type (L, -1);
         if (type != LUA_TSTRING && type != LUA_TNUMBER)
-            return luaL_error (L, LUA_QL ("tostring") " must return a string to " LUA_QL ("print"));
+            return luaL_error (L, "'tostring' must return a string to 'print'");
 
-        luaL_addvalue (&line);
+        std::size_t length = 0;
+        const char* text = lua_tolstring (L, -1, &length);
+
+        if (i > 1)
+            line.append (" ", 1);
+
+        line.append (text, length);
+        lua_pop (L, 1);
     }
 
-    luaL_pushresult (&line);
-    std::size_t length = 0;
-    const char* text = lua_tolstring (L, -1, &length);
-    api.writeConsole (text, length);
+    apiOf (L).writeConsole (line);
     return 0;
 }
 

@@ -286,6 +286,20 @@ TEST (LuaAPI, AScriptsMetatablesOnItsGlobalsCannotReachThePanicHandler)
     EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
 }
 
+TEST (LuaAPI, AnErrorThatEscapesEveryProtectedCallIsSaidAsTheProgramEnds)
+{
+    // Unreachable through the binding, whose every entry is protected: the panic handler says the
+    // error on standard error before Lua ends the program.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_DEATH (
+        {
+            LuaInterpreter interpreter (fixtures::testLimits());
+            lua_pushliteral (interpreter.getState(), "an error nothing catches");
+            lua_error (interpreter.getState());
+        },
+        "an error nothing catches");
+}
+
 TEST (LuaAPI, TablesAScriptReplacedThroughTheRegistryAreMadeAgain)
 {
     ScriptRig rig ("function OnFrame (notes, frame) Print (#notes, type (frame)) "
