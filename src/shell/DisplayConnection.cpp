@@ -147,6 +147,8 @@ DisplayConnection::DisplayConnection()
 
 DisplayConnection::~DisplayConnection()
 {
+    stopTimer();
+
 #if JUCE_LINUX
     if (! installed)
         return;
@@ -176,8 +178,14 @@ void DisplayConnection::closeSoon()
 
     // JUCE's plug-in message thread connects again when it takes the loop back from a host that
     // drove it while an editor was open, which may come after the first look.
-    juce::Timer::callAfterDelay (recheckDelayMs, [] { closeUnlessWindowsOpen(); });
+    startTimer (recheckDelayMs);
 #endif
+}
+
+void DisplayConnection::timerCallback()
+{
+    stopTimer();
+    closeUnlessWindowsOpen();
 }
 
 void DisplayConnection::openForWindow()

@@ -26,7 +26,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class DisplayConnection : private juce::ComponentListener
+class DisplayConnection : private juce::ComponentListener,
+                          private juce::Timer
 {
 public:
     /** closeSoon() looks again this long after its first look. */
@@ -36,8 +37,8 @@ public:
     ~DisplayConnection() override;
 
     /** Guards the connection JUCE holds now (if any), and has the message thread close it unless
-        a window of the plug-in is open by then, and once more recheckDelayMs later. Message
-        thread, or a thread holding it. */
+        a window of the plug-in is open by then, and once more recheckDelayMs later (unless this
+        object is gone by then). Message thread, or a thread holding it. */
     void closeSoon();
 
     /** A window is about to open: has JUCE open a connection (as the window itself would) and
@@ -64,6 +65,7 @@ public:
 
 private:
     void componentBeingDeleted (juce::Component& window) override;
+    void timerCallback() override;
 
     bool installed = false;
 
