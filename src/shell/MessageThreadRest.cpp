@@ -1,28 +1,21 @@
 #include "shell/MessageThreadRest.h"
 
-#if JUCE_LINUX
- #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include "shell/MessageQueueDescriptor.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#if JUCE_LINUX
  #include <poll.h>
  #include <sys/eventfd.h>
- #include <sys/socket.h>
  #include <unistd.h>
 
  #include <cstdint>
- #include <vector>
+ #include <iterator>
 #endif
 
-namespace
-{
-/** Rests in a row that found something waiting at once, after which the rest steps aside for the
-    loop: a descriptor that stays readable, whatever its callback does, must not keep the thread
-    spinning through rests. */
-constexpr int maxBusyRestsInARow = 64;
-} // namespace
-
 //==============================================================================
-/** What the queued rest messages share with the owner: the owner may be gone when a queued rest
-    is handled, so the rest holds this, not the owner. */
+/** What the loop's callback shares with the owner: the loop may hold the callback for the rest of
+    its turn after the owner has gone, so the callback holds this, not the owner. */
 struct MessageThreadRest::State : public juce::ReferenceCountedObject
 #if JUCE_LINUX
     ,
@@ -45,7 +38,8 @@ struct MessageThreadRest::State : public juce::ReferenceCountedObject
 #endif
     }
 
-    /** A waiting rest returns. Any thread. */
+    /** The loop hands the thread to the rest on its next turn, and a waiting rest returns. Any
+        thread. */
     void wake()
     {
 #if JUCE_LINUX
@@ -57,12 +51,13 @@ struct MessageThreadRest::State : public juce::ReferenceCountedObject
 #endif
     }
 
-    class Message;
+    /** Joins the loop that runs now (if any): the rest becomes the callback of the wake descriptor. */
+    void join();
 
-    /** Posts a rest unless one is queued or the owner is gone. Any thread. */
-    void arm();
+    /** Leaves the loop it joined, if that loop still runs. */
+    void leave();
 
-    /** The queued rest's work. Message thread. */
+    /** The loop's turn for the rest. The message thread, or a host's thread driving the loop. */
     void rest();
 
 #if JUCE_LINUX
@@ -72,15 +67,20 @@ struct MessageThreadRest::State : public juce::ReferenceCountedObject
         wake();
     }
 
-    /** Waits on the loop's descriptors and the wake descriptor until one is readable or
-        timeoutMs passes, then hands the events of every readable descriptor but the message
-        queue's to the loop's callback for it (the messages lie ahead of the next rest in the
-        queue). True when something was waiting already. */
-    bool waitAndHandEvents (int timeoutMs);
+    enum class Wait
+    {
+        busy,  // something was waiting already
+        woken, // something arrived
+        quiet  // the time passed with nothing to deliver
+    };
 
-    /** Whether the descriptor is one end of an unnamed local socket pair, as the message queue's
-        is (a display connection's peer has a name or an address). */
-    static bool isMessageQueue (int fd);
+    /** Waits on the wake descriptor and the message queue until either is readable or timeoutMs
+        passes. */
+    Wait waitForMessages (int timeoutMs);
+
+    /** Whether the message queue's descriptor is known: found again when a rest follows a time
+        aside (the loop may have been replaced meanwhile). */
+    bool findMessageQueue();
 
     void drainWakeFd()
     {
@@ -91,7 +91,9 @@ struct MessageThreadRest::State : public juce::ReferenceCountedObject
     }
 
     int wakeFd = -1;
-    std::vector<pollfd> descriptors;
+    int queueFd = -1;        // message thread; -1 while unknown
+    bool resting = false;    // message thread: the rests follow one another, nothing stepped aside since
+    bool inRest = false;     // message thread: a rest is running (a beat may arm the next one)
     int busyRestsInARow = 0; // message thread
 #endif
 
@@ -101,73 +103,82 @@ struct MessageThreadRest::State : public juce::ReferenceCountedObject
     /** The rests no longer run on the plug-in's own thread: the heartbeats' timers beat again. */
     void stopDrivingBeats();
 
-    MessageThreadRest* owner; // null once the owner is gone; written while the message thread is held
+    MessageThreadRest* owner;                   // null once the owner is gone; written while the message thread is held
+    juce::MessageManager* joinedLoop = nullptr; // the manager whose loop holds the callback
     juce::Array<ControllerHeartbeat*> heartbeats; // message thread
     std::atomic<bool> drivingBeats { false };
     std::atomic<bool> retired { false };
-    std::atomic<bool> queued { false };
     std::atomic<int> rests { 0 };
+    std::atomic<int> quietRests { 0 };
 };
 
-/** A rest in the message queue. */
-class MessageThreadRest::State::Message : public juce::MessageManager::MessageBase
+void MessageThreadRest::State::join()
 {
-public:
-    explicit Message (juce::ReferenceCountedObjectPtr<State> stateToUse)
-        : state (std::move (stateToUse))
-    {
-    }
+#if JUCE_LINUX
+    joinedLoop = juce::MessageManager::getInstanceWithoutCreating();
 
-    void messageCallback() override { state->rest(); }
-
-private:
-    juce::ReferenceCountedObjectPtr<State> state;
-};
-
-void MessageThreadRest::State::arm()
-{
-    if (retired.load() || queued.exchange (true))
+    if (wakeFd < 0 || joinedLoop == nullptr)
         return;
 
-    if (! (new Message (this))->post())
-        queued = false;
+    juce::LinuxEventLoop::registerFdCallback (
+        wakeFd, [self = juce::ReferenceCountedObjectPtr<State> (this)] (int) { self->rest(); });
+    wake();
+#endif
+}
+
+void MessageThreadRest::State::leave()
+{
+#if JUCE_LINUX
+    if (wakeFd >= 0 && joinedLoop != nullptr && joinedLoop == juce::MessageManager::getInstanceWithoutCreating())
+        juce::LinuxEventLoop::unregisterFdCallback (wakeFd);
+
+    joinedLoop = nullptr;
+#endif
 }
 
 void MessageThreadRest::State::rest()
 {
-    queued = false;
+#if JUCE_LINUX
+    drainWakeFd();
 
-    if (retired.load())
+    if (retired.load() || inRest)
         return;
 
-#if JUCE_LINUX
+    const juce::ScopedValueSetter<bool> running (inRest, true);
     auto* thread = juce::Thread::getCurrentThread();
     const bool onOwnThread = thread != nullptr && juce::MessageManager::getInstance()->isThisTheMessageThread();
 
-    if (onOwnThread && wakeFd >= 0 && ! thread->threadShouldExit())
+    if (onOwnThread && ! thread->threadShouldExit() && juce::ComponentPeer::getNumPeers() == 0 && findMessageQueue())
     {
+        resting = true;
         drivingBeats = true;
         const int timeoutMs = beatHeartbeats();
 
         thread->addListener (this);
-        const bool busy = ! thread->threadShouldExit() && waitAndHandEvents (timeoutMs);
+        const auto outcome = thread->threadShouldExit() ? Wait::busy : waitForMessages (timeoutMs);
         thread->removeListener (this);
         ++rests;
 
-        busyRestsInARow = busy ? busyRestsInARow + 1 : 0;
+        if (outcome == Wait::quiet)
+            ++quietRests;
+
+        busyRestsInARow = outcome == Wait::busy ? busyRestsInARow + 1 : 0;
 
         if (busyRestsInARow <= maxBusyRestsInARow && ! thread->threadShouldExit() && ! retired.load())
         {
-            // Behind whatever arrived: with nothing queued the rest waits again at once.
-            arm();
+            // The loop delivers what arrived, then hands the thread back.
+            wake();
             return;
         }
 
         busyRestsInARow = 0;
     }
+
+    resting = false;
 #endif
 
-    // The loop is someone else's, is stopping, or stays busy: try again later.
+    // The loop is someone else's, has a window to serve, is stopping, or stays busy: try again
+    // later.
     stopDrivingBeats();
 
     if (! retired.load() && owner != nullptr)
@@ -195,38 +206,23 @@ void MessageThreadRest::State::stopDrivingBeats()
 }
 
 #if JUCE_LINUX
-bool MessageThreadRest::State::waitAndHandEvents (int timeoutMs)
+MessageThreadRest::State::Wait MessageThreadRest::State::waitForMessages (int timeoutMs)
 {
-    const auto loopFds = juce::LinuxEventLoopInternal::getRegisteredFds();
-    descriptors.clear();
-    descriptors.push_back ({ wakeFd, POLLIN, 0 });
+    pollfd descriptors[] = { { wakeFd, POLLIN, 0 }, { queueFd, POLLIN, 0 } };
+    constexpr auto count = (nfds_t) std::size (descriptors);
 
-    for (const int fd : loopFds)
-        descriptors.push_back ({ fd, POLLIN, 0 });
+    if (poll (descriptors, count, 0) > 0)
+        return Wait::busy;
 
-    const bool busy = poll (descriptors.data(), (nfds_t) descriptors.size(), 0) > 0;
-
-    if (! busy && poll (descriptors.data(), (nfds_t) descriptors.size(), timeoutMs) <= 0)
-        return false;
-
-    drainWakeFd();
-
-    for (size_t i = 1; i < descriptors.size(); ++i)
-        if (descriptors[i].revents != 0 && ! isMessageQueue (descriptors[i].fd))
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (descriptors[i].fd);
-
-    return busy;
+    return poll (descriptors, count, timeoutMs) > 0 ? Wait::woken : Wait::quiet;
 }
 
-bool MessageThreadRest::State::isMessageQueue (int fd)
+bool MessageThreadRest::State::findMessageQueue()
 {
-    sockaddr_storage peer {};
-    socklen_t length = sizeof (peer);
+    if (! resting)
+        queueFd = MessageQueueDescriptor::find (wakeFd);
 
-    if (getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) != 0)
-        return false;
-
-    return peer.ss_family == AF_UNIX && length <= (socklen_t) sizeof (sa_family_t);
+    return queueFd >= 0;
 }
 #endif
 
@@ -234,9 +230,7 @@ bool MessageThreadRest::State::isMessageQueue (int fd)
 MessageThreadRest::MessageThreadRest()
     : state (new State (*this))
 {
-#if JUCE_LINUX
-    state->arm();
-#endif
+    state->join();
 }
 
 MessageThreadRest::~MessageThreadRest()
@@ -251,6 +245,7 @@ MessageThreadRest::~MessageThreadRest()
     state->heartbeats.clear();
     state->retired = true;
     state->owner = nullptr;
+    state->leave();
     state->wake();
 }
 
@@ -259,11 +254,15 @@ int MessageThreadRest::getRestCount() const noexcept
     return state->rests.load();
 }
 
+int MessageThreadRest::getQuietRestCount() const noexcept
+{
+    return state->quietRests.load();
+}
+
 void MessageThreadRest::arm()
 {
-#if JUCE_LINUX
-    state->arm();
-#endif
+    if (! state->retired.load())
+        state->wake();
 }
 
 void MessageThreadRest::addHeartbeat (ControllerHeartbeat* heartbeat)
