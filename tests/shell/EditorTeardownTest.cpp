@@ -20,22 +20,10 @@
 
 namespace
 {
-class EditorTeardownTest : public ::testing::TestWithParam<juce::AudioProcessor::WrapperType>
+class EditorTeardownTest : public DisplayTest,
+                           public ::testing::WithParamInterface<juce::AudioProcessor::WrapperType>
 {
 protected:
-    void SetUp() override
-    {
-        const auto* display = std::getenv ("DISPLAY");
-
-        if (display == nullptr || *display == '\0')
-            GTEST_SKIP() << "needs an X display (DISPLAY is unset)";
-
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override { juce.reset(); }
-
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     fixtures::TemporaryHome home;
 };
 } // namespace
