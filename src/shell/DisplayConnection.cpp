@@ -17,7 +17,6 @@ std::atomic<int> lossCount { 0 };
 #if JUCE_LINUX
 using SetIOErrorHandler = XIOErrorHandler (*) (XIOErrorHandler);
 using SetIOErrorExitHandler = void (*) (Display*, XIOErrorExitHandler, void*);
-using UnlockDisplay = void (*) (Display*);
 
 /** The libX11 functions the guard calls, from the library JUCE loads too: loaded while a
     DisplayConnection exists (made and deleted on the message thread); the handlers read them. */
@@ -26,7 +25,6 @@ struct Xlib
     void* library = nullptr;
     SetIOErrorHandler setIOErrorHandler = nullptr;
     SetIOErrorExitHandler setIOErrorExitHandler = nullptr;
-    UnlockDisplay unlockDisplay = nullptr;
 };
 
 Xlib xlib;
@@ -91,10 +89,7 @@ void keepRunning (Display* display, void*)
     ++lossCount;
     lostDisplay = display;
 
-    // libX11 took the display's lock for the exit that does not come: left taken, the next thread
-    // to lock the display would wait for ever.
-    xlib.unlockDisplay (display);
-
+    // The Xlib call that found the loss holds the display's lock and lets it go once this returns.
     juce::MessageManager::callAsync ([] { dropLostConnection(); });
 }
 
@@ -130,10 +125,9 @@ DisplayConnection::DisplayConnection()
 
     xlib.setIOErrorHandler = findFunction<SetIOErrorHandler> ("XSetIOErrorHandler");
     xlib.setIOErrorExitHandler = findFunction<SetIOErrorExitHandler> ("XSetIOErrorExitHandler");
-    xlib.unlockDisplay = findFunction<UnlockDisplay> ("XUnlockDisplay");
 
     // Without an exit handler, libX11 ends the process whatever the handler does.
-    if (xlib.setIOErrorHandler == nullptr || xlib.setIOErrorExitHandler == nullptr || xlib.unlockDisplay == nullptr)
+    if (xlib.setIOErrorHandler == nullptr || xlib.setIOErrorExitHandler == nullptr)
     {
         dlclose (xlib.library);
         xlib = {};
