@@ -91,6 +91,9 @@ TEST_F (MainComponentXKeysTest, AClickOnAPopupsTitleLeavesItTheKeys)
 
     const auto title = box->getTitle()->getBounds();
     shown.click (window.getLocalPoint (box, title.getCentre().withX (title.getX() + title.getWidth() / 4)));
+
+    // The window's own focus may come back from the X server after the click on a loaded machine.
+    fixtures::pumpMessagesUntil ([&] { return popup->hasKeyboardFocus (true); }, 2000);
     EXPECT_TRUE (popup->hasKeyboardFocus (true));
 
     ASSERT_TRUE (fixtures::sendXKey ("f"));
