@@ -1,7 +1,7 @@
 // The message thread's rest on a loop run as a plug-in wrapper runs its own message thread (a turn
 // delivers what is ready, a turn that finds nothing sleeps a millisecond): at rest the loop waits
-// instead of turning a thousand times a second; a burst of ten thousand messages posted from
-// another thread is delivered without any rest waiting out its time while messages are queued
+// instead of turning a thousand times a second; bursts of a thousand messages posted from
+// another thread are delivered without any rest waiting out its time while messages are queued
 // (JUCE's queue marks only the first hundred-odd on its socket); while a window is open (a hosted
 // plug-in's editor, whose own descriptors the loop serves) the rest stays aside and the window's
 // descriptors are served by the loop alone, and once it closes the rest comes back. And the
@@ -224,28 +224,40 @@ TEST_F (MessageThreadRestTest, LetsTheLoopWaitInsteadOfTurningEveryMillisecond)
     EXPECT_TRUE (waitUntil ([&] { return delivered->load(); }));
 }
 
-TEST_F (MessageThreadRestTest, LetsABurstOfTenThousandMessagesThroughWithoutWaitingOutARest)
+TEST_F (MessageThreadRestTest, LetsBurstsOfThousandsOfMessagesThroughWithoutWaitingOutARest)
 {
-    constexpr int burst = 10000;
+    // Thirty thousand messages from another thread, in rounds of a thousand (more than the queue's
+    // socket marks) a few milliseconds apart, so that rounds meet the loop at every point of its
+    // turn, a rest's among them: each round is delivered before the next is posted.
+    constexpr int rounds = 30;
+    constexpr int perRound = 1000;
     RestingLoop loop;
     ASSERT_TRUE (loop.settle());
 
     auto delivered = std::make_shared<std::atomic<int>> (0);
     const int quietBefore = loop.rest->getQuietRestCount();
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::milliseconds slowestRound { 0 };
 
-    std::thread poster ([&] {
-        for (int i = 0; i < burst; ++i)
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int i = 0; i < perRound; ++i)
             juce::MessageManager::callAsync ([delivered] { ++*delivered; });
-    });
 
-    poster.join();
-    ASSERT_TRUE (waitUntil ([&] { return delivered->load() == burst; })) << delivered->load() << " delivered";
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
-    RecordProperty ("burstMilliseconds", (int) took.count());
+        const int expected = (round + 1) * perRound;
+        ASSERT_TRUE (waitUntil ([&] { return delivered->load() == expected; }))
+            << delivered->load() << " of " << expected << " delivered";
 
+        slowestRound = std::max (slowestRound, std::chrono::duration_cast<std::chrono::milliseconds> (
+                                                   std::chrono::steady_clock::now() - start));
+        std::this_thread::sleep_for (std::chrono::milliseconds (round % 5));
+    }
+
+    RecordProperty ("slowestRoundMilliseconds", (int) slowestRound.count());
     EXPECT_EQ (loop.rest->getQuietRestCount(), quietBefore)
-        << "a rest waited with messages queued; the burst took " << took.count() << " ms";
+        << "a rest waited out its time with messages queued; the slowest round took "
+        << slowestRound.count() << " ms";
 }
 
 TEST_F (MessageThreadRestWindowTest, StaysAsideWhileAWindowIsOpenAndComesBackAfter)
