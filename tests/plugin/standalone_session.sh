@@ -173,15 +173,21 @@ acceptTermsOnFirstStart() {
 
 # After acceptTermsOnFirstStart: the patch on standard input saved as the patch named $1 beside the
 # preset patches, and the settings made to load it at the next start, with any further VALUE lines
-# given.
+# given. Each value replaces the one of its name the first start may have saved (the first start
+# saves its state, with the patch it played, whenever something asks for it).
 usePatch() {
-    local name="$1" folder values
+    local name="$1" folder values line key
     shift
     folder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
     [ -d "$folder" ] || { echo "no patch folder after the first start"; exit 1; }
     cat >"$folder/$name.opatch"
     values="  <VALUE name=\"patch\" val=\"$name\"/>"
-    for line in "$@"; do values="$values\n  $line"; done
+    sed -i '/<VALUE name="patch" /d' "$pluginSettings"
+    for line in "$@"; do
+        values="$values\n  $line"
+        key="$(sed -n 's|.*<VALUE name="\([^"]*\)".*|\1|p' <<<"$line")"
+        [ -z "$key" ] || sed -i "/<VALUE name=\"$key\" /d" "$pluginSettings"
+    done
     sed -i "s|</PROPERTIES>|$values\n</PROPERTIES>|" "$pluginSettings"
 }
 
