@@ -76,7 +76,7 @@ PATCH
 
 startStandalone
 awaitEditor
-sleep 4 # the program's start-up ticks restore the patch and the rack follows on the next tick: seconds on a busy machine
+awaitStartUpPatch "Impulse Editors"
 
 # Open the reverb's panel, then the cabinet's; the centred row moves left as each opens.
 clickAt $((reverbHeaderX + 18)) "$headerSample"

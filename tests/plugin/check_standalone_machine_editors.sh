@@ -117,7 +117,7 @@ PATCH
 
 startStandalone
 awaitEditor
-sleep 4 # the program's start-up ticks restore the patch and the rack follows on the next tick: seconds on a busy machine
+awaitStartUpPatch "Machine Editors"
 
 # Open the three panels, the rightmost first; the centred row moves left as each opens.
 clickAt $((basslineHeaderX + 18)) "$headerSample"

@@ -34,10 +34,10 @@ acceptTermsOnFirstStart
     { echo "no preset patch Bassline Playalong:"; find "$home" -name "*.opatch" | head; exit 1; }
 
 # Second start on the patch.
-sed -i 's|</PROPERTIES>|  <VALUE name="patch" val="Bassline Playalong"/>\n</PROPERTIES>|' "$pluginSettings"
+nextStartLoads "Bassline Playalong"
 startStandalone
 awaitEditor
-sleep 2 # the program's start-up ticks restore the patch; the rack follows on the next tick
+awaitStartUpPatch "Bassline Playalong"
 
 # The description first, then the machines; the row centred in the area.
 descriptionX="$("$windowCheck" locate "$window" "$screenshots/standalone-rack-closed.png" "$(windowY "$headerSample")" "$descriptionColour" 4)" ||

@@ -54,11 +54,11 @@ cat >"$patchFolder/Script Editor.opatch" <<'PATCH'
   <description value="Machines to give back"/>
 </patch>
 PATCH
-sed -i 's|</PROPERTIES>|  <VALUE name="patch" val="Script Editor"/>\n</PROPERTIES>|' "$pluginSettings"
+nextStartLoads "Script Editor"
 
 startStandalone
 awaitEditor
-sleep 2 # the start-up ticks restore the patch
+awaitStartUpPatch "Script Editor"
 
 # "Create custom MIDI effects..." in the fourth MIDI machine list.
 clickAt "$listX" "$listY"

@@ -67,12 +67,11 @@ cat >"$patchFolder/Tool Displays.opatch" <<'PATCH'
   <description value="The tool displays"/>
 </patch>
 PATCH
-sed -i 's|</PROPERTIES>|  <VALUE name="patch" val="Tool Displays"/>\n  <VALUE name="pluginvisibility" val="2"/>\n</PROPERTIES>|' \
-    "$pluginSettings"
+nextStartLoads "Tool Displays" '<VALUE name="pluginvisibility" val="2"/>'
 
 startStandalone
 awaitEditor
-sleep 2 # the program's start-up ticks restore the patch; the rack follows on the next tick
+awaitStartUpPatch "Tool Displays"
 
 # The Waveform's panel opens on a click on its header, the title on its header band in the tool
 # group's colour (palette entry 3, shaded as the rack shades its headers).

@@ -94,10 +94,10 @@ openTool() { # name panel-width: the tool's closed header clicked, then its open
 
 restartWith() { # patch-name: the Standalone stopped and started again on that patch
     stopStandalone
-    sed -i -e "s|<VALUE name=\"patch\" val=\"[^\"]*\"/>|<VALUE name=\"patch\" val=\"$1\"/>|" \
-        -e '/name="filterState"/d' "$pluginSettings"
+    nextStartLoads "$1"
     startStandalone
     awaitEditor
+    awaitStartUpPatch "$1"
 }
 
 acceptTermsOnFirstStart
@@ -116,6 +116,7 @@ PATCH
 
 startStandalone
 awaitEditor
+awaitStartUpPatch "Chord Wheel Panel"
 openTool chord-wheel "$wheelWidth"
 
 # One step clockwise from the top of the wheel: the key becomes F.

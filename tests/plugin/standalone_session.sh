@@ -5,8 +5,8 @@
 # stopStandalone, closeWindow (its title bar's close button, which saves the state), awaitWindow
 # (sets window), geometry (x, y, width and height of the window), awaitEditor and the editor's
 # points (below), the rack row's geometry (unit, gap, panelTop, panelHeight, closedWidth, the
-# header samples and rackPanelX, the left edge of a panel of the row), acceptTermsOnFirstStart, usePatch (a patch of the test's own loaded at the next
-# start), shaded, writeSettings (the
+# header samples and rackPanelX, the left edge of a panel of the row), acceptTermsOnFirstStart, nextStartLoads (the patch the next start loads), usePatch (a patch of the test's own loaded at the next
+# start), awaitStartUpPatch (the start-up loaded it), shaded, writeSettings (the
 # plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
 # editor, for scripts that keep the editor's place in editorLeft and editorTop), closeAndReadSavedState
 # (the title bar's close button, then the saved rack state as text), startLoopbackServer and
@@ -38,11 +38,31 @@ fi
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
 pid=""
 # The update check talks to the loopback server a script names, else to a closed loopback port
-# (it fails at once): never to the maker's host.
+# (it fails at once): never to the maker's host. The log's length before the start is kept for
+# awaitStartUpPatch.
+logBytesAtStart=0
 startStandalone() {
+    logBytesAtStart="$(stat -c %s "$home/.config/Pelvanore/$title Log Standalone.txt" 2>/dev/null || echo 0)"
     HOME="$home" XDG_CONFIG_HOME="$home/.config" PELVANORE_UPDATE_SERVER="${PELVANORE_UPDATE_SERVER:-http://127.0.0.1:9/}" \
         "$standalone" >"$home/standalone.log" 2>&1 &
     pid=$!
+}
+
+# Waits (up to 60 s) until this start's start-up has loaded the patch named $1, as its log says,
+# then a second, in which the rack follows the restored patch on the next ticks.
+awaitStartUpPatch() {
+    local log="$home/.config/Pelvanore/$title Log Standalone.txt"
+    for _ in $(seq 600); do
+        if tail -c +"$((logBytesAtStart + 1))" "$log" 2>/dev/null | tr -d '\r' | grep -qxF "Load Patch: $1"; then
+            sleep 1
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
+        sleep 0.1
+    done
+    echo "the start-up did not load the patch $1:"
+    tail -c +"$((logBytesAtStart + 1))" "$log" 2>/dev/null | tail -n 20
+    exit 1
 }
 
 stopStandalone() {
@@ -171,24 +191,36 @@ acceptTermsOnFirstStart() {
     exit 1
 }
 
-# After acceptTermsOnFirstStart: the patch on standard input saved as the patch named $1 beside the
-# preset patches, and the settings made to load it at the next start, with any further VALUE lines
-# given. Each value replaces the one of its name the first start may have saved (the first start
-# saves its state, with the patch it played, whenever something asks for it).
-usePatch() {
-    local name="$1" folder values line key
+# The Standalone's own settings, beside the plug-in's: the audio set-up and its saved state.
+standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
+
+# After acceptTermsOnFirstStart: the settings made to load the patch named $1 at the next start,
+# with any further VALUE lines given, each replacing the one of its name the settings hold. The
+# state the Standalone saved in its own settings (which a start restores, patch and all, instead of
+# the settings' patch) goes: a first start saves it whenever something asks, which on a loaded
+# machine may come before the test stops it.
+nextStartLoads() {
+    local name="$1" values line key
     shift
-    folder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
-    [ -d "$folder" ] || { echo "no patch folder after the first start"; exit 1; }
-    cat >"$folder/$name.opatch"
     values="  <VALUE name=\"patch\" val=\"$name\"/>"
     sed -i '/<VALUE name="patch" /d' "$pluginSettings"
+    [ ! -f "$standaloneSettings" ] || sed -i '/<VALUE name="filterState" /d' "$standaloneSettings"
     for line in "$@"; do
         values="$values\n  $line"
         key="$(sed -n 's|.*<VALUE name="\([^"]*\)".*|\1|p' <<<"$line")"
         [ -z "$key" ] || sed -i "/<VALUE name=\"$key\" /d" "$pluginSettings"
     done
     sed -i "s|</PROPERTIES>|$values\n</PROPERTIES>|" "$pluginSettings"
+}
+
+# After acceptTermsOnFirstStart: the patch on standard input saved as the patch named $1 beside the
+# preset patches, and nextStartLoads it, with any further VALUE lines given.
+usePatch() {
+    local folder
+    folder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
+    [ -d "$folder" ] || { echo "no patch folder after the first start"; exit 1; }
+    cat >"$folder/$1.opatch"
+    nextStartLoads "$@"
 }
 
 # The plug-in's settings file ($pluginSettings) with the terms of $version accepted, and any further
