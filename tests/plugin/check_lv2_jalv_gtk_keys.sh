@@ -16,12 +16,6 @@
 # Skipped (exit 77) without Xvfb, openbox, jalv.gtk3, jackd or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
-bundle="$(realpath "$1")"
-uri="$2"
-product="$3"
-screenshots="$4"
-windowCheck="$5"
-version="$6"
 editorWidth=1000
 editorHeight=667
 listX=416            # the first "MIDI FX" list's face at the editor's size (u 26)

@@ -9,12 +9,6 @@
 # Skipped (exit 77) without Xvfb, openbox, jalv.gtk3, jackd or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
-bundle="$(realpath "$1")"
-uri="$2"
-product="$3"
-screenshots="$4"
-windowCheck="$5"
-version="$6"
 sender="$(dirname "$0")/jack_midi_sender.py"
 editorWidth=1000
 editorHeight=667

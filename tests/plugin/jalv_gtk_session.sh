@@ -1,7 +1,8 @@
-# shellcheck shell=bash disable=SC2154  # $bundle, $uri, $product, ... come from the sourcing script
-# Sourced by the end-to-end checks in jalv.gtk3, after they set bundle (the LV2 bundle), uri (its
-# plug-in), product, screenshots, windowCheck, version, editorWidth and editorHeight: skips (exit
-# 77) without Xvfb, openbox, jalv.gtk3, jackd or xdotool; a home of its own ($home, removed on exit
+# shellcheck shell=bash disable=SC2154  # $editorWidth and $editorHeight come from the sourcing script
+# Sourced by the end-to-end checks in jalv.gtk3, whose arguments are those of every such check: the
+# LV2 bundle ($bundle), its plug-in's URI ($uri), the product's name ($product), the screenshot
+# folder ($screenshots), the window check ($windowCheck) and the version ($version); after they set
+# editorWidth and editorHeight: skips (exit 77) without Xvfb, openbox, jalv.gtk3, jackd or xdotool; a home of its own ($home, removed on exit
 # with every process started here, last started first), a display of its own under openbox, a
 # dummy JACK server of its own (named by PELVANORE_JACK_SERVER when set); then
 #  - writeSettings [VALUE...]: the plug-in's settings with the terms of $version accepted and the
@@ -12,6 +13,13 @@
 #    for the editor's points (editor coordinates);
 #  - choose NAME X Y TEXT: a list's popup opened by a click at X, Y, TEXT typed into its search and
 #    Return, each step waiting for what it shows.
+
+bundle="$(realpath "$1")"
+uri="$2"
+product="$3"
+screenshots="$4"
+windowCheck="$5"
+version="$6"
 
 for tool in Xvfb openbox jalv.gtk3 jackd xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "needs $tool: skipped"; exit 77; }
