@@ -27,9 +27,10 @@ set against the same plug-in's generic run of its round: what opening the editor
 host. The plug-in's settings accept its terms first, so that its editor shows the control panel.
 mda EPiano has no editor of its own and is left out.
 
-No editor opens, but a JUCE plug-in connects to the X display all the same ($DISPLAY, or :0
-without one) and wakes for its events: run it with DISPLAY set to an idle display (an Xvfb of its
-own) so that another program's windows do not count.
+No editor opens, but JUCE's wrapper connects to the X display when its message thread starts
+($DISPLAY, or :0 without one), until the plug-in closes that connection once it is made, and the
+hosting tests' gain effect keeps it: run it with DISPLAY set to an idle display (an Xvfb of its own)
+so that another program's windows do not count.
 
 --build is the optimised build folder (default: build); the plug-in's bundle is found under its
 artefacts. --also adds another LV2 bundle to every round under LABEL: a copy of an earlier build of
