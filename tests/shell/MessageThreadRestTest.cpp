@@ -249,15 +249,15 @@ TEST_F (MessageThreadRestTest, LetsBurstsOfThousandsOfMessagesThroughWithoutWait
         ASSERT_TRUE (waitUntil ([&] { return delivered->load() == expected; }))
             << delivered->load() << " of " << expected << " delivered";
 
-        slowestRound = std::max (slowestRound, std::chrono::duration_cast<std::chrono::milliseconds> (
-                                                   std::chrono::steady_clock::now() - start));
+        slowestRound =
+            std::max (slowestRound,
+                      std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start));
         std::this_thread::sleep_for (std::chrono::milliseconds (round % 5));
     }
 
     RecordProperty ("slowestRoundMilliseconds", (int) slowestRound.count());
     EXPECT_EQ (loop.rest->getQuietRestCount(), quietBefore)
-        << "a rest waited out its time with messages queued; the slowest round took "
-        << slowestRound.count() << " ms";
+        << "a rest waited out its time with messages queued; the slowest round took " << slowestRound.count() << " ms";
 }
 
 TEST_F (MessageThreadRestWindowTest, StaysAsideWhileAWindowIsOpenAndComesBackAfter)
