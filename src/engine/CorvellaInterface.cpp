@@ -57,7 +57,13 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     installCrashHandler (&CorvellaInterface::handleCrash);
 
     settings = std::make_unique<UserSettings> (productName);
-    startupPatchGuard = std::make_unique<StartupPatchGuard> (settings->getBaseFolder(), productName);
+    startupPatch = std::make_unique<StartupPatchChoice> (
+        *settings, productName, patches, defaultPatchName, [this] (const juce::String& interrupted) {
+            writeLog ("Warning: the last start ended while it loaded the patch " + interrupted
+                      + ": this start uses the empty patch");
+            notices.addIfNotAlreadyThere ("The last start ended while it loaded the patch \"" + interrupted
+                                          + "\". This start uses the empty patch; the next one loads it again.");
+        });
     log = openLogFile (settings->getBaseFolder(), productName, version, wrapperTypeName, instanceNumber);
     crashLogFile = ::open (log->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
     writeLog ("Log file: " + log->getLogFile().getFullPathName());
@@ -212,25 +218,18 @@ void CorvellaInterface::update()
 {
     engine->update();
 
-    if (pendingPatchCountdown > 0 && --pendingPatchCountdown == 0)
+    if (const auto due = programChange.countDown(); due == currentPatchName && due.isNotEmpty())
     {
-        if (pendingPatchName == currentPatchName)
-        {
-            writeLog ("Program Change ignored: the patch " + pendingPatchName + " is already loaded");
-            pendingPatchName.clear();
-        }
+        writeLog ("Program Change ignored: the patch " + due + " is already loaded");
+    }
+    else if (due.isNotEmpty())
+    {
+        juce::String errorText;
 
-        if (pendingPatchName.isNotEmpty())
-        {
-            juce::String errorText;
-
-            if (loadPatch (pendingPatchName, errorText))
-                interfaceObservers.showMessage ("Patch: " + pendingPatchName);
-            else
-                writeLog ("Error loading project: " + pendingPatchName);
-        }
-
-        pendingPatchName.clear();
+        if (loadPatch (due, errorText))
+            interfaceObservers.showMessage ("Patch: " + due);
+        else
+            writeLog ("Error loading project: " + due);
     }
 
     loadReceivedShareText();
@@ -319,15 +318,13 @@ void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& 
         // The patches folder as it is now: a numbered patch saved a moment ago (by another
         // instance, say) is found. A program change is rare enough for a walk of the folder.
         const auto& names = getPatchFiles (true);
-        pendingPatchName = patches.findNameForProgram (program);
+        auto name = patches.findNameForProgram (program);
 
-        if (pendingPatchName.isEmpty())
-            pendingPatchName = names.isEmpty() ? juce::String() : names[program % names.size()];
+        if (name.isEmpty() && ! names.isEmpty())
+            name = names[program % names.size()];
 
-        pendingPatchCountdown = programChangeUpdates;
-        requestedPatchName = pendingPatchName;
-
-        interfaceObservers.patchRequested (pendingPatchName);
+        programChange.request (name);
+        interfaceObservers.patchRequested (name);
     }
 }
 
@@ -538,92 +535,30 @@ bool CorvellaInterface::restoreHostState (const juce::XmlElement& state, juce::S
         return false;
     }
 
-    pendingPatchName.clear();
-    pendingPatchCountdown = 0;
-    requestedPatchName.clear();
+    programChange.forget();
     return true;
-}
-
-const juce::StringArray& CorvellaInterface::getStartupPatchNames()
-{
-    if (startupPatchNames.has_value())
-        return *startupPatchNames;
-
-    startupPatchNames.emplace();
-
-    // A start that ended while it loaded its patch: this start runs the empty patch, once.
-    if (const auto interrupted = startupPatchGuard->takeInterruptedLoad(); interrupted.isNotEmpty())
-    {
-        writeLog ("Warning: the last start ended while it loaded the patch " + interrupted
-                  + ": this start uses the empty patch");
-        notices.addIfNotAlreadyThere ("The last start ended while it loaded the patch \"" + interrupted
-                                      + "\". This start uses the empty patch; the next one loads it again.");
-        return *startupPatchNames;
-    }
-
-    startupPatchNames->add (settings->getStartupPatch (defaultPatchName));
-    startupPatchNames->addIfNotAlreadyThere (defaultPatchName);
-    return *startupPatchNames;
 }
 
 bool CorvellaInterface::loadStartupPatch()
 {
     juce::String errorText;
-    const auto names = getStartupPatchNames();
-
-    if (! names.isEmpty())
-        startupPatchGuard->beginLoad (names[0]);
-
-    bool loaded = false;
-
-    for (const auto& name : names)
-    {
-        loaded = loadPatchDocument (name, errorText);
-
-        if (loaded)
-            break;
-    }
 
     // Nothing loaded (the default patch is built in, so only an interrupted start or a safeguard):
     // the empty patch is restored, so that the player runs with the values of the controls the
     // host sees rather than with its own initial settings.
-    if (! loaded)
-        restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText);
-
-    startupPatchGuard->endLoad();
-    return loaded;
-}
-
-std::unique_ptr<juce::XmlElement> CorvellaInterface::readStartupPatch (juce::String& name)
-{
-    juce::String problem;
-
-    for (const auto& candidate : getStartupPatchNames())
-    {
-        if (auto document = patches.read (candidate, problem))
-        {
-            name = candidate;
-            return document;
-        }
-    }
-
-    name.clear();
-    return std::make_unique<juce::XmlElement> (PatchKeys::documentTag);
+    return startupPatch->load ([&] (const juce::String& name) { return loadPatchDocument (name, errorText); },
+                               [&] { restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText); });
 }
 
 bool CorvellaInterface::loadRequestedPatch()
 {
-    if (requestedPatchName.isEmpty())
-        return false;
-
-    pendingPatchName.clear();
-    pendingPatchCountdown = 0;
+    const auto name = programChange.endCountdown();
     juce::String errorText;
 
-    if (loadPatch (requestedPatchName, errorText))
-        return true;
+    if (name.isEmpty() || loadPatch (name, errorText))
+        return name.isNotEmpty();
 
-    writeLog ("Error loading project: " + requestedPatchName);
+    writeLog ("Error loading project: " + name);
     return false;
 }
 

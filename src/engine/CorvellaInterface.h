@@ -13,16 +13,17 @@
 // is set aside, refused values removed) and the log, writes the first-run content when it is due
 // (FirstRunContent::writeIfDue()), saves the settings once, makes the engine, registers as engine
 // and platform observer and makes the audio system. The patch a start loads is decided once
-// (getStartupPatchNames()), for the start-up's load (loadStartupPatch()) and for a host's state
-// taken before it (readStartupPatch()); the load is protected by StartupPatchGuard: a start that
-// ends during it makes the next start use the empty patch, once. Destruction saves the settings,
+// (StartupPatchChoice), for the start-up's load (loadStartupPatch()) and for a host's state taken
+// before it (readStartupPatch()); the load is protected by StartupPatchGuard: a start that ends
+// during it makes the next start use the empty patch, once. Destruction saves the settings,
 // leaves the platform, deletes the audio system, then the engine (whose last log lines it still
 // writes), then everything else.
 //
 // As engine observer it writes the engine's log lines with their level, learns MIDI controllers
 // for controls and drives the learned controls, and turns program changes into a patch load
-// programChangeUpdates updates later: the patch is looked up in the patches folder as it is when
-// the change arrives, and a change naming the patch already loaded is logged and ignored.
+// programChangeUpdates updates later (ProgramChangeRequest): the patch is looked up in the patches
+// folder as it is when the change arrives, and a change naming the patch already loaded is logged
+// and ignored.
 //
 // Threads: everything on the message thread, except
 //  - logMessage() and writeLog(), which the engine may call from the thread the host prepares
@@ -43,8 +44,9 @@
 #include "engine/Platform.h"
 #include "engine/PlayerControls.h"
 #include "engine/ProcessValues.h"
+#include "engine/ProgramChangeRequest.h"
 #include "engine/ShareTextQueue.h"
-#include "engine/StartupPatchGuard.h"
+#include "engine/StartupPatchChoice.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexEngineObserver.h"
 #include "engine/UserSettings.h"
@@ -300,7 +302,7 @@ public:
         the previous start ended during its patch load, which is logged and becomes a notice.
         Decided the first time it is asked, which takes the start-up patch guard's markers;
         the same answer afterwards. Message thread. */
-    const juce::StringArray& getStartupPatchNames();
+    const juce::StringArray& getStartupPatchNames() { return startupPatch->getNames(); }
 
     /** The start-up's patch: the first of getStartupPatchNames() that loads (the empty patch when
         none does), loaded under the start-up patch guard. False when no patch file was loaded.
@@ -310,11 +312,11 @@ public:
     /** What loadStartupPatch() loads, without loading it: the document of the first of
         getStartupPatchNames() that can be read, with its name; else the empty patch, with no name.
         For a host that takes the state before the start-up's load. Message thread. */
-    std::unique_ptr<juce::XmlElement> readStartupPatch (juce::String& name);
+    std::unique_ptr<juce::XmlElement> readStartupPatch (juce::String& name) { return startupPatch->read (name); }
 
     /** The patch the last program change asked for (empty when none did since the last host state
         was restored), whether it is still counting down or already loaded. */
-    const juce::String& getRequestedPatchName() const noexcept { return requestedPatchName; }
+    const juce::String& getRequestedPatchName() const noexcept { return programChange.getRequestedName(); }
 
     /** Loads the patch the last program change asked for at once, ending its countdown: the
         start-up's answer to a program change that came before its rack restore. False when none
@@ -344,7 +346,7 @@ public:
     const juce::String& getCurrentPatchName() const noexcept { return currentPatchName; }
 
     /** The updates left until the patch a program change asked for loads (0: none). */
-    int getPendingPatchCountdown() const noexcept { return pendingPatchCountdown; }
+    int getPendingPatchCountdown() const noexcept { return programChange.getCountdown(); }
 
     //==============================================================================
     // The module catalogue and first-run content.
@@ -421,14 +423,11 @@ private:
 
     juce::ValueTree patchTree;
     juce::String currentPatchName;
-    juce::String pendingPatchName;
-    int pendingPatchCountdown = 0;
-    juce::String requestedPatchName; // the last program change's patch, pending or loaded
-    std::optional<juce::StringArray> startupPatchNames;
+    ProgramChangeRequest programChange { programChangeUpdates };
     int reportedLatency = 0; // the latency the observers last heard of (message thread)
 
     std::unique_ptr<UserSettings> settings;
-    std::unique_ptr<StartupPatchGuard> startupPatchGuard;
+    std::unique_ptr<StartupPatchChoice> startupPatch; // made once the settings are open
     std::unique_ptr<juce::FileLogger> log;
     int crashLogFile = -1;     // the log, open for the crash handler's writes (which cannot open it)
     juce::StringArray notices; // the controller's own; the settings keep theirs
