@@ -131,18 +131,21 @@ private:
         return refusal == Refusal::none;
     }
 
-    juce::String toText (std::string bytes) const
+    /** The text of a value or of character data; a CDATA section's text is taken as it stands, as
+        its references were (XmlStandIns leaves sections alone). */
+    juce::String toText (std::string bytes, bool section = false) const
     {
-        if (standIns)
+        if (standIns && ! section)
             XmlStandIns::restore (bytes);
 
         return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
     }
 
-    void addText (std::string bytes)
+    void addText (std::string bytes, bool section = false)
     {
         if (countElement())
-            open.back().children.emplace_back (juce::XmlElement::createTextElement (toText (std::move (bytes))));
+            open.back().children.emplace_back (
+                juce::XmlElement::createTextElement (toText (std::move (bytes), section)));
     }
 
     /** Ends the piece of text read so far: text that is only white space is dropped. */
@@ -317,7 +320,7 @@ private:
             return;
 
         // A section is a text element of its own, even when it is empty.
-        builder.addText (std::move (builder.pendingText));
+        builder.addText (std::move (builder.pendingText), true);
         builder.pendingText.clear();
     }
 

@@ -75,6 +75,18 @@ TEST (XmlReader, ReadsBackEveryValueAndTextJucesWriterWrites)
     }
 }
 
+// A noncharacter the reader uses for a control character's reference reads as itself wherever it
+// stands, while a reference elsewhere in the document names a control character.
+TEST (XmlReader, KeepsANoncharacterInACdataSectionBesideAControlCharactersReference)
+{
+    const auto noncharacter = juce::String::charToString (0xfdd0);
+    const auto result = read ("<patch value=\"&#1;\"><note><![CDATA[" + noncharacter + "]]></note></patch>");
+    ASSERT_NE (result.document, nullptr) << result.problem;
+
+    EXPECT_EQ (result.document->getStringAttribute ("value"), juce::String::charToString (1));
+    EXPECT_EQ (result.document->getChildByName ("note")->getAllSubText(), noncharacter);
+}
+
 TEST (XmlReader, ReadsWhatFollowsTheDocumentElementOnlyWhenAsked)
 {
     using After = XmlReader::TextAfterDocument;
