@@ -13,12 +13,12 @@
 //
 // A host that renders offline (a bounce, a freewheeling JACK, the renderer) has no deadline, and
 // exact output matters more than time: noteOffline() says so, and the workers' jobs are then
-// waited for however long they take (rendersOffline()).
+// waited for far longer than live (rendersOffline(); Convolver says how long).
 //
 // One value per process: the instances of a host share its render threads' scheduling and mode.
-// Threads: noteCallingThread() on the render thread (it reads the thread's own scheduling: no
-// allocation, lock or wait); follow() on the worker itself; the rest on any thread, noteOffline()
-// also on the render thread. Linux (POSIX threads); elsewhere every thread keeps its scheduling.
+// Threads: noteCallingThread() on the render thread (it reads the thread's own scheduling through
+// two system calls: no allocation, lock or wait); follow() on the worker itself; the rest on any
+// thread, noteOffline() also on the render thread. Linux (POSIX threads); elsewhere every thread keeps its scheduling.
 
 struct ThreadScheduling
 {

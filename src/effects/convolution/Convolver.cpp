@@ -1,6 +1,9 @@
 #include "effects/convolution/Convolver.h"
+
 #include "effects/convolution/ConvolverBackgroundThread.h"
 #include "platform/RenderThreadScheduling.h"
+
+#include <algorithm>
 
 Convolver::Convolver()
 {
@@ -36,7 +39,8 @@ void Convolver::launchFarTail()
 
 bool Convolver::awaitFarTail()
 {
-    return farTailDone.wait (RenderThreadScheduling::rendersOffline() ? waitUntilDone : tailWaitLimit);
+    const bool offline = RenderThreadScheduling::rendersOffline() && tailWaitLimit != waitUntilDone;
+    return farTailDone.wait (offline ? std::max (tailWaitLimit, offlineWaitLimitMs) : tailWaitLimit);
 }
 
 void Convolver::runFarTailJob() noexcept

@@ -13,7 +13,8 @@
 // goes on without it: the miss is counted and heard as a drop-out of the far tail only (see
 // TwoStageFFTConvolver). Live playback keeps the limit at a fraction of a block; an offline
 // render, where exact output matters more than time, may give a long one, and while the host
-// renders offline (RenderThreadScheduling::rendersOffline()) every job is waited for.
+// renders offline (RenderThreadScheduling::rendersOffline()) every job is waited for up to
+// offlineWaitLimitMs at least: never for ever, since that flag is the whole process's.
 //
 // Threads: construct, init() and destroy off the render thread (destruction waits for a job in
 // flight, at most one far-tail period's computation, and never kills the thread). process() on
@@ -37,6 +38,9 @@ public:
 
     /** A wait limit that waits until the job is done. */
     static constexpr int waitUntilDone = -1;
+
+    /** The wait limit of an offline render, ms at least: exact output first. */
+    static constexpr int offlineWaitLimitMs = 10000;
 
     /** The empty convolver with its worker started. */
     Convolver();

@@ -54,7 +54,7 @@ public:
     static constexpr double liveTailWaitShare = 0.25;
 
     /** The tail wait limit of an offline render (isNonRealtime()), ms: exact output first. */
-    static constexpr int offlineTailWaitMs = 10000;
+    static constexpr int offlineTailWaitMs = Convolver::offlineWaitLimitMs;
 
     /** The response is read only by prepareToPlay() and must outlive the processor; its rate is
         the one given here for the processor's whole life. */
