@@ -9,9 +9,10 @@
 
 namespace
 {
-/** The noted scheduling, policy in the low byte and priority above it. */
+/** The noted scheduling, policy in the low byte and priority above it. Written by the render thread
+    (noteCallingThread), read by any thread. */
 std::atomic<int> renderThread { 0 };
-std::atomic<bool> offlineRendering { false };
+std::atomic<bool> offlineRendering { false }; // written by the host's set-up thread, read by any thread
 
 int pack (ThreadScheduling scheduling) noexcept
 {
@@ -82,10 +83,11 @@ ThreadScheduling RenderThreadScheduling::forWorkers (ThreadScheduling render) no
 ThreadScheduling RenderThreadScheduling::ofCallingThread() noexcept
 {
 #if defined(__linux__)
-    int policy = SCHED_OTHER;
+    // The system calls themselves: glibc's pthread_getschedparam takes a lock of the thread's.
     sched_param parameters {};
+    int policy = sched_getscheduler (0);
 
-    if (pthread_getschedparam (pthread_self(), &policy, &parameters) != 0)
+    if (policy < 0 || sched_getparam (0, &parameters) != 0)
         return {};
 
     // The flag a policy may carry (a reset on fork) is no policy of its own.
