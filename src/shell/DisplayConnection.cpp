@@ -29,6 +29,8 @@ struct Xlib
 
 Xlib xlib;
 
+// Written on the message thread; read there and by the handlers, on the thread whose X call found a
+// connection lost (keepRunning() writes lostDisplay there).
 std::atomic<XIOErrorHandler> replacedHandler { nullptr }; // the handler the guard's replaced
 std::atomic<Display*> guardedDisplay { nullptr };         // JUCE's connection, given the exit handler
 std::atomic<Display*> lostDisplay { nullptr };            // a guarded connection found lost

@@ -204,7 +204,9 @@ private:
 
     int startupTick = 0;
     int instanceNumber = 0;
-    bool renderThreadNoted = false; // the first block after a prepare notes its thread (render thread)
+    // The first block after a prepare notes its thread: cleared by prepareToPlay (processing
+    // stopped), then set by the render thread.
+    bool renderThreadNoted = false;
     juce::String wrapperDescription;
     std::unique_ptr<CorvellaInterface> controller;
     std::unique_ptr<ControllerHeartbeat> heartbeat; // made after the controller, gone before it

@@ -104,7 +104,7 @@ struct MessageThreadRest::State : public juce::ReferenceCountedObject
     void stopDrivingBeats();
 
     MessageThreadRest* owner;                   // null once the owner is gone; written while the message thread is held
-    juce::MessageManager* joinedLoop = nullptr; // the manager whose loop holds the callback
+    juce::MessageManager* joinedLoop = nullptr; // the manager whose loop holds the callback (message thread)
     juce::Array<ControllerHeartbeat*> heartbeats; // message thread
     std::atomic<bool> drivingBeats { false };
     std::atomic<bool> retired { false };

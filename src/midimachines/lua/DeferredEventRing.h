@@ -81,6 +81,6 @@ private:
 
     std::array<Event, capacity> events {};
     int numWaiting = 0;
-    std::atomic<int> lost { 0 };
+    std::atomic<int> lost { 0 }; // written: render thread (events lost); read: any thread (getLost)
     std::array<std::uint64_t, numChannels*(highestKey + 1) / 64> lostStarts {}; // one bit a key
 };
