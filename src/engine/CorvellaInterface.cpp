@@ -552,10 +552,12 @@ bool CorvellaInterface::loadStartupPatch()
 
 bool CorvellaInterface::loadRequestedPatch()
 {
+    const bool counting = programChange.getCountdown() > 0;
     const auto name = programChange.endCountdown();
     juce::String errorText;
 
-    if (name.isEmpty() || loadPatch (name, errorText))
+    // Loaded already when its countdown ended: nothing to load again.
+    if (name.isEmpty() || (! counting && name == currentPatchName) || loadPatch (name, errorText))
         return name.isNotEmpty();
 
     writeLog ("Error loading project: " + name);
