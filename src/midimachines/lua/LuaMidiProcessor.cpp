@@ -247,12 +247,13 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
     if (api == nullptr)
         return false;
 
-    const auto scriptName = "Script \"" + getName() + "\" (" + scriptFile.getFullPathName() + ")";
+    // Named only once there is something to say: the line is asked for often, mostly in vain.
+    const auto scriptName = [this] { return "Script \"" + getName() + "\" (" + scriptFile.getFullPathName() + ")"; };
 
     if (const int lost = getLostDeferredEvents(); lost > 0 && ! lostEventsSaid)
     {
         lostEventsSaid = true;
-        line = scriptName + ": " + juce::String (lost) + " " + lostEventsNotice;
+        line = scriptName() + ": " + juce::String (lost) + " " + lostEventsNotice;
         return true;
     }
 
@@ -261,7 +262,7 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
     if (! api->popErrorReport (message))
         return false;
 
-    line = scriptName;
+    line = scriptName();
 
     if (const auto placed = FirstErrorRing::splitErrorPlace (message))
         line << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second);
