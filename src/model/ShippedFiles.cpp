@@ -10,6 +10,8 @@ constexpr juce::int64 maxShippedFileBytes = 4 * 1024 * 1024;
 constexpr juce::uint64 fnvOffsetBasis = 14695981039346656037ull;
 constexpr juce::uint64 fnvPrime = 1099511628211ull;
 constexpr int shippedFieldCount = 3;
+constexpr int maxHashDigits = 16;
+constexpr int maxSizeDigits = 18;
 constexpr const char* versionKey = "version"; // a line of two fields, which no file's line is
 } // namespace
 
@@ -34,8 +36,11 @@ ShippedFiles::ShippedFiles (const juce::File& shippedFolder)
             continue;
         }
 
+        // A hash of 64 bits, and a size a number reads without overflowing; any other line is
+        // no record.
         if (fields.size() != shippedFieldCount || ! fields[0].containsOnly ("0123456789abcdef")
-            || ! fields[1].containsOnly ("0123456789") || fields[2].isEmpty())
+            || fields[0].length() > maxHashDigits || ! fields[1].containsOnly ("0123456789")
+            || fields[1].length() > maxSizeDigits || fields[2].isEmpty())
             continue;
 
         Digest digest;
