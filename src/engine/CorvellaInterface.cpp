@@ -315,16 +315,7 @@ void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& 
         const int program = message.getProgramChangeNumber();
         writeLog ("Program Change " + juce::String (program));
 
-        // The patches folder as it is now: a numbered patch saved a moment ago (by another
-        // instance, say) is found. A program change is rare enough for a walk of the folder.
-        const auto& names = getPatchFiles (true);
-        auto name = patches.findNameForProgram (program);
-
-        if (name.isEmpty() && ! names.isEmpty())
-            name = names[program % names.size()];
-
-        programChange.request (name);
-        interfaceObservers.patchRequested (name);
+        interfaceObservers.patchRequested (programChange.request (program, patches));
     }
 }
 

@@ -5,11 +5,18 @@ ProgramChangeRequest::ProgramChangeRequest (int updates)
 {
 }
 
-void ProgramChangeRequest::request (const juce::String& name)
+juce::String ProgramChangeRequest::request (int program, PatchLibrary& patches)
 {
+    const auto& names = patches.getNames (true);
+    auto name = patches.findNameForProgram (program);
+
+    if (name.isEmpty() && ! names.isEmpty())
+        name = names[program % names.size()];
+
     pendingName = name;
     requestedName = name;
     countdown = updatesUntilLoad;
+    return name;
 }
 
 juce::String ProgramChangeRequest::countDown()

@@ -7,6 +7,8 @@
 //
 // Message thread.
 
+#include "engine/PatchLibrary.h"
+
 #include <juce_core/juce_core.h>
 
 class ProgramChangeRequest
@@ -14,8 +16,11 @@ class ProgramChangeRequest
 public:
     explicit ProgramChangeRequest (int updatesUntilLoad);
 
-    /** A program change asked for this patch: its countdown starts again. */
-    void request (const juce::String& name);
+    /** A program change to program: the patch the folder numbers so, else the program's place in
+        the folder's list (counted round), as the folder is now (a numbered patch saved a moment
+        ago, by another instance say, is found: a program change is rare enough for a walk of the
+        folder). Its countdown starts again. The patch's name, empty when the folder holds none. */
+    juce::String request (int program, PatchLibrary& patches);
 
     /** One controller update: the patch whose countdown ends with it, else an empty name. */
     juce::String countDown();
