@@ -228,6 +228,35 @@ TEST (ScriptFunctions, AtTheTopLevelTheEditsWaitForTheRenderThread)
     EXPECT_EQ (statesOf (rig.frame.notes), (std::vector<NoteState> { { 1, 50, 0, 90.0f, 50.5f } }));
 }
 
+// loadfile, dofile and require read no file in an audio callback: the call stops with the reason,
+// and require gives a module loaded already.
+TEST (ScriptFunctions, FilesAreLoadedOutsideTheAudioCallbacksOnly)
+{
+    fixtures::ScriptFolder folder;
+    folder.write ("Set.lua", "fromFile = 1");
+    const auto path = folder.get().getChildFile ("Set.lua").getFullPathName().quoted ('\'').toStdString();
+    TarvexFrame frame;
+
+    LuaAPI api (folder.get(), &frame, fixtures::testLimits());
+    juce::String error;
+    ASSERT_TRUE (api.runScript ("package.loaded.Mine = { value = 5 } "
+                                "function OnNote () Print (require ('Mine').value) dofile ("
+                                    + path + ") end function OnStart () Print (fromFile) end",
+                                error))
+        << error;
+
+    api.beginBlock();
+    api.callNote (1, 60, 100, 0.0);
+    const auto lines = fixtures::consoleOf (api);
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "5");
+    EXPECT_TRUE (lines[1].contains ("dofile is not run in an audio callback")) << lines[1];
+
+    juce::String description, link;
+    api.callStart (description, link, 0.0);
+    EXPECT_EQ (fixtures::consoleOf (api).joinIntoString ("|"), "nil");
+}
+
 TEST (ScriptFunctions, IncludeRunsAFileOfTheScriptsFolderOutsideTheAudioCallbacks)
 {
     fixtures::ScriptFolder folder;
