@@ -53,12 +53,7 @@ juce::Result checkLabels (juce::InputStream& in, juce::int64 listEnd)
 }
 } // namespace
 
-juce::Result WavChunkCheck::check (juce::InputStream& in)
-{
-    return check (in, nullptr);
-}
-
-juce::Result WavChunkCheck::check (juce::InputStream& in, juce::Array<juce::int64>* xmlChunks)
+juce::Result WavChunkCheck::check (juce::InputStream& in, juce::Array<juce::int64>& xmlChunks)
 {
     const auto total = in.getTotalLength();
     const auto first = (juce::uint32) in.readInt();
@@ -102,8 +97,7 @@ juce::Result WavChunkCheck::check (juce::InputStream& in, juce::Array<juce::int6
         }
         else if (type == chunkName ("axml") || type == chunkName ("iXML"))
         {
-            if (xmlChunks != nullptr)
-                xmlChunks->add (start - 8);
+            xmlChunks.add (start - 8);
 
             juce::MemoryBlock text;
             in.readIntoMemoryBlock (text, (ssize_t) size);
@@ -172,7 +166,7 @@ std::unique_ptr<juce::InputStream> WavChunkCheck::prepare (std::unique_ptr<juce:
 
     const auto start = stream->getPosition();
     juce::Array<juce::int64> xmlChunks;
-    result = check (*stream, &xmlChunks);
+    result = check (*stream, xmlChunks);
     stream->setPosition (start);
 
     if (xmlChunks.isEmpty())

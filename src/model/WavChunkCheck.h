@@ -25,16 +25,13 @@
 class WavChunkCheck
 {
 public:
-    /** Walks the chunks of a RIFF or RF64 WAV file from the stream's position as JUCE's reader
-        walks them; fails with what is wrong ("its \"cue \" chunk announces 8454160 bytes where
-        the file holds 100 more"). Succeeds for a stream that is no WAV file (the readers decide). */
-    static juce::Result check (juce::InputStream& in);
-
-    /** Checks the stream from its position (result says how, as check() does) and hands it back
-        at that position, with the type of each "axml" and "iXML" chunk read as "JUNK", so that
-        JUCE's reader skips it. */
+    /** Checks the chunks of a RIFF or RF64 WAV file from the stream's position, which JUCE's reader
+        believes: result fails with what is wrong ("its \"cue \" chunk announces 8454160 bytes
+        where the file holds 100 more") and succeeds for a stream that is no WAV file (the readers
+        decide). Hands the stream back at that position, with the type of each "axml" and "iXML"
+        chunk read as "JUNK", so that JUCE's reader skips it. */
     static std::unique_ptr<juce::InputStream> prepare (std::unique_ptr<juce::InputStream> stream, juce::Result& result);
 
 private:
-    static juce::Result check (juce::InputStream& in, juce::Array<juce::int64>* xmlChunks);
+    static juce::Result check (juce::InputStream& in, juce::Array<juce::int64>& xmlChunks);
 };
