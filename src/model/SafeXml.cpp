@@ -27,17 +27,12 @@ juce::String findProblemInBytes (const char* bytes, size_t numBytes)
     the text ends); nothing for UTF-16 after its byte-order mark. */
 std::optional<std::string_view> findUtf8Text (const juce::MemoryBlock& data)
 {
-    const auto* bytes = static_cast<const char*> (data.getData());
-    const auto size = data.getSize();
+    auto text = UserFile::findUtf8Bytes (data);
 
-    if (size >= 2
-        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return std::nullopt;
+    if (text.has_value())
+        text = text->substr (0, text->find ('\0'));
 
-    const auto skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? (size_t) 3 : 0;
-    const std::string_view text (bytes + skip, size - skip);
-    return text.substr (0, text.find ('\0'));
+    return text;
 }
 
 XmlReader::Result refused (const juce::String& problem)

@@ -218,7 +218,7 @@ bool readText (const juce::File& file, juce::int64 maxBytes, juce::String& text,
     return true;
 }
 
-juce::String decodeText (const juce::MemoryBlock& data)
+std::optional<std::string_view> findUtf8Bytes (const juce::MemoryBlock& data)
 {
     const auto* bytes = static_cast<const char*> (data.getData());
     const auto size = data.getSize();
@@ -226,10 +226,18 @@ juce::String decodeText (const juce::MemoryBlock& data)
     if (size >= 2
         && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return juce::String::createStringFromData (bytes, (int) size);
+        return std::nullopt;
 
-    const auto skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
-    return Utf8Text::decode (bytes + skip, size - (size_t) skip);
+    const auto skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? (size_t) 3 : 0;
+    return std::string_view (bytes + skip, size - skip);
+}
+
+juce::String decodeText (const juce::MemoryBlock& data)
+{
+    if (const auto utf8 = findUtf8Bytes (data))
+        return Utf8Text::decode (utf8->data(), utf8->size());
+
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
 }
 
 std::unique_ptr<juce::FileInputStream> openStream (const juce::File& file, juce::String& problem,

@@ -21,6 +21,8 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace UserFile
 {
@@ -41,6 +43,10 @@ bool readText (const juce::File& file, juce::int64 maxBytes, juce::String& text,
 
 /** A file's bytes as text, as readText() reads them. */
 juce::String decodeText (const juce::MemoryBlock& data);
+
+/** The bytes decodeText() reads as UTF-8: those after a UTF-8 byte-order mark, if any; nothing for
+    UTF-16 (its byte-order mark first). */
+std::optional<std::string_view> findUtf8Bytes (const juce::MemoryBlock& data);
 
 /** A stream over the file for readers that take it piece by piece (audio, whose files may be
     large): opened only when findProblem allows it and the descriptor is still a regular file;
