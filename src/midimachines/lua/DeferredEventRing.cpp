@@ -86,15 +86,7 @@ int DeferredEventRing::findLatestNote (int channel, int key) const noexcept
 
 bool DeferredEventRing::markStartLost (int channel, int key, bool startLost) noexcept
 {
-    if (channel < 1 || channel > numChannels || key < 0 || key > highestKey)
-        return false;
-
-    const auto bit = (std::size_t) ((channel - 1) * (highestKey + 1) + key);
-    auto& word = lostStarts[bit / 64];
-    const auto mask = std::uint64_t { 1 } << (bit % 64);
-    const bool was = (word & mask) != 0;
-    word = startLost ? (word | mask) : (word & ~mask);
-    return was;
+    return lostStarts.set (KeyBits::slotOf (channel, key), startLost);
 }
 
 void DeferredEventRing::remove (int index) noexcept

@@ -10,6 +10,8 @@
 //
 // Threads: render thread only, but for getLost() (any thread); nothing allocates.
 
+#include "midimachines/lua/KeyBits.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -77,10 +79,8 @@ private:
     /** Marks (or clears) a key whose note start a full ring lost; answers whether it was marked. */
     bool markStartLost (int channel, int key, bool startLost) noexcept;
 
-    static constexpr int numChannels = 16, highestKey = 127;
-
     std::array<Event, capacity> events {};
     int numWaiting = 0;
     std::atomic<int> lost { 0 }; // written: render thread (events lost); read: any thread (getLost)
-    std::array<std::uint64_t, numChannels*(highestKey + 1) / 64> lostStarts {}; // one bit a key
+    KeyBits lostStarts;          // the keys whose start was lost
 };

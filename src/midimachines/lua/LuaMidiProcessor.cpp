@@ -310,7 +310,7 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
     // Everything of the frame but its notes; the MIDI that leaves is what the handlers pass on.
     copyFrameData (*frame);
     outputFrame.midi.clear();
-    startedKeys.fill (0);
+    startedKeys.clear();
 
     if (api != nullptr)
         api->beginOutputBlock();
@@ -357,14 +357,12 @@ bool LuaMidiProcessor::handle (const DeferredEvent& event)
         return handleControl (event.channel, event.key, event.value);
 
     const bool starts = event.value > 0;
-    const bool isKey = event.channel >= 1 && event.channel <= 16 && event.key >= 0 && event.key < 128;
-    const int slot = isKey ? (event.channel - 1) * 128 + event.key : 0;
-    const auto bit = std::uint64_t { 1 } << (slot % 64);
+    const int slot = KeyBits::slotOf (event.channel, event.key);
 
     // Notes that waited and reach the script together sound together for a block; a key starts
     // once a block (a second start of it would end the first before it sounded), and a block
     // gathers no more than half the output's notes so (the rest follow in the next).
-    if (starts && isKey && (startedKeys[(size_t) slot / 64] & bit) != 0)
+    if (starts && startedKeys.test (slot))
         return false;
 
     if (starts && api != nullptr && api->getNumEndsPutOff() > 0 && (int) outputFrame.notes.size() >= maxNotesGathered)
@@ -373,8 +371,8 @@ bool LuaMidiProcessor::handle (const DeferredEvent& event)
     if (! handleNote (event.channel, event.key, (uint8_t) event.value))
         return false;
 
-    if (starts && isKey)
-        startedKeys[(size_t) slot / 64] |= bit;
+    if (starts)
+        startedKeys.set (slot);
 
     return true;
 }

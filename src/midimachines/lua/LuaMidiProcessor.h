@@ -34,6 +34,7 @@
 
 #include "midimachines/MidiProcessor.h"
 #include "midimachines/lua/DeferredEventRing.h"
+#include "midimachines/lua/KeyBits.h"
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
@@ -219,8 +220,8 @@ private:
 
     // Render thread.
     DeferredEventRing deferred;
-    bool deferring = false;                                  // this block's later events wait
-    std::array<std::uint64_t, 16 * 128 / 64> startedKeys {}; // input keys that started in this block, a bit each
+    bool deferring = false; // this block's later events wait
+    KeyBits startedKeys;    // input keys that started in this block
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };

@@ -12,7 +12,7 @@ void RenderNoteEdits::beginBlock (TarvexFrame& frame)
     }
 
     numEndsPutOff = 0;
-    started.fill (0);
+    started.clear();
 }
 
 void RenderNoteEdits::beginCall (NoteKey origin) noexcept
@@ -88,7 +88,7 @@ void RenderNoteEdits::apply (TarvexFrame& frame, const NoteEdit& edit)
 
         if (frame.notes.size() > held && slot >= 0)
         {
-            started[(size_t) slot / 64] |= std::uint64_t { 1 } << (slot % 64);
+            started.set (slot);
             origins[(size_t) slot] = callOrigin;
         }
 
@@ -99,7 +99,7 @@ void RenderNoteEdits::apply (TarvexFrame& frame, const NoteEdit& edit)
         return;
 
     // A note that started in this block ends with the next one.
-    if (slot >= 0 && startedThisBlock (slot) && numEndsPutOff < (int) endsPutOff.size())
+    if (slot >= 0 && started.test (slot) && numEndsPutOff < (int) endsPutOff.size())
     {
         endsPutOff[(size_t) numEndsPutOff++] = key;
         return;
@@ -118,14 +118,9 @@ void RenderNoteEdits::endNotesStartedBy (TarvexFrame& frame, NoteKey origin)
     if (originSlot < 0)
         return;
 
-    for (int slot = 0; slot < numChannels * numKeys; ++slot)
+    for (int slot = 0; slot < KeyBits::numSlots; ++slot)
         if (origins[(size_t) slot] == originSlot + 1)
-            apply (frame, { NoteEdit::Kind::note, 1 + slot / numKeys, slot % numKeys, 0.0 });
-}
-
-bool RenderNoteEdits::startedThisBlock (int slot) const noexcept
-{
-    return (started[(size_t) slot / 64] & (std::uint64_t { 1 } << (slot % 64))) != 0;
+            apply (frame, { NoteEdit::Kind::note, 1 + slot / KeyBits::numKeys, slot % KeyBits::numKeys, 0.0 });
 }
 
 int RenderNoteEdits::findEndPutOff (NoteKey key) const noexcept

@@ -16,6 +16,7 @@
 // Threads: render thread only (the script's calls there run under its lock; beginBlock() runs
 // without it). Nothing allocates.
 
+#include "midimachines/lua/KeyBits.h"
 #include "midimachines/lua/NoteEdits.h"
 
 #include <array>
@@ -57,14 +58,8 @@ public:
     int getNumEndsPutOff() const noexcept { return numEndsPutOff; }
 
 private:
-    static constexpr int numChannels = 16, numKeys = 128;
+    static int slotOf (int channel, int key) noexcept { return KeyBits::slotOf (channel, key); }
 
-    static int slotOf (int channel, int key) noexcept
-    {
-        return channel >= 1 && channel <= numChannels && key >= 0 && key < numKeys ? (channel - 1) * numKeys + key : -1;
-    }
-
-    bool startedThisBlock (int slot) const noexcept;
     int findEndPutOff (NoteKey key) const noexcept;
 
     std::array<NoteEdit, maxCallEdits> callEdits {};
@@ -75,6 +70,6 @@ private:
     std::array<NoteKey, TarvexFrame::maxNotes> endsPutOff {};
     int numEndsPutOff = 0;
 
-    std::array<std::uint64_t, numChannels * numKeys / 64> started {}; // a bit per key, this block
-    std::array<std::uint16_t, numChannels * numKeys> origins {};      // per output key: slot + 1, or 0
+    KeyBits started;                                         // the keys that started in this block
+    std::array<std::uint16_t, KeyBits::numSlots> origins {}; // per output key: slot + 1, or 0
 };
