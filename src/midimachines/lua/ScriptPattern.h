@@ -8,15 +8,23 @@
 // captures "()", and "$" at the pattern's end for the subject's end. A "^" anchor is the caller's
 // to strip (string.find, match and gsub do; gmatch takes it as a character).
 //
-// The matcher backtracks, as Lua's does, and finds the same match; unlike Lua's it counts its
-// steps (a character tested, a pattern item tried, a match attempted) and stops once it has taken
-// as many as it was allowed, so that a pattern whose backtracking would take longer than the age
-// of the universe stops when the script's instruction budget is spent. A malformed pattern is
-// found where matching reaches the fault, as in Lua (a pattern that fails before it gets there
-// matches nothing and raises nothing).
+// The constructor reads the pattern once into a table of items: a run of single classes, a
+// repeated class, a capture's start or end, a position, a balanced pair, a frontier, an earlier
+// capture, the end anchor. matchAt() walks the table from a subject offset and, where an item
+// could have matched another way, keeps a choice to come back to: the most recent choice is
+// taken up again when an item fails, so the match found is the one Lua's own finds (repeats
+// greedy or lazy, earlier choices kept as long as a later one can still succeed). Unlike Lua's
+// matcher it counts its steps (a character tested, a pattern item tried, a match attempted) and
+// stops once it has taken as many as it was allowed, so that a pattern whose backtracking would
+// take longer than the age of the universe stops when the script's instruction budget is spent.
 //
-// Threads: any; an object belongs to one call of a script function. Nothing allocates, and the
-// object holds nothing that needs destroying (it lives inside Lua's frames, LuaInterpreter.h).
+// A malformed pattern becomes a fault item where the fault is, which ends the table: matching
+// raises the fault when it reaches that item, as Lua does (a pattern that fails before it gets
+// there matches nothing and raises nothing).
+//
+// Threads: any; an object belongs to one call of a script function. Nothing allocates: the items
+// and the choices live in fixed arrays, and the object holds nothing that needs destroying (it
+// lives inside Lua's frames, LuaInterpreter.h).
 
 #include <cstddef>
 
@@ -25,9 +33,9 @@ class ScriptPattern
 public:
     static constexpr int maxCaptures = 32;
 
-    /** The deepest the matcher nests (a capture, or a repeated item, is one level): beyond it
-        the pattern is "too complex", as Lua says of one that outgrows its own limit. */
-    static constexpr int maxDepth = 200;
+    /** The most items a pattern reads into (a run of single classes without a repetition is one
+        item): a pattern with more is "too complex" where its items run out. */
+    static constexpr int maxItems = 256;
 
     enum class Outcome
     {
@@ -37,7 +45,7 @@ public:
         failed // a fault of the pattern: getFault()
     };
 
-    enum class Fault
+    enum class Fault : unsigned char
     {
         none,
         endsWithPercent,
@@ -46,7 +54,6 @@ public:
         missingBalanceArguments,
         invalidCaptureIndex, // getFaultIndex() says which
         invalidPatternCapture,
-        unfinishedCapture,
         tooManyCaptures,
         tooComplex
     };
@@ -86,36 +93,89 @@ public:
     /** The steps every later match together may take. */
     void setStepLimit (long maxSteps) noexcept;
 
-    /** Charges steps the caller took over the subject itself (a plain search). */
-    bool chargeSteps (long count) noexcept;
-
     /** True for a pattern that holds none of the characters that make it more than text
         ("^$*+?.([%-"): string.find searches for such a pattern as text. */
     static bool isPlainText (const char* pattern, std::size_t length) noexcept;
 
 private:
-    static constexpr std::size_t noMatch = ~std::size_t { 0 };
+    /** One character class of the pattern. */
+    struct Class
+    {
+        enum class Kind : unsigned char
+        {
+            any,     // "."
+            literal, // one character: value
+            named,   // "%a" and the like: value is its place in the table of named classes
+            set      // "[...]": its members are the pattern's bytes [begin, end)
+        };
 
-    /** The end of a match of the pattern from p on at subject offset s, or noMatch (also when
-        the matcher stopped: stopped says so). */
-    std::size_t match (std::size_t s, std::size_t p, int depth) noexcept;
+        Kind kind;
+        unsigned char value;
+        bool negated; // an upper-case named class, or "[^...]"
+        std::size_t begin, end;
+    };
 
-    std::size_t openCapture (std::size_t s, std::size_t p, std::ptrdiff_t length, int depth) noexcept;
-    std::size_t closeCapture (std::size_t s, std::size_t p, int depth) noexcept;
-    std::size_t repeatGreedily (std::size_t s, std::size_t p, std::size_t classEnd, int depth) noexcept;
-    std::size_t repeatLazily (std::size_t s, std::size_t p, std::size_t classEnd, int depth) noexcept;
-    std::size_t matchBalance (std::size_t s, std::size_t p) noexcept;
-    std::size_t matchBackReference (std::size_t s, char digit) noexcept;
+    enum class ItemKind : unsigned char
+    {
+        run,           // single classes one after another: the pattern's bytes [single.begin, single.end)
+        repeat,        // single, repeated as quantifier says
+        open,          // "(": capture index starts
+        position,      // "()": capture index is the position
+        close,         // ")": capture index ends
+        balance,       // "%b" opening closing
+        frontier,      // "%f" and its set, single
+        backReference, // "%1" to "%9": capture index again
+        end,           // "$" at the pattern's end
+        fault          // what is malformed here, and its index
+    };
 
-    /** Where the single class at p ends; noMatch, with the fault, for a malformed one. */
-    std::size_t endOfClass (std::size_t p) noexcept;
+    /** Plain data, so that the table costs nothing to construct: each item is written whole. */
+    struct Item
+    {
+        ItemKind kind;
+        unsigned char quantifier; // '?', '*', '+' or '-'
+        unsigned char opening, closing;
+        Fault fault;
+        int index;
+        Class single;
+    };
 
-    bool matchesSingle (unsigned char c, std::size_t p, std::size_t classEnd) const noexcept;
-    bool matchesSet (unsigned char c, std::size_t open, std::size_t close) const noexcept;
-    static bool matchesClass (unsigned char c, unsigned char letter) noexcept;
+    /** A repeat that can still match another length: the item, where it started, how many
+        characters it takes now. */
+    struct Choice
+    {
+        int item;
+        std::size_t from, count;
+    };
+
+    void readPattern() noexcept;
+    bool add (const Item& item) noexcept;
+    void addFault (Fault which, int index = 0) noexcept;
+
+    /** Reads the single class at pattern offset p into single; answers where it ends, or 0 with
+        the fault for a malformed one. */
+    std::size_t readClass (std::size_t p, Class& single, Fault& malformed) const noexcept;
+
+    bool accepts (const Class& single, unsigned char c) const noexcept;
+
+    /** How many characters from subject offset at, up to most, the class takes one after another. */
+    std::size_t countAccepted (const Class& single, std::size_t at, std::size_t most) const noexcept;
+    bool inSet (const Class& set, unsigned char c) const noexcept;
+
+    /** Matches item at subject offset at, moving at past what it takes; false when it fails
+        (also when it raises a fault or spends the steps). */
+    bool take (int item, std::size_t& at, Choice* choices, int& chosen) noexcept;
+
+    /** Takes up the latest choice left: false when there is none. */
+    bool retreat (Choice* choices, int& chosen, int& item, std::size_t& at) const noexcept;
+
+    bool matchRun (const Item& run, std::size_t& at) noexcept;
+    bool matchBalance (const Item& balance, std::size_t& at) noexcept;
+    bool matchBackReference (int index, std::size_t& at) noexcept;
 
     bool step() noexcept;
-    std::size_t fail (Fault which, int index = 0) noexcept;
+    bool charge (long count) noexcept;
+    bool stopped() const noexcept { return fault != Fault::none || steps > stepLimit; }
 
     const unsigned char* subject;
     std::size_t subjectLength;
@@ -123,9 +183,11 @@ private:
     std::size_t patternLength;
 
     long steps = 0, stepLimit, takenSteps = 0;
-    bool stopped = false;
     Fault fault = Fault::none;
     int faultIndex = 0;
+
+    Item items[maxItems];
+    int itemCount = 0, captureCount = 0;
 
     Capture captures[maxCaptures] {};
     int level = 0;

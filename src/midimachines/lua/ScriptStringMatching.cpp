@@ -19,13 +19,11 @@ std::size_t positionIn (lua_Integer position, std::size_t length) noexcept
 }
 
 /** Charges the matcher's steps since the last charge to the running call's budget (raising the
-    budget's error when they spent it), then raises the pattern's fault if it has one. */
+    budget's error when they spent it), then raises the pattern's fault if it has one. The matcher's
+    limit is what the budget had left, so a match stopped for its steps always spends it. */
 void settle (lua_State* L, ScriptPattern& matcher, ScriptPattern::Outcome outcome)
 {
     LuaInterpreter::spend (L, matcher.takeSteps());
-
-    if (outcome == ScriptPattern::Outcome::stepsSpent)
-        LuaInterpreter::spend (L, LuaInterpreter::budgetLeft (L));
 
     if (outcome != ScriptPattern::Outcome::failed)
         return;
