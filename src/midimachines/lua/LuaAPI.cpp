@@ -220,13 +220,13 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
     // The block's budget is spent; or the caller keeps the event for the next block, where it comes
     // first, and this call would not fit in what is left after others of the block ran (as its last
     // call showed).
-    const bool firstOfBlock = callsThisBlock == 0;
+    const bool firstOfBlock = ! callMadeThisBlock;
     auto& expectedCost = expectedCosts[(size_t) callback];
 
     if (interpreter.isBudgetSpent() || (event.waits && ! firstOfBlock && interpreter.getRemaining() < expectedCost))
         return Delivery::skipped;
 
-    ++callsThisBlock;
+    callMadeThisBlock = true;
     const long before = interpreter.getRemaining();
     renderEdits.beginCall (event.velocity > 0 ? event.note : NoteKey {});
     bool completed = false;
@@ -457,7 +457,7 @@ bool LuaAPI::tryBeginRenderBlock() noexcept
     }
 
     interpreter.beginBlock();
-    callsThisBlock = 0;
+    callMadeThisBlock = false;
     return true;
 }
 

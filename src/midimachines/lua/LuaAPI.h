@@ -350,7 +350,7 @@ private:
 
     // Render thread.
     RenderNoteEdits renderEdits;
-    int callsThisBlock = 0;
+    bool callMadeThisBlock = false;
     std::array<long, ScriptReferences::numCallbacks> expectedCosts {}; // instructions of each callback's last call
     CallSite site = CallSite::none;
     int droppedEdits = 0;
