@@ -219,18 +219,9 @@ void CorvellaInterface::update()
     engine->update();
 
     if (const auto due = programChange.countDown(); due == currentPatchName && due.isNotEmpty())
-    {
         writeLog ("Program Change ignored: the patch " + due + " is already loaded");
-    }
-    else if (due.isNotEmpty())
-    {
-        juce::String errorText;
-
-        if (loadPatch (due, errorText))
-            interfaceObservers.showMessage ("Patch: " + due);
-        else
-            writeLog ("Error loading project: " + due);
-    }
+    else if (due.isNotEmpty() && loadProgramChangePatch (due))
+        interfaceObservers.showMessage ("Patch: " + due);
 
     loadReceivedShareText();
 
@@ -545,11 +536,17 @@ bool CorvellaInterface::loadRequestedPatch()
 {
     const bool counting = programChange.getCountdown() > 0;
     const auto name = programChange.endCountdown();
-    juce::String errorText;
 
     // Loaded already when its countdown ended: nothing to load again.
-    if (name.isEmpty() || (! counting && name == currentPatchName) || loadPatch (name, errorText))
-        return name.isNotEmpty();
+    return name.isNotEmpty() && ((! counting && name == currentPatchName) || loadProgramChangePatch (name));
+}
+
+bool CorvellaInterface::loadProgramChangePatch (const juce::String& name)
+{
+    juce::String errorText;
+
+    if (loadPatch (name, errorText))
+        return true;
 
     writeLog ("Error loading project: " + name);
     return false;

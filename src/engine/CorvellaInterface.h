@@ -396,6 +396,10 @@ private:
         and its state as base-64 text (PatchSlots). Message thread. */
     void savePatchSlots();
 
+    /** Loads the patch a program change asked for; "Error loading project: <name>" is logged when
+        it cannot be. */
+    bool loadProgramChangePatch (const juce::String& name);
+
     /** The SFZ bank the current patch's instrument slot names and the catalogue does not hold. */
     juce::String findMissingInstrument() const
     {
