@@ -534,11 +534,10 @@ bool CorvellaInterface::loadStartupPatch()
 
 bool CorvellaInterface::loadRequestedPatch()
 {
-    const bool counting = programChange.getCountdown() > 0;
+    // Also when its countdown has loaded it already: that load came before the start-up had made
+    // the module catalogue, whose modules the patch may name.
     const auto name = programChange.endCountdown();
-
-    // Loaded already when its countdown ended: nothing to load again.
-    return name.isNotEmpty() && ((! counting && name == currentPatchName) || loadProgramChangePatch (name));
+    return name.isNotEmpty() && loadProgramChangePatch (name);
 }
 
 bool CorvellaInterface::loadProgramChangePatch (const juce::String& name)

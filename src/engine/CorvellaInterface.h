@@ -319,9 +319,10 @@ public:
     const juce::String& getRequestedPatchName() const noexcept { return programChange.getRequestedName(); }
 
     /** Loads the patch the last program change asked for at once, ending its countdown: the
-        start-up's answer to a program change that came before its rack restore; a patch its
-        countdown has loaded already is not loaded again. False when none was asked for or it
-        could not be loaded ("Error loading project: <name>" is logged).
+        start-up's answer to a program change that came before its rack restore (loaded again
+        when its countdown loaded it already, before the start-up made the module catalogue).
+        False when none was asked for or it could not be loaded ("Error loading project: <name>"
+        is logged).
         Message thread. */
     bool loadRequestedPatch();
 

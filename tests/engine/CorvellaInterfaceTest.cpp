@@ -663,10 +663,9 @@ TEST_F (CorvellaInterfaceTest, LoadsTheRequestedPatchInTheNinthUpdateAfterThePro
     EXPECT_TRUE (logLines().contains ("Load Patch: 004 _Fuzz"));
     EXPECT_EQ (observer.calls[observer.calls.size() - 1], "changed");
 
-    // Nothing is left to load, by the updates or by the start-up's answer to the change.
+    // Nothing is left to load.
     for (int update = 0; update < CorvellaInterface::programChangeUpdates; ++update)
         c.update();
-    EXPECT_TRUE (c.loadRequestedPatch());
     const auto lines = logLines();
     EXPECT_EQ (std::count (lines.begin(), lines.end(), "Load Patch: 004 _Fuzz"), 1);
     c.removeObserver (&observer);
