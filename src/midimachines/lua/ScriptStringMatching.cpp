@@ -3,19 +3,24 @@
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptPattern.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace
 {
-/** A position a script gives (1 for the first byte, negative from the end) as an offset of the
-    subject plus one: 0 for one before the start. */
-std::size_t positionIn (lua_Integer position, std::size_t length) noexcept
+/** The subject offset a search starts from, for a position a script gives: 1 (or 0) for the first
+    byte, a negative one counting back from the end, anything before the start for the start. An
+    offset past the subject's length means there is nothing left to search. */
+std::size_t startOffset (lua_Integer position, std::size_t length) noexcept
 {
-    if (position >= 0)
-        return (std::size_t) position;
+    if (position > 0)
+        return (std::size_t) (position - 1);
 
-    const std::size_t back = 0u - (std::size_t) position;
-    return back > length ? 0 : length - back + 1;
+    if (position == 0)
+        return 0;
+
+    const auto fromEnd = (std::size_t) (-(position + 1)) + 1;
+    return fromEnd < length ? length - fromEnd : 0;
 }
 
 /** Charges the matcher's steps since the last charge to the running call's budget (raising the
@@ -34,142 +39,162 @@ void settle (lua_State* L, ScriptPattern& matcher, ScriptPattern::Outcome outcom
         luaL_error (L, "%s", ScriptPattern::describe (matcher.getFault()));
 }
 
-/** Pushes capture `index` of the match subject[start, end): the whole match for capture 0 of a
-    pattern without captures. */
-void pushCapture (lua_State* L, const ScriptPattern& matcher, const char* subject, int index, std::size_t start,
-                  std::size_t end)
+/** The matches of a pattern in a subject, one after another: each search goes on where the last
+    match ended (a byte further after an empty one, so that the matches run out), and a pattern
+    anchored with "^" is tried at its first offset only. Every match tried is charged to the running
+    call's budget. Holds nothing with a destructor, so it may live across a call that raises. */
+struct MatchSearch
 {
-    if (index >= matcher.getNumCaptures())
+    MatchSearch (lua_State* L, std::string_view text, std::string_view pattern, bool anchorable,
+                 std::size_t startFrom) noexcept
+        : subject (text),
+          anchored (anchorable && ! pattern.empty() && pattern.front() == '^'),
+          matcher (text.data(), text.size(), pattern.data() + (anchored ? 1 : 0), pattern.size() - (anchored ? 1 : 0),
+                   LuaInterpreter::budgetLeft (L)),
+          from (startFrom)
     {
-        if (index != 0)
-            luaL_error (L, "invalid capture index");
-
-        lua_pushlstring (L, subject + start, end - start);
-        return;
     }
 
-    const auto& capture = matcher.getCapture (index);
-
-    if (capture.length == ScriptPattern::unfinished)
-        luaL_error (L, "unfinished capture");
-
-    if (capture.length == ScriptPattern::position)
-        lua_pushinteger (L, (lua_Integer) capture.start + 1);
-    else
-        lua_pushlstring (L, subject + capture.start, (std::size_t) capture.length);
-}
-
-/** Pushes every capture of the match (the whole match when there is none and wholeIfNone);
-    answers how many. */
-int pushCaptures (lua_State* L, const ScriptPattern& matcher, const char* subject, std::size_t start, std::size_t end,
-                  bool wholeIfNone)
-{
-    const int count = matcher.getNumCaptures() == 0 && wholeIfNone ? 1 : matcher.getNumCaptures();
-    luaL_checkstack (L, count, "too many captures");
-
-    for (int i = 0; i < count; ++i)
-        pushCapture (L, matcher, subject, i, start, end);
-
-    return count;
-}
-
-/** string.find (find) and string.match. */
-int findOrMatch (lua_State* L, bool find)
-{
-    std::size_t length = 0, patternLength = 0;
-    const char* subject = luaL_checklstring (L, 1, &length);
-    const char* pattern = luaL_checklstring (L, 2, &patternLength);
-    std::size_t init = positionIn (luaL_optinteger (L, 3, 1), length);
-
-    if (init < 1)
-        init = 1;
-
-    if (init > length + 1)
+    /** Looks for the next match; true with matchStart and matchEnd set, false when there is none. */
+    bool next (lua_State* L)
     {
-        lua_pushnil (L);
-        return 1;
-    }
+        // What a replacement function ran since the last search has come off the budget.
+        matcher.setStepLimit (LuaInterpreter::budgetLeft (L));
 
-    if (find && (lua_toboolean (L, 4) || ScriptPattern::isPlainText (pattern, patternLength)))
-    {
-        LuaInterpreter::spend (L, (long) (length - init + 1));
-        const auto found =
-            std::string_view (subject, length).find (std::string_view (pattern, patternLength), init - 1);
-
-        if (found == std::string_view::npos)
+        for (auto start = from; start <= subject.size() && ! exhausted; ++start)
         {
-            lua_pushnil (L);
-            return 1;
+            const auto outcome = matcher.matchAt (start);
+            settle (L, matcher, outcome);
+            exhausted = anchored;
+
+            if (outcome == ScriptPattern::Outcome::matched)
+            {
+                matchStart = start;
+                matchEnd = matcher.getMatchEnd();
+                from = matchEnd > start ? matchEnd : matchEnd + 1;
+                return true;
+            }
         }
 
-        lua_pushinteger (L, (lua_Integer) found + 1);
-        lua_pushinteger (L, (lua_Integer) (found + patternLength));
-        return 2;
+        return false;
     }
 
-    const bool anchored = patternLength > 0 && pattern[0] == '^';
-    ScriptPattern matcher (subject, length, pattern + (anchored ? 1 : 0), patternLength - (anchored ? 1 : 0),
-                           LuaInterpreter::budgetLeft (L));
+    std::string_view whole() const noexcept { return subject.substr (matchStart, matchEnd - matchStart); }
 
-    for (std::size_t start = init - 1;; ++start)
+    int numCaptures() const noexcept { return matcher.getNumCaptures(); }
+
+    /** How many values a match gives: its captures, or the whole match when it has none. */
+    int numValues() const noexcept { return numCaptures() > 0 ? numCaptures() : 1; }
+
+    /** Pushes the values of captures first to first + count - 1 of the last match (a pattern
+        without captures has the whole match as its capture 0); answers count. */
+    int push (lua_State* L, int first, int count) const
     {
-        const auto outcome = matcher.matchAt (start);
-        settle (L, matcher, outcome);
+        luaL_checkstack (L, count, "too many captures");
 
-        if (outcome == ScriptPattern::Outcome::matched)
+        for (int index = first; index < first + count; ++index)
         {
-            const std::size_t end = matcher.getMatchEnd();
+            if (index >= numCaptures())
+            {
+                if (index > 0)
+                    luaL_error (L, "invalid capture index");
 
-            if (! find)
-                return pushCaptures (L, matcher, subject, start, end, true);
+                lua_pushlstring (L, whole().data(), whole().size());
+                continue;
+            }
 
-            lua_pushinteger (L, (lua_Integer) start + 1);
-            lua_pushinteger (L, (lua_Integer) end);
-            return 2 + pushCaptures (L, matcher, subject, start, end, false);
+            const auto& capture = matcher.getCapture (index);
+
+            if (capture.length == ScriptPattern::unfinished)
+                luaL_error (L, "unfinished capture");
+
+            if (capture.length == ScriptPattern::position)
+                lua_pushinteger (L, (lua_Integer) capture.start + 1);
+            else
+                lua_pushlstring (L, subject.data() + capture.start, (std::size_t) capture.length);
         }
 
-        if (anchored || start >= length)
-            break;
+        return count;
     }
 
+    std::string_view subject;
+    bool anchored;
+    ScriptPattern matcher;
+    std::size_t from;
+    bool exhausted = false;
+    std::size_t matchStart = 0, matchEnd = 0;
+};
+
+std::string_view checkString (lua_State* L, int argument)
+{
+    std::size_t length = 0;
+    const char* text = luaL_checklstring (L, argument, &length);
+    return { text, length };
+}
+
+/** The search string.find and string.match make: the subject and pattern of their first two
+    arguments, from the position of their third. */
+MatchSearch searchOfArguments (lua_State* L)
+{
+    const auto subject = checkString (L, 1);
+    const auto pattern = checkString (L, 2);
+    return { L, subject, pattern, true, startOffset (luaL_optinteger (L, 3, 1), subject.size()) };
+}
+
+int pushNil (lua_State* L)
+{
     lua_pushnil (L);
     return 1;
 }
 
 int find (lua_State* L)
 {
-    return findOrMatch (L, true);
+    auto search = searchOfArguments (L);
+    const auto pattern = checkString (L, 2);
+    const bool asText = lua_toboolean (L, 4) || ScriptPattern::isPlainText (pattern.data(), pattern.size());
+
+    if (asText && search.from <= search.subject.size())
+    {
+        LuaInterpreter::spend (L, (long) (search.subject.size() - search.from));
+        const auto found = search.subject.find (pattern, search.from);
+
+        if (found == std::string_view::npos)
+            return pushNil (L);
+
+        lua_pushinteger (L, (lua_Integer) found + 1);
+        lua_pushinteger (L, (lua_Integer) (found + pattern.size()));
+        return 2;
+    }
+
+    if (! search.next (L))
+        return pushNil (L);
+
+    lua_pushinteger (L, (lua_Integer) search.matchStart + 1);
+    lua_pushinteger (L, (lua_Integer) search.matchEnd);
+    return 2 + search.push (L, 0, search.numCaptures());
 }
 
 int match (lua_State* L)
 {
-    return findOrMatch (L, false);
+    auto search = searchOfArguments (L);
+    return search.next (L) ? search.push (L, 0, search.numValues()) : pushNil (L);
 }
 
-/** gmatch's iterator. Upvalues: the subject, the pattern, the offset to search from. */
+/** gmatch's iterator. Upvalues: the subject, the pattern, the offset the next search starts from. */
 int nextMatch (lua_State* L)
 {
     std::size_t length = 0, patternLength = 0;
     const char* subject = lua_tolstring (L, lua_upvalueindex (1), &length);
     const char* pattern = lua_tolstring (L, lua_upvalueindex (2), &patternLength);
-    ScriptPattern matcher (subject, length, pattern, patternLength, LuaInterpreter::budgetLeft (L));
+    MatchSearch search (L, { subject, length }, { pattern, patternLength }, false,
+                        (std::size_t) lua_tointeger (L, lua_upvalueindex (3)));
 
-    for (auto start = (std::size_t) lua_tointeger (L, lua_upvalueindex (3)); start <= length; ++start)
-    {
-        const auto outcome = matcher.matchAt (start);
-        settle (L, matcher, outcome);
+    if (! search.next (L))
+        return 0;
 
-        if (outcome == ScriptPattern::Outcome::matched)
-        {
-            // An empty match moves the next search on by one, so that it ends.
-            const std::size_t end = matcher.getMatchEnd();
-            lua_pushinteger (L, (lua_Integer) (end == start ? end + 1 : end));
-            lua_replace (L, lua_upvalueindex (3));
-            return pushCaptures (L, matcher, subject, start, end, true);
-        }
-    }
-
-    return 0;
+    lua_pushinteger (L, (lua_Integer) search.from);
+    lua_replace (L, lua_upvalueindex (3));
+    return search.push (L, 0, search.numValues());
 }
 
 int gmatch (lua_State* L)
@@ -182,70 +207,72 @@ int gmatch (lua_State* L)
     return 1;
 }
 
-/** Adds to the buffer what replaces the match subject[start, end): the replacement string with
-    its "%0" to "%9" and "%%", or the value the table or function at index 3 gives (the match
-    itself for false or nil). */
-void addReplacement (lua_State* L, luaL_Buffer& buffer, const ScriptPattern& matcher, const char* subject,
-                     std::size_t start, std::size_t end)
+/** Adds the replacement string at index 3 to the buffer, with "%0" to "%9" standing for the
+    match's values and "%%" for a percent sign. */
+void addExpanded (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
 {
-    const int type = lua_type (L, 3);
+    std::size_t length = 0;
+    const char* text = lua_tolstring (L, 3, &length);
+    const char* const end = text + length;
 
-    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+    while (text < end)
     {
-        std::size_t length = 0;
-        const char* replacement = lua_tolstring (L, 3, &length);
+        const auto* percent = (const char*) std::memchr (text, '%', (std::size_t) (end - text));
+        const char* const runEnd = percent != nullptr ? percent : end;
+        luaL_addlstring (&buffer, text, (std::size_t) (runEnd - text));
 
-        for (std::size_t i = 0; i < length; ++i)
+        if (percent == nullptr)
+            return;
+
+        const char code = percent + 1 < end ? percent[1] : 0;
+        text = percent + 2;
+
+        if (code == '%')
         {
-            if (replacement[i] != '%')
-            {
-                luaL_addchar (&buffer, replacement[i]);
-                continue;
-            }
-
-            const char next = ++i < length ? replacement[i] : 0;
-
-            if (next == '%')
-            {
-                luaL_addchar (&buffer, '%');
-            }
-            else if (next >= '0' && next <= '9')
-            {
-                if (next == '0')
-                {
-                    luaL_addlstring (&buffer, subject + start, end - start);
-                }
-                else
-                {
-                    pushCapture (L, matcher, subject, next - '1', start, end);
-                    luaL_addvalue (&buffer);
-                }
-            }
-            else
-            {
-                luaL_error (L, "invalid use of '%%' in replacement string");
-            }
+            luaL_addchar (&buffer, '%');
         }
-
-        return;
+        else if (code == '0')
+        {
+            luaL_addlstring (&buffer, search.whole().data(), search.whole().size());
+        }
+        else if (code >= '1' && code <= '9')
+        {
+            search.push (L, code - '1', 1);
+            luaL_addvalue (&buffer);
+        }
+        else
+        {
+            luaL_error (L, "invalid use of '%%' in replacement string");
+        }
     }
+}
 
-    if (type == LUA_TFUNCTION)
+/** Adds to the buffer what replaces the last match, by the type of string.gsub's third argument:
+    a string (or number) expanded, or the value a table or function gives for the match (the match
+    itself for false or nil). */
+void addReplacement (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
+{
+    switch (lua_type (L, 3))
     {
-        lua_pushvalue (L, 3);
-        const int count = pushCaptures (L, matcher, subject, start, end, true);
-        lua_call (L, count, 1);
-    }
-    else
-    {
-        pushCapture (L, matcher, subject, 0, start, end);
-        lua_gettable (L, 3);
+        case LUA_TFUNCTION:
+            lua_pushvalue (L, 3);
+            lua_call (L, search.push (L, 0, search.numValues()), 1);
+            break;
+
+        case LUA_TTABLE:
+            search.push (L, 0, 1);
+            lua_gettable (L, 3);
+            break;
+
+        default:
+            addExpanded (L, buffer, search);
+            return;
     }
 
     if (! lua_toboolean (L, -1))
     {
         lua_pop (L, 1);
-        luaL_addlstring (&buffer, subject + start, end - start);
+        luaL_addlstring (&buffer, search.whole().data(), search.whole().size());
     }
     else if (! lua_isstring (L, -1))
     {
@@ -259,48 +286,27 @@ void addReplacement (lua_State* L, luaL_Buffer& buffer, const ScriptPattern& mat
 
 int gsub (lua_State* L)
 {
-    std::size_t length = 0, patternLength = 0;
-    const char* subject = luaL_checklstring (L, 1, &length);
-    const char* pattern = luaL_checklstring (L, 2, &patternLength);
+    const auto subject = checkString (L, 1);
+    const auto pattern = checkString (L, 2);
     const int type = lua_type (L, 3);
     // A negative count, as a count of no sign, is no limit.
-    const auto maxReplacements = (std::size_t) luaL_optinteger (L, 4, (lua_Integer) length + 1);
+    const auto maxReplacements = (std::size_t) luaL_optinteger (L, 4, (lua_Integer) subject.size() + 1);
     luaL_argcheck (L, type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TFUNCTION || type == LUA_TTABLE, 3,
                    "string/function/table expected");
 
-    const bool anchored = patternLength > 0 && pattern[0] == '^';
-    ScriptPattern matcher (subject, length, pattern + (anchored ? 1 : 0), patternLength - (anchored ? 1 : 0),
-                           LuaInterpreter::budgetLeft (L));
+    MatchSearch search (L, subject, pattern, true, 0);
     luaL_Buffer buffer;
     luaL_buffinit (L, &buffer);
-    std::size_t start = 0, replaced = 0;
+    std::size_t copied = 0, replaced = 0;
 
-    while (replaced < maxReplacements)
+    for (; replaced < maxReplacements && search.next (L); ++replaced)
     {
-        // A replacement function runs Lua instructions between the matches.
-        matcher.setStepLimit (LuaInterpreter::budgetLeft (L));
-        const auto outcome = matcher.matchAt (start);
-        settle (L, matcher, outcome);
-        const bool matched = outcome == ScriptPattern::Outcome::matched;
-
-        if (matched)
-        {
-            ++replaced;
-            addReplacement (L, buffer, matcher, subject, start, matcher.getMatchEnd());
-        }
-
-        if (matched && matcher.getMatchEnd() > start)
-            start = matcher.getMatchEnd();
-        else if (start < length)
-            luaL_addchar (&buffer, subject[start++]);
-        else
-            break;
-
-        if (anchored)
-            break;
+        luaL_addlstring (&buffer, subject.data() + copied, search.matchStart - copied);
+        addReplacement (L, buffer, search);
+        copied = search.matchEnd;
     }
 
-    luaL_addlstring (&buffer, subject + start, length - start);
+    luaL_addlstring (&buffer, subject.data() + copied, subject.size() - copied);
     luaL_pushresult (&buffer);
     lua_pushinteger (L, (lua_Integer) replaced);
     return 2;
