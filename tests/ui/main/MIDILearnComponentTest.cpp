@@ -10,7 +10,7 @@
 #include "engine/ControlDefinition.h"
 #include "engine/MidiLearn.h"
 #include "model/Edition.h"
-#include "support/XKeys.h"
+#include "support/MainWindowXKeys.h"
 #include "ui/main/FooterComponent.h"
 #include "ui/main/InstrumentOutputComponent.h"
 #include "ui/main/MIDILearnButton.h"
@@ -243,11 +243,8 @@ TEST_F (MIDILearnComponentTest, DeletingThePanelWithTheOverlayOpenLeavesNothingB
 }
 
 //==============================================================================
-class MIDILearnXKeysTest : public fixtures::StyledXKeysTest
+class MIDILearnXKeysTest : public fixtures::MainWindowXKeysTest
 {
-protected:
-    fixtures::FakeUiCollaborators fakes;
-    UiContext context { fakes.makeContext (style) };
 };
 
 // Backspace as X delivers it disarms the waiting button and clears its binding; Escape closes.

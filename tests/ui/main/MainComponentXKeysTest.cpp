@@ -5,8 +5,8 @@
 #include "ui/main/MainComponent.h"
 
 #include "support/ListFixtures.h"
+#include "support/MainWindowXKeys.h"
 #include "support/UiContextFixture.h"
-#include "support/XKeys.h"
 #include "ui/toolkit/CorvList.h"
 #include "ui/toolkit/CorvSelectionSlider.h"
 #include "ui/toolkit/MessageBoxComponent.h"
@@ -14,11 +14,8 @@
 
 #include <gtest/gtest.h>
 
-class MainComponentXKeysTest : public fixtures::StyledXKeysTest
+class MainComponentXKeysTest : public fixtures::MainWindowXKeysTest
 {
-protected:
-    fixtures::FakeUiCollaborators fakes;
-    UiContext context { fakes.makeContext (style) };
 };
 
 TEST_F (MainComponentXKeysTest, RealArrowKeysWalkTheSelectedSlot)

@@ -5,7 +5,7 @@
 #include "ui/main/PatchShareComponent.h"
 
 #include "ControlPanelFixture.h"
-#include "support/XKeys.h"
+#include "support/MainWindowXKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -104,11 +104,8 @@ TEST_F (PatchShareComponentTest, TheScreenshotClosesTheDialogAndShowsANewPicture
 }
 
 //==============================================================================
-class PatchShareXKeysTest : public fixtures::StyledXKeysTest
+class PatchShareXKeysTest : public fixtures::MainWindowXKeysTest
 {
-protected:
-    fixtures::FakeUiCollaborators fakes;
-    UiContext context { fakes.makeContext (style) };
 };
 
 // Escape as X delivers it, with the share text holding the keyboard as the dialog opens, closes
