@@ -176,6 +176,11 @@ juce::String SampleBankInstaller::checkEntryName (const juce::String& entryName)
 
         if (part.isNotEmpty() && part.containsOnly (".") && part != ".")
             return "The download holds a name made of dots only: " + shown;
+
+        // A longer name is one no file or folder can have: unpacking it would fail as a write.
+        if (part.getNumBytesAsUTF8() > (size_t) maxNameBytes)
+            return "The download holds a name longer than the file system allows (" + juce::String (maxNameBytes)
+                   + " bytes): " + shown;
     }
 
     parts.removeEmptyStrings();

@@ -7,8 +7,9 @@
 // whole (ZipArchive), hold 1 to maxEntries entries, at most maxUnpackedBytes in all and at most
 // maxExpansionRatio times its own size; no entry may be a symbolic link, encrypted, packed in a way
 // ZipArchive does not unpack, an absolute path ("/x", "C:x"), climb with ".." (a "\" counts as
-// "/"), be longer or deeper than a bank's files are (maxPathLength, maxPathDepth), or name a file
-// where another entry has a folder. The entries are then unpacked into a staging folder of a
+// "/"), be longer or deeper than a bank's files are (maxPathLength, maxPathDepth), hold a file or
+// folder name longer than the file system takes (maxNameBytes), or name a file where another
+// entry has a folder. The entries are then unpacked into a staging folder of a
 // random name beside the banks (stagingPrefix, the owner's tag of DownloadLeftovers and random hex,
 // which the bank lists skip as a hidden folder), claimed under its lock for the whole install, every
 // target checked to lie inside it, and every file checked to be exactly its entry's size with its
@@ -23,6 +24,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <climits>
+
 class ZipArchive;
 
 class SampleBankInstaller
@@ -31,8 +34,9 @@ public:
     static constexpr int maxEntries = 10000;
     static constexpr juce::int64 maxUnpackedBytes = (juce::int64) 2048 * 1024 * 1024;
     static constexpr juce::int64 maxExpansionRatio = 200;
-    static constexpr int maxPathLength = 1024; // of an entry's name
-    static constexpr int maxPathDepth = 32;    // folder levels of an entry's name
+    static constexpr int maxPathLength = 1024;    // of an entry's name
+    static constexpr int maxPathDepth = 32;       // folder levels of an entry's name
+    static constexpr int maxNameBytes = NAME_MAX; // UTF-8 bytes of each file or folder name in it
     static constexpr const char* stagingPrefix = ".incoming-";
     static constexpr const char* replacedPrefix = ".replaced-";
     static constexpr const char* downloadPrefix = ".download-"; // a download in "Temp" while it installs
@@ -60,9 +64,8 @@ public:
 
     /** The entry's name as a relative path with "/" separators, or empty when it is refused
         (absolute, "..", a name of three dots or more, empty, a control character or one that is
-        no Unicode scalar value,
-        longer than maxPathLength or deeper than maxPathDepth). Folder
-        entries keep their final "/". */
+        no Unicode scalar value, longer than maxPathLength, deeper than maxPathDepth, or a part
+        longer than maxNameBytes). Folder entries keep their final "/". */
     static juce::String safeRelativePath (const juce::String& entryName);
 
     /** Unpacks the archive into banksFolder/bankName as the class comment says. bankName must

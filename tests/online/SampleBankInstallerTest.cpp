@@ -1,13 +1,14 @@
 // The sample-bank installer on the archives the build writes: a bank lands in its folder and
 // replaces an older one whole; hostile archives (a climb with "..", an absolute path, a symbolic
 // link, a climb with backslashes, too many entries, a ratio bomb, a bank whose last entry climbs
-// out, a line feed, a name that is not UTF-8, 40 folders, no entries, no zip at all, a zip cut
-// short, a file then a folder of one name, 65 536 entries, an entry packed with bzip2 or marked
-// encrypted) and damaged ones (an entry larger or shorter than it says, a wrong CRC-32, changed
-// bytes, an end record counting fewer entries than the directory holds or none, two archives in
-// one) are refused with a sentence that says what was refused, write nowhere, leave no staging
-// folder and leave the installed bank as it was; a full disk leaves it too. A bank zipped with
-// zip64 records installs. A start after an install killed half-way removes what it left.
+// out, a line feed, a name that is not UTF-8, 40 folders, a file name of 256 bytes, which no file
+// system takes (one of 255 installs), no entries, no zip at all, a zip cut short, a file then a
+// folder of one name, 65 536 entries, an entry packed with bzip2 or marked encrypted) and damaged
+// ones (an entry larger or shorter than it says, a wrong CRC-32, changed bytes, an end record
+// counting fewer entries than the directory holds or none, two archives in one) are refused with a
+// sentence that says what was refused, write nowhere, leave no staging folder and leave the
+// installed bank as it was; a full disk leaves it too. A bank zipped with zip64 records installs. A
+// start after an install killed half-way removes what it left.
 
 #include "online/SampleBankInstaller.h"
 
@@ -77,7 +78,7 @@ TEST_F (SampleBankInstallerTest, RefusesHostileArchivesBeforeWritingAndKeepsTheI
     const struct
     {
         const char* archive;
-        const char* reason;
+        juce::String reason;
     } cases[] = {
         { "dotdot.zip", "The download holds a file outside its folder: ../x" },
         { "absolute.zip", "The download holds a file outside its folder: /tmp/pelvanore-escaped-x" },
@@ -90,6 +91,8 @@ TEST_F (SampleBankInstallerTest, RefusesHostileArchivesBeforeWritingAndKeepsTheI
         { "deep.zip", "The download holds a file more than 32 folders deep: d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/"
                       "d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/..." },
         { "not-utf8.zip", "The download holds a file name that is not UTF-8." },
+        { "long-name.zip", "The download holds a name longer than the file system allows (255 bytes): "
+                               + juce::String::repeatedString ("a", 80) + "..." },
         { "empty.zip", "The download holds no files." },
         { "cut-short.zip", "The download is not a complete zip archive." },
         { "damaged-size.zip", "The download is damaged: big.wav is larger than the archive says." },
@@ -126,6 +129,15 @@ TEST_F (SampleBankInstallerTest, RefusesHostileArchivesBeforeWritingAndKeepsTheI
                juce::StringArray ({ "SampleBanks", "SampleBanks/Strings", "SampleBanks/Strings/Strings.sfz",
                                     "SampleBanks/Strings/tone.wav", "page.zip" }));
     EXPECT_FALSE (juce::File ("/tmp/pelvanore-escaped-x").exists());
+}
+
+TEST_F (SampleBankInstallerTest, AFileNameOfTheLongestLengthAFileSystemTakesInstalls)
+{
+    const auto result = install ("longest-name.zip");
+
+    ASSERT_EQ (result.outcome, InstallOutcome::installed) << result.reason;
+    EXPECT_TRUE (
+        banks.getChildFile ("Strings").getChildFile (juce::String::repeatedString ("a", 251) + ".wav").existsAsFile());
 }
 
 TEST_F (SampleBankInstallerTest, AFullDiskKeepsTheInstalledBankAndLeavesNoStagingFolder)
@@ -177,6 +189,33 @@ TEST (SampleBankInstaller, ReadsEntryNamesAsRelativePathsOrRefusesThem)
     EXPECT_EQ (SampleBankInstaller::safeRelativePath (deep.dropLastCharacters (2) + "x"),
                deep.dropLastCharacters (2) + "x");
     EXPECT_EQ (SampleBankInstaller::safeRelativePath (juce::String::repeatedString ("a", 1025)), "");
+
+    // Each file or folder name at most as long as a file system takes, counted in UTF-8 bytes.
+    const auto repeated = [] (const char* utf8, int times) {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times);
+    };
+    const struct
+    {
+        juce::String entry;
+        bool kept;
+    } lengths[] = {
+        { repeated ("a", 255), true },
+        { repeated ("a", 256), false },
+        { "samples/" + repeated ("a", 255), true },
+        { "samples/" + repeated ("a", 256), false },
+        { repeated ("d", 256) + "/x.wav", false },
+        { repeated ("d", 255) + "/" + repeated ("a", 255), true },
+        { repeated ("\xc3\xa9", 127) + "a", true }, // 255 bytes in 128 characters
+        { repeated ("\xc3\xa9", 128), false },      // 256 bytes in 128 characters
+        { repeated ("\xf0\x9f\x8e\xb8", 64), false },
+    };
+
+    for (const auto& c : lengths)
+    {
+        SCOPED_TRACE (juce::String ((int) c.entry.getNumBytesAsUTF8()) + " bytes");
+        EXPECT_EQ (SampleBankInstaller::safeRelativePath (c.entry), c.kept ? c.entry : juce::String());
+        EXPECT_EQ (SampleBankInstaller::checkEntryName (c.entry).isEmpty(), c.kept);
+    }
 
     for (const auto& c : cases)
     {

@@ -159,6 +159,9 @@ def main():
     write(folder, "late-escape.zip", bank + [("../x", b"escaped\n", None)])
     write(folder, "newline.zip", bank + [("a\nb", b"x\n", None)])
     write(folder, "deep.zip", [("d/" * 40 + "x", b"x\n", None)])
+    # A file name of 256 bytes, one more than a file system's names take, and one of 255 bytes.
+    write(folder, "long-name.zip", bank + [("a" * 252 + ".wav", b"x\n", None)])
+    write(folder, "longest-name.zip", bank + [("a" * 251 + ".wav", b"x\n", None)])
     write(folder, "not-utf8.zip", bank + [("n-x.wav", b"x\n", None)])
     patch_entry(folder, "not-utf8.zip", "n-x.wav", raw_name=b"n\xffx.wav")
 

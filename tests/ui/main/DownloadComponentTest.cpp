@@ -165,6 +165,9 @@ TEST_F (DownloadComponentTest, ShowsTheBoxOfEachFailureAndKeepsTheInstalledBank)
         { "late-escape.zip", false, broken, "The download holds a file outside its folder: ../x" },
         { "newline.zip", false, broken, "The download holds a file name with a control character: a?b" },
         { "not-utf8.zip", false, broken, "The download holds a file name that is not UTF-8." },
+        { "long-name.zip", false, broken,
+          "The download holds a name longer than the file system allows (255 bytes): "
+              + juce::String::repeatedString ("a", 80) + "..." },
         { "cut-short.zip", false, broken, "The download is not a complete zip archive." },
         { "damaged-size.zip", false, broken, "The download is damaged: big.wav is larger than the archive says." },
         { "damaged-short.zip", false, broken, "The download is damaged: tone.wav is shorter than the archive says." },
