@@ -35,9 +35,6 @@ juce::String PatchLibrary::describeNameProblem (const juce::String& name)
     if (name.startsWithChar ('.'))
         return "A patch name cannot start with \".\".";
 
-    if (name.contains (".."))
-        return "A patch name cannot contain \"..\".";
-
     if (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
         return "A patch name cannot be that long.";
 

@@ -37,8 +37,9 @@ public:
 
     /** The names a patch may be given (saved, created, renamed to): each becomes a file of the
         patches folder that can be written. False for the empty name, for names holding "/", "\",
-        "..", a leading "." or control characters, and for names longer than maxNameBytes in
-        UTF-8. */
+        a leading "." (so "." and "..") or control characters, and for names longer than
+        maxNameBytes in UTF-8. Dots elsewhere are a file name's own ("Groove...", "x..y"): with
+        no separator a name cannot leave the folder. */
     static bool isValidName (const juce::String& name);
 
     /** Why isValidName is false for the name, as a sentence for the user; empty when it is true. */

@@ -393,7 +393,7 @@ juce::Result splitText (const juce::String& received, juce::String& name, juce::
 
     if (! PatchLibrary::isValidName (candidateName))
         return fail ("The share code's patch name \"" + candidateName
-                     + "\" cannot name a patch file (no \"/\", \"\\\", \"..\", leading \".\" or control characters).");
+                     + "\" cannot name a patch file (no \"/\", \"\\\", leading \".\" or control characters).");
 
     name = candidateName;
     body = candidateBody;

@@ -158,6 +158,7 @@ protected:
 //==============================================================================
 TEST (PatchNames, RefuseWhatCannotBeAFileName)
 {
+    // Dots inside a name are the name's own ("Groove...", "x..y"); "." and ".." are no names.
     const struct
     {
         const char* name;
@@ -169,14 +170,20 @@ TEST (PatchNames, RefuseWhatCannotBeAFileName)
         { "a.b", true },
         { "Default", true },
         { "trailing.", true },
+        { "Groove...", true },
+        { "Slap...", true },
+        { "x..y", true },
+        { "a..b", true },
         { "\xc3\xa9t\xc3\xa9", true },
         { "", false },
         { "a/b", false },
         { "/abs", false },
         { "a\\b", false },
         { "..", false },
-        { "a..b", false },
+        { "..x", false },
+        { "...", false },
         { "../up", false },
+        { "a/../b", false },
         { ".hidden", false },
         { ".", false },
         { "line\nbreak", false },
@@ -213,6 +220,9 @@ TEST_F (CorvellaInterfacePatchesTest, EveryNameThatPassesIsAFileInTheFolderThatS
         { "Mine.", true }, // a trailing dot or space means nothing on Linux
         { "CON", true },   // nor do the names another system reserves
         { "nul", true },
+        { "Groove...", true }, // nor dots inside a name
+        { "x..y", true },
+        { "..y", false },
         { juce::String::fromUTF8 ("\xd0\x9c\xd0\xbe\xd0\xb9 \xe2\x99\xaa"), true },
         { repeated ("x", longest), true },
         { repeated ("\xc3\xa9", longest / 2), true },       // two bytes a character

@@ -348,7 +348,7 @@ TEST_F (PatchShareCodecTest, BadCodesChangeNothingAndSayWhy)
         code ({}, 0, ShareCode::formatVersion, "Shared", loudMix),
         code ({}, 0, ShareCode::formatVersion, "a/b"),
         code ({}, 0, ShareCode::formatVersion, "../Mine"),
-        code ({}, 0, ShareCode::formatVersion, "a..b"),
+        code ({}, 0, ShareCode::formatVersion, ".."),
     };
 
     for (const auto& text : texts)

@@ -168,7 +168,7 @@ TEST (ShareCodeText, ReceivedTextsThatCannotBeSplitAreRefusedWithTheirReason)
         { "[Corvella:" + juce::String::repeatedString ("x", 30) + " A]", "1 to 29" },
         { "[Corvella:a/b AQCZLCMHZEIZIAEAJJPJZDKZTCaTyWQymUwmkw==]", "cannot name a patch file" },
         { "[Corvella:.._up AQCZLCMHZEIZIAEAJJPJZDKZTCaTyWQymUwmkw==]", "cannot name a patch file" },
-        { "[Corvella:a..b AQCZLCMHZEIZIAEAJJPJZDKZTCaTyWQymUwmkw==]", "cannot name a patch file" },
+        { "[Corvella:a\\b AQCZLCMHZEIZIAEAJJPJZDKZTCaTyWQymUwmkw==]", "cannot name a patch file" },
     };
 
     for (const auto& c : cases)
@@ -186,6 +186,10 @@ TEST (ShareCodeText, ReceivedTextsThatCannotBeSplitAreRefusedWithTheirReason)
     const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), maxNameCharacters);
     EXPECT_TRUE (splitText ("[Corvella:" + accented + " " + exampleShareBody + "]", name, body).wasOk());
     EXPECT_EQ (name, accented);
+
+    // Dots inside a name are the name's own: it cannot leave the folder.
+    EXPECT_TRUE (splitText (juce::String ("[Corvella:Groove... ") + exampleShareBody + "]", name, body).wasOk());
+    EXPECT_EQ (name, "Groove...");
 }
 
 TEST (ShareCodeText, DamagedOrImpossibleBodiesAreRefusedWholeWithTheirReason)

@@ -29,11 +29,12 @@ public:
     /** True for a protected name or a patch that has a file. */
     virtual bool exists (const juce::String& name) = 0;
 
-    /** False for names that cannot be file names ("", "/", "..", a leading ".", ...). */
+    /** False for names that cannot be new patch files' names ("", "a/b", a leading "." as in "."
+        and "..", ...). */
     virtual bool isValidName (const juce::String& name) = 0;
 
     /** Why isValidName is false, as a sentence for the user ("A patch name cannot contain
-        \"..\"."); empty when the name is valid. */
+        \"/\" or \"\\\"."); empty when the name is valid. */
     virtual juce::String describeNameProblem (const juce::String& name) = 0;
 
     /** A new patch file, of the current state or blank; false when one exists or the write

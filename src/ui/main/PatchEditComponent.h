@@ -8,11 +8,11 @@
 // cannot be renamed or deleted.
 //
 // The confirm button is enabled only for names that can be patch names (PatchFiles::isValidName:
-// not blank, no "/", "\", "..", leading "." or control characters) and that the operation can
-// use: "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds,
-// "Save As..." a user patch's name that is either free or the current patch's own. While it is
-// disabled for the typed name, a line under the name says why ("A patch name cannot contain
-// \"..\".", "A patch of this name exists."). Return in the name field confirms like the button;
+// not blank, no "/", "\", leading "." or control characters) and that the operation can use:
+// "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds, "Save As..."
+// a user patch's name that is either free or the current patch's own. While it is disabled for
+// the typed name, a line under the name says why ("A patch name cannot contain \"/\" or
+// \"\\\".", "A patch of this name exists."). Return in the name field confirms like the button;
 // Escape closes the dialog. A failed delete loads nothing.
 //
 // Every path that closes the dialog deletes it (MainComponent::closeDialog()) as the last thing

@@ -1,9 +1,9 @@
 // The "Edit Patch" dialog in a window of fakes: its size and layout, the operation its opener
 // chooses, the name "New" proposes, the confirm button enabled only for names that can be patch
-// files and that the operation may use (never another patch's file for "Save As..."), each
-// operation on the patch files with the patch it loads (a name beginning with "~" among them),
-// the failures it reports (a failed delete loads nothing), Return and Escape, and the dialog
-// deleted by every path that closes it.
+// files and that the operation may use (never another patch's file for "Save As..."; dots inside a
+// name taken as the name's own), each operation on the patch files with the patch it loads (a name
+// beginning with "~" among them), the failures it reports (a failed delete loads nothing), Return
+// and Escape, and the dialog deleted by every path that closes it.
 
 #include "ui/main/PatchEditComponent.h"
 
@@ -146,7 +146,6 @@ TEST_F (PatchEditComponentTest, FactoryPatchesCannotBeRenamedOrDeleted)
 TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperationMayUse)
 {
     const juce::String slashes { "A patch name cannot contain \"/\" or \"\\\"." };
-    const juce::String dots { "A patch name cannot contain \"..\"." };
     const juce::String leadingDot { "A patch name cannot start with \".\"." };
     const juce::String empty { "Type a name for the patch." };
     const juce::String taken { "A patch of this name exists." };
@@ -176,7 +175,10 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::create, "Mine", "../../../evilA", false, slashes },
         { Mode::create, "Mine", "sub/evilB", false, slashes },
         { Mode::create, "Mine", "/etc/x", false, slashes },
-        { Mode::create, "Mine", "a..b", false, dots },
+        { Mode::create, "Mine", "a..b", true, {} }, // dots inside a name are the name's own
+        { Mode::create, "Mine", "Groove...", true, {} },
+        { Mode::create, "Mine", "Slap...", true, {} },
+        { Mode::create, "Mine", "...", false, leadingDot },
         { Mode::create, "Mine", longName, false, tooLong },
         { Mode::create, "Mine", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 112), false,
           tooLong }, // 224 bytes: its file could not be written
@@ -191,6 +193,7 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::saveAs, "Mine", "Alpha", false, "Another patch has this name." },
         { Mode::saveAs, "Mine", "test thing", false, reserved },
         { Mode::saveAs, "Mine", "../Outside", false, slashes },
+        { Mode::saveAs, "Mine", "x..y", true, {} },
         { Mode::rename, "Mine", "Mine", false, "Type a new name for the patch." }, // listed
         { Mode::rename, "Mine", "alpha", false, taken },
         { Mode::rename, "Mine", "Renamed", true, {} },
@@ -220,6 +223,19 @@ TEST_F (PatchEditComponentTest, NewCreatesABlankPatchLoadsItAndCloses)
     EXPECT_EQ (readMarker ("My Patch 1"), "");
     EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("My Patch 1"));
     EXPECT_TRUE (fakes.patchFiles.saves.isEmpty()) << "a blank patch";
+}
+
+TEST_F (PatchEditComponentTest, NamesWithDotsInsideAreCreatedAndListed)
+{
+    auto& dialog = open (Mode::create, "Mine");
+    type (dialog, "Groove...");
+    press (dialog, juce::KeyPress::returnKey);
+
+    EXPECT_FALSE (isOpen());
+    EXPECT_TRUE (fakes.patches.getFile ("Groove...").existsAsFile());
+    EXPECT_EQ (fakes.patches.getFile ("Groove...").getFileName(), "Groove....opatch");
+    EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("Groove..."));
+    EXPECT_TRUE (fakes.patchFiles.getNames (true).contains ("Groove..."));
 }
 
 TEST_F (PatchEditComponentTest, SaveAsNeverWritesOverAnotherPatch)
