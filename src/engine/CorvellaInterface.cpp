@@ -436,7 +436,7 @@ bool CorvellaInterface::createPatch (const juce::String& name, bool fromCurrentS
 
 bool CorvellaInterface::savePatch (const juce::String& name)
 {
-    if (! isValidPatchName (name) || PatchLibrary::isProtectedName (name))
+    if (patches.describeSaveProblem (name).isNotEmpty() || PatchLibrary::isProtectedName (name))
         return false;
 
     const auto document = createPatchXml();

@@ -261,8 +261,9 @@ public:
         empty patch document. The new patch is not loaded. */
     bool createPatch (const juce::String& name, bool fromCurrentState);
 
-    /** Writes the current patch under the name, replacing its file; refuses the protected names.
-        A failed write keeps the old patch. Saving the current patch under its own name stores it
+    /** Writes the current patch under the name, replacing its file; refuses the protected names
+        and those a save may not write (PatchLibrary::describeSaveProblem(): a listed patch is
+        written back where it lies, also in a sub-folder). A failed write keeps the old patch. Saving the current patch under its own name stores it
         as the patch the next start loads (storeChosenPatch()). */
     bool savePatch (const juce::String& name);
 

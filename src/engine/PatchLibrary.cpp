@@ -5,6 +5,11 @@
 #include "platform/WholeFile.h"
 #include "rack/PatchKeys.h"
 
+namespace
+{
+const juce::String tooLongText { "A patch name cannot be that long." };
+} // namespace
+
 PatchLibrary::PatchLibrary (std::function<juce::File()> findFolderToUse, const juce::String& defaultName)
     : findFolder (std::move (findFolderToUse)),
       defaultPatchName (defaultName)
@@ -36,7 +41,7 @@ juce::String PatchLibrary::describeNameProblem (const juce::String& name)
         return "A patch name cannot start with \".\".";
 
     if (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
-        return "A patch name cannot be that long.";
+        return tooLongText;
 
     return {};
 }
@@ -90,6 +95,27 @@ bool PatchLibrary::exists (const juce::String& name) const
         return true;
 
     return getFile (name).existsAsFile();
+}
+
+juce::String PatchLibrary::describeSaveProblem (const juce::String& name) const
+{
+    const auto problem = describeNameProblem (name);
+
+    if (problem.isEmpty() || ! isListableName (name))
+        return problem;
+
+    // A listed patch: the list holds no hidden file, nor one in a hidden folder.
+    for (const auto& part : juce::StringArray::fromTokens (name, "/", {}))
+        if (part.startsWithChar ('.'))
+            return problem;
+
+    if (! getFile (name).existsAsFile())
+        return problem;
+
+    if (name.fromLastOccurrenceOf ("/", false, false).getNumBytesAsUTF8() > (size_t) maxNameBytes)
+        return tooLongText;
+
+    return {};
 }
 
 const juce::StringArray& PatchLibrary::getNames (bool rescan)
@@ -175,7 +201,7 @@ std::unique_ptr<juce::XmlElement> PatchLibrary::read (const juce::String& name, 
 
 bool PatchLibrary::write (const juce::String& name, const juce::XmlElement& document)
 {
-    if (! isValidName (name))
+    if (describeSaveProblem (name).isNotEmpty())
         return false;
 
     const bool written = writeDocument (document, getFile (name));

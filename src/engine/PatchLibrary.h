@@ -66,6 +66,13 @@ public:
         that are not listable. */
     bool exists (const juce::String& name) const;
 
+    /** Why a save may not write the named patch, as a sentence for the user; empty when it may.
+        A save takes any valid name, and a listed patch's own name (its file exists, and neither
+        it nor a folder above it is hidden) whatever the name holds: the patch is written back
+        where it lies, in its sub-folder ("Sub Folder/Sub Pick") and under the file name it has.
+        Its file name must leave room for the hidden file the save writes first (maxNameBytes). */
+    juce::String describeSaveProblem (const juce::String& name) const;
+
     /** The patch names of the folder and its sub-folders ("Sub/name"), "Default" and the default
         patch always among them and each name once, sorted ignoring case; rebuilt when rescan is
         set or the list is empty. Hidden files (a save in progress) are no patches. */
@@ -83,8 +90,8 @@ public:
     std::unique_ptr<juce::XmlElement> read (const juce::String& name, juce::String& problem) const;
 
     /** Writes the document as the named patch, replacing its file. The new file is written beside
-        the old one and then takes its place, so a failed write keeps the old patch. Refuses
-        invalid names. The list is rescanned. */
+        the old one and then takes its place, so a failed write keeps the old patch. Refuses the
+        names describeSaveProblem() refuses. The list is rescanned. */
     bool write (const juce::String& name, const juce::XmlElement& document);
 
     /** Moves a patch file (any listable name) to a new name that is valid, that nothing holds yet

@@ -1,9 +1,9 @@
 // The controller's patch files and recognition switching: patch names (the factory names, the
 // protected names, and names that cannot be file names), create, save, rename and delete on the
-// patches folder, a save whose write fails keeping the old patch, the patch chosen last in the
-// settings file at once (also over an overlapping instance's older choice), the patch XML,
-// recognition on and off, the control panel's setters, and MIDI from the user interface through
-// the engine's queue.
+// patches folder, a listed patch saved back where it lies (in its sub-folder), a save whose write
+// fails keeping the old patch, the patch chosen last in the settings file at once (also over an
+// overlapping instance's older choice), the patch XML, recognition on and off, the control panel's
+// setters, and MIDI from the user interface through the engine's queue.
 
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
@@ -422,6 +422,82 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
     EXPECT_FLOAT_EQ (c.getControlValue (13), 1.5f);
     EXPECT_EQ (c.getMidiLearn().getMap(), (std::map<int, int> { { 21, 9 } }));
     EXPECT_FLOAT_EQ (c.getPlayer()->masterGain.getTarget(), 1.5f);
+}
+
+TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
+{
+    // A listed patch keeps its name, whatever a new patch's name may hold; a new name with a "/" or
+    // one that is no listed patch's stays refused, with the reason the dialog shows.
+    auto& c = *controller;
+    patches().deleteRecursively();
+    const auto longName = juce::String::repeatedString ("x", PatchLibrary::maxNameBytes + 1);
+    const juce::StringArray files { "Sub Folder/Sub Pick", "Back\\slash",       "Deep/er/Down",
+                                    ".Hidden/Pick",        "Sub Folder/.Quiet", longName };
+
+    for (const auto& name : files)
+    {
+        patches().getChildFile (name + ".opatch").getParentDirectory().createDirectory();
+        ASSERT_TRUE (patches().getChildFile (name + ".opatch").replaceWithText ("<patch><old/></patch>")) << name;
+    }
+
+    const juce::String slashes { "A patch name cannot contain \"/\" or \"\\\"." };
+    const juce::String leadingDot { "A patch name cannot start with \".\"." };
+    const struct
+    {
+        juce::String name;
+        juce::String problem; // empty: saved
+    } cases[] = {
+        { "Sub Folder/Sub Pick", {} },
+        { "Back\\slash", {} },
+        { "Deep/er/Down", {} },
+        { "Groove...", {} },
+        { "Sub Folder/New Pick", slashes }, // no file yet: a new name
+        { "sub folder/sub pick", slashes }, // another patch's name, in another case
+        { "New Folder/Pick", slashes },
+        { ".Hidden/Pick", slashes }, // not listed
+        { "Sub Folder/.Quiet", slashes },
+        { "Sub Folder/../Sub Folder/Sub Pick", slashes },
+        { "../BassPatches/Sub Folder/Sub Pick", slashes },
+        { "/Sub Folder/Sub Pick", slashes },
+        { longName, "A patch name cannot be that long." }, // listed, but no save could replace it
+        { ".Quiet", leadingDot },
+        { "", "Type a name for the patch." },
+    };
+
+    for (const auto& name : { "Sub Folder/Sub Pick", "Back\\slash", "Deep/er/Down", longName.toRawUTF8() })
+        EXPECT_TRUE (c.getPatchFiles (true).contains (name)) << name;
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE ("\"" + row.name + "\"");
+        EXPECT_EQ (c.getPatchLibrary().describeSaveProblem (row.name), row.problem);
+        const auto file = patches().getChildFile (row.name + ".opatch");
+        const auto before = file.existsAsFile() ? file.loadFileAsString() : juce::String ("(none)");
+
+        if (row.problem.isNotEmpty())
+        {
+            EXPECT_FALSE (c.savePatch (row.name));
+            EXPECT_EQ (file.existsAsFile() ? file.loadFileAsString() : juce::String ("(none)"), before);
+            continue;
+        }
+
+        // Saved under its own name: the same file holds the rack now.
+        c.getControlStore().setInt (8, 77);
+        ASSERT_TRUE (c.savePatch (row.name));
+        EXPECT_TRUE (file.loadFileAsString().contains ("legato")) << file.getFullPathName();
+    }
+
+    // Nothing was written anywhere else: the same files, and "Groove...", in their folders.
+    auto expected = files;
+    expected.add ("Groove...");
+    juce::StringArray found;
+
+    for (const auto& f : patches().findChildFiles (juce::File::findFiles, true, "*"))
+        found.add (f.getRelativePathFrom (patches()).upToLastOccurrenceOf (".opatch", false, false));
+
+    found.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (found, expected);
 }
 
 TEST_F (CorvellaInterfacePatchesTest, ASaveReplacesTheOldFileOnlyOnceTheNewOneIsWritten)

@@ -44,6 +44,8 @@ public:
         return PatchLibrary::describeNameProblem (name);
     }
 
+    juce::String describeSaveProblem (const juce::String& name) override { return library.describeSaveProblem (name); }
+
     bool create (const juce::String& name, bool fromCurrentState) override
     {
         if (! PatchLibrary::isValidName (name) || library.getFile (name).existsAsFile())

@@ -39,6 +39,11 @@ juce::String ControllerPatchFiles::describeNameProblem (const juce::String& name
     return PatchLibrary::describeNameProblem (name);
 }
 
+juce::String ControllerPatchFiles::describeSaveProblem (const juce::String& name)
+{
+    return controller.getPatchLibrary().describeSaveProblem (name);
+}
+
 bool ControllerPatchFiles::create (const juce::String& name, bool fromCurrentState)
 {
     return controller.createPatch (name, fromCurrentState);

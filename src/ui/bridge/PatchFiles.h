@@ -37,11 +37,17 @@ public:
         \"/\" or \"\\\"."); empty when the name is valid. */
     virtual juce::String describeNameProblem (const juce::String& name) = 0;
 
+    /** Why save() may not write the named patch, as describeNameProblem() says it; empty when it
+        may: a valid name, or a listed patch's own name, which is written back where it lies (a
+        patch in a sub-folder, "Sub Folder/Sub Pick", stays there). */
+    virtual juce::String describeSaveProblem (const juce::String& name) = 0;
+
     /** A new patch file, of the current state or blank; false when one exists or the write
         failed. Nothing is loaded. */
     virtual bool create (const juce::String& name, bool fromCurrentState) = 0;
 
-    /** Writes the current state as the named patch. */
+    /** Writes the current state as the named patch; false for a name describeSaveProblem()
+        refuses, a protected name or a failed write. */
     virtual bool save (const juce::String& name) = 0;
 
     /** Moves a patch file to a name that has no file yet. */

@@ -185,7 +185,11 @@ juce::String PatchEditComponent::findNameProblem (Mode chosen) const
 
     const auto name = getTypedName();
 
-    if (const auto problem = patchFiles.describeNameProblem (name); problem.isNotEmpty())
+    // Saving may write a listed patch back where it lies, under a name no new patch could take.
+    const auto problem =
+        chosen == Mode::saveAs ? patchFiles.describeSaveProblem (name) : patchFiles.describeNameProblem (name);
+
+    if (problem.isNotEmpty())
         return problem;
 
     const bool taken = patchFiles.exists (name);

@@ -10,10 +10,12 @@
 // The confirm button is enabled only for names that can be patch names (PatchFiles::isValidName:
 // not blank, no "/", "\", leading "." or control characters) and that the operation can use:
 // "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds, "Save As..."
-// a user patch's name that is either free or the current patch's own. While it is disabled for
-// the typed name, a line under the name says why ("A patch name cannot contain \"/\" or
-// \"\\\".", "A patch of this name exists."). Return in the name field confirms like the button;
-// Escape closes the dialog. A failed delete loads nothing.
+// a user patch's name that is either free or the current patch's own. The current patch's own
+// name is the one a listed patch keeps whatever it holds (PatchFiles::describeSaveProblem): a
+// patch in a sub-folder ("Sub Folder/Sub Pick") is saved back into its sub-folder. While the
+// button is disabled for the typed name, a line under the name says why ("A patch name cannot
+// contain \"/\" or \"\\\".", "A patch of this name exists."). Return in the name field confirms
+// like the button; Escape closes the dialog. A failed delete loads nothing.
 //
 // Every path that closes the dialog deletes it (MainComponent::closeDialog()) as the last thing
 // its handler does with it: afterwards only the window and the patch files are touched.

@@ -1,9 +1,10 @@
 // The "Edit Patch" dialog in a window of fakes: its size and layout, the operation its opener
 // chooses, the name "New" proposes, the confirm button enabled only for names that can be patch
-// files and that the operation may use (never another patch's file for "Save As..."; dots inside a
-// name taken as the name's own), each operation on the patch files with the patch it loads (a name
-// beginning with "~" among them), the failures it reports (a failed delete loads nothing), Return
-// and Escape, and the dialog deleted by every path that closes it.
+// files and that the operation may use (never another patch's file for "Save As..."; a patch of a
+// sub-folder saved back where it lies; dots inside a name taken as the name's own), each operation
+// on the patch files with the patch it loads (a name beginning with "~" among them), the failures
+// it reports (a failed delete loads nothing), Return and Escape, and the dialog deleted by every
+// path that closes it.
 
 #include "ui/main/PatchEditComponent.h"
 
@@ -34,6 +35,14 @@ protected:
         juce::XmlElement document ("patch");
         document.setAttribute ("marker", marker);
         ASSERT_TRUE (fakes.patches.write (name, document));
+    }
+
+    /** A patch file the user put into a sub-folder, whose name no new patch could take. */
+    void writeSubFolderPatch (const juce::String& name, const juce::String& marker)
+    {
+        const auto file = fakes.patches.getFile (name);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText ("<patch marker=\"" + marker + "\"/>"));
     }
 
     juce::String readMarker (const juce::String& name) const
@@ -194,6 +203,12 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::saveAs, "Mine", "test thing", false, reserved },
         { Mode::saveAs, "Mine", "../Outside", false, slashes },
         { Mode::saveAs, "Mine", "x..y", true, {} },
+        { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick", true, {} },    // written back where it lies
+        { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/Other", false, slashes }, // a new name
+        { Mode::saveAs, "Sub Folder/Sub Pick", "sub folder/sub pick", false, slashes },
+        { Mode::saveAs, "Mine", "Sub Folder/Sub Pick", false, "Another patch has this name." },
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick", false, slashes }, // no new name
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Renamed", false, slashes },
         { Mode::rename, "Mine", "Mine", false, "Type a new name for the patch." }, // listed
         { Mode::rename, "Mine", "alpha", false, taken },
         { Mode::rename, "Mine", "Renamed", true, {} },
@@ -201,6 +216,8 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::rename, "Mine", "", false, empty },
         { Mode::remove, "Mine", "Mine", true, {} },
     };
+
+    writeSubFolderPatch ("Sub Folder/Sub Pick", "sub");
 
     for (const auto& c : cases)
     {
@@ -223,6 +240,25 @@ TEST_F (PatchEditComponentTest, NewCreatesABlankPatchLoadsItAndCloses)
     EXPECT_EQ (readMarker ("My Patch 1"), "");
     EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("My Patch 1"));
     EXPECT_TRUE (fakes.patchFiles.saves.isEmpty()) << "a blank patch";
+}
+
+TEST_F (PatchEditComponentTest, SaveWritesAPatchOfASubFolderBackWhereItLies)
+{
+    writeSubFolderPatch ("Sub Folder/Sub Pick", "sub");
+    auto& dialog = open (Mode::saveAs, "Sub Folder/Sub Pick");
+    EXPECT_EQ (dialog.getNameEditor().getText(), "Sub Folder/Sub Pick");
+    EXPECT_TRUE (dialog.getConfirmButton().isEnabled());
+    EXPECT_EQ (dialog.getReasonLabel().getText(), "");
+
+    press (dialog, juce::KeyPress::returnKey);
+
+    EXPECT_FALSE (isOpen());
+    EXPECT_EQ (fakes.patchFiles.saves, juce::StringArray ("Sub Folder/Sub Pick"));
+    EXPECT_TRUE (fakes.patchFiles.loads.isEmpty()) << "the current patch stays";
+    const auto saved = juce::parseXML (fakes.patches.getFile ("Sub Folder/Sub Pick"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("savedFrom"), "Sub Folder/Sub Pick");
+    EXPECT_FALSE (fakes.patches.getFile ("Sub Pick").exists());
 }
 
 TEST_F (PatchEditComponentTest, NamesWithDotsInsideAreCreatedAndListed)
