@@ -5,6 +5,8 @@
 #include "platform/WholeFile.h"
 #include "rack/PatchKeys.h"
 
+#include <unordered_set>
+
 namespace
 {
 const juce::String tooLongText { "A patch name cannot be that long." };
@@ -138,6 +140,10 @@ const juce::StringArray& PatchLibrary::getNames (bool rescan)
     request.wildcard = "*" + extension;
     candidates.addArray (FolderWalk::find (folder, request).files);
 
+    // Each name once, found in a set: the list is read whenever it is shown, and a folder may hold
+    // thousands of patches.
+    std::unordered_set<juce::String> listed;
+
     for (const auto& file : candidates)
     {
         auto name = file.getRelativePathFrom (folder);
@@ -146,7 +152,8 @@ const juce::StringArray& PatchLibrary::getNames (bool rescan)
             name = name.upToLastOccurrenceOf (".", false, false);
 
         // A user's own file for "Default" or the default patch is the one patch of that name.
-        names.addIfNotAlreadyThere (name);
+        if (listed.insert (name).second)
+            names.add (name);
     }
 
     names.sort (true);

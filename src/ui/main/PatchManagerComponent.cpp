@@ -58,9 +58,9 @@ PatchManagerComponent::~PatchManagerComponent()
     session.removePatchListener (this);
 }
 
-void PatchManagerComponent::refresh()
+void PatchManagerComponent::refresh (bool readFolder)
 {
-    auto names = patchFiles.getNames (false);
+    auto names = patchFiles.getNames (readFolder);
     names.sort (true);
 
     patchList->setSelectedIndex (-1, false);
@@ -146,6 +146,13 @@ void PatchManagerComponent::listChanged (CorvList& list)
 
     if (missing.isNotEmpty())
         showMissingInstrument (missing);
+}
+
+void PatchManagerComponent::listClicked (CorvList& list)
+{
+    // The popup opens after this with the list's items: they are the folder's patches as of now.
+    if (&list == patchList)
+        refresh (true);
 }
 
 void PatchManagerComponent::showMissingInstrument (const juce::String& missing)

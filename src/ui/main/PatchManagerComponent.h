@@ -5,7 +5,9 @@
 // (PatchEditComponent) in its new, delete and save-as modes, "Share" the "Share Your Patch" dialog
 // (PatchShareComponent). The list shows the current patch ("Default" while none is loaded; the
 // first item for a name it does not hold, compared case-sensitively) and follows every patch change
-// the program reports; "Delete" is disabled for the factory patches.
+// the program reports; "Delete" is disabled for the factory patches. A click on the list reads the
+// patches folder again before its popup opens, so the popup lists the folder as it is then (a
+// patch copied into it, or into a sub-folder, while the program runs among them).
 //
 // A patch that cannot be loaded leaves the rack as it was: an "Error" box says so and the list
 // shows the current patch again. A loaded patch whose instrument is an SFZ bank that is not
@@ -45,8 +47,9 @@ public:
     PatchManagerComponent (MainComponent& main, const UiContext& context);
     ~PatchManagerComponent() override;
 
-    /** Refills the list from the program's patch names and selects the current patch. */
-    void refresh();
+    /** Refills the list from the program's patch names and selects the current patch; with
+        readFolder, the names are read from the patches folder first. */
+    void refresh (bool readFolder = false);
 
     void refreshSection (bool rebuildModules) override;
     void patchChanged() override;
@@ -54,6 +57,7 @@ public:
     void addHelpAreas (CorvComponent* helpOwner, juce::Array<int>& pageIds) override;
     void resized() override;
     void listChanged (CorvList& list) override;
+    void listClicked (CorvList& list) override;
     void buttonClicked (juce::Button* button) override;
 
     CorvList& getPatchList() const noexcept { return *patchList; }

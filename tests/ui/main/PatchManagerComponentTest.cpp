@@ -1,6 +1,8 @@
 // The "Patch" section built on a window of fakes: its list and four buttons on the unit grid, the
 // current patch selected (case-sensitively, "Default" for none), "Delete" only for user patches,
-// a chosen patch loaded, a patch that fails to load reported with the current one selected again,
+// a chosen patch loaded, the popup listing the patches folder as it is when it opens (a patch
+// copied in while the program runs, one in a sub-folder, one removed), a patch that fails to load
+// reported with the current one selected again,
 // the missing-instrument box with the announced bank's download (or the notice that it cannot be
 // downloaded), and the dialogs each button opens.
 
@@ -8,11 +10,14 @@
 
 #include "ControlPanelFixture.h"
 #include "UpdateWindowFixture.h"
+#include "support/ListFixtures.h"
 #include "support/MessagePump.h"
 #include "ui/main/CorvUpdateChecker.h"
 #include "ui/main/DownloadComponent.h"
 #include "ui/main/PatchEditComponent.h"
 #include "ui/main/PatchShareComponent.h"
+#include "ui/toolkit/CorvSelectionSlider.h"
+#include "ui/toolkit/SelectorComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +129,36 @@ TEST_F (PatchManagerComponentTest, SelectsTheCurrentPatchCaseSensitivelyAndOffer
     }
 
     EXPECT_TRUE (fakes.patchFiles.loads.isEmpty()) << "showing a patch loads nothing";
+}
+
+TEST_F (PatchManagerComponentTest, ItsPopupListsThePatchesFolderAsItIsWhenItOpens)
+{
+    fakes.patchFiles.currentName = "Mine";
+    auto section = make();
+    auto& list = section->getPatchList();
+    ASSERT_EQ (list.getNumItems(), 5);
+
+    // While the program runs, a patch is copied into the folder, one into a sub-folder, and one
+    // is removed.
+    ASSERT_TRUE (fakes.patches.getFile ("Fresh").replaceWithText ("<patch/>"));
+    ASSERT_TRUE (fakes.patches.getFile ("Later/Pick").getParentDirectory().createDirectory());
+    ASSERT_TRUE (fakes.patches.getFile ("Later/Pick").replaceWithText ("<patch/>"));
+    ASSERT_TRUE (fakes.patches.getFile ("Alpha").deleteFile());
+
+    list.mouseDown (fixtures::mouseEventAt (list, { 1, 1 }));
+    ASSERT_NE (window->getDialog(), nullptr);
+    auto* popup = dynamic_cast<CorvSelectionSlider*> (window->getDialog()->getContent());
+    ASSERT_NE (popup, nullptr);
+    EXPECT_EQ (popup->getGrid().getShownEntries(),
+               juce::StringArray ({ "Default", "Fresh", "Later/Pick", "Mine", "Needs Strings", "Rhodes" }));
+    EXPECT_EQ (selectedName (*section), "Mine") << "the current patch stays selected";
+
+    // The new patch is chosen like any other.
+    popup->setSize (400, 200);
+    popup->getGrid().setHighlighted (2);
+    EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("Later/Pick"));
+    EXPECT_EQ (selectedName (*section), "Later/Pick");
 }
 
 TEST_F (PatchManagerComponentTest, LoadsTheChosenPatchAndReselectsTheCurrentOneWhenALoadFails)
