@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Starts the Standalone on a patch the user put into a sub-folder of the patches folder ("Sub
+# Folder/Sub Pick") and uses the "Patch" section as a user does: "Save" offers the patch's own
+# name with no reason against it, and Return writes the rack back into that file, where it lies;
+# "New" takes the name "Groove..." (dots inside a name are the name's own), whose file appears, whose
+# load the log records and which the patch list then offers (chosen again after "Default"). Then
+# patches are copied into the folder and into a new sub-folder while the Standalone runs: the patch
+# list, opened, offers them, and choosing one loads it. Screenshots of each step are kept in the
+# screenshot folder. Skipped (exit 77) without a display.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+version="$5"
+editorWidth=1000
+editorHeight=667
+
+# shellcheck source=standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+# Editor points at u = 26: the page starts 4 px down and the "Patch" section at (4, 36) in it: its
+# list (30, 6, 209, 36), "New" and "Save" (53 x 26 at y 48, x 30 and 136). The edit dialog is
+# 500 x 260 at (250, 203), its content 52 below the box's top: the name field at (350, 320), the
+# reason line under it (250, 351, 500, 26), written in the reason colour a01818.
+listX=34 listY=46 listWidth=209 listHeight=36
+newX=60 newY=101
+saveX=166 saveY=101
+reasonColour=a01818
+
+# Waits (bounded) until the command succeeds.
+await() {
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+log="$home/.config/Pelvanore/$title Log Standalone.txt"
+patches="$home/.config/Pelvanore/BassPatches"
+loads() { tr -d '\r' <"$log" 2>/dev/null | grep -cxF "Load Patch: $1" || true; }
+reasonPixels() {
+    "$windowCheck" count "$window" "$screenshots/$1" "$(windowX 250)" "$(windowY 351)" 500 26 "$reasonColour" 40
+}
+nameReadable() {
+    "$windowCheck" readable "$window" "$screenshots/$1" "$(windowX 352)" "$(windowY 322)" 296 27 >/dev/null
+}
+dialogOpen() { "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX 270)" "$(windowY 313)" c8c8c8 8 >/dev/null; }
+
+# Chooses a patch from the list by its search: a click on the list, the text typed, Return.
+choose() {
+    clickAt $((listX + listWidth / 2)) $((listY + listHeight / 2))
+    xdotool type --delay 60 "$1"
+    sleep 0.3
+    [ -z "${2:-}" ] || "$windowCheck" readable "$window" "$screenshots/$2" "$(windowX 250)" "$(windowY 150)" 500 400 >/dev/null ||
+        { echo "the patch list's popup shows nothing"; exit 1; }
+    xdotool key Return
+}
+
+# A patch of the user's in a sub-folder, which the first start loads.
+mkdir -p "$patches/Sub Folder"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<patch><description value="Left in a sub-folder"/></patch>\n' \
+    >"$patches/Sub Folder/Sub Pick.opatch"
+writeSettings '<VALUE name="patch" val="Sub Folder/Sub Pick"/>'
+startStandalone
+awaitEditor
+awaitStartUpPatch "Sub Folder/Sub Pick"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+xdotool mousemove "$(screenX 500)" "$(screenY 400)"
+sleep 0.3
+
+# "Save": the dialog offers the patch's own name, says nothing against it, and Return writes the
+# rack back into the sub-folder's file.
+clickAt "$saveX" "$saveY"
+await nameReadable standalone-patch-save-sub-folder.png || { echo "the save dialog shows no name"; exit 1; }
+refusal="$(reasonPixels standalone-patch-save-sub-folder.png)"
+[ "$refusal" -eq 0 ] || { echo "the save dialog refuses the sub-folder patch's own name ($refusal reason pixels)"; exit 1; }
+xdotool key Return
+savedBack() { grep -q "master-gain" "$patches/Sub Folder/Sub Pick.opatch"; }
+await savedBack || { echo "the sub-folder patch was not saved back:"; cat "$patches/Sub Folder/Sub Pick.opatch"; exit 1; }
+dialogClosed() { ! dialogOpen standalone-patch-save-sub-folder-saved.png; }
+await dialogClosed || { echo "the save dialog stayed open"; exit 1; }
+strays="$(find "$home" -name "Sub Pick*" ! -path "$patches/Sub Folder/Sub Pick.opatch")"
+[ -z "$strays" ] || { echo "the save wrote elsewhere: $strays"; exit 1; }
+
+# "New" named "Groove...": created, loaded and listed.
+clickAt "$newX" "$newY"
+await nameReadable standalone-patch-new-dots.png || { echo "the new-patch dialog shows no name"; exit 1; }
+xdotool key ctrl+a
+xdotool type --delay 20 "Groove..."
+sleep 0.5
+refusal="$(reasonPixels standalone-patch-new-dots.png)"
+[ "$refusal" -eq 0 ] || { echo "the dialog refuses Groove... ($refusal reason pixels)"; exit 1; }
+xdotool key Return
+grooveFile() { [ -f "$patches/Groove....opatch" ]; }
+await grooveFile || { echo "no file Groove....opatch:"; ls -la "$patches"; exit 1; }
+grooveLoaded() { [ "$(loads "Groove...")" -ge "$1" ]; }
+await grooveLoaded 1 || { echo "the log has no Load Patch: Groove..."; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-patch-list-dots.png" \
+    "$(windowX "$listX")" "$(windowY "$listY")" "$listWidth" "$listHeight" >/dev/null ||
+    { echo "the patch list is unreadable after Groove..."; exit 1; }
+choose "Default"
+defaultLoaded() { [ "$(loads Default)" -ge 1 ]; }
+await defaultLoaded || { echo "choosing Default loaded nothing"; exit 1; }
+choose "Groove..."
+await grooveLoaded 2 || { echo "Groove... is not offered by the patch list"; exit 1; }
+
+# Patches copied in while the Standalone runs, one into a new sub-folder: the list offers both.
+mkdir -p "$patches/Later"
+cp "$patches/Groove....opatch" "$patches/Copied In.opatch"
+cp "$patches/Groove....opatch" "$patches/Later/Sub Copied.opatch"
+choose "Sub Copied" standalone-patch-list-copied.png
+copiedLoaded() { [ "$(loads "$1")" -ge 1 ]; }
+await copiedLoaded "Later/Sub Copied" || { echo "the patch copied into a sub-folder is not offered by the list"; exit 1; }
+choose "Copied In"
+await copiedLoaded "Copied In" || { echo "the patch copied into the folder is not offered by the list"; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-patch-list-copied-in.png" \
+    "$(windowX "$listX")" "$(windowY "$listY")" "$listWidth" "$listHeight" >/dev/null || true
+
+echo "ok: Sub Folder/Sub Pick saved back into its sub-folder, Groove... created, loaded and listed, and patches copied in while running offered by the list"
