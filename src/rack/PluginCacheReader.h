@@ -10,18 +10,20 @@
 // Any thread (the catalogue calls it on the message thread); it only reads files.
 
 #include "rack/ModuleList.h"
+#include "rack/hosted/PluginCache.h"
 
 #include <optional>
 
 namespace PluginCacheReader
 {
 /** Files larger than this are not read: a description takes well under a kilobyte. */
-inline constexpr juce::int64 maxFileBytes = 64 * 1024;
+inline constexpr juce::int64 maxFileBytes = PluginCache::maxDescriptionFileBytes;
 
 /** The most channels a description may claim; larger counts are clamped. */
-inline constexpr int maxChannels = 1024;
+inline constexpr int maxChannels = PluginCache::maxChannels;
 
-/** The description a cache file's text holds, or nothing when the text is not one. */
+/** The description a cache file's text holds, or nothing when the text is not one
+    (PluginCache::parseDescription()). */
 std::optional<juce::PluginDescription> parse (const juce::String& text);
 
 /** Appends the descriptions of the cache files in the folder and all its sub-folders to the list

@@ -1,5 +1,7 @@
 #include "rack/hosted/PluginCache.h"
 
+#include "model/SafeXml.h"
+#include "model/UserFile.h"
 #include "model/Utf8Text.h"
 #include "platform/UserConfigFolder.h"
 #include "platform/WholeFile.h"
@@ -75,9 +77,80 @@ juce::PluginDescription PluginCache::decodeTexts (juce::PluginDescription descri
     return description;
 }
 
+namespace
+{
+constexpr const char* rootTag = "PLUGIN";
+
+/** A description file's name without its extension. */
+juce::String getDescriptionFileStem (const juce::PluginDescription& description)
+{
+    return description.pluginFormatName + "_" + PluginCache::sanitise (PluginCache::decodeTexts (description).name);
+}
+
+/** Whether the file holds the description of a plug-in other than this one. */
+bool holdsAnotherPlugin (const juce::File& file, const juce::PluginDescription& description)
+{
+    const auto held = PluginCache::readDescriptionFile (file);
+
+    return held.has_value()
+           && (held->pluginFormatName != description.pluginFormatName
+               || held->fileOrIdentifier != description.fileOrIdentifier || held->uniqueId != description.uniqueId
+               || held->deprecatedUid != description.deprecatedUid);
+}
+} // namespace
+
 juce::String PluginCache::getDescriptionFileName (const juce::PluginDescription& description)
 {
-    return description.pluginFormatName + "_" + sanitise (decodeTexts (description).name) + fileExtension;
+    return getDescriptionFileStem (description) + fileExtension;
+}
+
+std::optional<juce::PluginDescription> PluginCache::parseDescription (const juce::String& text)
+{
+    // One document and nothing after it but comments and white space.
+    juce::String problem;
+    const auto root = SafeXml::parse (text, problem, SafeXml::TextAfterDocument::refused);
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
+        return std::nullopt;
+
+    root->setTagName (rootTag);
+
+    juce::PluginDescription description;
+
+    if (! description.loadFromXml (*root) || ! isHostedFormat (description.pluginFormatName))
+        return std::nullopt;
+
+    // Caches written before the texts were decoded hold them as bytes.
+    description = decodeTexts (description);
+    description.numInputChannels = juce::jlimit (0, maxChannels, description.numInputChannels);
+    description.numOutputChannels = juce::jlimit (0, maxChannels, description.numOutputChannels);
+    return description;
+}
+
+std::optional<juce::PluginDescription> PluginCache::readDescriptionFile (const juce::File& file)
+{
+    juce::String text, problem;
+
+    if (! file.existsAsFile() || ! UserFile::readText (file, maxDescriptionFileBytes, text, problem))
+        return std::nullopt;
+
+    return parseDescription (text);
+}
+
+juce::File PluginCache::findDescriptionFile (const juce::File& folder, const juce::PluginDescription& description)
+{
+    const auto stem = getDescriptionFileStem (description);
+
+    for (int number = 1; number <= maxFilesOfOneName; ++number)
+    {
+        const auto file = folder.getChildFile (number == 1 ? stem + fileExtension
+                                                           : stem + "_" + juce::String (number) + fileExtension);
+
+        if (! holdsAnotherPlugin (file, description))
+            return file;
+    }
+
+    return {};
 }
 
 juce::String PluginCache::makeDescriptionText (const juce::PluginDescription& description)

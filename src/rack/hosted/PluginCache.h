@@ -14,6 +14,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 namespace PluginCache
 {
 /** The cache folder's name beside the settings file. */
@@ -63,6 +65,35 @@ juce::String decodeLv2Text (const juce::String& text);
 /** The description file's name: format name + "_" + the sanitised description name + ".txt" (of
     the decoded texts). */
 juce::String getDescriptionFileName (const juce::PluginDescription& description);
+
+/** A description file is read only up to this size: a description takes well under a kilobyte. */
+inline constexpr juce::int64 maxDescriptionFileBytes = 64 * 1024;
+
+/** The most files plug-ins of one name are kept in: a name's first file and its numbered ones. */
+inline constexpr int maxFilesOfOneName = 100;
+
+/** The most channels a description may claim; larger counts are clamped. */
+inline constexpr int maxChannels = 1024;
+
+/** The description a cache file's text holds, or nothing when the text is not one. The files are
+    outside data: a text is accepted only when it parses as one XML document without error (and
+    nothing after it but comments and white space), has the root element "PLUGIN" (any letter
+    case) and names one of the hosted formats; its texts are decoded (decodeTexts()) and its
+    channel counts clamped to 0..maxChannels. */
+std::optional<juce::PluginDescription> parseDescription (const juce::String& text);
+
+/** The description a file of the cache holds (parseDescription()), or nothing when it holds none
+    (a marker, a file longer than maxDescriptionFileBytes, or no description). */
+std::optional<juce::PluginDescription> readDescriptionFile (const juce::File& file);
+
+/** The file of the folder to write the description to: the file of its name
+    (getDescriptionFileName()) unless that holds the description of another plug-in (by format,
+    file-or-identifier and ids), else the first of the same name with "_2", "_3", ... before ".txt"
+    that is free or holds this plug-in's. So the first plug-in of a name keeps the file a cache
+    always gave it, and a second one of that name is kept beside it instead of replacing it (the
+    readers take every file of the folder). A file that holds no description (a scan's marker) is
+    free, as it always was. An empty File when maxFilesOfOneName files hold other plug-ins. */
+juce::File findDescriptionFile (const juce::File& folder, const juce::PluginDescription& description);
 
 /** The description as the cache files hold it, with its texts decoded: a UTF-8 XML document whose
     root is one "PLUGIN" element (JUCE's description XML). */

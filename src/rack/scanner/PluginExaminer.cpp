@@ -85,9 +85,9 @@ PluginExaminer::Result PluginExaminer::examine (const PluginScreening::Entry& en
         if (text.isEmpty())
             continue;
 
-        const auto file = folder.getChildFile (PluginCache::getDescriptionFileName (*description));
+        const auto file = PluginCache::findDescriptionFile (folder, *description);
 
-        if (! PluginCache::writeTextFile (file, text))
+        if (file == juce::File() || ! PluginCache::writeTextFile (file, text))
             continue;
 
         ++result.numDescriptions;

@@ -4,9 +4,10 @@
 // runs it (the scanner's child process in a safe scan, the program itself in a fast scan). It
 // creates the entry's marker file empty, lets the entry's format describe the plug-in and makes one
 // instance of each description (so a plug-in that crashes or hangs does so here, leaving the empty
-// marker behind), and writes one description file per plug-in made (PluginCache). When no description's file is the
-// marker itself, the marker receives a one-line note of what was found, so that a marker that
-// stays empty always means a failed plug-in.
+// marker behind), and writes one description file per plug-in made (PluginCache), beside those of
+// plug-ins of the same name examined before (PluginCache::findDescriptionFile()). When no
+// description's file is the marker itself, the marker receives a one-line note of what was found,
+// so that a marker that stays empty always means a failed plug-in.
 //
 // The thread that owns the format manager (a fast scan: the message thread).
 

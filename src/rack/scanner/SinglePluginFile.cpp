@@ -75,8 +75,8 @@ int SinglePluginFile::writeDescriptions (const juce::Array<juce::PluginDescripti
     int written = 0;
 
     for (const auto& description : descriptions)
-        if (PluginCache::writeTextFile (folder.getChildFile (PluginCache::getDescriptionFileName (description)),
-                                        PluginCache::makeDescriptionText (description)))
+        if (const auto file = PluginCache::findDescriptionFile (folder, description);
+            file != juce::File() && PluginCache::writeTextFile (file, PluginCache::makeDescriptionText (description)))
             ++written;
 
     return written;
@@ -117,8 +117,10 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
         for (const auto& file :
              written.findChildFiles (juce::File::findFiles, false,
                                      juce::String (PluginCache::lv2FormatName) + "_*" + PluginCache::fileExtension))
-            if (PluginCache::isVerified (file) && file.copyFileTo (cacheFolder.getChildFile (file.getFileName())))
-                ++added;
+            if (const auto description = PluginCache::readDescriptionFile (file))
+                if (const auto kept = PluginCache::findDescriptionFile (cacheFolder, *description);
+                    kept != juce::File() && file.copyFileTo (kept))
+                    ++added;
 
     written.deleteRecursively();
     return added;

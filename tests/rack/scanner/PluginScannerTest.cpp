@@ -3,7 +3,8 @@
 // files it leaves read back as the descriptions the formats give in this process; a fast scan
 // leaves the same cache; a scan that is stopped leaves the previous cache as it was; the console
 // loses no line; an executable that does not answer "version" in time is refused; a child that
-// cannot be started costs the cache no plug-in; two one-file adds at once each keep their result.
+// cannot be started costs the cache no plug-in; two one-file adds at once each keep their result;
+// two LV2 plug-ins of one name are both kept, by a scan and by one-file adds.
 
 #include "rack/PluginCacheReader.h"
 #include "rack/scanner/PluginExaminer.h"
@@ -485,4 +486,56 @@ TEST (PluginScanner, TwoOneFileAddsAtOnceEachKeepWhatTheirChildFound)
     EXPECT_EQ (left, expected);
 
     root.deleteRecursively();
+}
+
+TEST (PluginScanner, TwoLv2PluginsOfOneNameAreBothKeptAndAOneFileAddKeepsThemToo)
+{
+    // The gain effect and the mono effect renamed "Pelvanore Test Gain": a safe scan examines both
+    // and keeps a description of each, the first under the name's own file; adding either bundle
+    // again by itself replaces its own description and no other.
+    ScanRig rig;
+    const auto lv2 = fixtures::makeNamesakeLv2Folder (rig.root.getChildFile ("lv2"));
+    auto options = fixtures::testScanOptions (rig.cache, {});
+    options.userFolders = { lv2.getFullPathName() };
+
+    PluginScanner scanner (options);
+    ASSERT_EQ (scanner.startScan (PELVANORE_SCANNER_CHILD), "");
+    const auto lines = fixtures::runScan (scanner).joinIntoString ("\n");
+    ASSERT_EQ (scanner.getOutcome(), PluginScanner::Outcome::complete) << lines;
+
+    const juce::String gainUri = juce::String (fixtures::testPluginUriPrefix) + "Tgan";
+    const juce::String monoUri = juce::String (fixtures::testPluginUriPrefix) + "Tmno";
+
+    // Each plug-in once in the cache; the first examined has the name's own file.
+    const auto identifiers = [&rig] {
+        ModuleList list;
+        PluginCacheReader::readFolder (rig.cache, list);
+        juce::StringArray found;
+        for (const auto& description : list.getTypes())
+            found.add (description.name + " " + description.fileOrIdentifier);
+        found.sort (false);
+        return found;
+    };
+    const juce::StringArray both { juce::String (fixtures::namesakeName) + " " + gainUri,
+                                   juce::String (fixtures::namesakeName) + " " + monoUri };
+    EXPECT_EQ (identifiers(), both) << lines;
+
+    const auto firstFile = rig.cache.getChildFile ("LV2_PelvanoreTestGain.txt");
+    const auto secondFile = rig.cache.getChildFile ("LV2_PelvanoreTestGain_2.txt");
+    const auto firstDescription = PluginCacheReader::parse (firstFile.loadFileAsString());
+    const auto secondDescription = PluginCacheReader::parse (secondFile.loadFileAsString());
+    ASSERT_TRUE (firstDescription.has_value() && secondDescription.has_value()) << lines;
+    const auto gainScanned = lines.indexOf ("Scanning: LV2_pelvanoreexampletestsTgan");
+    const auto monoScanned = lines.indexOf ("Scanning: LV2_pelvanoreexampletestsTmno");
+    ASSERT_TRUE (gainScanned >= 0 && monoScanned >= 0) << lines;
+    const auto examinedFirst = gainScanned < monoScanned ? gainUri : monoUri;
+    EXPECT_EQ (firstDescription->fileOrIdentifier, examinedFirst) << lines;
+
+    for (const auto* bundle : { "Pelvanore Test Mono.lv2", "Pelvanore Test Gain.lv2" })
+    {
+        EXPECT_EQ (SinglePluginFile::addToCache (lv2.getChildFile (bundle), rig.cache, PELVANORE_SCANNER_CHILD), 1)
+            << bundle;
+        EXPECT_EQ (identifiers(), both) << bundle;
+        EXPECT_FALSE (rig.cache.getChildFile ("LV2_PelvanoreTestGain_3.txt").exists()) << bundle;
+    }
 }

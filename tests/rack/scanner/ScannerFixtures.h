@@ -33,6 +33,28 @@ inline juce::StringArray testPluginFolders (std::initializer_list<const char*> g
 
 inline constexpr const char* testPluginUriPrefix = "https://pelvanore.example/tests/";
 
+/** The name both plug-ins of makeNamesakeLv2Folder() have. */
+inline constexpr const char* namesakeName = "Pelvanore Test Gain";
+
+/** Makes the folder an LV2 folder of two plug-ins of one name: copies of the test gain effect
+    ("Pelvanore Test Gain", URI ending "Tgan") and of the mono effect (URI ending "Tmno"), the latter
+    named "Pelvanore Test Gain" too in its data file. Both can be made and played; only the gain
+    effect halves what it plays. */
+inline juce::File makeNamesakeLv2Folder (const juce::File& folder)
+{
+    const auto good = testPluginFolder ("good").getChildFile ("LV2");
+    folder.createDirectory();
+    good.getChildFile ("Pelvanore Test Gain.lv2").copyDirectoryTo (folder.getChildFile ("Pelvanore Test Gain.lv2"));
+
+    const auto mono = folder.getChildFile ("Pelvanore Test Mono.lv2");
+    good.getChildFile ("Pelvanore Test Mono.lv2").copyDirectoryTo (mono);
+
+    const auto data = mono.getChildFile ("dsp.ttl");
+    data.replaceWithText (data.loadFileAsString().replace ("doap:name \"Pelvanore Test Mono\"",
+                                                           "doap:name \"" + juce::String (namesakeName) + "\""));
+    return folder;
+}
+
 /** True for the identifiers of the project's test plug-ins. */
 inline bool isTestPlugin (const juce::String& identifier)
 {
