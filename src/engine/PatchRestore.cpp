@@ -223,6 +223,13 @@ juce::PluginDescription PatchRestore::findModuleDescription (int slot, const juc
         if (pluginDisplayName (description) == name)
             return description;
 
+    // A hosted plug-in saved under its name with its identifier, beside another of its name, and
+    // listed under its plain name since that one went.
+    for (const auto& description : types)
+        if (const auto withIdentifier = pluginNameWithIdentifier (description);
+            withIdentifier.isNotEmpty() && withIdentifier == name)
+            return description;
+
     // Patches saved before LV2 names were decoded hold them one character per UTF-8 byte.
     if (const auto decoded = PluginCache::decodeLv2Text (name); decoded != name)
         for (const auto& description : types)

@@ -51,9 +51,10 @@ public:
     juce::String loadModuleIntoSlot (int slot, const juce::String& name, const juce::String& stateText);
 
     /** The description a display name stands for in a slot (0 to 13): the first entry of the
-        slot's catalogue list with that display name (or, for an LV2 plug-in, that name read as
-        UTF-8 bytes one character per byte, as older patches hold it; for a built-in cabinet, that
-        name), else
+        slot's catalogue list with that display name (or, for a hosted plug-in, its name with its
+        identifier, pluginNameWithIdentifier(), which a patch saved beside another plug-in of its
+        name holds; for an LV2 plug-in, that name read as UTF-8 bytes one character per byte, as
+        older patches hold it; for a built-in cabinet, that name), else
         a description holding only the name as its identifier, which the factory makes the
         built-in modules from. */
     juce::PluginDescription findModuleDescription (int slot, const juce::String& name) const;

@@ -2,11 +2,13 @@
 
 #include "rack/ModuleRegistry.h"
 #include "rack/PluginCacheReader.h"
+#include "rack/PluginDisplayName.h"
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginScreening.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 namespace
@@ -44,8 +46,20 @@ void listHostedPlugins (ModuleCatalogue::Target& target, const ModuleContext& co
                               return a.name.compareNatural (b.name) < 0;
                           });
 
-        for (const auto& description : entries)
+        // The first plug-in of a name is listed under it; a later one of the same name and
+        // format under its name with its identifier.
+        std::set<juce::String> listedNames;
+
+        for (auto description : entries)
+        {
+            if (! listedNames.insert (pluginDisplayName (description)).second)
+            {
+                description.descriptiveName = pluginNameWithIdentifier (description);
+                listedNames.insert (description.descriptiveName);
+            }
+
             target.getList (listOfHosted (description)).addType (description);
+        }
     }
     catch (const std::exception& error)
     {
@@ -54,9 +68,13 @@ void listHostedPlugins (ModuleCatalogue::Target& target, const ModuleContext& co
     }
 }
 
-VSTHostProcessor::Ptr wrapInstance (std::unique_ptr<juce::AudioPluginInstance> instance, const ModuleContext&)
+VSTHostProcessor::Ptr wrapInstance (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                    const juce::PluginDescription& listed, const ModuleContext&)
 {
-    return new ExternalProcessor (std::move (instance));
+    // A plug-in listed under its name with its identifier is named so in the slot and in patches.
+    const auto withIdentifier = pluginNameWithIdentifier (listed);
+    return new ExternalProcessor (std::move (instance),
+                                  listed.descriptiveName == withIdentifier ? withIdentifier : juce::String());
 }
 
 void locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDescription& description, const ModuleContext&)

@@ -131,7 +131,7 @@ VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescriptio
         return nullptr;
     }
 
-    return hostedMaker (std::move (instance), context);
+    return hostedMaker (std::move (instance), description, context);
 }
 
 //==============================================================================

@@ -64,9 +64,9 @@ public:
     using FormatMaker = std::function<std::optional<VSTHostProcessor::Ptr> (
         const juce::PluginDescription&, const ModuleContext&, bool restoringState, juce::String& errorMessage)>;
 
-    /** Wraps a hosted plug-in instance as a rack module. */
-    using HostedMaker =
-        std::function<VSTHostProcessor::Ptr (std::unique_ptr<juce::AudioPluginInstance>, const ModuleContext&)>;
+    /** Wraps a hosted plug-in instance, made from the catalogue's description, as a rack module. */
+    using HostedMaker = std::function<VSTHostProcessor::Ptr (std::unique_ptr<juce::AudioPluginInstance>,
+                                                             const juce::PluginDescription&, const ModuleContext&)>;
 
     /** Lets a hosted format find the described plug-in before it is asked for an instance (an LV2
         plug-in outside the standard folders is known to its format only once the format has

@@ -5,6 +5,10 @@ juce::String pluginDisplayName (const juce::PluginDescription& description)
     const auto& format = description.pluginFormatName;
     const auto& name = description.name;
 
+    if (const auto withIdentifier = pluginNameWithIdentifier (description);
+        withIdentifier.isNotEmpty() && description.descriptiveName == withIdentifier)
+        return withIdentifier;
+
     if (format == "VST")
         return name + " (VST)";
 
@@ -24,4 +28,18 @@ juce::String pluginDisplayName (const juce::PluginDescription& description)
         return name + " (" + description.fileOrIdentifier + ")";
 
     return name;
+}
+
+juce::String pluginNameWithIdentifier (const juce::PluginDescription& description)
+{
+    const auto& format = description.pluginFormatName;
+
+    if (format == "LV2")
+        return description.name + " (LV2 " + description.fileOrIdentifier + ")";
+
+    if (format == "VST3")
+        return description.name + " (VST3 " + description.fileOrIdentifier + " #"
+               + juce::String::toHexString (description.uniqueId) + ")";
+
+    return {};
 }

@@ -3,7 +3,8 @@
 // Debian LV2 plug-ins installed by the test set-up) in the standalone edition's child mode and
 // writes the plug-in cache; --list-modules then lists them; the test sine instrument in the
 // instrument slot plays each recognised note in tune; third-party LV2 plug-ins run in effect slots;
-// an LV2 name beyond ASCII loads from a patch and reads in the slot as written.
+// an LV2 name beyond ASCII loads from a patch and reads in the slot as written; two LV2 plug-ins of
+// one name are both listed, each playing from a patch under its listed name.
 
 #include "../support/Fundamental.h"
 #include "RenderRunner.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 
 namespace
 {
@@ -178,4 +180,95 @@ TEST_F (RenderHosted, AnLv2PluginsNameBeyondAsciiLoadsFromAPatchAndReadsAsWritte
         ASSERT_EQ (run.exitCode, 0) << stored << ": " << run.err;
         EXPECT_TRUE (run.out.contains ("rack: amp = " + name + "\n")) << stored << ": " << run.out;
     }
+}
+
+TEST (RenderHostedNamesakes, TwoLv2PluginsOfOneNameAreBothListedAndEachPlaysFromAPatchUnderItsListedName)
+{
+    // The test gain effect and the mono effect renamed "Pelvanore Test Gain", both in LV2_PATH: the
+    // scan keeps both, the module list shows one under the name and the other under the name with
+    // its URI, and a patch naming either plays that one (the gain effect halves what the mono
+    // effect, which sums both channels at half level, passes).
+    const auto home = makeTemporaryFolder ("render-namesakes-home");
+    const auto lv2 = home.getChildFile ("lv2");
+    const auto good = testPlugins.getChildFile ("good/LV2");
+    ASSERT_TRUE (lv2.createDirectory().wasOk());
+    ASSERT_TRUE (good.getChildFile ("Pelvanore Test Gain.lv2").copyDirectoryTo (lv2.getChildFile ("Gain.lv2")));
+    ASSERT_TRUE (good.getChildFile ("Pelvanore Test Mono.lv2").copyDirectoryTo (lv2.getChildFile ("Mono.lv2")));
+    const auto data = lv2.getChildFile ("Mono.lv2/dsp.ttl");
+    ASSERT_TRUE (data.replaceWithText (
+        data.loadFileAsString().replace ("doap:name \"Pelvanore Test Mono\"", "doap:name \"Pelvanore Test Gain\"")));
+
+    // The renders find the plug-ins where the scan found them.
+    setenv ("LV2_PATH", lv2.getFullPathName().toRawUTF8(), 1);
+    struct Unset
+    {
+        ~Unset() { unsetenv ("LV2_PATH"); }
+    } unset;
+    const auto scan = runRenderer ({ "--scan", "--standalone", PELVANORE_STANDALONE, "--list-modules" }, false, home);
+    ASSERT_EQ (scan.exitCode, 0) << scan.err << scan.out.getLastCharacters (3000);
+
+    // What the scan said of the two, and how it lists them.
+    juce::StringArray said;
+    said.addLines (scan.out);
+    said.removeEmptyStrings();
+    for (int i = said.size(); --i >= 0;)
+        if (! said[i].contains ("Tgan") && ! said[i].contains ("Tmno") && ! said[i].contains ("Error"))
+            said.remove (i);
+    const auto report = said.joinIntoString ("\n");
+
+    const juce::String uriPrefix = "https://pelvanore.example/tests/";
+    const juce::String plain = "Pelvanore Test Gain (LV2)";
+    ASSERT_TRUE (scan.out.contains ("  " + plain + "\t")) << report;
+
+    // The one listed with its URI, and the one under the plain name.
+    const auto withGainUri = "Pelvanore Test Gain (LV2 " + uriPrefix + "Tgan)";
+    const auto withMonoUri = "Pelvanore Test Gain (LV2 " + uriPrefix + "Tmno)";
+    const bool gainListedPlainly = scan.out.contains ("  " + withMonoUri + "\t");
+    ASSERT_NE (gainListedPlainly, scan.out.contains ("  " + withGainUri + "\t")) << report;
+    const auto gainName = gainListedPlainly ? plain : withGainUri;
+    const auto monoName = gainListedPlainly ? withMonoUri : plain;
+
+    std::map<juce::String, float> levels;
+
+    for (const auto& name : { gainName, monoName })
+    {
+        juce::XmlElement patch ("patch");
+        patch.createNewChildElement ("amp-effect-64")->setAttribute ("value", name);
+        const auto folder = makeTemporaryFolder ("render-namesakes-patch");
+        const auto file = folder.getChildFile ("Namesake.opatch");
+        ASSERT_TRUE (patch.writeTo (file));
+
+        const auto run =
+            runRenderer ({ "--patch", file.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
+        ASSERT_EQ (run.exitCode, 0) << name << ": " << run.err;
+        EXPECT_TRUE (run.out.contains ("rack: amp-effect = " + name + "\n")) << name << ": " << run.out;
+
+        // Chosen for the slot by its listed name, as a slot's list chooses it.
+        const auto audioFile = folder.getChildFile ("out.wav");
+        const auto played = runRenderer ({ "--slot", "amp-effect=" + name, "--audio", audioFile.getFullPathName(),
+                                           exampleRecording.getFullPathName() },
+                                         true, home);
+        ASSERT_EQ (played.exitCode, 0) << name << ": " << played.err;
+
+        double rate = 0.0;
+        const auto audio = readAudioFile (audioFile, rate);
+        ASSERT_GT (audio.getNumSamples(), 0) << name;
+        levels[name] = audio.getRMSLevel (0, 0, audio.getNumSamples());
+    }
+
+    EXPECT_GT (levels[monoName], 1.5f * levels[gainName]) << "the mono effect passes twice what the gain effect does";
+
+    // The plug-in listed under the plain name gone from the cache, the other is listed so, and a
+    // patch naming it with its URI still plays it.
+    const auto cache = userFolderOf (home).getChildFile ("Plugins64");
+    ASSERT_TRUE (cache.getChildFile ("LV2_PelvanoreTestGain.txt").deleteFile());
+    const auto withUri = gainListedPlainly ? monoName : gainName;
+    juce::XmlElement patch ("patch");
+    patch.createNewChildElement ("amp-effect-64")->setAttribute ("value", withUri);
+    const auto file = makeTemporaryFolder ("render-namesakes-patch").getChildFile ("Namesake.opatch");
+    ASSERT_TRUE (patch.writeTo (file));
+    const auto run =
+        runRenderer ({ "--patch", file.getFullPathName(), exampleRecording.getFullPathName() }, true, home);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.out.contains ("rack: amp-effect = " + plain + "\n")) << run.out;
 }

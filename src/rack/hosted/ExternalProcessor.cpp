@@ -11,9 +11,12 @@ namespace
 constexpr int maxParameterTextLength = 1024;
 } // namespace
 
-ExternalProcessor::ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance> pluginInstance)
+ExternalProcessor::ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance> pluginInstance,
+                                      juce::String listedNameToReport)
     : instance (std::move (pluginInstance)),
-      byteTexts (instance != nullptr && instance->getPluginDescription().pluginFormatName == PluginCache::lv2FormatName)
+      byteTexts (instance != nullptr
+                 && instance->getPluginDescription().pluginFormatName == PluginCache::lv2FormatName),
+      listedName (std::move (listedNameToReport))
 {
     jassert (instance != nullptr);
     instance->enableAllBuses();
@@ -176,6 +179,9 @@ void ExternalProcessor::fillPluginDescription (juce::PluginDescription& descript
 
     if (byteTexts)
         description = PluginCache::decodeTexts (description);
+
+    if (listedName.isNotEmpty())
+        description.descriptiveName = listedName;
 }
 
 //==============================================================================

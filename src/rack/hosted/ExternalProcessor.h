@@ -63,8 +63,10 @@ public:
         }
     };
 
-    /** Takes the instance, enables all its buses and keeps it for the module's life. */
-    explicit ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance> instance);
+    /** Takes the instance, enables all its buses and keeps it for the module's life. A listed
+        name (the catalogue's name of a plug-in that shares its name with another, which holds its
+        identifier) is reported as the description's descriptiveName; none: the plug-in's own. */
+    explicit ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance> instance, juce::String listedName = {});
 
     /** Releases the instance's resources, then destroys it. Message thread. */
     ~ExternalProcessor() override;
@@ -123,7 +125,8 @@ public:
     bool hasEditor() override;
     std::unique_ptr<juce::Component> createEditor() override;
 
-    /** The instance's own description, so patches and the catalogue name the plug-in itself. */
+    /** The instance's own description, so patches and the catalogue name the plug-in itself
+        (with the listed name as its descriptiveName when it was given one). */
     void fillPluginDescription (juce::PluginDescription& description) override;
 
     //==============================================================================
@@ -154,8 +157,9 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi);
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    const bool byteTexts;    // an LV2 instance, whose texts arrive one character per UTF-8 byte
-    int currentProgram = -1; // message thread: the program last chosen here
+    const bool byteTexts;          // an LV2 instance, whose texts arrive one character per UTF-8 byte
+    const juce::String listedName; // the name the catalogue lists it under, when it is not its own
+    int currentProgram = -1;       // message thread: the program last chosen here
 
     // Fixed by prepare() (message thread), read by process() (render thread), which never runs
     // at the same time.

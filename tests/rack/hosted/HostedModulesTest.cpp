@@ -1,23 +1,30 @@
 // The hosted plug-ins in the rack: the catalogue lists the cache's plug-ins after the built-in
-// entries of each list, in natural name order, by category; the factory makes an ExternalProcessor
-// around the project's test plug-ins (VST3 and LV2), also before the engine has a rate; the
-// plug-in's parameters and state round-trip, and a VST3 state the XML checks refuse is not taken;
-// and a prepared module plays blocks of any length without allocating anything beyond what the
-// plug-in itself allocates.
+// entries of each list, in natural name order, by category, and two plug-ins of one name both,
+// each made under its own listed name; the factory makes an ExternalProcessor around the project's
+// test plug-ins (VST3 and LV2), also before the engine has a rate; the plug-in's parameters and
+// state round-trip, and a VST3 state the XML checks refuse is not taken; and a prepared module
+// plays blocks of any length without allocating anything beyond what the plug-in itself
+// allocates.
 
 #include "model/XmlStateBlob.h"
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/ModuleRegistry.h"
+#include "rack/PatchSlots.h"
+#include "rack/PluginDisplayName.h"
 #include "rack/hosted/CountingPluginInstance.h"
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/PluginCache.h"
+#include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerFixtures.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 
 namespace
 {
@@ -35,7 +42,8 @@ juce::String cacheText (const juce::String& name, const juce::String& category, 
 
 struct HostedRig
 {
-    HostedRig()
+    /** The LV2 format knows the plug-ins of lv2Folder (the good test plug-ins' when none). */
+    explicit HostedRig (const juce::File& lv2Folder = fixtures::testPluginFolder ("good").getChildFile ("LV2"))
         : folder (fixtures::makeTemporaryFolder ("pelvanore-hosted-"))
     {
         formats.addDefaultFormats();
@@ -47,7 +55,7 @@ struct HostedRig
         // The LV2 format finds plug-ins in the folders it searched; the VST3 format opens a bundle
         // by its path.
         juce::FileSearchPath path;
-        path.add (fixtures::testPluginFolder ("good").getChildFile ("LV2"));
+        path.add (lv2Folder);
         for (auto* format : formats.getFormats())
             if (format->getName() == "LV2")
                 format->searchPathsForPlugins (path, true, false);
@@ -315,4 +323,54 @@ TEST (HostedModules, APreparedTestPluginPlaysAnyBlockLengthWithoutAllocating)
             EXPECT_GT (peak, 0.1f) << format << " " << name;
         }
     }
+}
+
+TEST (HostedModules, TwoPluginsOfOneNameAreBothListedAndEachIsMadeUnderItsListedName)
+{
+    // Two LV2 plug-ins named "Pelvanore Test Gain" (the gain effect, and the mono effect renamed),
+    // examined into the cache as a scan does: the first is listed under its name, the second under
+    // its name with its URI, and each listed name makes its own plug-in, which a patch then names
+    // as it is listed.
+    const auto lv2 = fixtures::makeTemporaryFolder ("pelvanore-namesakes-");
+    fixtures::makeNamesakeLv2Folder (lv2);
+    HostedRig rig (lv2);
+    const auto cache = rig.folder.getChildFile (PluginCache::folderName);
+    cache.createDirectory();
+
+    const juce::String gainUri = juce::String (fixtures::testPluginUriPrefix) + "Tgan";
+    const juce::String monoUri = juce::String (fixtures::testPluginUriPrefix) + "Tmno";
+
+    for (const auto& uri : { gainUri, monoUri })
+    {
+        const PluginScreening::Entry entry { PluginScreening::makeKey ("LV2", uri), uri };
+        EXPECT_EQ (PluginExaminer::examine (entry, cache, rig.formats).numDescriptions, 1) << uri;
+    }
+
+    ModuleCatalogue catalogue;
+    catalogue.rebuild (getModuleRegistry(), rig.context);
+
+    const juce::String plainName = juce::String (fixtures::namesakeName) + " (LV2)";
+    const juce::String nameWithUri = juce::String (fixtures::namesakeName) + " (LV2 " + monoUri + ")";
+
+    // The listed name, the URI of the plug-in made from it, and the name of its parameter.
+    const std::tuple<juce::String, juce::String, const char*> expected[] = { { plainName, gainUri, "Gain" },
+                                                                             { nameWithUri, monoUri, "Level" } };
+
+    for (const auto& [listedName, uri, parameter] : expected)
+    {
+        const auto types = catalogue.getList (ModuleCatalogue::List::effects).getTypes();
+        const auto* listed = std::find_if (types.begin(), types.end(), [&listedName = listedName] (const auto& type) {
+            return pluginDisplayName (type) == listedName;
+        });
+        ASSERT_NE (listed, types.end()) << listedName;
+        EXPECT_EQ (listed->fileOrIdentifier, uri);
+
+        juce::String error;
+        auto module = getModuleRegistry().create (*listed, rig.context, false, error);
+        ASSERT_NE (module, nullptr) << listedName << ": " << error;
+        EXPECT_GE (parameterIndex (*module, parameter), 0) << listedName;
+        EXPECT_EQ (PatchSlots::displayNameOf (*module), listedName);
+    }
+
+    lv2.deleteRecursively();
 }
