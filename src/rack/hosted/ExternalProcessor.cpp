@@ -9,6 +9,10 @@
 namespace
 {
 constexpr int maxParameterTextLength = 1024;
+
+// The rate and block an instance that reports none is prepared for, to play its empty block.
+constexpr double unknownRate = 44100.0;
+constexpr int unknownBlockSize = 512;
 } // namespace
 
 ExternalProcessor::ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance> pluginInstance,
@@ -21,6 +25,9 @@ ExternalProcessor::ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance>
     jassert (instance != nullptr);
     instance->enableAllBuses();
 
+    for (auto* parameter : instance->getParameters())
+        parameter->addListener (&changeCounter);
+
     previousNotes.reserve ((size_t) TarvexFrame::maxNotes);
     blockMidi.ensureSize (reservedMidiBytes);
     laterMidi.ensureSize (reservedMidiBytes);
@@ -28,6 +35,9 @@ ExternalProcessor::ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance>
 
 ExternalProcessor::~ExternalProcessor()
 {
+    for (auto* parameter : instance->getParameters())
+        parameter->removeListener (&changeCounter);
+
     if (prepared.load())
         instance->releaseResources();
 
@@ -132,6 +142,8 @@ juce::String ExternalProcessor::getParameterUnit (int index)
 //==============================================================================
 void ExternalProcessor::getState (juce::MemoryBlock& state)
 {
+    applyParameterChanges();
+
     juce::MemoryBlock own;
     instance->getStateInformation (own);
     state.append (own.getData(), own.getSize());
@@ -153,13 +165,80 @@ void ExternalProcessor::setState (const void* data, int sizeInBytes)
         {
             juce::MemoryBlock rewritten;
             XmlStateBlob::write (*tree, rewritten);
-            instance->setStateInformation (rewritten.getData(), (int) rewritten.getSize());
+            handOverState (rewritten.getData(), (int) rewritten.getSize());
         }
 
         return;
     }
 
+    handOverState (data, sizeInBytes);
+}
+
+void ExternalProcessor::handOverState (const void* data, int sizeInBytes)
+{
     instance->setStateInformation (data, sizeInBytes);
+
+    // The values the parameters report now are those of the state, which the instance holds.
+    parameterChangesTaken = parameterChangesMade.load();
+}
+
+//==============================================================================
+std::vector<float> ExternalProcessor::readParameterValues() const
+{
+    std::vector<float> values;
+
+    for (const auto* parameter : instance->getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+void ExternalProcessor::restoreParameterValues (const std::vector<float>& values)
+{
+    const auto& parameters = instance->getParameters();
+
+    for (size_t i = 0; i < values.size() && i < (size_t) parameters.size(); ++i)
+        if (auto* parameter = parameters[(int) i]; parameter->getValue() != values[i])
+            parameter->setValueNotifyingHost (values[i]);
+}
+
+void ExternalProcessor::applyParameterChanges()
+{
+    if (parameterChangesTaken.load() == parameterChangesMade.load())
+        return;
+
+    const std::lock_guard<std::mutex> preparing (preparation);
+
+    if (prepared.load())
+    {
+        // The render thread meanwhile plays a silent block instead of waiting (process()).
+        const juce::ScopedLock callbackLock (instance->getCallbackLock());
+        playEmptyBlock();
+        return;
+    }
+
+    // No block may be played to an unprepared instance: it is prepared for this one alone, as it
+    // was made (a prepare may make it anew from the values it last played).
+    const auto values = readParameterValues();
+    const auto rate = instance->getSampleRate() > 0.0 ? instance->getSampleRate() : unknownRate;
+    const auto blockSize = instance->getBlockSize() > 0 ? instance->getBlockSize() : unknownBlockSize;
+
+    instance->prepareToPlay (rate, blockSize);
+    restoreParameterValues (values);
+    playEmptyBlock();
+    instance->releaseResources();
+}
+
+void ExternalProcessor::playEmptyBlock()
+{
+    const int channels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> empty (channels, 0);
+    juce::MidiBuffer midi;
+    instance->processBlock (empty, midi);
+
+    // Every change counted so far is in what it played, or came from it: a plug-in may report
+    // its parameters' values as it plays (an LV2 plug-in whose parameters are messages does).
+    parameterChangesTaken = parameterChangesMade.load();
 }
 
 //==============================================================================
@@ -187,11 +266,16 @@ void ExternalProcessor::fillPluginDescription (juce::PluginDescription& descript
 //==============================================================================
 void ExternalProcessor::prepare (int sampleRate, int blockSize)
 {
+    const std::lock_guard<std::mutex> preparing (preparation);
     const int rate = juce::jmax (1, sampleRate);
     maxBlockSamples = juce::jmax (1, blockSize);
 
+    // JUCE's LV2 host makes the plug-in anew here, from the values it last played: those set
+    // since are given again, for its first block.
+    const auto values = readParameterValues();
     instance->setRateAndBufferSizeDetails ((double) rate, maxBlockSamples);
     instance->prepareToPlay ((double) rate, maxBlockSamples);
+    restoreParameterValues (values);
 
     connect();
 
@@ -231,6 +315,7 @@ void ExternalProcessor::connect()
 
 void ExternalProcessor::release()
 {
+    const std::lock_guard<std::mutex> preparing (preparation);
     instance->releaseResources();
     prepared = false;
 }
@@ -271,6 +356,8 @@ void ExternalProcessor::process (juce::AudioBuffer<float>& buffer, TarvexFrame* 
         return;
     }
 
+    // Every change made before this count is in the values the instance takes in this block.
+    const auto changes = parameterChangesMade.load();
     blockMidi.clear();
 
     if (frame != nullptr)
@@ -288,6 +375,9 @@ void ExternalProcessor::process (juce::AudioBuffer<float>& buffer, TarvexFrame* 
         processPiece (buffer, start, juce::jmin (maxBlockSamples, numSamples - start),
                       start == 0 ? blockMidi : laterMidi);
     }
+
+    if (numSamples > 0)
+        parameterChangesTaken = changes;
 }
 
 void ExternalProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples,

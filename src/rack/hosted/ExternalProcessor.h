@@ -18,12 +18,20 @@
 //   inputs is played by MIDI alone). The instance runs on the block in place when it has two
 //   inputs and two outputs, else on a work buffer sized in prepare().
 //
+// A plug-in takes the values its parameters were given (from the module's window, from its own
+// editor) only when it plays a block: JUCE's hosts keep them until then, and its state (an LV2
+// plug-in's port values, a VST3 processor's) holds what it last played. The module counts the
+// changes made and those a block took; getState() lets the plug-in take the rest first by playing
+// it an empty block, for which an unprepared instance (no audio device runs) is prepared alone.
+// prepare() keeps the values set while no block played (JUCE's LV2 host makes the plug-in anew
+// from its last state there).
+//
 // Threads: construction, prepare(), release(), parameters, programs, state and the editor on the
 // message thread; prepare() only while no block is processed (before the module reaches a slot, or
 // from the player's prepare). process() on the render thread, where it allocates nothing, never
 // prepares and never waits: it plays silence while the module is unprepared or while the message
-// thread holds the instance's callback lock (a state being restored), and blocks longer than the
-// prepared block are played in pieces of that length.
+// thread holds the instance's callback lock (a state being restored, the empty block of
+// getState()), and blocks longer than the prepared block are played in pieces of that length.
 
 #include "model/VSTHostProcessor.h"
 
@@ -31,7 +39,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ExternalProcessor : public VSTHostProcessor
@@ -101,7 +111,8 @@ public:
     juce::String getParameterUnit (int index) override;
 
     //==============================================================================
-    /** Appends the instance's state. */
+    /** Appends the instance's state, after the instance took every parameter value set so far
+        (see the file comment). */
     void getState (juce::MemoryBlock& state) override;
 
     /** Hands the bytes to the instance (a VST3 instance's XML state written again once the XML
@@ -131,7 +142,8 @@ public:
 
     //==============================================================================
     /** Prepares the instance for the rate and blocks of up to blockSize samples, and fixes the
-        connections. Message thread, while no block is processed. */
+        connections; the parameters keep their values. Message thread, while no block is
+        processed. */
     void prepare (int sampleRate, int blockSize) override;
 
     /** Releases the instance's resources; the connections stay. */
@@ -153,13 +165,55 @@ private:
     /** The instance's text as the program shows and stores it (see the file comment). */
     juce::String ownText (const juce::String& text) const;
 
+    /** Counts every change of the instance's parameters' values, on whichever thread it comes. */
+    class ChangeCounter : public juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit ChangeCounter (std::atomic<juce::uint32>& counted) noexcept
+            : count (counted)
+        {
+        }
+
+        void parameterValueChanged (int, float) override { count.fetch_add (1); }
+        void parameterGestureChanged (int, bool) override {}
+
+    private:
+        std::atomic<juce::uint32>& count;
+    };
+
     void connect();
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi);
+
+    /** Hands the state to the instance. */
+    void handOverState (const void* data, int sizeInBytes);
+
+    std::vector<float> readParameterValues() const;
+
+    /** Gives each parameter whose value is no longer the one read its value again. */
+    void restoreParameterValues (const std::vector<float>& values);
+
+    /** Lets the instance take the parameter values it has not played yet (see the file comment).
+        Message thread. */
+    void applyParameterChanges();
+
+    /** Plays the instance a block of no samples. Message thread, under the callback lock while
+        prepared. */
+    void playEmptyBlock();
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     const bool byteTexts;          // an LV2 instance, whose texts arrive one character per UTF-8 byte
     const juce::String listedName; // the name the catalogue lists it under, when it is not its own
-    int currentProgram = -1;       // message thread: the program last chosen here
+
+    // The changes of the parameters' values made (any thread) and those the instance took: the
+    // count a block saw when it started (stored by the render thread under the callback lock), or
+    // every change counted when an empty block was played or a state handed over (message thread).
+    std::atomic<juce::uint32> parameterChangesMade { 0 };
+    std::atomic<juce::uint32> parameterChangesTaken { 0 };
+    ChangeCounter changeCounter { parameterChangesMade };
+
+    // Held by prepare(), release() and applyParameterChanges(), never by the render thread.
+    std::mutex preparation;
+    int currentProgram = -1; // message thread: the program last chosen here
 
     // Fixed by prepare() (message thread), read by process() (render thread), which never runs
     // at the same time.

@@ -23,11 +23,29 @@ using Kind = ExternalProcessor::Connection::Kind;
 constexpr int rate = 48000;
 constexpr int block = 256;
 
+/** A parameter of the fake instance that holds its value as it is given. */
+class PlainParameter : public juce::AudioPluginInstance::HostedParameter
+{
+public:
+    float getValue() const override { return value; }
+    void setValue (float newValue) override { value = newValue; }
+    float getDefaultValue() const override { return 0.5f; }
+    juce::String getName (int) const override { return "Plain"; }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+    juce::String getParameterID() const override { return "plain"; }
+
+private:
+    float value = 0.5f;
+};
+
 struct Rig
 {
-    Rig (int inputs, int outputs, bool midi)
+    Rig (int inputs, int outputs, bool midi, bool withParameter = false)
     {
         auto owned = std::make_unique<FakePluginInstance> (inputs, outputs, midi);
+        if (withParameter)
+            owned->addHostedParameter (std::make_unique<PlainParameter>());
         fake = owned.get();
         module = new ExternalProcessor (std::move (owned));
     }
@@ -238,6 +256,51 @@ TEST (ExternalProcessor, AHeldCallbackLockMakesASilentBlockAndTheNotesFollowLate
 
     rig.play (block, &frame);
     EXPECT_EQ (rig.fake->noteOns.load(), 1);
+}
+
+TEST (ExternalProcessor, ASavedStateIsTakenAfterAnEmptyBlockOnlyWhenAParameterChangeWasNotPlayed)
+{
+    // The instance takes a parameter's new value with a block: before its state is read, a change
+    // no block took is played to it as a block of no samples. An unprepared instance is prepared
+    // for that block alone and released again; the render thread plays on as before.
+    Rig rig (2, 2, false, true);
+    juce::MemoryBlock state;
+    const auto processed = [&] { return rig.fake->processCount.load(); };
+
+    rig.module->setParameter (0, 0.25);
+    rig.module->getState (state);
+    EXPECT_EQ (processed(), 1) << "unprepared: one empty block";
+    EXPECT_EQ (rig.fake->lastSamples.load(), 0);
+    EXPECT_EQ (rig.fake->prepareCount.load(), 1);
+    EXPECT_EQ (rig.fake->releaseCount.load(), 1);
+    EXPECT_FALSE (rig.module->prepared.load());
+
+    rig.module->getState (state);
+    EXPECT_EQ (processed(), 1) << "nothing new to take";
+
+    rig.module->prepare (rate, block);
+    rig.play (block);
+    EXPECT_EQ (processed(), 2);
+    rig.module->getState (state);
+    EXPECT_EQ (processed(), 2) << "the block took the change";
+
+    rig.module->setParameter (0, 0.75);
+    rig.module->getState (state);
+    EXPECT_EQ (processed(), 3) << "prepared: one empty block";
+    EXPECT_EQ (rig.fake->lastSamples.load(), 0);
+    EXPECT_EQ (rig.fake->prepareCount.load(), 2) << "no prepare of its own";
+
+    rig.module->setParameter (0, 0.5);
+    rig.play (block);
+    rig.module->getState (state);
+    EXPECT_EQ (processed(), 4) << "the block took the change";
+    EXPECT_EQ (rig.fake->lastSamples.load(), block);
+
+    // A state handed over holds every value: nothing is left to take.
+    rig.module->setParameter (0, 0.125);
+    rig.module->setState ("abc", 3);
+    rig.module->getState (state);
+    EXPECT_EQ (processed(), 4);
 }
 
 TEST (ExternalProcessor, ProgramNamesOutsideTheProgramsAreEmpty)

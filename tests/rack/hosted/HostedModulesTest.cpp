@@ -2,9 +2,9 @@
 // entries of each list, in natural name order, by category, and two plug-ins of one name both,
 // each made under its own listed name; the factory makes an ExternalProcessor around the project's
 // test plug-ins (VST3 and LV2), also before the engine has a rate; the plug-in's parameters and
-// state round-trip, and a VST3 state the XML checks refuse is not taken; and a prepared module
-// plays blocks of any length without allocating anything beyond what the plug-in itself
-// allocates.
+// state round-trip, also when no block played after the parameter changed, and a VST3 state the
+// XML checks refuse is not taken; and a prepared module plays blocks of any length without
+// allocating anything beyond what the plug-in itself allocates.
 
 #include "model/XmlStateBlob.h"
 #include "rack/BuiltInModules.h"
@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace
@@ -62,6 +63,24 @@ struct HostedRig
     }
 
     ~HostedRig() { folder.deleteRecursively(); }
+
+    /** The description the format gives of the plug-in of this identifier; an empty one when it
+        gives none. */
+    juce::PluginDescription describeByIdentifier (const juce::String& formatName, const juce::String& identifier)
+    {
+        for (auto* format : formats.getFormats())
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+
+            if (format->getName() == formatName)
+                format->findAllTypesForFile (found, identifier);
+
+            if (! found.isEmpty())
+                return *found[0];
+        }
+
+        return {};
+    }
 
     /** The description the format gives of a test plug-in. */
     juce::PluginDescription describe (const juce::String& formatName, const juce::String& name)
@@ -106,6 +125,15 @@ int parameterIndex (VSTHostProcessor& module, const juce::String& name)
 
     return -1;
 }
+
+/** Counts the values a plug-in's parameters report. */
+struct ValueReports : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override { ++count; }
+    void parameterGestureChanged (int, bool) override {}
+
+    int count = 0;
+};
 
 /** Prepares the module when it is not, plays two blocks of ones through it and returns the last
     output sample: the gain it plays at. */
@@ -373,4 +401,101 @@ TEST (HostedModules, TwoPluginsOfOneNameAreBothListedAndEachIsMadeUnderItsListed
     }
 
     lv2.deleteRecursively();
+}
+
+TEST (HostedModules, AParameterSetWhileNoBlockPlaysReachesTheSavedState)
+{
+    // A hosted plug-in takes its parameters' values with its next block, and its state holds what
+    // it played last: a value set from the module's window while no audio device runs (or after
+    // the last block) is saved all the same, and the module plays it afterwards. The plug-ins: the
+    // test gain effect (whose LV2 edition takes its parameter as a message, and reports it back
+    // when it plays) and Debian mda-lv2's MDA Overdrive (a control port, which its state holds).
+    struct Plugin
+    {
+        const char* format;
+        const char* name;
+        const char* parameter;
+    };
+
+    const Plugin plugins[] = { { "VST3", "Pelvanore Test Gain", "Gain" },
+                               { "LV2", "Pelvanore Test Gain", "Gain" },
+                               { "LV2", "MDA Overdrive", "Drive" } };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (VSTHostProcessor&)> before, after; // around the parameter's change
+    };
+
+    const auto nothing = [] (VSTHostProcessor&) {};
+    const auto prepare = [] (VSTHostProcessor& module) { module.prepare (48000, 256); };
+    const auto play = [] (VSTHostProcessor& module) { playedGain (module); };
+
+    const Case cases[] = {
+        { "never prepared (no audio device)", nothing, nothing },
+        { "prepared, no block since", prepare, nothing },
+        { "played, then no block since", play, nothing },
+        { "played and released (the device stopped)",
+          [&] (VSTHostProcessor& module) {
+              play (module);
+              module.release();
+          },
+          nothing },
+        { "set unprepared, then prepared (the device started)", nothing, prepare },
+    };
+
+    HostedRig rig;
+
+    for (const auto& plugin : plugins)
+    {
+        const auto description = juce::String (plugin.name) == "MDA Overdrive"
+                                     ? rig.describeByIdentifier ("LV2", "http://drobilla.net/plugins/mda/Overdrive")
+                                     : rig.describe (plugin.format, plugin.name);
+        ASSERT_EQ (description.pluginFormatName, plugin.format) << plugin.name << " (mda-lv2 is installed by setup)";
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (plugin.format) + " " + plugin.name + ", " + c.what);
+            juce::String error;
+            auto first = getModuleRegistry().create (description, rig.context, false, error);
+            ASSERT_NE (first, nullptr) << error;
+            const int index = parameterIndex (*first, plugin.parameter);
+            ASSERT_GE (index, 0);
+
+            c.before (*first);
+            first->setParameter (index, 0.25);
+            c.after (*first);
+
+            juce::MemoryBlock state;
+            first->getState (state);
+
+            // Saved again with nothing changed, the plug-in is not made to take anything (a
+            // prepare would make an LV2 plug-in anew and report every value again).
+            ValueReports reports;
+            auto& instance = dynamic_cast<ExternalProcessor&> (*first).getInstance();
+            for (auto* each : instance.getParameters())
+                each->addListener (&reports);
+            juce::MemoryBlock again;
+            first->getState (again);
+            for (auto* each : instance.getParameters())
+                each->removeListener (&reports);
+            EXPECT_EQ (reports.count, 0);
+            EXPECT_EQ (again, state);
+
+            auto second = getModuleRegistry().create (description, rig.context, true, error);
+            ASSERT_NE (second, nullptr) << error;
+            second->setState (state.getData(), (int) state.getSize());
+            const auto played = playedGain (*second);
+            EXPECT_NEAR (second->getParameter (index), 0.25, 1e-6);
+
+            // The module that saved keeps the value, and plays it.
+            EXPECT_NEAR (first->getParameter (index), 0.25, 1e-6);
+
+            if (juce::String (plugin.parameter) == "Gain")
+            {
+                EXPECT_NEAR (played, 0.25f, 1e-4f);
+                EXPECT_NEAR (playedGain (*first), 0.25f, 1e-4f);
+            }
+        }
+    }
 }
