@@ -3,8 +3,10 @@
 // inputs are played by MIDI alone, a second prepare finds the same connections), its programs'
 // edge cases, that it prepares only on the message thread and plays silence until then, that a
 // block longer than the prepared one is played in pieces, that the notes become MIDI, that a block
-// allocates nothing, that a held callback lock makes a silent block instead of a wait, and that
-// an LV2 instance's names (which JUCE hands over one character per UTF-8 byte) read as written.
+// allocates nothing, that a held callback lock makes a silent block instead of a wait, that a
+// saved state follows a block that took every parameter value set (an empty one when no other
+// did), also while the render thread plays, and that an LV2 instance's names (which JUCE hands
+// over one character per UTF-8 byte) read as written.
 
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/FakePluginInstance.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -23,7 +26,8 @@ using Kind = ExternalProcessor::Connection::Kind;
 constexpr int rate = 48000;
 constexpr int block = 256;
 
-/** A parameter of the fake instance that holds its value as it is given. */
+/** A parameter of the fake instance that holds its value as it is given (set on the message
+    thread, read in the blocks, as a host's parameters are). */
 class PlainParameter : public juce::AudioPluginInstance::HostedParameter
 {
 public:
@@ -36,7 +40,7 @@ public:
     juce::String getParameterID() const override { return "plain"; }
 
 private:
-    float value = 0.5f;
+    std::atomic<float> value { 0.5f };
 };
 
 struct Rig
@@ -301,6 +305,44 @@ TEST (ExternalProcessor, ASavedStateIsTakenAfterAnEmptyBlockOnlyWhenAParameterCh
     rig.module->setState ("abc", 3);
     rig.module->getState (state);
     EXPECT_EQ (processed(), 4);
+}
+
+TEST (ExternalProcessor, ASaveWhileTheRenderThreadPlaysFollowsABlockThatTookTheValueSet)
+{
+    // Each save comes after a block that played the value just set: the render thread's, when it
+    // started after the change, or else the save's own empty block. The two take turns under the
+    // instance's callback lock, which the render thread only tries, and both go on.
+    Rig rig (2, 2, false, true);
+    rig.module->prepare (rate, block);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread renderThread ([&] {
+        juce::AudioBuffer<float> input (2, block), output (2, block);
+        while (! stop.load())
+        {
+            rig.module->processWrapper (input, output, 0, rate, nullptr);
+            ++blocks;
+        }
+    });
+
+    juce::MemoryBlock state;
+    int played = 0;
+
+    for (int i = 1; i <= 200; ++i)
+    {
+        const auto value = (float) (i % 8) / 8.0f;
+        rig.module->setParameter (0, value);
+        rig.module->getState (state);
+        played += rig.fake->playedValue.load() == value ? 1 : 0;
+    }
+
+    while (blocks.load() < 10)
+        std::this_thread::yield();
+
+    stop = true;
+    renderThread.join();
+    EXPECT_EQ (played, 200);
 }
 
 TEST (ExternalProcessor, ProgramNamesOutsideTheProgramsAreEmpty)

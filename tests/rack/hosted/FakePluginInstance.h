@@ -2,7 +2,8 @@
 
 // A hosted plug-in instance made in the test itself, with the channel counts, MIDI input and
 // programs a test asks for. Its process doubles every channel it receives (so a test sees where
-// the module routed its input) and records what it was handed, without allocating.
+// the module routed its input) and records what it was handed (and the value its first parameter,
+// when it has one, had), without allocating.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -45,6 +46,8 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         ++processCount;
+        if (! getParameters().isEmpty())
+            playedValue = getParameters()[0]->getValue();
         lastChannels = buffer.getNumChannels();
         lastSamples = buffer.getNumSamples();
         longestBlock = juce::jmax (longestBlock.load(), buffer.getNumSamples());
@@ -95,6 +98,7 @@ public:
     std::atomic<int> prepareCount { 0 }, releaseCount { 0 }, processCount { 0 };
     std::atomic<int> noteOns { 0 }, noteOffs { 0 };
     std::atomic<int> lastChannels { 0 }, lastSamples { 0 }, longestBlock { 0 };
+    std::atomic<float> playedValue { -1.0f }; // the first parameter's value in the last block
     double preparedRate = 0.0;
     int preparedBlock = 0;
     float receivedFirst[maxRecordedChannels] {};
