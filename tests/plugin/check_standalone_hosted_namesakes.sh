@@ -50,9 +50,9 @@ sed -i "s|doap:name \"Pelvanore Test Mono\"|doap:name \"$name\"|" "$lv2/Mono.lv2
 export LV2_PATH="$lv2"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --scan --standalone "$standalone" --list-modules \
     >"$home/scan.log" 2>&1 || { echo "the scan failed:"; tail -20 "$home/scan.log"; exit 1; }
-grep -q "^  $name (LV2)	" "$home/scan.log" || { echo "the scan did not list $name (LV2):"; grep -a "Pelvanore" "$home/scan.log"; exit 1; }
-second="$(grep -ao "^  $name (LV2 ${uriPrefix}[A-Za-z]*)	" "$home/scan.log" | sed 's/^  //; s/\t$//')"
-[ -n "$second" ] || { echo "the scan did not list a second $name with its URI:"; grep -a "Pelvanore" "$home/scan.log"; exit 1; }
+grep -q "^  $name (LV2)	" "$home/scan.log" || { echo "the scan did not list $name (LV2):"; grep -a "Pelvanore Test" "$home/scan.log"; exit 1; }
+second="$(grep -ao "^  $name (LV2 ${uriPrefix}[A-Za-z]*)	" "$home/scan.log" | sed 's/^  //; s/\t$//' || true)"
+[ -n "$second" ] || { echo "the scan did not list a second $name with its URI:"; grep -a "Pelvanore Test" "$home/scan.log"; exit 1; }
 uri="${second#"$name (LV2 "}"
 uri="${uri%)}"
 echo "listed: \"$name (LV2)\" and \"$second\""
