@@ -87,15 +87,18 @@ juce::String getDescriptionFileStem (const juce::PluginDescription& description)
     return description.pluginFormatName + "_" + PluginCache::sanitise (PluginCache::decodeTexts (description).name);
 }
 
+/** Whether two descriptions are of one plug-in: by format, file-or-identifier and ids. */
+bool isSamePlugin (const juce::PluginDescription& a, const juce::PluginDescription& b)
+{
+    return a.pluginFormatName == b.pluginFormatName && a.fileOrIdentifier == b.fileOrIdentifier
+           && a.uniqueId == b.uniqueId && a.deprecatedUid == b.deprecatedUid;
+}
+
 /** Whether the file holds the description of a plug-in other than this one. */
 bool holdsAnotherPlugin (const juce::File& file, const juce::PluginDescription& description)
 {
     const auto held = PluginCache::readDescriptionFile (file);
-
-    return held.has_value()
-           && (held->pluginFormatName != description.pluginFormatName
-               || held->fileOrIdentifier != description.fileOrIdentifier || held->uniqueId != description.uniqueId
-               || held->deprecatedUid != description.deprecatedUid);
+    return held.has_value() && ! isSamePlugin (*held, description);
 }
 } // namespace
 
@@ -169,10 +172,46 @@ bool PluginCache::isVerified (const juce::File& resultFile)
     return resultFile.existsAsFile() && resultFile.getSize() > failedFileMaxLength;
 }
 
+namespace
+{
+/** Swaps the contents of two files of one folder, through a third name. */
+bool swapFiles (const juce::File& a, const juce::File& b)
+{
+    const auto aside = a.getSiblingFile (".swap-" + a.getFileName());
+    return a.moveFileTo (aside) && b.moveFileTo (a) && aside.moveFileTo (b);
+}
+} // namespace
+
+void PluginCache::keepFirstFilesOfNames (const juce::File& cacheFolder, const juce::File& stagingFolder)
+{
+    for (const auto& file :
+         stagingFolder.findChildFiles (juce::File::findFiles, false, "*" + juce::String (fileExtension)))
+    {
+        const auto found = readDescriptionFile (file);
+
+        if (! found.has_value())
+            continue;
+
+        const auto fileName = getDescriptionFileName (*found);
+
+        if (file.getFileName() == fileName)
+            continue;
+
+        // The scan wrote it beside another plug-in of its name: it takes the name's first file
+        // back when the cache gave it that file.
+        const auto before = readDescriptionFile (cacheFolder.getChildFile (fileName));
+
+        if (before.has_value() && isSamePlugin (*before, *found))
+            swapFiles (file, stagingFolder.getChildFile (fileName));
+    }
+}
+
 bool PluginCache::replaceWithStaging (const juce::File& cacheFolder, const juce::File& stagingFolder)
 {
     if (! stagingFolder.isDirectory())
         return false;
+
+    keepFirstFilesOfNames (cacheFolder, stagingFolder);
 
     const auto previous = cacheFolder.getSiblingFile (cacheFolder.getFileName() + previousSuffix);
     previous.deleteRecursively();

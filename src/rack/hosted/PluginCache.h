@@ -106,7 +106,13 @@ bool writeTextFile (const juce::File& file, const juce::String& text);
 /** True when the file exists and holds more than failedFileMaxLength bytes. */
 bool isVerified (const juce::File& resultFile);
 
-/** Makes a finished scan's staging folder the cache: the old cache is moved aside, the staging
+/** For a scan that wrote a plug-in under a numbered file of its name ("_2") while the cache gave
+    it the name's first file: the two files of the staging folder change places, so that the
+    plug-in the lists showed under its plain name, and patches name so, keeps that name whatever
+    order the scan met the plug-ins of the name in. */
+void keepFirstFilesOfNames (const juce::File& cacheFolder, const juce::File& stagingFolder);
+
+/** Makes a finished scan's staging folder the cache (keepFirstFilesOfNames() first): the old cache is moved aside, the staging
     folder takes its name, and the old one is deleted. When the staging folder cannot take the
     name, the old cache is put back and the answer is false. */
 bool replaceWithStaging (const juce::File& cacheFolder, const juce::File& stagingFolder);

@@ -131,3 +131,65 @@ TEST (DescriptionFiles, ANameWhoseNumberedFilesAreAllTakenWritesNothing)
 
     folder.deleteRecursively();
 }
+
+TEST (DescriptionFiles, ARescanKeepsTheNamesFirstFileForThePluginTheCacheGaveItTo)
+{
+    // A cache written before plug-ins of one name were kept apart holds the one its scan met last
+    // under the name's file: patches naming "MDA Overdrive (LV2)" load it. A rescan that meets the
+    // other one first leaves it that file.
+    const auto overdrive = describe ("LV2", "MDA Overdrive", "http://drobilla.net/plugins/mda/Overdrive");
+    const auto copy = describe ("LV2", "MDA Overdrive", "urn:example:overdrive-copy");
+    const auto other = describe ("LV2", "Other", "urn:example:other");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::PluginDescription> cached, scanned;
+        std::map<juce::String, juce::String> after;
+    };
+
+    const Case cases[] = {
+        { "the cached one met second",
+          { copy, other },
+          { overdrive, copy, other },
+          { { "LV2_MDAOverdrive.txt", "urn:example:overdrive-copy #7" },
+            { "LV2_MDAOverdrive_2.txt", "http://drobilla.net/plugins/mda/Overdrive #7" },
+            { "LV2_Other.txt", "urn:example:other #7" } } },
+        { "the cached one met first",
+          { overdrive },
+          { overdrive, copy },
+          { { "LV2_MDAOverdrive.txt", "http://drobilla.net/plugins/mda/Overdrive #7" },
+            { "LV2_MDAOverdrive_2.txt", "urn:example:overdrive-copy #7" } } },
+        { "no cache",
+          {},
+          { copy, overdrive },
+          { { "LV2_MDAOverdrive.txt", "urn:example:overdrive-copy #7" },
+            { "LV2_MDAOverdrive_2.txt", "http://drobilla.net/plugins/mda/Overdrive #7" } } },
+        { "the cached one gone",
+          { copy },
+          { overdrive },
+          { { "LV2_MDAOverdrive.txt", "http://drobilla.net/plugins/mda/Overdrive #7" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto home = fixtures::makeTemporaryFolder ("pelvanore-rescan-");
+        const auto cache = home.getChildFile (PluginCache::folderName);
+        const auto staging = PluginCache::getStagingFolder (cache);
+        ASSERT_TRUE (cache.createDirectory().wasOk());
+        ASSERT_TRUE (staging.createDirectory().wasOk());
+
+        for (const auto& description : c.cached)
+            PluginCache::writeTextFile (cache.getChildFile (PluginCache::getDescriptionFileName (description)),
+                                        PluginCache::makeDescriptionText (description));
+
+        for (const auto& description : c.scanned)
+            EXPECT_EQ (SinglePluginFile::writeDescriptions ({ description }, staging), 1) << c.what;
+
+        ASSERT_TRUE (PluginCache::replaceWithStaging (cache, staging)) << c.what;
+        EXPECT_EQ (filesOf (cache), c.after) << c.what;
+        EXPECT_FALSE (staging.exists()) << c.what;
+
+        home.deleteRecursively();
+    }
+}
