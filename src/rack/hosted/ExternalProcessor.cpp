@@ -13,6 +13,9 @@ constexpr int maxParameterTextLength = 1024;
 // The rate and block an instance that reports none is prepared for, to play its empty block.
 constexpr double unknownRate = 44100.0;
 constexpr int unknownBlockSize = 512;
+
+// How long a save waits for a playing render thread's next block to take the values set.
+constexpr int maxBlockWaitMs = 100;
 } // namespace
 
 ExternalProcessor::ExternalProcessor (std::unique_ptr<juce::AudioPluginInstance> pluginInstance,
@@ -211,7 +214,12 @@ void ExternalProcessor::applyParameterChanges()
 
     if (prepared.load())
     {
-        // The render thread meanwhile plays a silent block instead of waiting (process()).
+        // Blocks are being played: the next one takes the values. Only when none comes in time (a
+        // host that stopped playing) is an empty block played here, while the render thread
+        // plays a silent block instead of waiting (process()).
+        if (awaitBlockTaking (parameterChangesMade.load()))
+            return;
+
         const juce::ScopedLock callbackLock (instance->getCallbackLock());
         playEmptyBlock();
         return;
@@ -227,6 +235,22 @@ void ExternalProcessor::applyParameterChanges()
     restoreParameterValues (values);
     playEmptyBlock();
     instance->releaseResources();
+}
+
+bool ExternalProcessor::awaitBlockTaking (juce::uint32 changes) const
+{
+    // Counted round: a block took them once its count is not behind.
+    const auto taken = [&] { return (std::int32_t) (parameterChangesTaken.load() - changes) >= 0; };
+
+    for (int waited = 0; ! taken(); ++waited)
+    {
+        if (waited >= maxBlockWaitMs)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
 }
 
 void ExternalProcessor::playEmptyBlock()

@@ -21,8 +21,9 @@
 // A plug-in takes the values its parameters were given (from the module's window, from its own
 // editor) only when it plays a block: JUCE's hosts keep them until then, and its state (an LV2
 // plug-in's port values, a VST3 processor's) holds what it last played. The module counts the
-// changes made and those a block took; getState() lets the plug-in take the rest first by playing
-// it an empty block, for which an unprepared instance (no audio device runs) is prepared alone.
+// changes made and those a block took; getState() lets the plug-in take the rest first: while
+// blocks are played it waits for the next one (a tenth of a second at most), else it plays the
+// plug-in an empty block, for which an unprepared instance (no audio device runs) is prepared alone.
 // prepare() keeps the values set while no block played (JUCE's LV2 host makes the plug-in anew
 // from its last state there).
 //
@@ -30,8 +31,8 @@
 // message thread; prepare() only while no block is processed (before the module reaches a slot, or
 // from the player's prepare). process() on the render thread, where it allocates nothing, never
 // prepares and never waits: it plays silence while the module is unprepared or while the message
-// thread holds the instance's callback lock (a state being restored, the empty block of
-// getState()), and blocks longer than the prepared block are played in pieces of that length.
+// thread holds the instance's callback lock (a state being restored, the empty block of a
+// getState() for which no block came), and blocks longer than the prepared block are played in pieces of that length.
 
 #include "model/VSTHostProcessor.h"
 
@@ -195,6 +196,10 @@ private:
     /** Lets the instance take the parameter values it has not played yet (see the file comment).
         Message thread. */
     void applyParameterChanges();
+
+    /** Waits, at most a tenth of a second, until a block has taken the given count of changes;
+        false when none did. Message thread. */
+    bool awaitBlockTaking (juce::uint32 changes) const;
 
     /** Plays the instance a block of no samples. Message thread, under the callback lock while
         prepared. */

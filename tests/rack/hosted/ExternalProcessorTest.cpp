@@ -309,9 +309,11 @@ TEST (ExternalProcessor, ASavedStateIsTakenAfterAnEmptyBlockOnlyWhenAParameterCh
 
 TEST (ExternalProcessor, ASaveWhileTheRenderThreadPlaysFollowsABlockThatTookTheValueSet)
 {
-    // Each save comes after a block that played the value just set: the render thread's, when it
-    // started after the change, or else the save's own empty block. The two take turns under the
-    // instance's callback lock, which the render thread only tries, and both go on.
+    // Each save comes after a block that played the value just set: the render thread's next one,
+    // which the save waits for, and only when none comes in time the save's own empty block. The
+    // two take turns under the instance's callback lock, which the render thread only tries, and
+    // both go on. A save played its own block (and the render thread a silent one) only when the
+    // render thread was kept from playing for a tenth of a second.
     Rig rig (2, 2, false, true);
     rig.module->prepare (rate, block);
 
@@ -343,6 +345,7 @@ TEST (ExternalProcessor, ASaveWhileTheRenderThreadPlaysFollowsABlockThatTookTheV
     stop = true;
     renderThread.join();
     EXPECT_EQ (played, 200);
+    EXPECT_LT (rig.fake->emptyBlocks.load(), 20);
 }
 
 TEST (ExternalProcessor, ProgramNamesOutsideTheProgramsAreEmpty)

@@ -46,6 +46,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         ++processCount;
+        emptyBlocks += buffer.getNumSamples() == 0 ? 1 : 0;
         if (! getParameters().isEmpty())
             playedValue = getParameters()[0]->getValue();
         lastChannels = buffer.getNumChannels();
@@ -61,7 +62,8 @@ public:
                 ++noteOffs;
         }
 
-        for (int c = 0; c < juce::jmin (buffer.getNumChannels(), maxRecordedChannels); ++c)
+        for (int c = 0; c < juce::jmin (buffer.getNumSamples() > 0 ? buffer.getNumChannels() : 0, maxRecordedChannels);
+             ++c)
         {
             receivedFirst[c] = buffer.getSample (c, 0);
             buffer.applyGain (c, 0, buffer.getNumSamples(), 2.0f);
@@ -95,7 +97,7 @@ public:
     int chosenProgram = 0;
     int reportedProgram = -1; // >= 0: what getCurrentProgram() reports whatever was chosen
 
-    std::atomic<int> prepareCount { 0 }, releaseCount { 0 }, processCount { 0 };
+    std::atomic<int> prepareCount { 0 }, releaseCount { 0 }, processCount { 0 }, emptyBlocks { 0 };
     std::atomic<int> noteOns { 0 }, noteOffs { 0 };
     std::atomic<int> lastChannels { 0 }, lastSamples { 0 }, longestBlock { 0 };
     std::atomic<float> playedValue { -1.0f }; // the first parameter's value in the last block
