@@ -11,6 +11,7 @@
 
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -78,7 +79,42 @@ TEST (RenderThreadScheduling, TheCallingThreadIsNotedAsItRuns)
 {
     const OrdinaryAfterwards ordinaryAfterwards;
 
-    RenderThreadScheduling::note ({ SCHED_FIFO, 5 });
-    RenderThreadScheduling::noteCallingThread();
-    EXPECT_TRUE (RenderThreadScheduling::getRenderThread() == RenderThreadScheduling::ofCallingThread());
+    // Schedulings a thread may give itself without privileges, and a real-time one where the
+    // system permits it; the flag a policy may carry (a reset on fork) is not noted.
+    struct Case
+    {
+        const char* name;
+        int policy, priority;
+        ThreadScheduling noted;
+    };
+
+    std::vector<Case> cases = {
+        { "batch", SCHED_BATCH, 0, { SCHED_BATCH, 0 } },
+        { "batch, reset on fork", SCHED_BATCH | SCHED_RESET_ON_FORK, 0, { SCHED_BATCH, 0 } },
+        { "idle", SCHED_IDLE, 0, { SCHED_IDLE, 0 } },
+    };
+
+    if (fixtures::mayRunRealtime (3))
+    {
+        cases.push_back ({ "FIFO 3", SCHED_FIFO, 3, { SCHED_FIFO, 3 } });
+        cases.push_back ({ "round robin 2, reset on fork", SCHED_RR | SCHED_RESET_ON_FORK, 2, { SCHED_RR, 2 } });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RenderThreadScheduling::note ({ SCHED_FIFO, 7 }); // what another thread noted before
+        bool given = false;
+
+        std::thread render ([&c, &given] {
+            const sched_param parameters { c.priority };
+            given = sched_setscheduler (0, c.policy, &parameters) == 0;
+            RenderThreadScheduling::noteCallingThread();
+        });
+
+        render.join();
+        ASSERT_TRUE (given) << "the system refused the scheduling";
+        const auto noted = RenderThreadScheduling::getRenderThread();
+        EXPECT_TRUE (noted == c.noted) << "noted policy " << noted.policy << " priority " << noted.priority;
+    }
 }
