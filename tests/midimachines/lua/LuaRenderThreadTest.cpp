@@ -194,24 +194,37 @@ double playAgainstTheMessageThread (const MessageWork& work, int& skipped, int& 
 
     auto& api = *rig.machine->getAPI();
     double longest = 0.0;
-    bool flowing = true;
+    bool flowing = true, silenceMayFollow = false;
+    int block = 0, silentBlocks = 0;
     constexpr int maxBlocks = 2000000;
 
-    // A block sends the script's note, or nothing while a struck-again note waits for the script
-    // behind one that started and ended while it was busy (each such note sounds for a block).
-    for (int block = 0; flowing && block < maxBlocks && (calls.load() < 3 || api.getSkippedBlocks() < 1); ++block)
+    // A block that has the script sends its note. A block without it keeps what the script last
+    // sent, which is nothing only after a block in which the note started and ended (a struck-again
+    // note that waited behind one that started and ended while the script was busy: the first
+    // sounds for its block, and its end comes with the next), and then until the script is back.
+    for (; flowing && block < maxBlocks && (calls.load() < 3 || api.getSkippedBlocks() < 1); ++block)
     {
+        const int skippedBefore = api.getSkippedBlocks();
         const auto start = std::chrono::steady_clock::now();
         const auto pitches = rig.block ({ note (1, 40, 1 + block % 5) });
-        flowing = pitches.empty() || pitches == std::vector<int> { 52 };
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         longest = std::max (longest, took.count());
+
+        const bool withScript = api.getSkippedBlocks() == skippedBefore;
+        flowing = pitches == std::vector<int> { 52 } || (pitches.empty() && ! withScript && silenceMayFollow);
+        silenceMayFollow = pitches.empty() || api.getNumEndsPutOff() > 0;
+        silentBlocks += pitches.empty() ? 1 : 0;
+
+        if (! flowing)
+            ADD_FAILURE() << "block " << block << (withScript ? " with" : " without") << " the script sent "
+                          << ::testing::PrintToString (pitches);
     }
 
     running.store (false);
     messageThread.join();
 
-    EXPECT_TRUE (flowing) << "every block sends the script's note or waits for it";
+    ::testing::Test::RecordProperty ("silentBlocks", silentBlocks);
+    ::testing::Test::RecordProperty ("blocks", block);
     EXPECT_EQ (rig.block ({ note (1, 40, 1) }), std::vector<int> { 52 });
     skipped = api.getSkippedBlocks();
     messageCalls = calls.load();
