@@ -1,6 +1,7 @@
 #include "midimachines/lua/LuaAPI.h"
 
 #include "midimachines/lua/FrameTables.h"
+#include "midimachines/lua/ScriptFileAccess.h"
 #include "midimachines/lua/ScriptFunctions.h"
 #include "midimachines/lua/ScriptSoundFunctions.h"
 #include "midimachines/lua/ScriptText.h"
@@ -89,6 +90,7 @@ LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInte
 LuaAPI::~LuaAPI()
 {
     const juce::ScopedLock sl (scriptLock);
+    closeWaitingFiles(); // a closing interpreter finalizes no file twice
     references.reset();
     interpreter.close();
 }
@@ -439,6 +441,24 @@ void LuaAPI::readVoice (lua_State* L, int reference, VoiceDescription& voice)
         writeConsole (voiceFault.data(), std::strlen (voiceFault.data()));
 
     previousVoiceFault = voiceFault;
+}
+
+void LuaAPI::closeWaitingFiles()
+{
+    if (! filesWaitToClose.exchange (false) || ! isOpen())
+        return;
+
+    const juce::ScopedLock sl (scriptLock);
+    SiteScope scope (*this, CallSite::messageThread);
+
+    try
+    {
+        interpreter.call ([] (lua_State* L) { ScriptFileAccess::closeWaitingFiles (L); });
+    }
+    catch (const luabridge::LuaException& e)
+    {
+        report (ScriptText::toDisplayString (e.what(), std::strlen (e.what())));
+    }
 }
 
 void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)

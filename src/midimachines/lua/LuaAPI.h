@@ -229,6 +229,13 @@ public:
         sounds or make widgets then. */
     bool isOnRenderThread() const noexcept { return site == CallSite::renderThread; }
 
+    /** Render thread: a file the garbage collector let go of waits to be closed
+        (ScriptFileAccess). */
+    void noteFileWaitsToClose() noexcept { filesWaitToClose.store (true); }
+
+    /** Message thread: closes the files that wait, if any, under the script lock. */
+    void closeWaitingFiles();
+
     const juce::File& getScriptsFolder() const noexcept { return scriptsFolder; }
 
     //==============================================================================
@@ -335,6 +342,7 @@ private:
     FirstErrorRing firstErrors { consoleLineBytes };
 
     std::atomic<bool> skipSaid { false };
+    std::atomic<bool> filesWaitToClose { false };      // set on the render thread, cleared on the message thread
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */

@@ -232,10 +232,12 @@ void LuaMidiProcessor::getParameterLayout (int columns, std::vector<int>& order)
 
 void LuaMidiProcessor::releaseRetired()
 {
-    // The script may have grown into its spare arena on the render thread; ready the next one here.
+    // The script may have grown into its spare arena on the render thread; ready the next one here,
+    // and close the files its collections there let go of.
     if (api != nullptr)
     {
         api->refillSpareMemory();
+        api->closeWaitingFiles();
 
         if (auto* sound = api->getSound())
             sound->releaseRetired();

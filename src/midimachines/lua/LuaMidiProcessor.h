@@ -133,7 +133,8 @@ public:
     /** The catalogue entry of the script (makeMidiMachineDescription). */
     void fillPluginDescription (juce::PluginDescription& description) override;
 
-    /** Readies the memory the script's next arena comes from. Message thread. */
+    /** Readies the memory the script's next arena comes from, and closes the files that wait to be
+        closed (LuaAPI::closeWaitingFiles()). Message thread. */
     void releaseRetired() override;
 
     /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`,

@@ -1,11 +1,11 @@
 #include "midimachines/lua/ScriptFunctions.h"
 
 #include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptFileAccess.h"
 #include "midimachines/lua/ScriptText.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -427,42 +427,6 @@ int fileWidget (lua_State* L)
 
     return 0;
 }
-/** loadfile, dofile or require (upvalue 2, named by upvalue 3) as the sandbox made it, but for an
-    audio callback: files are read outside the audio callbacks only, as Include's are, and
-    require there gives only a module that is loaded already. */
-int loadOutsideAudioCallbacks (lua_State* L)
-{
-    const char* name = lua_tostring (L, lua_upvalueindex (3));
-
-    if (apiOf (L).isOnRenderThread())
-    {
-        bool loaded = false;
-
-        if (std::strcmp (name, "require") == 0 && lua_type (L, 1) == LUA_TSTRING)
-        {
-            lua_getfield (L, LUA_REGISTRYINDEX, "_LOADED");
-
-            if (lua_istable (L, -1))
-            {
-                lua_getfield (L, -1, lua_tostring (L, 1));
-                loaded = lua_toboolean (L, -1);
-            }
-
-            lua_settop (L, 1);
-        }
-
-        if (! loaded)
-            return luaL_error (L,
-                               "%s is not run in an audio callback: load files at the top of the script or "
-                               "in OnStart",
-                               name);
-    }
-
-    lua_pushvalue (L, lua_upvalueindex (2));
-    lua_insert (L, 1);
-    lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
-    return lua_gettop (L);
-}
 } // namespace
 
 void ScriptFunctions::addFunction (lua_State* L, LuaAPI& api, const char* name, lua_CFunction function)
@@ -492,19 +456,5 @@ void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
     addFunction (L, api, "File", LuaInterpreter::guarded<fileWidget>);
     addFunction (L, api, "Include", LuaInterpreter::guarded<include>);
 
-    for (const char* name : { "loadfile", "dofile", "require" })
-    {
-        lua_pushlightuserdata (L, &api);
-        lua_getglobal (L, name);
-
-        if (! lua_isfunction (L, -1))
-        {
-            lua_pop (L, 2);
-            continue;
-        }
-
-        lua_pushstring (L, name);
-        lua_pushcclosure (L, loadOutsideAudioCallbacks, 3);
-        lua_setglobal (L, name);
-    }
+    ScriptFileAccess::keepOutOfAudioCallbacks (L, api);
 }

@@ -19,7 +19,9 @@
 // call do nothing.
 //
 // Threads: inside the script's callbacks, under its script lock. Include reads a file, so it does
-// nothing but write a console line when it is called from a render-thread callback.
+// nothing but write a console line when it is called from a render-thread callback; the standard
+// libraries' functions that reach files stop there with an error (ScriptFileAccess, which
+// registerAll() sets up too).
 
 struct lua_State;
 class LuaAPI;

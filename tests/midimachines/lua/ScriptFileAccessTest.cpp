@@ -1,0 +1,189 @@
+// A script's functions that reach files (loading, io, os and package, a file's methods and line
+// iterators) reach none in an audio callback: there each stops with "NAME is not run in an audio
+// callback" before it makes a single file call (the calls are trapped by the kernel, as strace
+// would list them), and outside the callbacks each does its work. Functions that reach no file
+// keep working in a callback, also without a file call.
+
+#include "support/AllocationGuard.h"
+#include "support/FileCallTrap.h"
+#include "support/LuaScripts.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Call
+{
+    const char* setUp; // run at the script's top level, on the message thread
+    const char* code;  // run in OnNote, or in OnStart
+    const char* said;  // what the console says of it in an audio callback
+};
+
+constexpr const char* refused = " is not run in an audio callback";
+
+// Globals the scripts find: path (a Lua file of the folder, Set.lua), folder, and out (a new
+// file's name).
+const Call fileCalls[] = {
+    { "", "loadfile (path)", "loadfile" },
+    { "", "dofile (path)", "dofile" },
+    { "package.path = folder .. '/?.lua'", "require ('Set')", "require" },
+    { "package.path = folder .. '/?.lua'", "package.searchers[2] ('Set')", "package.searchers[2]" },
+    { "", "package.searchpath ('Set', folder .. '/?.lua')", "package.searchpath" },
+    { "", "io.open (path)", "io.open" },
+    { "", "io.open (out, 'w')", "io.open" },
+    { "", "io.lines (path)", "io.lines" },
+    { "lines = io.lines (path)", "lines ()", "io.lines" },
+    { "", "io.input (path)", "io.input" },
+    { "", "io.output (out)", "io.output" },
+    { "io.input (path)", "io.read ()", "io.read" },
+    { "io.output (out)", "io.write ('x')", "io.write" },
+    { "io.output (out)", "io.flush ()", "io.flush" },
+    { "io.output (out)", "io.close ()", "io.close" },
+    { "", "io.tmpfile ()", "io.tmpfile" },
+    { "file = io.open (path)", "file:read ('*a')", "file:read" },
+    { "file = io.open (path)", "file:lines ()", "file:lines" },
+    { "fileLines = io.open (path):lines ()", "fileLines ()", "file:lines" },
+    { "file = io.open (path)", "file:seek ('set', 1)", "file:seek" },
+    { "file = io.open (path)", "file:close ()", "file:close" },
+    { "written = io.open (out, 'w')", "written:write ('x')", "file:write" },
+    { "written = io.open (out, 'w')", "written:flush ()", "file:flush" },
+    { "written = io.open (out, 'w')", "written:setvbuf ('no')", "file:setvbuf" },
+    { "", "os.remove (path)", "os.remove" },
+    { "", "os.rename (path, out)", "os.rename" },
+    { "", "os.remove (os.tmpname ())", "os.tmpname" },
+    { "", "os.setlocale ('C')", "os.setlocale" },
+};
+
+struct Rig
+{
+    explicit Rig (const Call& call, const char* callback)
+    {
+        folder.write ("Set.lua", "fromFile = 1");
+        const auto quoted = [] (const juce::File& file) { return file.getFullPathName().quoted ('\'').toStdString(); };
+
+        const std::string script = "path = " + quoted (folder.get().getChildFile ("Set.lua")) + " folder = "
+                                   + quoted (folder.get()) + " out = " + quoted (folder.get().getChildFile ("out.txt"))
+                                   + "\n" + call.setUp + "\nfunction " + callback + " () " + call.code + " end";
+        loaded = api.runScript (script, error);
+    }
+
+    fixtures::ScriptFolder folder;
+    TarvexFrame frame;
+    LuaAPI api { folder.get(), &frame, fixtures::testLimits() };
+    juce::String error;
+    bool loaded = false;
+};
+} // namespace
+
+TEST (ScriptFileAccess, InAnAudioCallbackNoFunctionReachesAFile)
+{
+    ASSERT_TRUE (fixtures::isFileCallTrapAvailable()) << "the system does not let a thread trap its own calls";
+
+    for (const auto& call : fileCalls)
+    {
+        SCOPED_TRACE (call.code);
+        Rig rig (call, "OnNote");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+
+        long allocations = -1;
+        const auto calls = fixtures::trapFileCalls ([&rig, &allocations] {
+            const AllocationGuard guard;
+            rig.api.beginBlock();
+            rig.api.callNote (1, 60, 100, 0.0);
+            allocations = guard.allocations() + guard.frees();
+        });
+
+        EXPECT_EQ (calls.count, 0) << calls.describe();
+        EXPECT_EQ (allocations, 0) << "the refusal allocates from the script's pool only";
+        const auto lines = fixtures::consoleOf (rig.api);
+        EXPECT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+        if (lines.isEmpty())
+            continue;
+        EXPECT_TRUE (lines[0].contains (juce::String (call.said) + refused)) << lines[0];
+        EXPECT_TRUE (lines[0].contains ("\"]:3: ")) << "the script's line: " << lines[0];
+    }
+}
+
+TEST (ScriptFileAccess, OutsideTheAudioCallbacksTheFunctionsReachTheirFiles)
+{
+    // Each runs in OnStart without an error.
+    for (const auto& call : fileCalls)
+    {
+        SCOPED_TRACE (call.code);
+        Rig rig (call, "OnStart");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+
+        juce::String description, link;
+        rig.api.callStart (description, link, 0.0);
+
+        EXPECT_EQ (fixtures::consoleOf (rig.api).joinIntoString ("\n"), "");
+    }
+}
+
+TEST (ScriptFileAccess, FunctionsThatReachNoFileWorkInAnAudioCallback)
+{
+    ASSERT_TRUE (fixtures::isFileCallTrapAvailable());
+
+    // os.date's first use reads the time zone, which a host has done long before.
+    const Call calls[] = {
+        { "file = io.open (path)", "Print (io.type (file), io.type (42))", "file nil" },
+        { "", "Print (type (os.time ()), type (os.clock ()), os.difftime (5, 2))", "number number 3" },
+        { "os.date ('%Y')", "Print (#os.date ('%Y-%m-%d'))", "10" },
+        { "", "Print (os.getenv ('PELVANORE_NO_SUCH_VARIABLE'))", "nil" },
+        { "package.loaded.Mine = { value = 5 }", "Print (require ('Mine').value)", "5" },
+        { "", "Print (package.searchers[1] ('Missing'))", "\n\tno field package.preload['Missing']" },
+    };
+
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE (call.code);
+        Rig rig (call, "OnNote");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+
+        const auto trapped = fixtures::trapFileCalls ([&rig] {
+            rig.api.beginBlock();
+            rig.api.callNote (1, 60, 100, 0.0);
+        });
+
+        EXPECT_EQ (trapped.count, 0) << trapped.describe();
+        EXPECT_EQ (fixtures::consoleOf (rig.api), juce::StringArray (call.said));
+    }
+}
+
+namespace
+{
+/** Whether this process holds a descriptor of the file. */
+bool isOpenHere (const juce::File& file)
+{
+    for (const auto& link : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false))
+        if (link.getLinkedTarget() == file)
+            return true;
+
+    return false;
+}
+} // namespace
+
+TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfInAnAudioCallbackIsClosedOnTheMessageThread)
+{
+    ASSERT_TRUE (fixtures::isFileCallTrapAvailable());
+    Rig rig ({ "do local forgotten = io.open (path) end", "collectgarbage ()", "" }, "OnNote");
+    ASSERT_TRUE (rig.loaded) << rig.error;
+    const auto file = rig.folder.get().getChildFile ("Set.lua");
+    ASSERT_TRUE (isOpenHere (file));
+
+    long allocations = -1;
+    const auto calls = fixtures::trapFileCalls ([&rig, &allocations] {
+        const AllocationGuard guard;
+        rig.api.beginBlock();
+        rig.api.callNote (1, 60, 100, 0.0);
+        allocations = guard.allocations() + guard.frees();
+    });
+
+    EXPECT_EQ (calls.count, 0) << calls.describe();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (fixtures::consoleOf (rig.api).joinIntoString ("\n"), "");
+    EXPECT_TRUE (isOpenHere (file)) << "the file waits";
+
+    rig.api.closeWaitingFiles();
+    EXPECT_FALSE (isOpenHere (file));
+}
