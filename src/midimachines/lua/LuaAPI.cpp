@@ -51,6 +51,8 @@ public:
 
         if (callSite == CallSite::messageThread)
             budget.emplace (owner.interpreter);
+        else if (callSite == CallSite::renderThread)
+            charged.emplace (owner.interpreter);
     }
 
     ~SiteScope() { owner.site = previous; }
@@ -62,6 +64,7 @@ private:
     LuaAPI& owner;
     CallSite previous;
     std::optional<LuaInterpreter::MessageThreadCall> budget;
+    std::optional<LuaInterpreter::ChargedAllocations> charged;
 };
 
 //==============================================================================

@@ -51,7 +51,39 @@ void LuaInterpreter::close()
 //==============================================================================
 void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std::size_t newSize) noexcept
 {
-    return LuaMemoryPool::allocate (&static_cast<LuaInterpreter*> (ud)->pool, block, oldSize, newSize);
+    auto& self = *static_cast<LuaInterpreter*> (ud);
+
+    // Without a block Lua passes the kind of object in oldSize, not a size.
+    const std::size_t added = block == nullptr ? newSize : (newSize > oldSize ? newSize - oldSize : 0);
+
+    if (added > 0 && self.chargingAllocations && ! self.chargeAllocation (added))
+        return nullptr;
+
+    return LuaMemoryPool::allocate (&self.pool, block, oldSize, newSize);
+}
+
+bool LuaInterpreter::chargeAllocation (std::size_t bytes) noexcept
+{
+    const std::size_t cost = bytes / bytesPerInstruction;
+
+    if (! spent && cost < (std::size_t) std::max (remaining, 0L))
+    {
+        remaining -= (long) cost;
+        return true;
+    }
+
+    // Refused, and the budget is spent. Lua would first collect the whole heap and try again, on
+    // the render thread, for every refusal a script catches: the collector rests instead.
+    spent = true;
+    remaining = 0;
+
+    if (lua_gc (state, LUA_GCISRUNNING, 0) != 0)
+    {
+        lua_gc (state, LUA_GCSTOP, 0);
+        collectorHeld = true;
+    }
+
+    return false;
 }
 
 void LuaInterpreter::renewBudget (long instructions, const char* message) noexcept
@@ -99,8 +131,10 @@ void LuaInterpreter::countHook (lua_State* L, lua_Debug*)
 
 void LuaInterpreter::raiseSpent (lua_State* L, int level)
 {
-    // From now on every instruction raises again, so a pcall in the script cannot keep it going.
+    // From now on every instruction raises again, so a pcall in the script cannot keep it going;
+    // the error's own text is not charged (no Lua instruction runs after it in this call).
     spent = true;
+    chargingAllocations = false;
     lua_sethook (L, &LuaInterpreter::countHook, LUA_MASKCOUNT, 1);
     luaL_where (L, level);
     lua_pushstring (L, spentMessage);
@@ -144,15 +178,36 @@ LuaInterpreter::MessageThreadCall::MessageThreadCall (LuaInterpreter& owner) noe
     : interpreter (owner),
       savedRemaining (owner.remaining),
       savedSpent (owner.spent),
-      savedMessage (owner.spentMessage)
+      savedMessage (owner.spentMessage),
+      savedCharging (owner.chargingAllocations)
 {
     interpreter.renewBudget (interpreter.limits.callInstructions, interpreter.callMessage.c_str());
+    interpreter.chargingAllocations = false;
 }
 
 LuaInterpreter::MessageThreadCall::~MessageThreadCall()
 {
     interpreter.renewBudget (savedRemaining, savedMessage);
     interpreter.spent = savedSpent;
+    interpreter.chargingAllocations = savedCharging;
+}
+
+LuaInterpreter::ChargedAllocations::ChargedAllocations (LuaInterpreter& owner) noexcept
+    : interpreter (owner),
+      savedCharging (owner.chargingAllocations)
+{
+    interpreter.chargingAllocations = true;
+}
+
+LuaInterpreter::ChargedAllocations::~ChargedAllocations()
+{
+    interpreter.chargingAllocations = savedCharging;
+
+    if (! savedCharging && interpreter.collectorHeld && interpreter.state != nullptr)
+    {
+        interpreter.collectorHeld = false;
+        lua_gc (interpreter.state, LUA_GCRESTART, 0);
+    }
 }
 
 //==============================================================================

@@ -13,7 +13,10 @@
 // each call gets its own, larger budget (MessageThreadCall). A script cannot catch the stop for
 // long: once a budget is spent every further instruction raises again, until control is back with
 // the caller. Work a script function does in C without running Lua instructions (matching a
-// pattern) is charged to the same budget through spend().
+// pattern) is charged to the same budget through spend(). During a render-thread callback
+// (ChargedAllocations) what Lua allocates is charged too, a byte as one instruction: a library call
+// that makes a large value (string.rep, table.concat, "..") is refused at its first allocation the
+// block's budget cannot hold, as Lua's "not enough memory", before it has done the work.
 //
 // Every entry into Lua goes through call() or tryCall(), which run the work inside a protected
 // call: a Lua error, a memory error or a spent budget never reaches Lua's panic handler. call()
@@ -93,7 +96,29 @@ public:
         long savedRemaining;
         bool savedSpent;
         const char* savedMessage;
+        bool savedCharging;
     };
+
+    /** For its lifetime (a render-thread callback) every byte Lua allocates costs the current
+        budget one instruction. A request the budget cannot hold is refused: the script meets Lua's
+        "not enough memory" (and Lua makes no emergency collection of the whole heap first: the
+        collector rests until the scope ends), and the budget is spent. */
+    class ChargedAllocations
+    {
+    public:
+        explicit ChargedAllocations (LuaInterpreter& owner) noexcept;
+        ~ChargedAllocations();
+
+        ChargedAllocations (const ChargedAllocations&) = delete;
+        ChargedAllocations& operator= (const ChargedAllocations&) = delete;
+
+    private:
+        LuaInterpreter& interpreter;
+        bool savedCharging;
+    };
+
+    /** Bytes allocated under ChargedAllocations that cost one instruction. */
+    static constexpr std::size_t bytesPerInstruction = 1;
 
     //==============================================================================
     /** Runs body (lua_State*) inside a protected call. When anything in it raises, the stack is
@@ -238,6 +263,9 @@ private:
 
     void renewBudget (long instructions, const char* message) noexcept;
 
+    /** ChargedAllocations: charges an allocation of this many bytes; false when it is refused. */
+    bool chargeAllocation (std::size_t bytes) noexcept;
+
     Limits limits;
     LuaMemoryPool pool;
     lua_State* state = nullptr;
@@ -246,6 +274,11 @@ private:
     long remaining = 0;
     bool spent = false;
     const char* spentMessage = "";
+
+    // ChargedAllocations: whether allocations are charged, and whether a refusal stopped the
+    // collector (which the outermost scope restarts).
+    bool chargingAllocations = false;
+    bool collectorHeld = false;
 
     std::string blockMessage, callMessage;
 

@@ -249,8 +249,10 @@ TEST (LuaAPI, ScriptsRunOutOfMemoryOrStackWithAnErrorNotACrash)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.code);
+        // A budget that holds what the cases ask for (a byte made costs an instruction): the
+        // memory limit refuses them.
         auto limits = fixtures::testLimits();
-        limits.blockInstructions = 50000000;
+        limits.blockInstructions = 1L << 32;
         ScriptRig rig (std::string ("function OnNote () ") + c.code + " end function OnControl () Print ('fine') end",
                        limits);
         ASSERT_TRUE (rig.loaded);

@@ -3,6 +3,7 @@
 // note, however many calls share its block (it waits, whole, for the next block); a call that can
 // never fit is said once, sends what it did before the stop, and leaves no note hanging.
 
+#include "support/AllocationGuard.h"
 #include "support/HeardMidi.h"
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
@@ -175,4 +176,83 @@ TEST (ScriptBudget, ACallStoppedForTheBlocksOtherCallsIsMadeAgainWholeInTheNextB
     EXPECT_EQ (heard.starts, (std::vector<int> { 40, 45 }));
     EXPECT_EQ (heard.hanging(), 0);
     EXPECT_TRUE (rig.console().isEmpty());
+}
+
+// What a call allocates costs the block's budget too, a byte as an instruction: a library call
+// that would make a large value (one call's work, unseen by the instruction count) is refused at
+// its first allocation the block's budget cannot hold, with Lua's "not enough memory", before it
+// has done the work; the note sent before stays, and the next block's calls run. A call refused
+// at its first large allocation leaves the render thread without an allocation or a free of the
+// system's: Lua collects nothing first (its emergency collection would free the garbage here).
+TEST (ScriptBudget, ALibraryCallThatWouldMakeMoreThanItsBlockHoldsIsRefusedBeforeItWorks)
+{
+    const struct
+    {
+        const char* setUp;
+        const char* call;
+        bool refusedFirst; // refused at its first allocation of the system's
+    } cases[] = {
+        { "", "string.rep ('x', 60e6)", true },
+        { "", "('x'):rep (3e7):upper ()", true },
+        { "local part = ('x'):rep (1e6) parts = {} for i = 1, 60 do parts[i] = part end", "table.concat (parts)",
+          true },
+        { "", "(function () local s = 'x' for i = 1, 25 do s = s .. s end end) ()", false },
+        { "big = ('x'):rep (1e6)", "string.format ('%s%s', big, big)", true },
+        { "big = ('x'):rep (1e6)", "big:reverse ()", true },
+        { "big = ('x'):rep (1e6)", "big:lower ()", true },
+        { "big = ('x'):rep (1e6)", "big:sub (2)", true },
+        { "subject = ('a'):rep (1e5)", "subject:gsub ('a', ('x'):rep (100))", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.call);
+        // Garbage in a large block of the system's, which a collection would free.
+        fixtures::ScriptRig rig (std::string ("garbage = ('y'):rep (1e5) garbage = nil ") + c.setUp
+                                 + "\nfunction OnNote (c, p, v) Note (c, p, v) local result = " + c.call
+                                 + " end function OnControl () Print ('fine') end");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+        const auto footprint = rig.api.getInterpreter().getPool().footprintBytes();
+
+        AllocationGuard guard;
+        rig.api.beginBlock();
+        rig.api.callNote (1, 60, 100, 0.0);
+
+        if (c.refusedFirst)
+        {
+            EXPECT_EQ (guard.allocations(), 0) << guard.bytesAllocated() << " bytes";
+            EXPECT_EQ (guard.frees(), 0);
+        }
+
+        EXPECT_LE (rig.api.getInterpreter().getPool().footprintBytes(), footprint + (256u << 10))
+            << "the work was not done";
+        EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+
+        rig.api.beginBlock();
+        rig.api.callControl (1, 1, 1, 0.0);
+        EXPECT_EQ (rig.console(), juce::StringArray ({ "not enough memory", "fine" }));
+    }
+}
+
+TEST (ScriptBudget, ACallThatMakesLargeValuesWithinTheBudgetAloneNeverLosesItsNote)
+{
+    // Each call makes about 50 000 bytes (a 25 000-byte string and the buffer it is built in):
+    // two share no block of a 100 000 budget.
+    const char* const makingScript = "function OnNote (c, p, v)\n"
+                                     "  local s = ('x'):rep (25000)\n"
+                                     "  Note (c, p, v)\n"
+                                     "end\n";
+
+    for (const int together : { 1, 2, 5 })
+    {
+        SCOPED_TRACE (::testing::Message() << together << " notes a block");
+        auto rig = makeRig (makingScript, 100000);
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+        const auto heard = playLine (rig, 15, together);
+        EXPECT_EQ (heard.starts, linePitches (15)) << "every note, in order";
+        EXPECT_EQ (heard.hanging(), 0);
+        EXPECT_TRUE (rig.console().isEmpty()) << rig.console().joinIntoString ("\n");
+        EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
+    }
 }
