@@ -4,35 +4,122 @@
 
 #include <lua.hpp>
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
 {
-/** What a refused function is told to do instead. */
-enum class Advice
+// Each stand-in keeps only Lua's function, as its one upvalue: a script has many, and they live
+// as long as it does. The binding is found in the registry, and a refused function's name in the
+// tables that hold it, when it is refused.
+char bindingKey; // the registry's light userdata key of the binding
+
+constexpr const char* filesToCloseKey = "pelvanore.filesToClose";
+
+/** The tables a stand-in is found in, as a script names them; the first ones load files. */
+struct Library
 {
-    loadFiles,
-    callElsewhere
+    const char* global; // null: the methods of a file
+    const char* shownAs;
+    bool loads;
 };
 
-const char* adviceText (Advice advice) noexcept
-{
-    return advice == Advice::loadFiles ? "load files at the top of the script or in OnStart"
-                                       : "call it at the top of the script or in OnStart";
-}
-
-// The upvalues of a stand-in.
-constexpr int apiUpvalue = 1;
-constexpr int originalUpvalue = 2;
-constexpr int nameUpvalue = 3;
-constexpr int adviceUpvalue = 4;
-constexpr int iteratesUpvalue = 5; // its first result is a line iterator, guarded the same way
-constexpr int numUpvalues = 5;
+const Library libraries[] = {
+    { "package", "package.", true }, { "io", "io.", false }, { nullptr, "file:", false },
+    { "os", "os.", false },          { "_G", "", true }, // loadfile, dofile, require (or a global a script gave one of the others)
+};
 
 LuaAPI& bindingOf (lua_State* L)
 {
-    return *static_cast<LuaAPI*> (lua_touserdata (L, lua_upvalueindex (apiUpvalue)));
+    lua_rawgetp (L, LUA_REGISTRYINDEX, &bindingKey);
+    auto* api = static_cast<LuaAPI*> (lua_touserdata (L, -1));
+    lua_pop (L, 1);
+    return *api;
+}
+
+/** Pushes the library's table (a file's methods for the library without a global), or nil. */
+void pushLibrary (lua_State* L, const Library& library)
+{
+    if (library.global != nullptr)
+    {
+        if (std::strcmp (library.global, "_G") == 0)
+            lua_pushglobaltable (L);
+        else
+            lua_getglobal (L, library.global);
+
+        return;
+    }
+
+    luaL_getmetatable (L, LUA_FILEHANDLE);
+
+    if (lua_istable (L, -1))
+        lua_getfield (L, -1, "__index");
+    else
+        lua_pushnil (L);
+
+    lua_remove (L, -2);
+}
+
+/** Raises the refusal of the running stand-in, named as the script finds it ("io.open"; the Lua
+    file searcher as package.searchers[2]; a line iterator, which no table holds, as one). */
+[[noreturn]] void refuse (lua_State* L)
+{
+    lua_Debug running;
+    const char* prefix = "";
+    const char* name = "a line iterator";
+    bool loads = false, found = false;
+
+    if (lua_getstack (L, 0, &running) != 0 && lua_getinfo (L, "f", &running) != 0)
+    {
+        const int self = lua_gettop (L);
+
+        for (const auto& library : libraries)
+        {
+            pushLibrary (L, library);
+
+            for (lua_pushnil (L); ! found && lua_istable (L, self + 1) && lua_next (L, self + 1) != 0; lua_pop (L, 1))
+            {
+                if (lua_type (L, -2) == LUA_TSTRING && lua_rawequal (L, -1, self))
+                {
+                    prefix = library.shownAs;
+                    name = lua_tostring (L, -2); // stays on the stack
+                    loads = library.loads;
+                    found = true;
+                }
+            }
+
+            if (found)
+                break;
+
+            lua_settop (L, self);
+        }
+
+        if (! found)
+        {
+            lua_getglobal (L, "package");
+
+            if (lua_istable (L, -1))
+            {
+                lua_getfield (L, -1, "searchers");
+
+                if (lua_istable (L, -1))
+                {
+                    lua_rawgeti (L, -1, 2);
+
+                    if (lua_rawequal (L, -1, self))
+                    {
+                        name = "package.searchers[2]";
+                        loads = true;
+                    }
+                }
+            }
+        }
+    }
+
+    luaL_error (L, "%s%s is not run in an audio callback: %s", prefix, name,
+                loads ? "load files at the top of the script or in OnStart"
+                      : "call it at the top of the script or in OnStart");
+    std::abort(); // luaL_error does not return
 }
 
 /** require in an audio callback: a module loaded already (package.loaded holds a true value for
@@ -56,75 +143,67 @@ bool isLoadedModule (lua_State* L)
     return loaded;
 }
 
-void pushStandIn (lua_State* L, LuaAPI& api, int original, const char* name, Advice advice, bool iterates);
-
-/** The stand-in: the original (upvalue 2) with this call's arguments and all its results, but in
-    an audio callback it stops before the original runs, with the error placed at the script's
-    line. */
-int refuseInAudioCallbacks (lua_State* L)
+/** Calls Lua's function (upvalue 1) with this call's arguments; answers all its results. */
+int callOriginal (lua_State* L)
 {
-    const char* name = lua_tostring (L, lua_upvalueindex (nameUpvalue));
-
-    if (bindingOf (L).isOnRenderThread() && ! (std::strcmp (name, "require") == 0 && isLoadedModule (L)))
-        return luaL_error (L, "%s is not run in an audio callback: %s", name,
-                           adviceText ((Advice) lua_tointeger (L, lua_upvalueindex (adviceUpvalue))));
-
-    lua_pushvalue (L, lua_upvalueindex (originalUpvalue));
+    lua_pushvalue (L, lua_upvalueindex (1));
     lua_insert (L, 1);
     lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
-
-    if (lua_toboolean (L, lua_upvalueindex (iteratesUpvalue)) && lua_isfunction (L, 1))
-    {
-        pushStandIn (L, bindingOf (L), 1, name, Advice::callElsewhere, false);
-        lua_replace (L, 1);
-    }
-
     return lua_gettop (L);
 }
 
-/** Pushes the stand-in of the function at index original. */
-void pushStandIn (lua_State* L, LuaAPI& api, int original, const char* name, Advice advice, bool iterates)
+/** The stand-in: Lua's function, but in an audio callback it stops before that runs, with the
+    error placed at the script's line. */
+int refuseInAudioCallbacks (lua_State* L)
 {
-    original = lua_absindex (L, original);
-    lua_pushlightuserdata (L, &api);
-    lua_pushvalue (L, original);
-    lua_pushstring (L, name);
-    lua_pushinteger (L, (lua_Integer) advice);
-    lua_pushboolean (L, iterates ? 1 : 0);
-    lua_pushcclosure (L, refuseInAudioCallbacks, numUpvalues);
+    if (bindingOf (L).isOnRenderThread())
+        refuse (L);
+
+    return callOriginal (L);
 }
 
-/** Replaces table[key] (a field name) by its stand-in when it is a function. */
-void guardField (lua_State* L, LuaAPI& api, int table, const char* key, const char* name, Advice advice,
-                 bool iterates = false)
+/** require's stand-in: in an audio callback a module loaded already is still given. */
+int refuseLoadingInAudioCallbacks (lua_State* L)
+{
+    if (bindingOf (L).isOnRenderThread() && ! isLoadedModule (L))
+        refuse (L);
+
+    return callOriginal (L);
+}
+
+/** io.lines' and a file's lines' stand-in: the line iterator it gives reads the file at each
+    call, and is guarded the same way. */
+int refuseWithGuardedIterator (lua_State* L)
+{
+    const int results = refuseInAudioCallbacks (L);
+
+    if (results > 0 && lua_isfunction (L, 1))
+    {
+        lua_pushvalue (L, 1);
+        lua_pushcclosure (L, refuseInAudioCallbacks, 1);
+        lua_replace (L, 1);
+    }
+
+    return results;
+}
+
+/** Replaces table[key] (a field name) by a stand-in when it is a function. */
+void guardField (lua_State* L, int table, const char* key, lua_CFunction standIn = refuseInAudioCallbacks)
 {
     lua_getfield (L, table, key);
 
     if (lua_isfunction (L, -1))
     {
-        pushStandIn (L, api, -1, name, advice, iterates);
+        lua_pushcclosure (L, standIn, 1);
         lua_setfield (L, table, key);
     }
-
-    lua_pop (L, 1);
+    else
+    {
+        lua_pop (L, 1);
+    }
 }
 
-/** A function's name as a script writes it, made without a destructor (Lua may raise while it is
-    in use). */
-struct ShownName
-{
-    ShownName (const char* prefix, const char* name) noexcept
-    {
-        std::snprintf (text, sizeof (text), "%s%s", prefix, name);
-    }
-
-    char text[32];
-};
-
-/** The registry's list of files a collection in an audio callback let go of. */
-constexpr const char* filesToCloseKey = "pelvanore.filesToClose";
-
-/** A file's finalizer: Lua's own (upvalue 2), which closes the file; but in an audio callback the
+/** A file's finalizer: Lua's own (upvalue 1), which closes the file; but in an audio callback the
     file joins the list of files to close (closeWaitingFiles()), alive until then. */
 int closeOutsideAudioCallbacks (lua_State* L)
 {
@@ -132,9 +211,7 @@ int closeOutsideAudioCallbacks (lua_State* L)
 
     if (! api.isOnRenderThread())
     {
-        lua_pushvalue (L, lua_upvalueindex (originalUpvalue));
-        lua_insert (L, 1);
-        lua_call (L, lua_gettop (L) - 1, 0);
+        callOriginal (L);
         return 0;
     }
 
@@ -144,80 +221,85 @@ int closeOutsideAudioCallbacks (lua_State* L)
     api.noteFileWaitsToClose();
     return 0;
 }
-
-/** Pushes the global library table name, or nil. */
-int pushLibrary (lua_State* L, const char* name)
-{
-    lua_getglobal (L, name);
-    return lua_gettop (L);
-}
 } // namespace
 
 void ScriptFileAccess::keepOutOfAudioCallbacks (lua_State* L, LuaAPI& api)
 {
     const int top = lua_gettop (L);
 
+    lua_pushlightuserdata (L, &api);
+    lua_rawsetp (L, LUA_REGISTRYINDEX, &bindingKey);
+
     lua_pushglobaltable (L);
     const int globals = lua_gettop (L);
+    guardField (L, globals, "loadfile");
+    guardField (L, globals, "dofile");
+    guardField (L, globals, "require", refuseLoadingInAudioCallbacks);
 
-    for (const char* name : { "loadfile", "dofile", "require" })
-        guardField (L, api, globals, name, name, Advice::loadFiles);
+    lua_getglobal (L, "package");
+    const int package = lua_gettop (L);
 
-    if (const int package = pushLibrary (L, "package"); lua_istable (L, package))
+    if (lua_istable (L, package))
     {
-        guardField (L, api, package, "searchpath", "package.searchpath", Advice::loadFiles);
-        lua_getfield (L, package, "searchers");
+        guardField (L, package, "searchpath");
+        lua_getfield (L, package, "searchers"); // (package.loaders is the same table)
 
-        // (package.loaders is the same table.)
         if (lua_istable (L, -1))
         {
             lua_rawgeti (L, -1, 2);
 
             if (lua_isfunction (L, -1))
             {
-                pushStandIn (L, api, -1, "package.searchers[2]", Advice::loadFiles, false);
-                lua_rawseti (L, -3, 2);
+                lua_pushcclosure (L, refuseInAudioCallbacks, 1);
+                lua_rawseti (L, -2, 2);
             }
-
-            lua_pop (L, 1);
+            else
+            {
+                lua_pop (L, 1);
+            }
         }
     }
 
-    if (const int io = pushLibrary (L, "io"); lua_istable (L, io))
+    lua_getglobal (L, "io");
+    const int io = lua_gettop (L);
+
+    if (lua_istable (L, io))
     {
         for (const char* name : { "open", "input", "output", "read", "write", "close", "flush", "tmpfile" })
-            guardField (L, api, io, name, ShownName ("io.", name).text, Advice::callElsewhere);
+            guardField (L, io, name);
 
-        guardField (L, api, io, "lines", "io.lines", Advice::callElsewhere, true);
+        guardField (L, io, "lines", refuseWithGuardedIterator);
     }
 
-    // A file's methods, wherever the file came from (io.stdout, io.open in OnStart, ...).
+    // A file's methods, wherever the file came from (io.stdout, io.open in OnStart, ...), and its
+    // finalizer.
     luaL_getmetatable (L, LUA_FILEHANDLE);
+    const int fileMeta = lua_gettop (L);
 
-    if (lua_istable (L, -1))
+    if (lua_istable (L, fileMeta))
     {
-        lua_getfield (L, -1, "__index");
+        lua_getfield (L, fileMeta, "__index");
         const int methods = lua_gettop (L);
 
         if (lua_istable (L, methods))
         {
             for (const char* name : { "read", "write", "seek", "flush", "close", "setvbuf" })
-                guardField (L, api, methods, name, ShownName ("file:", name).text, Advice::callElsewhere);
+                guardField (L, methods, name);
 
-            guardField (L, api, methods, "lines", "file:lines", Advice::callElsewhere, true);
+            guardField (L, methods, "lines", refuseWithGuardedIterator);
         }
 
         lua_newtable (L);
         lua_setfield (L, LUA_REGISTRYINDEX, filesToCloseKey);
-        lua_pushlightuserdata (L, &api);
-        lua_getfield (L, -3, "__gc");
-        lua_pushcclosure (L, closeOutsideAudioCallbacks, 2);
-        lua_setfield (L, -3, "__gc");
+        guardField (L, fileMeta, "__gc", closeOutsideAudioCallbacks);
     }
 
-    if (const int os = pushLibrary (L, "os"); lua_istable (L, os))
+    lua_getglobal (L, "os");
+    const int os = lua_gettop (L);
+
+    if (lua_istable (L, os))
         for (const char* name : { "remove", "rename", "tmpname", "setlocale" })
-            guardField (L, api, os, name, ShownName ("os.", name).text, Advice::callElsewhere);
+            guardField (L, os, name);
 
     lua_settop (L, top);
 }

@@ -2,9 +2,10 @@
 
 // The functions of a MIDI machine script's standard libraries that reach files, kept out of the
 // audio callbacks: called from a render-thread callback they stop with "NAME is not run in an
-// audio callback" and the advice to load files (or call them) at the top of the script or in
-// OnStart, before they touch the file system. Elsewhere they are the sandbox's (LuaSandbox,
-// ScriptChunkLoading) unchanged.
+// audio callback" (NAME as the script finds the function: "io.open", "file:read",
+// "package.searchers[2]"; "a line iterator" for the iterators) and the advice to load files (or
+// call them) at the top of the script or in OnStart, before they touch the file system. Elsewhere
+// they are the sandbox's (LuaSandbox, ScriptChunkLoading) unchanged.
 //  - loading: loadfile, dofile, require (which there still gives a module that is loaded
 //    already), package.searchpath and the Lua file searcher (package.searchers[2]);
 //  - io: open, lines, input, output, read, write, close, flush and tmpfile, and the methods of a

@@ -32,7 +32,7 @@ const Call fileCalls[] = {
     { "", "io.open (path)", "io.open" },
     { "", "io.open (out, 'w')", "io.open" },
     { "", "io.lines (path)", "io.lines" },
-    { "lines = io.lines (path)", "lines ()", "io.lines" },
+    { "lines = io.lines (path)", "lines ()", "lines" }, // named as the script keeps it
     { "", "io.input (path)", "io.input" },
     { "", "io.output (out)", "io.output" },
     { "io.input (path)", "io.read ()", "io.read" },
@@ -42,7 +42,8 @@ const Call fileCalls[] = {
     { "", "io.tmpfile ()", "io.tmpfile" },
     { "file = io.open (path)", "file:read ('*a')", "file:read" },
     { "file = io.open (path)", "file:lines ()", "file:lines" },
-    { "fileLines = io.open (path):lines ()", "fileLines ()", "file:lines" },
+    { "fileLines = io.open (path):lines ()", "fileLines ()", "fileLines" },
+    { "local nextLine = io.lines (path)", "nextLine ()", "a line iterator" }, // which no table holds
     { "file = io.open (path)", "file:seek ('set', 1)", "file:seek" },
     { "file = io.open (path)", "file:close ()", "file:close" },
     { "written = io.open (out, 'w')", "written:write ('x')", "file:write" },
