@@ -56,6 +56,11 @@ std::optional<VSTHostProcessor::Ptr> makeScriptMachine (const juce::PluginDescri
     LuaMidiProcessor::Ptr machine (createLuaMidiProcessor (script, folder, errorMessage, LuaInterpreter::Limits(),
                                                            std::make_unique<ScriptSoundBanks>()));
     failed.endLoad (script, {});
+
+    // The loader's message begins with the line; the log names the script too.
+    if (machine == nullptr && errorMessage.isNotEmpty())
+        context.writeLog ("Warning: " + describeScriptError (script, errorMessage.toStdString()));
+
     return VSTHostProcessor::Ptr (machine.get());
 }
 

@@ -1,10 +1,12 @@
 // A user's Lua MIDI machine through the renderer, as a user meets it: the script lies in the
 // "MIDIMachines" folder of the user's home, the module list shows it, --slot puts it into the rack
 // and the example's notes come out as the script says. A script whose OnNote raises after sending
-// its note costs nothing of the MIDI, and one that does not load fails with the script's error.
+// its note costs nothing of the MIDI, and one that does not load fails naming the script and the
+// line of its error.
 // The example machines the first run writes are there too: the harmonizer, its key set by the
 // text its list shows, adds each note's chord, and "Dynamics" moves the electric piano's tremolo
-// without steps at the block edges. A script's error during play is logged once. A script whose
+// without steps at the block edges. A script's error, in OnStart or during play, is said once in
+// the log and in the renderer's output, with the script's name and line. A script whose
 // every call takes half a block's instruction budget sends every note, at any block size.
 
 #include "RenderRunner.h"
@@ -30,6 +32,27 @@ const char* const busyScript = "function OnNote (c, p, v)\n"
                                "  Note (c, p, v)\n"
                                "end\n";
 const char* const busyBlockSizes[] = { "128", "512", "2048" };
+const char* const startFailsScript = "function OnStart ()\n  error ('boom')\nend\n"
+                                     "function OnNote (c, p, v) Note (c, p, v) end\n";
+const char* const startLoopsScript = "function OnStart ()\n  while true do end\nend\n"
+                                     "function OnNote (c, p, v) Note (c, p, v) end\n";
+
+/** The lines of the logs in the home (the plug-in's logs) that contain the text. */
+juce::StringArray logLinesContaining (const juce::File& home, const juce::String& text)
+{
+    juce::StringArray found;
+
+    for (const auto& file : userFolderOf (home).findChildFiles (juce::File::findFiles, true, "*.txt"))
+    {
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        for (const auto& line : lines)
+            if (line.contains (text))
+                found.add (line);
+    }
+
+    return found;
+}
 
 class RenderLuaMachine : public ::testing::Test
 {
@@ -43,6 +66,8 @@ protected:
         scripts.getChildFile ("Raising.lua").replaceWithText (raisingScript);
         scripts.getChildFile ("Busy.lua").replaceWithText (busyScript);
         scripts.getChildFile ("Broken.lua").replaceWithText ("x = = 1");
+        scripts.getChildFile ("StartFails.lua").replaceWithText (startFailsScript);
+        scripts.getChildFile ("StartLoops.lua").replaceWithText (startLoopsScript);
         scripts.getChildFile ("transposer.lua").replaceWithText (octaveScript); // a name the list leaves out
         scripts.getChildFile ("Helpers").createDirectory();
         // A helper of the user's own (a first run writes no shipped helper over one of the
@@ -54,6 +79,8 @@ protected:
         (*renders)["plain"] = runRenderer ({ example });
         (*renders)["octave"] = runRenderer ({ "--slot", "midimachine1=Octave", example }, true, *home);
         (*renders)["raising"] = runRenderer ({ "--slot", "midimachine1=Raising", example }, true, *home);
+        (*renders)["start fails"] = runRenderer ({ "--slot", "midimachine1=StartFails", example }, true, *home);
+        (*renders)["start loops"] = runRenderer ({ "--slot", "midimachine1=StartLoops", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
         for (const char* blockSize : busyBlockSizes)
         {
@@ -196,14 +223,22 @@ TEST_F (RenderLuaMachine, AScriptBusyForHalfABlocksBudgetSendsEveryNote)
     }
 }
 
-TEST_F (RenderLuaMachine, AScriptThatDoesNotLoadFailsWithItsError)
+TEST_F (RenderLuaMachine, AScriptThatDoesNotLoadFailsWithItsNameAndLine)
 {
     const auto render =
         runRenderer ({ "--slot", "midimachine1=Broken", exampleRecording.getFullPathName() }, true, *home);
     EXPECT_EQ (render.exitCode, 2);
-    EXPECT_TRUE (render.err.contains ("no module \"Broken\" for the slot midimachine1 (1: unexpected symbol near '=')"))
-        << render.err;
+
+    // The script is named with the place of its error, not listed among the names that would do.
+    const auto script = userFolderOf (*home).getChildFile ("MIDIMachines").getChildFile ("Broken.lua");
+    const auto named = "Script \"Broken\" (" + script.getFullPathName() + "), line 1: unexpected symbol near '='";
+    EXPECT_TRUE (render.err.contains ("the slot midimachine1 could not take \"Broken\": " + named)) << render.err;
+    EXPECT_FALSE (render.err.contains ("the slot takes")) << render.err;
     EXPECT_FALSE (render.midiFile.exists());
+
+    const auto logged = logLinesContaining (*home, "Script \"Broken\"");
+    ASSERT_EQ (logged.size(), 1) << logged.joinIntoString ("\n");
+    EXPECT_TRUE (logged[0].endsWith (named)) << logged[0];
 }
 
 TEST_F (RenderLuaMachine, TheRecognisedNotesAreShownApartFromTheNotesTheMachinesSend)
@@ -294,24 +329,43 @@ TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegre
     EXPECT_EQ (harmonized.size(), expected);
 }
 
-TEST_F (RenderLuaMachine, AScriptsErrorDuringPlayIsLoggedOnceWithTheScriptsNameAndLine)
+TEST_F (RenderLuaMachine, AScriptsErrorIsSaidOnceInTheLogAndTheOutputWithTheScriptsNameAndLine)
 {
-    ASSERT_EQ (get ("raising").exitCode, 0) << get ("raising").err;
-
-    // "Raising" raises at its third line for every note: the log says it once.
-    int said = 0;
-    juce::String line;
-    for (const auto& file : userFolderOf (*home).findChildFiles (juce::File::findFiles, true, "*.txt"))
+    // "Raising" raises at its third line for every note; "StartFails" raises in OnStart and
+    // "StartLoops" loops there until its budget stops it: each is said once, in the log and in
+    // the renderer's output, and the notes still come.
+    const struct
     {
-        juce::StringArray lines;
-        lines.addLines (file.loadFileAsString());
-        for (const auto& l : lines)
-            if (l.contains ("Script \"Raising\""))
-                ++said, line = l;
-    }
+        const char* render;
+        const char* script;
+        const char* said; // after the script's name and path
+    } cases[] = {
+        { "raising", "Raising", ", line 3: after the note" },
+        { "start fails", "StartFails", ", line 2: boom" },
+        { "start loops", "StartLoops", ", line 2: stopped: the script ran longer than 20000000 Lua instructions" },
+    };
 
-    EXPECT_EQ (said, 1);
-    EXPECT_TRUE (line.contains ("Raising.lua), line 3: after the note")) << line;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.render);
+        const auto& render = get (c.render);
+        ASSERT_EQ (render.exitCode, 0) << render.err;
+
+        const auto script =
+            userFolderOf (*home).getChildFile ("MIDIMachines").getChildFile (juce::String (c.script) + ".lua");
+        const auto named = "Script \"" + juce::String (c.script) + "\" (" + script.getFullPathName() + ")" + c.said;
+
+        const auto logged = logLinesContaining (*home, "Script \"" + juce::String (c.script) + "\"");
+        ASSERT_EQ (logged.size(), 1) << logged.joinIntoString ("\n");
+        EXPECT_TRUE (logged[0].endsWith (named)) << logged[0];
+
+        juce::StringArray shown;
+        for (const auto& line : juce::StringArray::fromLines (render.out))
+            if (line.startsWith ("script: "))
+                shown.add (line);
+        EXPECT_EQ (shown, juce::StringArray ("script: " + named)) << render.out;
+        EXPECT_EQ (notes (c.render).size(), 15u);
+    }
 }
 
 TEST_F (RenderLuaMachine, TheElectricPianosTremoloGlidesUnderTheDynamicsModulationWheel)

@@ -22,10 +22,12 @@ struct ScriptsContext
         context.userFolder = [this] (const juce::String& name) {
             return name == "MIDIMachines" ? scripts.get() : juce::File();
         };
+        context.log = [this] (const juce::String& text) { log.add (text); };
     }
 
     fixtures::ScriptFolder scripts;
     ModuleContext context;
+    juce::StringArray log;
 };
 
 juce::PluginDescription scriptDescription (const juce::String& identifier)
@@ -133,4 +135,36 @@ TEST (LuaMachineModules, AScriptWhoseLoadTheProgramDidNotSurviveIsRefusedUntilIt
     error.clear();
     EXPECT_NE (registry.create (scriptDescription (script.getFullPathName()), rig.context, false, error), nullptr)
         << error;
+}
+
+TEST (LuaMachineModules, AScriptThatDoesNotLoadIsLoggedOnceByItsNameAndLine)
+{
+    ScriptsContext rig;
+    const struct
+    {
+        const char* file;
+        const char* text;
+        const char* logged; // after the script's name and path
+    } cases[] = {
+        { "Broken.lua", "function OnNote ()\n  Note (1, 60, 100)\nend end", ", line 3: <eof> expected near 'end'" },
+        { "Raises.lua", "x = 1\nerror ('not today')", ", line 2: not today" },
+        { "Loops.lua", "while true do end", ", line 1: stopped: the script ran longer than" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        rig.log.clear();
+        const auto script = rig.scripts.write (c.file, c.text);
+        juce::String error;
+        const auto module =
+            getModuleRegistry().create (scriptDescription (script.getFullPathName()), rig.context, false, error);
+
+        EXPECT_EQ (module, nullptr);
+        ASSERT_EQ (rig.log.size(), 1) << rig.log.joinIntoString ("\n");
+        const auto named =
+            "Warning: Script \"" + script.getFileNameWithoutExtension() + "\" (" + script.getFullPathName() + ")";
+        EXPECT_TRUE (rig.log[0].startsWith (named + c.logged)) << rig.log[0];
+        EXPECT_TRUE (rig.log[0].endsWith (error.fromFirstOccurrenceOf (": ", false, false))) << rig.log[0];
+    }
 }

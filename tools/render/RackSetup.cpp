@@ -7,6 +7,7 @@
 #include "engine/TarvexPlayer.h"
 #include "instruments/pad/Nimbrello2Synth.h"
 #include "instruments/sfz/SFZSamplerSynth.h"
+#include "midimachines/lua/LuaMidiProcessor.h"
 #include "model/SafeXml.h"
 #include "rack/ModuleListing.h"
 #include "rack/PatchSlots.h"
@@ -91,6 +92,30 @@ juce::StringArray displayNames (const ModuleList& list)
     for (const auto& description : list.getTypes())
         names.add (pluginDisplayName (description));
     return names;
+}
+
+/** Why a slot did not take the module a --slot named: a module the slot lists that could not be
+    made says why (a script names itself and the line of its error), any other name is shown with
+    the names the slot takes. */
+juce::String describeFailedChoice (CorvellaInterface& controller, const RackSlotInfo& slot, const juce::String& name,
+                                   const juce::String& error)
+{
+    const auto& list = controller.getCatalogue().getList (slot.list);
+
+    for (const auto& description : list.getTypes())
+    {
+        if (pluginDisplayName (description) != name)
+            continue;
+
+        const auto reason = description.pluginFormatName == MidiProcessor::formatName
+                                ? describeScriptError (juce::File (description.fileOrIdentifier), error.toStdString())
+                                : error;
+        return "the slot " + juce::String (slot.key) + " could not take \"" + name + "\": " + reason;
+    }
+
+    const auto valid = displayNames (list);
+    return "no module \"" + name + "\" for the slot " + slot.key + " (" + error + "); the slot takes "
+           + (valid.isEmpty() ? juce::String ("no listed module") : valid.joinIntoString (", "));
 }
 
 int findParameter (VSTHostProcessor& module, const juce::String& name)
@@ -291,12 +316,7 @@ juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOption
         const auto error = controller.loadModuleIntoSlot (info->slot, choice.name, {});
 
         if (error.isNotEmpty())
-        {
-            const auto valid = displayNames (controller.getCatalogue().getList (info->list));
-            return juce::Result::fail (
-                "no module \"" + choice.name + "\" for the slot " + choice.key + " (" + error + "); the slot takes "
-                + (valid.isEmpty() ? juce::String ("no listed module") : valid.joinIntoString (", ")));
-        }
+            return juce::Result::fail (describeFailedChoice (controller, *info, choice.name, error));
 
         report << "rack: " << choice.key << " = " << choice.name << "\n";
 

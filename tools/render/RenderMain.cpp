@@ -26,6 +26,7 @@
 #include "RackSetup.h"
 #include "RecognisedNotes.h"
 #include "RenderOptions.h"
+#include "ScriptReport.h"
 
 #include "shell/MCPlugin.h"
 
@@ -389,6 +390,12 @@ int render (const RenderOptions& options)
         if (options.getRecogniser() != RenderOptions::Recogniser::editionDefault)
             std::cout << "recogniser: " << describeRecogniser (options.getRecogniser()) << "\n\n" << std::flush;
 
+        // The scripts' errors that the plug-in logs are said here too.
+        std::unique_ptr<ScriptReport> scripts;
+
+        if (options.build == RenderOptions::PluginBuild::linkedIn)
+            scripts = std::make_unique<ScriptReport> (*controllerOf (*session).getEngine());
+
         if (options.needsLinkedIn())
         {
             juce::String rack;
@@ -396,7 +403,9 @@ int render (const RenderOptions& options)
             if (const auto applied = RackSetup::apply (controllerOf (*session), options, rack); applied.failed())
                 return fail (applied.getErrorMessage(), exitUsage);
 
-            std::cout << rack << "\n" << std::flush;
+            // The engine's tick logs what the scripts' OnStart said.
+            controllerOf (*session).getEngine()->update();
+            std::cout << rack << (scripts != nullptr ? scripts->takeLines() : juce::String()) << "\n" << std::flush;
         }
 
         // Only a command line the rack took whole opens an output: a typo in --slot, --patch or
@@ -476,6 +485,9 @@ int render (const RenderOptions& options)
                       << juce::String ((double) image.getSize() / 1024.0, 1) << " KB)\n"
                       << std::flush;
         }
+
+        if (scripts != nullptr)
+            std::cout << scripts->takeLines() << std::flush;
     }
 
     const MidiReport report (midi, rate, samplesPlayed);

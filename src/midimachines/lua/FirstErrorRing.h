@@ -1,14 +1,15 @@
 #pragma once
 
-// The errors a script raises during play, said once per kind: a kind is the callback that raised
+// The errors a script's callbacks raise, said once per kind: a kind is the callback that raised
 // and the place of the script the error names (its line; a message without a place is a kind by
 // its text). The first error of each kind waits in a small ring for the log, in the words Lua gave
 // it (the place first); the same kind again is only counted, as is every new kind once
 // maxSaidErrors kinds were said.
 //
-// Threads: isFirst() and push() on the render thread, under the script lock (one writer); pop()
-// on the message thread (one reader), which never waits for the writer; getRepeated() on any
-// thread.
+// Threads: isFirst() and push() on the thread that runs the callback (the render thread during
+// play, the message thread for OnStart and file callbacks), always under the script lock (one
+// writer at a time); pop() on the message thread (one reader), which never waits for the writer;
+// getRepeated() on any thread.
 
 #include "model/StringFifo.h"
 
@@ -28,13 +29,13 @@ public:
     /** Every slot holds lineBytes from the start: the caller pushes lines no longer than that. */
     explicit FirstErrorRing (std::size_t lineBytes);
 
-    /** Render thread: true, remembering the kind, when the error (message, as Lua wrote it) is the
-        first of its kind raised by the callback; false, counting it, when its kind was said or no
-        more kinds are. */
+    /** Under the script lock: true, remembering the kind, when the error (message, as Lua wrote it)
+        is the first of its kind raised by the callback; false, counting it, when its kind was said
+        or no more kinds are. */
     bool isFirst (int callback, const char* message, std::size_t length) noexcept;
 
-    /** Render thread: a first error, as the console keeps it, to wait for the log; a full ring
-        drops it. */
+    /** Under the script lock: a first error, as the console keeps it, to wait for the log; a full
+        ring drops it. */
     void push (const char* line, std::size_t length) noexcept { reports.push (line, length); }
 
     /** Message thread: moves out the oldest error that waits; false when none waits. */

@@ -514,16 +514,18 @@ void LuaAPI::noteSkippedBlock() noexcept
 void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message,
                           std::size_t keptLength, std::size_t length) noexcept
 {
-    if (callSite == CallSite::renderThread)
-    {
-        if (! firstErrors.isFirst ((int) callback, message, keptLength))
-            return;
+    // The first error of each kind waits for the log; during play a repeat is only counted, while
+    // each failed message-thread call (OnStart, a file's callback) is still said on the console.
+    const bool first = firstErrors.isFirst ((int) callback, message, keptLength);
 
+    if (first)
+    {
         std::array<char, consoleLineBytes> cut;
         firstErrors.push (cut.data(), ScriptConsole::cut (message, length, cut));
     }
 
-    writeConsole (message, length);
+    if (first || callSite != CallSite::renderThread)
+        writeConsole (message, length);
 }
 
 void LuaAPI::report (const juce::String& line)

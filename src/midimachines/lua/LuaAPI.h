@@ -168,9 +168,10 @@ public:
     /** Message thread: writes a line of the system's own to the console. */
     void report (const juce::String& line);
 
-    /** Errors of render-thread callbacks (OnNote, OnFrame, ...) are said once per kind
-        (FirstErrorRing): the first error of a kind becomes a console line and waits for the log
-        (popErrorReport()); the same error again is only counted here. Any thread. */
+    /** A callback's errors are said once per kind (FirstErrorRing): the first error of a kind
+        waits for the log (popErrorReport()) and becomes a console line; the same error again is
+        only counted here, and for a message-thread callback (OnStart, OnEnd, OnFileLoaded) still
+        written to the console. Any thread. */
     int getRepeatedErrors() const noexcept { return firstErrors.getRepeated(); }
 
     /** Message thread: moves out the oldest error that waits for the log, as Lua wrote it (the
@@ -313,8 +314,8 @@ private:
     bool runFrame (const FrameValues& values, VoiceDescription* voice);
     bool runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice);
 
-    /** An error a callback raised (its first keptLength bytes at hand, of length in all): to the
-        console, and for a render-thread callback once per kind, handed to the log as well. Caller
+    /** An error a callback raised (its first keptLength bytes at hand, of length in all): once
+        per kind to the log, and to the console (a render-thread callback's once per kind). Caller
         holds the script lock. */
     void reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message,
                       std::size_t keptLength, std::size_t length) noexcept;
@@ -338,7 +339,7 @@ private:
 
     std::atomic<int> skippedBlocks { 0 };
 
-    // Errors of render-thread callbacks: each first one of its kind is handed to the log.
+    // Errors of callbacks: each first one of its kind is handed to the log.
     FirstErrorRing firstErrors { consoleLineBytes };
 
     std::atomic<bool> skipSaid { false };

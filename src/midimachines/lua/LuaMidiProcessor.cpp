@@ -264,13 +264,7 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
     if (! api->popErrorReport (message))
         return false;
 
-    line = scriptName();
-
-    if (const auto placed = FirstErrorRing::splitErrorPlace (message))
-        line << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second);
-    else
-        line << ": " << ScriptText::toDisplayString (message);
-
+    line = describeScriptError (scriptFile, message);
     return true;
 }
 
@@ -478,6 +472,27 @@ bool LuaMidiProcessor::handleControl (int channel, int controller, int value)
 }
 
 //==============================================================================
+juce::String describeScriptError (const juce::File& script, const std::string& message)
+{
+    auto text = "Script \"" + script.getFileNameWithoutExtension() + "\" (" + script.getFullPathName() + ")";
+
+    if (const auto placed = FirstErrorRing::splitErrorPlace (message))
+        return text << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second);
+
+    // The loader's own form: the line number first.
+    std::size_t digits = 0;
+    while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9')
+        ++digits;
+
+    if (digits > 0 && digits < message.size() && message[digits] == ':')
+    {
+        const auto rest = message.substr (digits + (digits + 1 < message.size() && message[digits + 1] == ' ' ? 2 : 1));
+        return text << ", line " << message.substr (0, digits) << ": " << ScriptText::toDisplayString (rest);
+    }
+
+    return text << ": " << ScriptText::toDisplayString (message);
+}
+
 void makeMidiMachineDescription (juce::PluginDescription& description, const juce::File& script)
 {
     const auto name = script.getFileNameWithoutExtension();

@@ -227,6 +227,12 @@ private:
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };
 
+/** A script's error as its reader needs it, naming the script: `Script "NAME" (FILE), line N: MESSAGE`
+    for a message that begins with its line number (as the loader's do: "3: '=' expected near 'x'")
+    or with Lua's place in the script's text ("[string \"...\"]:3: ..."), `Script "NAME" (FILE):
+    MESSAGE` for any other. */
+juce::String describeScriptError (const juce::File& script, const std::string& message);
+
 /** The catalogue entry of a script: named after the file without its extension, format and
     category "MidiMachine", maker "Pelvanore", version "1.0", the file's full path as its
     identifier, modified 1 February 2015, 01:01 local time, uid 0, no instrument, no channels. */

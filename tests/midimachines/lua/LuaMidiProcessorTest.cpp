@@ -342,3 +342,46 @@ TEST (LuaMidiProcessor, TheMessageThreadUsesTheScriptWhileBlocksRun)
     EXPECT_EQ (rig.block ({ note (1, 40, 1) }), std::vector<int> { 52 });
     EXPECT_GT (lines.load(), 0);
 }
+
+// An error of OnStart, OnEnd or OnFileLoaded (raised, or an endless loop stopped) reaches the log
+// as an error during play does, once for each place, naming the script and its line; the console
+// says each failed call.
+TEST (LuaMidiProcessor, ErrorsOutsidePlayAreLoggedOnceByTheScriptsNameAndLine)
+{
+    const struct
+    {
+        const char* name;
+        const char* script;
+        const char* logged; // after the script's name and path
+        int failedCalls;    // OnStart at the load, and twice again; or OnFileLoaded twice
+    } cases[] = {
+        { "an error in OnStart", "function OnStart ()\n  error ('boom')\nend", ", line 2: boom", 3 },
+        { "an endless OnStart", "function OnStart ()\n  while true do end\nend",
+          ", line 2: stopped: the script ran longer than 1000000 Lua instructions", 3 },
+        { "an error in OnFileLoaded",
+          "function OnStart () File ('notes', 0) end\nfunction OnFileLoaded ()\n  error ('no notes')\nend",
+          ", line 3: no notes", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptMachine rig (c.script, "Failing.lua");
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+        const auto notes = rig.folder.write ("notes.txt", "40\n");
+
+        for (int call = 0; call < 2; ++call)
+        {
+            juce::String description, link;
+            rig.machine->getAPI()->callStart (description, link, 0.0);
+            rig.machine->setParameterText (0, notes.getFullPathName());
+        }
+
+        juce::String line;
+        ASSERT_TRUE (rig.machine->popLogLine (line));
+        EXPECT_EQ (line, "Script \"Failing\" (" + rig.folder.get().getChildFile ("Failing.lua").getFullPathName() + ")"
+                             + c.logged);
+        EXPECT_FALSE (rig.machine->popLogLine (line)) << "said once: " << line;
+        EXPECT_EQ (rig.console().size(), c.failedCalls) << "each failed call on the console";
+    }
+}
