@@ -85,7 +85,19 @@ VSTHostProcessor::Ptr PluginManager::setInstance (VSTHostProcessor::Ptr module, 
     module->pitchBendRangeFlag = false;
 
     instance.set (module);
+
+    // After it is published: a change of the mode from then on reaches it through the slot.
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    module->setRenderingOffline (renderingOffline.load());
     return module;
+}
+
+void PluginManager::setRenderingOffline (bool offline) noexcept
+{
+    renderingOffline.store (offline);
+
+    if (const auto module = instance.get())
+        module->setRenderingOffline (offline);
 }
 
 void PluginManager::releaseInstance()

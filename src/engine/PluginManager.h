@@ -102,6 +102,11 @@ public:
         release what they retired (VSTHostProcessor::releaseRetired()). Message thread. */
     void releasePending();
 
+    /** Whether the host renders the slot's instance offline: told to the slot's module now and to
+        every module it takes later (VSTHostProcessor::setRenderingOffline()). Any thread, the
+        render thread too. */
+    void setRenderingOffline (bool offline) noexcept;
+
     //==============================================================================
     /** The open editor window, or null. Message thread. */
     EditorWindow* getWindow() const noexcept { return window.get(); }
@@ -131,6 +136,7 @@ private:
 
     RealtimeSwap<VSTHostProcessor> instance;
     RealtimeSwap<FadingModule> fadingInstance;
+    std::atomic<bool> renderingOffline { false }; // any thread
     std::unique_ptr<EditorWindow> window;
     int windowX = initialWindowX;
     int windowY = initialWindowY;

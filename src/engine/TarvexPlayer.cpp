@@ -133,6 +133,12 @@ void TarvexPlayer::releaseActor()
             module->releaseActor();
 }
 
+void TarvexPlayer::setRenderingOffline (bool offline) noexcept
+{
+    for (auto& slot : rackSlots)
+        slot.setRenderingOffline (offline);
+}
+
 void TarvexPlayer::releasePending()
 {
     for (auto& slot : rackSlots)

@@ -225,6 +225,10 @@ public:
         message-thread tick. */
     void releasePending();
 
+    /** Whether the host renders this player's instance offline: every rack slot passes it on to
+        its modules (PluginManager::setRenderingOffline()). Any thread, the render thread too. */
+    void setRenderingOffline (bool offline) noexcept;
+
     //==============================================================================
     /** Makes the track the player's current track (null: none), releasing the previous one,
         parks the track position and clears the grip mask; then annotates the track on the calling

@@ -130,6 +130,10 @@ juce::String VSTHostProcessor::getLoadError()
     return {};
 }
 
+void VSTHostProcessor::setRenderingOffline (bool) noexcept
+{
+}
+
 bool VSTHostProcessor::popLogLine (juce::String&)
 {
     return false;

@@ -111,6 +111,12 @@ public:
         read. The slot loader logs it. Message thread. */
     virtual juce::String getLoadError();
 
+    /** Whether the host renders the instance the module plays in offline (a bounce, a
+        freewheeling JACK), where exact output matters more than time: a module whose render
+        thread waits for work of its own threads may wait longer then. The slot holder passes its
+        instance's mode on. Does nothing by default. Any thread, the render thread too. */
+    virtual void setRenderingOffline (bool offline) noexcept;
+
     /** Moves out a line the module has for the log (a script's error during play, say, which the
         render thread could not write); false when none waits. The engine takes them on its
         regular tick. Message thread. */

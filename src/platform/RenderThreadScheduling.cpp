@@ -12,7 +12,6 @@ namespace
 /** The noted scheduling, policy in the low byte and priority above it. Written by the render thread
     (noteCallingThread), read by any thread. */
 std::atomic<int> renderThread { 0 };
-std::atomic<bool> offlineRendering { false }; // written by the host's set-up thread, read by any thread
 
 int pack (ThreadScheduling scheduling) noexcept
 {
@@ -50,16 +49,6 @@ void RenderThreadScheduling::noteCallingThread() noexcept
 void RenderThreadScheduling::note (ThreadScheduling scheduling) noexcept
 {
     renderThread.store (pack (scheduling), std::memory_order_relaxed);
-}
-
-void RenderThreadScheduling::noteOffline (bool offline) noexcept
-{
-    offlineRendering.store (offline, std::memory_order_relaxed);
-}
-
-bool RenderThreadScheduling::rendersOffline() noexcept
-{
-    return offlineRendering.load (std::memory_order_relaxed);
 }
 
 ThreadScheduling RenderThreadScheduling::getRenderThread() noexcept

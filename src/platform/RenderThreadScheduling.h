@@ -11,14 +11,11 @@
 // least, so never above it), or the ordinary scheduling when the render thread has that (or none
 // was noted). A worker that may not take a real-time priority keeps the ordinary one.
 //
-// A host that renders offline (a bounce, a freewheeling JACK, the renderer) has no deadline, and
-// exact output matters more than time: noteOffline() says so, and the workers' jobs are then
-// waited for far longer than live (rendersOffline(); Convolver says how long).
-//
-// One value per process: the instances of a host share its render threads' scheduling and mode.
+// One value per process: the instances of a host share its render threads' scheduling. (Whether a
+// host renders an instance offline is that instance's own: MCPlugin::setNonRealtime().)
 // Threads: noteCallingThread() on the render thread (it reads the thread's own scheduling through
 // two system calls: no allocation, lock or wait); follow() on the worker itself; the rest on any
-// thread, noteOffline() also on the render thread. Linux (POSIX threads); elsewhere every thread keeps its scheduling.
+// thread. Linux (POSIX threads); elsewhere every thread keeps its scheduling.
 
 struct ThreadScheduling
 {
@@ -52,10 +49,6 @@ public:
 
     /** The calling thread's scheduling. */
     static ThreadScheduling ofCallingThread() noexcept;
-
-    /** Whether the host renders offline now; false until noteOffline (true). */
-    static void noteOffline (bool offline) noexcept;
-    static bool rendersOffline() noexcept;
 
     /** Gives the calling thread forWorkers (getRenderThread()) unless that is `applied` (what the
         thread was last given), and records it in `applied`; a real-time scheduling the system

@@ -175,6 +175,7 @@ void MCPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
         controller->getEngine()->prepare (rate, samplesPerBlock);
 
     setLatencySamples (controller->getLatencySamples());
+    tellRackRenderingMode();
 }
 
 void MCPlugin::releaseResources()
@@ -191,7 +192,16 @@ void MCPlugin::releaseResources()
 void MCPlugin::setNonRealtime (bool isNonRealtime) noexcept
 {
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
-    RenderThreadScheduling::noteOffline (isNonRealtime);
+    tellRackRenderingMode();
+}
+
+void MCPlugin::tellRackRenderingMode() noexcept
+{
+    // This instance's own: another instance of the process may play live meanwhile.
+    if (controller != nullptr)
+        if (auto* engine = controller->getEngine())
+            if (auto* player = engine->getPlayer())
+                player->setRenderingOffline (isNonRealtime());
 }
 
 bool MCPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const

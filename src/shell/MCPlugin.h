@@ -90,9 +90,9 @@ public:
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** An offline render (a host's bounce, a freewheeling JACK) waits for the rack's background
-        work however long it takes (RenderThreadScheduling::noteOffline()). Any thread, the
-        render thread too. */
+    /** An offline render of this instance (a host's bounce, a freewheeling JACK) waits for its
+        rack's background work (TarvexPlayer::setRenderingOffline()); other instances of the
+        process keep their own mode. Any thread, the render thread too. */
     void setNonRealtime (bool isNonRealtime) noexcept override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -174,6 +174,9 @@ private:
     MCPlugin();
 
     void handleAsyncUpdate() override;
+
+    /** Tells this instance's rack whether the host renders it offline (isNonRealtime()). */
+    void tellRackRenderingMode() noexcept;
 
     /** The rack's latency changed: the host hears of it (message thread). */
     void latencyChanged (int samples) override;

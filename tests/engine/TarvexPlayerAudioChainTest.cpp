@@ -579,6 +579,10 @@ TEST (AudioChainSilence, HostSilenceRestsTheRackMarkedAndSoundsAsSilenceTheChain
             rig.player->getRackSlot (slotIndex (RackSlot::instrument)).setInstance (new EPianoSynth(), 0);
             rig.player->getRackSlot (slotIndex (RackSlot::reverb))
                 .setInstance (new ReverbEffect (ReverbEffect::defaultReverbId, 0.3f, 48000, 512), 0);
+
+            // Faster than real time, as an offline host renders: the reverb's far tail is waited
+            // for, however loaded the machine.
+            rig.player->setRenderingOffline (true);
         }
 
         void block (int length, int pitchOn, int pitchOff)

@@ -7,10 +7,13 @@
 // noting the render thread's scheduling; and the rack's latency told to the host.
 
 #include "shell/MCPlugin.h"
+#include "effects/convolution/ConvolverEffect.h"
+#include "effects/convolution/ReverbEffect.h"
 #include "engine/TarvexEngine.h"
 #include "engine/TarvexPlayer.h"
 #include "online/UpdateCheckerThread.h"
 #include "platform/RenderThreadScheduling.h"
+#include "rack/RackSlots.h"
 #include "shell/ControlParameter.h"
 #include "shell/WrapperNames.h"
 
@@ -18,6 +21,7 @@
 #include "support/GuiEnvironment.h"
 #include "support/MessagePump.h"
 #include "support/PatchDocument.h"
+#include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -952,19 +956,64 @@ TEST_F (MCPluginTest, TheFirstBlockAfterAPrepareNotesTheThreadThatRendersIt)
     RenderThreadScheduling::note ({});
 }
 
-TEST_F (MCPluginTest, AnOfflineRenderIsNotedForTheRacksBackgroundWork)
+// Whether the host renders offline is each instance's own: an instance the host bounces waits for
+// its convolvers' far-tail jobs (up to ConvolverProcessor::offlineTailWaitMs), while another
+// instance of the process plays live and never waits longer than a fraction of its block, also
+// with modules it takes later and after the offline one has gone.
+TEST_F (MCPluginTest, AnOfflineRenderIsTheInstancesOwn)
 {
-    make();
-    const bool before = RenderThreadScheduling::rendersOffline();
+    auto offline = std::make_unique<fixtures::PluginHost>();
+    fixtures::PluginHost live;
 
-    plugin->setNonRealtime (false);
-    EXPECT_FALSE (RenderThreadScheduling::rendersOffline());
+    // The longest a block of the instance waits for a late far-tail job of the module in the slot.
+    const auto waitOf = [] (fixtures::PluginHost& instance, const char* key) {
+        const auto module = instance.controller().getPlayer()->getRackSlot (RackSlots::find (key)->slot).getInstance();
+        ConvolverProcessor* processor = nullptr;
+        if (auto* reverb = dynamic_cast<ReverbEffect*> (module.get()))
+            processor = reverb->getProcessor();
+        if (auto* cabinet = dynamic_cast<ConvolverEffect*> (module.get()))
+            processor = cabinet->getProcessor();
+        return processor != nullptr ? processor->getTailWaitLimit() : -1;
+    };
 
-    plugin->setNonRealtime (true);
-    EXPECT_TRUE (plugin->isNonRealtime());
-    EXPECT_TRUE (RenderThreadScheduling::rendersOffline());
+    const auto load = [] (fixtures::PluginHost& instance, const char* key, const char* name) {
+        EXPECT_EQ (instance.controller().loadModuleIntoSlot (RackSlots::find (key)->slot, name, {}), "") << name;
+    };
 
-    RenderThreadScheduling::noteOffline (before);
+    for (auto* instance : { offline.get(), &live })
+    {
+        instance->runStartUp();
+        load (*instance, "reverb", "Reverb");
+        load (*instance, "amp-cabinet", "Cabinet 1 (1_1801053456648607582)");
+    }
+
+    // Live, a fraction of the block the modules are prepared for.
+    const int liveWaitMs = waitOf (live, "reverb");
+    EXPECT_GT (liveWaitMs, 0);
+    EXPECT_LT (liveWaitMs, 100);
+    EXPECT_EQ (waitOf (*offline, "reverb"), liveWaitMs);
+    EXPECT_EQ (waitOf (live, "amp-cabinet"), liveWaitMs);
+
+    (*offline)->setNonRealtime (true);
+    EXPECT_EQ (waitOf (*offline, "reverb"), ConvolverProcessor::offlineTailWaitMs);
+    EXPECT_EQ (waitOf (*offline, "amp-cabinet"), ConvolverProcessor::offlineTailWaitMs);
+    EXPECT_EQ (waitOf (live, "reverb"), liveWaitMs) << "the live instance waits as live";
+    EXPECT_EQ (waitOf (live, "amp-cabinet"), liveWaitMs);
+
+    // Modules taken later follow their own instance's mode.
+    load (live, "reverb", "Reverb");
+    load (*offline, "amp-cabinet", "Cabinet 2 (1_1681741292344781854)");
+    EXPECT_EQ (waitOf (live, "reverb"), liveWaitMs);
+    EXPECT_EQ (waitOf (*offline, "amp-cabinet"), ConvolverProcessor::offlineTailWaitMs);
+
+    offline.reset();
+    EXPECT_EQ (waitOf (live, "reverb"), liveWaitMs) << "after the offline instance has gone";
+
+    // A host may say so on its render thread (JACK's freewheel through LV2).
+    EXPECT_NO_HEAP_TRAFFIC (live->setNonRealtime (true));
+    EXPECT_EQ (waitOf (live, "reverb"), ConvolverProcessor::offlineTailWaitMs);
+    EXPECT_NO_HEAP_TRAFFIC (live->setNonRealtime (false));
+    EXPECT_EQ (waitOf (live, "reverb"), liveWaitMs);
 }
 
 TEST_F (MCPluginTest, TheHostIsToldTheRacksLatencyAtEachPrepareAndWhenItChanges)

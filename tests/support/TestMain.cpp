@@ -1,6 +1,5 @@
 #include "online/HttpConnection.h"
 #include "platform/CrashHandler.h"
-#include "platform/RenderThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +19,6 @@ int main (int argc, char** argv)
 
     // No test reaches the network: the download client refuses every host but 127.0.0.1.
     HttpConnection::setLoopbackOnly (true);
-
-    // The tests render faster than real time, as an offline host does: the rack's background work
-    // is waited for, however loaded the machine (the tests of late work render live).
-    RenderThreadScheduling::noteOffline (true);
 
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,7 +1,6 @@
 #include "effects/convolution/Convolver.h"
 
 #include "effects/convolution/ConvolverBackgroundThread.h"
-#include "platform/RenderThreadScheduling.h"
 
 #include <algorithm>
 
@@ -37,10 +36,15 @@ void Convolver::launchFarTail()
     worker->notify();
 }
 
+int Convolver::getEffectiveWaitLimit() const noexcept
+{
+    const bool offline = offlineMode != nullptr && offlineMode->load (std::memory_order_relaxed);
+    return offline && tailWaitLimit != waitUntilDone ? std::max (tailWaitLimit, offlineWaitLimitMs) : tailWaitLimit;
+}
+
 bool Convolver::awaitFarTail()
 {
-    const bool offline = RenderThreadScheduling::rendersOffline() && tailWaitLimit != waitUntilDone;
-    return farTailDone.wait (offline ? std::max (tailWaitLimit, offlineWaitLimitMs) : tailWaitLimit);
+    return farTailDone.wait (getEffectiveWaitLimit());
 }
 
 void Convolver::runFarTailJob() noexcept

@@ -12,9 +12,10 @@
 // tail wait limit for the job launched one period earlier (normally long done), and otherwise
 // goes on without it: the miss is counted and heard as a drop-out of the far tail only (see
 // TwoStageFFTConvolver). Live playback keeps the limit at a fraction of a block; an offline
-// render, where exact output matters more than time, may give a long one, and while the host
-// renders offline (RenderThreadScheduling::rendersOffline()) every job is waited for up to
-// offlineWaitLimitMs at least: never for ever, since that flag is the whole process's.
+// render, where exact output matters more than time, may give a long one, and while the owner's
+// offline mode is set (setOfflineMode(): the host renders the owner's instance offline) every job
+// is waited for up to offlineWaitLimitMs at least, never for ever. Each instance of the plug-in
+// has its own mode: a live one never waits so while another renders offline.
 //
 // Threads: construct, init() and destroy off the render thread (destruction waits for a job in
 // flight, at most one far-tail period's computation, and never kills the thread). process() on
@@ -26,6 +27,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 class ConvolverBackgroundThread;
@@ -51,6 +53,15 @@ public:
     void setTailWaitLimit (int milliseconds) noexcept { tailWaitLimit = milliseconds; }
     int getTailWaitLimit() const noexcept { return tailWaitLimit; }
 
+    /** The offline mode the convolver follows: while it is set, a job is waited for up to
+        offlineWaitLimitMs at least. The flag belongs to the owner and outlives the convolver; null
+        (the default): always live. Before processing starts; the flag itself may change on any
+        thread. */
+    void setOfflineMode (const std::atomic<bool>* offline) noexcept { offlineMode = offline; }
+
+    /** The longest the render thread waits for a late job now, ms (waitUntilDone: no limit). */
+    int getEffectiveWaitLimit() const noexcept;
+
 protected:
     void launchFarTail() override;
     bool awaitFarTail() override;
@@ -68,6 +79,7 @@ private:
     std::unique_ptr<ConvolverBackgroundThread> worker;
     juce::WaitableEvent farTailDone { true }; // manual reset: signalled while no job runs
     int tailWaitLimit = 0;
+    const std::atomic<bool>* offlineMode = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (Convolver)
 };

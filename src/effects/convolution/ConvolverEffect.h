@@ -84,6 +84,9 @@ public:
     void release() override;
     juce::String getLoadError() override { return loadError; }
 
+    /** Offline, the convolver waits for its far-tail jobs (PreparedConvolver). */
+    void setRenderingOffline (bool offline) noexcept override { convolver.setRenderingOffline (offline); }
+
     /** A cabinet's impulse editor for the cabinet kind, the parameter editor otherwise. */
     EditorKind getEditorKind() const override
     {

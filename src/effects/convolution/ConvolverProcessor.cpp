@@ -175,13 +175,16 @@ ConvolverProcessor::buildPreparation (double sampleRate, int blockSize)
     headPartition = (int) std::min ((std::size_t) headPartition,
                                     Convolve::nextPowerOfTwo (std::max (responseLength, Convolve::minimumBlockSize)));
 
+    // Offline, the convolvers wait far longer (Convolver::offlineWaitLimitMs), as the mode says at
+    // each tail period.
     const double blockMs = 1000.0 * blockSize / sampleRate;
-    const int waitLimit = isNonRealtime() ? offlineTailWaitMs : (int) (blockMs * liveTailWaitShare);
+    const int waitLimit = (int) (blockMs * liveTailWaitShare);
 
     for (auto& channel : channels)
     {
         auto convolver = std::make_unique<Convolver>();
         convolver->setTailWaitLimit (waitLimit);
+        convolver->setOfflineMode (&offline);
 
         if (! channel->samples.empty()
             && ! convolver->init ((size_t) headPartition, (size_t) tailSize, channel->samples.data(),
@@ -192,6 +195,19 @@ ConvolverProcessor::buildPreparation (double sampleRate, int blockSize)
     }
 
     return finish();
+}
+
+void ConvolverProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    offline.store (isNonRealtime);
+}
+
+int ConvolverProcessor::getTailWaitLimit() const
+{
+    const auto prepared = current.get();
+    return prepared != nullptr && ! prepared->convolvers.empty() ? prepared->convolvers.front()->getEffectiveWaitLimit()
+                                                                 : 0;
 }
 
 //==============================================================================

@@ -56,6 +56,15 @@ public:
     /** The tail wait limit of an offline render (isNonRealtime()), ms: exact output first. */
     static constexpr int offlineTailWaitMs = Convolver::offlineWaitLimitMs;
 
+    /** Whether the host renders offline: the convolvers wait for their far-tail jobs up to
+        offlineTailWaitMs then, and a fraction of a block live. Any thread, the render thread too;
+        it takes effect at the next tail period. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+
+    /** The longest the render thread waits for a late far-tail job now, ms; 0 without convolvers.
+        Any thread. */
+    int getTailWaitLimit() const;
+
     /** The response is read only by prepareToPlay() and must outlive the processor; its rate is
         the one given here for the processor's whole life. */
     ConvolverProcessor (const juce::AudioBuffer<float>* responseToUse, int responseSampleRate);
@@ -131,6 +140,9 @@ private:
 
     const juce::AudioBuffer<float>* response; // not owned
     const int responseRate;
+
+    // The offline mode every convolver follows (set by setNonRealtime()); it outlives them.
+    std::atomic<bool> offline { false };
 
     RealtimeSwap<Preparation> current;
 

@@ -11,8 +11,13 @@ void PreparedConvolver::prepare (const juce::AudioBuffer<float>& response, int r
 
     if (processor == nullptr)
     {
-        processor = std::make_unique<ConvolverProcessor> (&response, responseRate);
-        processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        auto made = std::make_unique<ConvolverProcessor> (&response, responseRate);
+        made->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        made->setNonRealtime (renderingOffline.load());
+        processor = std::move (made);
+
+        // A mode set while the processor was made reaches it too.
+        processor->setNonRealtime (renderingOffline.load());
     }
 
     processor->prepareToPlay (sampleRate, blockSize);
@@ -29,4 +34,12 @@ void PreparedConvolver::release()
     }
 
     preparedRate = preparedBlock = 0;
+}
+
+void PreparedConvolver::setRenderingOffline (bool offline) noexcept
+{
+    renderingOffline.store (offline);
+
+    if (processor != nullptr)
+        processor->setNonRealtime (offline);
 }

@@ -6,10 +6,12 @@
 //
 // Threads: prepare() and release() on the message thread (a new preparation may be made while
 // blocks run: the processor publishes it); process() on the render thread, where it allocates,
-// locks and waits for nothing.
+// locks and waits for nothing beyond its convolvers' tail wait limit; setRenderingOffline() on
+// any thread.
 
 #include "effects/convolution/ConvolverProcessor.h"
 
+#include <atomic>
 #include <memory>
 
 class PreparedConvolver
@@ -23,6 +25,10 @@ public:
     /** Releases and deletes the processor. */
     void release();
 
+    /** Whether the host renders offline (ConvolverProcessor::setNonRealtime()), for the processor
+        and every processor made later. Any thread, the render thread too. */
+    void setRenderingOffline (bool offline) noexcept;
+
     /** Replaces the stereo block with the convolution; leaves it alone without a processor. */
     void process (juce::AudioBuffer<float>& buffer) noexcept
     {
@@ -34,6 +40,7 @@ public:
 
 private:
     std::unique_ptr<ConvolverProcessor> processor;
+    std::atomic<bool> renderingOffline { false };
     int preparedRate = 0;
     int preparedBlock = 0;
     juce::MidiBuffer noMidi;

@@ -90,6 +90,9 @@ public:
     void release() override;
     juce::String getLoadError() override { return loadError; }
 
+    /** Offline, the convolver waits for its far-tail jobs (PreparedConvolver). */
+    void setRenderingOffline (bool offline) noexcept override { convolver.setRenderingOffline (offline); }
+
     //==============================================================================
     uint64_t getReverbId() const noexcept { return reverbId; }
     uint64_t getPendingId() const noexcept { return pendingId.load(); }

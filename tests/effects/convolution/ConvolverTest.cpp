@@ -114,22 +114,6 @@ private:
     std::vector<ThreadScheduling> jobs; // the worker's
 };
 
-/** The host renders live or offline while it lives; the mode before comes back after. */
-class RenderingMode
-{
-public:
-    explicit RenderingMode (bool offline)
-        : before (RenderThreadScheduling::rendersOffline())
-    {
-        RenderThreadScheduling::noteOffline (offline);
-    }
-
-    ~RenderingMode() { RenderThreadScheduling::noteOffline (before); }
-
-private:
-    const bool before;
-};
-
 } // namespace
 
 TEST (Convolver, OutputIsSampleForSampleThatOfTheInPlaceConvolver)
@@ -230,7 +214,6 @@ TEST (Convolver, ALateJobCostsADropOutOfTheFarTailAndNeverAHang)
 {
     // The job launched at the end of the period before the late hand-off is held until that
     // hand-off has given up on it; every other hand-off waits for its job.
-    const RenderingMode live (false);
     GatedConvolver convolver ((int) late_tail::lateAfterPeriod);
     const auto response = late_tail::response();
     ASSERT_TRUE (convolver.init (late_tail::headBlock, late_tail::tailBlock, response.data(), response.size()));
@@ -259,7 +242,8 @@ TEST (Convolver, WhileTheHostRendersOfflineALateJobIsWaitedFor)
     ASSERT_TRUE (convolver.init (late_tail::headBlock, late_tail::tailBlock, response.data(), response.size()));
 
     std::thread releaser;
-    const RenderingMode offline (true);
+    const std::atomic<bool> offline { true }; // the mode of the convolver's instance
+    convolver.setOfflineMode (&offline);
 
     const auto output = late_tail::runPeriods (
         convolver, late_tail::input(),
