@@ -9,6 +9,9 @@
 namespace
 {
 constexpr int retryMs = 5;
+
+/** How often a lock whose file went before it was taken is tried again on the file in its place. */
+constexpr int reopenAttempts = 16;
 } // namespace
 
 FileLock::FileLock (const juce::File& fileToLock, bool create)
@@ -43,9 +46,30 @@ bool FileLock::tryLock()
     if (locked)
         return true;
 
-    if (! open())
-        return false;
+    // Opening and locking are two steps: between them another holder may remove the file (and a
+    // maker put another in its place). A lock whose file has gone guards nothing, so it is let go
+    // and the file opened again.
+    for (int attempt = 0; attempt < reopenAttempts; ++attempt)
+    {
+        if (! open())
+            return false;
 
+        if (! takeOnHandle())
+            return false;
+
+        if (isOnItsFile())
+            return true;
+
+        unlock();
+        ::close (handle);
+        handle = -1;
+    }
+
+    return false;
+}
+
+bool FileLock::takeOnHandle()
+{
     while (::flock (handle, LOCK_EX | LOCK_NB) != 0)
     {
         if (errno != EINTR)

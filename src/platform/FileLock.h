@@ -3,7 +3,10 @@
 // An advisory lock on a file that other processes (and other FileLocks of this process) respect:
 // flock(2) on the file, made when missing. The lock belongs to the object that took it and ends
 // when it is released, when the object goes, or when its process ends in any way (a crash or a
-// SIGKILL included), so a lock that can be taken means nobody alive holds it.
+// SIGKILL included), so a lock that can be taken means nobody alive holds it. A lock taken is on
+// the file the path leads to at that moment: one whose file another holder removed between the
+// open and the lock is let go, and the file in its place (made again when that is allowed) is
+// locked instead.
 //
 // The file may be a folder: the folder itself is locked (through a read-only descriptor), and no
 // lock file is left in it.
@@ -29,7 +32,8 @@ public:
         takes no such lock (isHeldElsewhere() tells the cases apart). */
     bool lock (int timeoutMs);
 
-    /** Takes the lock only when nobody holds it; never waits. */
+    /** Takes the lock only when nobody holds it; never waits (beyond opening the file again when
+        it went while it was being locked). */
     bool tryLock();
 
     /** True when the last attempt to take the lock failed because another holder had it. */
@@ -46,6 +50,7 @@ public:
 
 private:
     bool open();
+    bool takeOnHandle();
 
     const juce::File file;
     const bool createWhenMissing;
