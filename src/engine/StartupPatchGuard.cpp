@@ -10,13 +10,18 @@ constexpr const char* unnamedPatch = "(unnamed)";
 /** A marker holds a patch's name; anything longer is no marker of ours. */
 constexpr juce::int64 maxMarkerBytes = 64 * 1024;
 
-/** True when nobody holds the marker and its owner did not remove it: the owner ended during its
-    load. An owner removes its marker before it lets go of the lock, so a marker that has gone by
-    the time the lock is taken was finished with. */
-bool wasLeftBehind (const juce::File& marker)
+/** How long a start waits for another start that is looking at the marker it makes (and may take
+    it for a half-made marker left behind, and remove it). */
+constexpr int makingLockTimeoutMs = 1000;
+
+/** Locks a marker nobody holds: its owner ended during its load. An owner removes its marker
+    before it lets go of the lock, and a lock is only taken on the file its name leads to
+    (FileLock), so a marker that has gone by the time the lock is taken is never taken for one
+    left behind. Null when someone holds the marker or it has gone. */
+std::unique_ptr<FileLock> lockLeftMarker (const juce::File& marker)
 {
-    FileLock lock (marker, false);
-    return lock.tryLock() && marker.existsAsFile();
+    auto lock = std::make_unique<FileLock> (marker, false);
+    return lock->tryLock() ? std::move (lock) : nullptr;
 }
 } // namespace
 
@@ -51,9 +56,13 @@ juce::String StartupPatchGuard::takeInterruptedLoad()
 {
     juce::String interrupted;
 
+    // Each marker left behind is removed while it is locked: a lock let go before the removal
+    // would let a start that makes a marker of the same name lock it first, and lose it.
     for (const auto& file : findMarkers (markerSuffix))
     {
-        if (! wasLeftBehind (file))
+        const auto lock = lockLeftMarker (file);
+
+        if (lock == nullptr)
             continue;
 
         juce::String name, problem;
@@ -68,7 +77,7 @@ juce::String StartupPatchGuard::takeInterruptedLoad()
 
     // Half-made markers of processes that ended while making them are only removed.
     for (const auto& file : findMarkers (newMarkerSuffix))
-        if (wasLeftBehind (file))
+        if (const auto lock = lockLeftMarker (file))
             file.deleteFile();
 
     return interrupted;
@@ -82,13 +91,16 @@ void StartupPatchGuard::beginLoad (const juce::String& patchName)
     const auto made = folder.getChildFile (stem + newMarkerSuffix);
     auto lock = std::make_unique<FileLock> (made);
 
-    // Without a marker the load runs unprotected, as it does where the folder cannot be written.
-    if (! lock->tryLock())
+    // Another start may hold the new marker for a moment, taking it for one left behind: it is
+    // then made again once that start lets go. Without a marker the load runs unprotected, as it
+    // does where the folder cannot be written.
+    if (! lock->lock (makingLockTimeoutMs))
         return;
 
     const auto placed = folder.getChildFile (stem + markerSuffix);
 
-    // The lock belongs to the open file, so it holds across the rename.
+    // Nobody removes a marker while it is locked, so the name still leads to the locked file; the
+    // lock belongs to the open file, so it holds across the rename.
     if (! made.appendText (patchName, false, false, "\n") || ! made.moveFileTo (placed))
     {
         made.deleteFile();

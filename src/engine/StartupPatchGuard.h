@@ -12,7 +12,8 @@
 // ended during its load. Each start-up looks for such markers before it loads, removes them, and
 // falls back to the empty patch when it found one. A marker is made under a temporary name
 // (".patch-loading-new") and renamed once it is locked, so no other instance can take a marker
-// for a left one while it is being made.
+// for a left one while it is being made; a start that finds a marker left behind removes it
+// while it holds its lock, so that the removal can never reach another start's new marker.
 //
 // Message thread.
 
