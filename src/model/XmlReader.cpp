@@ -78,6 +78,7 @@ public:
         XML_SetCdataSectionHandler (parser, startCdata, endCdata);
         XML_SetProcessingInstructionHandler (parser, processingInstruction);
         XML_SetStartDoctypeDeclHandler (parser, startDocumentType);
+        XML_SetXmlDeclHandler (parser, xmlDeclaration);
     }
 
     XmlReader::Result finish (bool parsed)
@@ -92,6 +93,7 @@ public:
         else if (document != nullptr && (parsed || after == XmlReader::TextAfterDocument::ignored))
         {
             result.document = std::move (document);
+            result.declaredEncoding = declaredEncoding;
         }
         else
         {
@@ -340,6 +342,12 @@ private:
         of (userData).refuse (Refusal::documentType, "it declares a document type");
     }
 
+    static void XMLCALL xmlDeclaration (void* userData, const XML_Char*, const XML_Char* encoding, int)
+    {
+        if (encoding != nullptr)
+            of (userData).declaredEncoding = juce::String::fromUTF8 (encoding);
+    }
+
     void describeError (XmlReader::Result& result) const
     {
         const auto code = XML_GetErrorCode (parser);
@@ -393,6 +401,7 @@ private:
     bool instructionBefore = false; // a processing instruction came last in the element
     int numElements = 0;
     int numAttributes = 0;
+    juce::String declaredEncoding;
 
     Refusal refusal = Refusal::none;
     juce::String problem;

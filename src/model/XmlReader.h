@@ -70,6 +70,11 @@ public:
         std::unique_ptr<juce::XmlElement> document; // null when refused
         Refusal refusal = Refusal::none;
         juce::String problem; // why, as a clause ("it is nested deeper than 64 elements")
+
+        /** The encoding the XML declaration names ("ISO-8859-1"), empty when it names none. The
+            text is read as UTF-8 whatever it names: a caller that must read a document exactly
+            refuses one that names another. */
+        juce::String declaredEncoding;
     };
 
     /** Reads the numBytes of UTF-8 text (zero bytes end nothing: they are refused as XML refuses

@@ -6,12 +6,16 @@
 // Reading takes every form JUCE's properties file writes: its XML form (a "PROPERTIES" element
 // holding one "VALUE" per name, the value in "val", or, for a value JUCE stored as XML, the element
 // it holds, read as that element written on one line), through the reader of outside XML
-// (model/SafeXml.h), and its two binary forms (a magic number, then, compressed or not, the count
-// of values and each name and value as text ending in a zero byte). A file is refused whole when
-// its XML breaks the rules, when it holds more than maxValues values, or when a name or value is
-// no UTF-8 text or holds a document the XML rules refuse; what it held stays on disk for the
-// caller to keep. Writing puts every value into "val" as the text it is, in the XML form JUCE's
-// properties file reads as well.
+// (model/XmlReader.h, with SafeXml's limits), and its two binary forms (a magic number, then,
+// compressed by zlib or not, the count of values and each name and value as text ending in a zero
+// byte). A file is read exactly or refused whole, so that a save never writes back less than it
+// held: refused are XML that breaks the rules or has anything after its document element, XML
+// that is not exactly UTF-8 (a byte no UTF-8 has, a zero byte; or UTF-16 after its byte-order mark)
+// or that declares another encoding (ISO-8859-1, say), compressed data that is no whole zlib
+// stream or has bytes after it, a binary form that ends before its last value or has bytes after
+// it, more than maxValues values, and a name or value that is no UTF-8 text or holds a document
+// the XML rules refuse; what it held stays on disk for the caller to keep. Writing puts every
+// value into "val" as the text it is, in the XML form JUCE's properties file reads as well.
 //
 // Message thread.
 
