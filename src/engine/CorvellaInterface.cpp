@@ -126,7 +126,13 @@ CorvellaInterface::~CorvellaInterface()
 
 bool CorvellaInterface::saveSettings()
 {
-    if (settings->save())
+    const bool saved = settings->save();
+
+    // A file the save found unreadable is set aside, and the save says so.
+    for (const auto& line : settings->takeLogLines())
+        writeLog (line);
+
+    if (saved)
         return true;
 
     const auto path = settings->getProperties().getFile().getFullPathName();

@@ -37,7 +37,7 @@ UserSettings::UserSettings (const juce::String& productName)
 
     // What a file that could not be read held is not kept (nothing that needs saving).
     if (const auto problem = settings->getReadProblem(); problem.isNotEmpty())
-        setAsideUnreadableFile (file, problem);
+        setAsideUnreadableFile (file, problem, Moment::opening);
 
     savedValues = getProperties().getAllProperties();
     removeRefusedValues();
@@ -49,28 +49,34 @@ UserSettings::~UserSettings()
         save();
 }
 
-void UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::String& reason)
+bool UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::String& reason, Moment moment)
 {
     const auto aside = unreadableSibling (file);
     const auto why = reason.isNotEmpty() ? " (" + reason + ")" : juce::String();
+    const bool opening = moment == Moment::opening;
 
     if (aside != juce::File() && file.moveFileTo (aside))
     {
         unreadableFile = aside;
 
         logLines.add ("Warning: the settings file " + file.getFullPathName() + " could not be read" + why
-                      + ": it is kept as " + aside.getFullPathName() + ", and the settings start from their defaults");
-        notices.add ("The settings file could not be read. It is kept as " + aside.getFullPathName()
-                     + "; the settings start from their defaults.");
-        return;
+                      + ": it is kept as " + aside.getFullPathName()
+                      + (opening ? ", and the settings start from their defaults"
+                                 : ", and this instance's settings are saved in its place"));
+        notices.add (
+            "The settings file could not be read. It is kept as " + aside.getFullPathName()
+            + (opening ? "; the settings start from their defaults." : "; this instance's settings replace it."));
+        return true;
     }
 
     // Never write over a file the user may still want back.
     saveRefused = true;
+    const juce::String outcome (opening ? "the settings start from their defaults and are not saved over it"
+                                        : "the settings are not saved over it");
     logLines.add ("Error: the settings file " + file.getFullPathName() + " could not be read" + why
-                  + " and could not be set aside: the settings start from their defaults and are not saved");
-    notices.add ("The settings file " + file.getFullPathName()
-                 + " could not be read; the settings start from their defaults and are not saved over it.");
+                  + " and could not be set aside: " + outcome);
+    notices.add ("The settings file " + file.getFullPathName() + " could not be read; " + outcome + ".");
+    return false;
 }
 
 void UserSettings::removeRefusedValues()
@@ -173,7 +179,8 @@ bool UserSettings::save()
     const auto current = memory.getAllProperties();
 
     // The file as it is now, with this instance's changes on top. A file that has become
-    // unreadable since (or that the checks refuse) is replaced by this instance's whole copy.
+    // unreadable since (or that the checks refuse) is set aside as one found at the opening is,
+    // and replaced by this instance's whole copy.
     juce::StringPairArray disk (false);
 
     if (juce::String problem; readSettingsFile (file, disk, problem))
@@ -186,9 +193,13 @@ bool UserSettings::save()
             if (! current.containsKey (key))
                 disk.remove (juce::StringRef (key));
     }
-    else
+    else if (! file.existsAsFile() || setAsideUnreadableFile (file, problem, Moment::saving))
     {
         disk = current;
+    }
+    else
+    {
+        return false;
     }
 
     const bool written = writeSettingsFile (file, disk);

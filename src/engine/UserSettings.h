@@ -12,7 +12,8 @@
 //    rack/settings/SettingsFile.h) is moved aside as "<name>.settings.unreadable" (or
 //    "... 2.unreadable" and so on when one is there already) and the settings start from their
 //    defaults; when it cannot be moved, it is left as it is and never saved over; the same holds
-//    for the file as a save finds it on disk, which is then replaced by this instance's settings;
+//    for the file as a save finds it on disk, which is then set aside and replaced by this
+//    instance's settings;
 //  - every stored number is read through its range (rack/settings/SettingsValues.h), and a stored
 //    patch name must name a file inside the patches folder, in it or in a sub-folder of it
 //    (PatchLibrary::isListableName()): a refused value is removed, so the setting's default holds
@@ -85,9 +86,15 @@ public:
     void addNotice (const juce::String& text) { notices.addIfNotAlreadyThere (text); }
 
 private:
+    enum class Moment
+    {
+        opening, // the settings start from their defaults
+        saving   // this instance's settings replace the file
+    };
+
     /** Moves the file aside (reason, when given, says why it may not be read) and logs it; when
-        it cannot be moved, the settings are never saved. */
-    void setAsideUnreadableFile (const juce::File& file, const juce::String& reason);
+        it cannot be moved, the settings are never saved and the answer is false. */
+    bool setAsideUnreadableFile (const juce::File& file, const juce::String& reason, Moment moment);
     void removeRefusedValues();
 
     std::unique_ptr<SettingsFile> settings;

@@ -224,3 +224,30 @@ TEST_F (DamagedSettingsFilesTest, EveryFormJuceWritesStillReads)
     }
 }
 
+TEST_F (DamagedSettingsFilesTest, AFileDamagedWhileTheSettingsAreOpenIsSetAsideByTheSave)
+{
+    ASSERT_TRUE (folder().createDirectory());
+    ASSERT_TRUE (writeSettingsFile (settingsFile(), readable()));
+
+    UserSettings settings (settingsProduct);
+    settings.takeLogLines();
+
+    // Another program (an older version writing its compressed form, a disk tool) leaves this.
+    const auto damaged = withMagic ("CPRP", bytesOf ("not compressed at all"));
+    ASSERT_TRUE (settingsFile().replaceWithData (damaged.getData(), damaged.getSize()));
+
+    settings.getProperties().setValue ("midiinput", "Keyboard");
+    EXPECT_TRUE (settings.save());
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (aside().loadFileAsData (kept));
+    EXPECT_TRUE (kept == damaged);
+
+    const auto log = settings.takeLogLines().joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("could not be read (its compressed data is damaged")) << log;
+    EXPECT_TRUE (log.contains ("this instance's settings are saved in its place")) << log;
+
+    const auto saved = onDisk (settingsFile());
+    EXPECT_EQ (saved["midiinput"], "Keyboard");
+    EXPECT_EQ (saved["patch"], "Bass Jazz");
+}
