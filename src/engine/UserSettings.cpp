@@ -5,13 +5,40 @@
 #include "platform/FileLock.h"
 #include "rack/settings/SettingsKeys.h"
 #include "rack/settings/SettingsOptions.h"
+#include "rack/settings/SettingsTexts.h"
 #include "rack/settings/SettingsValues.h"
+
+#include <climits>
 
 namespace
 {
 constexpr const char* unreadableSuffix = ".unreadable";
 constexpr const char* lockSuffix = ".lock";
 constexpr int mostUnreadableCopies = 100;
+
+/** Why a stored patch name names no patch file the patches folder can hold, or empty: it must
+    stay inside the folder, and each of its parts must be a name the file system holds, the last
+    one with the patch file's extension. */
+juce::String findPatchNameProblem (const juce::String& name)
+{
+    if (! PatchLibrary::isListableName (name))
+        return "not a patch name";
+
+    const auto parts = juce::StringArray::fromTokens (name, "/", {});
+
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        const bool last = i == parts.size() - 1;
+        const auto limit = last ? PatchLibrary::maxNameBytes : NAME_MAX;
+
+        if (parts[i].getNumBytesAsUTF8() > (size_t) limit)
+            return juce::String (last ? "longer than a patch name may be"
+                                      : "with a folder's name longer than a folder may have")
+                   + " (" + juce::String (limit) + " bytes)";
+    }
+
+    return {};
+}
 
 /** "<file>.unreadable", or "<file> 2.unreadable" and so on when that is taken. */
 juce::File unreadableSibling (const juce::File& file)
@@ -82,6 +109,20 @@ bool UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::S
 void UserSettings::removeRefusedValues()
 {
     auto& properties = getProperties();
+    const auto keys = properties.getAllProperties().getAllKeys();
+
+    // Texts longer than their setting may hold; the numbers' reader (below) has its own limits.
+    for (const auto& key : keys)
+    {
+        if (SettingsValues::find (key) != nullptr)
+            continue;
+
+        if (const auto problem = SettingsTexts::findProblem (key, properties.getValue (key)); problem.isNotEmpty())
+        {
+            properties.removeValue (key);
+            logLines.add ("Warning: setting " + problem + ": it is not kept");
+        }
+    }
 
     for (const auto& setting : SettingsValues::numberSettings)
     {
@@ -97,11 +138,11 @@ void UserSettings::removeRefusedValues()
 
     const auto patch = properties.getValue (SettingsKeys::patch);
 
-    if (patch.isNotEmpty() && ! PatchLibrary::isListableName (patch))
+    if (const auto problem = findPatchNameProblem (patch); patch.isNotEmpty() && problem.isNotEmpty())
     {
         properties.removeValue (SettingsKeys::patch);
-        logLines.add ("Warning: setting " + juce::String (SettingsKeys::patch) + " is \"" + patch
-                      + "\", not a patch name: using the default patch");
+        logLines.add ("Warning: setting " + juce::String (SettingsKeys::patch) + " is \""
+                      + SettingsTexts::shorten (patch) + "\", " + problem + ": using the default patch");
     }
 }
 

@@ -6,18 +6,21 @@
 // lives in the folder that holds it.
 //
 // Opening never loses the user's file and never trusts its values:
-//  - a file that exists but cannot be read (garbage, truncated XML, empty, another root element,
-//    XML the checks refuse, a name or value that is no UTF-8 or holds a document the checks
-//    refuse, a binary form that announces a negative number of values: see
-//    rack/settings/SettingsFile.h) is moved aside as "<name>.settings.unreadable" (or
-//    "... 2.unreadable" and so on when one is there already) and the settings start from their
-//    defaults; when it cannot be moved, it is left as it is and never saved over; the same holds
-//    for the file as a save finds it on disk, which is then set aside and replaced by this
-//    instance's settings;
-//  - every stored number is read through its range (rack/settings/SettingsValues.h), and a stored
-//    patch name must name a file inside the patches folder, in it or in a sub-folder of it
-//    (PatchLibrary::isListableName()): a refused value is removed, so the setting's default holds
-//    and the bad value is not saved back.
+//  - a file that exists but is not read exactly (garbage, truncated XML, empty, another root
+//    element, XML the checks refuse, text that is not exactly UTF-8 or declares another encoding,
+//    a name or value that is no UTF-8 or holds a document the checks refuse, a compressed form
+//    that is no whole zlib stream, a binary form cut short or announcing a negative number of
+//    values: see rack/settings/SettingsFile.h) is moved aside as "<name>.settings.unreadable" (or
+//    "... 2.unreadable" and so on when one is there already), the log says why, and the settings
+//    start from their defaults; when it cannot be moved, it is left as it is and never saved
+//    over; the same holds for the file as a save finds it on disk, which is then set aside and
+//    replaced by this instance's settings;
+//  - every stored number is read through its range (rack/settings/SettingsValues.h), every other
+//    text must be no longer than its setting may hold (rack/settings/SettingsTexts.h), and a
+//    stored patch name must name a file inside the patches folder, in it or in a sub-folder of it
+//    (PatchLibrary::isListableName()), each of its parts a name the file system holds: a refused
+//    value is removed, so the setting's default holds, the log says so (showing only the value's
+//    beginning) and the bad value is not saved back.
 // What happened is kept as log lines (takeLogLines()) and, for what the user should hear once, as
 // notices (getNotices()).
 //

@@ -1,6 +1,7 @@
 // Settings files as damage, other programs and hand edits leave them: a file that is not read
-// exactly is set aside with the reason in the log; the next save never writes back less than the
-// file held without a copy.
+// exactly is set aside with the reason in the log, and a value longer than its setting may hold
+// is dropped with a short line in the log; the next save never writes back less than the file
+// held without a copy, nor a value no reader could use.
 
 #include "engine/UserSettings.h"
 #include "support/TemporaryHome.h"
@@ -12,6 +13,10 @@
 namespace
 {
 constexpr const char* settingsProduct = "Dunmerro";
+
+/** Longer than any setting may hold: the update file's instruments text, the longest, stops at a
+    megabyte. */
+const int tooLongBytes = 2 * 1024 * 1024;
 
 juce::MemoryBlock bytesOf (const juce::String& text)
 {
@@ -221,6 +226,74 @@ TEST_F (DamagedSettingsFilesTest, EveryFormJuceWritesStillReads)
         EXPECT_TRUE (settings.takeLogLines().isEmpty());
         EXPECT_EQ (settings.getStartupPatch ("Rhodes"), "Bass Jazz");
         EXPECT_EQ (settings.getProperties().getValue ("midioutput"), "Synth");
+    }
+}
+
+TEST_F (DamagedSettingsFilesTest, AValueLongerThanItsSettingMayHoldIsDroppedWithAShortLineAndNotSavedBack)
+{
+    const auto tooLong = juce::String::repeatedString ("a", tooLongBytes);
+
+    const struct
+    {
+        const char* what;
+        const char* key;
+        juce::String value;
+        bool kept;
+    } cases[] = {
+        { "a patch name of megabytes", "patch", tooLong, false },
+        { "a patch name longer than a patch name may be", "patch", juce::String::repeatedString ("N", 300), false },
+        { "a patch in a folder whose name no folder may have", "patch",
+          juce::String::repeatedString ("F", 300) + "/Bass Jazz", false },
+        { "a setting the program does not know, of megabytes", "someday", tooLong, false },
+        { "a MIDI output's name of pages", "midioutput", juce::String::repeatedString ("Synth ", 500), false },
+        { "a folder's path longer than a path may be", "sfzs", "/" + juce::String::repeatedString ("f", 5000), false },
+        { "a patch name as long as a patch name may be", "patch", juce::String::repeatedString ("N", 200), true },
+        { "a patch in a folder of a long name", "patch", juce::String::repeatedString ("F", 250) + "/Bass Jazz", true },
+        { "a setting the program does not know, of ten kilobytes", "someday",
+          juce::String::repeatedString ("0123456789", 1000), true },
+        { "the update file's instruments text of half a megabyte", "instruments",
+          juce::String::repeatedString ("Bass;", 100000), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto values = readable();
+        values.set (c.key, c.value);
+        folder().deleteRecursively();
+        ASSERT_TRUE (writeSettingsFile (settingsFile(), values));
+
+        {
+            UserSettings settings (settingsProduct);
+            EXPECT_EQ (settings.getUnreadableFile(), juce::File());
+            EXPECT_EQ (settings.getProperties().containsKey (c.key), c.kept);
+
+            const auto lines = settings.takeLogLines();
+
+            if (c.kept)
+            {
+                EXPECT_TRUE (lines.isEmpty()) << lines.joinIntoString ("\n");
+            }
+            else
+            {
+                EXPECT_EQ (lines.size(), 1);
+                EXPECT_TRUE (lines[0].startsWith ("Warning: setting " + juce::String (c.key))) << lines[0];
+                EXPECT_LT (lines.joinIntoString ("\n").length(), 400) << "the log shows the value's beginning only";
+            }
+
+            if (! c.kept && juce::String (c.key) == "patch")
+                EXPECT_EQ (settings.getStartupPatch ("Rhodes"), "Rhodes");
+
+            EXPECT_TRUE (settings.save());
+        }
+
+        const auto saved = onDisk (settingsFile());
+        EXPECT_EQ (saved.containsKey (c.key), c.kept) << "a dropped value is not saved back";
+        if (juce::String (c.key) != "midioutput")
+            EXPECT_EQ (saved["midioutput"], "Synth") << "the other values stay";
+
+        if (c.kept)
+            EXPECT_EQ (saved[c.key], c.value);
     }
 }
 

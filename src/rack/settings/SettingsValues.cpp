@@ -52,6 +52,15 @@ juce::String describeNumber (double value)
 
 namespace SettingsValues
 {
+const NumberSetting* find (const juce::String& key)
+{
+    for (const auto& setting : numberSettings)
+        if (key == setting.key)
+            return &setting;
+
+    return nullptr;
+}
+
 std::optional<double> parse (const NumberSetting& setting, const juce::String& text)
 {
     const auto trimmed = text.trim();

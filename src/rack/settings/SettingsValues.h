@@ -59,6 +59,9 @@ inline constexpr std::array<NumberSetting, 9> numberSettings { inputGain,       
                                                                numLines,         contrast,         labelStyle,
                                                                pluginVisibility, helpVisited,      cabinetSearchTime };
 
+/** The number setting of the key, or null when the key holds no number. */
+const NumberSetting* find (const juce::String& key);
+
 /** The number a stored text stands for when it is a valid value of the setting. */
 std::optional<double> parse (const NumberSetting& setting, const juce::String& text);
 
