@@ -1,11 +1,12 @@
-// libFuzzer target for the settings file: opened as the controller opens it (the XML checks,
-// then JUCE's properties file, which tries its binary forms before XML, then the checks of the
-// names and values it read), read the way the start-up reads it, saved, and opened again. The
-// input is the file.
+// libFuzzer target for the settings file: opened as the controller opens it (read exactly in its
+// XML form, its binary form or its compressed form, or set aside; then the checks of the names
+// and values it read, and of each value's length against what its key may hold), read the way
+// the start-up reads it, saved, and opened again. The input is the file.
 //
 // Checked on every input: no memory or undefined-behaviour fault, no crash, hang or runaway
-// allocation; a file that is refused is kept aside byte for byte; the file the settings save is
-// read back without refusal, with the same keys, and with the same values, text for text.
+// allocation; a file that is refused is kept aside byte for byte; no text longer than its
+// setting may hold is kept; the file the settings save is read back without refusal, with the
+// same keys, and with the same values, text for text.
 //
 // Run it through scripts/fuzz.sh (--target settings-file); fuzz/README.md says more.
 
@@ -13,6 +14,8 @@
 
 #include "engine/UserSettings.h"
 #include "rack/settings/SettingsKeys.h"
+#include "rack/settings/SettingsTexts.h"
+#include "rack/settings/SettingsValues.h"
 
 #include <cstdint>
 
@@ -69,6 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         settings.getStartupPatch (defaultPatch);
 
         saved = properties.getAllProperties();
+
+        for (int i = 0; i < saved.size(); ++i)
+            fuzzing::require (
+                SettingsValues::find (saved.getAllKeys()[i]) != nullptr
+                    || SettingsTexts::findProblem (saved.getAllKeys()[i], saved.getAllValues()[i]).isEmpty(),
+                "no text longer than its setting may hold is kept");
+
         fuzzing::require (settings.save(), "the settings are saved");
     }
 

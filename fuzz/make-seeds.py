@@ -85,6 +85,18 @@ def settings_file():
     write("settings-file", "binary", b"PROP" + binary(pairs))
     write("settings-file", "binary-compressed", b"CPRP" + zlib.compress(binary(pairs), 9))
 
+    # Files that are not read exactly (set aside whole) and values longer than their keys may hold
+    # (dropped one by one).
+    write("settings-file", "binary-cut-short", b"PROP" + binary(pairs)[:-3])
+    write("settings-file", "binary-compressed-cut-short", b"CPRP" + zlib.compress(binary(pairs), 9)[:-6])
+    write("settings-file", "binary-compressed-no-zlib", b"CPRP" + b"these bytes were never compressed")
+    write("settings-file", "latin1", xml.replace('"UTF-8"', '"ISO-8859-1"').replace("Rhodes", "Caf\xe9").encode("latin-1"))
+    write("settings-file", "utf16", b"\xff\xfe" + xml.replace('"UTF-8"', '"UTF-16"').encode("utf-16-le"))
+    write("settings-file", "long-values",
+          '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+          '  <VALUE name="patch" val="%s"/>\n  <VALUE name="midioutput" val="%s"/>\n'
+          '  <VALUE name="sfzs" val="/%s"/>\n</PROPERTIES>\n' % ("N" * 300, "Synth " * 200, "f" * 4100))
+
 
 def wav(channels, rate, bits, frames, fmt=1, data_size=None, riff_size=None, extensible=False, float_data=False):
     samples = []
