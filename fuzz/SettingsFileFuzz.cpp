@@ -18,6 +18,7 @@
 #include "rack/settings/SettingsValues.h"
 
 #include <cstdint>
+#include <map>
 
 namespace
 {
@@ -91,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto numNamed = saved.size() - (saved.containsKey ({}) ? 1 : 0);
     fuzzing::require (readBack.size() == numNamed, "the saved settings keep every key");
 
+    // Looked up through a map: a file may hold thousands of values.
+    std::map<juce::String, juce::String> reread;
+
+    for (int i = 0; i < readBack.size(); ++i)
+        reread[readBack.getAllKeys()[i]] = readBack.getAllValues()[i];
+
     for (int i = 0; i < saved.size(); ++i)
     {
         const auto& key = saved.getAllKeys()[i];
@@ -98,8 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (key.isEmpty())
             continue;
 
-        fuzzing::require (readBack.containsKey (key), "the saved settings keep every key");
-        fuzzing::require (saved.getAllValues()[i] == readBack[key], "the saved settings keep every value");
+        const auto found = reread.find (key);
+        fuzzing::require (found != reread.end(), "the saved settings keep every key");
+        fuzzing::require (saved.getAllValues()[i] == found->second, "the saved settings keep every value");
     }
 
     return 0;

@@ -9,6 +9,7 @@
 #include "rack/settings/SettingsValues.h"
 
 #include <climits>
+#include <map>
 
 namespace
 {
@@ -38,6 +39,39 @@ juce::String findPatchNameProblem (const juce::String& name)
     }
 
     return {};
+}
+
+/** The values on disk with the changes from before to now on top: the keys now holds with another
+    value than before (or that before lacked) take now's value, the keys before held and now lacks
+    are removed, and every other key keeps the disk's value. Through maps: a file may hold
+    thousands of values, and a look-up in a StringPairArray looks through all of them. */
+juce::StringPairArray withChanges (const juce::StringPairArray& disk, const juce::StringPairArray& before,
+                                   const juce::StringPairArray& now)
+{
+    const auto toMap = [] (const juce::StringPairArray& values) {
+        std::map<juce::String, juce::String> map;
+
+        for (int i = 0; i < values.size(); ++i)
+            map[values.getAllKeys()[i]] = values.getAllValues()[i];
+
+        return map;
+    };
+
+    auto merged = toMap (disk);
+    const auto was = toMap (before);
+    const auto is = toMap (now);
+
+    for (const auto& [key, value] : is)
+        if (const auto old = was.find (key); old == was.end() || old->second != value)
+            merged[key] = value;
+
+    for (const auto& entry : was)
+        if (is.count (entry.first) == 0)
+            merged.erase (entry.first);
+
+    juce::StringPairArray result (false);
+    result.addMap (merged);
+    return result;
 }
 
 /** "<file>.unreadable", or "<file> 2.unreadable" and so on when that is taken. */
@@ -109,15 +143,17 @@ bool UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::S
 void UserSettings::removeRefusedValues()
 {
     auto& properties = getProperties();
-    const auto keys = properties.getAllProperties().getAllKeys();
+    const auto read = properties.getAllProperties();
 
     // Texts longer than their setting may hold; the numbers' reader (below) has its own limits.
-    for (const auto& key : keys)
+    for (int i = 0; i < read.size(); ++i)
     {
+        const auto& key = read.getAllKeys()[i];
+
         if (SettingsValues::find (key) != nullptr)
             continue;
 
-        if (const auto problem = SettingsTexts::findProblem (key, properties.getValue (key)); problem.isNotEmpty())
+        if (const auto problem = SettingsTexts::findProblem (key, read.getAllValues()[i]); problem.isNotEmpty())
         {
             properties.removeValue (key);
             logLines.add ("Warning: setting " + problem + ": it is not kept");
@@ -226,13 +262,7 @@ bool UserSettings::save()
 
     if (juce::String problem; readSettingsFile (file, disk, problem))
     {
-        for (const auto& key : current.getAllKeys())
-            if (! savedValues.containsKey (key) || savedValues[key] != current[key])
-                disk.set (key, current[key]);
-
-        for (const auto& key : savedValues.getAllKeys())
-            if (! current.containsKey (key))
-                disk.remove (juce::StringRef (key));
+        disk = withChanges (disk, savedValues, current);
     }
     else if (! file.existsAsFile() || setAsideUnreadableFile (file, problem, Moment::saving))
     {

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace
@@ -22,21 +23,35 @@ constexpr const char* valueAttribute = "val";
 const auto binaryMagic = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
 const auto compressedMagic = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
 
-/** Why a name or value may not be kept, or empty: text that is no UTF-8 (a binary form holds any
-    bytes, and a name would be saved as another) or a document the XML rules refuse. */
-juce::String findProblemInValues (const juce::StringPairArray& values)
+/** The names and values of a file, gathered in its order and checked as they come: a name or value
+    that is no UTF-8 text (a binary form holds any bytes, and a name would be saved as another) or
+    that holds a document the XML rules refuse makes the file refused. A later value of a name
+    replaces the earlier one. They are kept in a map and handed over at once: a set() of each
+    value into the settings would look through all the values before it. */
+class ValueCollector
 {
-    for (int i = 0; i < values.size(); ++i)
+public:
+    /** False, with the reason in problem, for a name or value that may not be kept. */
+    bool add (const juce::String& name, const juce::String& value, juce::String& problem)
     {
-        if (const auto problem = SafeXml::findProblemInValue (values.getAllKeys()[i]); problem.isNotEmpty())
-            return "the name of its value " + juce::String (i + 1) + ": " + problem;
+        ++count;
 
-        if (const auto problem = SafeXml::findProblemInValue (values.getAllValues()[i]); problem.isNotEmpty())
-            return "its value \"" + values.getAllKeys()[i] + "\": " + problem;
+        if (problem = SafeXml::findProblemInValue (name); problem.isNotEmpty())
+            problem = "the name of its value " + juce::String (count) + ": " + problem;
+        else if (problem = SafeXml::findProblemInValue (value); problem.isNotEmpty())
+            problem = "its value \"" + name + "\": " + problem;
+        else
+            values[name] = value;
+
+        return problem.isEmpty();
     }
 
-    return {};
-}
+    void handTo (juce::StringPairArray& settings) const { settings.addMap (values); }
+
+private:
+    std::map<juce::String, juce::String> values;
+    int count = 0;
+};
 
 juce::String tooMany (int count)
 {
@@ -154,6 +169,8 @@ bool readXmlForm (const juce::MemoryBlock& data, juce::StringPairArray& values, 
         return false;
     }
 
+    ValueCollector collector;
+
     for (const auto* value : document.getChildWithTagNameIterator (valueTag))
     {
         const auto name = value->getStringAttribute (nameAttribute);
@@ -162,11 +179,15 @@ bool readXmlForm (const juce::MemoryBlock& data, juce::StringPairArray& values, 
             continue;
 
         const auto* element = value->getFirstChildElement();
-        values.set (name, element != nullptr
+        const auto text = element != nullptr
                               ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                              : value->getStringAttribute (valueAttribute));
+                              : value->getStringAttribute (valueAttribute);
+
+        if (! collector.add (name, text, problem))
+            return false;
     }
 
+    collector.handTo (values);
     return true;
 }
 
@@ -227,7 +248,7 @@ bool unpack (const char* packed, size_t size, juce::MemoryBlock& body, juce::Str
 
 /** The text of the binary form from position up to its zero byte, which position moves past;
     false when no zero byte ends it. (Whether it is UTF-8 text is asked of every name and value
-    together, findProblemInValues().) */
+    as they are gathered, ValueCollector.) */
 bool readZeroEnded (const juce::MemoryBlock& data, size_t& position, juce::String& text)
 {
     const auto* bytes = static_cast<const char*> (data.getData()) + position;
@@ -268,6 +289,7 @@ bool readBinaryForm (const juce::MemoryBlock& data, bool compressed, juce::Strin
     }
 
     size_t position = 4;
+    ValueCollector collector;
 
     for (int i = 0; i < count; ++i)
     {
@@ -279,8 +301,8 @@ bool readBinaryForm (const juce::MemoryBlock& data, bool compressed, juce::Strin
             return false;
         }
 
-        if (name.isNotEmpty())
-            values.set (name, value);
+        if (name.isNotEmpty() && ! collector.add (name, value, problem))
+            return false;
     }
 
     if (position != body.getSize())
@@ -290,6 +312,7 @@ bool readBinaryForm (const juce::MemoryBlock& data, bool compressed, juce::Strin
         return false;
     }
 
+    collector.handTo (values);
     return true;
 }
 } // namespace
@@ -314,9 +337,6 @@ bool readSettingsFile (const juce::File& file, juce::StringPairArray& values, ju
                           : readXmlForm (data, values, problem);
 
     if (read)
-        problem = findProblemInValues (values);
-
-    if (problem.isEmpty())
         return true;
 
     values.clear();
