@@ -13,9 +13,7 @@
 
 namespace
 {
-constexpr const char* unreadableSuffix = ".unreadable";
 constexpr const char* lockSuffix = ".lock";
-constexpr int mostUnreadableCopies = 100;
 
 /** Why a stored patch name names no patch file the patches folder can hold, or empty: it must
     stay inside the folder, and each of its parts must be a name the file system holds, the last
@@ -73,18 +71,6 @@ juce::StringPairArray withChanges (const juce::StringPairArray& disk, const juce
     result.addMap (merged);
     return result;
 }
-
-/** "<file>.unreadable", or "<file> 2.unreadable" and so on when that is taken. */
-juce::File unreadableSibling (const juce::File& file)
-{
-    const auto folder = file.getParentDirectory();
-    auto candidate = folder.getChildFile (file.getFileName() + unreadableSuffix);
-
-    for (int n = 2; candidate.exists() && n <= mostUnreadableCopies; ++n)
-        candidate = folder.getChildFile (file.getFileName() + " " + juce::String (n) + unreadableSuffix);
-
-    return candidate.exists() ? juce::File() : candidate;
-}
 } // namespace
 
 UserSettings::UserSettings (const juce::String& productName)
@@ -112,11 +98,11 @@ UserSettings::~UserSettings()
 
 bool UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::String& reason, Moment moment)
 {
-    const auto aside = unreadableSibling (file);
+    const auto aside = setUnreadableFileAside (file);
     const auto why = reason.isNotEmpty() ? " (" + reason + ")" : juce::String();
     const bool opening = moment == Moment::opening;
 
-    if (aside != juce::File() && file.moveFileTo (aside))
+    if (aside != juce::File())
     {
         unreadableFile = aside;
 

@@ -10,9 +10,29 @@ juce::File getFile (const juce::String& productName)
     return getMakerFolder().getChildFile (productName + " Standalone.settings");
 }
 
-std::unique_ptr<SettingsFile> open (const juce::String& productName)
+std::unique_ptr<SettingsFile> open (const juce::String& productName, juce::StringArray& logLines)
 {
-    auto settings = std::make_unique<SettingsFile> (getFile (productName), SettingsFile::Reading::readTheFile);
+    const auto file = getFile (productName);
+    auto settings = std::make_unique<SettingsFile> (file, SettingsFile::Reading::readTheFile);
+
+    if (const auto problem = settings->getReadProblem(); problem.isNotEmpty())
+    {
+        const auto start =
+            "the Standalone's settings file " + file.getFullPathName() + " could not be read (" + problem + ")";
+
+        if (const auto aside = setUnreadableFileAside (file); aside != juce::File())
+        {
+            logLines.add ("Warning: " + start + ": it is kept as " + aside.getFullPathName()
+                          + ", and the Standalone's settings start from their defaults");
+        }
+        else
+        {
+            settings->refuseSaves();
+            logLines.add ("Error: " + start + " and could not be set aside: the Standalone's settings start from "
+                          + "their defaults and are not saved over it");
+        }
+    }
+
     auto& values = settings->getAllProperties();
 
     if (const auto setUp = values[audioSetupKey]; setUp.isNotEmpty())

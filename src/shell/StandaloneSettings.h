@@ -36,9 +36,11 @@ inline constexpr int millisecondsBeforeSaving = 3000;
 /** The Standalone's settings file for this product (which may not exist). */
 juce::File getFile (const juce::String& productName);
 
-/** The Standalone's settings for this product, read from its file; a file that cannot be read
-    gives none. */
-std::unique_ptr<SettingsFile> open (const juce::String& productName);
+/** The Standalone's settings for this product, read from its file. A file that is not read
+    exactly gives none, and is set aside as the plug-in's settings file is ("<name>.unreadable"),
+    so that no save writes over it; when it cannot be set aside, the settings are never saved over
+    it. What happened is added to logLines, for the plug-in's log. */
+std::unique_ptr<SettingsFile> open (const juce::String& productName, juce::StringArray& logLines);
 
 /** Makes the input heard when no choice is stored; a stored choice stays. True when it stored
     the choice (a first start). */

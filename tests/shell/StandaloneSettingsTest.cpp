@@ -15,15 +15,18 @@ TEST (StandaloneSettings, LiveBesideThePlugInsSettingsNotInTheConfigFolderItself
     const auto file = home.getMakerFolder().getChildFile ("Dunmerro Standalone.settings");
     EXPECT_EQ (StandaloneSettings::getFile ("Dunmerro"), file);
 
+    juce::StringArray log;
+
     {
-        const auto settings = StandaloneSettings::open ("Dunmerro");
+        const auto settings = StandaloneSettings::open ("Dunmerro", log);
         settings->setValue ("lastStateFile", "/home/someone/state.xml");
         ASSERT_TRUE (settings->save());
     }
 
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_FALSE (home.getConfigFolder().getChildFile ("Dunmerro.settings").exists());
-    EXPECT_EQ (StandaloneSettings::open ("Dunmerro")->getValue ("lastStateFile"), "/home/someone/state.xml");
+    EXPECT_EQ (StandaloneSettings::open ("Dunmerro", log)->getValue ("lastStateFile"), "/home/someone/state.xml");
+    EXPECT_TRUE (log.isEmpty());
 }
 
 TEST (StandaloneSettings, JucesWindowReadsTheAudioSetUpOnlyAsTheXmlReaderReadIt)
@@ -67,7 +70,8 @@ TEST (StandaloneSettings, JucesWindowReadsTheAudioSetUpOnlyAsTheXmlReaderReadIt)
         ASSERT_TRUE (home.getMakerFolder().createDirectory());
         ASSERT_TRUE (file.writeTo (StandaloneSettings::getFile ("Dunmerro")));
 
-        const auto settings = StandaloneSettings::open ("Dunmerro");
+        juce::StringArray log;
+        const auto settings = StandaloneSettings::open ("Dunmerro", log);
         EXPECT_EQ (settings->getValue (StandaloneSettings::audioSetupKey), c.read);
         EXPECT_EQ (settings->getValue (StandaloneSettings::shouldMuteInputKey), "0");
         EXPECT_FALSE (settings->needsToBeSaved());
@@ -75,6 +79,40 @@ TEST (StandaloneSettings, JucesWindowReadsTheAudioSetUpOnlyAsTheXmlReaderReadIt)
         if (c.read.isNotEmpty())
             EXPECT_NE (settings->getXmlValue (StandaloneSettings::audioSetupKey), nullptr);
     }
+}
+
+TEST (StandaloneSettings, AFileThatIsNotReadExactlyIsSetAsideAndTheLogSaysWhy)
+{
+    fixtures::TemporaryHome home;
+    const auto file = StandaloneSettings::getFile ("Dunmerro");
+    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+
+    // JUCE's compressed form, its body damaged: the window's last state and devices are in it.
+    const juce::MemoryBlock damaged ("CPRP this body was never compressed", 35);
+    ASSERT_TRUE (home.getMakerFolder().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    juce::StringArray log;
+
+    {
+        const auto settings = StandaloneSettings::open ("Dunmerro", log);
+        EXPECT_TRUE (settings->getAllProperties().getAllKeys().isEmpty());
+        settings->setValue ("lastStateFile", "/home/someone/state.xml");
+        EXPECT_TRUE (settings->save());
+    }
+
+    ASSERT_EQ (log.size(), 1);
+    EXPECT_TRUE (log[0].startsWith ("Warning: the Standalone's settings file " + file.getFullPathName()
+                                    + " could not be read (its compressed data is damaged"))
+        << log[0];
+    EXPECT_TRUE (log[0].contains ("it is kept as " + aside.getFullPathName())) << log[0];
+
+    juce::MemoryBlock kept;
+    EXPECT_TRUE (aside.loadFileAsData (kept) && kept == damaged) << "the file is kept as it was";
+
+    log.clear();
+    EXPECT_EQ (StandaloneSettings::open ("Dunmerro", log)->getValue ("lastStateFile"), "/home/someone/state.xml");
+    EXPECT_TRUE (log.isEmpty());
 }
 
 TEST (StandaloneSettings, AFirstStartHearsTheInputAndALaterChoiceStays)

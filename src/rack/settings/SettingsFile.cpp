@@ -20,6 +20,9 @@ constexpr const char* valueTag = "VALUE";
 constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
 
+constexpr const char* unreadableSuffix = ".unreadable";
+constexpr int mostUnreadableCopies = 100;
+
 const auto binaryMagic = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
 const auto compressedMagic = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
 
@@ -343,6 +346,17 @@ bool readSettingsFile (const juce::File& file, juce::StringPairArray& values, ju
     return false;
 }
 
+juce::File setUnreadableFileAside (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    auto aside = folder.getChildFile (file.getFileName() + unreadableSuffix);
+
+    for (int n = 2; aside.exists() && n <= mostUnreadableCopies; ++n)
+        aside = folder.getChildFile (file.getFileName() + " " + juce::String (n) + unreadableSuffix);
+
+    return ! aside.exists() && file.moveFileTo (aside) ? aside : juce::File();
+}
+
 bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values)
 {
     // A settings file that is a link keeps it: the new file replaces the link's target.
@@ -408,7 +422,7 @@ SettingsFile::~SettingsFile() = default;
 
 bool SettingsFile::save()
 {
-    if (! writeSettingsFile (file, getAllProperties()))
+    if (savesRefused || ! writeSettingsFile (file, getAllProperties()))
         return false;
 
     changed = false;

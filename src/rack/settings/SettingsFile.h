@@ -60,6 +60,10 @@ public:
         time (the default) leaves every save to the caller. */
     void saveChangesAfter (int milliseconds);
 
+    /** From now on nothing is written over the file (it could not be read, and could not be set
+        aside either): a save writes nothing and answers false. */
+    void refuseSaves() noexcept { savesRefused = true; }
+
 protected:
     void propertyChanged() override;
 
@@ -69,6 +73,7 @@ private:
     const juce::File file;
     juce::String readProblem;
     bool changed = false;
+    bool savesRefused = false;
     std::unique_ptr<SaveTimer> saveTimer;
 };
 
@@ -76,6 +81,11 @@ private:
     rule for the case of names). True for a file that is missing (no values) or read; false, with
     the reason in problem, for one that is no settings file or is refused (see above). */
 bool readSettingsFile (const juce::File& file, juce::StringPairArray& values, juce::String& problem);
+
+/** Moves a settings file that could not be read aside, so that no save writes over it: to
+    "<name>.unreadable", or "<name> 2.unreadable" and so on up to 100 when that is taken. Where it
+    went, or a null File when it could not be moved. */
+juce::File setUnreadableFileAside (const juce::File& file);
 
 /** Writes the values as the settings file, in JUCE's XML form with every value as the text it
     is: JUCE's own save stores a value that parses as XML ("<in", say) as an element, which reads

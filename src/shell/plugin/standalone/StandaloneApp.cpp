@@ -24,7 +24,7 @@ class StandaloneApp : public juce::JUCEApplication
 {
 public:
     StandaloneApp()
-        : settings (StandaloneSettings::open (JucePlugin_Name))
+        : settings (StandaloneSettings::open (JucePlugin_Name, settingsLogLines))
     {
     }
 
@@ -46,10 +46,16 @@ public:
         window->setVisible (true);
 
         if (auto* plugin = dynamic_cast<MCPlugin*> (window->pluginHolder->processor.get()))
+        {
+            // The settings were opened before the plug-in and its log.
+            for (const auto& line : settingsLogLines)
+                plugin->getController()->writeLog (line);
+
             stateSaver = std::make_unique<StandaloneStateSaver> (*plugin->getController(), [this] {
                 window->pluginHolder->savePluginState();
                 settings->saveIfNeeded();
             });
+        }
     }
 
     void shutdown() override
@@ -80,6 +86,7 @@ private:
             quit();
     }
 
+    juce::StringArray settingsLogLines; // what opening the settings has to log
     std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     std::unique_ptr<StandaloneStateSaver> stateSaver; // watches the window's plug-in
