@@ -6,8 +6,8 @@
 // state, and the two must give the same results, or the same error message.
 //
 // A call the budget stops in the script's interpreter is not made with Lua's own, which could
-// backtrack for ever; nor is the comparison made when either says the pattern is too complex
-// (each matcher nests its own way).
+// backtrack for ever. Every other result is compared, "pattern too complex" included: both
+// matchers nest alike, to Lua's limit.
 //
 // Build and run with the harness: scripts/fuzz.sh --target script-pattern [--seconds N].
 
@@ -169,13 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         ours = callIn (script.getState(), call);
     }
 
-    if (says (ours, "stopped: the script ran longer than") || says (ours, "pattern too complex"))
+    if (says (ours, "stopped: the script ran longer than"))
         return 0;
 
     const auto luas = callIn (reference, call);
-
-    if (says (luas, "pattern too complex") || says (luas, "C stack overflow"))
-        return 0;
 
     if (ours != luas)
     {

@@ -7,7 +7,8 @@
 // text its list shows, adds each note's chord, and "Dynamics" moves the electric piano's tremolo
 // without steps at the block edges. A script's error, in OnStart or during play, is said once in
 // the log and in the renderer's output, with the script's name and line. A script whose
-// every call takes half a block's instruction budget sends every note, at any block size.
+// every call takes half a block's instruction budget sends every note, at any block size, and so
+// does one whose every call matches a set of thousands of members over a subject of megabytes.
 
 #include "RenderRunner.h"
 
@@ -53,6 +54,14 @@ juce::StringArray logLinesContaining (const juce::File& home, const juce::String
 
     return found;
 }
+// A set of 8 000 members repeated over a subject of 4 MB, after the note: every character the
+// repeat looks at compares it with thousands of members, and the block's budget stops the call.
+const char* const bigSetScript = "s = string.rep ('a', 4194304)\n"
+                                 "set = '[' .. string.rep ('b', 8000) .. 'a]*c'\n"
+                                 "function OnNote (c, p, v)\n"
+                                 "  Note (c, p, v)\n"
+                                 "  string.find (s, set)\n"
+                                 "end\n";
 
 class RenderLuaMachine : public ::testing::Test
 {
@@ -68,6 +77,7 @@ protected:
         scripts.getChildFile ("Broken.lua").replaceWithText ("x = = 1");
         scripts.getChildFile ("StartFails.lua").replaceWithText (startFailsScript);
         scripts.getChildFile ("StartLoops.lua").replaceWithText (startLoopsScript);
+        scripts.getChildFile ("BigSet.lua").replaceWithText (bigSetScript);
         scripts.getChildFile ("transposer.lua").replaceWithText (octaveScript); // a name the list leaves out
         scripts.getChildFile ("Helpers").createDirectory();
         // A helper of the user's own (a first run writes no shipped helper over one of the
@@ -81,6 +91,7 @@ protected:
         (*renders)["raising"] = runRenderer ({ "--slot", "midimachine1=Raising", example }, true, *home);
         (*renders)["start fails"] = runRenderer ({ "--slot", "midimachine1=StartFails", example }, true, *home);
         (*renders)["start loops"] = runRenderer ({ "--slot", "midimachine1=StartLoops", example }, true, *home);
+        (*renders)["big set"] = runRenderer ({ "--slot", "midimachine1=BigSet", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
         for (const char* blockSize : busyBlockSizes)
         {
@@ -366,6 +377,40 @@ TEST_F (RenderLuaMachine, AScriptsErrorIsSaidOnceInTheLogAndTheOutputWithTheScri
         EXPECT_EQ (shown, juce::StringArray ("script: " + named)) << render.out;
         EXPECT_EQ (notes (c.render).size(), 15u);
     }
+}
+
+TEST_F (RenderLuaMachine, AScriptMatchingAHugeSetOverALongSubjectSendsEveryNoteAndSaysItsStopOnce)
+{
+    // Each call of "BigSet" ends where its block's budget does (before, each took over a minute):
+    // the render ends, with every note, and the stop is logged once.
+    const auto& render = get ("big set");
+    ASSERT_EQ (render.exitCode, 0) << render.err;
+
+    const auto plain = notes ("plain");
+    const auto sent = notes ("big set");
+    ASSERT_EQ (sent.size(), plain.size());
+
+    for (size_t i = 0; i < plain.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (sent[i].pitch, plain[i].pitch);
+        EXPECT_NEAR (sent[i].startMs, plain[i].startMs, 0.01);
+    }
+
+    juce::StringArray said;
+    for (const auto& file : userFolderOf (*home).findChildFiles (juce::File::findFiles, true, "*.txt"))
+    {
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        for (const auto& line : lines)
+            if (line.contains ("Script \"BigSet\""))
+                said.add (line);
+    }
+
+    ASSERT_EQ (said.size(), 1) << said.joinIntoString ("\n");
+    EXPECT_TRUE (
+        said[0].contains ("BigSet.lua), line 5: stopped: ran past the 100000 Lua instructions of an audio block"))
+        << said[0];
 }
 
 TEST_F (RenderLuaMachine, TheElectricPianosTremoloGlidesUnderTheDynamicsModulationWheel)

@@ -48,17 +48,28 @@ std::size_t fewestFor (unsigned char quantifier) noexcept
 {
     return quantifier == '+' ? 1 : 0;
 }
+
+/** Whether "%" before this character makes an item of its own rather than a single class. */
+bool escapesItem (unsigned char c) noexcept
+{
+    return c == 'b' || c == 'f' || (c >= '0' && c <= '9');
+}
 } // namespace
 
-ScriptPattern::ScriptPattern (const char* subjectBytes, std::size_t subjectSize, const char* patternBytes,
-                              std::size_t patternSize, long maxSteps) noexcept
-    : subject (reinterpret_cast<const unsigned char*> (subjectBytes)),
+ScriptPattern::ScriptPattern (Memory& workingMemory, const char* subjectBytes, std::size_t subjectSize,
+                              const char* patternBytes, std::size_t patternSize, long maxSteps) noexcept
+    : memory (workingMemory),
+      subject (reinterpret_cast<const unsigned char*> (subjectBytes)),
       subjectLength (subjectSize),
       pattern (reinterpret_cast<const unsigned char*> (patternBytes)),
       patternLength (patternSize),
       stepLimit (maxSteps)
 {
-    readPattern();
+}
+
+const ScriptPattern::Capture& ScriptPattern::getCapture (int index) const noexcept
+{
+    return memory.captures[index];
 }
 
 long ScriptPattern::takeSteps() noexcept
@@ -110,159 +121,154 @@ const char* ScriptPattern::describe (Fault which) noexcept
 }
 
 //==============================================================================
-void ScriptPattern::readPattern() noexcept
+bool ScriptPattern::readItem (Reading& reading, Item& item) noexcept
 {
-    std::uint32_t open = 0; // bit n: capture n has started and its ")" has not come yet
-    std::size_t p = 0;
+    const std::size_t p = reading.offset;
 
-    while (p < patternLength)
-    {
-        const unsigned char c = pattern[p];
-        const bool hasNext = p + 1 < patternLength;
-        const unsigned char next = hasNext ? pattern[p + 1] : 0;
-        Item item { ItemKind::run, 0, 0, 0, Fault::none, 0, { Class::Kind::any, 0, false, 0, 0 } };
-
-        if (c == '(')
-        {
-            if (captureCount == maxCaptures)
-            {
-                addFault (Fault::tooManyCaptures);
-                return;
-            }
-
-            const bool isPosition = next == ')' && hasNext;
-            item.kind = isPosition ? ItemKind::position : ItemKind::open;
-            item.index = captureCount++;
-            open |= isPosition ? 0u : 1u << item.index;
-            p += isPosition ? 2 : 1;
-        }
-        else if (c == ')')
-        {
-            if (open == 0)
-            {
-                addFault (Fault::invalidPatternCapture);
-                return;
-            }
-
-            // Captures start in the order of their numbers: the latest still open is the highest.
-            int latest = captureCount - 1;
-
-            while ((open & (1u << latest)) == 0)
-                --latest;
-
-            open &= ~(1u << latest);
-            item.kind = ItemKind::close;
-            item.index = latest;
-            ++p;
-        }
-        else if (c == '$' && ! hasNext)
-        {
-            item.kind = ItemKind::end;
-            ++p;
-        }
-        else if (c == escape && hasNext && next == 'b')
-        {
-            if (p + 3 >= patternLength)
-            {
-                addFault (Fault::missingBalanceArguments);
-                return;
-            }
-
-            item.kind = ItemKind::balance;
-            item.opening = pattern[p + 2];
-            item.closing = pattern[p + 3];
-            p += 4;
-        }
-        else if (c == escape && hasNext && next == 'f')
-        {
-            if (p + 2 >= patternLength || pattern[p + 2] != '[')
-            {
-                addFault (Fault::missingFrontierSet);
-                return;
-            }
-
-            Fault malformed = Fault::none;
-            const std::size_t after = readClass (p + 2, item.single, malformed);
-
-            if (after == 0)
-            {
-                addFault (malformed);
-                return;
-            }
-
-            item.kind = ItemKind::frontier;
-            p = after;
-        }
-        else if (c == escape && hasNext && next >= '0' && next <= '9')
-        {
-            // Only a capture that has ended can be matched again.
-            const int index = next - '1';
-
-            if (index < 0 || index >= captureCount || (open & (1u << index)) != 0)
-            {
-                addFault (Fault::invalidCaptureIndex, index + 1);
-                return;
-            }
-
-            item.kind = ItemKind::backReference;
-            item.index = index;
-            p += 2;
-        }
-        else
-        {
-            Fault malformed = Fault::none;
-            const std::size_t after = readClass (p, item.single, malformed);
-
-            if (after == 0)
-            {
-                addFault (malformed);
-                return;
-            }
-
-            if (after < patternLength && isQuantifier (pattern[after]))
-            {
-                item.kind = ItemKind::repeat;
-                item.quantifier = pattern[after];
-                p = after + 1;
-            }
-            else if (itemCount > 0 && items[itemCount - 1].kind == ItemKind::run)
-            {
-                items[itemCount - 1].single.end = after;
-                p = after;
-                continue;
-            }
-            else
-            {
-                item.single.begin = p;
-                item.single.end = after;
-                p = after;
-            }
-        }
-
-        if (! add (item))
-            return;
-    }
-}
-
-bool ScriptPattern::add (const Item& item) noexcept
-{
-    // The last place is kept for the fault of a pattern with more items than fit.
-    if (itemCount == maxItems - 1)
-    {
-        addFault (Fault::tooComplex);
+    if (p >= patternLength || ! step())
         return false;
+
+    const unsigned char c = pattern[p];
+    const bool hasNext = p + 1 < patternLength;
+    const unsigned char next = hasNext ? pattern[p + 1] : 0;
+    item = { ItemKind::run, 0, 0, 0, Fault::none, 0, { Class::Kind::any, 0, false, 0, 0 }, reading };
+
+    // A fault ends the table: reading stops at it.
+    const auto faultHere = [&] (Fault which, int index) {
+        item.kind = ItemKind::fault;
+        item.fault = which;
+        item.index = index;
+        reading.offset = patternLength;
+        return true;
+    };
+
+    if (c == '(')
+    {
+        if (reading.captures == maxCaptures)
+            return faultHere (Fault::tooManyCaptures, 0);
+
+        const bool isPosition = next == ')' && hasNext;
+        item.kind = isPosition ? ItemKind::position : ItemKind::open;
+        item.index = reading.captures++;
+        reading.open |= isPosition ? 0u : 1u << item.index;
+        reading.offset += isPosition ? 2 : 1;
+        return true;
     }
 
-    items[itemCount++] = item;
+    if (c == ')')
+    {
+        if (reading.open == 0)
+            return faultHere (Fault::invalidPatternCapture, 0);
+
+        // Captures start in the order of their numbers: the latest still open is the highest.
+        item.kind = ItemKind::close;
+        item.index = 31 - __builtin_clz (reading.open);
+        reading.open &= ~(1u << item.index);
+        ++reading.offset;
+        return true;
+    }
+
+    if (c == '$' && ! hasNext)
+    {
+        item.kind = ItemKind::end;
+        ++reading.offset;
+        return true;
+    }
+
+    if (c == escape && hasNext && next == 'b')
+    {
+        if (p + 3 >= patternLength)
+            return faultHere (Fault::missingBalanceArguments, 0);
+
+        item.kind = ItemKind::balance;
+        item.opening = pattern[p + 2];
+        item.closing = pattern[p + 3];
+        reading.offset += 4;
+        return true;
+    }
+
+    if (c == escape && hasNext && next == 'f')
+    {
+        if (p + 2 >= patternLength || pattern[p + 2] != '[')
+            return faultHere (Fault::missingFrontierSet, 0);
+
+        Fault malformed = Fault::none;
+        const std::size_t after = readClass (p + 2, item.single, malformed);
+
+        if (after == 0)
+            return malformed != Fault::none && faultHere (malformed, 0);
+
+        item.kind = ItemKind::frontier;
+        reading.offset = after;
+        return true;
+    }
+
+    if (c == escape && hasNext && next >= '0' && next <= '9')
+    {
+        // Only a capture that has ended can be matched again.
+        const int index = next - '1';
+
+        if (index < 0 || index >= reading.captures || (reading.open & (1u << index)) != 0)
+            return faultHere (Fault::invalidCaptureIndex, index + 1);
+
+        item.kind = ItemKind::backReference;
+        item.index = index;
+        reading.offset += 2;
+        return true;
+    }
+
+    Fault malformed = Fault::none;
+    const std::size_t after = readClass (p, item.single, malformed);
+
+    if (after == 0)
+        return malformed != Fault::none && faultHere (malformed, 0);
+
+    if (after < patternLength && isQuantifier (pattern[after]))
+    {
+        item.kind = ItemKind::repeat;
+        item.quantifier = pattern[after];
+        reading.offset = after + 1;
+        return true;
+    }
+
+    // Single classes that follow without a quantifier join the run.
+    std::size_t end = after;
+
+    for (std::size_t joined = after; joined != 0; joined = runClassEnd (end))
+        end = joined;
+
+    if (stopped())
+        return false;
+
+    item.single.begin = p;
+    item.single.end = end;
+    reading.offset = end;
     return true;
 }
 
-void ScriptPattern::addFault (Fault which, int index) noexcept
+std::size_t ScriptPattern::runClassEnd (std::size_t p) noexcept
 {
-    items[itemCount++] = { ItemKind::fault, 0, 0, 0, which, index, { Class::Kind::any, 0, false, 0, 0 } };
+    if (p >= patternLength || ! step())
+        return 0;
+
+    const unsigned char c = pattern[p];
+    const bool hasNext = p + 1 < patternLength;
+
+    if (c == '(' || c == ')' || (c == '$' && ! hasNext) || (c == escape && hasNext && escapesItem (pattern[p + 1])))
+        return 0;
+
+    // A malformed class is left for the next item, which is its fault.
+    Class single {};
+    Fault malformed = Fault::none;
+    const std::size_t after = readClass (p, single, malformed);
+
+    if (after == 0 || (after < patternLength && isQuantifier (pattern[after])))
+        return 0;
+
+    return after;
 }
 
-std::size_t ScriptPattern::readClass (std::size_t p, Class& single, Fault& malformed) const noexcept
+std::size_t ScriptPattern::readClass (std::size_t p, Class& single, Fault& malformed) noexcept
 {
     const unsigned char first = pattern[p];
     single = { Class::Kind::literal, first, false, 0, 0 };
@@ -300,9 +306,16 @@ std::size_t ScriptPattern::readClass (std::size_t p, Class& single, Fault& malfo
     const bool negated = q < patternLength && pattern[q] == '^';
     const std::size_t members = negated ? q + 1 : q;
 
+    // Every byte looked at for the set's end is a step: the look stops where the steps run out.
+    const std::size_t left = stepsLeft();
+    const std::size_t lookLimit = patternLength - members > left ? members + left + 1 : patternLength;
+
     // The first member is taken whatever it is, so a "]" there belongs to the set.
-    for (q = members; q < patternLength && (q == members || pattern[q] != ']');)
+    for (q = members; q < lookLimit && (q == members || pattern[q] != ']');)
         q += pattern[q] == escape ? 2 : 1;
+
+    if (! charge ((long) (q - members)))
+        return 0;
 
     if (q >= patternLength)
     {
@@ -314,7 +327,51 @@ std::size_t ScriptPattern::readClass (std::size_t p, Class& single, Fault& malfo
     return q + 1;
 }
 
-bool ScriptPattern::accepts (const Class& single, unsigned char c) const noexcept
+//==============================================================================
+const ScriptPattern::Item* ScriptPattern::readItemAt (int index) noexcept
+{
+    if (memory.ended)
+        return nullptr;
+
+    if (memory.count == Memory::windowItems)
+        moveWindow (index, memory.next);
+
+    Item& item = memory.window[memory.count];
+
+    if (! readItem (memory.next, item))
+    {
+        memory.ended = ! stopped();
+        return nullptr;
+    }
+
+    ++memory.count;
+    return &item;
+}
+
+void ScriptPattern::moveWindow (int index, const Reading& reading) noexcept
+{
+    memory.base = index;
+    memory.count = 0;
+    memory.next = reading;
+    memory.ended = false;
+}
+
+void ScriptPattern::claimMemory() noexcept
+{
+    if (claim != 0 && memory.owner == claim)
+    {
+        if (memory.base != 0)
+            moveWindow (0, { 0, 0, 0 });
+        return;
+    }
+
+    claim = ++memory.claims;
+    memory.owner = claim;
+    moveWindow (0, { 0, 0, 0 });
+}
+
+//==============================================================================
+bool ScriptPattern::accepts (const Class& single, unsigned char c) noexcept
 {
     switch (single.kind)
     {
@@ -331,19 +388,24 @@ bool ScriptPattern::accepts (const Class& single, unsigned char c) const noexcep
     return false;
 }
 
-std::size_t ScriptPattern::countAccepted (const Class& single, std::size_t at, std::size_t most) const noexcept
+std::size_t ScriptPattern::countAccepted (const Class& single, std::size_t at, std::size_t most) noexcept
 {
     const std::size_t limit = subjectLength - at < most ? subjectLength : at + most;
+
+    // Each character looked at is a step (a set's, each member compared): the look stops where the
+    // steps run out, one character past them, so that they are spent.
+    const std::size_t left = stepsLeft();
+    const std::size_t lookLimit = limit - at > left ? at + left + 1 : limit;
     std::size_t s = at;
 
     switch (single.kind)
     {
         case Class::Kind::any:
-            s = limit;
+            s = lookLimit;
             break;
 
         case Class::Kind::literal:
-            while (s < limit && subject[s] == single.value)
+            while (s < lookLimit && subject[s] == single.value)
                 ++s;
             break;
 
@@ -351,7 +413,7 @@ std::size_t ScriptPattern::countAccepted (const Class& single, std::size_t at, s
         {
             const auto contains = namedClasses[single.value].contains;
 
-            while (s < limit && (contains (subject[s]) != 0) != single.negated)
+            while (s < lookLimit && (contains (subject[s]) != 0) != single.negated)
                 ++s;
             break;
         }
@@ -359,25 +421,30 @@ std::size_t ScriptPattern::countAccepted (const Class& single, std::size_t at, s
         case Class::Kind::set:
             while (s < limit && inSet (single, subject[s]))
                 ++s;
-            break;
+            return s - at;
     }
 
+    charge ((long) (s - at));
     return s - at;
 }
 
-bool ScriptPattern::inSet (const Class& set, unsigned char c) const noexcept
+bool ScriptPattern::inSet (const Class& set, unsigned char c) noexcept
 {
-    // A member is "%x" (a class, or the character x), a range "x-y", or a character.
+    // A member is "%x" (a class, or the character x), a range "x-y", or a character. Each member
+    // compared is a step; the comparing stops where the steps run out, and the set then takes
+    // nothing.
+    const std::size_t left = stepsLeft();
+    std::size_t compared = 0;
     bool found = false;
 
-    for (std::size_t q = set.begin; ! found && q < set.end;)
+    for (std::size_t q = set.begin; ! found && q < set.end && compared <= left; ++compared)
     {
         if (pattern[q] == escape)
         {
-            Class member {};
-            Fault unused = Fault::none;
-            q = readClass (q, member, unused);
-            found = accepts (member, c);
+            const unsigned char letter = pattern[q + 1];
+            const int named = namedClassOf (letter);
+            found = named < 0 ? letter == c : (namedClasses[named].contains (c) != 0) != (std::isupper (letter) != 0);
+            q += 2;
         }
         else if (q + 2 < set.end && pattern[q + 1] == '-')
         {
@@ -391,6 +458,9 @@ bool ScriptPattern::inSet (const Class& set, unsigned char c) const noexcept
         }
     }
 
+    if (! charge ((long) compared))
+        return false;
+
     return found != set.negated;
 }
 
@@ -398,36 +468,50 @@ bool ScriptPattern::inSet (const Class& set, unsigned char c) const noexcept
 ScriptPattern::Outcome ScriptPattern::matchAt (std::size_t start) noexcept
 {
     level = 0;
+    claimMemory();
 
-    // At most one choice per item: a repeat's own choice is updated in place when taken up.
-    Choice choices[maxItems];
-    int chosen = 0, item = 0;
+    int chosen = 0, item = 0, levels = 1;
     std::size_t at = start;
 
     // A fault can only come from an item that fails, and ends the walk there.
-    for (bool going = ! stopped(); going && step();)
+    while (fault == Fault::none && step())
     {
-        if (item == itemCount)
+        const Item* current = itemAt (item);
+
+        if (current == nullptr)
         {
+            if (stopped())
+                break;
+
             matchEnd = at;
-            level = captureCount;
+            level = memory.next.captures;
             return Outcome::matched;
         }
 
-        if (take (item, at, choices, chosen))
+        if (take (*current, item, at, levels, chosen))
             ++item;
-        else if (stopped())
-            going = false;
-        else if (! retreat (choices, chosen, item, at))
+        else if (! stopped() && ! retreat (chosen, item, at, levels) && ! stopped())
             return Outcome::noMatch;
     }
 
     return fault != Fault::none ? Outcome::failed : Outcome::stepsSpent;
 }
 
-bool ScriptPattern::take (int index, std::size_t& at, Choice* choices, int& chosen) noexcept
+bool ScriptPattern::deepen (int& levels) noexcept
 {
-    const Item& item = items[index];
+    if (levels >= maxLevels)
+    {
+        fault = Fault::tooComplex;
+        return false;
+    }
+
+    ++levels;
+    return true;
+}
+
+bool ScriptPattern::take (const Item& item, int index, std::size_t& at, int& levels, int& chosen) noexcept
+{
+    auto& captures = memory.captures;
 
     switch (item.kind)
     {
@@ -436,34 +520,53 @@ bool ScriptPattern::take (int index, std::size_t& at, Choice* choices, int& chos
 
         case ItemKind::repeat:
         {
-            // A lazy repeat takes nothing first; a greedy one all it can, at most one for "?".
+            // A repeat whose class takes the character at hand nests a level, whatever it takes
+            // in the end ("?" only while it takes it).
             if (item.quantifier == '-')
             {
-                choices[chosen++] = { index, at, 0 };
-                return true;
+                // A lazy repeat takes nothing first; it can take more only if its class takes this.
+                if (at < subjectLength && accepts (item.single, subject[at]))
+                {
+                    if (! deepen (levels))
+                        return false;
+
+                    memory.choices[chosen++] = { index, levels, at, 0, item.start };
+                }
+
+                return ! stopped();
             }
 
+            // A greedy one takes all it can, at most one for "?".
             const std::size_t count = countAccepted (item.single, at, item.quantifier == '?' ? 1 : unlimited);
 
-            if (! charge ((long) count) || count < fewestFor (item.quantifier))
+            if (stopped() || count < fewestFor (item.quantifier) || (count > 0 && ! deepen (levels)))
                 return false;
 
             if (count > fewestFor (item.quantifier))
-                choices[chosen++] = { index, at, count };
+                memory.choices[chosen++] = { index, levels, at, count, item.start };
 
             at += count;
             return true;
         }
 
         case ItemKind::open:
+            if (! deepen (levels))
+                return false;
+
             captures[item.index] = { at, unfinished };
             return true;
 
         case ItemKind::position:
+            if (! deepen (levels))
+                return false;
+
             captures[item.index] = { at, position };
             return true;
 
         case ItemKind::close:
+            if (! deepen (levels))
+                return false;
+
             captures[item.index].length = (std::ptrdiff_t) (at - captures[item.index].start);
             return true;
 
@@ -475,7 +578,7 @@ bool ScriptPattern::take (int index, std::size_t& at, Choice* choices, int& chos
             // The subject's start and end count as the character 0.
             const unsigned char before = at == 0 ? 0 : subject[at - 1];
             const unsigned char after = at < subjectLength ? subject[at] : 0;
-            return ! accepts (item.single, before) && accepts (item.single, after);
+            return ! accepts (item.single, before) && accepts (item.single, after) && ! stopped();
         }
 
         case ItemKind::backReference:
@@ -493,35 +596,50 @@ bool ScriptPattern::take (int index, std::size_t& at, Choice* choices, int& chos
     return false;
 }
 
-bool ScriptPattern::retreat (Choice* choices, int& chosen, int& item, std::size_t& at) const noexcept
+bool ScriptPattern::retreat (int& chosen, int& item, std::size_t& at, int& levels) noexcept
 {
     for (; chosen > 0; --chosen)
     {
-        Choice& choice = choices[chosen - 1];
-        const Item& repeat = items[choice.item];
+        Choice& choice = memory.choices[chosen - 1];
+
+        // The window may have moved past the repeat: it is read again from the repeat's place.
+        if (choice.item < memory.base)
+            moveWindow (choice.item, choice.start);
+
+        const Item* repeat = itemAt (choice.item);
+
+        if (repeat == nullptr)
+            return false;
+
         const std::size_t end = choice.from + choice.count;
 
-        if (repeat.quantifier != '-')
+        if (repeat->quantifier != '-')
         {
-            // One character fewer; at the fewest the repeat takes, it has no choice left.
+            // One character fewer; at the fewest the repeat takes, it has no choice left. A "?"
+            // that gives its character back no longer nests.
             --choice.count;
             item = choice.item + 1;
             at = end - 1;
+            levels = choice.levels - (repeat->quantifier == '?' ? 1 : 0);
 
-            if (choice.count == fewestFor (repeat.quantifier))
+            if (choice.count == fewestFor (repeat->quantifier))
                 --chosen;
 
             return true;
         }
 
         // One character more, if the class takes it.
-        if (end < subjectLength && accepts (repeat.single, subject[end]))
+        if (end < subjectLength && accepts (repeat->single, subject[end]))
         {
             ++choice.count;
             item = choice.item + 1;
             at = end + 1;
+            levels = choice.levels;
             return true;
         }
+
+        if (stopped())
+            return false;
     }
 
     return false;
@@ -555,7 +673,7 @@ bool ScriptPattern::matchRun (const Item& run, std::size_t& at) noexcept
         Fault unused = Fault::none;
         p = readClass (p, single, unused);
 
-        if (! accepts (single, subject[s]))
+        if (p == 0 || ! accepts (single, subject[s]))
             return false;
     }
 
@@ -591,7 +709,7 @@ bool ScriptPattern::matchBalance (const Item& balance, std::size_t& at) noexcept
 
 bool ScriptPattern::matchBackReference (int index, std::size_t& at) noexcept
 {
-    const Capture& earlier = captures[index];
+    const Capture& earlier = memory.captures[index];
 
     // A position has no text: nothing equals it.
     if (earlier.length == position)
@@ -605,11 +723,6 @@ bool ScriptPattern::matchBackReference (int index, std::size_t& at) noexcept
 
     at += length;
     return true;
-}
-
-bool ScriptPattern::step() noexcept
-{
-    return charge (1);
 }
 
 bool ScriptPattern::charge (long count) noexcept

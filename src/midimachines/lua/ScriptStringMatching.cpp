@@ -3,7 +3,9 @@
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptPattern.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace
@@ -45,12 +47,12 @@ void settle (lua_State* L, ScriptPattern& matcher, ScriptPattern::Outcome outcom
     call's budget. Holds nothing with a destructor, so it may live across a call that raises. */
 struct MatchSearch
 {
-    MatchSearch (lua_State* L, std::string_view text, std::string_view pattern, bool anchorable,
-                 std::size_t startFrom) noexcept
+    MatchSearch (lua_State* L, ScriptPattern::Memory& memory, std::string_view text, std::string_view pattern,
+                 bool anchorable, std::size_t startFrom) noexcept
         : subject (text),
           anchored (anchorable && ! pattern.empty() && pattern.front() == '^'),
-          matcher (text.data(), text.size(), pattern.data() + (anchored ? 1 : 0), pattern.size() - (anchored ? 1 : 0),
-                   LuaInterpreter::budgetLeft (L)),
+          matcher (memory, text.data(), text.size(), pattern.data() + (anchored ? 1 : 0),
+                   pattern.size() - (anchored ? 1 : 0), LuaInterpreter::budgetLeft (L)),
           from (startFrom)
     {
     }
@@ -132,13 +134,19 @@ std::string_view checkString (lua_State* L, int argument)
     return { text, length };
 }
 
+/** The matchers' memory, which each of the functions has as its first upvalue. */
+ScriptPattern::Memory& memoryOf (lua_State* L)
+{
+    return *static_cast<ScriptPattern::Memory*> (lua_touserdata (L, lua_upvalueindex (1)));
+}
+
 /** The search string.find and string.match make: the subject and pattern of their first two
     arguments, from the position of their third. */
 MatchSearch searchOfArguments (lua_State* L)
 {
     const auto subject = checkString (L, 1);
     const auto pattern = checkString (L, 2);
-    return { L, subject, pattern, true, startOffset (luaL_optinteger (L, 3, 1), subject.size()) };
+    return { L, memoryOf (L), subject, pattern, true, startOffset (luaL_optinteger (L, 3, 1), subject.size()) };
 }
 
 int pushNil (lua_State* L)
@@ -147,23 +155,52 @@ int pushNil (lua_State* L)
     return 1;
 }
 
+/** The longest text string.find looks for by its first byte. */
+constexpr std::size_t shortText = 64;
+
+/** string.find of a pattern as text, from subject offset from (at most the subject's length). A
+    byte of the subject looked at is a step, and so is a byte of the pattern: the search looks as
+    far as the budget reaches, and a search that would look further spends it. */
+int findText (lua_State* L, std::string_view subject, std::string_view text, std::size_t from)
+{
+    LuaInterpreter::spend (L, (long) text.size());
+    const auto reach = (std::size_t) LuaInterpreter::budgetLeft (L) + text.size();
+    const auto looked = subject.substr (from, reach);
+
+    // A short text is looked for by its first byte and compared where that is found (fast, and at
+    // most shortText comparisons a byte); a longer one by glibc's memmem, linear in both lengths.
+    std::size_t found = std::string_view::npos;
+
+    if (text.size() <= shortText)
+        found = looked.find (text);
+    else if (const void* at = memmem (looked.data(), looked.size(), text.data(), text.size()); at != nullptr)
+        found = (std::size_t) (static_cast<const char*> (at) - looked.data());
+
+    if (found == std::string_view::npos)
+    {
+        // Past the reach: the budget is spent before the rest of the subject is.
+        LuaInterpreter::spend (L, (long) looked.size() + (looked.size() < subject.size() - from ? 1 : 0));
+        return pushNil (L);
+    }
+
+    const auto offset = from + found;
+    LuaInterpreter::spend (L, (long) found);
+    lua_pushinteger (L, (lua_Integer) offset + 1);
+    lua_pushinteger (L, (lua_Integer) (offset + text.size()));
+    return 2;
+}
+
 int find (lua_State* L)
 {
     auto search = searchOfArguments (L);
     const auto pattern = checkString (L, 2);
-    const bool asText = lua_toboolean (L, 4) || ScriptPattern::isPlainText (pattern.data(), pattern.size());
 
-    if (asText && search.from <= search.subject.size())
+    if (search.from <= search.subject.size())
     {
-        LuaInterpreter::spend (L, (long) (search.subject.size() - search.from));
-        const auto found = search.subject.find (pattern, search.from);
+        LuaInterpreter::spend (L, (long) pattern.size());
 
-        if (found == std::string_view::npos)
-            return pushNil (L);
-
-        lua_pushinteger (L, (lua_Integer) found + 1);
-        lua_pushinteger (L, (lua_Integer) (found + pattern.size()));
-        return 2;
+        if (lua_toboolean (L, 4) || ScriptPattern::isPlainText (pattern.data(), pattern.size()))
+            return findText (L, search.subject, pattern, search.from);
     }
 
     if (! search.next (L))
@@ -180,20 +217,21 @@ int match (lua_State* L)
     return search.next (L) ? search.push (L, 0, search.numValues()) : pushNil (L);
 }
 
-/** gmatch's iterator. Upvalues: the subject, the pattern, the offset the next search starts from. */
+/** gmatch's iterator. Upvalues: the matchers' memory, the subject, the pattern, the offset the next
+    search starts from. */
 int nextMatch (lua_State* L)
 {
     std::size_t length = 0, patternLength = 0;
-    const char* subject = lua_tolstring (L, lua_upvalueindex (1), &length);
-    const char* pattern = lua_tolstring (L, lua_upvalueindex (2), &patternLength);
-    MatchSearch search (L, { subject, length }, { pattern, patternLength }, false,
-                        (std::size_t) lua_tointeger (L, lua_upvalueindex (3)));
+    const char* subject = lua_tolstring (L, lua_upvalueindex (2), &length);
+    const char* pattern = lua_tolstring (L, lua_upvalueindex (3), &patternLength);
+    MatchSearch search (L, memoryOf (L), { subject, length }, { pattern, patternLength }, false,
+                        (std::size_t) lua_tointeger (L, lua_upvalueindex (4)));
 
     if (! search.next (L))
         return 0;
 
     lua_pushinteger (L, (lua_Integer) search.from);
-    lua_replace (L, lua_upvalueindex (3));
+    lua_replace (L, lua_upvalueindex (4));
     return search.push (L, 0, search.numValues());
 }
 
@@ -202,18 +240,21 @@ int gmatch (lua_State* L)
     luaL_checkstring (L, 1);
     luaL_checkstring (L, 2);
     lua_settop (L, 2);
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_insert (L, 1);
     lua_pushinteger (L, 0);
-    lua_pushcclosure (L, LuaInterpreter::guarded<nextMatch>, 3);
+    lua_pushcclosure (L, LuaInterpreter::guarded<nextMatch>, 4);
     return 1;
 }
 
 /** Adds the replacement string at index 3 to the buffer, with "%0" to "%9" standing for the
-    match's values and "%%" for a percent sign. */
+    match's values and "%%" for a percent sign. Each byte of the replacement read is a step. */
 void addExpanded (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
 {
     std::size_t length = 0;
     const char* text = lua_tolstring (L, 3, &length);
     const char* const end = text + length;
+    LuaInterpreter::spend (L, (long) length);
 
     while (text < end)
     {
@@ -294,7 +335,7 @@ int gsub (lua_State* L)
     luaL_argcheck (L, type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TFUNCTION || type == LUA_TTABLE, 3,
                    "string/function/table expected");
 
-    MatchSearch search (L, subject, pattern, true, 0);
+    MatchSearch search (L, memoryOf (L), subject, pattern, true, 0);
     luaL_Buffer buffer;
     luaL_buffinit (L, &buffer);
     std::size_t copied = 0, replaced = 0;
@@ -322,9 +363,17 @@ void ScriptStringMatching::replaceIn (lua_State* L, int stringTable)
         { "gsub", LuaInterpreter::guarded<gsub> },
     };
 
+    // The matchers' memory is made once, here, and shared by the four functions: a userdata no
+    // script can reach (it is only their upvalue), collected with the interpreter.
+    new (lua_newuserdata (L, sizeof (ScriptPattern::Memory))) ScriptPattern::Memory();
+    const int memory = lua_gettop (L);
+
     for (const auto& function : functions)
     {
-        lua_pushcfunction (L, function.func);
+        lua_pushvalue (L, memory);
+        lua_pushcclosure (L, function.func, 1);
         lua_setfield (L, stringTable, function.name);
     }
+
+    lua_pop (L, 1);
 }

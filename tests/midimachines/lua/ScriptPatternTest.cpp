@@ -4,6 +4,7 @@
 // backtracking would never end is stopped by the instruction budget, when a script loads and in
 // OnNote, where Lua's own would hold the thread for good.
 
+#include "support/AllocationGuard.h"
 #include "support/HeardMidi.h"
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
@@ -236,6 +237,62 @@ TEST (ScriptPattern, FindMatchGmatchAndGsubGiveLuasOwnResults)
             }
 }
 
+TEST (ScriptPattern, PatternsOfHundredsOfItemsAndLuasNestingLimitGiveLuasOwnResults)
+{
+    TwoInterpreters both;
+    ASSERT_TRUE (both.script.isOpen());
+
+    const char* const calls[] = {
+        // 256 to 400 items, more than one table of items holds: walked past, and back to a choice
+        // before them.
+        "string.find ('', ('a*'):rep (300))",
+        "string.find ('aaa', ('a*'):rep (300))",
+        "string.find ('b', ('a?'):rep (400))",
+        "string.find (('()'):rep (300), ('%b()'):rep (300))",
+        "string.find (('()'):rep (299), ('%b()'):rep (300))",
+        "string.find ('a', ('%f[a]'):rep (300))",
+        "string.find ('', ('%f[a]'):rep (300))",
+        "string.find (('a'):rep (301), '(a)' .. ('%1'):rep (300))",
+        "string.find ('aaab', 'a*(x?)' .. ('%1'):rep (300) .. 'ab')",
+        "string.find ('aaab', 'a-(x?)' .. ('%1'):rep (300) .. 'b')",
+        "string.find ('aaab', '(a?)' .. ('%1'):rep (300) .. 'b')",
+        "string.match (('ab '):rep (140), ('%f[%w](%w+) '):rep (30) .. ('%f[%w]%w+ '):rep (100))",
+        "string.gsub (('ab '):rep (100), ('%f[%w]%w+ '):rep (100), '<%0>')",
+        "string.gsub (('ab '):rep (250), ('%f[%w]%w+ '):rep (85), '%0')",
+        "gathered (('ab '):rep (100), ('%f[%w]%w+ '):rep (90))",
+        "string.find ('a', ('%f[a]'):rep (399) .. '[')",
+        "string.find ('', ('%f[a]'):rep (399) .. '[')",
+        "string.find ('a', ('%f[a]'):rep (399) .. '%')",
+        "string.find ('a', ('%f[a]'):rep (399) .. ')')",
+        // Lua nests a level for each repeat whose class takes the character where it is tried
+        // ("?" while it takes it) and for each capture's start and end, and is too complex past
+        // 200 levels.
+        "string.find ('a', ('a*'):rep (199) .. 'b')",
+        "string.find ('a', ('a*'):rep (200) .. 'b')",
+        "string.find ('a', ('a-'):rep (199) .. 'b')",
+        "string.find ('a', ('a-'):rep (200) .. 'b')",
+        "string.find ('a', ('a+'):rep (199) .. 'b')",
+        "string.find (('ab'):rep (200), ('a+b'):rep (199))",
+        "string.find (('ab'):rep (200), ('a+b'):rep (200))",
+        "string.find (('a'):rep (300), ('a?'):rep (199))",
+        "string.find (('a'):rep (300), ('a?'):rep (200))",
+        "string.find ('a', ('a?'):rep (300) .. 'b')",
+        "string.find ('aaaa', ('a*'):rep (300) .. 'b')",
+        "string.find ('', ('a-'):rep (300) .. 'b')",
+        "string.find ('a', ('()'):rep (32) .. ('[a]*'):rep (168))",
+        "string.find ('a', ('(a*)'):rep (32) .. ('[a]*'):rep (103) .. 'b')",
+        "string.find ('a', ('(a*)'):rep (32) .. ('[a]*'):rep (104) .. 'b')",
+        "string.match (('a'):rep (250), ('(a?)'):rep (32) .. ('a?'):rep (200))",
+        "string.gsub ('aaaa', ('a*'):rep (300) .. 'b', 'x')",
+        "string.gsub ('a b', ('%a?'):rep (199), '-')",
+        "gathered ('aaaa b', ('a?'):rep (200))",
+        "gathered ('aaaa b', ('a?'):rep (199))",
+    };
+
+    for (const char* call : calls)
+        EXPECT_EQ (both.ours (call), both.lua (call)) << call;
+}
+
 TEST (ScriptPattern, APatternThatBacktracksWithoutEndIsStoppedByTheBudgetAtLoad)
 {
     const char* const uses[] = { "string.find", "string.match", "string.gsub", "string.gmatch" };
@@ -274,4 +331,106 @@ TEST (ScriptPattern, APatternThatBacktracksWithoutEndInOnNoteCostsItsBlockAndIsS
     ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines[0].contains ("stopped: ran past the 100000 Lua instructions of an audio block")) << lines[0];
     EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(), 15);
+}
+
+namespace
+{
+/** Calls whose every step is cheap but whose steps are many: a set of 60 000 members looked at for
+    each character of a subject of 4 MB (repeated, alone in a run, as a frontier), and a long text
+    searched for as plain text. Each stops within the budget; had the matcher charged its steps
+    after the work, each would hold the thread for minutes. */
+const char* const longWork = "s = string.rep ('a', 4194304)\n"
+                             "set = '[' .. string.rep ('b', 60000) .. 'a]'\n"
+                             "text = string.rep ('a', 100000) .. 'b'\n";
+
+const char* const longCalls[] = {
+    "string.find (s, set .. '*c')",         "string.find (s, set .. 'c')",
+    "string.match (s, '%f' .. set .. 'c')", "string.gsub (s, set .. '-c', 'x')",
+    "string.find (s, text, 1, true)",       "string.find (s, string.rep ('a', 5000) .. 'b', 1, true)",
+};
+
+/** Room for the subject of 4 MB and what string.rep takes to make it. */
+LuaLimits longWorkLimits()
+{
+    auto limits = fixtures::testLimits();
+    limits.memoryBytes = 32u << 20;
+    return limits;
+}
+} // namespace
+
+TEST (ScriptPattern, ALongSubjectAndAHugeSetAreStoppedByTheBudgetAtLoad)
+{
+    for (const char* call : longCalls)
+    {
+        SCOPED_TRACE (call);
+        fixtures::ScriptMachine rig (std::string (longWork) + "x = " + call
+                                         + "\nfunction OnNote (c, p, v) Note (c, p, v) end",
+                                     "Script.lua", longWorkLimits());
+        EXPECT_EQ (rig.machine, nullptr);
+        EXPECT_TRUE (rig.error.contains ("stopped: the script ran longer than 1000000 Lua instructions")) << rig.error;
+    }
+}
+
+TEST (ScriptPattern, ALongSubjectAndAHugeSetInOnNoteCostTheirBlockAndAreSaidOnce)
+{
+    for (const char* call : longCalls)
+    {
+        SCOPED_TRACE (call);
+        fixtures::ScriptBlocks rig (std::string (longWork)
+                                        + "function OnNote (c, p, v) Note (c, p, v) pcall (function () " + call
+                                        + " end) end",
+                                    longWorkLimits());
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+        fixtures::HeardMidi heard;
+
+        for (int block = 0; block < 12; ++block)
+        {
+            rig.block (block < 4 ? std::vector<TrackedNote> { note (1, 40 + block % 2, 1) }
+                                 : std::vector<TrackedNote> {});
+            heard.hear (rig.machine->outputFrame);
+        }
+
+        EXPECT_EQ (heard.starts, (std::vector<int> { 40, 41, 40, 41 }));
+        EXPECT_EQ (heard.hanging(), 0);
+
+        const auto lines = rig.console();
+        ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines[0].contains ("stopped: ran past the 100000 Lua instructions of an audio block")) << lines[0];
+    }
+}
+
+TEST (ScriptPattern, MatchingInOnNoteTakesNothingFromTheSystemsHeap)
+{
+    // A pattern of 300 items, a gsub whose function calls gsub again, gmatch, and the errors of a
+    // match too complex and of a malformed pattern: all within the memory the interpreter holds,
+    // once a first block has warmed the script's pool. The note comes out when every result is
+    // Lua's.
+    fixtures::ScriptBlocks rig (
+        "words = string.rep ('ab ', 100) items = string.rep ('%f[%w]%w+ ', 100)\n"
+        "as = string.rep ('a', 300) deep = string.rep ('a?', 250)\n"
+        "function OnNote (c, p, v)\n"
+        "  local first, last = string.find (words, items)\n"
+        "  local _, n = string.gsub ('a b c', '%a', function (l) return (string.gsub (l, '%a', { a = 'x' })) end)\n"
+        "  for w in string.gmatch ('x y z', '%a') do n = n + 1 end\n"
+        "  local simple, tooComplex = pcall (string.find, as, deep)\n"
+        "  local formed, malformed = pcall (string.match, 'a', '[a')\n"
+        "  if first == 1 and last == 300 and n == 6 and not simple and not formed\n"
+        "     and tooComplex:find ('pattern too complex', 1, true) and malformed:find (\"missing ']'\", 1, true) then\n"
+        "    Note (c, p, v)\n"
+        "  end\n"
+        "end\n");
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    fixtures::HeardMidi heard;
+    rig.block ({ note (1, 40, 1) });
+    heard.hear (rig.machine->outputFrame);
+
+    for (int block = 1; block < 8; ++block)
+    {
+        rig.input.notes = { note (1, 40 + block % 2, 1) };
+        EXPECT_NO_HEAP_TRAFFIC (rig.machine->process (rig.audio, &rig.input));
+        heard.hear (rig.machine->outputFrame);
+    }
+
+    EXPECT_EQ (heard.starts, (std::vector<int> { 40, 41, 40, 41, 40, 41, 40, 41 }));
+    EXPECT_EQ (rig.console().size(), 0);
 }
