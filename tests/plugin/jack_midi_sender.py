@@ -8,6 +8,8 @@ PORT is the plug-in's MIDI input port (in jalv: CLIENT:in), waited for (10 s at 
 does not exist yet or refuses the connection, so the sender may start before the host. Each STEP is one of
     midi:B1,B2[,B3]   send these bytes (hexadecimal) as one MIDI message in the next block
     wait:SECONDS      let the plug-in run
+    hear:PORT         from now on, listen to the MIDI output PORT (in jalv: CLIENT:out): each message
+                      heard is written to standard output, as "heard B1,B2[,B3]" (hexadecimal)
 Exit status 0, or 1 for an unknown step (JACK's own failures raise)."""
 
 import sys
@@ -26,6 +28,8 @@ def main():
 
     lock = threading.Lock()
     pending = []
+    heard = []
+    listener = None
 
     @client.set_process_callback
     def process(frames):
@@ -59,6 +63,19 @@ def main():
                 time.sleep(0.01)
         elif kind == "wait":
             time.sleep(float(value))
+        elif kind == "hear":
+            # A client of its own, after the plug-in in the server's order (the sender comes before).
+            listener = jack.Client("pelvanore_listener", no_start_server=True)
+            midi_in = listener.midi_inports.register("midi_in")
+
+            @listener.set_process_callback
+            def hear(frames):
+                for _, data in midi_in.incoming_midi_events():
+                    heard.append(bytes(data))
+
+            listener.activate()
+            listener.connect(value, midi_in)
+            time.sleep(0.2)  # the server takes the new connection into its graph
         else:
             print("unknown step " + item, file=sys.stderr)
             return 1
@@ -66,6 +83,11 @@ def main():
     time.sleep(0.1)  # the last message's block has passed
     client.deactivate()
     client.close()
+    if listener is not None:
+        listener.deactivate()
+        listener.close()
+    for data in heard:
+        print("heard " + ",".join("%02x" % b for b in data))
     return 0
 
 

@@ -35,6 +35,7 @@
 
 #include "midimachines/lua/LuaException.h"
 #include "midimachines/lua/LuaMemoryPool.h"
+#include "midimachines/lua/ScriptStackLimit.h"
 
 #include <lua.hpp>
 
@@ -188,10 +189,13 @@ public:
         raise (L, message);
     }
 
-    /** A C function as the interpreter must be given one: function, guarded by runGuarded(). */
+    /** A C function as the interpreter must be given one: function, guarded by runGuarded(), and
+        stopped with Lua's "C stack overflow" before it starts when the thread has too little stack
+        left for it (ScriptStackLimit). */
     template <lua_CFunction function>
     static int guarded (lua_State* L)
     {
+        ScriptStackLimit::check (L);
         int results = 0;
         runGuarded (L, [&] { results = function (L); });
         return results;

@@ -2,6 +2,7 @@
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptChunkLoading.h"
+#include "midimachines/lua/ScriptStackLimit.h"
 #include "midimachines/lua/ScriptStringMatching.h"
 #include "model/UserFile.h"
 
@@ -94,6 +95,16 @@ int setMetatableWithoutFinalizer (lua_State* L)
     }
 
     return callOriginalPlacingErrors (L);
+}
+
+/** string.format: Lua's own (upvalue 1), called as this function itself, so that its errors name
+    the script's call as Lua's own would; but only with stack enough left for it. Its "%s" calls a
+    value's __tostring, which may format again: each level keeps a text buffer of 8 KB on the
+    stack, where Lua's limit of 200 levels would outgrow a host's audio thread. */
+int formatWithinStack (lua_State* L)
+{
+    ScriptStackLimit::check (L);
+    return lua_tocfunction (L, lua_upvalueindex (1)) (L);
 }
 
 /** Any function of the debug library but traceback: it names itself through its upvalue. */
@@ -202,7 +213,11 @@ void LuaSandbox::openLibraries (lua_State* L)
 
     // Matching a pattern is work in C that no instruction count sees: it is charged to the budget.
     lua_getglobal (L, "string");
-    ScriptStringMatching::replaceIn (L, lua_gettop (L));
+    const int string = lua_gettop (L);
+    ScriptStringMatching::replaceIn (L, string);
+    lua_getfield (L, string, "format");
+    lua_pushcclosure (L, formatWithinStack, 1);
+    lua_setfield (L, string, "format");
 
     lua_getglobal (L, "os");
     const int os = lua_gettop (L);

@@ -17,6 +17,8 @@
 //    hooks off; string.find, match, gmatch and gsub match within the budget
 //    (ScriptStringMatching), where one backtracking pattern in Lua's own would hold the thread for
 //    good;
+//  - no way around the thread's stack: string.format, whose "%s" can call back into the script,
+//    starts only with stack enough left (ScriptStackLimit), as the system's own functions do;
 //  - os.exit is refused (it would end the host), and so are os.execute and io.popen (they start
 //    a shell and wait for it, for as long as it runs);
 //  - io opens regular files and new names only: io.open, io.lines, io.input and io.output refuse
