@@ -530,7 +530,7 @@ bool ScriptPattern::take (const Item& item, int index, std::size_t& at, int& lev
                     if (! deepen (levels))
                         return false;
 
-                    memory.choices[chosen++] = { index, levels, at, 0, item.start };
+                    memory.choices[chosen++] = { index, (short) levels, item.quantifier, at, 0, item.start };
                 }
 
                 return ! stopped();
@@ -543,7 +543,7 @@ bool ScriptPattern::take (const Item& item, int index, std::size_t& at, int& lev
                 return false;
 
             if (count > fewestFor (item.quantifier))
-                memory.choices[chosen++] = { index, levels, at, count, item.start };
+                memory.choices[chosen++] = { index, (short) levels, item.quantifier, at, count, item.start };
 
             at += count;
             return true;
@@ -604,32 +604,34 @@ bool ScriptPattern::retreat (int& chosen, int& item, std::size_t& at, int& level
 
         // The window may have moved past the repeat: it is read again from the repeat's place.
         if (choice.item < memory.base)
+        {
             moveWindow (choice.item, choice.start);
 
-        const Item* repeat = itemAt (choice.item);
-
-        if (repeat == nullptr)
-            return false;
+            if (itemAt (choice.item) == nullptr)
+                return false;
+        }
 
         const std::size_t end = choice.from + choice.count;
 
-        if (repeat->quantifier != '-')
+        if (choice.quantifier != '-')
         {
             // One character fewer; at the fewest the repeat takes, it has no choice left. A "?"
             // that gives its character back no longer nests.
             --choice.count;
             item = choice.item + 1;
             at = end - 1;
-            levels = choice.levels - (repeat->quantifier == '?' ? 1 : 0);
+            levels = choice.levels - (choice.quantifier == '?' ? 1 : 0);
 
-            if (choice.count == fewestFor (repeat->quantifier))
+            if (choice.count == fewestFor (choice.quantifier))
                 --chosen;
 
             return true;
         }
 
         // One character more, if the class takes it.
-        if (end < subjectLength && accepts (repeat->single, subject[end]))
+        const Item& repeat = memory.window[choice.item - memory.base];
+
+        if (end < subjectLength && accepts (repeat.single, subject[end]))
         {
             ++choice.count;
             item = choice.item + 1;

@@ -172,12 +172,14 @@ private:
         Reading start; // where the item begins
     };
 
-    /** A repeat that can still match another length: the item, where it started, how many
-        characters it takes now, the levels the match has with it, and where it begins in the
-        pattern (to read it again once the window has moved on). */
+    /** A repeat that can still match another length: the item and its quantifier, the levels the
+        match has with it, where it started, how many characters it takes now, and where it begins
+        in the pattern (to read it again once the window has moved on). */
     struct Choice
     {
-        int item, levels;
+        int item;
+        short levels;
+        unsigned char quantifier;
         std::size_t from, count;
         Reading start;
     };
