@@ -254,7 +254,7 @@ private:
 };
 
 /** The working memory of the matchers of one interpreter: the window of items, the choices (one
-    per level at most) and the captures. Plain data, about 25 KB; any matcher may use it. */
+    per level at most) and the captures. Plain data, some 23 KB; any matcher may use it. */
 class ScriptPattern::Memory
 {
 public:

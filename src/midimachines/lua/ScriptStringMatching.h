@@ -5,7 +5,9 @@
 // the script's instruction budget: every step of a match is charged to the running call's budget
 // (LuaInterpreter::spend()), so that a pattern that backtracks without end stops, with the
 // budget's error, where Lua's own would hold the thread for good. A plain search (string.find
-// with its fourth argument, or a pattern without magic characters) is charged a step a byte.
+// with its fourth argument, or a pattern without magic characters) is charged a step for each byte
+// it looks at, and a replacement string a step for each of its bytes. The matchers' working memory
+// (ScriptPattern::Memory) is made once, with the functions, in the interpreter's own memory.
 //
 // Threads: inside the script's calls, under its script lock; each function raises its errors as
 // Lua does (and keeps no object with a destructor alive across a call that can raise).
