@@ -216,11 +216,12 @@ private:
     bool inSet (const Class& set, unsigned char c) noexcept;
 
     /** Matches item at subject offset at, moving at past what it takes; false when it fails
-        (also when it raises a fault or spends the steps). */
-    bool take (const Item& item, int index, std::size_t& at, int& levels, int& chosen) noexcept;
+        (also when it raises a fault or spends the steps). Part of matchAt()'s walk, where it is
+        inlined: its state then stays in registers. */
+    [[gnu::always_inline]] bool take (const Item& item, int index, std::size_t& at, int& levels, int& chosen) noexcept;
 
-    /** Takes up the latest choice left: false when there is none. */
-    bool retreat (int& chosen, int& item, std::size_t& at, int& levels) noexcept;
+    /** Takes up the latest choice left: false when there is none. Inlined in matchAt()'s walk. */
+    [[gnu::always_inline]] bool retreat (int& chosen, int& item, std::size_t& at, int& levels) noexcept;
 
     /** Goes a level deeper for an item that nests, as Lua's matcher does; false (the fault) past
         maxLevels. */
