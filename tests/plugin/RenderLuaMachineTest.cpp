@@ -382,7 +382,8 @@ TEST_F (RenderLuaMachine, AScriptsErrorIsSaidOnceInTheLogAndTheOutputWithTheScri
 TEST_F (RenderLuaMachine, AScriptMatchingAHugeSetOverALongSubjectSendsEveryNoteAndSaysItsStopOnce)
 {
     // Each call of "BigSet" ends where its block's budget does (before, each took over a minute):
-    // the render ends, with every note, and the stop is logged once.
+    // the render ends, with every note, and the stop is logged once. A note that starts in the
+    // block where the previous one's end spent the budget waits, whole, for the next block.
     const auto& render = get ("big set");
     ASSERT_EQ (render.exitCode, 0) << render.err;
 
@@ -390,11 +391,13 @@ TEST_F (RenderLuaMachine, AScriptMatchingAHugeSetOverALongSubjectSendsEveryNoteA
     const auto sent = notes ("big set");
     ASSERT_EQ (sent.size(), plain.size());
 
+    const double blockMs = 1000.0 * 512 / 44100.0;
     for (size_t i = 0; i < plain.size(); ++i)
     {
         SCOPED_TRACE (i);
         EXPECT_EQ (sent[i].pitch, plain[i].pitch);
-        EXPECT_NEAR (sent[i].startMs, plain[i].startMs, 0.01);
+        EXPECT_GE (sent[i].startMs, plain[i].startMs - 0.01);
+        EXPECT_LE (sent[i].startMs, plain[i].startMs + 2.0 * blockMs);
     }
 
     juce::StringArray said;
