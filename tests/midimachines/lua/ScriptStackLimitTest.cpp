@@ -101,7 +101,8 @@ TEST (ScriptStackLimit, NestingInOnNoteOnAThreadWithASmallStackStopsWithLuasCSta
             fixtures::HeardMidi heard;
 
             // The thread's stack is read on its first call; after that, the calls and their errors
-            // take nothing from the heap.
+            // take nothing from the heap. Between blocks, the script's spare memory is readied as
+            // the message thread readies it (what load compiles is garbage the script grows on).
             runOnStackOf (smallStackBytes, [&] {
                 for (int block = 0; block < 8; ++block)
                 {
@@ -114,6 +115,7 @@ TEST (ScriptStackLimit, NestingInOnNoteOnAThreadWithASmallStackStopsWithLuasCSta
                         EXPECT_NO_HEAP_TRAFFIC (rig.machine->process (rig.audio, &rig.input));
 
                     heard.hear (rig.machine->outputFrame);
+                    rig.machine->releaseRetired();
                 }
             });
 
