@@ -44,7 +44,7 @@ void ThreadStack::readExtent() noexcept
     extentRead = true;
 }
 
-__attribute__ ((noinline)) std::size_t ThreadStack::bytesLeft() noexcept
+[[gnu::noinline]] std::size_t ThreadStack::bytesLeft() noexcept
 {
     readExtent();
 
