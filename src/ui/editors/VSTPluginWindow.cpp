@@ -24,18 +24,15 @@ std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& h
 
     const auto name = module->getName();
     editor->setName (name);
-    const auto editorSize = editor->getBounds().getBottomRight();
 
+    // The window goes on the desktop once its size and place are known: a window manager maps it
+    // at the size its desktop window was made with and may drop the changes asked before.
     auto window = std::make_unique<VSTPluginWindow> (holder, name);
-    window->setBounds (window->getX(), window->getY(), initialWidth, initialHeight);
     window->setUsingNativeTitleBar (true);
     window->setContentOwned (editor.release(), true);
     window->setTopLeftPosition (holder.getWindowX(), holder.getWindowY());
+    window->addToDesktop();
     window->setVisible (true);
-
-    // A window manager may map the window at the size it was made with; on screen it fits the
-    // editor again.
-    window->setContentComponentSize (editorSize.x, editorSize.y);
     return window;
 }
 
@@ -46,7 +43,7 @@ SlotEditorWindowFactory& VSTPluginWindow::getFactory()
 }
 
 VSTPluginWindow::VSTPluginWindow (SlotEditorHolder& holder, const juce::String& title)
-    : juce::DocumentWindow (title, juce::Colours::whitesmoke, juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow (title, juce::Colours::whitesmoke, juce::DocumentWindow::closeButton, false),
       owner (holder)
 {
 }

@@ -23,13 +23,11 @@ class VSTPluginWindow : public juce::DocumentWindow,
                         public SlotEditorWindow
 {
 public:
-    static constexpr int initialWidth = 400;
-    static constexpr int initialHeight = 300;
-
     /** Opens the window of a holder's module: its own editor, or, when it gives none and there
         is a style, the knobs of its parameters; named after the module, the content sized to fit,
-        placed at the holder's window position and made visible. Null when the slot is empty, or
-        the module gives no editor and there is no style. */
+        placed at the holder's window position and made visible. It goes onto the desktop only
+        then, so that the window system is asked for one size, the content's, each time it opens.
+        Null when the slot is empty, or the module gives no editor and there is no style. */
     static std::unique_ptr<VSTPluginWindow> createFor (SlotEditorHolder& holder, UiStyle* style = nullptr);
 
     /** Makes these windows, with the style (null: none) for modules without an editor. The
@@ -51,6 +49,7 @@ public:
     /** The factory without a style (lives as long as the program). */
     static SlotEditorWindowFactory& getFactory();
 
+    /** A window not yet on the desktop (createFor() puts it there). */
     VSTPluginWindow (SlotEditorHolder& holder, const juce::String& title);
 
     /** Records the window's position in the holder, then deletes the editor. */

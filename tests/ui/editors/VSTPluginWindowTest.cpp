@@ -1,5 +1,6 @@
-// The editor window of a rack slot and the holder's editor operations: opening, placing,
-// remembering the position, toggling, closing without a modal loop, factories, and a snapshot.
+// The editor window of a rack slot and the holder's editor operations: opening (on the desktop at
+// the editor's size), placing, remembering the position, toggling, closing without a modal loop,
+// factories, and a snapshot.
 // Needs a display; skipped without one.
 
 #include "ui/editors/VSTPluginWindow.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -30,6 +32,18 @@ void tolerateXErrors()
 struct TestEditor : public juce::Component
 {
     TestEditor() { setSize (320, 200); }
+
+    /** Notes the window's size whenever the editor's parents change while the window is on the
+        desktop: a window manager takes the size a window has when it first goes there. */
+    void parentHierarchyChanged() override
+    {
+        auto* window = getTopLevelComponent();
+
+        if (window != this && window->isOnDesktop())
+            windowSizesOnDesktop.push_back (window->getBounds().withZeroOrigin());
+    }
+
+    std::vector<juce::Rectangle<int>> windowSizesOnDesktop;
 
     void paint (juce::Graphics& g) override
     {
@@ -156,6 +170,26 @@ TEST_F (VSTPluginWindowTest, OpensTheModulesEditorInADocumentWindow)
     ASSERT_TRUE (stream.openedOk());
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, stream));
     EXPECT_EQ (snapshot.getPixelAt (10, 10), juce::Colour (0xff2b3a4a)) << "the editor is drawn";
+}
+
+// The window is on the desktop only at its editor's size, each time it opens: a window manager
+// maps it at the size it went there with, and may not take a later size.
+TEST_F (VSTPluginWindowTest, GoesOnTheDesktopAtItsEditorsSizeEachTime)
+{
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        auto* window = openWindow();
+        ASSERT_NE (window, nullptr);
+        auto* editor = dynamic_cast<TestEditor*> (window->getContentComponent());
+        ASSERT_NE (editor, nullptr);
+
+        ASSERT_FALSE (editor->windowSizesOnDesktop.empty());
+        for (const auto& size : editor->windowSizesOnDesktop)
+            EXPECT_EQ (size, juce::Rectangle<int> (320, 200));
+
+        holder->closeEditor();
+    }
 }
 
 TEST_F (VSTPluginWindowTest, ReopensWhereTheUserLeftIt)
