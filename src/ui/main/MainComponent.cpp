@@ -502,6 +502,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
             return false;
         }
 
+        // A box the shade does not close closes as its own close button does, while it shows it.
+        if (auto* box = messageBox != nullptr ? messageBox.get() : dialog.get())
+            if (box->pressCloseButton())
+                return true;
+
         if (helpOverlay != nullptr)
         {
             closeSecondaryPage();

@@ -25,7 +25,9 @@
 // the window's list of update messages once. findSampleBankUpdate() looks a bank up in that list;
 // showUpdates() opens the updates page for its new version when the user asks.
 //
-// Keys (without modifiers): Escape closes a box that the shade may close, else the help overlay;
+// Keys (without modifiers): Escape closes a box that the shade may close, or one that shows its
+// round close button (as a click on it does: the scan console once its scan has ended), else the
+// help overlay;
 // Return is swallowed; Space toggles the sustain pedal; Left and Right walk the selected rack slot
 // (OpenModuleState).
 //

@@ -96,10 +96,14 @@ PluginBrowser::ScannerConsole::ScannerConsole()
     constexpr int consoleWidth = 600;
     constexpr int consoleHeight = 400;
 
+    // Escape goes on to the main window, which closes the console as its close button does (not
+    // while the scan runs).
     logView.setMultiLine (true, false);
     logView.setReadOnly (true);
+    logView.setEscapeAndReturnKeysConsumed (false);
     informationView.setMultiLine (true, true);
     informationView.setReadOnly (true);
+    informationView.setEscapeAndReturnKeysConsumed (false);
     informationView.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (logView);
     addAndMakeVisible (informationView);

@@ -5,7 +5,8 @@
 // for plug-ins (safe: each plug-in examined by a child standalone edition; fast: in this process),
 // adds one plug-in file or bundle, clears the scanned plug-ins after asking, edits the plug-in
 // folders and chooses the SFZ, cabinet and reverb folders. While a scan runs it shows the scan
-// console in the main window's dialog, which cannot be closed until the scan ends.
+// console in the main window's dialog, which cannot be closed until the scan ends; then its close
+// button or Escape closes it.
 //
 // Recognition is stopped while the page exists. The close button takes the page from the main
 // window on the next turn of the message loop (the window then builds its control panel), so

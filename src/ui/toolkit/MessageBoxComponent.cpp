@@ -204,6 +204,17 @@ void MessageBoxComponent::buttonClicked (juce::Button* button)
     main.closeDialog();
 }
 
+bool MessageBoxComponent::pressCloseButton()
+{
+    auto* button = dynamic_cast<CloseButton*> (firstButton.get());
+
+    if (button == nullptr || ! button->isVisible())
+        return false;
+
+    buttonClicked (button); // deletes this box
+    return true;
+}
+
 //==============================================================================
 MessageBoxComponent::CloseButton::CloseButton()
     : juce::Button ("CloseButton")

@@ -59,6 +59,11 @@ public:
         the main window. */
     void buttonClicked (juce::Button* button) override;
 
+    /** Escape on a box its shade does not close: presses the round close button, as a click
+        does, while the box shows it (the box is deleted then); true when it did. A box whose close
+        button is hidden (the scan console while the scan runs) stays. */
+    bool pressCloseButton();
+
     juce::Colour getBackground() const noexcept { return background; }
     juce::Colour getTextColour() const noexcept { return textColour; }
     bool hasButtonRow() const noexcept;

@@ -253,6 +253,41 @@ TEST_F (MainComponentTest, AQuestionIsShownAtOnceAndRefusedWhileOneIsOpen)
     EXPECT_EQ (window->getMessageBox(), nullptr);
 }
 
+// A dialog its shade does not close (the scan console) closes on Escape as its round close
+// button does, and only while it shows that button; a box with text buttons only stays.
+TEST_F (MainComponentTest, EscapeOnADialogTheShadeKeepsPressesItsCloseButtonWhileItShows)
+{
+    const struct
+    {
+        const char* name;
+        const char* buttonText;
+        bool buttonShown;
+        bool closes;
+    } cases[] = {
+        { "close button shown", "Close", true, true },
+        { "close button hidden (a scan running)", "Close", false, false },
+        { "a text button", "Cancel", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto window = makeWindowWithPanel();
+        auto content = std::make_unique<juce::Component>();
+        content->setSize (300, 200);
+        window->showDialog ("Scanning for your Plugins", std::move (content), c.buttonText, false,
+                            juce::Colour (0xffc8c8c8), 1.0f);
+        auto* box = window->getDialog();
+        ASSERT_NE (box, nullptr);
+        ASSERT_NE (box->getFirstButton(), nullptr);
+        box->getFirstButton()->setVisible (c.buttonShown);
+
+        EXPECT_EQ (window->keyPressed (key (juce::KeyPress::escapeKey), window.get()), c.closes);
+        EXPECT_EQ (window->getDialog() == nullptr, c.closes);
+        EXPECT_EQ (window->getShade().isVisible(), ! c.closes);
+    }
+}
+
 TEST_F (MainComponentTest, KeysCloseBoxesAndTheHelpOverlayToggleTheSustainPedalAndWalkTheSlots)
 {
     const auto helpOverlay = [this] { return std::make_unique<CorvComponent> (style); };

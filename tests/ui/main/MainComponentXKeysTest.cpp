@@ -1,12 +1,14 @@
 // The arrow keys as X delivers them: real key events, sent by xdotool to the main window's own
-// window on the test's display, walk the selected rack slot; and a click on a selector popup's
-// title leaves the popup the keys. Skipped without a display or without xdotool.
+// window on the test's display, walk the selected rack slot; a click on a selector popup's title
+// leaves the popup the keys; and Escape closes the scan console once its scan has ended. Skipped
+// without a display or without xdotool.
 
 #include "ui/main/MainComponent.h"
 
 #include "support/ListFixtures.h"
 #include "support/MainWindowXKeys.h"
 #include "support/UiContextFixture.h"
+#include "ui/main/PluginBrowser.h"
 #include "ui/toolkit/CorvList.h"
 #include "ui/toolkit/CorvSelectionSlider.h"
 #include "ui/toolkit/MessageBoxComponent.h"
@@ -100,4 +102,39 @@ TEST_F (MainComponentXKeysTest, AClickOnAPopupsTitleLeavesItTheKeys)
     ASSERT_TRUE (fixtures::sendXKey ("Escape"));
     fixtures::pumpMessagesUntil ([&] { return window.getDialog() == nullptr; }, 2000);
     EXPECT_EQ (window.getDialog(), nullptr);
+}
+
+// Escape as X delivers it to the scan console, whose log has the keyboard: nothing while the scan
+// runs (the console shows no close button then), and the console closes once the scan has ended.
+TEST_F (MainComponentXKeysTest, RealEscapeClosesTheScanConsoleOnceItsScanHasEnded)
+{
+    fakes.session.acceptTerms();
+    MainComponent window (context, {}, nullptr);
+    window.setSize (1000, 667);
+    fixtures::TestWindow shown (window);
+    ASSERT_TRUE (shown.focus (window));
+
+    ASSERT_TRUE (window.showPage (std::make_unique<PluginBrowser> (window, context), false));
+    auto& browser = dynamic_cast<PluginBrowser&> (*window.getPage());
+    browser.getScanUnsafeButton().triggerClick();
+    fixtures::pumpMessagesUntil ([&] { return ! fakes.plugins.scans.empty(); }, 2000);
+    ASSERT_EQ (fakes.plugins.scans.size(), 1u);
+    browser.timerCallback();
+    auto* console = browser.getScannerConsole();
+    ASSERT_NE (console, nullptr);
+    fixtures::pumpMessagesUntil ([&] { return console->getLogView().hasKeyboardFocus (false); }, 2000);
+    EXPECT_TRUE (console->getLogView().hasKeyboardFocus (false));
+
+    ASSERT_TRUE (fixtures::sendXKey ("Escape"));
+    shown.settle (300);
+    EXPECT_NE (window.getDialog(), nullptr) << "the console stays while the scan runs";
+
+    fakes.plugins.scans[0]->scanning = false;
+    browser.timerCallback();
+    ASSERT_TRUE (window.getDialog()->getFirstButton()->isVisible());
+
+    ASSERT_TRUE (fixtures::sendXKey ("Escape"));
+    fixtures::pumpMessagesUntil ([&] { return window.getDialog() == nullptr; }, 2000);
+    EXPECT_EQ (window.getDialog(), nullptr);
+    EXPECT_FALSE (window.getShade().isVisible());
 }
