@@ -124,6 +124,88 @@ TEST_F (CorvSelectionSliderTest, ThirtyEntriesInTenRowsShowTwoOfThreeColumnsBetw
                0);
 }
 
+// Columns out of view are drawn nowhere, not cut at the popup's edge: the scroll zone on their side
+// shows an arrow instead, and the zones show nothing else.
+TEST_F (CorvSelectionSliderTest, ScrollZonesShowAnArrowWhileColumnsLieBeyondThemAndNoCells)
+{
+    CorvSelectionSlider popup (choice, style, false, style.palette[3]);
+    popup.getGrid().setEntries (numberedEntries (40));
+    popup.setSize (20 * unit, 10 * unit);
+    auto& grid = popup.getGrid();
+    const int margin = grid.getMargin(), width = grid.getWidth(), height = grid.getHeight();
+    ASSERT_EQ (grid.getNeededColumns(), 4);
+    ASSERT_EQ (margin, 2 * unit);
+
+    const juce::Rectangle<int> before { 0, 0, margin, height }, after { width - margin, 0, margin, height };
+    const juce::Colour arrow (SelectorComponent::textColour), cell (SelectorComponent::cellColour);
+
+    const struct
+    {
+        int highlighted; // its column becomes the last one shown
+        bool moreBefore, moreAfter;
+        const char* picture;
+    } views[] = {
+        { 0, false, true, "selector-popup-first-columns" },
+        { 25, true, true, "selector-popup-middle-columns" },
+        { 35, true, false, "selector-popup-last-columns" },
+    };
+
+    for (const auto& view : views)
+    {
+        SCOPED_TRACE (view.picture);
+        grid.setHighlighted (view.highlighted);
+        while (grid.stepScroll())
+        {
+        }
+
+        EXPECT_EQ (grid.showsMoreBefore(), view.moreBefore);
+        EXPECT_EQ (grid.showsMoreAfter(), view.moreAfter);
+
+        const auto picture = fixtures::snapshotOn (popup, panelColour, view.picture);
+        EXPECT_EQ (fixtures::countPixels (picture, before, cell), 0);
+        EXPECT_EQ (fixtures::countPixels (picture, after, cell), 0);
+        EXPECT_EQ (fixtures::countPixels (picture, before, arrow) > unit / 4, view.moreBefore);
+        EXPECT_EQ (fixtures::countPixels (picture, after, arrow) > unit / 4, view.moreAfter);
+        EXPECT_EQ (fixtures::countPixelsOtherThan (picture, before, panelColour, 0) > 0, view.moreBefore);
+        EXPECT_EQ (fixtures::countPixelsOtherThan (picture, after, panelColour, 0) > 0, view.moreAfter);
+    }
+}
+
+// A name longer than its cell is squeezed, then shortened with an ellipsis, within a sixth of a unit
+// of the cell's sides: it never runs into the next cell.
+TEST_F (CorvSelectionSliderTest, LongNamesStayInsideTheirCells)
+{
+    const juce::StringArray names { "Delay", "1/3 Octave Spectrum Display Mono (LV2)",
+                                    "1/3 Octave Spectrum Display Stereo With A Name Longer Still (LV2)" };
+    CorvSelectionSlider popup (choice, style, false, style.palette[4]);
+    popup.getGrid().setEntries (names);
+    popup.setSize (16 * unit, 2 * unit); // two rows: two columns side by side
+    auto& grid = popup.getGrid();
+    const int colWidth = grid.getColumnWidth(), inset = unit / 6;
+    ASSERT_EQ (colWidth, 8 * unit);
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        const auto box = grid.getLaidOutText (i).getBoundingBox (0, -1, true);
+        const int cellX = (i / grid.getRows()) * colWidth;
+        EXPECT_GE (box.getX(), (float) (cellX + inset) - 0.5f);
+        EXPECT_LE (box.getRight(), (float) (cellX + colWidth - inset) + 0.5f);
+    }
+
+    auto longest = grid.getLaidOutText (2);
+    ASSERT_GT (longest.getNumGlyphs(), 3);
+    EXPECT_EQ (longest.getGlyph (longest.getNumGlyphs() - 1).getCharacter(), '.') << "shortened with an ellipsis";
+
+    // Between the columns' cells, and beside the last one, lies the popup's ground alone.
+    const auto picture = fixtures::snapshotOn (popup, panelColour, "selector-popup-long-names");
+    for (int row = 0; row < 2; ++row)
+        for (const int x : { colWidth - 1, 2 * colWidth - 1 })
+            EXPECT_EQ (fixtures::countPixelsOtherThan (picture, { x, row * unit + unit / 4, 1, unit / 2 }, panelColour),
+                       0)
+                << "row " << row << " at x " << x;
+}
+
 TEST_F (CorvSelectionSliderTest, ArrowKeysMoveTheHighlightAndReturnChoosesIt)
 {
     CorvSelectionSlider popup (choice, style, false, style.palette[1]);

@@ -13,7 +13,10 @@ constexpr float gridScrollKeep = 0.7f;
 constexpr float gridWheelSteps = -3.0f; // highlight steps per unit of vertical wheel movement
 constexpr int gridCellInset = 2;
 constexpr int gridCellShrink = 3;
-constexpr int gridBebasDrop = 10; // bebas text sits a tenth of a row lower
+constexpr int gridBebasDrop = 10;            // bebas text sits a tenth of a row lower
+constexpr int gridTextInsetsPerUnit = 6;     // a name keeps a sixth of a unit from each side of its cell
+constexpr float gridMarkWidthInUnits = 0.5f; // a scroll zone's arrow, centred in the zone
+constexpr float gridMarkHeightInUnits = 1.0f;
 
 bool gridPlainKey (const juce::KeyPress& key)
 {
@@ -118,6 +121,26 @@ void SelectorComponent::resized()
     textOffset = getStyle().useBebasForLabels ? (float) (rowHeight / gridBebasDrop) : 0.0f;
     bringHighlightIntoView();
     prepareTexts();
+
+    // The arrows point out of the grid, each centred in its zone.
+    const float markWidth = gridMarkWidthInUnits * (float) u, markHeight = gridMarkHeightInUnits * (float) u;
+    const float middle = 0.5f * (float) getHeight(), zoneMiddle = 0.5f * (float) margin;
+    const float left = zoneMiddle - 0.5f * markWidth, right = (float) getWidth() - zoneMiddle + 0.5f * markWidth;
+    beforeMark.clear();
+    beforeMark.addTriangle (left, middle, left + markWidth, middle - 0.5f * markHeight, left + markWidth,
+                            middle + 0.5f * markHeight);
+    afterMark.clear();
+    afterMark.addTriangle (right, middle, right - markWidth, middle - 0.5f * markHeight, right - markWidth,
+                           middle + 0.5f * markHeight);
+    updateScrollMarks();
+}
+
+void SelectorComponent::updateScrollMarks()
+{
+    // Only a grid with scroll zones has columns out of view.
+    const int hiddenWidth = (getNeededColumns() - visibleColumns) * getColumnWidth();
+    moreBefore = margin > 0 && scroll < 0;
+    moreAfter = margin > 0 && -scroll < hiddenWidth;
 }
 
 void SelectorComponent::prepareTexts()
@@ -125,15 +148,16 @@ void SelectorComponent::prepareTexts()
     // Each entry's text where its cell lies in the unscrolled grid; paint() moves them along.
     const int rows = getRows();
     const int colWidth = getColumnWidth();
+    const int inset = getStyle().unitSize / gridTextInsetsPerUnit;
     shownTexts.resize ((size_t) shownFaces.size());
 
     for (int i = 0; i < shownFaces.size(); ++i)
     {
         auto& glyphs = shownTexts[(size_t) i];
         glyphs.clear();
-        glyphs.addFittedText (font, shownFaces[i], (float) ((i / rows) * colWidth),
-                              (float) ((i % rows) * rowHeight) + textOffset, (float) colWidth, (float) rowHeight,
-                              juce::Justification::centred, 1);
+        glyphs.addFittedText (
+            font, shownFaces[i], (float) ((i / rows) * colWidth + inset), (float) ((i % rows) * rowHeight) + textOffset,
+            (float) juce::jmax (0, colWidth - 2 * inset), (float) rowHeight, juce::Justification::centred, 1);
     }
 }
 
@@ -161,6 +185,7 @@ bool SelectorComponent::stepScroll()
     else
         scroll = scrollTarget;
 
+    updateScrollMarks();
     repaint();
     return true;
 }
@@ -359,12 +384,24 @@ void SelectorComponent::paint (juce::Graphics& g)
     const int colWidth = getColumnWidth();
     const auto shift = juce::AffineTransform::translation ((float) (margin + scroll), 0.0f);
 
+    g.setColour (juce::Colour (textColour));
+
+    if (moreBefore)
+        g.fillPath (beforeMark);
+
+    if (moreAfter)
+        g.fillPath (afterMark);
+
+    // The cells between the scroll zones.
+    const juce::Graphics::ScopedSaveState between (g);
+    g.reduceClipRegion (margin, 0, getWidth() - 2 * margin, getHeight());
+
     for (int i = 0; i < shownEntries.size(); ++i)
     {
         const int x = margin + scroll + (i / rows) * colWidth;
         const int y = (i % rows) * rowHeight;
 
-        if (x + colWidth < 0 || x > getWidth())
+        if (x + colWidth <= margin || x >= getWidth() - margin)
             continue;
 
         const bool isHighlighted = i == highlighted;

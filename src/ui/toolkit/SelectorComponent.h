@@ -7,6 +7,12 @@
 // highlight, and a release, Return or a click chooses it: the listener hears the entry's
 // position among all the list's entries, also while a search shows only some of them.
 //
+// When more columns are needed than show, the grid keeps a scroll zone at each side (a click there
+// scrolls a column that way): the cells are drawn only between the zones, and a zone shows an
+// arrow while columns lie beyond it. Each name is fitted into its cell, inside a margin of a sixth
+// of a unit at each side: squeezed up to the font's least horizontal scale, then shortened with an
+// ellipsis.
+//
 // Message thread only.
 
 #include "ui/toolkit/CorvComponent.h"
@@ -50,6 +56,13 @@ public:
     int getMargin() const noexcept { return margin; }
     int getScroll() const noexcept { return scroll; }
     int getScrollTarget() const noexcept { return scrollTarget; }
+
+    /** Whether columns lie beyond the left and the right scroll zone of the view as it is shown. */
+    bool showsMoreBefore() const noexcept { return moreBefore; }
+    bool showsMoreAfter() const noexcept { return moreAfter; }
+
+    /** A shown entry's text as it is laid out in its cell of the unscrolled grid. */
+    const juce::GlyphArrangement& getLaidOutText (int index) const { return shownTexts[(size_t) index]; }
     juce::Colour getHighlightColour() const noexcept { return highlightColour; }
 
     /** One step of the sideways scroll, as the timer takes it; true when the view moved. */
@@ -77,6 +90,7 @@ private:
     bool isSelectableEntry (int index) const;
     void scrollOneColumn (bool towardsStart);
     void bringHighlightIntoView();
+    void updateScrollMarks();
     void typeAhead (juce::juce_wchar character);
 
     CorvSelectionSlider& owner;
@@ -95,6 +109,8 @@ private:
     float wheelAccumulator = 0.0f;
     juce::Font font;
     float textOffset = 0.0f;
+    bool moreBefore = false, moreAfter = false;
+    juce::Path beforeMark, afterMark; // the scroll zones' arrows, placed in resized()
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SelectorComponent)
 };
