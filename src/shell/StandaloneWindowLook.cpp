@@ -1,5 +1,7 @@
 #include "shell/StandaloneWindowLook.h"
 
+#include "ui/toolkit/StandardDialogLook.h"
+
 StandaloneWindowLook::StandaloneWindowLook (juce::Component& editorToWatch)
     : editor (editorToWatch)
 {
@@ -35,6 +37,12 @@ void StandaloneWindowLook::adoptWrapperWindow()
 
     wrapperWindow = window;
     giveStandardLook (*window);
+}
+
+void StandaloneWindowLook::adoptOpenedDialog()
+{
+    if (auto* dialog = StandardDialogLook::findOpenedDialog(); dialog != nullptr && ! dialog->isParentOf (&editor))
+        giveStandardLook (*dialog);
 }
 
 void StandaloneWindowLook::giveStandardLook (juce::Component& window)

@@ -21,6 +21,11 @@ public:
         the wrapper has finished putting it together. */
     void editorHierarchyChanged();
 
+    /** The wrapper has just opened a dialog (StandardDialogLook::findOpenedDialog()): it takes
+        the standard look before it first paints. A dialog opened otherwise takes it when it gets
+        the keyboard focus. */
+    void adoptOpenedDialog();
+
     juce::LookAndFeel& getStandardLook() noexcept { return standardLook; }
 
     /** The wrapper's window around the editor, once it has the standard look. */

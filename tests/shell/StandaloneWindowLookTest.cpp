@@ -1,8 +1,8 @@
 // The Standalone's own windows keep JUCE's standard look beside the program's: the window around
 // the editor (with a button where the wrapper puts "Options") once it is put together, without
-// squeezing the editor, and the wrapper's dialogs when they take the focus; the editor itself
-// keeps the program's look, other formats leave the windows alone, and closing the editor gives
-// the windows back to the default look.
+// squeezing the editor, and the wrapper's dialogs when they take the focus or as soon as the
+// wrapper has opened them; the editor itself keeps the program's look, other formats leave the
+// windows alone, and closing the editor gives the windows back to the default look.
 
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/MCPlugin.h"
@@ -122,6 +122,37 @@ TEST_F (StandaloneWindowLookTest, TheWrappersDialogsTakeTheStandardLookWhenFocus
     EXPECT_TRUE (fixtures::pumpMessagesUntil (
         [&] { return dialog != nullptr && &dialog->getLookAndFeel() == &look->getStandardLook(); }, 3000));
     EXPECT_EQ (&content->getLookAndFeel(), &look->getStandardLook());
+
+    window->clearContentComponent();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (&dialog->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+    delete dialog.getComponent();
+}
+
+// A dialog the wrapper has just opened takes the standard look at once, before it first paints:
+// it does not wait for the keyboard focus, which a window manager may give late or never.
+TEST_F (StandaloneWindowLookTest, ADialogTheWrapperJustOpenedTakesTheStandardLookAtOnce)
+{
+    auto& editor = open (juce::AudioProcessor::wrapperType_Standalone);
+    auto* look = editor.getStandaloneWindowLook();
+    ASSERT_NE (look, nullptr);
+
+    juce::DialogWindow::LaunchOptions options;
+    auto* content = new juce::TextButton ("Test");
+    content->setSize (200, 80);
+    options.content.setOwned (content);
+    options.dialogTitle = "Audio/MIDI Settings";
+    juce::Component::SafePointer<juce::DialogWindow> dialog (options.launchAsync());
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (&dialog->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+
+    look->adoptOpenedDialog();
+    EXPECT_EQ (&dialog->getLookAndFeel(), &look->getStandardLook());
+    EXPECT_EQ (&content->getLookAndFeel(), &look->getStandardLook());
+
+    // The editor's own window is never taken for a dialog.
+    look->adoptOpenedDialog();
+    EXPECT_EQ (&editor.getLookAndFeel(), &editor.getCorvLookAndFeel());
 
     window->clearContentComponent();
     ASSERT_NE (dialog, nullptr);

@@ -1,5 +1,7 @@
 #include "ui/toolkit/FileChooserSeam.h"
 
+#include "ui/toolkit/StandardDialogLook.h"
+
 #include <memory>
 
 namespace
@@ -27,11 +29,18 @@ int chooserFlags (FileChooserSeam::Kind kind)
     return Flags::openMode | Flags::canSelectFiles;
 }
 
-/** The open chooser: one at a time, kept until it has answered. */
-std::unique_ptr<juce::FileChooser>& openChooser()
+/** The open chooser: one at a time, kept until it has answered, and the look its box is drawn
+    in, which outlives the box. */
+struct OpenChooser
 {
-    static std::unique_ptr<juce::FileChooser> chooser;
-    return chooser;
+    juce::LookAndFeel_V4 standardLook;
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+
+OpenChooser& openChooser()
+{
+    static OpenChooser open;
+    return open;
 }
 } // namespace
 
@@ -43,14 +52,19 @@ void FileChooserSeam::choose (const Request& request, Result result)
         return;
     }
 
-    auto& chooser = openChooser();
-    chooser = std::make_unique<juce::FileChooser> (request.title, request.initialLocation, juce::String());
-    chooser->launchAsync (chooserFlags (request.kind), [result = std::move (result)] (const juce::FileChooser& done) {
-        const auto chosen = done.getResult();
+    auto& open = openChooser();
+    open.chooser = std::make_unique<juce::FileChooser> (request.title, request.initialLocation, juce::String());
+    open.chooser->launchAsync (chooserFlags (request.kind),
+                               [result = std::move (result)] (const juce::FileChooser& done) {
+                                   const auto chosen = done.getResult();
 
-        if (result)
-            result (chosen);
-    });
+                                   if (result)
+                                       result (chosen);
+                               });
+
+    // JUCE's own chooser box (not the desktop's), before it first paints.
+    if (auto* box = StandardDialogLook::findOpenedDialog())
+        box->setLookAndFeel (&open.standardLook);
 }
 
 FileChooserSeam::ScopedBackend::ScopedBackend (Backend backend)

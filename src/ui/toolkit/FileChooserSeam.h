@@ -1,8 +1,8 @@
 #pragma once
 
 // The one way the user interface asks the user for a file or a folder: every chooser of the
-// program goes through choose(), which shows JUCE's chooser without blocking and reports the
-// choice later. Tests put a backend of their own in place for their scope (ScopedBackend), which
+// program goes through choose(), which shows JUCE's chooser without blocking, in JUCE's standard
+// look from its first paint (StandardDialogLook), and reports the choice later. Tests put a backend of their own in place for their scope (ScopedBackend), which
 // answers at once or keeps the request for later, so no window opens.
 //
 // The result arrives on the message thread after choose() has returned (or, with a test backend,
