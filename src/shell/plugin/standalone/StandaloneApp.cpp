@@ -1,4 +1,5 @@
-// The Standalone application: JUCE's Standalone window around the plug-in, with the program's own
+// The Standalone application: JUCE's Standalone window around the plug-in (StandaloneWindow, whose
+// "Options" menu is gone from the screen before its dialogs open), with the program's own
 // settings file (shell/StandaloneSettings.h: beside the plug-in's settings, the input heard from
 // the first start), in which the plug-in's state is saved again after each patch load
 // (shell/StandaloneStateSaver.h). Built into the Standalone target only, which sets
@@ -7,16 +8,14 @@
 //
 // Message thread.
 
+#include "shell/plugin/standalone/StandaloneWindow.h"
+
 #include "shell/MCPlugin.h"
 #include "shell/StandaloneSettings.h"
 #include "shell/StandaloneStateSaver.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 namespace
 {
@@ -39,7 +38,7 @@ public:
         if (StandaloneSettings::hearInputUnlessChosen (*settings))
             settings->saveIfNeeded();
 
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<StandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.get(), false);
@@ -88,7 +87,7 @@ private:
 
     juce::StringArray settingsLogLines; // what opening the settings has to log
     std::unique_ptr<SettingsFile> settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<StandaloneWindow> window;
     std::unique_ptr<StandaloneStateSaver> stateSaver; // watches the window's plug-in
 };
 } // namespace

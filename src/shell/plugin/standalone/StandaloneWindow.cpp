@@ -1,0 +1,60 @@
+#include "shell/plugin/standalone/StandaloneWindow.h"
+
+#include "shell/CorvellaPluginAudioProcessorEditor.h"
+
+namespace
+{
+constexpr int paintPollMs = 10;
+} // namespace
+
+StandaloneWindow::~StandaloneWindow()
+{
+    stopTimer();
+}
+
+void StandaloneWindow::buttonClicked (juce::Button*)
+{
+    juce::PopupMenu menu;
+    menu.addItem (audioSettingsItem, "Audio/MIDI Settings...");
+    menu.addSeparator();
+    menu.addItem (saveStateItem, "Save current state...");
+    menu.addItem (loadStateItem, "Load a saved state...");
+    menu.addSeparator();
+    menu.addItem (resetStateItem, "Reset to default state");
+
+    juce::Component::SafePointer<StandaloneWindow> window (this);
+    menu.showMenuAsync (juce::PopupMenu::Options(), [window] (int item) {
+        if (window == nullptr || item == 0)
+            return;
+
+        // The menu's window is gone: the whole window is painted again before the item runs.
+        window->chosenItem = item;
+        window->paintedSinceChoice = false;
+        window->waitedMs = 0;
+        window->repaint();
+        window->startTimer (paintPollMs);
+    });
+}
+
+void StandaloneWindow::paintOverChildren (juce::Graphics&)
+{
+    if (chosenItem != 0)
+        paintedSinceChoice = true;
+}
+
+void StandaloneWindow::timerCallback()
+{
+    waitedMs += paintPollMs;
+
+    if (! paintedSinceChoice && waitedMs < menuPaintWaitMs)
+        return;
+
+    stopTimer();
+    const int item = chosenItem;
+    chosenItem = 0;
+    handleMenuResult (item);
+
+    if (auto* editor = dynamic_cast<CorvellaPluginAudioProcessorEditor*> (pluginHolder->processor->getActiveEditor()))
+        if (auto* look = editor->getStandaloneWindowLook())
+            look->adoptOpenedDialog();
+}

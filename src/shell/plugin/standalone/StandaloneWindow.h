@@ -1,0 +1,46 @@
+#pragma once
+
+// The Standalone's window: JUCE's Standalone window around the plug-in, whose "Options" menu opens
+// its dialogs (the audio and MIDI settings, saving and loading a state) only once the menu has gone
+// from the screen. The menu's window goes when the choice is made, but the editor under it keeps
+// the menu's picture until it is painted again; the window so waits for its next paint (at most
+// menuPaintWaitMs) before the dialog opens, and the dialog takes JUCE's standard look before it
+// first paints (StandaloneWindowLook).
+//
+// Built into the Standalone target only. Message thread only.
+
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+class StandaloneWindow : public juce::StandaloneFilterWindow,
+                         private juce::Timer
+{
+public:
+    /** The menu's items, as the wrapper numbers them. */
+    enum MenuItem
+    {
+        audioSettingsItem = 1,
+        saveStateItem,
+        loadStateItem,
+        resetStateItem
+    };
+
+    static constexpr int menuPaintWaitMs = 500;
+
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    ~StandaloneWindow() override;
+
+    /** Notes the paint a chosen item waits for; draws nothing. */
+    void paintOverChildren (juce::Graphics& g) override;
+
+private:
+    /** The "Options" button: the menu, whose choice waits for the window's next paint. */
+    void buttonClicked (juce::Button* button) override;
+    void timerCallback() override;
+
+    int chosenItem = 0;
+    bool paintedSinceChoice = false;
+    int waitedMs = 0;
+};
