@@ -1,5 +1,7 @@
 #include "rack/scanner/PluginExaminer.h"
 
+#include "model/SafeXml.h"
+#include "model/UserFile.h"
 #include "platform/StandardErrorToFile.h"
 #include "rack/hosted/PluginCache.h"
 
@@ -7,6 +9,7 @@ namespace
 {
 constexpr int trialSampleRate = 44100;
 constexpr int trialBlockSize = 512;
+constexpr juce::int64 maxDescriptionFileBytes = 64 * 1024; // a description takes well under a kilobyte
 
 /** The last line of what a file holds, trimmed: the last thing a library said. */
 juce::String lastLineOf (const juce::File& file)
@@ -52,6 +55,7 @@ PluginExaminer::Result PluginExaminer::examine (const PluginScreening::Entry& en
         reasons.add ("the " + format->getName() + " library finds no plug-in in it");
 
     bool markerFilled = false;
+    juce::StringArray written;
 
     for (const auto* description : descriptions)
     {
@@ -92,11 +96,12 @@ PluginExaminer::Result PluginExaminer::examine (const PluginScreening::Entry& en
 
         ++result.numDescriptions;
         markerFilled = markerFilled || file == marker;
+        written.add (file.getFileName());
     }
 
     if (result.numDescriptions > 0 && ! markerFilled)
         PluginCache::writeTextFile (marker, "Verified: " + juce::String (result.numDescriptions) + " plug-in(s) in "
-                                                + entry.identifier);
+                                                + entry.identifier + "\n" + written.joinIntoString ("\n"));
 
     reasons.removeEmptyStrings();
     reasons.removeDuplicates (false);
@@ -108,4 +113,54 @@ PluginExaminer::Result PluginExaminer::examine (const PluginScreening::Entry& en
 
     result.verified = PluginCache::isVerified (marker);
     return result;
+}
+
+std::optional<juce::PluginDescription> PluginExaminer::readDescriptionFile (const juce::File& file)
+{
+    juce::String text, problem;
+
+    if (! PluginCache::isVerified (file) || ! UserFile::readText (file, maxDescriptionFileBytes, text, problem))
+        return std::nullopt;
+
+    const auto xml = SafeXml::parse (text, problem, SafeXml::TextAfterDocument::refused);
+    juce::PluginDescription description;
+
+    if (xml == nullptr || ! description.loadFromXml (*xml))
+        return std::nullopt;
+
+    return PluginCache::decodeTexts (description);
+}
+
+juce::Array<juce::PluginDescription> PluginExaminer::readFound (const PluginScreening::Entry& entry,
+                                                                const juce::File& folder)
+{
+    juce::Array<juce::PluginDescription> found;
+    const auto marker = PluginScreening::getMarkerFile (folder, entry.key);
+
+    if (const auto description = readDescriptionFile (marker))
+    {
+        found.add (*description);
+        return found;
+    }
+
+    juce::String note, problem;
+
+    if (! PluginCache::isVerified (marker) || ! UserFile::readText (marker, maxDescriptionFileBytes, note, problem))
+        return found;
+
+    auto lines = juce::StringArray::fromLines (note);
+    lines.remove (0); // "Verified: ..."
+
+    for (const auto& name : lines)
+    {
+        // Only a description file of this folder: the note names nothing else.
+        if (name.isEmpty() || name.containsAnyOf ("/\\") || name.startsWith (".")
+            || ! name.endsWith (PluginCache::fileExtension))
+            continue;
+
+        if (const auto description = readDescriptionFile (folder.getChildFile (name)))
+            found.add (*description);
+    }
+
+    return found;
 }

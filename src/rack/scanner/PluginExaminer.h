@@ -6,14 +6,17 @@
 // instance of each description (so a plug-in that crashes or hangs does so here, leaving the empty
 // marker behind), and writes one description file per plug-in made (PluginCache), beside those of
 // plug-ins of the same name examined before (PluginCache::findDescriptionFile()). When no
-// description's file is the marker itself, the marker receives a one-line note of what was found,
-// so that a marker that stays empty always means a failed plug-in.
+// description's file is the marker itself, the marker receives a note of what was found (a line
+// "Verified: N plug-in(s) in " + the identifier, then the name of each description file written, a
+// line each), so that a marker that stays empty always means a failed plug-in, and the process
+// that started the examination can name what it found (readFound()).
 //
 // The thread that owns the format manager (a fast scan: the message thread).
 
 #include "rack/scanner/PluginScreening.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace PluginExaminer
@@ -36,4 +39,14 @@ using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
     plug-in that could not be made said last is kept in the entry's reason file. */
 Result examine (const PluginScreening::Entry& entry, const juce::File& folder, juce::AudioPluginFormatManager& formats,
                 Instances* keptInstances = nullptr);
+
+/** The description a description file holds (a small UTF-8 document of one PLUGIN element, as an
+    examination writes it), its texts decoded; nothing for any other file, a marker's note among
+    them. */
+std::optional<juce::PluginDescription> readDescriptionFile (const juce::File& file);
+
+/** The descriptions an examination of the entry wrote into the folder, read back through its
+    marker: the marker itself when it is a description, else the description files its note names
+    (files of the folder only). Empty for an entry that failed or was not examined. */
+juce::Array<juce::PluginDescription> readFound (const PluginScreening::Entry& entry, const juce::File& folder);
 } // namespace PluginExaminer

@@ -375,7 +375,7 @@ PluginScanner::ChildRun PluginScanner::examineInChild (const PluginScreening::En
             && ! PluginScreening::getMarkerFile (staging, entry.key).existsAsFile())
             pending.push_back (entry);
 
-    writeLine ("Scanning: " + first.key);
+    writeLine ("Scanning: " + first.identifier);
 
     juce::ChildProcess child;
     bool stopped = false;
@@ -438,12 +438,14 @@ PluginScanner::ChildRun PluginScanner::examineInChild (const PluginScreening::En
         attempted.insert (entry.key.toLowerCase());
 
         if (i > 0)
-            writeLine ("Scanning: " + entry.key);
+            writeLine ("Scanning: " + entry.identifier);
 
         if (killed && i + 1 == done.size())
-            writeLine ("... Error: " + entry.key + " did not respond. Are you sure it's correctly installed?");
+            writeLine ("... Error: " + entry.identifier + " did not respond. Are you sure it's correctly installed?");
         else if (! PluginCache::isVerified (PluginScreening::getMarkerFile (staging, entry.key)))
-            writeLine ("... Error: " + entry.key + " " + describeFailure (staging, entry.key));
+            writeLine ("... Error: " + entry.identifier + " " + describeFailure (staging, entry.key));
+        else
+            writeFound (entry);
     }
 
     // A child that never created the first marker leaves that entry failed, so the scan moves on.
@@ -452,7 +454,7 @@ PluginScanner::ChildRun PluginScanner::examineInChild (const PluginScreening::En
         const auto marker = PluginScreening::getMarkerFile (staging, first.key);
 
         if (killed)
-            writeLine ("... Error: " + first.key + " did not respond. Are you sure it's correctly installed?");
+            writeLine ("... Error: " + first.identifier + " did not respond. Are you sure it's correctly installed?");
 
         writeLine ("Error: Couldnt find " + marker.getFullPathName());
         marker.create();
@@ -479,16 +481,25 @@ void PluginScanner::timerCallback()
     }
 
     const auto marker = PluginScreening::getMarkerFile (getStagingFolder(), entry->key);
-    writeLine ("Scanning: " + entry->key);
-    writeLine ("Verifying: " + entry->key);
+    writeLine ("Scanning: " + entry->identifier);
+    writeLine ("Verifying: " + entry->identifier);
 
     const auto result = PluginExaminer::examine (*entry, getStagingFolder(), *fastFormats);
 
     if (result.numDescriptions == 0)
         writeLine ("... Error: " + entry->identifier + " " + describeFailure (getStagingFolder(), entry->key));
+    else
+        writeFound (*entry);
 
     if (! marker.existsAsFile())
         writeLine ("Error: Couldnt find " + marker.getFullPathName());
+}
+
+void PluginScanner::writeFound (const PluginScreening::Entry& entry)
+{
+    for (const auto& description : PluginExaminer::readFound (entry, getStagingFolder()))
+        writeLine ("Found: " + description.pluginFormatName + " " + description.name + ", "
+                   + description.fileOrIdentifier);
 }
 
 //==============================================================================

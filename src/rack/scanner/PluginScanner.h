@@ -20,6 +20,11 @@
 // usable. Every wait has a time-out, every loop an end: each entry is examined at most once per
 // scan, and the thread leaves between entries and while it waits as soon as it is asked to.
 //
+// The console names a plug-in by its file (VST3) or URI (LV2) while it is examined ("Scanning: "),
+// and once it is verified by its format and name ("Found: " + format + " " + name + ", " + file or
+// URI, as the cache's plug-ins kept by a fast scan are named "Kept: " + format + " " + name), a line
+// for each plug-in the file holds.
+//
 // Progress lines go through a StringFifo with one producer (the scanner's thread, or the timer on
 // the message thread) and one consumer (popConsoleLine(), the browser's timer on the message
 // thread). When the ring is full the producer keeps the line in a backlog of its own and pushes it
@@ -126,6 +131,10 @@ private:
 
     /** Producer: writes a line, keeping it in the backlog while the ring is full. */
     void writeLine (const juce::String& line);
+
+    /** Producer: a line "Found: " + format + " " + name + ", " + file or URI for each plug-in the
+        entry's examination wrote into the staging folder. */
+    void writeFound (const PluginScreening::Entry& entry);
     void flushBacklog();
 
     /** Clears the staging folder, screens the search path into it; false when it cannot. */

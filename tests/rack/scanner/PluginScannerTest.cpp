@@ -124,6 +124,47 @@ TEST (PluginScanner, ASafeScanMarksTheHangingAndCrashingPluginsFailedAndEnds)
     EXPECT_FALSE (scanner.getStagingFolder().exists());
 }
 
+// The console names a plug-in by its file or URI while it is examined, and once it is verified by
+// its format and name, with its file or URI: never by the cache's key.
+TEST (PluginScanner, TheConsoleNamesEachPluginByItsFileOrUriAndItsName)
+{
+    ScanRig rig;
+
+    for (const bool safe : { true, false })
+    {
+        SCOPED_TRACE (safe ? "safe scan" : "fast scan");
+        PluginScanner scanner (fixtures::testScanOptions (rig.cache, { "good" }));
+        ASSERT_EQ (scanner.startScan (safe ? PELVANORE_SCANNER_CHILD : ""), "");
+        const auto lines = fixtures::runScan (scanner);
+        const auto text = lines.joinIntoString ("\n");
+
+        // The fast scan examines the VST3 plug-ins only.
+        const std::vector<const char*> formats =
+            safe ? std::vector<const char*> { "VST3", "LV2" } : std::vector<const char*> { "VST3" };
+
+        for (const auto* format : formats)
+        {
+            for (const auto* name : { "Pelvanore Test Gain", "Pelvanore Test Mono", "Pelvanore Test Sine" })
+            {
+                const juce::String found = juce::String ("Found: ") + format + " " + name + ", ";
+                int at = 0;
+                while (at < lines.size() && ! lines[at].startsWith (found))
+                    ++at;
+                ASSERT_LT (at, lines.size()) << found << "\n" << text;
+
+                // Its file or URI, as the "Scanning: " line before it names it.
+                const auto identifier = lines[at].fromFirstOccurrenceOf (found, false, false);
+                EXPECT_TRUE (fixtures::isTestPlugin (identifier)) << lines[at];
+                EXPECT_GE (lines.indexOf ("Scanning: " + identifier), 0) << identifier << "\n" << text;
+            }
+        }
+
+        EXPECT_EQ (countLinesContaining (lines, "Found: "), (int) formats.size() * 3) << text;
+        EXPECT_EQ (countLinesContaining (lines, "Scanning: VST3_") + countLinesContaining (lines, "Scanning: LV2_"), 0)
+            << text;
+    }
+}
+
 TEST (PluginScanner, TheCacheReadsBackAsTheFormatsDescribeThePlugins)
 {
     ScanRig rig;
