@@ -220,17 +220,18 @@ public:
 
     void clearPluginCache() override { ++cacheClears; }
 
-    bool addPluginFile (const juce::File& fileOrBundle) override
+    juce::StringArray addPluginFile (const juce::File& fileOrBundle) override
     {
         addedFiles.add (fileOrBundle);
-        return fileOrBundle.getFileName() == acceptedPluginName;
+        return fileOrBundle.getFileName() == acceptedPluginName ? acceptedPluginNames : juce::StringArray();
     }
 
     juce::Array<juce::PluginDescription> entries;
     std::vector<std::shared_ptr<ScanState>> scans;
-    juce::String standalonePath;                      // empty: none valid
-    juce::String acceptedStandaloneName = "Dunmerro"; // the executable acceptStandalone() takes
-    juce::String acceptedPluginName = "Sine.vst3";    // the file addPluginFile() reads
+    juce::String standalonePath;                             // empty: none valid
+    juce::String acceptedStandaloneName = "Dunmerro";        // the executable acceptStandalone() takes
+    juce::String acceptedPluginName = "Sine.vst3";           // the file addPluginFile() reads
+    juce::StringArray acceptedPluginNames { "Sine (VST3)" }; // the plug-ins it finds there
     std::vector<std::pair<SoundFolder, juce::String>> soundFolders;
     juce::Array<juce::File> addedFiles;
     int rebuilds = 0;

@@ -3,6 +3,7 @@
 #include "platform/PrivateTemporaryFolder.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/Lv2Bundles.h"
+#include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerChild.h"
 
 namespace
@@ -67,28 +68,36 @@ juce::Array<juce::PluginDescription> SinglePluginFile::describe (const juce::Fil
 }
 
 int SinglePluginFile::writeDescriptions (const juce::Array<juce::PluginDescription>& descriptions,
-                                         const juce::File& folder)
+                                         const juce::File& folder, juce::Array<juce::PluginDescription>* written)
 {
     if (descriptions.isEmpty() || ! folder.createDirectory().wasOk())
         return 0;
 
-    int written = 0;
+    int count = 0;
 
     for (const auto& description : descriptions)
+    {
         if (const auto file = PluginCache::findDescriptionFile (folder, description);
             file != juce::File() && PluginCache::writeTextFile (file, PluginCache::makeDescriptionText (description)))
-            ++written;
+        {
+            ++count;
 
-    return written;
+            if (written != nullptr)
+                written->add (description);
+        }
+    }
+
+    return count;
 }
 
 int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& cacheFolder,
-                                  const juce::String& standalonePath, int timeoutMs)
+                                  const juce::String& standalonePath, int timeoutMs,
+                                  juce::Array<juce::PluginDescription>* added)
 {
     const auto bundle = Lv2Bundles::findBundleOf (chosen);
 
     if (! bundle.has_value())
-        return writeDescriptions (describe (chosen), cacheFolder);
+        return writeDescriptions (describe (chosen), cacheFolder, added);
 
     if (standalonePath.isEmpty())
         return 0;
@@ -111,17 +120,26 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
         child.waitForProcessToFinish (timeoutMs);
     }
 
-    int added = 0;
+    int count = 0;
 
     if (cacheFolder.createDirectory().wasOk())
+    {
         for (const auto& file :
              written.findChildFiles (juce::File::findFiles, false,
                                      juce::String (PluginCache::lv2FormatName) + "_*" + PluginCache::fileExtension))
+        {
             if (const auto description = PluginCache::readDescriptionFile (file))
                 if (const auto kept = PluginCache::findDescriptionFile (cacheFolder, *description);
                     kept != juce::File() && file.copyFileTo (kept))
-                    ++added;
+                {
+                    ++count;
+
+                    if (added != nullptr)
+                        added->add (*description);
+                }
+        }
+    }
 
     written.deleteRecursively();
-    return added;
+    return count;
 }

@@ -18,17 +18,19 @@ namespace SinglePluginFile
 juce::Array<juce::PluginDescription> describe (const juce::File& chosen);
 
 /** Writes each description into a cache file of its own in the folder (made when missing), as
-    PluginCache::findDescriptionFile() finds it; the number written. */
-int writeDescriptions (const juce::Array<juce::PluginDescription>& descriptions, const juce::File& folder);
+    PluginCache::findDescriptionFile() finds it; the number written, whose descriptions go into
+    written when it is given. */
+int writeDescriptions (const juce::Array<juce::PluginDescription>& descriptions, const juce::File& folder,
+                       juce::Array<juce::PluginDescription>* written = nullptr);
 
 /** The longest the child describing an LV2 bundle may take before it is killed. */
 inline constexpr int childTimeoutMs = 25000;
 
 /** Adds the chosen file's plug-ins to the cache as the file comment says, an LV2 bundle through the
     child at standalonePath (none without one), each in a file of its own beside those of other
-    plug-ins of its name; the number of plug-ins added. The child writes into
-    a temporary folder of this call's own, so adds running at once (two instances) each keep what
-    their child found. */
+    plug-ins of its name; the number of plug-ins added, whose descriptions go into added when it is
+    given. The child writes into a temporary folder of this call's own, so adds running at once (two
+    instances) each keep what their child found. */
 int addToCache (const juce::File& chosen, const juce::File& cacheFolder, const juce::String& standalonePath,
-                int timeoutMs = childTimeoutMs);
+                int timeoutMs = childTimeoutMs, juce::Array<juce::PluginDescription>* added = nullptr);
 } // namespace SinglePluginFile

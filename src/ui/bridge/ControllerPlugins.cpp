@@ -5,6 +5,7 @@
 #include "rack/BuiltInModules.h"
 #include "rack/ModuleCatalogue.h"
 #include "rack/ModuleRegistry.h"
+#include "rack/PluginDisplayName.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginScanner.h"
 #include "rack/scanner/SinglePluginFile.h"
@@ -121,11 +122,23 @@ void ControllerPlugins::clearPluginCache()
     PluginCache::getFolder().deleteRecursively();
 }
 
-bool ControllerPlugins::addPluginFile (const juce::File& fileOrBundle)
+juce::StringArray ControllerPlugins::addPluginFile (const juce::File& fileOrBundle)
 {
     // A VST3 bundle in this process, as the user asked for this one file; an LV2 bundle through the
     // standalone edition (the browser has made sure there is one).
     juce::String standalonePath;
     standalone.getStandalonePath (standalonePath);
-    return SinglePluginFile::addToCache (fileOrBundle, PluginCache::getFolder(), standalonePath) > 0;
+    juce::Array<juce::PluginDescription> added;
+    SinglePluginFile::addToCache (fileOrBundle, PluginCache::getFolder(), standalonePath,
+                                  SinglePluginFile::childTimeoutMs, &added);
+
+    juce::StringArray names;
+
+    for (const auto& description : added)
+    {
+        names.add (pluginDisplayName (description));
+        controller.writeLog ("Scan one file: added " + names[names.size() - 1] + ", " + description.fileOrIdentifier);
+    }
+
+    return names;
 }

@@ -28,7 +28,7 @@ public:
     bool getStandalonePath (juce::String& path) override;
     bool acceptStandalone (const juce::File& chosen, juce::String& path) override;
     void clearPluginCache() override;
-    bool addPluginFile (const juce::File& fileOrBundle) override;
+    juce::StringArray addPluginFile (const juce::File& fileOrBundle) override;
 
 private:
     CorvellaInterface& controller;

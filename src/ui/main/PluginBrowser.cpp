@@ -392,7 +392,9 @@ void PluginBrowser::scanOneFile()
                                  if (page == nullptr || chosen == juce::File())
                                      return;
 
-                                 if (! page->plugins->addPluginFile (chosen))
+                                 const auto added = page->plugins->addPluginFile (chosen);
+
+                                 if (added.isEmpty())
                                  {
                                      page->main.showInfoBox ("Error", "Could not open " + chosen.getFullPathName());
                                      return;
@@ -400,6 +402,8 @@ void PluginBrowser::scanOneFile()
 
                                  page->plugins->rebuildModuleLists();
                                  page->refreshLists();
+                                 page->main.showInfoBox (added.size() == 1 ? "Plugin added" : "Plugins added",
+                                                         "Added to the plugin lists: " + added.joinIntoString (", "));
                              });
 }
 

@@ -407,6 +407,43 @@ TEST (PluginScanner, OneLv2BundleGivenByItsFolderOrAnyFileInItAddsEveryPluginItD
     cache.deleteRecursively();
 }
 
+// "Scan one file" hands back what it added, as the cache now describes it.
+TEST (PluginScanner, OneFileAddedIsDescribedAsTheCacheHoldsIt)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto cache = fixtures::makeTemporaryFolder ("pelvanore-one-file-");
+    const auto good = fixtures::testPluginFolder ("good");
+
+    const struct
+    {
+        juce::File chosen;
+        const char* format;
+    } cases[] = {
+        { good.getChildFile ("LV2/Pelvanore Test Gain.lv2"), "LV2" },
+        { good.getChildFile ("VST3/Pelvanore Test Gain.vst3"), "VST3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Array<juce::PluginDescription> added;
+        EXPECT_EQ (SinglePluginFile::addToCache (c.chosen, cache, PELVANORE_SCANNER_CHILD,
+                                                 SinglePluginFile::childTimeoutMs, &added),
+                   1)
+            << c.format;
+        ASSERT_EQ (added.size(), 1) << c.format;
+        EXPECT_EQ (added[0].name, "Pelvanore Test Gain");
+        EXPECT_EQ (added[0].pluginFormatName, c.format);
+        EXPECT_TRUE (fixtures::isTestPlugin (added[0].fileOrIdentifier)) << added[0].fileOrIdentifier;
+    }
+
+    juce::Array<juce::PluginDescription> none;
+    EXPECT_EQ (SinglePluginFile::addToCache (juce::File ("/etc/hostname"), cache, PELVANORE_SCANNER_CHILD,
+                                             SinglePluginFile::childTimeoutMs, &none),
+               0);
+    EXPECT_TRUE (none.isEmpty());
+    cache.deleteRecursively();
+}
+
 TEST (PluginScanner, AChildThatCannotBeStartedCostsTheCacheNoPlugin)
 {
     // The system may refuse a process or a pipe (too many of either): no plug-in failed then, and

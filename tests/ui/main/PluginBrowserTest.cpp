@@ -351,8 +351,12 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
         EXPECT_EQ (titles.joinIntoString (","), c.titles) << c.executable.getFileName();
         EXPECT_EQ (fakes.plugins.addedFiles.size(), c.added ? 1 : 0) << c.executable.getFileName();
 
-        window->heartbeat(); // a refused executable's info box shows
-        EXPECT_EQ (window->getMessageBox() != nullptr, ! c.added && c.answer == 0);
+        window->heartbeat(); // a refused executable's info box shows, or what was added
+        EXPECT_EQ (window->getMessageBox() != nullptr, c.answer == 0);
+
+        if (window->getMessageBox() != nullptr)
+            EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), c.added ? "Plugin added" : "Error");
+
         window->closeDialog();
     }
 
@@ -373,8 +377,9 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
         EXPECT_EQ (chooser.requests[0].kind, FileChooserSeam::Kind::fileOrFolder); // bundles are folders
         EXPECT_EQ (fakes.plugins.rebuilds, rebuilds + (c.added ? 1 : 0));
 
+        // The notice says what was added, under the name the lists show it by, or why nothing was.
         window->heartbeat();
-        EXPECT_EQ (window->getMessageBox() != nullptr, ! c.added);
+        ASSERT_NE (window->getMessageBox(), nullptr);
 
         if (! c.added)
         {
@@ -382,9 +387,24 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
             EXPECT_EQ (window->getMessageBox()->getMessageText(),
                        "Could not open " + folder.getChildFile (c.file).getFullPathName());
         }
+        else
+        {
+            EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Plugin added");
+            EXPECT_EQ (window->getMessageBox()->getMessageText(), "Added to the plugin lists: Sine (VST3)");
+        }
 
         window->closeDialog();
     }
+
+    // A bundle of several plug-ins names them all.
+    fakes.plugins.acceptedPluginNames = { "Gain (LV2)", "Sine (LV2)" };
+    ScriptedChooser chooser (juce::Array<juce::File> { folder.getChildFile ("Sine.vst3") });
+    click (browser.getScanFileButton());
+    window->heartbeat();
+    ASSERT_NE (window->getMessageBox(), nullptr);
+    EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Plugins added");
+    EXPECT_EQ (window->getMessageBox()->getMessageText(), "Added to the plugin lists: Gain (LV2), Sine (LV2)");
+    window->closeDialog();
 }
 
 TEST_F (PluginBrowserTest, TheScanConsoleShowsTheLinesAndCannotBeClosedUntilTheScanEnds)
