@@ -12,6 +12,14 @@ std::optional<juce::Image> captureWindow (unsigned long windowId)
     if (display == nullptr)
         return std::nullopt;
 
+    auto result = captureWindowOn (display, windowId);
+    XCloseDisplay (display);
+    return result;
+}
+
+std::optional<juce::Image> captureWindowOn (void* connection, unsigned long windowId)
+{
+    auto* display = static_cast<Display*> (connection);
     std::optional<juce::Image> result;
     XWindowAttributes attributes {};
 
@@ -52,7 +60,6 @@ std::optional<juce::Image> captureWindow (unsigned long windowId)
         }
     }
 
-    XCloseDisplay (display);
     return result;
 }
 

@@ -10,5 +10,8 @@
 /** The window's pixels; nothing when it cannot be read. */
 std::optional<juce::Image> captureWindow (unsigned long windowId);
 
+/** The same through a connection the caller holds (an Xlib Display*), which may hold the server. */
+std::optional<juce::Image> captureWindowOn (void* display, unsigned long windowId);
+
 /** Writes the picture as a PNG file, making its folder; false when it cannot. */
 bool writePng (const juce::Image& image, const juce::File& file);

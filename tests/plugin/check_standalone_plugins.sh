@@ -9,7 +9,8 @@
 # scan), and the browser's table lists what was found (screenshots in the screenshot folder).
 # Before the scan, "Scan one file" opens its chooser at once (no question for the standalone
 # edition); a Debian LV2 bundle (swh-lv2's u_law, chosen by its folder in the chooser) adds its one
-# plug-in, which the tree's "LV2" then lists, its name stored whole.
+# plug-in, which a notice names (and the log with its URI) and the tree's "LV2" then lists, its name
+# stored whole.
 # Skipped (exit 77) without a display.
 set -euo pipefail
 standalone="$1"
@@ -70,7 +71,15 @@ for _ in $(seq 100); do [ -n "$(ls "$cache"/LV2_*.txt 2>/dev/null)" ] && break; 
 added="$(ls "$cache"/LV2_*.txt 2>/dev/null || true)"
 [ "$(echo "$added" | grep -c .)" = 1 ] || { echo "Scan one file added no single LV2 plug-in:"; ls "$cache"; exit 1; }
 grep -q 'name="&#956;-Law Compressor"' "$added" || { echo "the name did not arrive whole:"; cat "$added"; exit 1; }
+# The notice says what was added (the log names it with its URI); a click beside it closes it.
+log="$settingsFolder/$title Log Standalone.txt"
+for _ in $(seq 50); do grep -qF "Scan one file: added μ-Law Compressor (LV2), http://plugin.org.uk/swh-plugins/ulaw" "$log" 2>/dev/null && break; sleep 0.1; done
+grep -qF "Scan one file: added μ-Law Compressor (LV2), http://plugin.org.uk/swh-plugins/ulaw" "$log" ||
+    { echo "the log names no added plug-in:"; tail -5 "$log"; exit 1; }
 sleep 0.5
+"$windowCheck" readable "$window" "$screenshots/standalone-scan-one-file-added.png" \
+    "$((editorLeft + 200))" "$((editorTop + 300))" 600 60 || { echo "no notice of the added plug-in"; exit 1; }
+clickEditor 20 640
 clickEditor 92 282
 "$windowCheck" readable "$window" "$screenshots/standalone-scan-one-file-lv2.png" \
     "$((editorLeft + 300))" "$((editorTop + 110))" 250 20 || { echo "LV2 lists no plug-in"; exit 1; }

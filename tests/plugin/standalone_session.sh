@@ -1,7 +1,8 @@
 # shellcheck shell=bash disable=SC2154  # $standalone and $title come from the sourcing script
 # Sourced by the Standalone's end-to-end scripts, after they set standalone (the program) and title
 # (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
-# where Xvfb is at hand (else the test display; exit 77 without either), startStandalone and
+# where Xvfb is at hand (else the test display; exit 77 without either), under openbox for scripts
+# that set windowManager=openbox (below), startStandalone and
 # stopStandalone, closeWindow (its title bar's close button, which saves the state), awaitWindow
 # (sets window), geometry (x, y, width and height of the window), awaitEditor and the editor's
 # points (below), the rack row's geometry (unit, gap, panelTop, panelHeight, closedWidth, the
@@ -36,6 +37,21 @@ if command -v Xvfb >/dev/null 2>&1; then
     export DISPLAY=":$(head -n 1 "$home/display")"
 fi
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
+
+# A script that sets windowManager=openbox before it sources this file gets openbox on that display
+# (its frames, its placement and its focus), as a desktop runs the Standalone, with the settings of
+# the file openboxConfig names when it sets one; without Xvfb or openbox it is skipped.
+windowManagerPid=""
+if [ "${windowManager:-}" = openbox ]; then
+    if [ -z "$xvfbPid" ] || ! command -v openbox >/dev/null 2>&1; then
+        echo "needs Xvfb and openbox: skipped"
+        rm -rf "$home"
+        exit 77
+    fi
+    openbox ${openboxConfig:+--config-file "$openboxConfig"} >"$home/openbox.txt" 2>&1 &
+    windowManagerPid=$!
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+fi
 pid=""
 # The update check talks to the loopback server a script names, else to a closed loopback port
 # (it fails at once): never to the maker's host. The log's length before the start is kept for
@@ -87,6 +103,7 @@ closeWindow() {
 
 stop() {
     stopStandalone
+    [ -z "$windowManagerPid" ] || { kill "$windowManagerPid" 2>/dev/null || true; wait "$windowManagerPid" 2>/dev/null || true; }
     [ -z "$xvfbPid" ] || { kill "$xvfbPid" 2>/dev/null || true; wait "$xvfbPid" 2>/dev/null || true; }
     rm -rf "$home"
 }

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Starts the Standalone under openbox (as a desktop runs it: frames, placement, focus) with the terms
+# accepted, no standalone edition stored (the Standalone is its own) and one plug-in folder holding
+# the sine test instrument as VST3 and LV2, and checks its dialogs as a user meets them:
+#  - "Save current state..." and "Load a saved state..." of the window's "Options" menu: when the
+#    file dialog shows, the editor where the menu was shows what it showed before the menu opened
+#    (no picture of the menu is left over it); Escape closes the dialog;
+#  - "Scan one file" on the "Plugins" page, five times: no picture of the "Add Plugin" chooser,
+#    from the moment it shows, has its "Cancel" button drawn as a black box; Escape closes it;
+#  - "Scan (safe)": Escape leaves the scan console while the scan runs (it shows no close button
+#    then), and closes it once the scan has ended.
+# The moments a window shows are caught by the window watch. Screenshots of each step are kept in
+# the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+version="$5"
+testPlugins="$6"   # the hosted test plug-ins' artefacts
+windowWatch="$7"
+editorWidth=1000
+editorHeight=667
+windowManager=openbox
+
+[ -x "$windowWatch" ] || { echo "no window watch at $windowWatch"; exit 1; }
+
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+pluginFolder="$home/plugins"
+mkdir -p "$pluginFolder"
+cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$testPlugins/good/LV2/Pelvanore Test Sine.lv2" "$pluginFolder/"
+writeSettings "<VALUE name=\"pluginFolders64\" val=\"$pluginFolder\"/>"
+cache="$settingsFolder/Plugins64"
+
+startStandalone
+awaitEditor
+awaitStartUpPatch Rhodes
+
+# Each step's fault is told, and the check goes on to the next step.
+faults=0
+fault() { echo "$1"; faults=$((faults + 1)); }
+
+# A window titled $1 is gone within 3 s.
+awaitGone() {
+    for _ in $(seq 30); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The "Options" menu (its button at the left end of the window's title bar, (37, 14) of the window):
+# 2 pixels of border, then items of 20 and separators of 10, from (37, 12) of the window.
+menuLeft=37 menuTop=12 menuWidth=166 menuHeight=104
+for item in "Save current state:54" "Load a saved state:74"; do
+    name="${item%%:*}" itemY="${item##*:}"
+    shot="standalone-openbox-options-$(tr ' ' - <<<"${name,,}")"
+    xdotool mousemove 0 0
+    sleep 0.5
+    "$windowCheck" digest "$window" "$home/before-menu.png" 0 0 4 4 >/dev/null
+    # The menu's window (JUCE names it "menu"); a click lost on a busy machine is made again.
+    for _ in 1 2 3; do
+        xdotool mousemove $((x + menuLeft)) $((y + 14)) click 1
+        for _ in $(seq 30); do
+            xdotool search --onlyvisible --name "^menu\$" >/dev/null 2>&1 && break 2
+            sleep 0.1
+        done
+    done
+    sleep 0.3
+    "$windowWatch" first-map "$window" "$screenshots/$shot.png" "$home/before-menu.png" "$menuLeft" "$menuTop" \
+        "$menuWidth" "$menuHeight" 8 10 >"$home/watch.txt" 2>&1 &
+    watcher=$!
+    for _ in $(seq 100); do grep -q "^watching" "$home/watch.txt" && break; sleep 0.05; done
+    xdotool mousemove $((x + menuLeft + 74)) $((y + itemY)) click 1
+    wait "$watcher" || fault "\"$name...\" opened its dialog over the menu's picture: $(tail -n 1 "$home/watch.txt")"
+    tail -n 1 "$home/watch.txt"
+    sleep 0.5
+    xdotool key Escape
+    awaitGone "$name" || fault "Escape left \"$name\" open"
+done
+
+# The "Plugins" page (the footer's "Plugins"), then "Scan one file": the chooser is 600 x 500, its
+# ground (ededed) at (5, 250), its "Cancel" at (440, 470).
+clickAt 209 18
+for attempt in 1 2 3 4 5; do
+    "$windowWatch" painted "Add Plugin" "$screenshots/standalone-openbox-add-plugin-$attempt.png" 1.5 5 250 ededed \
+        440 470 000000 8 >"$home/watch.txt" 2>&1 &
+    watcher=$!
+    sleep 0.2
+    clickAt 436 66
+    wait "$watcher" || fault "\"Add Plugin\" drew its Cancel button as a black box: $(tail -n 1 "$home/watch.txt")"
+    tail -n 1 "$home/watch.txt"
+    sleep 0.5
+    xdotool key Escape
+    awaitGone "Add Plugin" || fault "Escape left \"Add Plugin\" open"
+    sleep 0.3
+done
+
+# "Scan (safe)": the console's ground (c8c8c8) at (208, 270) of the editor while it shows; the
+# table's white there once it has gone.
+consoleX=208 consoleY=270
+clickAt 196 66
+shown=""
+for _ in $(seq 50); do
+    "$windowCheck" colour "$window" "$home/console.png" "$(windowX "$consoleX")" "$(windowY "$consoleY")" c8c8c8 4 \
+        >/dev/null && { shown=yes; break; }
+    sleep 0.1
+done
+[ -n "$shown" ] || { echo "the scan opened no console"; exit 1; }
+xdotool key Escape
+sleep 0.5
+if [ -d "$cache.scan" ]; then
+    "$windowCheck" colour "$window" "$screenshots/standalone-openbox-scan-escape-running.png" "$(windowX "$consoleX")" \
+        "$(windowY "$consoleY")" c8c8c8 4 || fault "Escape closed the scan console while the scan ran"
+else
+    echo "the scan ended before Escape was pressed: not looked at while it ran"
+fi
+for _ in $(seq 900); do [ -d "$cache.scan" ] || break; sleep 0.1; done
+[ ! -d "$cache.scan" ] || { echo "the scan did not end"; exit 1; }
+sleep 1
+"$windowCheck" colour "$window" "$screenshots/standalone-openbox-scan-ended.png" "$(windowX "$consoleX")" \
+    "$(windowY "$consoleY")" c8c8c8 4 || fault "the console did not stay open when its scan ended"
+xdotool key Escape
+sleep 0.5
+"$windowCheck" colour "$window" "$screenshots/standalone-openbox-scan-escape-ended.png" "$(windowX "$consoleX")" \
+    "$(windowY "$consoleY")" ffffff 4 || fault "Escape left the scan console open after its scan had ended"
+
+[ "$faults" -eq 0 ] || exit 1
+echo "the Options menu is gone before its dialogs show, the chooser's buttons are never black, and Escape closes" \
+    "the scan console once its scan has ended"
