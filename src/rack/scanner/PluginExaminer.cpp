@@ -1,6 +1,5 @@
 #include "rack/scanner/PluginExaminer.h"
 
-#include "model/SafeXml.h"
 #include "model/UserFile.h"
 #include "platform/StandardErrorToFile.h"
 #include "rack/hosted/PluginCache.h"
@@ -9,7 +8,6 @@ namespace
 {
 constexpr int trialSampleRate = 44100;
 constexpr int trialBlockSize = 512;
-constexpr juce::int64 maxDescriptionFileBytes = 64 * 1024; // a description takes well under a kilobyte
 
 /** The last line of what a file holds, trimmed: the last thing a library said. */
 juce::String lastLineOf (const juce::File& file)
@@ -115,29 +113,13 @@ PluginExaminer::Result PluginExaminer::examine (const PluginScreening::Entry& en
     return result;
 }
 
-std::optional<juce::PluginDescription> PluginExaminer::readDescriptionFile (const juce::File& file)
-{
-    juce::String text, problem;
-
-    if (! PluginCache::isVerified (file) || ! UserFile::readText (file, maxDescriptionFileBytes, text, problem))
-        return std::nullopt;
-
-    const auto xml = SafeXml::parse (text, problem, SafeXml::TextAfterDocument::refused);
-    juce::PluginDescription description;
-
-    if (xml == nullptr || ! description.loadFromXml (*xml))
-        return std::nullopt;
-
-    return PluginCache::decodeTexts (description);
-}
-
 juce::Array<juce::PluginDescription> PluginExaminer::readFound (const PluginScreening::Entry& entry,
                                                                 const juce::File& folder)
 {
     juce::Array<juce::PluginDescription> found;
     const auto marker = PluginScreening::getMarkerFile (folder, entry.key);
 
-    if (const auto description = readDescriptionFile (marker))
+    if (const auto description = PluginCache::readDescriptionFile (marker))
     {
         found.add (*description);
         return found;
@@ -145,7 +127,8 @@ juce::Array<juce::PluginDescription> PluginExaminer::readFound (const PluginScre
 
     juce::String note, problem;
 
-    if (! PluginCache::isVerified (marker) || ! UserFile::readText (marker, maxDescriptionFileBytes, note, problem))
+    if (! PluginCache::isVerified (marker)
+        || ! UserFile::readText (marker, PluginCache::maxDescriptionFileBytes, note, problem))
         return found;
 
     auto lines = juce::StringArray::fromLines (note);
@@ -158,7 +141,7 @@ juce::Array<juce::PluginDescription> PluginExaminer::readFound (const PluginScre
             || ! name.endsWith (PluginCache::fileExtension))
             continue;
 
-        if (const auto description = readDescriptionFile (folder.getChildFile (name)))
+        if (const auto description = PluginCache::readDescriptionFile (folder.getChildFile (name)))
             found.add (*description);
     }
 

@@ -40,11 +40,6 @@ using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 Result examine (const PluginScreening::Entry& entry, const juce::File& folder, juce::AudioPluginFormatManager& formats,
                 Instances* keptInstances = nullptr);
 
-/** The description a description file holds (a small UTF-8 document of one PLUGIN element, as an
-    examination writes it), its texts decoded; nothing for any other file, a marker's note among
-    them. */
-std::optional<juce::PluginDescription> readDescriptionFile (const juce::File& file);
-
 /** The descriptions an examination of the entry wrote into the folder, read back through its
     marker: the marker itself when it is a description, else the description files its note names
     (files of the folder only). Empty for an entry that failed or was not examined. */
