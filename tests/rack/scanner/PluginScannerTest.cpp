@@ -603,8 +603,8 @@ TEST (PluginScanner, TwoLv2PluginsOfOneNameAreBothKeptAndAOneFileAddKeepsThemToo
     const auto firstDescription = PluginCacheReader::parse (firstFile.loadFileAsString());
     const auto secondDescription = PluginCacheReader::parse (secondFile.loadFileAsString());
     ASSERT_TRUE (firstDescription.has_value() && secondDescription.has_value()) << lines;
-    const auto gainScanned = lines.indexOf ("Scanning: LV2_pelvanoreexampletestsTgan");
-    const auto monoScanned = lines.indexOf ("Scanning: LV2_pelvanoreexampletestsTmno");
+    const auto gainScanned = lines.indexOf ("Scanning: " + gainUri);
+    const auto monoScanned = lines.indexOf ("Scanning: " + monoUri);
     ASSERT_TRUE (gainScanned >= 0 && monoScanned >= 0) << lines;
     const auto examinedFirst = gainScanned < monoScanned ? gainUri : monoUri;
     EXPECT_EQ (firstDescription->fileOrIdentifier, examinedFirst) << lines;
