@@ -40,6 +40,13 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
       patches ([this] { return getUserFolder ("Patches"); }, defaultPatchName),
       patchRestore (
           patchTree, controls, midiLearn, catalogue, [this] { return engine; },
+          [this] (const juce::String& text) { writeLog (text); }),
+      programChange (
+          programChangeUpdates, patches, interfaceObservers,
+          [this] (const juce::String& name) {
+              juce::String errorText;
+              return loadPatch (name, errorText);
+          },
           [this] (const juce::String& text) { writeLog (text); })
 {
     ProcessValues::currentController = this;
@@ -224,10 +231,7 @@ void CorvellaInterface::update()
 {
     engine->update();
 
-    if (const auto due = programChange.countDown(); due == currentPatchName && due.isNotEmpty())
-        writeLog ("Program Change ignored: the patch " + due + " is already loaded");
-    else if (due.isNotEmpty() && loadProgramChangePatch (due))
-        interfaceObservers.showMessage ("Patch: " + due);
+    programChange.update (currentPatchName);
 
     loadReceivedShareText();
 
@@ -309,10 +313,7 @@ void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& 
     }
     else if (message.isProgramChange())
     {
-        const int program = message.getProgramChangeNumber();
-        writeLog ("Program Change " + juce::String (program));
-
-        interfaceObservers.patchRequested (programChange.request (program, patches));
+        programChange.receive (message.getProgramChangeNumber());
     }
 }
 
@@ -536,25 +537,6 @@ bool CorvellaInterface::loadStartupPatch()
     // host sees rather than with its own initial settings.
     return startupPatch->load ([&] (const juce::String& name) { return loadPatchDocument (name, errorText); },
                                [&] { restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText); });
-}
-
-bool CorvellaInterface::loadRequestedPatch()
-{
-    // Also when its countdown has loaded it already: that load came before the start-up had made
-    // the module catalogue, whose modules the patch may name.
-    const auto name = programChange.endCountdown();
-    return name.isNotEmpty() && loadProgramChangePatch (name);
-}
-
-bool CorvellaInterface::loadProgramChangePatch (const juce::String& name)
-{
-    juce::String errorText;
-
-    if (loadPatch (name, errorText))
-        return true;
-
-    writeLog ("Error loading project: " + name);
-    return false;
 }
 
 bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& errorText)

@@ -323,9 +323,8 @@ public:
         start-up's answer to a program change that came before its rack restore (loaded again
         when its countdown loaded it already, before the start-up made the module catalogue).
         False when none was asked for or it could not be loaded ("Error loading project: <name>"
-        is logged).
-        Message thread. */
-    bool loadRequestedPatch();
+        is logged). Message thread. */
+    bool loadRequestedPatch() { return programChange.loadNow(); }
 
     /** Logs "Load Patch: <name>" and makes the named patch the current one: "Default" (or the
         empty name) is the empty patch; other names are read from their file in the patches
@@ -398,10 +397,6 @@ private:
         and its state as base-64 text (PatchSlots). Message thread. */
     void savePatchSlots();
 
-    /** Loads the patch a program change asked for; "Error loading project: <name>" is logged when
-        it cannot be. */
-    bool loadProgramChangePatch (const juce::String& name);
-
     /** The SFZ bank the current patch's instrument slot names and the catalogue does not hold. */
     juce::String findMissingInstrument() const
     {
@@ -430,7 +425,6 @@ private:
 
     juce::ValueTree patchTree;
     juce::String currentPatchName;
-    ProgramChangeRequest programChange { programChangeUpdates };
     int reportedLatency = 0; // the latency the observers last heard of (message thread)
 
     std::unique_ptr<UserSettings> settings;
@@ -448,6 +442,7 @@ private:
     ModuleCatalogue catalogue;
     PatchRestore patchRestore;
     ShareTextQueue shareTexts; // receiveShareText()'s one producer thread, update() on the message thread
+    ProgramChangeRequest programChange;
 
     TarvexEngine::Ptr ownedEngine;
     std::unique_ptr<ExternalAudioSystem> audioSystem;

@@ -1,12 +1,19 @@
 #include "engine/ProgramChangeRequest.h"
 
-ProgramChangeRequest::ProgramChangeRequest (int updates)
-    : updatesUntilLoad (updates)
+ProgramChangeRequest::ProgramChangeRequest (int updates, PatchLibrary& patchLibrary, InterfaceObservers& toTell,
+                                            LoadFunction loadFunction, LogFunction logFunction)
+    : updatesUntilLoad (updates),
+      patches (patchLibrary),
+      observers (toTell),
+      loadPatch (std::move (loadFunction)),
+      log (std::move (logFunction))
 {
 }
 
-juce::String ProgramChangeRequest::request (int program, PatchLibrary& patches)
+void ProgramChangeRequest::receive (int program)
 {
+    log ("Program Change " + juce::String (program));
+
     const auto& names = patches.getNames (true);
     auto name = patches.findNameForProgram (program);
 
@@ -16,26 +23,48 @@ juce::String ProgramChangeRequest::request (int program, PatchLibrary& patches)
     pendingName = name;
     requestedName = name;
     countdown = updatesUntilLoad;
-    return name;
+    observers.patchRequested (name);
 }
 
-juce::String ProgramChangeRequest::countDown()
+void ProgramChangeRequest::update (const juce::String& currentName)
 {
     if (countdown == 0 || --countdown > 0)
-        return {};
+        return;
 
-    return std::exchange (pendingName, {});
+    const auto due = std::exchange (pendingName, {});
+
+    if (due.isEmpty())
+        return;
+
+    if (due == currentName)
+        log ("Program Change ignored: the patch " + due + " is already loaded");
+    else if (load (due))
+        observers.showMessage ("Patch: " + due);
 }
 
-juce::String ProgramChangeRequest::endCountdown()
+bool ProgramChangeRequest::loadNow()
 {
     pendingName.clear();
     countdown = 0;
-    return requestedName;
+
+    // Also when its countdown has loaded it already: that load came before the start-up had made
+    // the module catalogue, whose modules the patch may name.
+    const auto name = requestedName;
+    return name.isNotEmpty() && load (name);
 }
 
 void ProgramChangeRequest::forget()
 {
-    endCountdown();
+    pendingName.clear();
+    countdown = 0;
     requestedName.clear();
+}
+
+bool ProgramChangeRequest::load (const juce::String& name)
+{
+    if (loadPatch (name))
+        return true;
+
+    log ("Error loading project: " + name);
+    return false;
 }
