@@ -65,12 +65,8 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
 
     settings = std::make_unique<UserSettings> (productName);
     startupPatch = std::make_unique<StartupPatchChoice> (
-        *settings, productName, patches, defaultPatchName, [this] (const juce::String& interrupted) {
-            writeLog ("Warning: the last start ended while it loaded the patch " + interrupted
-                      + ": this start uses the empty patch");
-            notices.addIfNotAlreadyThere ("The last start ended while it loaded the patch \"" + interrupted
-                                          + "\". This start uses the empty patch; the next one loads it again.");
-        });
+        *settings, productName, patches, defaultPatchName, interfaceObservers, [this] { return saveSettings(); },
+        [this] (const juce::String& text) { writeLog (text); });
     log = openLogFile (settings->getBaseFolder(), productName, version, wrapperTypeName, instanceNumber);
     crashLogFile = ::open (log->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
     writeLog ("Log file: " + log->getLogFile().getFullPathName());
@@ -151,7 +147,7 @@ bool CorvellaInterface::saveSettings()
 juce::StringArray CorvellaInterface::getNotices() const
 {
     auto all = settings->getNotices();
-    all.addArray (notices);
+    all.addArray (startupPatch->getNotices());
     return all;
 }
 
@@ -256,7 +252,7 @@ void CorvellaInterface::loadReceivedShareText()
     if (shareTexts.loadNewest (*this, name, refusal))
     {
         currentPatchName = name;
-        storeChosenPatch (name);
+        startupPatch->choose (name);
         interfaceObservers.patchChanged();
         interfaceObservers.showMessage (name);
     }
@@ -452,7 +448,7 @@ bool CorvellaInterface::savePatch (const juce::String& name)
         return false;
 
     if (name == currentPatchName)
-        storeChosenPatch (name);
+        startupPatch->choose (name);
 
     return true;
 }
@@ -462,9 +458,7 @@ bool CorvellaInterface::renamePatch (const juce::String& oldName, const juce::St
     if (! patches.rename (oldName, newName))
         return false;
 
-    if (getSettings()->getValue (SettingsKeys::patch) == oldName)
-        storeChosenPatch (newName);
-
+    startupPatch->followRename (oldName, newName);
     return true;
 }
 
@@ -486,11 +480,7 @@ std::unique_ptr<juce::XmlElement> CorvellaInterface::createPatchXml()
 {
     controls.applyPending();
 
-    // No patch file loaded (the empty patch after a failed or interrupted start-up load, a host's
-    // own state): the patch the user chose stays the one that starts next.
-    if (currentPatchName.isNotEmpty())
-        getSettings()->setValue (SettingsKeys::patch, currentPatchName);
-
+    startupPatch->noteCurrent (currentPatchName);
     savePatchSlots();
     return patchTree.createXml();
 }
@@ -531,10 +521,6 @@ bool CorvellaInterface::restoreHostState (const juce::XmlElement& state, juce::S
 bool CorvellaInterface::loadStartupPatch()
 {
     juce::String errorText;
-
-    // Nothing loaded (the default patch is built in, so only an interrupted start or a safeguard):
-    // the empty patch is restored, so that the player runs with the values of the controls the
-    // host sees rather than with its own initial settings.
     return startupPatch->load ([&] (const juce::String& name) { return loadPatchDocument (name, errorText); },
                                [&] { restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText); });
 }
@@ -544,18 +530,8 @@ bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& error
     if (! loadPatchDocument (name, errorText))
         return false;
 
-    storeChosenPatch (name);
+    startupPatch->choose (name);
     return true;
-}
-
-void CorvellaInterface::storeChosenPatch (const juce::String& name)
-{
-    if (name.isEmpty())
-        return;
-
-    settings->setValueToSave (SettingsKeys::patch, name);
-    saveSettings();
-    interfaceObservers.patchChosen (name);
 }
 
 bool CorvellaInterface::loadPatchDocument (const juce::String& name, juce::String& errorText)

@@ -15,9 +15,10 @@
 // and platform observer and makes the audio system. The patch a start loads is decided once
 // (StartupPatchChoice), for the start-up's load (loadStartupPatch()) and for a host's state taken
 // before it (readStartupPatch()); the load is protected by StartupPatchGuard: a start that ends
-// during it makes the next start use the empty patch, once. Destruction saves the settings,
-// leaves the platform, deletes the audio system, then the engine (whose last log lines it still
-// writes), then everything else.
+// during it makes the next start use the empty patch, once. The patch the user loads, saves or
+// renames is the one the next start loads (StartupPatchChoice too). Destruction saves the
+// settings, leaves the platform, deletes the audio system, then the engine (whose last log lines
+// it still writes), then everything else.
 //
 // As engine observer it writes the engine's log lines with their level, learns MIDI controllers
 // for controls and drives the learned controls, and turns program changes into a patch load
@@ -263,8 +264,9 @@ public:
 
     /** Writes the current patch under the name, replacing its file; refuses the protected names
         and those a save may not write (PatchLibrary::describeSaveProblem(): a listed patch is
-        written back where it lies, also in a sub-folder). A failed write keeps the old patch. Saving the current patch under its own name stores it
-        as the patch the next start loads (storeChosenPatch()). */
+        written back where it lies, also in a sub-folder). A failed write keeps the old patch.
+        Saving the current patch under its own name stores it as the patch the next start loads
+        (StartupPatchChoice::choose()). */
     bool savePatch (const juce::String& name);
 
     /** Moves a patch file to a new name that has no file yet. The current patch name stays; when
@@ -329,7 +331,8 @@ public:
     /** Logs "Load Patch: <name>" and makes the named patch the current one: "Default" (or the
         empty name) is the empty patch; other names are read from their file in the patches
         folder. The document is restored through restorePatchState(), and the patch becomes the
-        one the next start loads (storeChosenPatch()). False when no document could be obtained. */
+        one the next start loads (StartupPatchChoice::choose()). False when no document could be
+        obtained. */
     bool loadPatch (const juce::String& name, juce::String& errorText);
 
     /** As above; after a load, missingInstrument names the SFZ bank the instrument slot asks for
@@ -387,12 +390,6 @@ private:
     /** loadPatch() without storing the choice: the start-up's own load. */
     bool loadPatchDocument (const juce::String& name, juce::String& errorText);
 
-    /** Makes the patch the one the next start loads: the setting "patch", written to the settings
-        file at once through saveSettings(), so that the choice survives a start that is killed
-        and wins over what overlapping instances chose before; then tells the observers
-        (patchChosen()). Nothing for the empty name. */
-    void storeChosenPatch (const juce::String& name);
-
     /** Writes the fourteen rack slots into the patch tree: each slot's module by its display name
         and its state as base-64 text (PatchSlots). Message thread. */
     void savePatchSlots();
@@ -430,8 +427,7 @@ private:
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<StartupPatchChoice> startupPatch; // made once the settings are open
     std::unique_ptr<juce::FileLogger> log;
-    int crashLogFile = -1;     // the log, open for the crash handler's writes (which cannot open it)
-    juce::StringArray notices; // the controller's own; the settings keep theirs
+    int crashLogFile = -1; // the log, open for the crash handler's writes (which cannot open it)
 
     InterfaceObservers interfaceObservers;
 

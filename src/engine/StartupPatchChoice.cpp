@@ -1,14 +1,18 @@
 #include "engine/StartupPatchChoice.h"
 
 #include "rack/PatchKeys.h"
+#include "rack/settings/SettingsKeys.h"
 
-StartupPatchChoice::StartupPatchChoice (const UserSettings& settingsToUse, const juce::String& productName,
+StartupPatchChoice::StartupPatchChoice (UserSettings& settingsToUse, const juce::String& productName,
                                         const PatchLibrary& patchesToUse, juce::String defaultNameToUse,
-                                        std::function<void (const juce::String&)> interruptedToUse)
+                                        InterfaceObservers& observersToTell, SaveFunction saveFunction,
+                                        LogFunction logFunction)
     : settings (settingsToUse),
       patches (patchesToUse),
       defaultName (std::move (defaultNameToUse)),
-      interrupted (std::move (interruptedToUse)),
+      observers (observersToTell),
+      save (std::move (saveFunction)),
+      log (std::move (logFunction)),
       guard (settings.getBaseFolder(), productName)
 {
 }
@@ -20,11 +24,12 @@ const juce::StringArray& StartupPatchChoice::getNames()
 
     names.emplace();
 
-    if (const auto name = guard.takeInterruptedLoad(); name.isNotEmpty())
+    if (const auto interrupted = guard.takeInterruptedLoad(); interrupted.isNotEmpty())
     {
-        if (interrupted)
-            interrupted (name);
-
+        log ("Warning: the last start ended while it loaded the patch " + interrupted
+             + ": this start uses the empty patch");
+        notices.addIfNotAlreadyThere ("The last start ended while it loaded the patch \"" + interrupted
+                                      + "\". This start uses the empty patch; the next one loads it again.");
         return *names;
     }
 
@@ -69,4 +74,26 @@ std::unique_ptr<juce::XmlElement> StartupPatchChoice::read (juce::String& name)
 
     name.clear();
     return std::make_unique<juce::XmlElement> (PatchKeys::documentTag);
+}
+
+void StartupPatchChoice::choose (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    settings.setValueToSave (SettingsKeys::patch, name);
+    save();
+    observers.patchChosen (name);
+}
+
+void StartupPatchChoice::followRename (const juce::String& oldName, const juce::String& newName)
+{
+    if (settings.getProperties().getValue (SettingsKeys::patch) == oldName)
+        choose (newName);
+}
+
+void StartupPatchChoice::noteCurrent (const juce::String& name)
+{
+    if (name.isNotEmpty())
+        settings.getProperties().setValue (SettingsKeys::patch, name);
 }
