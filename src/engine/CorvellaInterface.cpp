@@ -41,6 +41,13 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
       patchRestore (
           patchTree, controls, midiLearn, catalogue, [this] { return engine; },
           [this] (const juce::String& text) { writeLog (text); }),
+      currentPatch (
+          patches, interfaceObservers,
+          [this] (const juce::XmlElement& document, juce::String& errorText) {
+              return patchRestore.restore (document, errorText);
+          },
+          [this] (const juce::String& name) { startupPatch->choose (name); },
+          [this] (const juce::String& text) { writeLog (text); }),
       programChange (
           programChangeUpdates, patches, interfaceObservers,
           [this] (const juce::String& name) {
@@ -227,7 +234,7 @@ void CorvellaInterface::update()
 {
     engine->update();
 
-    programChange.update (currentPatchName);
+    programChange.update (currentPatch.getName());
 
     loadReceivedShareText();
 
@@ -251,9 +258,7 @@ void CorvellaInterface::loadReceivedShareText()
 
     if (shareTexts.loadNewest (*this, name, refusal))
     {
-        currentPatchName = name;
-        startupPatch->choose (name);
-        interfaceObservers.patchChanged();
+        currentPatch.adopt (name);
         interfaceObservers.showMessage (name);
     }
     else if (refusal.isNotEmpty())
@@ -423,7 +428,7 @@ void CorvellaInterface::sendMidiMessage (const juce::MidiMessage& message)
 
 bool CorvellaInterface::isUserPatch (const juce::String& name) const
 {
-    return ! PatchLibrary::isFactoryName (name.isEmpty() ? currentPatchName : name);
+    return ! PatchLibrary::isFactoryName (name.isEmpty() ? currentPatch.getName() : name);
 }
 
 bool CorvellaInterface::createPatch (const juce::String& name, bool fromCurrentState)
@@ -447,7 +452,7 @@ bool CorvellaInterface::savePatch (const juce::String& name)
     if (! patches.write (name, *document))
         return false;
 
-    if (name == currentPatchName)
+    if (name == currentPatch.getName())
         startupPatch->choose (name);
 
     return true;
@@ -467,7 +472,7 @@ bool CorvellaInterface::deletePatch (const juce::String& name)
     if (! patches.remove (name))
         return false;
 
-    if (name == currentPatchName)
+    if (name == currentPatch.getName())
     {
         juce::String errorText;
         loadPatch (PatchLibrary::factoryPatchNames[0], errorText);
@@ -480,7 +485,7 @@ std::unique_ptr<juce::XmlElement> CorvellaInterface::createPatchXml()
 {
     controls.applyPending();
 
-    startupPatch->noteCurrent (currentPatchName);
+    startupPatch->noteCurrent (currentPatch.getName());
     savePatchSlots();
     return patchTree.createXml();
 }
@@ -494,25 +499,10 @@ void CorvellaInterface::savePatchSlots()
     });
 }
 
-bool CorvellaInterface::restorePatchState (const juce::XmlElement& document, juce::String& errorText)
-{
-    if (! patchRestore.restore (document, errorText))
-        return false;
-
-    interfaceObservers.patchChanged();
-    return true;
-}
-
 bool CorvellaInterface::restoreHostState (const juce::XmlElement& state, juce::String& errorText)
 {
-    auto document = state;
-    const auto previousName = std::exchange (currentPatchName, HostStateName::take (document));
-
-    if (! restorePatchState (document, errorText))
-    {
-        currentPatchName = previousName;
+    if (! currentPatch.restoreHostState (state, errorText))
         return false;
-    }
 
     programChange.forget();
     return true;
@@ -521,40 +511,9 @@ bool CorvellaInterface::restoreHostState (const juce::XmlElement& state, juce::S
 bool CorvellaInterface::loadStartupPatch()
 {
     juce::String errorText;
-    return startupPatch->load ([&] (const juce::String& name) { return loadPatchDocument (name, errorText); },
-                               [&] { restorePatchState (juce::XmlElement (PatchKeys::documentTag), errorText); });
-}
-
-bool CorvellaInterface::loadPatch (const juce::String& name, juce::String& errorText)
-{
-    if (! loadPatchDocument (name, errorText))
-        return false;
-
-    startupPatch->choose (name);
-    return true;
-}
-
-bool CorvellaInterface::loadPatchDocument (const juce::String& name, juce::String& errorText)
-{
-    logPatchChange ("Load Patch: " + name);
-
-    juce::String problem;
-    const auto document = patches.read (name, problem);
-
-    if (document == nullptr)
-    {
-        errorText = "Could not read patch " + name + (problem.isNotEmpty() ? ": " + problem : juce::String());
-
-        // A patch file that is there and still cannot be read is worth a line; a missing one
-        // (the factory patches have none) is not.
-        if (patches.getFile (name).existsAsFile())
-            writeLog ("Error: " + errorText);
-
-        return false;
-    }
-
-    currentPatchName = name;
-    return restorePatchState (*document, errorText);
+    return startupPatch->load (
+        [&] (const juce::String& name) { return currentPatch.loadWithoutChoosing (name, errorText); },
+        [&] { currentPatch.restore (juce::XmlElement (PatchKeys::documentTag), errorText); });
 }
 
 //==============================================================================

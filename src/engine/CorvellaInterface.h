@@ -5,9 +5,11 @@
 // the audio system, the log file and the patch tree, and wires the collaborators that do the
 // work: the user settings and folders (UserSettings), the controls' values (ControlStore, which
 // applies them through PlayerControls), MIDI learn (MidiLearn), the patch files (PatchLibrary),
-// the patch restore (PatchRestore), the module catalogue (ModuleCatalogue), the received share
-// texts (ShareTextQueue) and the first-run content (FirstRunContent). It publishes the
-// process-wide values (ProcessValues) that the whole program reads.
+// the patch in the rack (CurrentPatch), the patch restore (PatchRestore), the patch a start loads
+// (StartupPatchChoice), the program changes (ProgramChangeRequest), the module catalogue
+// (ModuleCatalogue), the received share texts (ShareTextQueue) and the first-run content
+// (FirstRunContent). It publishes the process-wide values (ProcessValues) that the whole program
+// reads.
 //
 // Construction installs the crash handler, opens the settings (UserSettings: an unreadable file
 // is set aside, refused values removed) and the log, writes the first-run content when it is due
@@ -35,9 +37,9 @@
 //  - the crash handler, which runs on the thread that received the signal.
 
 #include "engine/ControlStore.h"
+#include "engine/CurrentPatch.h"
 #include "engine/ExternalAudioSystem.h"
 #include "engine/FirstRunContent.h"
-#include "engine/HostStateName.h"
 #include "engine/InterfaceObservers.h"
 #include "engine/MidiLearn.h"
 #include "engine/PatchLibrary.h"
@@ -283,14 +285,17 @@ public:
     static bool isValidPatchName (const juce::String& name) { return PatchLibrary::isValidName (name); }
 
     /** Restores the document (PatchRestore::restore()), then tells the interface observers when
-        it was a patch. Message thread. */
-    bool restorePatchState (const juce::XmlElement& document, juce::String& errorText);
+        it was a patch (CurrentPatch::restore()). Message thread. */
+    bool restorePatchState (const juce::XmlElement& document, juce::String& errorText)
+    {
+        return currentPatch.restore (document, errorText);
+    }
 
     /** A host's saved state: restorePatchState() of its patch document, whose name
         (HostStateName) becomes the current patch's name; a state without a valid one leaves
-        none ("Default" on screen). A document that is no patch changes nothing. The state is
-        newer than any program change before it: a patch one asked for is not loaded any more.
-        Message thread. */
+        none ("Default" on screen). A document that is no patch changes nothing
+        (CurrentPatch::restoreHostState()). The state is newer than any program change before it:
+        a patch one asked for is not loaded any more. Message thread. */
     bool restoreHostState (const juce::XmlElement& state, juce::String& errorText);
 
     /** The patch tree's tuning, and a new one for the player and the tree (PatchRestore says
@@ -332,8 +337,8 @@ public:
         empty name) is the empty patch; other names are read from their file in the patches
         folder. The document is restored through restorePatchState(), and the patch becomes the
         one the next start loads (StartupPatchChoice::choose()). False when no document could be
-        obtained. */
-    bool loadPatch (const juce::String& name, juce::String& errorText);
+        obtained (CurrentPatch::load()). */
+    bool loadPatch (const juce::String& name, juce::String& errorText) { return currentPatch.load (name, errorText); }
 
     /** As above; after a load, missingInstrument names the SFZ bank the instrument slot asks for
         and the catalogue does not hold (findMissingInstrument()), else it is empty. */
@@ -348,7 +353,7 @@ public:
     void logPatchChange (const juce::String& text) { writeLog (text); }
 
     /** The patch now loaded; empty until one is. */
-    const juce::String& getCurrentPatchName() const noexcept { return currentPatchName; }
+    const juce::String& getCurrentPatchName() const noexcept { return currentPatch.getName(); }
 
     /** The updates left until the patch a program change asked for loads (0: none). */
     int getPendingPatchCountdown() const noexcept { return programChange.getCountdown(); }
@@ -387,9 +392,6 @@ public:
     juce::File getLogFile() const;
 
 private:
-    /** loadPatch() without storing the choice: the start-up's own load. */
-    bool loadPatchDocument (const juce::String& name, juce::String& errorText);
-
     /** Writes the fourteen rack slots into the patch tree: each slot's module by its display name
         and its state as base-64 text (PatchSlots). Message thread. */
     void savePatchSlots();
@@ -421,7 +423,6 @@ private:
     const int instanceNumber;
 
     juce::ValueTree patchTree;
-    juce::String currentPatchName;
     int reportedLatency = 0; // the latency the observers last heard of (message thread)
 
     std::unique_ptr<UserSettings> settings;
@@ -437,6 +438,7 @@ private:
     PatchLibrary patches;
     ModuleCatalogue catalogue;
     PatchRestore patchRestore;
+    CurrentPatch currentPatch;
     ShareTextQueue shareTexts; // receiveShareText()'s one producer thread, update() on the message thread
     ProgramChangeRequest programChange;
 

@@ -1,0 +1,192 @@
+// The patch in the rack without the controller: a patch loaded by name, chosen for the next start
+// unless the start-up loads it; a patch that cannot be read, which changes nothing; a host's state
+// that names the patch it came from; a share text's new patch.
+
+#include "engine/CurrentPatch.h"
+#include "engine/CorvellaInterface.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ChangeCounter : public CorvellaInterfaceObserver
+{
+public:
+    void patchChanged() override { ++changes; }
+
+    int changes = 0;
+};
+
+class CurrentPatchTest : public ::testing::Test
+{
+protected:
+    CurrentPatchTest() { observers.add (&observer); }
+    ~CurrentPatchTest() override
+    {
+        observers.remove (&observer);
+        folder.deleteRecursively();
+    }
+
+    void writePatch (const juce::String& name, const juce::String& text) const
+    {
+        ASSERT_TRUE (fixtures::writeFile (folder.getChildFile (name + ".opatch"), text));
+    }
+
+    /** The description the last restored document holds; "<none restored>" when none was. */
+    juce::String restoredDescription() const
+    {
+        if (restored.empty())
+            return "<none restored>";
+
+        const auto* description = restored.back().getChildByName ("description");
+        return description != nullptr ? description->getStringAttribute ("value") : juce::String();
+    }
+
+    const juce::File folder { fixtures::makeTemporaryFolder ("pelvanore-current-patch-") };
+    PatchLibrary patches { [this] { return folder; }, "Rhodes" };
+    InterfaceObservers observers;
+    ChangeCounter observer;
+    std::vector<juce::XmlElement> restored;
+    juce::StringArray chosen, log;
+
+    CurrentPatch patch { patches, observers,
+                         [this] (const juce::XmlElement& document, juce::String& errorText) {
+                             if (! document.hasTagName ("patch"))
+                             {
+                                 errorText = "Not a patch";
+                                 return false;
+                             }
+                             restored.push_back (document);
+                             return true;
+                         },
+                         [this] (const juce::String& name) { chosen.add (name); },
+                         [this] (const juce::String& text) { log.add (text); } };
+};
+} // namespace
+
+TEST_F (CurrentPatchTest, APatchLoadedByNameIsTheNextStartsUnlessTheStartUpLoadsIt)
+{
+    writePatch ("Jazz", "<patch><description value=\"jazz\"/></patch>");
+    writePatch ("Sub/Deep", "<patch><description value=\"deep\"/></patch>");
+    writePatch ("Rhodes", "<patch><description value=\"not the built-in one\"/></patch>");
+
+    struct Case
+    {
+        const char* name;
+        bool startUp;
+        const char* description; // its beginning
+    };
+
+    const Case cases[] = {
+        { "Jazz", false, "jazz" },
+        { "Sub/Deep", false, "deep" },
+        { "Rhodes", false, "The built-in Rhodes" },
+        { "Default", false, "The Default patch" },
+        { "Jazz", true, "jazz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + (c.startUp ? " at the start-up" : ""));
+        chosen.clear();
+        log.clear();
+        const int changesBefore = observer.changes;
+        juce::String error;
+
+        EXPECT_TRUE (c.startUp ? patch.loadWithoutChoosing (c.name, error) : patch.load (c.name, error)) << error;
+        EXPECT_EQ (patch.getName(), c.name);
+        EXPECT_TRUE (restoredDescription().startsWith (c.description)) << restoredDescription();
+        EXPECT_EQ (log, juce::StringArray ("Load Patch: " + juce::String (c.name)));
+        EXPECT_EQ (chosen, c.startUp ? juce::StringArray() : juce::StringArray (c.name));
+        EXPECT_EQ (observer.changes, changesBefore + 1);
+    }
+}
+
+TEST_F (CurrentPatchTest, APatchThatCannotBeReadChangesNothingAndABrokenFileIsLogged)
+{
+    writePatch ("Jazz", "<patch/>");
+    writePatch ("Broken", "this is not a patch");
+    writePatch ("Other", "<other/>");
+    juce::String error;
+    ASSERT_TRUE (patch.load ("Jazz", error));
+
+    struct Case
+    {
+        const char* name;
+        bool logged;
+    };
+
+    const Case cases[] = { { "Gone", false }, { "Broken", true }, { "Other", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restored.clear();
+        chosen.clear();
+        log.clear();
+        const int changesBefore = observer.changes;
+
+        EXPECT_FALSE (patch.load (c.name, error));
+        EXPECT_TRUE (error.startsWith ("Could not read patch " + juce::String (c.name))) << error;
+        EXPECT_EQ (log[0], "Load Patch: " + juce::String (c.name));
+        EXPECT_EQ (log.size(), c.logged ? 2 : 1);
+        if (c.logged)
+            EXPECT_EQ (log[1], "Error: " + error);
+
+        EXPECT_EQ (patch.getName(), "Jazz");
+        EXPECT_TRUE (restored.empty());
+        EXPECT_TRUE (chosen.isEmpty());
+        EXPECT_EQ (observer.changes, changesBefore);
+    }
+}
+
+TEST_F (CurrentPatchTest, AHostsStateNamesThePatchItCameFromWithoutChoosingIt)
+{
+    struct Case
+    {
+        const char* state;
+        bool restores;
+        const char* name;
+    };
+
+    const Case cases[] = {
+        { "<patch name=\"Live Set\"><description value=\"live\"/></patch>", true, "Live Set" },
+        { "<patch name=\"Sub/Deep\"/>", true, "Sub/Deep" },
+        { "<patch name=\"../Outside\"/>", true, "" }, // no valid name: none
+        { "<patch/>", true, "" },
+        { "<other name=\"Jazz\"/>", false, "Before" }, // no patch: nothing changes
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.state);
+        patch.adopt ("Before");
+        chosen.clear();
+        restored.clear();
+        const int changesBefore = observer.changes;
+        const auto state = juce::parseXML (juce::String (c.state));
+        juce::String error;
+
+        EXPECT_EQ (patch.restoreHostState (*state, error), c.restores);
+        EXPECT_EQ (patch.getName(), c.name);
+        EXPECT_TRUE (chosen.isEmpty());
+        EXPECT_EQ (observer.changes, changesBefore + (c.restores ? 1 : 0));
+
+        if (c.restores)
+        {
+            ASSERT_EQ (restored.size(), 1u);
+            EXPECT_FALSE (restored[0].hasAttribute ("name")) << "the name is the state's, not the patch's";
+        }
+    }
+}
+
+TEST_F (CurrentPatchTest, ASharedPatchIsTheCurrentAndTheNextStartsPatch)
+{
+    patch.adopt ("Shared 2");
+
+    EXPECT_EQ (patch.getName(), "Shared 2");
+    EXPECT_EQ (chosen, juce::StringArray ("Shared 2"));
+    EXPECT_EQ (observer.changes, 1);
+    EXPECT_TRUE (restored.empty()) << "the share text's patch is in the rack already";
+}
