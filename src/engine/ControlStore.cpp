@@ -38,6 +38,13 @@ bool hasNormalisedForm (int id)
 {
     return id >= 0 && id < Controls::tuning;
 }
+
+/** The value of a MIDI data byte as a normalised control value. */
+float normaliseMidiValue (int value)
+{
+    constexpr float oneOver127 = 1.0f / 127.0f;
+    return (float) value * oneOver127;
+}
 } // namespace
 
 //==============================================================================
@@ -142,6 +149,23 @@ void ControlStore::setNormalised (int id, int controllerNumber, float value)
     // Changes posted earlier from other threads come first.
     applyPending();
     applyNormalised ({ id, controllerNumber, value, true }, false);
+}
+
+void ControlStore::receiveController (int controllerNumber, int value)
+{
+    const float normalised = normaliseMidiValue (value);
+    const int learning = learn.getLearningControl();
+
+    if (learning != MidiLearn::noControl)
+    {
+        learn.learnWaitingControl (controllerNumber);
+        setNormalised (learning, controllerNumber, normalised);
+        learn.setLearningControl (MidiLearn::noControl);
+    }
+    else if (const int control = learn.findControl (controllerNumber); control >= 0)
+    {
+        setNormalised (control, controllerNumber, normalised);
+    }
 }
 
 void ControlStore::applyNormalised (const ControlChangeQueue::Change& change, bool posted)

@@ -4,7 +4,9 @@
 // control named after it with "-" for spaces, property "value", and the ways they change: the
 // user interface stores values it has applied itself (setValue(), setInt()); host parameters, MIDI
 // learn and share codes apply normalised values (setNormalised()), which the store applies to the
-// engine through its ControlApplier, stores and tells the observers.
+// engine through its ControlApplier, stores and tells the observers. A MIDI controller message
+// learns the controller for the control that waits to be learned, or drives the control it was
+// learned for (receiveController()).
 //
 // Threads: the tree, the observers and every operation belong to the message thread, except
 //  - setNormalised(), which a host calls from its parameter or audio thread: off the message
@@ -99,6 +101,12 @@ public:
         normalised value changes nothing; non-finite values are ignored. Any thread (see the
         file comment). */
     void setNormalised (int id, int controllerNumber, float value);
+
+    /** A MIDI controller message, of any channel, with its value (0 to 127, applied as
+        value / 127 through setNormalised()): the control waiting to be learned (MidiLearn) learns
+        the controller, takes the value and waits no more; else the control the controller was
+        learned for takes the value; else nothing happens. Message thread. */
+    void receiveController (int controllerNumber, int value);
 
     /** Applies the changes posted from other threads, in order; returns at once (false) when
         nothing was posted since the last call, true when changes were taken. Message thread. */

@@ -16,13 +16,6 @@
 namespace
 {
 constexpr const char* standaloneWrapperName = "Standalone";
-
-/** The value of a MIDI data byte as a normalised control value. */
-float normaliseMidiValue (int value)
-{
-    constexpr float oneOver127 = 1.0f / 127.0f;
-    return (float) value * oneOver127;
-}
 } // namespace
 
 //==============================================================================
@@ -296,26 +289,9 @@ void CorvellaInterface::logMessage (LogLevel level, const juce::String& text)
 void CorvellaInterface::midiFromEngine (TarvexPlayer&, const juce::MidiMessage& message)
 {
     if (message.isController())
-    {
-        const int number = message.getControllerNumber();
-        const float value = normaliseMidiValue (message.getControllerValue());
-        const int learning = midiLearn.getLearningControl();
-
-        if (learning != MidiLearn::noControl)
-        {
-            midiLearn.learnWaitingControl (number);
-            setNormalisedControlValue (learning, number, value);
-            midiLearn.setLearningControl (MidiLearn::noControl);
-        }
-        else if (const int control = midiLearn.findControl (number); control >= 0)
-        {
-            setNormalisedControlValue (control, number, value);
-        }
-    }
+        controls.receiveController (message.getControllerNumber(), message.getControllerValue());
     else if (message.isProgramChange())
-    {
         programChange.receive (message.getProgramChangeNumber());
-    }
 }
 
 void CorvellaInterface::applicationBackground()

@@ -197,7 +197,8 @@ public:
         the line to the interface observers. */
     void logMessage (LogLevel level, const juce::String& text) override;
 
-    /** Controller messages learn and drive controls; program changes request a patch. */
+    /** Controller messages learn and drive controls (ControlStore::receiveController()); program
+        changes request a patch (ProgramChangeRequest::receive()). */
     void midiFromEngine (TarvexPlayer& player, const juce::MidiMessage& message) override;
 
     void applicationBackground() override;
