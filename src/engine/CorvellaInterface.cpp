@@ -41,6 +41,7 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
           },
           [this] (const juce::String& name) { startupPatch->choose (name); },
           [this] (const juce::String& text) { writeLog (text); }),
+      shareTexts (currentPatch, interfaceObservers),
       programChange (
           programChangeUpdates, patches, interfaceObservers,
           [this] (const juce::String& name) {
@@ -229,7 +230,7 @@ void CorvellaInterface::update()
 
     programChange.update (currentPatch.getName());
 
-    loadReceivedShareText();
+    shareTexts.loadNewest (*this);
 
     if (const int latency = getLatencySamples(); latency != reportedLatency)
     {
@@ -243,21 +244,6 @@ int CorvellaInterface::getLatencySamples() const
     const int rate = audioSystem != nullptr ? audioSystem->sampleRate.load() : 0;
     auto* player = getPlayer();
     return rate > 0 && player != nullptr ? player->getLatencySamples (rate) : 0;
-}
-
-void CorvellaInterface::loadReceivedShareText()
-{
-    juce::String name, refusal;
-
-    if (shareTexts.loadNewest (*this, name, refusal))
-    {
-        currentPatch.adopt (name);
-        interfaceObservers.showMessage (name);
-    }
-    else if (refusal.isNotEmpty())
-    {
-        interfaceObservers.showMessage (refusal);
-    }
 }
 
 void CorvellaInterface::addObserver (CorvellaInterfaceObserver* observer)

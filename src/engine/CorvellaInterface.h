@@ -408,10 +408,6 @@ private:
         Signal context. */
     static void handleCrash (void* signal);
 
-    /** Loads the newest received share text and makes its patch the current one (update()).
-        Message thread. */
-    void loadReceivedShareText();
-
     /** The first-run content of this controller's settings and log. Message thread. */
     FirstRunContent firstRunContent();
 

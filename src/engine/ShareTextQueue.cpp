@@ -3,11 +3,17 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/PatchShareCodec.h"
 
-bool ShareTextQueue::loadNewest (CorvellaInterface& controller, juce::String& patchName, juce::String& refusal)
+ShareTextQueue::ShareTextQueue (CurrentPatch& currentPatch, InterfaceObservers& toTell)
+    : patch (currentPatch),
+      observers (toTell)
+{
+}
+
+void ShareTextQueue::loadNewest (CorvellaInterface& controller)
 {
     // Only the newest text counts; nothing is allocated while none waits.
     if (texts.getNumReady() == 0)
-        return false;
+        return;
 
     juce::String text;
     for (juce::String taken; texts.pop (taken);)
@@ -18,12 +24,13 @@ bool ShareTextQueue::loadNewest (CorvellaInterface& controller, juce::String& pa
 
     if (result.failed())
     {
-        refusal = "Share code not loaded: " + result.getErrorMessage();
+        const auto refusal = "Share code not loaded: " + result.getErrorMessage();
         controller.logMessage (LogLevel::warning, refusal);
-        return false;
+        observers.showMessage (refusal);
+        return;
     }
 
     controller.logPatchChange ("Load Share Code: " + name);
-    patchName = name;
-    return true;
+    patch.adopt (name);
+    observers.showMessage (name);
 }
