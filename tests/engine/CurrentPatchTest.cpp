@@ -3,35 +3,17 @@
 // that names the patch it came from; a share text's new patch.
 
 #include "engine/CurrentPatch.h"
-#include "engine/CorvellaInterface.h"
-#include "support/TemporaryFolder.h"
+#include "support/PatchCollaborators.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class ChangeCounter : public CorvellaInterfaceObserver
-{
-public:
-    void patchChanged() override { ++changes; }
-
-    int changes = 0;
-};
-
-class CurrentPatchTest : public ::testing::Test
+class CurrentPatchTest : public fixtures::PatchCollaboratorTest
 {
 protected:
-    CurrentPatchTest() { observers.add (&observer); }
-    ~CurrentPatchTest() override
-    {
-        observers.remove (&observer);
-        folder.deleteRecursively();
-    }
-
-    void writePatch (const juce::String& name, const juce::String& text) const
-    {
-        ASSERT_TRUE (fixtures::writeFile (folder.getChildFile (name + ".opatch"), text));
-    }
+    /** How often the observers heard of a changed patch (a CurrentPatch tells them nothing else). */
+    int changes() const { return observer.calls.size(); }
 
     /** The description the last restored document holds; "<none restored>" when none was. */
     juce::String restoredDescription() const
@@ -43,10 +25,6 @@ protected:
         return description != nullptr ? description->getStringAttribute ("value") : juce::String();
     }
 
-    const juce::File folder { fixtures::makeTemporaryFolder ("pelvanore-current-patch-") };
-    PatchLibrary patches { [this] { return folder; }, "Rhodes" };
-    InterfaceObservers observers;
-    ChangeCounter observer;
     std::vector<juce::XmlElement> restored;
     juce::StringArray chosen, log;
 
@@ -91,7 +69,7 @@ TEST_F (CurrentPatchTest, APatchLoadedByNameIsTheNextStartsUnlessTheStartUpLoads
         SCOPED_TRACE (juce::String (c.name) + (c.startUp ? " at the start-up" : ""));
         chosen.clear();
         log.clear();
-        const int changesBefore = observer.changes;
+        const int changesBefore = changes();
         juce::String error;
 
         EXPECT_TRUE (c.startUp ? patch.loadWithoutChoosing (c.name, error) : patch.load (c.name, error)) << error;
@@ -99,7 +77,7 @@ TEST_F (CurrentPatchTest, APatchLoadedByNameIsTheNextStartsUnlessTheStartUpLoads
         EXPECT_TRUE (restoredDescription().startsWith (c.description)) << restoredDescription();
         EXPECT_EQ (log, juce::StringArray ("Load Patch: " + juce::String (c.name)));
         EXPECT_EQ (chosen, c.startUp ? juce::StringArray() : juce::StringArray (c.name));
-        EXPECT_EQ (observer.changes, changesBefore + 1);
+        EXPECT_EQ (changes(), changesBefore + 1);
     }
 }
 
@@ -125,7 +103,7 @@ TEST_F (CurrentPatchTest, APatchThatCannotBeReadChangesNothingAndABrokenFileIsLo
         restored.clear();
         chosen.clear();
         log.clear();
-        const int changesBefore = observer.changes;
+        const int changesBefore = changes();
 
         EXPECT_FALSE (patch.load (c.name, error));
         EXPECT_TRUE (error.startsWith ("Could not read patch " + juce::String (c.name))) << error;
@@ -137,7 +115,7 @@ TEST_F (CurrentPatchTest, APatchThatCannotBeReadChangesNothingAndABrokenFileIsLo
         EXPECT_EQ (patch.getName(), "Jazz");
         EXPECT_TRUE (restored.empty());
         EXPECT_TRUE (chosen.isEmpty());
-        EXPECT_EQ (observer.changes, changesBefore);
+        EXPECT_EQ (changes(), changesBefore);
     }
 }
 
@@ -164,14 +142,14 @@ TEST_F (CurrentPatchTest, AHostsStateNamesThePatchItCameFromWithoutChoosingIt)
         patch.adopt ("Before");
         chosen.clear();
         restored.clear();
-        const int changesBefore = observer.changes;
+        const int changesBefore = changes();
         const auto state = juce::parseXML (juce::String (c.state));
         juce::String error;
 
         EXPECT_EQ (patch.restoreHostState (*state, error), c.restores);
         EXPECT_EQ (patch.getName(), c.name);
         EXPECT_TRUE (chosen.isEmpty());
-        EXPECT_EQ (observer.changes, changesBefore + (c.restores ? 1 : 0));
+        EXPECT_EQ (changes(), changesBefore + (c.restores ? 1 : 0));
 
         if (c.restores)
         {
@@ -187,6 +165,6 @@ TEST_F (CurrentPatchTest, ASharedPatchIsTheCurrentAndTheNextStartsPatch)
 
     EXPECT_EQ (patch.getName(), "Shared 2");
     EXPECT_EQ (chosen, juce::StringArray ("Shared 2"));
-    EXPECT_EQ (observer.changes, 1);
+    EXPECT_EQ (changes(), 1);
     EXPECT_TRUE (restored.empty()) << "the share text's patch is in the rack already";
 }

@@ -3,8 +3,7 @@
 // failure that is logged, and the start-up's load at once.
 
 #include "engine/ProgramChangeRequest.h"
-#include "engine/CorvellaInterface.h"
-#include "support/TemporaryFolder.h"
+#include "support/PatchCollaborators.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +13,9 @@ namespace
 {
 constexpr int updatesUntilLoad = 4;
 
-class ProgramChangeObserver : public CorvellaInterfaceObserver
-{
-public:
-    void patchRequested (const juce::String& name) override { calls.add ("requested " + name); }
-    void showMessage (const juce::String& text) override { calls.add ("message " + text); }
-
-    juce::StringArray calls;
-};
-
-class ProgramChangeRequestTest : public ::testing::Test
+class ProgramChangeRequestTest : public fixtures::PatchCollaboratorTest
 {
 protected:
-    ProgramChangeRequestTest() { observers.add (&observer); }
-    ~ProgramChangeRequestTest() override
-    {
-        observers.remove (&observer);
-        folder.deleteRecursively();
-    }
-
-    void writePatch (const juce::String& name) const
-    {
-        ASSERT_TRUE (fixtures::writeFile (folder.getChildFile (name + ".opatch"), "<patch/>"));
-    }
-
     /** Updates the request times times, with currentName loaded. */
     void update (int times, const juce::String& currentName = {})
     {
@@ -45,10 +23,6 @@ protected:
             request.update (currentName);
     }
 
-    const juce::File folder { fixtures::makeTemporaryFolder ("pelvanore-program-change-") };
-    PatchLibrary patches { [this] { return folder; }, "Rhodes" };
-    InterfaceObservers observers;
-    ProgramChangeObserver observer;
     juce::StringArray loads, log;
     std::set<juce::String> failing; // patches whose load fails
 

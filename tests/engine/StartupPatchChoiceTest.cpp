@@ -3,47 +3,29 @@
 // load, and the user's choice that the next start loads, on disk at once.
 
 #include "engine/StartupPatchChoice.h"
-#include "engine/CorvellaInterface.h"
+#include "support/PatchCollaborators.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class ChoiceObserver : public CorvellaInterfaceObserver
-{
-public:
-    void patchChosen (const juce::String& name) override { chosen.add (name); }
-
-    juce::StringArray chosen;
-};
-
-class StartupPatchChoiceTest : public ::testing::Test
+class StartupPatchChoiceTest : public fixtures::PatchCollaboratorTest
 {
 protected:
-    StartupPatchChoiceTest() { observers.add (&observer); }
-    ~StartupPatchChoiceTest() override { observers.remove (&observer); }
-
-    juce::File folder() const { return home.getMakerFolder(); }
-    juce::File patchesFolder() const { return folder().getChildFile ("BassPatches"); }
+    juce::File settingsFolder() const { return home.getMakerFolder(); }
 
     /** The setting "patch" as the file on disk holds it. */
     juce::String onDisk() const
     {
         juce::PropertiesFile::Options options;
-        return juce::PropertiesFile (folder().getChildFile ("Dunmerro.settings"), options)
+        return juce::PropertiesFile (settingsFolder().getChildFile ("Dunmerro.settings"), options)
             .getValue ("patch", "<missing>");
-    }
-
-    void writePatch (const juce::String& name, const juce::String& text) const
-    {
-        patchesFolder().createDirectory();
-        ASSERT_TRUE (patchesFolder().getChildFile (name + ".opatch").replaceWithText (text));
     }
 
     juce::Array<juce::File> markers() const
     {
-        return folder().findChildFiles (juce::File::findFiles, false, "*.patch-loading*");
+        return settingsFolder().findChildFiles (juce::File::findFiles, false, "*.patch-loading*");
     }
 
     /** A choice of a start of its own, over the settings given. */
@@ -56,9 +38,6 @@ protected:
 
     fixtures::TemporaryHome home;
     UserSettings settings { "Dunmerro" };
-    PatchLibrary patches { [this] { return patchesFolder(); }, "Rhodes" };
-    InterfaceObservers observers;
-    ChoiceObserver observer;
     juce::StringArray log;
 };
 } // namespace
@@ -123,7 +102,7 @@ TEST_F (StartupPatchChoiceTest, AStartAfterOneThatEndedDuringItsLoadRunsTheEmpty
     settings.getProperties().setValue ("patch", "Late Jazz");
 
     // What a process that ended during its load leaves: a marker nobody holds.
-    folder().getChildFile ("Dunmerro.0123.patch-loading").replaceWithText ("Late Jazz\n");
+    settingsFolder().getChildFile ("Dunmerro.0123.patch-loading").replaceWithText ("Late Jazz\n");
 
     const auto choice = makeChoice (settings);
     EXPECT_TRUE (choice->getNames().isEmpty());
@@ -171,7 +150,7 @@ TEST_F (StartupPatchChoiceTest, TheChoiceIsOnDiskAtOnceOverAnOverlappingInstance
 
     choice->choose ("");
     EXPECT_EQ (onDisk(), "Mine");
-    EXPECT_EQ (observer.chosen, juce::StringArray ({ "Mine", "Theirs", "Mine" }));
+    EXPECT_EQ (observer.calls, juce::StringArray ({ "chosen Mine", "chosen Theirs", "chosen Mine" }));
 }
 
 TEST_F (StartupPatchChoiceTest, ARenameOfTheChosenPatchAndTheHostsSaveKeepTheNextStartsPatch)
@@ -203,5 +182,5 @@ TEST_F (StartupPatchChoiceTest, ARenameOfTheChosenPatchAndTheHostsSaveKeepTheNex
         EXPECT_EQ (onDisk(), step.onDisk);
     }
 
-    EXPECT_EQ (observer.chosen, juce::StringArray ({ "Mine", "Yours" }));
+    EXPECT_EQ (observer.calls, juce::StringArray ({ "chosen Mine", "chosen Yours" }));
 }
