@@ -32,15 +32,13 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
       playerControls ([this] { return getPlayer(); }),
       patches ([this] { return getUserFolder ("Patches"); }, defaultPatchName),
       patchRestore (
-          patchTree, controls, midiLearn, catalogue, [this] { return engine; },
-          [this] (const juce::String& text) { writeLog (text); }),
+          patchTree, controls, midiLearn, catalogue, [this] { return engine; }, logFunction()),
       currentPatch (
           patches, interfaceObservers,
           [this] (const juce::XmlElement& document, juce::String& errorText) {
               return patchRestore.restore (document, errorText);
           },
-          [this] (const juce::String& name) { startupPatch->choose (name); },
-          [this] (const juce::String& text) { writeLog (text); }),
+          [this] (const juce::String& name) { startupPatch->choose (name); }, logFunction()),
       shareTexts (currentPatch, interfaceObservers),
       programChange (
           programChangeUpdates, patches, interfaceObservers,
@@ -48,7 +46,7 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
               juce::String errorText;
               return loadPatch (name, errorText);
           },
-          [this] (const juce::String& text) { writeLog (text); })
+          logFunction())
 {
     ProcessValues::currentController = this;
     ProcessValues::bassEdition = ! PELVANORE_GUITAR_EDITION;
@@ -67,7 +65,7 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     settings = std::make_unique<UserSettings> (productName);
     startupPatch = std::make_unique<StartupPatchChoice> (
         *settings, productName, patches, defaultPatchName, interfaceObservers, [this] { return saveSettings(); },
-        [this] (const juce::String& text) { writeLog (text); });
+        logFunction());
     log = openLogFile (settings->getBaseFolder(), productName, version, wrapperTypeName, instanceNumber);
     crashLogFile = ::open (log->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
     writeLog ("Log file: " + log->getLogFile().getFullPathName());
@@ -94,9 +92,8 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     engine->addObserver (this);
     engine->platform->addObserver (this);
 
-    audioSystem =
-        std::make_unique<ExternalAudioSystem> (engine, makeInstanceName(), MidiDeviceInterface::createSystemInterface(),
-                                               [this] (const juce::String& line) { writeLog (line); });
+    audioSystem = std::make_unique<ExternalAudioSystem> (engine, makeInstanceName(),
+                                                         MidiDeviceInterface::createSystemInterface(), logFunction());
 
     // The edition's noise gate default is in place only now.
     controls.resetMirror();
@@ -260,6 +257,11 @@ void CorvellaInterface::writeLog (const juce::String& text)
 {
     if (log != nullptr)
         log->logMessage (text);
+}
+
+std::function<void (const juce::String&)> CorvellaInterface::logFunction()
+{
+    return [this] (const juce::String& text) { writeLog (text); };
 }
 
 //==============================================================================
@@ -484,7 +486,7 @@ bool CorvellaInterface::loadStartupPatch()
 void CorvellaInterface::rebuildModuleLists()
 {
     auto context = engine->makeModuleContext();
-    context.log = [this] (const juce::String& text) { writeLog (text); };
+    context.log = logFunction();
     context.setting = [this] (const juce::String& key) { return getSettings()->getValue (key); };
     catalogue.rebuild (getModuleRegistry(), context);
 }
@@ -496,5 +498,5 @@ void CorvellaInterface::rebuildMidiMachineList (ModuleList& list)
 
 FirstRunContent CorvellaInterface::firstRunContent()
 {
-    return FirstRunContent (*settings, [this] (const juce::String& text) { writeLog (text); });
+    return FirstRunContent (*settings, logFunction());
 }

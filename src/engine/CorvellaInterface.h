@@ -60,6 +60,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -407,6 +408,9 @@ private:
         <blocks per second>") into the current controller's log, with signal-safe calls only.
         Signal context. */
     static void handleCrash (void* signal);
+
+    /** writeLog() as the function the collaborators write their log lines through. */
+    std::function<void (const juce::String&)> logFunction();
 
     /** The first-run content of this controller's settings and log. Message thread. */
     FirstRunContent firstRunContent();
