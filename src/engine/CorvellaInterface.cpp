@@ -129,17 +129,11 @@ bool CorvellaInterface::saveSettings()
 {
     const bool saved = settings->save();
 
-    // A file the save found unreadable is set aside, and the save says so.
+    // A file the save found unreadable is set aside, and a save that fails says so.
     for (const auto& line : settings->takeLogLines())
         writeLog (line);
 
-    if (saved)
-        return true;
-
-    const auto path = settings->getProperties().getFile().getFullPathName();
-    writeLog ("Error: could not save the settings file " + path);
-    settings->addNotice ("The settings could not be saved to " + path + ".");
-    return false;
+    return saved;
 }
 
 juce::StringArray CorvellaInterface::getNotices() const

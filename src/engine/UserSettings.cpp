@@ -93,7 +93,7 @@ UserSettings::UserSettings (const juce::String& productName)
 UserSettings::~UserSettings()
 {
     if (getProperties().needsToBeSaved())
-        save();
+        writeChanges();
 }
 
 bool UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::String& reason, Moment moment)
@@ -228,6 +228,17 @@ void UserSettings::setValueToSave (const juce::String& key, const juce::String& 
 }
 
 bool UserSettings::save()
+{
+    if (writeChanges())
+        return true;
+
+    const auto path = getProperties().getFile().getFullPathName();
+    logLines.add ("Error: could not save the settings file " + path);
+    notices.addIfNotAlreadyThere ("The settings could not be saved to " + path + ".");
+    return false;
+}
+
+bool UserSettings::writeChanges()
 {
     if (saveRefused)
         return false;

@@ -72,21 +72,20 @@ public:
     void setValueToSave (const juce::String& key, const juce::String& value);
 
     /** Writes this instance's changes into the file (see the class comment). False when the file
-        could not be written (a full disk, a read-only folder, an unreadable file that is kept);
-        the changes then stay pending for a later save. */
+        could not be written (a full disk, a read-only folder, an unreadable file that is kept):
+        the log lines say so ("Error: could not save the settings file <path>"), the user is told
+        once, and the changes stay pending for a later save. */
     bool save();
 
     /** Where an unreadable settings file went; empty when the file read (or was missing). */
     const juce::File& getUnreadableFile() const noexcept { return unreadableFile; }
 
-    /** The lines the opening has to log, once: each call hands them over and forgets them. */
+    /** The lines the opening and the saves have to log, once: each call hands them over and
+        forgets them. */
     juce::StringArray takeLogLines();
 
     /** What the user should be told about the settings, each once (in this instance's life). */
     const juce::StringArray& getNotices() const noexcept { return notices; }
-
-    /** Adds a notice (a failed save, say), unless it is there already. */
-    void addNotice (const juce::String& text) { notices.addIfNotAlreadyThere (text); }
 
 private:
     enum class Moment
@@ -98,6 +97,9 @@ private:
     /** Moves the file aside (reason, when given, says why it may not be read) and logs it; when
         it cannot be moved, the settings are never saved and the answer is false. */
     bool setAsideUnreadableFile (const juce::File& file, const juce::String& reason, Moment moment);
+
+    /** save() without saying that it failed. */
+    bool writeChanges();
     void removeRefusedValues();
 
     std::unique_ptr<SettingsFile> settings;

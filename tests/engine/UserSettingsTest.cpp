@@ -148,6 +148,30 @@ TEST_F (UserSettingsTest, ASaveThatFailsKeepsTheChangesForTheNext)
     EXPECT_EQ (onDisk ("patch"), "Fretless");
 }
 
+TEST_F (UserSettingsTest, ASaveThatFailsSaysSoInTheLogEachTimeAndToTheUserOnce)
+{
+    UserSettings settings ("Dunmerro");
+    settings.getProperties().setValue ("patch", "Fretless");
+    settings.takeLogLines();
+
+    // A folder where the file should be refuses the save, as a full disk or a read-only folder
+    // (which root would still write) does.
+    settingsFile().deleteFile();
+    ASSERT_TRUE (settingsFile().createDirectory());
+    const auto failure = "Error: could not save the settings file " + settingsFile().getFullPathName();
+
+    EXPECT_FALSE (settings.save());
+    EXPECT_EQ (settings.takeLogLines(), juce::StringArray (failure));
+    EXPECT_FALSE (settings.save());
+    EXPECT_EQ (settings.takeLogLines(), juce::StringArray (failure));
+    EXPECT_EQ (settings.getNotices(),
+               juce::StringArray ("The settings could not be saved to " + settingsFile().getFullPathName() + "."));
+
+    settingsFile().deleteRecursively();
+    EXPECT_TRUE (settings.save());
+    EXPECT_TRUE (settings.takeLogLines().isEmpty());
+}
+
 TEST_F (UserSettingsTest, TextsThatLookLikeXmlReadBackAsTheyWere)
 {
     // JUCE's own save keeps a value that parses as XML as an element, and it reads back as other
