@@ -9,6 +9,7 @@
 LuaInterpreter::LuaInterpreter (const Limits& l)
     : limits (l),
       pool (l.memoryBytes),
+      matcherMemory (std::make_unique<ScriptPattern::Memory>()),
       blockMessage ("stopped: ran past the " + std::to_string (l.blockInstructions)
                     + " Lua instructions of an audio block"),
       callMessage ("stopped: the script ran longer than " + std::to_string (l.callInstructions) + " Lua instructions")
@@ -24,7 +25,7 @@ LuaInterpreter::LuaInterpreter (const Limits& l)
     try
     {
         MessageThreadCall opening (*this);
-        call ([] (lua_State* L) { LuaSandbox::openLibraries (L); });
+        call ([this] (lua_State* L) { LuaSandbox::openLibraries (L, *matcherMemory); });
     }
     catch (const luabridge::LuaException&)
     {

@@ -35,6 +35,7 @@
 
 #include "midimachines/lua/LuaException.h"
 #include "midimachines/lua/LuaMemoryPool.h"
+#include "midimachines/lua/ScriptPattern.h"
 #include "midimachines/lua/ScriptStackLimit.h"
 
 #include <lua.hpp>
@@ -42,6 +43,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -272,6 +274,7 @@ private:
 
     Limits limits;
     LuaMemoryPool pool;
+    std::unique_ptr<ScriptPattern::Memory> matcherMemory; // the string library's matchers work in it
     lua_State* state = nullptr;
 
     // The budget of whatever runs now; read and written by the count hook.

@@ -199,7 +199,7 @@ int LuaSandbox::callOriginal (lua_State* L)
     return lua_gettop (L);
 }
 
-void LuaSandbox::openLibraries (lua_State* L)
+void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemory)
 {
     luaL_openlibs (L);
 
@@ -214,7 +214,7 @@ void LuaSandbox::openLibraries (lua_State* L)
     // Matching a pattern is work in C that no instruction count sees: it is charged to the budget.
     lua_getglobal (L, "string");
     const int string = lua_gettop (L);
-    ScriptStringMatching::replaceIn (L, string);
+    ScriptStringMatching::replaceIn (L, string, matcherMemory);
     lua_getfield (L, string, "format");
     lua_pushcclosure (L, formatWithinStack, 1);
     lua_setfield (L, string, "format");

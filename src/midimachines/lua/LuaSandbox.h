@@ -29,12 +29,15 @@
 //
 // Threads: runs inside a protected call of the interpreter being built (message thread).
 
+#include "midimachines/lua/ScriptPattern.h"
+
 struct lua_State;
 
 namespace LuaSandbox
 {
-/** Opens the libraries as above. Raises a Lua error when memory runs out. */
-void openLibraries (lua_State* L);
+/** Opens the libraries as above; the pattern matchers work in `matcherMemory`, which outlives the
+    state. Raises a Lua error when memory runs out. */
+void openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemory);
 
 /** For a closure standing in for one of Lua's functions (its upvalue 1): calls that function with
     this call's arguments and answers all its results. */

@@ -354,7 +354,7 @@ int gsub (lua_State* L)
 }
 } // namespace
 
-void ScriptStringMatching::replaceIn (lua_State* L, int stringTable)
+void ScriptStringMatching::replaceIn (lua_State* L, int stringTable, ScriptPattern::Memory& memory)
 {
     const luaL_Reg functions[] = {
         { "find", LuaInterpreter::guarded<find> },
@@ -363,17 +363,12 @@ void ScriptStringMatching::replaceIn (lua_State* L, int stringTable)
         { "gsub", LuaInterpreter::guarded<gsub> },
     };
 
-    // The matchers' memory is made once, here, and shared by the four functions: a userdata no
-    // script can reach (it is only their upvalue), collected with the interpreter.
-    new (lua_newuserdata (L, sizeof (ScriptPattern::Memory))) ScriptPattern::Memory();
-    const int memory = lua_gettop (L);
-
+    // The four functions share the matchers' memory through their upvalue, which no script can
+    // reach.
     for (const auto& function : functions)
     {
-        lua_pushvalue (L, memory);
+        lua_pushlightuserdata (L, &memory);
         lua_pushcclosure (L, function.func, 1);
         lua_setfield (L, stringTable, function.name);
     }
-
-    lua_pop (L, 1);
 }
