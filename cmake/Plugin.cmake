@@ -10,6 +10,12 @@ add_executable(juce_lv2_helper "${CMAKE_SOURCE_DIR}/tools/lv2helper/Lv2TurtleHel
     "${CMAKE_SOURCE_DIR}/tools/lv2helper/TurtleMending.cpp")
 target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS})
 
+# What the plug-in is, in each format's words: the VST3 categories and the LV2 class (lv2core's
+# Analyser, a utility plug-in) that the helper gives the effect instead of JUCE's bare lv2:Plugin.
+set(PELVANORE_VST3_CATEGORIES Fx Analyzer)
+set(PELVANORE_LV2_EFFECT_CLASS "lv2:AnalyserPlugin")
+target_compile_definitions(juce_lv2_helper PRIVATE "PELVANORE_LV2_EFFECT_CLASS=\"${PELVANORE_LV2_EFFECT_CLASS}\"")
+
 set(PELVANORE_LV2_URI "https://pelvanore.example/plugins/${PELVANORE_PRODUCT_NAME}")
 
 # The maker's website, which hosts show as the plug-in's (the VST3 factory's URL, the LV2
@@ -37,7 +43,7 @@ juce_add_plugin(Pelvanore
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE
-    VST3_CATEGORIES Fx Analyzer
+    VST3_CATEGORIES ${PELVANORE_VST3_CATEGORIES}
     MICROPHONE_PERMISSION_ENABLED TRUE)
 
 file(GLOB PELVANORE_PLUGIN_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/plugin/*.cpp")
@@ -60,6 +66,9 @@ target_link_libraries(Pelvanore_Standalone PRIVATE pelvanore_core)
 set_target_properties(Pelvanore_Standalone PROPERTIES ENABLE_EXPORTS ON)
 target_link_options(Pelvanore_VST3 PRIVATE "LINKER:-Bsymbolic-functions")
 target_link_options(Pelvanore_LV2 PRIVATE "LINKER:-Bsymbolic-functions")
+
+# The TTL files are written after each link of the LV2 library: a changed helper links it again.
+set_property(TARGET Pelvanore_LV2 APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:juce_lv2_helper>")
 
 # There is no VST2 edition to replace, and the VST2 headers are not available. The LV2 client
 # reads its URI before it includes the generated header, so the URI is defined here as well.

@@ -1,6 +1,7 @@
 -- ardour7-lua SESSION_FOLDER PLUGIN_URI: a session on Ardour's dummy audio backend at 48 kHz with
 -- one stereo track that carries the LV2 plug-in, left running while the check around it works:
--- prints "added" once the plug-in is on the track, "latency N" (the plug-in's latency as Ardour
+-- prints "category C" (the category Ardour lists the plug-in under), "added" once the plug-in is
+-- on the track, "latency N" (the plug-in's latency as Ardour
 -- sees it) once its start-up has restored the rack, waits for the file "go" in the session
 -- folder, prints "latency N" again, saves the session, closes it and prints "closed".
 local folder, uri = arg[1], arg[2]
@@ -20,6 +21,11 @@ end
 AudioEngine:set_backend ("None (Dummy)", "", "")
 AudioEngine:set_sample_rate (48000)
 assert (AudioEngine:start () == 0, "the dummy backend did not start")
+
+for info in ARDOUR.LuaAPI.list_plugins ():iter () do
+    if info.type == ARDOUR.PluginType.LV2 and info.unique_id == uri then print ("category " .. info.category) end
+end
+io.stdout:flush ()
 
 local session = create_session (folder, "headless", 48000)
 assert (session, "no session")

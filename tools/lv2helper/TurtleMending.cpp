@@ -72,8 +72,11 @@ std::string mendFile (const std::string& path, std::string (*mend) (std::string&
 
 std::string mendPluginDescription (std::string& text)
 {
-    // The plug-in's class line comes just before its name: an instrument's or an effect's.
-    if (! replaceOnce (text, "\ta lv2:Plugin ;\n\tdoap:name", "\ta lv2:Plugin , doap:Project ;\n\tdoap:name")
+    // The plug-in's class line comes just before its name: an instrument's, or an effect's, which
+    // the wrapper leaves at the bare lv2:Plugin that hosts file under no class a musician browses.
+    const std::string effectClass = PELVANORE_LV2_EFFECT_CLASS;
+
+    if (! replaceOnce (text, "\ta lv2:Plugin ;\n\tdoap:name", "\ta " + effectClass + " , doap:Project ;\n\tdoap:name")
         && ! replaceOnce (text, "\ta lv2:InstrumentPlugin ;\n\tdoap:name",
                           "\ta lv2:InstrumentPlugin , doap:Project ;\n\tdoap:name"))
         return "no plug-in class before doap:name";

@@ -1,6 +1,7 @@
 // Mends the TTL files JUCE's LV2 wrapper writes, so that the bundle holds to the LV2 vocabularies
 // (lv2_validate finds no error) and says nothing false to a host:
-//  - dsp.ttl: the plug-in is also a doap:Project (the subject of its doap:maintainer and
+//  - dsp.ttl: an effect is of the LV2 class PELVANORE_LV2_EFFECT_CLASS (the build's, beside the
+//    VST3 categories) instead of the bare lv2:Plugin; the plug-in is also a doap:Project (the subject of its doap:maintainer and
 //    doap:release); a maker's homepage or e-mail left empty is left out instead of naming the
 //    file itself (an empty IRI); the state key through which a preset selects a program is
 //    defined and labelled;
