@@ -26,6 +26,13 @@ double readStoredControl (const juce::ValueTree& tree, const ControlDefinition& 
     return (double) definition.defaultValue;
 }
 
+/** The control's stored value as an int (truncated), else its table default rounded half up. */
+int readStoredInt (const juce::ValueTree& tree, const ControlDefinition& definition)
+{
+    return readTreeInt (tree, ControlStore::makeControlKey (definition),
+                        (int) std::floor (definition.defaultValue + 0.5f));
+}
+
 /** The bass edition never switches pitch bends on: that control is neither applied nor stored
     through the normalised path. */
 bool isFixedByEdition (int id)
@@ -101,7 +108,7 @@ int ControlStore::getInt (int id) const
     if (definition == nullptr)
         return 0;
 
-    return readTreeInt (tree, makeControlKey (*definition), (int) std::floor (definition->defaultValue + 0.5f));
+    return readStoredInt (tree, *definition);
 }
 
 void ControlStore::setValue (int id, float value)
@@ -315,18 +322,39 @@ void ControlStore::applyValue (int id, double value)
     storeInItsKind (id, held, true);
 }
 
+double ControlStore::readForApplying (const juce::ValueTree& patchTree, int id)
+{
+    const auto* definition = Controls::find (id);
+
+    if (definition == nullptr)
+        return 0.0;
+
+    return Controls::getStorage (id) == ControlStorage::intValue
+               ? (double) readStoredInt (patchTree, *definition)
+               : (double) (float) readStoredControl (patchTree, *definition);
+}
+
 void ControlStore::applyStoredControls()
 {
     for (const auto& definition : Controls::getTable())
     {
         const int id = definition.id;
-        const auto storage = Controls::getStorage (id);
 
-        if (storage == ControlStorage::none)
-            continue;
-
-        applyValue (id, storage == ControlStorage::intValue ? (double) getInt (id) : (double) getValue (id));
+        if (Controls::getStorage (id) != ControlStorage::none)
+            applyValue (id, readForApplying (tree, id));
     }
+}
+
+float ControlStore::normalisedOnRestore (const juce::ValueTree& patchTree, int id)
+{
+    if (! hasNormalisedForm (id) || Controls::getStorage (id) == ControlStorage::none)
+        return 0.0f;
+
+    // As applyValue() holds it and storeInItsKind() stores it, and as normalisedFromTree() reads
+    // the stored value back.
+    const auto held = Controls::clampStored (id, readForApplying (patchTree, id));
+    const auto stored = Controls::getStorage (id) == ControlStorage::intValue ? (double) (int) held : held;
+    return Controls::normalisedFromStored (id, stored, ProcessValues::bassEdition);
 }
 
 void ControlStore::addObserver (ControlObserver* observer)

@@ -120,6 +120,10 @@ public:
     /** applyValue() of every stored control: what a restored patch tree needs. Message thread. */
     void applyStoredControls();
 
+    /** The normalised value a control takes when applyStoredControls() restores this patch tree
+        (0 for "tuning" and for ids not in the table). Any thread; reads only the given tree. */
+    static float normalisedOnRestore (const juce::ValueTree& patchTree, int id);
+
     /** The normalised mirror starts again from the stored values (or the table's defaults, which
         the edition may have changed since the store was made). Message thread. */
     void resetMirror();
@@ -135,6 +139,9 @@ private:
     void post (int id, int controllerNumber, float value);
     void postChange (const ControlChangeQueue::Change& change);
     float normalisedFromTree (int id) const;
+
+    /** The value applyStoredControls() applies to a control of a tree: its stored int or value. */
+    static double readForApplying (const juce::ValueTree& patchTree, int id);
 
     /** Stores the value and tells controlChanged; the mirror follows unless told not to. */
     void store (int id, const juce::var& value, bool updateMirror);

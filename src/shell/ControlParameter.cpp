@@ -8,17 +8,37 @@ ControlParameter::ControlParameter (CorvellaInterface& controller, int id)
                                            CorvellaInterface::getControlName (id)),
       controllerPointer (&controller),
       controlId (id),
-      hostValue (std::numeric_limits<float>::quiet_NaN()),
-      lastValue (controller.getNormalisedControlValue (id))
+      hostValue (controller.getNormalisedControlValue (id)),
+      lastValue (hostValue.load()),
+      restoredValue (std::numeric_limits<float>::quiet_NaN())
 {
 }
 
 float ControlParameter::getValue() const
 {
+    if (const float restored = restoredValue; ! std::isnan (restored))
+        return restored;
+
     if (auto* controller = controllerPointer.load())
         return controller->getNormalisedControlValue (controlId);
 
     return lastValue;
+}
+
+void ControlParameter::showRestoredValue (float normalisedValue) noexcept
+{
+    restoredValue = normalisedValue;
+}
+
+void ControlParameter::hostReadsRestoredValue() noexcept
+{
+    if (const float restored = restoredValue; ! std::isnan (restored))
+        hostValue = restored;
+}
+
+void ControlParameter::clearRestoredValue() noexcept
+{
+    restoredValue = std::numeric_limits<float>::quiet_NaN();
 }
 
 void ControlParameter::setValue (float newValue)

@@ -1,5 +1,6 @@
 #include "shell/MCPlugin.h"
 
+#include "engine/ControlStore.h"
 #include "engine/HostStateName.h"
 #include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
@@ -415,7 +416,14 @@ void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
         applyNow = readable && startupRestoreDone;
 
         if (readable)
+        {
             programChangeAfterState = false;
+            showRestoredValues (*pendingState);
+        }
+        else
+        {
+            clearRestoredValues();
+        }
     }
 
     if (! readable)
@@ -473,12 +481,42 @@ void MCPlugin::applyWaitingState()
 
     juce::String errorText;
     controller->restoreHostState (*tree, errorText);
+
+    const juce::ScopedLock lock (stateLock);
+    clearRestoredValues();
+}
+
+void MCPlugin::showRestoredValues (const juce::XmlElement& patch)
+{
+    // The VST3 wrapper reads every parameter into its edit controller right after the host has
+    // handed the state (the controller's component state).
+    const bool hostReadsBack = wrapperType == wrapperType_VST3;
+    const auto patchTree = juce::ValueTree::fromXml (patch);
+
+    for (auto* parameter : parameters)
+    {
+        parameter->showRestoredValue (ControlStore::normalisedOnRestore (patchTree, parameter->getControlId()));
+
+        if (hostReadsBack)
+            parameter->hostReadsRestoredValue();
+    }
+}
+
+void MCPlugin::clearRestoredValues()
+{
+    if (pendingState != nullptr && ! programChangeAfterState)
+        return;
+
+    for (auto* parameter : parameters)
+        parameter->clearRestoredValue();
 }
 
 void MCPlugin::patchRequested (const juce::String&)
 {
+    // The waiting state will not be applied: the program change's patch is the one to come.
     const juce::ScopedLock lock (stateLock);
     programChangeAfterState = true;
+    clearRestoredValues();
 }
 
 //==============================================================================
@@ -544,6 +582,11 @@ void MCPlugin::timerCallback()
             else
             {
                 restoreFromSettings();
+            }
+
+            {
+                const juce::ScopedLock lock (stateLock);
+                clearRestoredValues();
             }
 
             break;

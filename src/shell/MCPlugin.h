@@ -120,7 +120,12 @@ public:
         is applied on the message thread (at once when this is the message thread), and the name
         it carries becomes the current patch's (CorvellaInterface::restoreHostState()). A program
         change that comes after the state and before it is applied wins: the state is not applied.
-        Any thread. */
+
+        Restoring tells the host nothing it does not know: until the patch is applied, the host
+        parameters answer the values its restore gives them, and a VST3 host, which reads every
+        parameter back once it has handed the state, hears no edit when the restore then sets
+        them. (An LV2 host reads nothing back: it hears the values that changed, which it takes as
+        no edit.) Any thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     const juce::String getInputChannelName (int index) const override;
@@ -193,6 +198,14 @@ private:
 
     /** Applies a state that arrived after the restoreRack step. Message thread. */
     void applyWaitingState();
+
+    /** The host parameters answer the values the restore of this patch gives them (and a VST3
+        host reads them back). Any thread, under stateLock. */
+    void showRestoredValues (const juce::XmlElement& patch);
+
+    /** The host parameters answer the controls' values again, unless another state waits. Any
+        thread, under stateLock. */
+    void clearRestoredValues();
 
     UiStyle style;
     juce::AudioBuffer<float> outputBuffer;

@@ -9,6 +9,7 @@
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
 #include "rack/PatchSlots.h"
+#include "shell/ControlParameter.h"
 #include "shell/MCPlugin.h"
 
 #include "support/GuiEnvironment.h"
@@ -217,4 +218,47 @@ TEST_F (MCPluginEarlyState, AHostStateAfterTheStartUpReplacesAProgramChangeStill
 
     EXPECT_EQ (host.controller().getCurrentPatchName(), "From Host");
     EXPECT_EQ (host.controller().getControlInt (Controls::legato), 40);
+}
+
+TEST_F (MCPluginEarlyState, AProgramChangeThatWinsOverAWaitingStateIsToldToTheHost)
+{
+    fixtures::PluginHost host;
+    ASSERT_TRUE (host.controller()
+                     .getPatchLibrary()
+                     .getFile ("001 _Asked")
+                     .replaceWithText ("<patch><master-gain value=\"0.5\"/></patch>"));
+
+    struct Listener : public juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            heard.add (juce::String (index) + " " + juce::String (value, 4));
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        juce::StringArray heard;
+    } listener;
+
+    host->addListener (&listener);
+    auto& masterGain = *host->getControlParameter (Controls::masterGain);
+
+    juce::MemoryBlock blob;
+    MCPlugin::writeStateBlob (*juce::parseXML ("<patch><master-gain value=\"1.5\"/></patch>"), blob);
+    host->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (masterGain.getValue(), 0.75f) << "what the state's restore gives";
+
+    // The program change comes last, so the state is not applied: the parameter answers the
+    // control again, and the change's patch, which the host read nowhere, is told.
+    host.block ({ juce::MidiMessage::programChange (1, 1) });
+    host->getHeartbeat().tick();
+    EXPECT_FLOAT_EQ (masterGain.getValue(), 0.5f);
+
+    host.runStartUp();
+    ASSERT_EQ (host.controller().getCurrentPatchName(), "001 _Asked");
+    EXPECT_FLOAT_EQ (masterGain.getValue(), 0.25f);
+    EXPECT_TRUE (listener.heard.contains (juce::String (Controls::masterGain) + " 0.2500"))
+        << listener.heard.joinIntoString (", ");
+
+    host->removeListener (&listener);
 }

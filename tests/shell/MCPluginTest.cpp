@@ -721,6 +721,97 @@ TEST_F (MCPluginTest, StatesFromSeveralThreadsLeaveTheLastOneApplied)
     EXPECT_EQ (controller().getControlInt (Controls::legato), 50);
 }
 
+TEST_F (MCPluginTest, WhileAStateWaitsTheParametersAnswerTheValuesItsRestoreGives)
+{
+    make();
+
+    // Values of every kind: floats, ints, values out of range, text that is no number, a curve
+    // stored as a double, a negative noise gate (the built-in default), and controls left out.
+    const auto state = stateBlobOf ("<patch><noise-gate value=\"-1\"/><polyphony value=\"3\"/>"
+                                    "<velocity-gain value=\"0.3\"/><velocity-curve value=\"1.7\"/>"
+                                    "<pitch-bends value=\"1\"/><pitch-bend-range value=\"40\"/>"
+                                    "<legato value=\"300.6\"/><instrument-gain value=\"nonsense\"/>"
+                                    "<amp-gain value=\"7\"/><master-sync value=\"12.5\"/>"
+                                    "<master-gain value=\"1.5\"/></patch>");
+    setState (state);
+
+    std::vector<float> answered;
+    for (int id = 0; id < Controls::numHostParameters; ++id)
+        answered.push_back (parameter (id).getValue());
+
+    runTicks (2);
+
+    for (int id = 0; id < Controls::numHostParameters; ++id)
+        EXPECT_FLOAT_EQ (answered[(size_t) id], parameter (id).getValue()) << Controls::getParameterId (id);
+
+    // Once it is restored, the parameters follow the controls again.
+    controller().getControlStore().setValue (Controls::masterGain, 0.5f);
+    EXPECT_FLOAT_EQ (parameter (Controls::masterGain).getValue(), 0.25f);
+}
+
+TEST_F (MCPluginTest, RestoringAStateTellsTheHostNothingItDoesNotKnow)
+{
+    const auto state = stateBlobOf ("<patch><legato value=\"300\"/><master-gain value=\"1.5\"/>"
+                                    "<velocity-gain value=\"0.3\"/></patch>");
+    const auto legato = juce::String (Controls::legato) + " ";
+    const auto masterGain = juce::String (Controls::masterGain) + " 0.7500";
+    const auto velocityGain = juce::String (Controls::velocityGain) + " 0.3000";
+
+    // A VST3 host reads the parameters back once it has handed the state: the restore is no news
+    // to it. An LV2 host hears the values that changed, the others not: the state's three, and
+    // after tick one also the two the start-up's patch ("Rhodes") had set otherwise.
+    const struct
+    {
+        Processor::WrapperType wrapper;
+        bool stateBeforeTickOne;
+        int heard;
+    } cases[] = {
+        { Processor::wrapperType_VST3, true, 0 },
+        { Processor::wrapperType_VST3, false, 0 },
+        { Processor::wrapperType_LV2, true, 3 },
+        { Processor::wrapperType_LV2, false, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.wrapper == Processor::wrapperType_VST3 ? "VST3" : "LV2")
+                      + (c.stateBeforeTickOne ? ", the state before tick one" : ", the state after tick one"));
+        plugin.reset();
+        make (c.wrapper);
+        HostListener host;
+        plugin->addListener (&host);
+
+        if (! c.stateBeforeTickOne)
+        {
+            runTicks (2);
+            host.changes.clear(); // the start-up patch's values
+        }
+
+        // The host hands the state on a thread of its own.
+        std::thread hostThread ([&] { setState (state); });
+        hostThread.join();
+        runTicks (c.stateBeforeTickOne ? 2 : 0);
+        ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return ! plugin->isStateWaiting(); }));
+        ASSERT_EQ (controller().getControlInt (Controls::legato), 300);
+
+        EXPECT_EQ (host.changes.size(), c.heard) << host.changes.joinIntoString (", ");
+
+        if (c.heard > 0)
+        {
+            EXPECT_TRUE (host.changes.joinIntoString (",").contains (legato)) << host.changes.joinIntoString (", ");
+            EXPECT_TRUE (host.changes.contains (masterGain)) << host.changes.joinIntoString (", ");
+            EXPECT_TRUE (host.changes.contains (velocityGain)) << host.changes.joinIntoString (", ");
+        }
+
+        // A change that follows the restore is news.
+        host.changes.clear();
+        controller().getControlStore().setValue (Controls::masterGain, 0.5f);
+        EXPECT_EQ (host.changes, juce::StringArray (juce::String (Controls::masterGain) + " 0.2500"));
+
+        plugin->removeListener (&host);
+    }
+}
+
 //==============================================================================
 TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
 {
