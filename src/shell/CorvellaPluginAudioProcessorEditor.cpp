@@ -18,7 +18,7 @@ juce::Array<CorvLookAndFeel*>& openLookAndFeels()
 CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor,
                                                                         CorvellaInterface& controller,
                                                                         std::vector<PageRecord> pages,
-                                                                        UpdateCheckerThread* updateChecker,
+                                                                        CorvUpdateChecker* updateCheck,
                                                                         ControllerHeartbeat* heartbeat)
     : juce::AudioProcessorEditor (processor),
       lookAndFeel (*controller.getStyle())
@@ -46,7 +46,7 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
         standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);
 
     mainComponent = std::make_unique<MainComponent> (UiContext::fromController (controller, heartbeat),
-                                                     std::move (pages), updateChecker);
+                                                     std::move (pages), updateCheck);
     addAndMakeVisible (*mainComponent);
 
     setResizable (true, true);

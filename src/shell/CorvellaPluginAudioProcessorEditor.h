@@ -19,11 +19,11 @@ public:
     static constexpr int defaultHeight = 667;
     static constexpr double aspectRatio = 1.5; // width / height
 
-    /** The controller (with its style), the page records, the update checker thread (may be null)
+    /** The controller (with its style), the page records, the run's update check (may be null)
         and the heartbeat (may be null) are the processor's, which outlives the editor. The main
         window ticks after each of the heartbeat's beats while it lives. */
     CorvellaPluginAudioProcessorEditor (juce::AudioProcessor& processor, CorvellaInterface& controller,
-                                        std::vector<PageRecord> pages, UpdateCheckerThread* updateChecker,
+                                        std::vector<PageRecord> pages, CorvUpdateChecker* updateCheck,
                                         ControllerHeartbeat* heartbeat = nullptr);
     ~CorvellaPluginAudioProcessorEditor() override;
 

@@ -17,6 +17,8 @@
 #include "shell/DisplayConnection.h"
 #include "shell/MessageThreadRest.h"
 #include "shell/WrapperNames.h"
+#include "ui/bridge/UiContext.h"
+#include "ui/main/CorvUpdateChecker.h"
 
 #include <cmath>
 
@@ -128,6 +130,7 @@ MCPlugin::~MCPlugin()
 
     stopTimer();
     cancelPendingUpdate();
+    updateCheck.reset();
 
     if (messageThreadRest != nullptr)
         messageThreadRest->get().removeHeartbeat (heartbeat.get());
@@ -284,8 +287,12 @@ juce::AudioProcessorEditor* MCPlugin::createEditor()
     if (displayConnection != nullptr)
         displayConnection->get().openForWindow();
 
+    if (updateCheck == nullptr)
+        updateCheck = std::make_unique<CorvUpdateChecker> (*updateChecker,
+                                                           UiContext::fromController (*controller, heartbeat.get()));
+
     auto* editor =
-        new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateChecker.get(), heartbeat.get());
+        new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateCheck.get(), heartbeat.get());
 
     if (displayConnection != nullptr)
         displayConnection->get().closeAfter (*editor);

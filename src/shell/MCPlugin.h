@@ -21,6 +21,9 @@
 // The host is told the rack's latency (setLatencySamples()): at each prepare, and when the
 // controller's update finds it changed (a module, the sync delay, a hosted plug-in's own report).
 //
+// The update check is the processor's too: its first editor makes it (CorvUpdateChecker), and the
+// maker's server is asked once in the processor's life however often the editor opens.
+//
 // The processor owns the engine's message-thread heartbeat (ControllerHeartbeat), which runs
 // from construction to destruction whether or not an editor is open: program changes, MIDI learn,
 // the recorder, received share texts, the control changes hosts post from other threads and the
@@ -47,6 +50,7 @@
 #include <vector>
 
 class ControlParameter;
+class CorvUpdateChecker;
 class DisplayConnection;
 class MessageThreadRest;
 class UpdateCheckerThread;
@@ -157,6 +161,9 @@ public:
     CorvellaInterface* getController() const noexcept { return controller.get(); }
     UiStyle& getStyle() noexcept { return style; }
     UpdateCheckerThread* getUpdateChecker() const noexcept { return updateChecker.get(); }
+
+    /** The run's update check, made when the first editor opens; null before. */
+    CorvUpdateChecker* getUpdateCheck() const noexcept { return updateCheck.get(); }
     const std::vector<PageRecord>& getPages() const noexcept { return pages; }
     int getInstanceNumber() const noexcept { return instanceNumber; }
     const juce::String& getWrapperDescription() const noexcept { return wrapperDescription; }
@@ -232,6 +239,7 @@ private:
     // Loaded by a host through the LV2 or VST3 wrapper: the X connection only while a window is
     // open, and none lost with the host.
     std::unique_ptr<juce::SharedResourcePointer<DisplayConnection>> displayConnection;
+    std::unique_ptr<CorvUpdateChecker> updateCheck; // gone before the thread and the controller
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MCPlugin)
 };

@@ -1,17 +1,64 @@
 #include "ui/main/CorvUpdateChecker.h"
 
+#include "model/Edition.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/UpdatePackage.h"
 
-CorvUpdateChecker::CorvUpdateChecker (UpdateCheckerThread& threadToPoll, MainComponent& window)
+#include <algorithm>
+
+CorvUpdateChecker::CorvUpdateChecker (UpdateCheckerThread& threadToPoll, const UiContext& contextToUse)
     : thread (threadToPoll),
-      mainWindow (window)
+      context (contextToUse)
 {
+    auto& session = context.getSession();
+    juce::String problem;
+    endpoints = UpdateEndpoints::fromEnvironment (problem);
+
+    if (problem.isNotEmpty())
+        session.writeLog ("Warning: " + problem);
+
+    // A loopback run talks to its test server and to nothing else.
+    if (endpoints.isLoopbackOverride())
+        HttpConnection::setLoopbackOnly (true);
+
+    if (endpoints.checksForUpdates())
+        session.writeLog ("Update URL: " + endpoints.getVersionFileUrl());
 }
 
 CorvUpdateChecker::~CorvUpdateChecker()
 {
     stopTimer();
+}
+
+void CorvUpdateChecker::start()
+{
+    if (started)
+        return;
+
+    started = true;
+
+    if (! endpoints.checksForUpdates())
+        return;
+
+    const auto settings = UpdateCheckerThread::makeSettings (endpoints.getVersionFileUrl(),
+                                                             context.getSession().getProgramVersion(), buildEdition);
+
+    if (settings.ownVersion == 0)
+        return;
+
+    thread.start (settings);
+    startTimer (intervalMs);
+}
+
+void CorvUpdateChecker::addWindow (MainComponent& window)
+{
+    if (std::find (windows.begin(), windows.end(), &window) == windows.end())
+        windows.push_back (&window);
+}
+
+void CorvUpdateChecker::removeWindow (MainComponent& window)
+{
+    windows.erase (std::remove (windows.begin(), windows.end(), &window), windows.end());
 }
 
 bool CorvUpdateChecker::isTrusted (const UpdateMessage& message, const UpdateEndpoints& endpoints,
@@ -45,41 +92,36 @@ void CorvUpdateChecker::timerCallback()
     stopTimer();
     done = true;
 
-    auto& session = mainWindow.getContext().getSession();
-    std::vector<UpdateMessage::Ptr> messages;
+    auto& session = context.getSession();
 
     while (auto message = thread.takeMessage())
     {
-        if (isTrusted (*message, mainWindow.getUpdateEndpoints(), mainWindow.getContext().getHost().getProductName()))
+        if (isTrusted (*message, endpoints, context.getHost().getProductName()))
             messages.push_back (message);
         else
             session.writeLog ("UpdateChecker: dropped an untrusted "
                               + message->describe().substring (0, maxDescriptionInLog));
     }
 
-    mainWindow.getUpdateMessages() = messages;
-
     for (const auto& message : messages)
     {
         if (message->kind() == UpdateMessage::Kind::instruments)
         {
-            if (auto* downloads = mainWindow.getContext().getDownloads())
+            if (auto* downloads = context.getDownloads())
                 downloads->setInstrumentsSetting (
                     static_cast<const UpdateCheckerBlacklistMessage&> (*message).instruments);
         }
         else if (message->kind() == UpdateMessage::Kind::failed)
         {
-            mainWindow.setUpdateCheckFailed (true);
-            mainWindow.refresh();
+            failed = true;
             session.writeLog (errorPrefix + static_cast<const UpdateCheckerFailedMessage&> (*message).error);
         }
     }
 
-    mainWindow.refresh();
-    mainWindow.resized();
+    // A window may close while another takes the list (the download row's dialog).
+    const auto open = windows;
 
-    const auto& offered = mainWindow.getUpdateEndpoints().getOfferedBank();
-
-    if (offered.isNotEmpty())
-        mainWindow.offerSampleBankDownload (offered);
+    for (auto* window : open)
+        if (std::find (windows.begin(), windows.end(), window) != windows.end())
+            window->takeUpdateResults (*this, true);
 }

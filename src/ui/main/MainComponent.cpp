@@ -36,12 +36,12 @@ constexpr const char* downloadPagePath = "/download"; // the maker's page of eve
 const juce::String MainComponent::componentName { "MainComponent" };
 
 MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRecord> pageRecords,
-                              UpdateCheckerThread* updateCheckerThread)
+                              CorvUpdateChecker* updateCheckOfTheRun)
     : MainWindow (contextToUse.getStyle()),
       context (contextToUse),
       session (contextToUse.getSession()),
       pages (std::move (pageRecords)),
-      updateChecker (updateCheckerThread),
+      updateCheck (updateCheckOfTheRun),
       closeButton (getStyle().palette[(size_t) UiStyle::markColourIndex])
 {
     getStyle().setUnitSize (UiStyle::defaultUnitSize);
@@ -57,20 +57,22 @@ MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRec
 
     readSettings();
 
-    juce::String problem;
-    endpoints = UpdateEndpoints::fromEnvironment (problem);
-
-    if (problem.isNotEmpty())
-        session.writeLog ("Warning: " + problem);
-
-    // A loopback run talks to its test server and to nothing else.
-    if (endpoints.isLoopbackOverride())
-        HttpConnection::setLoopbackOnly (true);
-
-    if (updateChecker != nullptr && endpoints.checksForUpdates())
+    if (updateCheck != nullptr)
     {
-        session.writeLog ("Update URL: " + endpoints.getVersionFileUrl());
-        updatePoller = std::make_unique<CorvUpdateChecker> (*updateChecker, *this);
+        endpoints = updateCheck->getEndpoints();
+        updateCheck->addWindow (*this);
+    }
+    else
+    {
+        juce::String problem;
+        endpoints = UpdateEndpoints::fromEnvironment (problem);
+
+        if (problem.isNotEmpty())
+            session.writeLog ("Warning: " + problem);
+
+        // A loopback run talks to its test server and to nothing else.
+        if (endpoints.isLoopbackOverride())
+            HttpConnection::setLoopbackOnly (true);
     }
 
     refresh();
@@ -80,7 +82,10 @@ MainComponent::MainComponent (const UiContext& contextToUse, std::vector<PageRec
 MainComponent::~MainComponent()
 {
     session.removeBeatListener (this);
-    updatePoller.reset();
+
+    if (updateCheck != nullptr)
+        updateCheck->removeWindow (*this);
+
     removeKeyListener (this);
     page.reset();
     helpOverlay.reset();
@@ -392,18 +397,32 @@ void MainComponent::startUpdateCheck()
 {
     updateCheckStarted = true;
 
-    if (updateChecker == nullptr || updatePoller == nullptr)
+    if (updateCheck == nullptr)
         return;
 
-    const auto settings =
-        UpdateCheckerThread::makeSettings (endpoints.getVersionFileUrl(), session.getProgramVersion(), buildEdition);
+    // The run's first window starts it; a later one finds it going, or its list in.
+    updateCheck->start();
 
-    if (settings.ownVersion == 0)
-        return;
+    if (updateCheck->isDone())
+        takeUpdateResults (*updateCheck, false);
+}
 
-    // A run an earlier window left going is taken as this window's run.
-    updateChecker->start (settings);
-    updatePoller->start();
+CorvUpdateChecker* MainComponent::getUpdatePoller() const noexcept
+{
+    return updateCheck != nullptr && endpoints.checksForUpdates() ? updateCheck : nullptr;
+}
+
+void MainComponent::takeUpdateResults (const CorvUpdateChecker& check, bool justArrived)
+{
+    updateMessages = check.getMessages();
+    updateCheckFailed = check.hasFailed();
+    refresh();
+    resized();
+
+    const auto& offered = endpoints.getOfferedBank();
+
+    if (justArrived && offered.isNotEmpty())
+        offerSampleBankDownload (offered);
 }
 
 const SampleBankRecord* MainComponent::findSampleBankUpdate (const juce::String& bankName) const

@@ -19,11 +19,11 @@
 // (0, u / 6, W, H - u / 6), the close button 2u x 2u at (W - 2.5u, 0.5u). 1000 x 667 with 25 rows
 // gives u = 26, the page (0, 4, 1000, 663) and the close button 52 x 52 at (935, 13).
 //
-// The update check: the constructor names the version file (UpdateEndpoints, from the environment
-// in loopback runs) in the log as "Update URL: " + its address; the first tick starts the update
-// checker thread with the running version and its poller (CorvUpdateChecker), which later fills
-// the window's list of update messages once. findSampleBankUpdate() looks a bank up in that list;
-// showUpdates() opens the updates page for its new version when the user asks.
+// The update check is the plug-in run's (CorvUpdateChecker), which asks the maker's server once
+// however often the editor opens: the first tick starts it (a run started already goes on), and
+// the window's list of update messages is filled once, when the run's list comes in or, when it
+// came in before the window opened, on the first tick. findSampleBankUpdate() looks a bank up in
+// that list; showUpdates() opens the updates page for its new version when the user asks.
 //
 // Keys (without modifiers): Escape closes a box that the shade may close, or one that shows its
 // round close button (as a click on it does: the scan console once its scan has ended), else the
@@ -57,10 +57,9 @@ class MainComponent : public MainWindow,
 public:
     static const juce::String componentName;
 
-    /** The context's collaborators and the update checker thread (may be null; not owned) must
-        outlive the window. */
-    MainComponent (const UiContext& context, std::vector<PageRecord> pageRecords,
-                   UpdateCheckerThread* updateCheckerThread);
+    /** The context's collaborators and the plug-in run's update check (may be null; not owned)
+        must outlive the window. */
+    MainComponent (const UiContext& context, std::vector<PageRecord> pageRecords, CorvUpdateChecker* updateCheck);
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -133,13 +132,17 @@ public:
     std::vector<UpdateMessage::Ptr>& getUpdateMessages() noexcept { return updateMessages; }
     bool hasUpdateCheckFailed() const noexcept { return updateCheckFailed; }
     void setUpdateCheckFailed (bool failed) noexcept { updateCheckFailed = failed; }
-    UpdateCheckerThread* getUpdateCheckerThread() const noexcept { return updateChecker; }
 
-    /** Where the update check goes and which of its answers the window keeps. */
+    /** Where the update check goes and which of its answers the window keeps: the run's. */
     const UpdateEndpoints& getUpdateEndpoints() const noexcept { return endpoints; }
 
-    /** The poller, made with the window when it has an update checker thread; null otherwise. */
-    CorvUpdateChecker* getUpdatePoller() const noexcept { return updatePoller.get(); }
+    /** The run's update check when it checks for updates; null otherwise. */
+    CorvUpdateChecker* getUpdatePoller() const noexcept;
+
+    /** The run's list came in (justArrived), or had come in before the window's first tick: the
+        window takes it and whether the check failed, refreshes and lays out, and when the list
+        just arrived shows the download row of the bank the endpoints offer (a loopback run). */
+    void takeUpdateResults (const CorvUpdateChecker& check, bool justArrived);
 
     /** The record of the first sample-bank message whose bank name equals the name ignoring case,
         the name cut before its last "(SFZ)" (ignoring case) and trimmed; the first bank of all
@@ -168,7 +171,7 @@ private:
     UiContext context;
     UiContext::Session& session;
     std::vector<PageRecord> pages;
-    UpdateCheckerThread* const updateChecker;
+    CorvUpdateChecker* const updateCheck;
 
     std::unique_ptr<CorvComponent> page;
     CorvShadeComponent shade { *this };
@@ -184,7 +187,6 @@ private:
     std::vector<UpdateMessage::Ptr> updateMessages;
     bool updateCheckFailed = false;
     UpdateEndpoints endpoints;
-    std::unique_ptr<CorvUpdateChecker> updatePoller;
     bool updateCheckStarted = false;
     ClickFocusKeeper focusKeeper { *this };
 

@@ -1,8 +1,9 @@
-// The update poller on a main window of fakes against the loopback server: the version file's
-// address logged at construction, nothing before the run has finished, the run's messages taken
-// in one tick and in order, the instruments text stored, a failure logged once with the flag
-// set, untrusted announcements and versions no package can be named from dropped, no check at all
-// under a refused override, and the bank look-up on the window's list.
+// The update check of a plug-in run on main windows of fakes against the loopback server: the
+// version file's address logged when the run's check is made, nothing before the run has
+// finished, the run's messages taken in one tick and in order, the instruments text stored, a
+// failure logged once with the flag set, one request and one failure line however often the
+// editor opens in a run, untrusted announcements and versions no package can be named from
+// dropped, no check at all under a refused override, and the bank look-up on the window's list.
 
 #include "ui/main/CorvUpdateChecker.h"
 
@@ -116,6 +117,51 @@ TEST_F (CorvUpdateCheckerTest, DoesNothingUntilTheRunHasFinishedThenLogsAFailure
                                   + window->getUpdateEndpoints().getVersionFileUrl()));
     EXPECT_TRUE (poller.isDone());
     EXPECT_FALSE (poller.isTimerRunning());
+}
+
+TEST_F (CorvUpdateCheckerTest, ARunAsksOnceAndLogsAFailureOnceHoweverOftenTheEditorOpens)
+{
+    // No version file: the server answers 404, the check fails.
+    auto* run = makeRun (thread);
+
+    // The first editor starts the run and closes before it has finished; the second is open when
+    // the list comes in; the third and fourth open after it and take it on their first tick.
+    auto first = makeWindowOfTheRun (run);
+    first->heartbeat();
+    ASSERT_TRUE (server.waitForRequests (1, endWaitMs));
+    first.reset();
+
+    auto second = makeWindowOfTheRun (run);
+    second->heartbeat();
+    ASSERT_TRUE (waitUntilFinished (thread));
+    run->timerCallback();
+    EXPECT_TRUE (second->hasUpdateCheckFailed());
+    ASSERT_EQ (second->getUpdateMessages().size(), 1u);
+    second.reset();
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        auto later = makeWindowOfTheRun (run);
+        EXPECT_FALSE (later->hasUpdateCheckFailed()) << "nothing before its first tick";
+        later->heartbeat();
+        later->heartbeat();
+        run->timerCallback();
+        EXPECT_TRUE (later->hasUpdateCheckFailed());
+        ASSERT_EQ (later->getUpdateMessages().size(), 1u);
+        EXPECT_EQ (later->getUpdateMessages()[0]->kind(), UpdateMessage::Kind::failed);
+    }
+
+    EXPECT_EQ (server.getRequestCount(), 1u) << "one GET of the version file in the run";
+    EXPECT_EQ (logLinesStartingWith (CorvUpdateChecker::errorPrefix).size(), 1);
+    EXPECT_EQ (logLinesStartingWith ("Update URL: ").size(), 1);
+
+    // A new run asks again.
+    auto nextRun = makeWindow (&thread);
+    nextRun->heartbeat();
+    ASSERT_TRUE (server.waitForRequests (2, endWaitMs));
+    ASSERT_TRUE (waitUntilFinished (thread));
+    nextRun->getUpdatePoller()->timerCallback();
+    EXPECT_EQ (logLinesStartingWith (CorvUpdateChecker::errorPrefix).size(), 2);
 }
 
 TEST_F (CorvUpdateCheckerTest, DropsANewVersionOrABankThatPointsAnywhereButTheAllowedServer)

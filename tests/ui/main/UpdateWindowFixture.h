@@ -3,8 +3,9 @@
 // A main window of fakes that checks for updates against the loopback server: the server's
 // address is the window's update override (the environment variable, for the window's life),
 // a recording download collaborator (FakeDownloads) is lent to the context, and the update
-// checker thread is the real one. Helpers wait, bounded, for a run or a download to end; every
-// timer is driven by the test.
+// checker thread is the real one. Each window made is a plug-in run of its own, with an update
+// check of its own (kept until the fixture goes, after the windows). Helpers wait, bounded, for a
+// run or a download to end; every timer is driven by the test.
 //
 // Message thread only (the test's thread), apart from the server's and the checker's threads.
 
@@ -13,6 +14,7 @@
 #include "support/FakeDownloads.h"
 #include "support/LoopbackServer.h"
 #include "support/UiContextFixture.h"
+#include "ui/main/CorvUpdateChecker.h"
 #include "ui/main/MainComponent.h"
 
 #include <chrono>
@@ -40,11 +42,26 @@ protected:
         ::unsetenv (UpdateEndpoints::offeredBankVariable);
     }
 
-    /** A window over the fakes with the terms accepted, its timer stopped. */
+    /** A window over the fakes with the terms accepted, its timer stopped, in a run of its own
+        whose update check uses the thread (none without one). */
     std::unique_ptr<MainComponent> makeWindow (UpdateCheckerThread* thread)
     {
         fakes.session.acceptTerms();
-        auto window = std::make_unique<MainComponent> (context, std::vector<PageRecord> {}, thread);
+        return makeWindowOfTheRun (thread != nullptr ? makeRun (*thread) : nullptr);
+    }
+
+    /** A new run's update check with the thread. */
+    CorvUpdateChecker* makeRun (UpdateCheckerThread& thread)
+    {
+        runs.push_back (std::make_unique<CorvUpdateChecker> (thread, context));
+        return runs.back().get();
+    }
+
+    /** A window of a run made already (another editor opening in the same run). */
+    std::unique_ptr<MainComponent> makeWindowOfTheRun (CorvUpdateChecker* run)
+    {
+        fakes.session.acceptTerms();
+        auto window = std::make_unique<MainComponent> (context, std::vector<PageRecord> {}, run);
         window->setSize (1000, 667);
         return window;
     }
@@ -92,5 +109,6 @@ protected:
     LoopbackServer server;
     FakeDownloads downloads;
     UpdateCheckerThread thread { "Dunmerro" };
+    std::vector<std::unique_ptr<CorvUpdateChecker>> runs;
 };
 } // namespace fixtures
