@@ -22,7 +22,9 @@ AudioProcessorEditorMode2::AudioProcessorEditorMode2 (UiContext& context, MainWi
 
 AudioProcessorEditorMode2::~AudioProcessorEditorMode2()
 {
-    getContext().getSession().writeLog (closeLogLine);
+    if (isVisible())
+        getContext().getSession().writeLog (closeLogLine);
+
     viewport.reset();
 }
 

@@ -23,12 +23,14 @@ public:
     /** The grid starts this many units from the top, below the header band. */
     static constexpr float gridTopUnits = 1.5f;
 
-    /** The line the log gets when the editor closes. */
+    /** The line the log gets when an editor the user sees closes. */
     static const juce::String closeLogLine;
 
     AudioProcessorEditorMode2 (UiContext& context, MainWindow& main, int slot);
 
-    /** Writes closeLogLine to the log, then deletes the grid. */
+    /** Writes closeLogLine to the log when the editor is visible (its panel is open), so that
+        one close of a module panel is one line and the hidden editors of closed panels, which
+        go with their window or a rebuild of the rack, write none; then deletes the grid. */
     ~AudioProcessorEditorMode2() override;
 
     /** Narrower than 2.5 units: nothing placed. Otherwise the program list on the band and the

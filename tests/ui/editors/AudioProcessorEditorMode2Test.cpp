@@ -82,9 +82,17 @@ TEST_F (GenericEditorTest, ClosingLogsTheLine)
     put (7, fixtures::numericParameters (1));
     {
         AudioProcessorEditorMode2 editor (context, main, 7);
+        editor.setVisible (true);
         EXPECT_FALSE (fakes.session.log.contains ("Close AudioProcessorEditor"));
     }
     EXPECT_EQ (fakes.session.log, juce::StringArray { "Close AudioProcessorEditor" });
+
+    // An editor its closed panel hides goes without a line.
+    {
+        AudioProcessorEditorMode2 editor (context, main, 7);
+        editor.setVisible (false);
+    }
+    EXPECT_EQ (fakes.session.log.size(), 1);
 }
 
 TEST_F (GenericEditorTest, AProgramChangeBringsTheKnobsBackWithoutSendingAValueWhileTheFileFieldAnnouncesItsText)

@@ -1,12 +1,14 @@
 // The rack row and its module panels: header colours by slot group, the description panel always
 // there, an editor shown only in a panel wider than two and a half units, a titled empty panel for
 // a module without an editor, a title that follows the editor's name, a header press that opens the
-// module alone or toggles it, the row's widths from the open flags, and panels that outlive the
-// module their slot held.
+// module alone or toggles it, the row's widths from the open flags, panels that outlive the
+// module their slot held, and one "Close AudioProcessorEditor" line for each open panel closed.
 
 #include "ui/main/PluginDetailsComponent.h"
 
+#include "support/ParameterModules.h"
 #include "support/UiContextFixture.h"
+#include "ui/editors/AudioProcessorEditorMode2.h"
 #include "ui/editors/CorvPluginList.h"
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ProcessorEditor.h"
@@ -184,6 +186,42 @@ TEST_F (PluginDetailsComponentTest, AHeaderPressOpensTheModuleAloneOrTogglesItBy
     EXPECT_FALSE (rack.getModule (7)->getHeader()->isVertical());
     EXPECT_TRUE (rack.getModule (4)->getHeader()->isVertical());
     fixtures::snapshot (rack, "rack-row-open");
+}
+
+TEST_F (PluginDetailsComponentTest, ARackRowThatGoesLogsOneCloseForEachOpenParameterEditor)
+{
+    // Modules without an editor of their own: the program's table gives them the parameter grid.
+    for (const int slot : { 4, 7, 9 })
+        fakes.rack.put (slot, new fixtures::ParameterModule (fixtures::numericParameters (2), { "only" }, &live));
+
+    const struct
+    {
+        std::vector<int> open;
+        int lines;
+    } cases[] = { { {}, 0 }, { { 7 }, 1 }, { { 4, 9 }, 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.open.size()) + " open");
+        fakes.session.log.clear();
+        auto& open = main.getOpenModules();
+        open.collapseAll();
+        open.setSeveralVisible (true);
+
+        for (const int slot : c.open)
+            open.setExpanded (slot, true);
+
+        {
+            PluginDetailsComponent rack (main, context);
+            rack.setSize (1200, 306);
+        }
+
+        int lines = 0;
+        for (const auto& line : fakes.session.log)
+            lines += line == AudioProcessorEditorMode2::closeLogLine ? 1 : 0;
+
+        EXPECT_EQ (lines, c.lines);
+    }
 }
 
 TEST_F (PluginDetailsComponentTest, APanelAndItsEditorOutliveTheModuleTheirSlotNoLongerHolds)
