@@ -4,6 +4,8 @@
 #include "ui/toolkit/CorvProgramList.h"
 #include "ui/toolkit/MainWindow.h"
 
+#include <cmath>
+
 const juce::String ProcessorEditor::programListName { "Select Program" };
 const juce::String ProcessorEditor::programListTooltip { "Select a program" };
 
@@ -59,6 +61,25 @@ void ProcessorEditor::resized()
     const int u = getStyle().unitSize;
     const int b = u / bandMarginsPerUnit;
     programList->setBounds (w / 2 + 3 * b, b, w / 2 - 4 * b, u);
+}
+
+int ProcessorEditor::getTitleEnd() const noexcept
+{
+    if (programList == nullptr)
+        return -1;
+
+    const int b = getStyle().unitSize / bandMarginsPerUnit;
+    return getWidth() / 2 + 2 * b;
+}
+
+int ProcessorEditor::getWidthForTitle (float titleWidth) const noexcept
+{
+    if (programList == nullptr)
+        return 0;
+
+    // The title starts 4b in (the header's margin) and ends at w / 2 + 2b (getTitleEnd()).
+    const int b = getStyle().unitSize / bandMarginsPerUnit;
+    return 2 * ((int) std::ceil (titleWidth) + 2 * b) + 1;
 }
 
 int ProcessorEditor::getPreferredWidth (int height)

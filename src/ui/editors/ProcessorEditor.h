@@ -53,6 +53,14 @@ public:
     /** The width the editor wants when its panel is this high; the base wants a square. */
     virtual int getPreferredWidth (int height);
 
+    /** Where the panel's title must end on the band, in the editor's coordinates: b before the
+        program list's left edge; -1 without a program list (the title has the whole band). */
+    int getTitleEnd() const noexcept;
+
+    /** The narrowest editor whose band shows a title this wide whole beside the program list (u
+        the unit size); 0 without a program list. */
+    int getWidthForTitle (float titleWidth) const noexcept;
+
     /** A choice in the editor's own program list sets the module's program to the item's id - 1,
         then programChanged() runs; other lists, a selection outside the items or an id naming no
         program change nothing. */

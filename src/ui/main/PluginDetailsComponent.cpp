@@ -113,8 +113,8 @@ int PluginDetailsComponent::getModuleWidth (const Module& module) const
     if (! main.getOpenModules().isExpanded (module.getSlot()))
         return (int) ((float) u * ProcessorEditor::headerBandUnits);
 
-    if (auto* editor = module.getEditor())
-        return editor->getPreferredWidth (getHeight() - u / panelGapDivisor);
+    if (module.getEditor() != nullptr)
+        return module.getPreferredWidth (getHeight() - u / panelGapDivisor);
 
     return editorlessOpenUnits * u;
 }

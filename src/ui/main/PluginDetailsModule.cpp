@@ -69,6 +69,22 @@ void PluginDetailsModule::resized()
 
     if (wideEnough)
         editor->setBounds (1, 1, getWidth() - 2, getHeight() - 2);
+
+    if (auto* header = getHeader())
+    {
+        const int end = wideEnough && ! header->isVertical() ? editor->getTitleEnd() : -1;
+        header->setTitleEnd (end >= 0 ? editor->getX() + end - header->getX() : -1);
+    }
+}
+
+int PluginDetailsModule::getPreferredWidth (int height) const
+{
+    if (editor == nullptr)
+        return 0;
+
+    const auto* header = getHeader();
+    const int forTitle = header != nullptr ? editor->getWidthForTitle (header->getTitleWidthAlongTop()) + 2 : 0;
+    return juce::jmax (editor->getPreferredWidth (height), forTitle);
 }
 
 void PluginDetailsModule::headerClicked (const juce::MouseEvent& event)

@@ -8,7 +8,8 @@
 // itself). A press on the header opens the module (alone when one module is open at a time,
 // toggling it when several may be) and refreshes the main window, which lays the rack out again.
 // The rack row sets the panel's bounds and the header's orientation; a panel no wider than
-// minEditorUnits units shows only its header.
+// minEditorUnits units shows only its header. An open panel's title and its editor's program list
+// share the header band side by side: the panel asks for the width that shows both.
 //
 // The panel keeps a counted reference to the module its slot held when it was built, as its
 // editor does: a slot emptied or refilled before the rack is rebuilt leaves both on a living
@@ -47,8 +48,13 @@ public:
     void paint (juce::Graphics& g) override;
 
     /** The header by its orientation; the editor over the whole panel less one pixel each side
-        when the panel is wider than minEditorUnits, else hidden. */
+        when the panel is wider than minEditorUnits, else hidden. Along the top, the title ends
+        where the editor's program list begins (ProcessorEditor::getTitleEnd()). */
     void resized() override;
+
+    /** The width the open panel asks for at this height: its editor's, and at least what shows
+        the whole title beside the editor's program list. */
+    int getPreferredWidth (int height) const;
 
     /** Any press but the right button's opens the module (see above); the right button's opens
         the slot's module list (PluginDetailsComponent::openSlotList()). */

@@ -231,7 +231,27 @@ juce::Colour SectionComponent::Header::getTextColour() const
     return titleDefault;
 }
 
+void SectionComponent::Header::setTitleEnd (int x)
+{
+    if (titleEnd == x)
+        return;
+
+    titleEnd = x;
+    refreshTitle();
+    repaint();
+}
+
+float SectionComponent::Header::getTitleWidthAlongTop() const
+{
+    return getTitleFont (true).getStringWidthFloat (owner.getName());
+}
+
 juce::Font SectionComponent::Header::getTitleFont() const
+{
+    return getTitleFont (! vertical);
+}
+
+juce::Font SectionComponent::Header::getTitleFont (bool alongTop) const
 {
     const auto& style = getStyle();
     const auto u = (float) style.unitSize;
@@ -239,7 +259,7 @@ juce::Font SectionComponent::Header::getTitleFont() const
 
     if (style.useBebasForLabels)
     {
-        const auto perUnit = vertical ? verticalBebasHeight : horizontalBebasHeight;
+        const auto perUnit = alongTop ? horizontalBebasHeight : verticalBebasHeight;
         return style.bebas.withHeight (std::floor (m * perUnit * u / fontHeightDivisor + 0.5f) * UiStyle::bebasFactor);
     }
 
@@ -263,7 +283,8 @@ juce::Rectangle<int> SectionComponent::Header::getTitleBox() const
     }
 
     const int top = bebas ? (int) (horizontalBebasOffset * (float) h) : 0;
-    return { 4 * q, top, w - 8 * q, (int) ((float) u * heightFactor) };
+    const int right = titleEnd >= 0 ? juce::jmin (titleEnd, w - 4 * q) : w - 4 * q;
+    return { 4 * q, top, juce::jmax (0, right - 4 * q), (int) ((float) u * heightFactor) };
 }
 
 juce::Justification SectionComponent::Header::getTitleJustification() const

@@ -103,6 +103,14 @@ public:
         bool isVertical() const noexcept { return vertical; }
         void setVertical (bool shouldBeVertical);
 
+        /** Along the top, the title ends at this x of the bar (something the owner lays over
+            the bar's right part begins there); the title box's own margin when it is larger. A
+            negative x gives the title the whole bar. */
+        void setTitleEnd (int x);
+
+        /** The width the whole title takes along the top, in the title font it has there. */
+        float getTitleWidthAlongTop() const;
+
     private:
         /** A new title is laid out again. */
         void componentNameChanged (juce::Component& component) override;
@@ -111,7 +119,10 @@ public:
         const juce::Colour colour;
         float heightFactor;
         bool vertical = true;
+        int titleEnd = -1;
         TextFit titleFit;
+
+        juce::Font getTitleFont (bool alongTop) const;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Header)
     };

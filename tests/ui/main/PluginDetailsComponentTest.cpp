@@ -224,6 +224,48 @@ TEST_F (PluginDetailsComponentTest, ARackRowThatGoesLogsOneCloseForEachOpenParam
     }
 }
 
+TEST_F (PluginDetailsComponentTest, AnOpenPanelShowsTheModulesTitleBesideItsProgramList)
+{
+    auto* amp =
+        new fixtures::ParameterModule (fixtures::numericParameters (4), { "Clean", "Crunch", "Overdrive" }, &live);
+    amp->name = "Solid State Amp";
+    fakes.rack.put (7, amp);
+    main.getOpenModules().setExpanded (7, true);
+
+    PluginDetailsComponent rack (main, context);
+    rack.setSize (1000, 306);
+    rack.refresh (false);
+    const auto picture = fixtures::snapshot (rack, "module-panel-title-and-programs");
+
+    auto& panel = *rack.getModule (7);
+    auto& header = *panel.getHeader();
+    ASSERT_FALSE (header.isVertical());
+    auto* programs = panel.getEditor()->getProgramList();
+    ASSERT_NE (programs, nullptr);
+
+    // The whole title, and it ends before the program list begins.
+    const auto listInPanel = panel.getLocalArea (programs, programs->getLocalBounds());
+    const auto titleInPanel =
+        header.getTitleFit().getBounds().translated ((float) header.getX(), (float) header.getY());
+    EXPECT_FALSE (header.getTitleFit().isCut()) << "the panel asks for the width that shows it";
+    EXPECT_LT (titleInPanel.getRight(), (float) listInPanel.getX());
+    EXPECT_GE (titleInPanel.getWidth(), std::floor (header.getTitleWidthAlongTop()) - 1.0f) << "at its own size";
+    EXPECT_GE (listInPanel.getWidth(), juce::roundToInt (2.5f * (float) style.unitSize));
+
+    // The list's face lies where nothing of the title is drawn: the header's colour shows between.
+    const auto gapX = juce::roundToInt ((titleInPanel.getRight() + (float) listInPanel.getX()) / 2.0f);
+    EXPECT_TRUE (fixtures::pixelIs (picture, panel.getBoundsInParent().getTopLeft() + juce::Point<int> { gapX, 3 },
+                                    header.getColour(), 40));
+
+    // Where the row cannot give the panel that width, the title is cut before the list, never
+    // under it, and the header's tooltip gives it whole.
+    rack.setSize (1000, 306);
+    panel.setSize (120, panel.getHeight());
+    const auto narrowTitle = header.getTitleFit().getBounds().translated ((float) header.getX(), 0.0f);
+    EXPECT_LT (narrowTitle.getRight(), (float) panel.getLocalArea (programs, programs->getLocalBounds()).getX());
+    EXPECT_EQ (header.getTooltip(), "Solid State Amp");
+}
+
 TEST_F (PluginDetailsComponentTest, APanelAndItsEditorOutliveTheModuleTheirSlotNoLongerHolds)
 {
     auto* module = put (5, "Piano", EditorKind::parameters, { "Warm", "Bright" });
