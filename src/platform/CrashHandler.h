@@ -1,9 +1,16 @@
 #pragma once
 
 // The process-wide crash handler: on SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT or SIGSYS the
-// handler runs on the thread that received the signal, in the signal's context, and the process
-// then kills itself with SIGKILL (system calls interrupted by these signals are not restarted).
-// JUCE's application crash handler facility does the installing.
+// handler runs on the thread that received the signal, in the signal's context (system calls
+// interrupted by these signals are not restarted). A fault of the program's own code
+// (FaultOrigin) goes to the program's handler, and the process then kills itself with SIGKILL.
+// Any other (a crash in the host's own code, a signal another process sent) is not the
+// program's: it goes on to whatever handled the signal before the program came (the host's own
+// handler, or the system's action, which ends the process with the signal), and the program's
+// handler hears nothing of it.
+//
+// The handler is installed once for the image this code is linked into (a second plug-in format
+// of the program in the same host has its own, which hands on what is not its own to the first).
 //
 // Setting the environment variable PELVANORE_NO_CRASH_HANDLER to a non-empty value keeps the
 // handler out, so that tests, sanitizers and debuggers see crashes themselves.
@@ -14,6 +21,7 @@
 
 inline constexpr const char* crashHandlerSwitchVariable = "PELVANORE_NO_CRASH_HANDLER";
 
-/** Installs handler unless the environment switches it off; true when installed. The argument
-    the handler receives is the signal number. */
+/** Installs handler for the program's own faults unless the environment switches it off (the
+    first call installs it; a later one replaces the program's handler only); true when
+    installed. The argument the handler receives is the signal number. */
 bool installCrashHandler (juce::SystemStats::CrashHandlerFunction handler);

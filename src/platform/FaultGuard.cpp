@@ -1,5 +1,7 @@
 #include "platform/FaultGuard.h"
 
+#include "platform/SignalHandOn.h"
+
 #include <array>
 #include <atomic>
 #include <csetjmp>
@@ -86,33 +88,8 @@ int indexOf (int signal) noexcept
 void passOn (int signal, siginfo_t* info, void* context)
 {
     const int index = indexOf (signal);
-
-    if (index >= 0 && previousKnown[index].load (std::memory_order_acquire))
-    {
-        const auto& previous = previousActions[index];
-
-        if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr)
-        {
-            previous.sa_sigaction (signal, info, context);
-            return;
-        }
-
-        if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr)
-        {
-            previous.sa_handler (signal);
-            return;
-        }
-    }
-
-    // The default action: returning re-runs the faulting instruction, which now ends the process.
-    struct sigaction defaultAction;
-    std::memset (&defaultAction, 0, sizeof (defaultAction));
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset (&defaultAction.sa_mask);
-    sigaction (signal, &defaultAction, nullptr);
-
-    if (info == nullptr || info->si_code <= 0)
-        raise (signal);
+    const bool known = index >= 0 && previousKnown[index].load (std::memory_order_acquire);
+    handSignalOn (known ? &previousActions[index] : nullptr, signal, info, context);
 }
 
 /** Writes the epitaph of the thread's innermost guarded call, when it carries one: write(2) only. */

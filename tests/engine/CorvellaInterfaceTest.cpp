@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
@@ -819,15 +820,23 @@ TEST (CorvellaInterfaceCrashChild, CrashesWithTheHandlerInstalled)
 
     juce::ScopedJuceInitialiser_GUI juce;
     CorvellaInterface controller (nullptr, "Dunmerro", "1.2.1", "VST3", "", 1, "VST3 (1)");
-    std::raise (std::atoi (signalText));
+
+    // 0: the signal comes from another process.
+    if (const int signal = std::atoi (signalText); signal != 0)
+        std::raise (signal);
+    else
+        for (int tenth = 0; tenth < 300; ++tenth)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
     FAIL() << "still running after the signal";
 }
 
 namespace
 {
 /** Runs the child test with this signal, the crash handler switched on or off, and a home of
-    its own; answers how the child ended and the log it left. */
-std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn)
+    its own; answers how the child ended and the log it left. With sentFromOutside, the child
+    raises nothing: this process sends it the signal once its controller is made. */
+std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn, bool sentFromOutside = false)
 {
     fixtures::TemporaryHome home;
 
@@ -835,7 +844,7 @@ std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn)
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (! juce::String (*entry).startsWith (juce::String (crashHandlerSwitchVariable) + "="))
             environment.emplace_back (*entry);
-    environment.push_back (std::string (crashChildVariable) + "=" + std::to_string (signal));
+    environment.push_back (std::string (crashChildVariable) + "=" + std::to_string (sentFromOutside ? 0 : signal));
     // An empty value keeps the test binary from switching the handler off by itself.
     environment.push_back (std::string (crashHandlerSwitchVariable) + (handlerOn ? "=" : "=1"));
 
@@ -855,6 +864,16 @@ std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn)
     {
         execve (program.c_str(), argv, envp.data());
         _exit (127);
+    }
+
+    const auto log = home.getMakerFolder().getChildFile ("Dunmerro Log VST3.txt");
+
+    if (sentFromOutside && child != -1)
+    {
+        for (int tenth = 0; tenth < 200 && ! log.loadFileAsString().contains ("Setup Tarvex Engine"); ++tenth)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+        kill (child, signal);
     }
 
     int status = 0;
@@ -888,6 +907,20 @@ TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
         EXPECT_TRUE (afterCrash.contains ("CrashesWithTheHandlerInstalled")) << afterCrash;
         EXPECT_TRUE (afterCrash.contains ("CorvellaInterface11handleCrash")) << "the core's functions are named too";
         EXPECT_TRUE (afterCrash.endsWith ("\r\ne 0 200\r\n")) << afterCrash;
+    }
+}
+
+TEST (CorvellaInterfaceCrash, ASignalAnotherProcessSentIsNotTheProgramsCrash)
+{
+    // Not the program's: nothing is logged, and the signal ends the process as it would have.
+    for (int signal : { SIGSEGV, SIGABRT })
+    {
+        SCOPED_TRACE ("signal " + std::to_string (signal));
+        const auto [endedBy, log] = runCrashingChild (signal, true, true);
+
+        EXPECT_EQ (endedBy, signal);
+        EXPECT_TRUE (log.contains ("Setup Tarvex Engine")) << log;
+        EXPECT_FALSE (log.contains ("Crash:")) << log;
     }
 }
 
