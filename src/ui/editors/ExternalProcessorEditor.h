@@ -34,6 +34,9 @@ public:
     void resized() override;
     int getPreferredWidth (int height) override;
 
+    /** The program list lies below "Show", under its caption, not on the band. */
+    bool placesProgramListOnBand() const noexcept override { return false; }
+
     /** "Show": the rack opens the slot's module's window (its own editor, or its knobs), or
         brings it to the front. */
     void buttonClicked (juce::Button* button) override;

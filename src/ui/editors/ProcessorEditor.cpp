@@ -65,7 +65,7 @@ void ProcessorEditor::resized()
 
 int ProcessorEditor::getTitleEnd() const noexcept
 {
-    if (programList == nullptr)
+    if (programList == nullptr || ! placesProgramListOnBand())
         return -1;
 
     const int b = getStyle().unitSize / bandMarginsPerUnit;
@@ -74,7 +74,7 @@ int ProcessorEditor::getTitleEnd() const noexcept
 
 int ProcessorEditor::getWidthForTitle (float titleWidth) const noexcept
 {
-    if (programList == nullptr)
+    if (programList == nullptr || ! placesProgramListOnBand())
         return 0;
 
     // The title starts 4b in (the header's margin) and ends at w / 2 + 2b (getTitleEnd()).

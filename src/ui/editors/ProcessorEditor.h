@@ -54,12 +54,17 @@ public:
     virtual int getPreferredWidth (int height);
 
     /** Where the panel's title must end on the band, in the editor's coordinates: b before the
-        program list's left edge; -1 without a program list (the title has the whole band). */
+        program list's left edge; -1 without a program list on the band (the title has the whole
+        band). */
     int getTitleEnd() const noexcept;
 
     /** The narrowest editor whose band shows a title this wide whole beside the program list (u
-        the unit size); 0 without a program list. */
+        the unit size); 0 without a program list on the band. */
     int getWidthForTitle (float titleWidth) const noexcept;
+
+    /** Whether the program list lies on the band, where resized() of this base places it; an
+        editor that places it elsewhere says no. */
+    virtual bool placesProgramListOnBand() const noexcept { return true; }
 
     /** A choice in the editor's own program list sets the module's program to the item's id - 1,
         then programChanged() runs; other lists, a selection outside the items or an id naming no
