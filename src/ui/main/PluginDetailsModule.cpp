@@ -36,7 +36,7 @@ PluginDetailsModule::PluginDetailsModule (UiContext& context, MainWindow& mainTo
     editor = makeModuleEditor (context, main, slot, table);
 
     if (editor != nullptr)
-        addAndMakeVisible (*editor);
+        addChildComponent (*editor); // shown by the first layout that gives it room
 }
 
 PluginDetailsModule::~PluginDetailsModule()

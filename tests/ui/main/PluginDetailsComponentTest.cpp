@@ -194,15 +194,17 @@ TEST_F (PluginDetailsComponentTest, ARackRowThatGoesLogsOneCloseForEachOpenParam
     for (const int slot : { 4, 7, 9 })
         fakes.rack.put (slot, new fixtures::ParameterModule (fixtures::numericParameters (2), { "only" }, &live));
 
+    // A row that goes before its first layout (a page replaced at once) has shown nothing.
     const struct
     {
         std::vector<int> open;
+        bool laidOut;
         int lines;
-    } cases[] = { { {}, 0 }, { { 7 }, 1 }, { { 4, 9 }, 2 } };
+    } cases[] = { { {}, true, 0 }, { { 7 }, true, 1 }, { { 4, 9 }, true, 2 }, { { 7 }, false, 0 } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String ((int) c.open.size()) + " open");
+        SCOPED_TRACE (juce::String ((int) c.open.size()) + " open" + (c.laidOut ? "" : ", never laid out"));
         fakes.session.log.clear();
         auto& open = main.getOpenModules();
         open.collapseAll();
@@ -213,7 +215,9 @@ TEST_F (PluginDetailsComponentTest, ARackRowThatGoesLogsOneCloseForEachOpenParam
 
         {
             PluginDetailsComponent rack (main, context);
-            rack.setSize (1200, 306);
+
+            if (c.laidOut)
+                rack.setSize (1200, 306);
         }
 
         int lines = 0;
@@ -264,6 +268,18 @@ TEST_F (PluginDetailsComponentTest, AnOpenPanelShowsTheModulesTitleBesideItsProg
     const auto narrowTitle = header.getTitleFit().getBounds().translated ((float) header.getX(), 0.0f);
     EXPECT_LT (narrowTitle.getRight(), (float) panel.getLocalArea (programs, programs->getLocalBounds()).getX());
     EXPECT_EQ (header.getTooltip(), "Solid State Amp");
+
+    // A hosted plug-in's panel keeps its program list under "Show", off the band: its title has
+    // the whole band, and the panel its own width.
+    auto* hosted = new fixtures::NamedModule ("A Hosted Plug-In With A Long Name", EditorKind::hostedPlugin,
+                                              { "Half", "Whole" }, &live);
+    fakes.rack.put (4, hosted);
+    main.getOpenModules().setExpanded (4, true);
+    rack.refresh (true);
+    auto& hostedPanel = *rack.getModule (4);
+    EXPECT_EQ (hostedPanel.getPreferredWidth (300), hostedPanel.getEditor()->getPreferredWidth (300));
+    EXPECT_EQ (hostedPanel.getHeader()->getTitleBox().getRight(),
+               hostedPanel.getHeader()->getWidth() - 4 * (style.unitSize / 6));
 }
 
 TEST_F (PluginDetailsComponentTest, APanelAndItsEditorOutliveTheModuleTheirSlotNoLongerHolds)
