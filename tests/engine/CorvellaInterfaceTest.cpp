@@ -912,13 +912,27 @@ TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
 
 TEST (CorvellaInterfaceCrash, ASignalAnotherProcessSentIsNotTheProgramsCrash)
 {
-    // Not the program's: nothing is logged, and the signal ends the process as it would have.
+    // Not the program's: nothing is logged, and what handled the signal before the program takes
+    // it: the system's action, which ends the process with the signal (in a build with
+    // AddressSanitizer, the sanitizer's own handler of a segmentation fault, which exits).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitizerTakesSegmentationFaults = true;
+#elif defined(__has_feature)
+    constexpr bool sanitizerTakesSegmentationFaults = __has_feature (address_sanitizer);
+#else
+    constexpr bool sanitizerTakesSegmentationFaults = false;
+#endif
+
     for (int signal : { SIGSEGV, SIGABRT })
     {
         SCOPED_TRACE ("signal " + std::to_string (signal));
         const auto [endedBy, log] = runCrashingChild (signal, true, true);
 
-        EXPECT_EQ (endedBy, signal);
+        EXPECT_NE (endedBy, SIGKILL) << "the program's handler ends the process only for its own faults";
+
+        if (! (sanitizerTakesSegmentationFaults && signal == SIGSEGV))
+            EXPECT_EQ (endedBy, signal);
+
         EXPECT_TRUE (log.contains ("Setup Tarvex Engine")) << log;
         EXPECT_FALSE (log.contains ("Crash:")) << log;
     }

@@ -5,6 +5,8 @@
 
 #include "platform/FaultOrigin.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -19,16 +21,20 @@ std::uintptr_t own (int offset = 0)
     return reinterpret_cast<std::uintptr_t> (&FaultOrigin::prepare) + (std::uintptr_t) offset;
 }
 
-/** An address in the C library, which is no part of the program's image. */
+/** An address in a shared library the program calls (Lua's, which no sanitizer intercepts), no
+    part of the program's image. */
 std::uintptr_t library (int offset = 0)
 {
-    return reinterpret_cast<std::uintptr_t> (dlsym (RTLD_DEFAULT, "write")) + (std::uintptr_t) offset;
+    return reinterpret_cast<std::uintptr_t> (dlsym (RTLD_DEFAULT, "lua_gettop")) + (std::uintptr_t) offset;
 }
 } // namespace
 
 TEST (FaultOrigin, TheProgramsImageIsItsOwnAndALibraryIsNot)
 {
     FaultOrigin::prepare();
+    Dl_info where {};
+    ASSERT_NE (dladdr (reinterpret_cast<void*> (library()), &where), 0);
+    ASSERT_NE (juce::String (where.dli_fname).indexOf ("liblua"), -1) << where.dli_fname;
     EXPECT_TRUE (FaultOrigin::isOwnAddress (own()));
     EXPECT_FALSE (FaultOrigin::isOwnAddress (library()));
     EXPECT_FALSE (FaultOrigin::isOwnAddress (0));
