@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 namespace
 {
@@ -88,36 +90,21 @@ struct MatchSearch
     /** How many values a match gives: its captures, or the whole match when it has none. */
     int numValues() const noexcept { return numCaptures() > 0 ? numCaptures() : 1; }
 
-    /** Pushes the values of captures first to first + count - 1 of the last match (a pattern
-        without captures has the whole match as its capture 0); answers count. */
-    int push (lua_State* L, int first, int count) const
+    /** Value index of the last match, in the matcher's terms: its capture, or for a pattern without
+        captures the whole match, as capture 0. An index past them is marked missing. */
+    ScriptPattern::Capture valueOf (int index) const noexcept
     {
-        luaL_checkstack (L, count, "too many captures");
+        if (index < numCaptures())
+            return matcher.getCapture (index);
 
-        for (int index = first; index < first + count; ++index)
-        {
-            if (index >= numCaptures())
-            {
-                if (index > 0)
-                    luaL_error (L, "invalid capture index");
+        if (index == 0)
+            return { matchStart, (std::ptrdiff_t) (matchEnd - matchStart) };
 
-                lua_pushlstring (L, whole().data(), whole().size());
-                continue;
-            }
-
-            const auto& capture = matcher.getCapture (index);
-
-            if (capture.length == ScriptPattern::unfinished)
-                luaL_error (L, "unfinished capture");
-
-            if (capture.length == ScriptPattern::position)
-                lua_pushinteger (L, (lua_Integer) capture.start + 1);
-            else
-                lua_pushlstring (L, subject.data() + capture.start, (std::size_t) capture.length);
-        }
-
-        return count;
+        return { 0, missing };
     }
+
+    /** valueOf()'s mark for a value the match does not have. */
+    static constexpr std::ptrdiff_t missing = -3;
 
     std::string_view subject;
     bool anchored;
@@ -126,6 +113,35 @@ struct MatchSearch
     bool exhausted = false;
     std::size_t matchStart = 0, matchEnd = 0;
 };
+
+static_assert (MatchSearch::missing != ScriptPattern::unfinished && MatchSearch::missing != ScriptPattern::position);
+
+// gmatch keeps its search in a userdata, which Lua never destroys and aligns for a pointer.
+static_assert (std::is_trivially_destructible_v<MatchSearch> && alignof (MatchSearch) <= alignof (void*));
+
+/** Pushes one value of a match, given as the matcher gives a capture: the subject's bytes it
+    covers, or a position as a number. A capture whose ")" the match never reached, and a value
+    the match does not have, raise Lua's errors. */
+void pushValue (lua_State* L, std::string_view subject, const ScriptPattern::Capture& value)
+{
+    if (value.length >= 0)
+        lua_pushlstring (L, subject.data() + value.start, (std::size_t) value.length);
+    else if (value.length == ScriptPattern::position)
+        lua_pushinteger (L, (lua_Integer) value.start + 1);
+    else
+        luaL_error (L, value.length == ScriptPattern::unfinished ? "unfinished capture" : "invalid capture index");
+}
+
+/** Pushes values first to first + count - 1 of the search's last match; answers count. */
+int pushValues (lua_State* L, const MatchSearch& search, int first, int count)
+{
+    luaL_checkstack (L, count, "too many captures");
+
+    for (int index = first; index < first + count; ++index)
+        pushValue (L, search.subject, search.valueOf (index));
+
+    return count;
+}
 
 std::string_view checkString (lua_State* L, int argument)
 {
@@ -208,47 +224,49 @@ int find (lua_State* L)
 
     lua_pushinteger (L, (lua_Integer) search.matchStart + 1);
     lua_pushinteger (L, (lua_Integer) search.matchEnd);
-    return 2 + search.push (L, 0, search.numCaptures());
+    return 2 + pushValues (L, search, 0, search.numCaptures());
 }
 
 int match (lua_State* L)
 {
     auto search = searchOfArguments (L);
-    return search.next (L) ? search.push (L, 0, search.numValues()) : pushNil (L);
+    return search.next (L) ? pushValues (L, search, 0, search.numValues()) : pushNil (L);
 }
 
-/** gmatch's iterator. Upvalues: the matchers' memory, the subject, the pattern, the offset the next
-    search starts from. */
+/** gmatch's iterator: the next match of its search, a userdata it keeps as its upvalue 1 (with the
+    subject and the pattern the search reads as upvalues 2 and 3). */
 int nextMatch (lua_State* L)
 {
-    std::size_t length = 0, patternLength = 0;
-    const char* subject = lua_tolstring (L, lua_upvalueindex (2), &length);
-    const char* pattern = lua_tolstring (L, lua_upvalueindex (3), &patternLength);
-    MatchSearch search (L, memoryOf (L), { subject, length }, { pattern, patternLength }, false,
-                        (std::size_t) lua_tointeger (L, lua_upvalueindex (4)));
-
-    if (! search.next (L))
-        return 0;
-
-    lua_pushinteger (L, (lua_Integer) search.from);
-    lua_replace (L, lua_upvalueindex (4));
-    return search.push (L, 0, search.numValues());
+    auto& search = *static_cast<MatchSearch*> (lua_touserdata (L, lua_upvalueindex (1)));
+    return search.next (L) ? pushValues (L, search, 0, search.numValues()) : 0;
 }
 
 int gmatch (lua_State* L)
 {
-    luaL_checkstring (L, 1);
-    luaL_checkstring (L, 2);
+    const auto subject = checkString (L, 1);
+    const auto pattern = checkString (L, 2);
     lua_settop (L, 2);
-    lua_pushvalue (L, lua_upvalueindex (1));
+
+    // A "^" is a character here: anchored, the search could give one match only.
+    new (lua_newuserdata (L, sizeof (MatchSearch))) MatchSearch (L, memoryOf (L), subject, pattern, false, 0);
     lua_insert (L, 1);
-    lua_pushinteger (L, 0);
-    lua_pushcclosure (L, LuaInterpreter::guarded<nextMatch>, 4);
+    lua_pushcclosure (L, LuaInterpreter::guarded<nextMatch>, 3);
     return 1;
 }
 
-/** Adds the replacement string at index 3 to the buffer, with "%0" to "%9" standing for the
-    match's values and "%%" for a percent sign. Each byte of the replacement read is a step. */
+//==============================================================================
+// What string.gsub puts in place of each match is chosen once for the call, by the type of its
+// third argument: a step that adds one match's replacement to the result.
+
+using ReplacementStep = void (*) (lua_State*, luaL_Buffer&, const MatchSearch&);
+
+void addWhole (luaL_Buffer& buffer, const MatchSearch& search)
+{
+    luaL_addlstring (&buffer, search.whole().data(), search.whole().size());
+}
+
+/** A string (or a number): its bytes, with "%0" for the whole match, "%1" to "%9" for its values
+    and "%%" for a percent sign. Each byte of the replacement read is a step. */
 void addExpanded (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
 {
     std::size_t length = 0;
@@ -274,11 +292,11 @@ void addExpanded (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
         }
         else if (code == '0')
         {
-            luaL_addlstring (&buffer, search.whole().data(), search.whole().size());
+            addWhole (buffer, search);
         }
         else if (code >= '1' && code <= '9')
         {
-            search.push (L, code - '1', 1);
+            pushValues (L, search, code - '1', 1);
             luaL_addvalue (&buffer);
         }
         else
@@ -288,42 +306,51 @@ void addExpanded (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
     }
 }
 
-/** Adds to the buffer what replaces the last match, by the type of string.gsub's third argument:
-    a string (or number) expanded, or the value a table or function gives for the match (the match
-    itself for false or nil). */
-void addReplacement (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
+/** Adds the value a table or a function gave for the match, on the stack's top: a string or a
+    number is the replacement, false or nil keeps the match as it is, and anything else is
+    refused. */
+void addGiven (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
 {
-    switch (lua_type (L, 3))
-    {
-        case LUA_TFUNCTION:
-            lua_pushvalue (L, 3);
-            lua_call (L, search.push (L, 0, search.numValues()), 1);
-            break;
-
-        case LUA_TTABLE:
-            search.push (L, 0, 1);
-            lua_gettable (L, 3);
-            break;
-
-        default:
-            addExpanded (L, buffer, search);
-            return;
-    }
-
-    if (! lua_toboolean (L, -1))
-    {
-        lua_pop (L, 1);
-        luaL_addlstring (&buffer, search.whole().data(), search.whole().size());
-    }
-    else if (! lua_isstring (L, -1))
-    {
-        luaL_error (L, "invalid replacement value (a %s)", luaL_typename (L, -1));
-    }
-    else
+    if (lua_isstring (L, -1))
     {
         luaL_addvalue (&buffer);
+        return;
     }
+
+    if (lua_toboolean (L, -1))
+        luaL_error (L, "invalid replacement value (a %s)", luaL_typename (L, -1));
+
+    lua_pop (L, 1);
+    addWhole (buffer, search);
 }
+
+/** A table: what it holds (as indexing it gives, metamethods included) for the first value. */
+void addLookedUp (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
+{
+    pushValues (L, search, 0, 1);
+    lua_gettable (L, 3);
+    addGiven (L, buffer, search);
+}
+
+/** A function: its first result, called with every value of the match. */
+void addCalled (lua_State* L, luaL_Buffer& buffer, const MatchSearch& search)
+{
+    lua_pushvalue (L, 3);
+    lua_call (L, pushValues (L, search, 0, search.numValues()), 1);
+    addGiven (L, buffer, search);
+}
+
+/** The step for each type of replacement string.gsub takes. */
+const struct
+{
+    int type;
+    ReplacementStep step;
+} replacementSteps[] = {
+    { LUA_TSTRING, addExpanded },
+    { LUA_TNUMBER, addExpanded },
+    { LUA_TTABLE, addLookedUp },
+    { LUA_TFUNCTION, addCalled },
+};
 
 int gsub (lua_State* L)
 {
@@ -332,8 +359,11 @@ int gsub (lua_State* L)
     const int type = lua_type (L, 3);
     // A negative count, as a count of no sign, is no limit.
     const auto maxReplacements = (std::size_t) luaL_optinteger (L, 4, (lua_Integer) subject.size() + 1);
-    luaL_argcheck (L, type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TFUNCTION || type == LUA_TTABLE, 3,
-                   "string/function/table expected");
+
+    const auto kind = std::find_if (std::begin (replacementSteps), std::end (replacementSteps),
+                                    [type] (const auto& candidate) { return candidate.type == type; });
+    luaL_argcheck (L, kind != std::end (replacementSteps), 3, "string/function/table expected");
+    const ReplacementStep replace = kind->step;
 
     MatchSearch search (L, memoryOf (L), subject, pattern, true, 0);
     luaL_Buffer buffer;
@@ -343,7 +373,7 @@ int gsub (lua_State* L)
     for (; replaced < maxReplacements && search.next (L); ++replaced)
     {
         luaL_addlstring (&buffer, subject.data() + copied, search.matchStart - copied);
-        addReplacement (L, buffer, search);
+        replace (L, buffer, search);
         copied = search.matchEnd;
     }
 

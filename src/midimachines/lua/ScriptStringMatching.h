@@ -9,7 +9,8 @@
 // it looks at, and a replacement string a step for each of its bytes. The matchers' working memory
 // (ScriptPattern::Memory) is the interpreter's, made with it off Lua's heap: it neither takes room
 // in the pool the render thread allocates from nor raises the heap size the collector paces
-// itself by.
+// itself by. A gmatch iterator keeps its search (its place in the subject, a few words) in a
+// userdata of its own, made once by gmatch in the script's memory.
 //
 // Threads: inside the script's calls, under its script lock; each function raises its errors as
 // Lua does (and keeps no object with a destructor alive across a call that can raise).

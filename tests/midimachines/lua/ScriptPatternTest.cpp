@@ -6,88 +6,18 @@
 
 #include "support/AllocationGuard.h"
 #include "support/HeardMidi.h"
+#include "support/LuaComparison.h"
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
-#include <memory>
-
 using fixtures::note;
 
 namespace
 {
-/** Turns a call's results (or its error) into one text, the same way in both interpreters. */
-const char* const showResults = "function show (ok, ...)\n"
-                                "  if not ok then return 'error: ' .. tostring ((...)) end\n"
-                                "  local t = {}\n"
-                                "  for i = 1, select ('#', ...) do\n"
-                                "    local v = select (i, ...)\n"
-                                "    t[#t + 1] = type (v) == 'string' and string.format ('%q', v) or tostring (v)\n"
-                                "  end\n"
-                                "  return table.concat (t, ', ')\n"
-                                "end\n"
-                                "function gathered (s, p)\n"
-                                "  local t = {}\n"
-                                "  for a, b, c in string.gmatch (s, p) do t[#t + 1] = tostring (a) .. '/' .. tostring "
-                                "(b) .. '/' .. tostring (c) end\n"
-                                "  return table.concat (t, '|')\n"
-                                "end\n";
-
-/** Runs `expression` as `show (pcall (function () return EXPRESSION end))` in L. */
-std::string evaluate (lua_State* L, const std::string& expression)
-{
-    const auto code = "return show (pcall (function () return " + expression + " end))";
-
-    if (luaL_loadstring (L, code.c_str()) != LUA_OK || lua_pcall (L, 0, 1, 0) != LUA_OK)
-    {
-        std::string failure = "failed: ";
-        failure += lua_tostring (L, -1) != nullptr ? lua_tostring (L, -1) : "?";
-        lua_pop (L, 1);
-        return failure;
-    }
-
-    std::string shown = lua_tostring (L, -1) != nullptr ? lua_tostring (L, -1) : "?";
-    lua_pop (L, 1);
-    return shown;
-}
-
-/** Lua's own string library, and a script's interpreter, side by side. */
-struct TwoInterpreters
-{
-    TwoInterpreters()
-    {
-        luaL_openlibs (reference.get());
-        luaL_dostring (reference.get(), showResults);
-        const LuaInterpreter::MessageThreadCall budget (script);
-        luaL_dostring (script.getState(), showResults);
-    }
-
-    std::string ours (const std::string& expression)
-    {
-        const LuaInterpreter::MessageThreadCall budget (script);
-        return evaluate (script.getState(), expression);
-    }
-
-    std::string lua (const std::string& expression) { return evaluate (reference.get(), expression); }
-
-    std::unique_ptr<lua_State, void (*) (lua_State*)> reference { luaL_newstate(), lua_close };
-    LuaInterpreter script { fixtures::testLimits() };
-};
-
-std::string quoted (const std::string& text)
-{
-    std::string result = "\"";
-    for (const unsigned char c : text)
-    {
-        char escaped[8];
-        std::snprintf (escaped, sizeof (escaped), "\\%d", (int) c);
-        result += escaped;
-    }
-    return result + "\"";
-}
+using fixtures::luaQuoted;
+using fixtures::TwoInterpreters;
 
 const char* const backtracking = "string.rep ('a', 40) .. 'b', string.rep ('a*', 30) .. 'c'";
 } // namespace
@@ -231,8 +161,8 @@ TEST (ScriptPattern, FindMatchGmatchAndGsubGiveLuasOwnResults)
         for (const char* subject : subjects)
             for (const char* function : { "find", "match", "gsub" })
             {
-                const auto call = std::string ("string.") + function + " (" + quoted (subject) + ", " + quoted (pattern)
-                                  + (std::string (function) == "gsub" ? ", '<%0>')" : ")");
+                const auto call = std::string ("string.") + function + " (" + luaQuoted (subject) + ", "
+                                  + luaQuoted (pattern) + (std::string (function) == "gsub" ? ", '<%0>')" : ")");
                 EXPECT_EQ (both.ours (call), both.lua (call)) << call;
             }
 }
@@ -287,6 +217,92 @@ TEST (ScriptPattern, PatternsOfHundredsOfItemsAndLuasNestingLimitGiveLuasOwnResu
         "string.gsub ('a b', ('%a?'):rep (199), '-')",
         "gathered ('aaaa b', ('a?'):rep (200))",
         "gathered ('aaaa b', ('a?'):rep (199))",
+    };
+
+    for (const char* call : calls)
+        EXPECT_EQ (both.ours (call), both.lua (call)) << call;
+}
+
+TEST (ScriptPattern, ReplacementsAndGmatchIteratorsGiveLuasOwnResults)
+{
+    TwoInterpreters both;
+    ASSERT_TRUE (both.script.isOpen());
+
+    const char* const calls[] = {
+        // A replacement string: "%0" to "%9", "%%", and what is no capture.
+        "string.gsub ('abc', '(a)(b)(c)', '%3%2%1%0%%')",
+        "string.gsub ('abcdefghi', '(a)(b)(c)(d)(e)(f)(g)(h)(i)', '%9%8%7%6%5%4%3%2%1|%0')",
+        "string.gsub ('abc', '(b)', '%10')",
+        "string.gsub ('abc', '%w', '%1%1')",
+        "string.gsub ('abc', '%w', '%0%2')",
+        "string.gsub ('abc', '(a)', '%2')",
+        "string.gsub ('abc', '()b()', '%2-%1')",
+        "string.gsub ('abc', 'b', '%')",
+        "string.gsub ('abc', 'b', 'x%')",
+        "string.gsub ('abc', 'b', '%\\0')",
+        "string.gsub ('abc', 'b', '[%%%%]')",
+        "string.gsub ('abc', 'b', 'a\\0z')",
+        "string.gsub ('abc', 'x', '%')",
+        "string.gsub ('abc', '(b', '%0')",
+        "string.gsub ('abc', '(b', '%1')",
+        "string.gsub ('abc', 'b', 12)",
+        "string.gsub ('abc', 'b', 2^63)",
+        "string.gsub ('abc', '', '%0%%')",
+        // A table: looked up (metamethods too) by the first value; false and nil keep the match.
+        "string.gsub ('a b c', '%a', { a = 1, b = false })",
+        "string.gsub ('abc', '()b', { [2] = 'two' })",
+        "string.gsub ('abc', '(b)(c)', { b = 'first' })",
+        "string.gsub ('abc', '%w', setmetatable ({}, { __index = function (t, k) return k:upper () end }))",
+        "string.gsub ('abc', 'b', { b = {} })",
+        "string.gsub ('abc', 'b', { b = true })",
+        "string.gsub ('abc', '(b', {})",
+        "string.gsub ('abc', 'b', setmetatable ({}, { __index = function () error ('looked up') end }))",
+        // A function: given every value; its first result counts.
+        "string.gsub ('abc', '(a)()(b)', function (...) return select ('#', ...) .. table.concat ({ ... }, ',') end)",
+        "string.gsub ('abc', '%w', function (c) if c == 'a' then return nil elseif c == 'b' then return false end "
+        "return 1.5 end)",
+        "string.gsub ('abc', 'b', function () return 'x', 'y' end)",
+        "string.gsub ('abc', 'b', function () return print end)",
+        "string.gsub ('abc', 'b', function () return true end)",
+        "string.gsub ('abc', 'b', function () error ('called') end)",
+        "string.gsub ('abc', '(b', function () return 'x' end)",
+        "string.gsub ('abc', '%w', function (c) return (string.gsub (c, '%w', '<%0>')) end)",
+        "string.gsub ('a,b', '%a', function (c) local t = {} for x in string.gmatch ('xy', '.') do t[#t + 1] = x .. c "
+        "end return table.concat (t) end)",
+        "string.gsub ('abc', '%w', 'x', 1)",
+        "string.gsub ('abc', '%w', {}, 0)",
+        "string.gsub ('abc', '%w', function () return 'y' end, -3)",
+        "string.gsub ('abc', '%w', true)",
+        "string.gsub ('abc', '%w')",
+        // gmatch: "^" is no anchor, empty matches move on by a byte, captures and positions.
+        "gathered ('^a^a', '^a')",
+        "gathered ('aaa', '^a')",
+        "gathered ('abc', 'x*')",
+        "gathered ('', 'x*')",
+        "gathered ('abc', '%w*')",
+        "gathered ('ab cd', '%w*')",
+        "gathered ('abc', '()(.)()')",
+        "gathered ('abc', '$')",
+        "gathered ('abc', '.-')",
+        "gathered ('k=v; x=', '(%w+)=(%w*)')",
+        "gathered (123, 2)",
+        "gathered ('abc', '[a')",
+        "gathered ('abc', '(')",
+        "gathered ('abc', '%1')",
+        "string.gmatch ('a', {})",
+        "string.gmatch ('a')",
+        // The iterator after its last match, after an error, interleaved with others and with gsub,
+        // and once its strings are no longer the script's.
+        "(function () local it = string.gmatch ('ab', '.') return it (), it (), it (), it () end) ()",
+        "(function () local it = string.gmatch ('ab', 'b%') return pcall (it), pcall (it) end) ()",
+        "(function () local it = string.gmatch ('ab', '(') return pcall (it), pcall (it) end) ()",
+        "(function () local i, j, t = string.gmatch ('abc', '.'), string.gmatch ('xyz', '(.)(.?)'), {} "
+        "for k = 1, 3 do t[#t + 1] = tostring (i ()) .. tostring ((j ())) .. string.gsub ('q', 'q', 'r') .. "
+        "tostring (string.find ('abc', 'c')) end return table.concat (t, ',') end) ()",
+        "(function () local it = string.gmatch (('x'):rep (3) .. 'y', '.') collectgarbage () collectgarbage () "
+        "return it (), it (), it (), it (), it () end) ()",
+        "(function () local it = string.gmatch ('one two', '%a+') local a = it () "
+        "local b = string.gsub ('x', 'x', function () return it () end) return a, b, it () end) ()",
     };
 
     for (const char* call : calls)
@@ -401,10 +417,10 @@ TEST (ScriptPattern, ALongSubjectAndAHugeSetInOnNoteCostTheirBlockAndAreSaidOnce
 
 TEST (ScriptPattern, MatchingInOnNoteTakesNothingFromTheSystemsHeap)
 {
-    // A pattern of 300 items, a gsub whose function calls gsub again, gmatch, and the errors of a
-    // match too complex and of a malformed pattern: all within the memory the interpreter holds,
-    // once a first block has warmed the script's pool. The note comes out when every result is
-    // Lua's.
+    // A pattern of 300 items, a gsub whose function calls gsub again, gmatch, replacement strings
+    // and tables, and the errors of a match too complex and of a malformed pattern: all within the
+    // memory the interpreter holds, once a first block has warmed the script's pool. The note comes
+    // out when every result is Lua's.
     fixtures::ScriptBlocks rig (
         "words = string.rep ('ab ', 100) items = string.rep ('%f[%w]%w+ ', 100)\n"
         "as = string.rep ('a', 300) deep = string.rep ('a?', 250)\n"
@@ -412,9 +428,10 @@ TEST (ScriptPattern, MatchingInOnNoteTakesNothingFromTheSystemsHeap)
         "  local first, last = string.find (words, items)\n"
         "  local _, n = string.gsub ('a b c', '%a', function (l) return (string.gsub (l, '%a', { a = 'x' })) end)\n"
         "  for w in string.gmatch ('x y z', '%a') do n = n + 1 end\n"
+        "  local replaced = string.gsub ('a b', '(%a)', '%1%%') .. string.gsub ('a b', '%a', { a = 'x' })\n"
         "  local simple, tooComplex = pcall (string.find, as, deep)\n"
         "  local formed, malformed = pcall (string.match, 'a', '[a')\n"
-        "  if first == 1 and last == 300 and n == 6 and not simple and not formed\n"
+        "  if first == 1 and last == 300 and n == 6 and replaced == 'a% b%x b' and not simple and not formed\n"
         "     and tooComplex:find ('pattern too complex', 1, true) and malformed:find (\"missing ']'\", 1, true) then\n"
         "    Note (c, p, v)\n"
         "  end\n"
