@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -39,9 +41,29 @@ int loadText (lua_State* L)
 }
 
 //==============================================================================
+/** Drops a first line that starts with "#" (such as the "#!" line of a file run as a program), as
+    Lua's loadfile does. Its line end stays, so that the lines after it keep their numbers, unless a
+    precompiled chunk follows it. */
+void dropHashLine (std::string& text)
+{
+    if (text.empty() || text.front() != '#')
+        return;
+
+    const auto lineEnd = text.find ('\n');
+
+    if (lineEnd == std::string::npos)
+    {
+        text.clear();
+        return;
+    }
+
+    const bool precompiledAfter = lineEnd + 1 < text.size() && text[lineEnd + 1] == LUA_SIGNATURE[0];
+    text.erase (0, precompiledAfter ? lineEnd + 1 : lineEnd);
+}
+
 /** Reads a file a script names into text: a regular file of at most ScriptText::maxFileBytes
-    (never a pipe or a device). False with the reason in `problem` (a zero-terminated text) when
-    it cannot. */
+    (never a pipe or a device), without a first "#" line. False with the reason in `problem` (a
+    zero-terminated text) when it cannot. */
 bool readScriptFile (const char* fileName, std::string& text, char* problem, std::size_t problemSize)
 {
     juce::File file;
@@ -60,6 +82,7 @@ bool readScriptFile (const char* fileName, std::string& text, char* problem, std
         return false;
     }
 
+    dropHashLine (text);
     return true;
 }
 
@@ -71,9 +94,18 @@ int pushTextProtected (lua_State* L)
     return 1;
 }
 
+/** Pushes text as a Lua string and answers LUA_OK; or, when Lua has no memory for it, pushes the
+    memory error and answers its status. Lua's memory is asked in a protected call, so that no
+    object of the caller with a destructor (text's own) is skipped by an error. */
+int pushText (lua_State* L, const std::string& text)
+{
+    lua_pushcfunction (L, pushTextProtected);
+    lua_pushlightuserdata (L, const_cast<std::string*> (&text));
+    return lua_pcall (L, 1, 1, 0);
+}
+
 /** Pushes the text of the file a script names (null: standard input, which scripts cannot read)
-    and answers true; or pushes why it cannot and answers false. The text becomes a Lua string in
-    a protected call, so that nothing with a destructor is alive when Lua raises. */
+    and answers true; or pushes why it cannot and answers false. */
 bool pushScriptFileText (lua_State* L, const char* fileName)
 {
     char problem[512] = "scripts cannot load from standard input";
@@ -84,11 +116,7 @@ bool pushScriptFileText (lua_State* L, const char* fileName)
         std::string text;
 
         if (readScriptFile (fileName, text, problem, sizeof (problem)))
-        {
-            lua_pushcfunction (L, pushTextProtected);
-            lua_pushlightuserdata (L, &text);
-            status = lua_pcall (L, 1, 1, 0);
-        }
+            status = pushText (L, text);
     }
 
     if (status == LUA_ERRFILE)
@@ -136,84 +164,216 @@ int loadTextFile (lua_State* L)
     return loadScriptFile (L, lua_upvalueindex (1), fileName, mode, lua_isnone (L, 3) ? 0 : 3) ? 1 : 2;
 }
 
-/** dofile ([filename]): the file loaded as loadfile loads it and run; a failure to load raises. */
-int doTextFile (lua_State* L)
+//==============================================================================
+/** dofile's continuation, for a chunk that yielded: its results are what lies above the stack
+    index dofile gave as the context. */
+int resultsAboveContext (lua_State* L)
 {
-    const char* fileName = luaL_optstring (L, 1, nullptr);
-    lua_settop (L, 1);
+    int base = 0;
+    lua_getctx (L, &base);
+    return lua_gettop (L) - base;
+}
 
-    if (! loadScriptFile (L, lua_upvalueindex (1), fileName, "t", 0))
+/** dofile ([filename]): the chunk our loadfile (upvalue 1) gives for the file, called with no
+    arguments and answering all its results; a chunk loadfile cannot give raises loadfile's
+    reason. The chunk may yield, as it may under Lua's own. */
+int runTextFile (lua_State* L)
+{
+    // Checked here, so that the message names dofile.
+    const char* fileName = luaL_optstring (L, 1, nullptr);
+
+    lua_pushvalue (L, lua_upvalueindex (1));
+
+    if (fileName != nullptr)
+        lua_pushvalue (L, 1);
+    else
+        lua_pushnil (L);
+
+    lua_call (L, 1, 2);
+
+    if (lua_isnil (L, -2))
         return lua_error (L);
 
-    lua_call (L, 0, LUA_MULTRET);
-    return lua_gettop (L) - 1;
+    lua_pop (L, 1);
+    const int base = lua_gettop (L) - 1;
+    lua_callk (L, 0, LUA_MULTRET, base, resultsAboveContext);
+    return lua_gettop (L) - base;
 }
 
-/** package.searchpath (name, path [, sep [, rep]]): the first name made from path's templates
-    (separated by ';', each '?' standing for name with every sep made rep) that can be opened for
-    reading, or nil and the names tried. Whether it can is asked of the system without opening the
-    file: an open of a named pipe waits for a writer for ever. */
-int searchPath (lua_State* L)
+//==============================================================================
+/** The next template of a search path after offset `from` (templates are separated by ';', and
+    empty ones skipped), moving from past it; empty once there is none. */
+std::string_view nextTemplate (std::string_view path, std::size_t& from)
 {
-    const char* name = luaL_checkstring (L, 1);
-    const char* path = luaL_checkstring (L, 2);
-    const char* separator = luaL_optstring (L, 3, ".");
-    const char* directorySeparator = luaL_optstring (L, 4, LUA_DIRSEP);
+    from = std::min (path.find_first_not_of (';', from), path.size());
+    const auto end = std::min (path.find (';', from), path.size());
+    const auto found = path.substr (from, end - from);
+    from = end;
+    return found;
+}
 
-    if (*separator != 0)
-        name = luaL_gsub (L, name, separator, directorySeparator);
+/** Where `mark` occurs in text, one after another from the start (none for an empty mark):
+    calls each (offset) for each, and answers how many there are. */
+template <typename Each>
+std::size_t forEachOccurrence (std::string_view text, std::string_view mark, Each&& each)
+{
+    std::size_t count = 0;
 
-    lua_pushliteral (L, ""); // the names tried
-
-    for (const char* start = path; *start != 0;)
+    for (auto at = mark.empty() ? std::string_view::npos : text.find (mark); at != std::string_view::npos;
+         at = text.find (mark, at + mark.size()))
     {
-        const char* end = std::strchr (start, ';');
-        const auto length = end != nullptr ? (std::size_t) (end - start) : std::strlen (start);
-
-        if (length > 0)
-        {
-            lua_pushlstring (L, start, length);
-            const char* candidate = luaL_gsub (L, lua_tostring (L, -1), "?", name);
-
-            if (::access (candidate, R_OK) == 0)
-                return 1;
-
-            lua_pushfstring (L, "\n\tno readable file " LUA_QS, candidate);
-            lua_replace (L, -3);
-            lua_pop (L, 1);
-            lua_concat (L, 2);
-        }
-
-        start += length + (end != nullptr ? 1 : 0);
+        each (at);
+        ++count;
     }
 
-    lua_pushnil (L);
-    lua_insert (L, -2);
-    return 2;
+    return count;
 }
 
-/** require's searcher for Lua files: the file package.searchpath (upvalue 3) finds along
-    package.path (upvalue 2 is package), loaded as loadfile loads it with Lua's load (upvalue 1). */
+std::size_t occurrences (std::string_view text, std::string_view mark)
+{
+    return forEachOccurrence (text, mark, [] (std::size_t) {});
+}
+
+/** count * each + plus, or none when that is more than a size holds. */
+std::optional<std::size_t> sizeOf (std::size_t count, std::size_t each, std::size_t plus) noexcept
+{
+    std::size_t size = 0;
+
+    if (__builtin_mul_overflow (count, each, &size) || __builtin_add_overflow (size, plus, &size))
+        return std::nullopt;
+
+    return size;
+}
+
+/** Text with every occurrence of mark (none when it is empty) made replacement. */
+std::string replaced (std::string_view text, std::string_view mark, std::string_view replacement)
+{
+    std::string result;
+    std::size_t copied = 0;
+
+    forEachOccurrence (text, mark, [&] (std::size_t at) {
+        result.append (text.substr (copied, at - copied)).append (replacement);
+        copied = at + mark.size();
+    });
+
+    return result.append (text.substr (copied));
+}
+
+/** package.searchpath's question, with the script's texts (read as C strings, as Lua reads them). */
+struct PathSearch
+{
+    std::string_view name, path, separator, replacement;
+
+    static constexpr std::string_view nameMark = "?";
+    static constexpr std::string_view triedBefore = "\n\tno file '", triedAfter = "'";
+
+    /** The steps the search may take: a step for each template, and one for each byte of every
+        name it may make and list. They are charged before any is made, as the names are made in
+        the system's memory, not the script's; a sum past what a count holds spends any budget. */
+    long cost() const noexcept
+    {
+        const auto separators = occurrences (name, separator);
+        const auto nameBytes = sizeOf (separators, replacement.size(), name.size() - separators * separator.size());
+        bool fits = nameBytes.has_value();
+        std::size_t total = 0, from = 0;
+
+        for (auto piece = nextTemplate (path, from); fits && ! piece.empty(); piece = nextTemplate (path, from))
+        {
+            const auto marks = occurrences (piece, nameMark);
+            const auto made = sizeOf (marks, *nameBytes, piece.size() - marks);
+            const auto listed = made ? sizeOf (2, *made, triedBefore.size() + triedAfter.size() + 1) : std::nullopt;
+            fits = listed && ! __builtin_add_overflow (total, *listed, &total);
+        }
+
+        return fits && total <= (std::size_t) std::numeric_limits<long>::max() ? (long) total
+                                                                               : std::numeric_limits<long>::max();
+    }
+
+    /** Makes the names of the templates in order until the system says one can be read (asked
+        without opening it, as an open of a named pipe waits for a writer for ever): true with
+        that name in found, or false with the names in tried, each as Lua lists it. */
+    bool run (std::string& found, std::string& tried) const
+    {
+        const auto module = replaced (name, separator, replacement);
+        std::size_t from = 0;
+
+        for (auto piece = nextTemplate (path, from); ! piece.empty(); piece = nextTemplate (path, from))
+        {
+            found = replaced (piece, nameMark, module);
+
+            if (::access (found.c_str(), R_OK) == 0)
+                return true;
+
+            tried.append (triedBefore).append (found).append (triedAfter);
+        }
+
+        return false;
+    }
+};
+
+/** package.searchpath (name, path [, sep [, rep]]): the first name made from path's templates,
+    each '?' standing for name with every sep made rep, that can be read; or nil and the names
+    tried. */
+int searchPath (lua_State* L)
+{
+    // Lua's own checks its arguments from the last to the first, which its messages show.
+    const char* replacement = luaL_optstring (L, 4, LUA_DIRSEP);
+    const char* separator = luaL_optstring (L, 3, ".");
+    const char* path = luaL_checkstring (L, 2);
+    const PathSearch search { luaL_checkstring (L, 1), path, separator, replacement };
+
+    LuaInterpreter::spend (L, search.cost());
+    const int base = lua_gettop (L);
+    int status = LUA_OK;
+
+    {
+        std::string found, tried;
+
+        if (search.run (found, tried))
+        {
+            status = pushText (L, found);
+        }
+        else
+        {
+            lua_pushnil (L);
+            status = pushText (L, tried);
+        }
+    }
+
+    return status == LUA_OK ? lua_gettop (L) - base : lua_error (L);
+}
+
+/** require's searcher for Lua files: the file package.searchpath (upvalue 2) finds along
+    package.path (package is upvalue 3), loaded by our loadfile (upvalue 1). Answers the chunk and
+    the file's name, or the names tried; a file that does not load raises why. */
 int searchTextModule (lua_State* L)
 {
     const char* name = luaL_checkstring (L, 1);
-    lua_settop (L, 1);
+    lua_getfield (L, lua_upvalueindex (3), "path");
 
-    lua_pushvalue (L, lua_upvalueindex (3));
+    if (lua_tostring (L, -1) == nullptr)
+        return luaL_error (L, LUA_QL ("package.path") " must be a string");
+
+    lua_pushvalue (L, lua_upvalueindex (2));
     lua_pushvalue (L, 1);
-    lua_getfield (L, lua_upvalueindex (2), "path");
+    lua_pushvalue (L, -3);
     lua_call (L, 2, 2);
 
     if (lua_isnil (L, -2))
         return 1; // the names tried
 
     lua_pop (L, 1);
-    const char* fileName = lua_tostring (L, 2);
+    const int fileName = lua_gettop (L);
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_pushvalue (L, fileName);
+    lua_call (L, 1, 2);
 
-    if (! loadScriptFile (L, lua_upvalueindex (1), fileName, "t", 0))
-        return luaL_error (L, "cannot load module " LUA_QS " from %s: %s", name, fileName, lua_tostring (L, -1));
+    if (lua_isnil (L, -2))
+        return luaL_error (L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", name,
+                           lua_tostring (L, fileName), lua_tostring (L, -1));
 
-    lua_pushvalue (L, 2);
+    lua_pop (L, 1);
+    lua_pushvalue (L, fileName);
     return 2;
 }
 } // namespace
@@ -232,16 +392,22 @@ void ScriptChunkLoading::install (lua_State* L, int globals, int package)
     lua_getfield (L, globals, "load");
     const int load = lua_gettop (L);
 
-    const auto setOverLoad = [&] (int table, const char* name, lua_CFunction function) {
+    for (const auto* name : { "load", "loadstring" })
+    {
         lua_pushvalue (L, load);
-        lua_pushcclosure (L, function, 1);
-        lua_setfield (L, table, name);
-    };
+        lua_pushcclosure (L, LuaInterpreter::guarded<loadText>, 1);
+        lua_setfield (L, globals, name);
+    }
 
-    setOverLoad (globals, "load", LuaInterpreter::guarded<loadText>);
-    setOverLoad (globals, "loadstring", LuaInterpreter::guarded<loadText>);
-    setOverLoad (globals, "loadfile", LuaInterpreter::guarded<loadTextFile>);
-    setOverLoad (globals, "dofile", LuaInterpreter::guarded<doTextFile>);
+    lua_pushvalue (L, load);
+    lua_pushcclosure (L, LuaInterpreter::guarded<loadTextFile>, 1);
+    const int loadfile = lua_gettop (L);
+    lua_pushvalue (L, loadfile);
+    lua_setfield (L, globals, "loadfile");
+
+    lua_pushvalue (L, loadfile);
+    lua_pushcclosure (L, LuaInterpreter::guarded<runTextFile>, 1);
+    lua_setfield (L, globals, "dofile");
 
     lua_pushnil (L);
     lua_setfield (L, package, "loadlib");
@@ -254,9 +420,9 @@ void ScriptChunkLoading::install (lua_State* L, int globals, int package)
     // (package.loaders, where Lua keeps it, is the same table.)
     lua_getfield (L, package, "searchers");
     const int searchers = lua_gettop (L);
-    lua_pushvalue (L, load);
-    lua_pushvalue (L, package);
+    lua_pushvalue (L, loadfile);
     lua_pushvalue (L, searchpath);
+    lua_pushvalue (L, package);
     lua_pushcclosure (L, LuaInterpreter::guarded<searchTextModule>, 3);
     lua_rawseti (L, searchers, 2);
 

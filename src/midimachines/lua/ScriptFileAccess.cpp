@@ -143,12 +143,19 @@ bool isLoadedModule (lua_State* L)
     return loaded;
 }
 
-/** Calls Lua's function (upvalue 1) with this call's arguments; answers all its results. */
+/** callOriginal()'s results: the whole stack, also once a call that yielded is resumed. */
+int wholeStack (lua_State* L)
+{
+    return lua_gettop (L);
+}
+
+/** Calls Lua's function (upvalue 1) with this call's arguments; answers all its results. What the
+    function runs may yield (a chunk dofile runs may), as it may without the stand-in. */
 int callOriginal (lua_State* L)
 {
     lua_pushvalue (L, lua_upvalueindex (1));
     lua_insert (L, 1);
-    lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
+    lua_callk (L, lua_gettop (L) - 1, LUA_MULTRET, 0, wholeStack);
     return lua_gettop (L);
 }
 

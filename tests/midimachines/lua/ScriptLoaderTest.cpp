@@ -225,6 +225,8 @@ TEST (ScriptLoader, TheSandboxsLoadingXpcallAndSetmetatableAnswerAsLuasOwn)
     files.write ("broken.lua", "x = = 1");
     files.write ("env.lua", "return y");
     files.write ("args.lua", "local name, file = ... return name .. ' ' .. file:match ('[^/]*$')");
+    files.write ("yields.lua", "coroutine.yield ('paused') return 'resumed'");
+    files.write ("program.lua", "#!/usr/bin/env lua\nlocal x = nil + 1");
     const auto folder = files.get().getFullPathName().toStdString() + "/";
 
     const struct
@@ -263,6 +265,10 @@ TEST (ScriptLoader, TheSandboxsLoadingXpcallAndSetmetatableAnswerAsLuasOwn)
           "paused true resumed" },
         { "Print (dofile ('" + folder + "values.lua'))", "a b" },
         { "Print (pcall (dofile, '" + folder + "broken.lua'))", "false " + folder + "broken.lua:1: unexpected symbol" },
+        { "local co = coroutine.wrap (function () return dofile ('" + folder + "yields.lua') end) Print (co (), co ())",
+          "paused resumed" },
+        { "Print (pcall (dofile, '" + folder + "program.lua'))",
+          "false " + folder + "program.lua:2: attempt to perform" },
         { "Print (loadfile ('" + folder + "env.lua', 't', { y = 9 }) ())", "9" },
         { "Print (select (2, loadfile ('" + folder + "env.lua', 'b')))", "attempt to load a text chunk" },
         { "package.path = '" + folder + "?.lua' Print (require ('args'))", "args args.lua" },
