@@ -89,13 +89,13 @@ private:
 
 //==============================================================================
 /** Print (...): each argument's text as the global tostring gives it (looked up at each call, so
-    a script may replace it), joined by blanks into one console line. */
+    a script may replace it), joined by blanks into one console line. The texts are made first, each
+    in its argument's place, and the line is put together from them once no Lua call is left. */
 int print (lua_State* L)
 {
     const int count = lua_gettop (L);
     lua_getglobal (L, "tostring");
     const int tostring = lua_gettop (L);
-    ScriptConsole::Line line;
 
     for (int i = 1; i <= count; ++i)
     {
@@ -103,18 +103,23 @@ int print (lua_State* L)
         lua_pushvalue (L, i);
         lua_call (L, 1, 1);
 
-        const int type = lua_type (L, -1);
-        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        if (lua_tolstring (L, -1, nullptr) == nullptr)
             return luaL_error (L, "'tostring' must return a string to 'print'");
 
+        lua_replace (L, i);
+    }
+
+    ScriptConsole::Line line;
+
+    for (int i = 1; i <= count; ++i)
+    {
         std::size_t length = 0;
-        const char* text = lua_tolstring (L, -1, &length);
+        const char* text = lua_tolstring (L, i, &length);
 
         if (i > 1)
             line.append (" ", 1);
 
         line.append (text, length);
-        lua_pop (L, 1);
     }
 
     apiOf (L).writeConsole (line);
