@@ -89,7 +89,9 @@ TEST (ScriptChunkLoading, SearchpathAndTheFileSearcherGiveLuasOwnNamesAndMessage
     fixtures::TwoInterpreters both;
     ASSERT_TRUE (both.script.isOpen());
     ASSERT_TRUE (both.define ("F = " + fixtures::luaQuoted (files.path())
-                              + " package.path = F .. '/?.lua;' .. F .. '/?/init.lua'"));
+                              + " package.path = F .. '/?.lua;' .. F .. '/?/init.lua'"
+                              // Lua's C searchers, which the sandbox has not, go from Lua's own.
+                              + " package.searchers[4] = nil package.searchers[3] = nil"));
 
     const char* const calls[] = {
         // Templates in order, empty ones skipped; '?' is the name with each separator replaced.
@@ -122,6 +124,12 @@ TEST (ScriptChunkLoading, SearchpathAndTheFileSearcherGiveLuasOwnNamesAndMessage
         "table.concat (require ('mod'), ' ')",
         "require ('a.b')",
         "require ('broken')",
+        "require ('nothing')",
+        "require ('a.nothing')",
+        "require ('error')",
+        "require ('empty'), package.loaded.empty",
+        "(function () package.preload.pre = function (...) return ... end return require ('pre') end) ()",
+        "(function () package.path = 42 return pcall (require, 'nothing') end) ()",
     };
 
     for (const char* call : calls)
