@@ -22,9 +22,11 @@ for tool in ardour7-lua Xvfb ss sordi; do
 done
 [ -d "$bundle" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
 [ -d "$lv2core" ] || { echo "lv2core's vocabulary is missing (Debian lv2-dev)"; exit 1; }
+# awk reads sordi's output to its end: a reader that left early would end sordi by SIGPIPE, which
+# pipefail takes as the check's failure.
 category=$(sordi "file://$lv2core/lv2core.ttl" |
-    awk -v subject="<$pluginClass>" '$1 == subject && $2 == "<http://www.w3.org/2000/01/rdf-schema#label>" {
-        $1 = ""; $2 = ""; sub(/^ +"/, ""); sub(/" \.$/, ""); print; exit }')
+    awk -v subject="<$pluginClass>" '! found && $1 == subject && $2 == "<http://www.w3.org/2000/01/rdf-schema#label>" {
+        $1 = ""; $2 = ""; sub(/^ +"/, ""); sub(/" \.$/, ""); print; found = 1 }')
 [ -n "$category" ] || { echo "lv2core gives $pluginClass no label"; exit 1; }
 
 home="$(mktemp -d)"

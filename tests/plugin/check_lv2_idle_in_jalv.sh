@@ -66,7 +66,7 @@ kill -0 "$hostPid" 2>/dev/null || { echo "jalv ended:"; cat "$home/jalv.log"; ex
 # The message thread: the one whose stack runs JUCE's plug-in message thread.
 messageThread=$(gdb -batch -p "$hostPid" -ex "thread apply all bt" 2>/dev/null |
     awk '/^Thread /{ match($0, /LWP [0-9]+/); lwp = substr($0, RSTART + 4, RLENGTH - 4) }
-         /MessageThread::run/{ print lwp; exit }')
+         /MessageThread::run/ && ! found { print lwp; found = 1 }')
 [ -n "$messageThread" ] || { echo "no thread runs JUCE's plug-in message thread"; exit 1; }
 
 sleeps() { for t in /proc/"$hostPid"/task/*; do echo "$(basename "$t") $(awk '/^voluntary_ctxt_switches/{print $2}' "$t/status")"; done; }

@@ -129,7 +129,7 @@ for attempt in 1 2 3; do
     sleep 1
 
     # Before the restore: the Program Change's line comes before any load of the settings' patch.
-    beforeRestore=$(tr -d '\r' <"$log" | awk '/^Program Change 7$/ { print "yes"; exit } /^Load Patch: Start$/ { print "no"; exit }')
+    beforeRestore=$(tr -d '\r' <"$log" | awk '! said && /^Program Change 7$/ { print "yes"; said = 1 } ! said && /^Load Patch: Start$/ { print "no"; said = 1 }')
     [ "$beforeRestore" = yes ] && break
     echo "attempt $attempt: the Program Change came after the start-up's restore; jalv starts again"
     kill "$jalvPid" 2>/dev/null || true
@@ -180,7 +180,7 @@ echo "<patch/>" >"$patches/003 _Mine.opatch"
 /usr/bin/python3 "$sender" dun:in midi:c0,07 wait:1.0 "$(printf "midi:b0,%x,0" "$learnedController")" \
     "$(printf "midi:b0,%x,7f" "$learnedController")" wait:0.5 midi:c0,03 wait:1.0
 
-tr -d '\r' <"$log" | grep -qx "Program Change ignored: the patch 007 _Learn is already loaded" ||
+tr -d '\r' <"$log" | grep -cx "Program Change ignored: the patch 007 _Learn is already loaded" >/dev/null ||
     { echo "the repeated Program Change was not said to be ignored"; cat "$log"; exit 1; }
 [ "$(loadedPatches | tail -n 1)" = "003 _Mine" ] ||
     { echo "Program Change 3 did not load the patch saved meanwhile; loads: $(loadedPatches | tr '\n' ',')"; exit 1; }

@@ -95,10 +95,10 @@ for place in Note Load; do
         patch="00$program _$name"
         /usr/bin/python3 "$sender" nest:in "$(printf "midi:c0,%02x" "$program")" wait:0.5
         for _ in $(seq 1 50); do
-            tr -d '\r' <"$log" | grep -qx "Load Patch: $patch" && break
+            tr -d '\r' <"$log" | grep -cx "Load Patch: $patch" >/dev/null && break
             sleep 0.1
         done
-        tr -d '\r' <"$log" | grep -qx "Load Patch: $patch" || { echo "program $program did not load $patch"; cat "$log"; exit 1; }
+        tr -d '\r' <"$log" | grep -cx "Load Patch: $patch" >/dev/null || { echo "program $program did not load $patch"; cat "$log"; exit 1; }
         alive "$name loaded"
 
         # Notes one after another, the plug-in's MIDI output heard meanwhile.

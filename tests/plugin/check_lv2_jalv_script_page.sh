@@ -51,7 +51,7 @@ awaitColour jalv-gtk-script-page-open "$scriptListX" "$scriptListY" ffffff 4 ||
 
 # A program change loads the numbered patch while the page is open.
 /usr/bin/python3 "$sender" page:in midi:c0,01 wait:0.5
-patchLoaded() { tr -d '\r' <"$log" | grep -qx "Load Patch: 001 _Machines"; }
+patchLoaded() { tr -d '\r' <"$log" | grep -cx "Load Patch: 001 _Machines" >/dev/null; }
 awaitCheck "$waitSeconds" patchLoaded || { echo "the program change loaded no patch"; cat "$log"; exit 1; }
 
 # The page's close button: the rack shows the patch's four machines.

@@ -123,7 +123,7 @@ clickAt $((listX + listWidth / 2)) $((listY + listHeight / 2))
 xdotool type --delay 60 "Default"
 sleep 0.3
 xdotool key Return
-chosenLoaded() { tr -d '\r' <"$log" | grep -qx "Load Patch: Default"; }
+chosenLoaded() { tr -d '\r' <"$log" | grep -cx "Load Patch: Default" >/dev/null; }
 await chosenLoaded || { echo "choosing Default loaded nothing"; exit 1; }
 grep -q 'name="patch" val="Default"' "$pluginSettings" ||
     { echo "the settings file does not name Default at once:"; grep 'name="patch"' "$pluginSettings"; exit 1; }

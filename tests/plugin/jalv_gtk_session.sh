@@ -78,7 +78,7 @@ startJalvGtk() {
             window="$top"
             while [ -n "$window" ]; do
                 editor="$window"
-                window=$(xwininfo -children -id "$editor" | awk -v size="${editorWidth}x${editorHeight}" '$0 ~ size { print $1; exit }')
+                window=$(xwininfo -children -id "$editor" | awk -v size="${editorWidth}x${editorHeight}" '! found && $0 ~ size { print $1; found = 1 }')
             done
             [ -n "$editor" ] && [ "$editor" != "$top" ] && break
         fi
