@@ -914,11 +914,13 @@ TEST (CorvellaInterfaceCrash, ASignalAnotherProcessSentIsNotTheProgramsCrash)
 {
     // Not the program's: nothing is logged, and what handled the signal before the program takes
     // it: the system's action, which ends the process with the signal (in a build with
-    // AddressSanitizer, the sanitizer's own handler of a segmentation fault, which exits).
-#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer or ThreadSanitizer, the sanitizer's own handler of a segmentation fault,
+    // which reports it and exits).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr bool sanitizerTakesSegmentationFaults = true;
 #elif defined(__has_feature)
-    constexpr bool sanitizerTakesSegmentationFaults = __has_feature (address_sanitizer);
+    constexpr bool sanitizerTakesSegmentationFaults =
+        __has_feature (address_sanitizer) || __has_feature (thread_sanitizer);
 #else
     constexpr bool sanitizerTakesSegmentationFaults = false;
 #endif
