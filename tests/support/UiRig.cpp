@@ -242,8 +242,44 @@ void TestWindow::leave()
     settle (10);
 }
 
+namespace
+{
+/** Runs a program of the X tools to its end (at most five seconds); false when it could not. */
+bool runXTool (const juce::StringArray& command)
+{
+    juce::ChildProcess tool;
+
+    if (! tool.start (command, 0))
+        return false;
+
+    if (! tool.waitForProcessToFinish (5000))
+    {
+        tool.kill();
+        return false;
+    }
+
+    return tool.getExitCode() == 0;
+}
+} // namespace
+
 bool TestWindow::focus (juce::Component& component)
 {
+    // Keys sent through the X server go to the window that has its input focus, and the window
+    // hands them to its own component when it hears of that focus. Heard late (under load an event
+    // can wait in the connection's queue until another one arrives), that news would take the keys
+    // from whatever a test's clicks gave them to. So the focus is asked for by another client that
+    // waits until the server has given it, and a property set on the window then sends an event
+    // that brings everything queued before it to the window while this pumps.
+    if (peer != nullptr && juce::File ("/usr/bin/xdotool").existsAsFile()
+        && juce::File ("/usr/bin/xprop").existsAsFile())
+    {
+        const auto window = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
+        runXTool ({ "xdotool", "windowfocus", "--sync", window });
+        runXTool (
+            { "xprop", "-id", window, "-f", "_PELVANORE_TEST_FOCUS", "8s", "-set", "_PELVANORE_TEST_FOCUS", "1" });
+        settle (100);
+    }
+
     component.grabKeyboardFocus();
     pumpMessagesUntil ([&component] { return component.hasKeyboardFocus (false); }, 2000);
     return component.hasKeyboardFocus (false);
