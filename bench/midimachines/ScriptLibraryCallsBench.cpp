@@ -1,13 +1,21 @@
-// What one OnNote call on the render thread costs when it makes a large value with a single call
-// of a library function (or operator), against the most a call may cost: that of an OnNote that
-// loops until the block's instruction budget stops it ("ScriptLibraryCalls/RunawayYardstick",
-// which runs first: keep it when filtering). The binding has the plug-in's own limits.
+// What one OnNote call on the render thread costs when it does a large piece of work with a single
+// call of a library function (or operator), on values the script made at load, against the most a
+// call may cost: that of an OnNote that loops until the block's instruction budget stops it
+// ("ScriptLibraryCalls/RunawayYardstick", which runs first: keep it when filtering). The binding
+// has the plug-in's own limits.
 // Counters: "ms_per_call" (wall time of one block's call) and "vsRunaway", its ratio to the
-// yardstick's.
+// yardstick's. The label is the first console line the call left (its error), if any.
 //
-// Cases: Rep (string.rep of 60 MB), RepUpper (a 30 MB rep made upper case), Concat (table.concat
-// of a list made at load that holds one string of 1 MB 60 times), Gsub (a gsub that makes each of a megabyte's characters
-// 100), Doubling (a string doubled 25 times with "..").
+// Cases, making large values: Rep (string.rep of 60 MB), RepUpper (a 30 MB rep made upper case),
+// Concat (table.concat of a list that holds one string of 1 MB 60 times), Gsub (a gsub that makes
+// each of a megabyte's characters 100), Doubling (a string doubled 25 times with "..").
+// Doing much work for a small result: the collector's (a full collection, or one step as large as
+// a script may ask, of a heap of 400 000 tables or strings), table.sort (a million numbers; 200
+// strings of 100 kB that differ only at their ends), table.insert and table.remove at the front
+// of a list of a million (and of a table whose __len says 100 million), table.concat of two
+// million empty strings, string.rep of the empty string, tonumber of 30 MB of digits or blanks,
+// comparisons of two equal 15 MB strings, load of 30 MB of blanks or of a comment of 20 MB, and
+// string.format ("%q") of 30 MB. Reaching the system: print, os.date, os.time with a date.
 //
 // Target: every case within one block's budget, vsRunaway at most 2.
 
@@ -20,6 +28,57 @@
 
 namespace
 {
+struct LibraryCase
+{
+    const char* name;
+    const char* setUp; // run at load
+    const char* onNote;
+};
+
+const LibraryCase libraryCases[] = {
+    { "Rep", "", "local s = string.rep ('x', 60e6)" },
+    { "RepUpper", "", "local s = ('x'):rep (3e7):upper ()" },
+    { "Concat", "parts = {} local part = ('x'):rep (1e6) for i = 1, 60 do parts[i] = part end",
+      "local s = table.concat (parts)" },
+    { "Gsub", "subject = ('a'):rep (1e6)", "local s = subject:gsub ('a', ('x'):rep (100))" },
+    { "Doubling", "", "local s = 'x' for i = 1, 25 do s = s .. s end" },
+    { "CollectTables", "keep = {} for i = 1, 4e5 do keep[i] = {} end", "collectgarbage ()" },
+    { "CollectStrings", "keep = {} for i = 1, 4e5 do keep[i] = 'k' .. i end", "collectgarbage ('collect')" },
+    { "CollectStep", "keep = {} for i = 1, 4e5 do keep[i] = {} end", "collectgarbage ('step', 1e9)" },
+    { "Generational", "keep = {} for i = 1, 4e5 do keep[i] = {} end collectgarbage ('generational')",
+      "local t = {} for i = 1, 1000 do t[i] = {} end" },
+    { "StepMultiplier", "keep = {} for i = 1, 4e5 do keep[i] = {} end collectgarbage ('setstepmul', 1e9)",
+      "local t = {} for i = 1, 1000 do t[i] = {} end" },
+    { "NoPause", "keep = {} for i = 1, 4e5 do keep[i] = {} end collectgarbage ('setpause', 0)",
+      "local t = {} for i = 1, 1000 do t[i] = {} end" },
+    { "SortNumbers", "list = {} for i = 1, 1e6 do list[i] = (i * 7919) % 1000003 end", "table.sort (list)" },
+    { "SortLongStrings",
+      "local long = ('x'):rep (1e5) strings = {} for i = 1, 200 do strings[i] = long .. (i * 7 % 200) end",
+      "table.sort (strings)" },
+    { "InsertFront", "list = {} for i = 1, 1e6 do list[i] = i end", "table.insert (list, 1, 0)" },
+    { "RemoveFront", "list = {} for i = 1, 1e6 do list[i] = i end", "table.remove (list, 1)" },
+    { "InsertLyingLength", "fake = setmetatable ({}, { __len = function () return 1e8 end })",
+      "table.insert (fake, 1, 0)" },
+    { "RemoveLyingLength", "fake = setmetatable ({}, { __len = function () return 1e8 end })",
+      "table.remove (fake, 1)" },
+    { "ConcatEmpties", "empties = {} for i = 1, 2e6 do empties[i] = '' end", "local s = table.concat (empties)" },
+    { "RepEmpty", "", "local s = string.rep ('', 2^31 - 1)" },
+    { "RepEmptySeparator", "", "local s = string.rep ('', 1e8, '')" },
+    { "ToNumber", "digits = ('1'):rep (3e7)", "local n = tonumber (digits)" },
+    { "ToNumberBase", "digits = ('1'):rep (3e7)", "local n = tonumber (digits, 2)" },
+    { "ToNumberBlanks", "blanks = (' '):rep (3e7)", "local n = tonumber (blanks)" },
+    { "Equal", "a = ('x'):rep (1.5e7) b = ('x'):rep (1.5e7)", "local x = a == b" },
+    { "LessThan", "a = ('x'):rep (1.5e7) b = ('x'):rep (1.5e7)", "local x = a < b" },
+    { "LoadBlanks", "blanks = (' '):rep (3e7)", "load (blanks, '=blanks')" },
+    { "LoadComment", "comment = '--[[' .. (' '):rep (2e7) .. ']]'", "load (comment, '=comment')" },
+    { "FormatQuoted", "big = ('x'):rep (3e7)", "local s = string.format ('%q', big)" },
+    { "LoadPieces", "piece = (' '):rep (1e6)",
+      "local n = 0 load (function () n = n + 1 if n <= 30 then return piece end end)" },
+    { "Print", "", "print ('x')" },
+    { "OsDate", "", "local s = os.date ()" },
+    { "OsTime", "", "local t = os.time { year = 2020, month = 1, day = 1 }" },
+};
+
 double& runawayNanosecondsPerCall()
 {
     static double nanoseconds = 0.0;
@@ -39,6 +98,7 @@ void oneCallABlock (benchmark::State& state, const std::string& setUp, const cha
     }
 
     double elapsed = 0.0;
+    juce::String firstLine;
 
     for (auto _ : state)
     {
@@ -49,8 +109,8 @@ void oneCallABlock (benchmark::State& state, const std::string& setUp, const cha
 
         state.PauseTiming();
         for (juce::String line; api.popConsoleLine (line);)
-        {
-        }
+            if (firstLine.isEmpty())
+                firstLine = line;
         state.ResumeTiming();
     }
 
@@ -62,6 +122,7 @@ void oneCallABlock (benchmark::State& state, const std::string& setUp, const cha
         state.counters["vsRunaway"] = perCall / runawayNanosecondsPerCall();
 
     state.counters["ms_per_call"] = perCall / 1.0e6;
+    state.SetLabel (firstLine.substring (0, 80).toStdString());
 }
 
 void runaway (benchmark::State& state)
@@ -69,26 +130,21 @@ void runaway (benchmark::State& state)
     oneCallABlock (state, "", "while true do end", true);
 }
 
-void libraryCall (benchmark::State& state, const char* setUp, const char* onNote)
+void libraryCall (benchmark::State& state, const LibraryCase& libraryCase)
 {
-    oneCallABlock (state, setUp, onNote, false);
+    oneCallABlock (state, libraryCase.setUp, libraryCase.onNote, false);
 }
 } // namespace
 
 BENCHMARK (runaway)->Name ("ScriptLibraryCalls/RunawayYardstick")->Iterations (200);
-BENCHMARK_CAPTURE (libraryCall, Rep, "", "local s = string.rep ('x', 60e6)")
-    ->Name ("ScriptLibraryCalls/Rep")
-    ->Iterations (5);
-BENCHMARK_CAPTURE (libraryCall, RepUpper, "", "local s = ('x'):rep (3e7):upper ()")
-    ->Name ("ScriptLibraryCalls/RepUpper")
-    ->Iterations (5);
-BENCHMARK_CAPTURE (libraryCall, Concat, "parts = {} local part = ('x'):rep (1e6) for i = 1, 60 do parts[i] = part end",
-                   "local s = table.concat (parts)")
-    ->Name ("ScriptLibraryCalls/Concat")
-    ->Iterations (5);
-BENCHMARK_CAPTURE (libraryCall, Gsub, "subject = ('a'):rep (1e6)", "local s = subject:gsub ('a', ('x'):rep (100))")
-    ->Name ("ScriptLibraryCalls/Gsub")
-    ->Iterations (5);
-BENCHMARK_CAPTURE (libraryCall, Doubling, "", "local s = 'x' for i = 1, 25 do s = s .. s end")
-    ->Name ("ScriptLibraryCalls/Doubling")
-    ->Iterations (5);
+
+namespace
+{
+const bool libraryCasesRegistered = [] {
+    for (const auto& libraryCase : libraryCases)
+        benchmark::RegisterBenchmark ((std::string ("ScriptLibraryCalls/") + libraryCase.name).c_str(), libraryCall,
+                                      libraryCase)
+            ->Iterations (3);
+    return true;
+}();
+} // namespace

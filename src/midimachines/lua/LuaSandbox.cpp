@@ -2,6 +2,7 @@
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptChunkLoading.h"
+#include "midimachines/lua/ScriptLibraryCosts.h"
 #include "midimachines/lua/ScriptStackLimit.h"
 #include "midimachines/lua/ScriptStringMatching.h"
 #include "model/UserFile.h"
@@ -218,6 +219,9 @@ void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemo
     lua_getfield (L, string, "format");
     lua_pushcclosure (L, formatWithinStack, 1);
     lua_setfield (L, string, "format");
+
+    // So is the work of the functions whose work grows with their arguments (sort, rep, ...).
+    ScriptLibraryCosts::chargeLibraryWork (L);
 
     lua_getglobal (L, "os");
     const int os = lua_gettop (L);

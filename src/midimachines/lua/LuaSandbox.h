@@ -16,7 +16,8 @@
 //    script's message handler for the error that stops a script, which Lua would also run with
 //    hooks off; string.find, match, gmatch and gsub match within the budget
 //    (ScriptStringMatching), where one backtracking pattern in Lua's own would hold the thread for
-//    good;
+//    good, and the library functions whose work grows with their arguments (table.sort,
+//    table.insert, tonumber, ...) charge it to the budget (ScriptLibraryCosts);
 //  - no way around the thread's stack: string.format, whose "%s" can call back into the script,
 //    starts only with stack enough left (ScriptStackLimit), as the system's own functions do;
 //  - os.exit is refused (it would end the host), and so are os.execute and io.popen (they start

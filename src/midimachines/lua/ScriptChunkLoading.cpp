@@ -2,6 +2,7 @@
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/LuaSandbox.h"
+#include "midimachines/lua/ScriptLibraryCosts.h"
 #include "midimachines/lua/ScriptText.h"
 
 #include <unistd.h>
@@ -23,16 +24,44 @@ const char* textOnlyMode (const char* requestedMode) noexcept
     return requestedMode == nullptr || std::strchr (requestedMode, 't') != nullptr ? "t" : "";
 }
 
+/** A byte of text compiled costs an instruction: a long text takes long to read, whatever it
+    holds. */
+constexpr double compiledByteInstructions = 1.0;
+
+/** The reader given to Lua's load in place of the script's (upvalue 1): charges each piece it
+    answers. */
+int chargedReader (lua_State* L)
+{
+    lua_settop (L, 0);
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_call (L, 0, 1);
+
+    if (lua_type (L, 1) == LUA_TSTRING)
+        ScriptLibraryCosts::charge (L, (double) lua_rawlen (L, 1), compiledByteInstructions);
+
+    return 1;
+}
+
 /** load (chunk [, chunkname [, mode [, env]]]) and loadstring: Lua's load (upvalue 1) in text
-    mode. The arguments Lua's load would refuse are refused here first, so that the message names
-    the function and the script's line as Lua's own does. */
+    mode, its text charged to the running call's budget. The arguments Lua's load would refuse are
+    refused here first, so that the message names the function and the script's line as Lua's own
+    does. */
 int loadText (lua_State* L)
 {
     const char* mode = textOnlyMode (luaL_optstring (L, 3, nullptr));
     luaL_optstring (L, 2, nullptr);
 
-    if (! lua_isstring (L, 1))
+    if (lua_type (L, 1) == LUA_TSTRING)
+    {
+        ScriptLibraryCosts::charge (L, (double) lua_rawlen (L, 1), compiledByteInstructions);
+    }
+    else if (! lua_isstring (L, 1))
+    {
         luaL_checktype (L, 1, LUA_TFUNCTION);
+        lua_pushvalue (L, 1);
+        lua_pushcclosure (L, chargedReader, 1);
+        lua_replace (L, 1);
+    }
 
     lua_settop (L, std::max (lua_gettop (L), 3));
     lua_pushstring (L, mode);

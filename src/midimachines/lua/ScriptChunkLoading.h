@@ -7,6 +7,9 @@
 //    ScriptText::maxFileBytes, never standard input, a pipe or a device), without a first line
 //    that starts with "#" as Lua's loadfile skips it, and handed to load as a string named "@" and
 //    the file's name; dofile runs what this loadfile gives;
+//  - load and loadstring charge the running call's budget an instruction for each byte of text
+//    they compile (a reader function's pieces as it answers them): a long text takes long to read
+//    whatever it holds;
 //  - require searches the preload table and Lua files along package.path only (no C modules), and
 //    package.searchpath asks whether a name can be read without opening it, as an open of a named
 //    pipe waits for a writer for ever. The names it makes are charged to the instruction budget

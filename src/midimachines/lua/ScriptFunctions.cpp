@@ -2,6 +2,7 @@
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptFileAccess.h"
+#include "midimachines/lua/ScriptLibraryCosts.h"
 #include "midimachines/lua/ScriptText.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
@@ -462,4 +463,5 @@ void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
     addFunction (L, api, "Include", LuaInterpreter::guarded<include>);
 
     ScriptFileAccess::keepOutOfAudioCallbacks (L, api);
+    ScriptLibraryCosts::keepCollectionsOutOfAudioCallbacks (L, api);
 }

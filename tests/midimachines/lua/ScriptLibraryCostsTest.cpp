@@ -1,0 +1,153 @@
+// Library functions whose work in C grows with their arguments (sorting, moving a list's elements,
+// joining, reading a long number or text) do it within the budget of the call that asks: in an
+// audio callback a call whose work outgrows the block's budget stops with the budget's error and
+// without an allocation of the system's, the note the callback sent before it staying; the same
+// call on a small subject gives Lua's result and leaves the budget unspent. So does a collection
+// of the whole heap in an audio callback, whatever step multiplier the script set.
+
+#include "platform/ThreadStack.h"
+#include "support/AllocationGuard.h"
+#include "support/LuaScripts.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct LibraryCall
+{
+    const char* setUp; // at the script's top level, with the global size set
+    const char* call;  // in OnNote
+    const char* check; // in OnNote after the call: prints what a small call gave
+    long large, small; // the sizes
+    const char* said;  // what the check prints for the small size
+};
+
+const LibraryCall libraryCalls[] = {
+    { "list = {} for i = 1, size do list[i] = (i * 7919) % 1000003 end", "table.sort (list)",
+      "Print (list[1], list[2], list[#list])", 100000, 200, "5710 7919 997794" },
+    { "local long = ('x'):rep (size) strings = {} for i = 1, 100 do strings[i] = long .. (i * 7 % 100) end",
+      "table.sort (strings, nil)", "Print (strings[1]:sub (-2), strings[100]:sub (-2))", 20000, 10, "x0 99" },
+    { "list = {} for i = 1, size do list[i] = i end", "table.insert (list, 1, 0)", "Print (list[1], list[2], #list)",
+      100000, 100, "0 1 101" },
+    { "list = {} for i = 1, size do list[i] = i end", "table.remove (list, 1)", "Print (list[1], #list)", 100000, 100,
+      "2 99" },
+    { "fake = setmetatable ({}, { __len = function () return size end })", "table.insert (fake, 1, 'x')",
+      "Print (fake[1], rawlen (fake))", 1000000, 10, "x 1" },
+    { "fake = setmetatable ({ 'a' }, { __len = function () return size end })", "removed = table.remove (fake, 1)",
+      "Print (removed, fake[1])", 1000000, 10, "a nil" },
+    { "empties = {} for i = 1, size do empties[i] = '' end", "joined = table.concat (empties, '', 1, size)",
+      "Print (#joined)", 200000, 100, "0" },
+    { "", "repeated = string.rep ('', size)", "Print (#repeated)", 100000000, 1000, "0" },
+    { "", "repeated = ('x'):rep (0):rep (size, '')", "Print (#repeated)", 100000000, 1000, "0" },
+    { "digits = ('1'):rep (size)", "number = tonumber (digits)", "Print (number)", 200000, 10, "1111111111" },
+    { "digits = ('1'):rep (size)", "number = tonumber (digits, 2)", "Print (number)", 200000, 10, "1023" },
+    { "text = '--' .. (' '):rep (size) .. '\\nreturn 7'", "chunk = load (text, '=text')", "Print (chunk ())", 200000,
+      100, "7" },
+    { "piece = (' '):rep (size)",
+      "local n = 0 chunk = load (function () n = n + 1 if n <= 20 then return piece elseif n == 21 then return "
+      "'return 7' end end)",
+      "Print (chunk ())", 100000, 10, "7" },
+};
+
+std::string scriptOf (const LibraryCall& libraryCall, long size)
+{
+    return "size = " + std::to_string (size) + "\n" + libraryCall.setUp + "\nfunction OnNote (c, p, v) Note (c, p, v) "
+           + libraryCall.call + " " + libraryCall.check + " end";
+}
+
+constexpr const char* spentBudget = "stopped: ran past the 100000 Lua instructions of an audio block";
+} // namespace
+
+TEST (ScriptLibraryCosts, ACallWhoseWorkOutgrowsTheBlocksBudgetStopsWithinIt)
+{
+    ThreadStack::readExtent(); // once in a thread's life, from the heap
+
+    for (const auto& libraryCall : libraryCalls)
+    {
+        SCOPED_TRACE (libraryCall.call);
+        fixtures::ScriptRig rig (scriptOf (libraryCall, libraryCall.large));
+        ASSERT_TRUE (rig.loaded) << rig.error;
+        ASSERT_EQ (rig.api.getInterpreter().getLimits().blockInstructions, 100000);
+
+        long allocations = 0, frees = 0;
+        std::size_t bytes = 0;
+        {
+            const AllocationGuard guard;
+            rig.api.beginBlock();
+            rig.api.callNote (1, 60, 100, 0.0);
+            allocations = guard.allocations();
+            bytes = guard.bytesAllocated();
+            frees = guard.frees();
+        }
+
+        EXPECT_TRUE (rig.api.getInterpreter().isBudgetSpent()) << "the work was charged to the budget";
+        const auto console = rig.console();
+        ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+        EXPECT_TRUE (console[0].contains (spentBudget)) << console[0];
+        EXPECT_EQ (allocations, 0) << bytes << " bytes";
+        EXPECT_EQ (frees, 0);
+        EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+    }
+}
+
+TEST (ScriptLibraryCosts, ACallWithinTheBudgetGivesLuasResult)
+{
+    for (const auto& libraryCall : libraryCalls)
+    {
+        SCOPED_TRACE (libraryCall.call);
+        fixtures::ScriptRig rig (scriptOf (libraryCall, libraryCall.small));
+        ASSERT_TRUE (rig.loaded) << rig.error;
+
+        rig.api.beginBlock();
+        rig.api.callNote (1, 60, 100, 0.0);
+
+        EXPECT_FALSE (rig.api.getInterpreter().isBudgetSpent());
+        EXPECT_EQ (rig.console(), juce::StringArray (libraryCall.said));
+    }
+}
+
+TEST (ScriptLibraryCosts, InAnAudioCallbackTheCollectorWorksWithinTheBlocksBudget)
+{
+    ThreadStack::readExtent();
+
+    // A heap of many tables, kept; a table the collection must free (weak values lose it).
+    const std::string setUp = "keep = {} for i = 1, size do keep[i] = {} end "
+                              "weak = setmetatable ({ {} }, { __mode = 'v' }) collectgarbage ('setstepmul', 1e9)\n";
+    const struct
+    {
+        const char* call;
+        long size;
+        const char* said; // null: the budget's error
+    } calls[] = {
+        { "collectgarbage ()", 50000, nullptr },
+        { "collectgarbage ('collect')", 50000, nullptr },
+        { "collectgarbage ('step', 1e9)", 50000, nullptr },
+        { "collectgarbage ()", 100, "0 nil" },
+        { "collectgarbage ('step', 1e9)", 100, "true nil" },
+        { "collectgarbage ('generational')", 100, "collectgarbage ('generational') is not run in an audio callback" },
+        { "collectgarbage ('incremental')", 100, "collectgarbage ('incremental') is not run in an audio callback" },
+        { "collectgarbage ('count') > 0, collectgarbage ('isrunning')", 100, "true true" },
+    };
+
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE (::testing::Message() << call.call << " of " << call.size << " tables");
+        fixtures::ScriptRig rig ("size = " + std::to_string (call.size) + "\n" + setUp
+                                 + "function OnNote (c, p, v) Print (" + call.call + ", weak[1]) end");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+
+        long allocations = 0;
+        {
+            const AllocationGuard guard;
+            rig.api.beginBlock();
+            rig.api.callNote (1, 60, 100, 0.0);
+            allocations = guard.allocations() + guard.frees();
+        }
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (rig.api.getInterpreter().isBudgetSpent(), call.said == nullptr);
+        const auto console = rig.console();
+        ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+        EXPECT_TRUE (console[0].contains (call.said != nullptr ? call.said : spentBudget)) << console[0];
+    }
+}
