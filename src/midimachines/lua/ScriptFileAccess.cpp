@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -26,8 +27,18 @@ struct Library
 
 const Library libraries[] = {
     { "package", "package.", true }, { "io", "io.", false }, { nullptr, "file:", false },
-    { "os", "os.", false },          { "_G", "", true }, // loadfile, dofile, require (or a global a script gave one of the others)
+    { "os", "os.", false },          { "_G", "", false }, // loadfile, dofile, require, print (or a global a script gave one of the others)
 };
+
+/** The global functions that load files. */
+bool isLoadingGlobal (const char* name)
+{
+    for (const auto* loading : { "loadfile", "dofile", "require" })
+        if (std::strcmp (name, loading) == 0)
+            return true;
+
+    return false;
+}
 
 LuaAPI& bindingOf (lua_State* L)
 {
@@ -83,7 +94,7 @@ void pushLibrary (lua_State* L, const Library& library)
                 {
                     prefix = library.shownAs;
                     name = lua_tostring (L, -2); // stays on the stack
-                    loads = library.loads;
+                    loads = library.loads || isLoadingGlobal (name);
                     found = true;
                 }
             }
@@ -242,6 +253,7 @@ void ScriptFileAccess::keepOutOfAudioCallbacks (lua_State* L, LuaAPI& api)
     guardField (L, globals, "loadfile");
     guardField (L, globals, "dofile");
     guardField (L, globals, "require", refuseLoadingInAudioCallbacks);
+    guardField (L, globals, "print"); // writes to the standard output
 
     lua_getglobal (L, "package");
     const int package = lua_gettop (L);
@@ -307,6 +319,10 @@ void ScriptFileAccess::keepOutOfAudioCallbacks (lua_State* L, LuaAPI& api)
     if (lua_istable (L, os))
         for (const char* name : { "remove", "rename", "tmpname", "setlocale" })
             guardField (L, os, name);
+
+    // os.date and os.time read the system's time zone file at their first use, and again
+    // whenever TZ changes: it is read here, so that in an audio callback they find it read.
+    tzset();
 
     lua_settop (L, top);
 }

@@ -2,13 +2,19 @@
 // iterators) reach none in an audio callback: there each stops with "NAME is not run in an audio
 // callback" before it makes a single file call (the calls are trapped by the kernel, as strace
 // would list them), and outside the callbacks each does its work. Functions that reach no file
-// keep working in a callback, also without a file call.
+// keep working in a callback, also without a file call, os.date and os.time too when the time
+// zone changed since their last use.
 
 #include "support/AllocationGuard.h"
 #include "support/FileCallTrap.h"
 #include "support/LuaScripts.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -53,6 +59,7 @@ const Call fileCalls[] = {
     { "", "os.rename (path, out)", "os.rename" },
     { "", "os.remove (os.tmpname ())", "os.tmpname" },
     { "", "os.setlocale ('C')", "os.setlocale" },
+    { "", "print ()", "print" }, // writes to the standard output
 };
 
 struct Rig
@@ -187,4 +194,57 @@ TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfInAnAudioCallbackIsClosedOnTheM
 
     rig.api.closeWaitingFiles();
     EXPECT_FALSE (isOpenHere (file));
+}
+
+namespace
+{
+/** Sets TZ to a zone other than the one the process read last, and puts TZ back afterwards. */
+class OtherTimeZone
+{
+public:
+    OtherTimeZone()
+    {
+        if (const char* value = std::getenv ("TZ"); value != nullptr)
+            previous = value;
+
+        setenv ("TZ", previous == "America/Chicago" ? "Europe/Paris" : "America/Chicago", 1);
+    }
+
+    ~OtherTimeZone()
+    {
+        if (previous.has_value())
+            setenv ("TZ", previous->c_str(), 1);
+        else
+            unsetenv ("TZ");
+
+        tzset();
+    }
+
+    OtherTimeZone (const OtherTimeZone&) = delete;
+    OtherTimeZone& operator= (const OtherTimeZone&) = delete;
+
+private:
+    std::optional<std::string> previous;
+};
+} // namespace
+
+TEST (ScriptFileAccess, TheTimeZoneIsReadBeforeTheAudioCallbacks)
+{
+    ASSERT_TRUE (fixtures::isFileCallTrapAvailable());
+
+    // os.date and os.time read the zone's file at their next use, which must not be in an audio
+    // callback.
+    const OtherTimeZone zone;
+    const Call call { "", "Print (#os.date ('%Y-%m-%d'), type (os.time { year = 2020, month = 1, day = 1 }))",
+                      "10 number" };
+    Rig rig (call, "OnNote");
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    const auto trapped = fixtures::trapFileCalls ([&rig] {
+        rig.api.beginBlock();
+        rig.api.callNote (1, 60, 100, 0.0);
+    });
+
+    EXPECT_EQ (trapped.count, 0) << trapped.describe();
+    EXPECT_EQ (fixtures::consoleOf (rig.api), juce::StringArray (call.said));
 }
