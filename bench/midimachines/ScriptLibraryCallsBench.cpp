@@ -17,7 +17,10 @@
 // comparisons of two equal 15 MB strings, load of 30 MB of blanks or of a comment of 20 MB, and
 // string.format ("%q") of 30 MB. Reaching the system: print, os.date, os.time with a date.
 //
-// Target: every case within one block's budget, vsRunaway at most 2.
+// Target: every case within one block's budget, vsRunaway at most 2. Known to miss it: Equal and
+// LessThan (operators, which no library function stands in for, so nothing charges them) and
+// CollectStrings (the collector's smallest steps cost far more on a heap of many strings than on
+// one of tables, and each is charged alike).
 
 #include "midimachines/lua/LuaAPI.h"
 
