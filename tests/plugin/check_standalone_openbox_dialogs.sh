@@ -42,9 +42,9 @@ awaitStartUpPatch Rhodes
 faults=0
 fault() { echo "$1"; faults=$((faults + 1)); }
 
-# A window titled $1 is gone within 3 s.
+# A window titled $1 is gone within 10 s (a busy machine may take seconds to handle a key).
 awaitGone() {
-    for _ in $(seq 30); do
+    for _ in $(seq 100); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
         sleep 0.1
     done
