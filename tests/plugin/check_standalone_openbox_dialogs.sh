@@ -74,7 +74,16 @@ for item in "Save current state:54" "Load a saved state:74"; do
     watcher=$!
     for _ in $(seq 100); do grep -q "^watching" "$home/watch.txt" && break; sleep 0.05; done
     xdotool mousemove $((x + menuLeft + 74)) $((y + itemY)) click 1
-    wait "$watcher" || fault "\"$name...\" opened its dialog over the menu's picture: $(tail -n 1 "$home/watch.txt")"
+    # The menu goes with the click on its item; a click it lost on a busy machine is made again.
+    for _ in 1 2; do
+        for _ in $(seq 20); do
+            xdotool search --onlyvisible --name "^menu\$" >/dev/null 2>&1 || break 2
+            sleep 0.1
+        done
+        echo "note: the menu stayed open after a click on \"$name...\"; clicking again"
+        xdotool mousemove $((x + menuLeft + 74)) $((y + itemY)) click 1
+    done
+    wait "$watcher" || fault "\"$name...\" opened its dialog over the menu's picture: $(tail -n 1 "$home/watch.txt") (windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|' || true))"
     tail -n 1 "$home/watch.txt"
     sleep 0.5
     xdotool key Escape
