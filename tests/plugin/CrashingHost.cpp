@@ -9,6 +9,8 @@
 //
 //     pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI host|plugin|none
 
+#include "HostUridMap.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -26,29 +28,6 @@ namespace
 constexpr std::uint32_t blockSize = 256;
 constexpr double sampleRate = 48000.0;
 constexpr std::size_t atomWords = 8192; // 64 KiB of 8-byte aligned atom space a port
-
-struct UridMap
-{
-    std::vector<std::string> uris;
-
-    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& self = *static_cast<UridMap*> (handle);
-
-        for (std::size_t i = 0; i < self.uris.size(); ++i)
-            if (self.uris[i] == uri)
-                return (LV2_URID) (i + 1);
-
-        self.uris.emplace_back (uri);
-        return (LV2_URID) self.uris.size();
-    }
-
-    static const char* unmap (LV2_URID_Unmap_Handle handle, LV2_URID urid)
-    {
-        auto& self = *static_cast<UridMap*> (handle);
-        return urid >= 1 && urid <= self.uris.size() ? self.uris[urid - 1].c_str() : nullptr;
-    }
-};
 
 struct Port
 {
@@ -94,17 +73,17 @@ int main (int argc, char** argv)
     if (plugin == nullptr)
         return fail ("no such plug-in in the bundle");
 
-    UridMap uridMap;
-    LV2_URID_Map mapData { &uridMap, UridMap::map };
-    LV2_URID_Unmap unmapData { &uridMap, UridMap::unmap };
-    const LV2_URID atomInt = UridMap::map (&uridMap, LV2_ATOM__Int);
-    const LV2_URID atomSequence = UridMap::map (&uridMap, LV2_ATOM__Sequence);
-    const LV2_URID atomChunk = UridMap::map (&uridMap, LV2_ATOM__Chunk);
+    HostUridMap uridMap;
+    LV2_URID_Map mapData { &uridMap, HostUridMap::map };
+    LV2_URID_Unmap unmapData { &uridMap, HostUridMap::unmap };
+    const LV2_URID atomInt = HostUridMap::map (&uridMap, LV2_ATOM__Int);
+    const LV2_URID atomSequence = HostUridMap::map (&uridMap, LV2_ATOM__Sequence);
+    const LV2_URID atomChunk = HostUridMap::map (&uridMap, LV2_ATOM__Chunk);
     const std::int32_t minBlock = 1, maxBlock = (std::int32_t) blockSize;
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t),
+        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t),
           atomInt, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
+        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
           atomInt, &maxBlock },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };

@@ -11,6 +11,8 @@
 // line of figures:
 //     frames=<n> inputs=<n> outputs=<n> inputPeak=<x> outputPeak=<x> midiEvents=<n> noteOns=<n>
 
+#include "HostUridMap.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -35,29 +37,6 @@ namespace
 {
 constexpr std::size_t atomCapacity = 65536;
 constexpr int blockSize = 512; // samples per run call, the most the options announce
-
-struct UridMap
-{
-    std::vector<std::string> uris;
-
-    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& self = *static_cast<UridMap*> (handle);
-
-        for (std::size_t i = 0; i < self.uris.size(); ++i)
-            if (self.uris[i] == uri)
-                return (LV2_URID) (i + 1);
-
-        self.uris.emplace_back (uri);
-        return (LV2_URID) self.uris.size();
-    }
-
-    static const char* unmap (LV2_URID_Unmap_Handle handle, LV2_URID urid)
-    {
-        auto& self = *static_cast<UridMap*> (handle);
-        return urid >= 1 && urid <= self.uris.size() ? self.uris[urid - 1].c_str() : nullptr;
-    }
-};
 
 enum class PortKind
 {
@@ -118,25 +97,25 @@ int main (int argc, char** argv)
         return fail ("cannot read ", positional[1]);
 
     //==============================================================================
-    UridMap uridMap;
-    LV2_URID_Map mapFeatureData { &uridMap, UridMap::map };
-    LV2_URID_Unmap unmapFeatureData { &uridMap, UridMap::unmap };
-    const LV2_URID atomInt = UridMap::map (&uridMap, LV2_ATOM__Int);
-    const LV2_URID atomFloat = UridMap::map (&uridMap, LV2_ATOM__Float);
-    const LV2_URID atomSequence = UridMap::map (&uridMap, LV2_ATOM__Sequence);
-    const LV2_URID atomChunk = UridMap::map (&uridMap, LV2_ATOM__Chunk);
-    const LV2_URID midiEvent = UridMap::map (&uridMap, LV2_MIDI__MidiEvent);
+    HostUridMap uridMap;
+    LV2_URID_Map mapFeatureData { &uridMap, HostUridMap::map };
+    LV2_URID_Unmap unmapFeatureData { &uridMap, HostUridMap::unmap };
+    const LV2_URID atomInt = HostUridMap::map (&uridMap, LV2_ATOM__Int);
+    const LV2_URID atomFloat = HostUridMap::map (&uridMap, LV2_ATOM__Float);
+    const LV2_URID atomSequence = HostUridMap::map (&uridMap, LV2_ATOM__Sequence);
+    const LV2_URID atomChunk = HostUridMap::map (&uridMap, LV2_ATOM__Chunk);
+    const LV2_URID midiEvent = HostUridMap::map (&uridMap, LV2_MIDI__MidiEvent);
 
     const std::int32_t minBlock = 1, maxBlock = blockSize, nominalBlock = blockSize;
     const float sampleRate = (float) inputInfo.samplerate;
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t),
+        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t),
           atomInt, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
+        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
           atomInt, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__nominalBlockLength), sizeof (std::int32_t),
+        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__nominalBlockLength), sizeof (std::int32_t),
           atomInt, &nominalBlock },
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
+        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
           sizeof (float), atomFloat, &sampleRate },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
