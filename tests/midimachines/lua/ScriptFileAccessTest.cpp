@@ -75,6 +75,13 @@ struct Rig
         loaded = api.runScript (script, error);
     }
 
+    /** One block with one OnNote call, as the render thread plays it. */
+    void playNote()
+    {
+        api.beginBlock();
+        api.callNote (1, 60, 100, 0.0);
+    }
+
     fixtures::ScriptFolder folder;
     TarvexFrame frame;
     LuaAPI api { folder.get(), &frame, fixtures::testLimits() };
@@ -96,8 +103,7 @@ TEST (ScriptFileAccess, InAnAudioCallbackNoFunctionReachesAFile)
         long allocations = -1;
         const auto calls = fixtures::trapFileCalls ([&rig, &allocations] {
             const AllocationGuard guard;
-            rig.api.beginBlock();
-            rig.api.callNote (1, 60, 100, 0.0);
+            rig.playNote();
             allocations = guard.allocations() + guard.frees();
         });
 
@@ -148,10 +154,7 @@ TEST (ScriptFileAccess, FunctionsThatReachNoFileWorkInAnAudioCallback)
         Rig rig (call, "OnNote");
         ASSERT_TRUE (rig.loaded) << rig.error;
 
-        const auto trapped = fixtures::trapFileCalls ([&rig] {
-            rig.api.beginBlock();
-            rig.api.callNote (1, 60, 100, 0.0);
-        });
+        const auto trapped = fixtures::trapFileCalls ([&rig] { rig.playNote(); });
 
         EXPECT_EQ (trapped.count, 0) << trapped.describe();
         EXPECT_EQ (fixtures::consoleOf (rig.api), juce::StringArray (call.said));
@@ -182,8 +185,7 @@ TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfInAnAudioCallbackIsClosedOnTheM
     long allocations = -1;
     const auto calls = fixtures::trapFileCalls ([&rig, &allocations] {
         const AllocationGuard guard;
-        rig.api.beginBlock();
-        rig.api.callNote (1, 60, 100, 0.0);
+        rig.playNote();
         allocations = guard.allocations() + guard.frees();
     });
 
@@ -240,10 +242,7 @@ TEST (ScriptFileAccess, TheTimeZoneIsReadBeforeTheAudioCallbacks)
     Rig rig (call, "OnNote");
     ASSERT_TRUE (rig.loaded) << rig.error;
 
-    const auto trapped = fixtures::trapFileCalls ([&rig] {
-        rig.api.beginBlock();
-        rig.api.callNote (1, 60, 100, 0.0);
-    });
+    const auto trapped = fixtures::trapFileCalls ([&rig] { rig.playNote(); });
 
     EXPECT_EQ (trapped.count, 0) << trapped.describe();
     EXPECT_EQ (fixtures::consoleOf (rig.api), juce::StringArray (call.said));
