@@ -81,12 +81,13 @@ sed -e "s|VS9 Screamer|$plugin (VST3)|" \
     "$patches/Bassline Playalong.opatch" >"$patches/$patch.opatch"
 grep -q "$plugin (VST3)" "$patches/$patch.opatch" || { echo "the patch names no $plugin"; exit 1; }
 grep -q "MDA Overdrive (LV2)" "$patches/$patch.opatch" || { echo "the patch names no MDA Overdrive"; exit 1; }
-sed -i "s|</PROPERTIES>|  <VALUE name=\"patch\" val=\"$patch\"/>\n</PROPERTIES>|" "$pluginSettings"
+nextStartLoads "$patch"
 startStandalone
 awaitEditor
+awaitStartUpPatch "$patch"
 # The amp group's first closed header is the stomp effect's (the hosted plug-in), the next the Delay's.
-# The start-up ticks restore the patch and the rack follows on the next tick: a busy machine may
-# take seconds, so the row is looked at until it shows (20 s at most).
+# The rack follows the loaded patch on the next ticks: a busy machine may take seconds, so the row
+# is looked at until it shows (20 s at most).
 hostedX=""
 for _ in $(seq 40); do
     hostedX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY "$headerSample")" "$ampGroupColour" 4 2>/dev/null)" &&
@@ -94,7 +95,13 @@ for _ in $(seq 40); do
     hostedX=""
     sleep 0.5
 done
-[ -n "$hostedX" ] || { echo "no header of the amp group in the rack row"; cat "$home/standalone.log"; exit 1; }
+[ -n "$hostedX" ] || {
+    echo "no header of the amp group in the rack row (the row as it was: $screenshots/standalone-generic-no-row.png)"
+    cp "$home/rack.png" "$screenshots/standalone-generic-no-row.png" 2>/dev/null || true
+    tr -d '\r' <"$home/.config/Pelvanore/$title Log Standalone.txt" | tail -n 20
+    cat "$home/standalone.log"
+    exit 1
+}
 hostedX=$((hostedX - border))
 delayX=$((hostedX + closedWidth + gap))
 overdriveX=$((delayX + closedWidth + gap))

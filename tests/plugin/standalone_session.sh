@@ -64,21 +64,32 @@ startStandalone() {
     pid=$!
 }
 
-# Waits (up to 60 s) until this start's start-up has loaded the patch named $1, as its log says,
-# then a second, in which the rack follows the restored patch on the next ticks.
-awaitStartUpPatch() {
-    local log="$home/.config/Pelvanore/$title Log Standalone.txt"
+# Waits (up to 60 s) until this start's start-up has loaded its patch: its log says "Load Patch: $1"
+# (any patch without $1) and the load's marker has gone from the settings folder. A start stopped
+# during that load makes the next start use the empty patch, as a crash there would, so a start is
+# only stopped after it. awaitStartUpPatch then waits a second, in which the rack follows the
+# restored patch on the next ticks.
+awaitStartUpLoadEnded() {
+    local folder="$home/.config/Pelvanore"
+    local log="$folder/$title Log Standalone.txt"
+    local pattern=(-c "^Load Patch: ")
+    [ -z "${1:-}" ] || pattern=(-cxF "Load Patch: $1")
     for _ in $(seq 600); do
-        if tail -c +"$((logBytesAtStart + 1))" "$log" 2>/dev/null | tr -d '\r' | grep -qxF "Load Patch: $1"; then
-            sleep 1
+        if tail -c +"$((logBytesAtStart + 1))" "$log" 2>/dev/null | tr -d '\r' | grep "${pattern[@]}" >/dev/null &&
+            ! compgen -G "$folder/$title.*.patch-loading*" >/dev/null; then
             return 0
         fi
         kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
         sleep 0.1
     done
-    echo "the start-up did not load the patch $1:"
+    echo "the start-up did not load the patch ${1:-}:"
     tail -c +"$((logBytesAtStart + 1))" "$log" 2>/dev/null | tail -n 20
     exit 1
+}
+
+awaitStartUpPatch() {
+    awaitStartUpLoadEnded "$1"
+    sleep 1
 }
 
 stopStandalone() {
@@ -185,7 +196,8 @@ rackPanelX() {
 # the window may show before the page is painted at its final place, and a click then is lost: the
 # click waits (up to 10 s) for the agreement's ground (an empty corner of its field, at the
 # editor's 960, 540) and comes again, at the window's place read anew, while 5 s after the last
-# click nothing was saved.
+# click nothing was saved. Once saved, the start-up goes on to load its patch, which ends before
+# the Standalone is stopped (awaitStartUpLoadEnded).
 pluginSettings=""
 acceptTermsOnFirstStart() {
     startStandalone
@@ -199,7 +211,7 @@ acceptTermsOnFirstStart() {
         done
         clickAt 500 594
         for _ in $(seq 50); do
-            grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && { stopStandalone; return 0; }
+            grep -q 'name="eula-plugin"' "$pluginSettings" 2>/dev/null && { awaitStartUpLoadEnded; stopStandalone; return 0; }
             sleep 0.1
         done
         echo "attempt $attempt: the click on \"I Accept the Terms\" saved nothing yet"
