@@ -102,13 +102,15 @@ count_tests() {
 }
 
 # The end-to-end checks spend most of their time waiting for a window, a click's effect or a child
-# program's time-out, using a third of a core: on a machine of few cores one test more than there
-# are cores keeps them busy through those waits (on two cores the tests took 562 s instead of about
-# 600). With more cores there are enough other tests beside the checks: on eight, half as many
-# again made the run longer (326 s against 244), so there it runs one test a core.
+# program's time-out, using a third of a core, and CTest, which starts the costliest tests first,
+# runs them side by side: on a machine of few cores two tests more than there are cores keep the
+# cores busy through those waits (on two cores the tests took 737 s, the cores idle 5% of it,
+# against 882 s with one test more; when the tests were fewer, one more had taken 562 s against
+# about 600 with none). With more cores there are enough other tests beside the checks: on eight,
+# half as many again made the run longer (326 s against 244), so there it runs one test a core.
 status=0
 ctest_jobs="$jobs"
-[ "$jobs" -ge 4 ] || ctest_jobs=$((jobs + 1))
+[ "$jobs" -ge 4 ] || ctest_jobs=$((jobs + 2))
 ctest --test-dir "$tests" --output-on-failure --parallel "$ctest_jobs" --label-exclude long || status=1
 finish_phase "ctest (with fuzzing)"
 
