@@ -191,7 +191,7 @@ bool collectInSteps (lua_State* L, int cycles, double steps)
 /** collectgarbage ([opt [, arg]]): Lua's (upvalue 1), but in an audio callback (the binding is
     upvalue 2) a collection runs in charged steps (collectInSteps()), and a change of the
     collector's mode, which collects the whole heap at once, is refused. */
-int collectOutsideAudioCallbacks (lua_State* L)
+int collectWithinTheBudget (lua_State* L)
 {
     const auto& api = *static_cast<const LuaAPI*> (lua_touserdata (L, lua_upvalueindex (2)));
 
@@ -258,10 +258,10 @@ void ScriptLibraryCosts::chargeLibraryWork (lua_State* L)
     lua_settop (L, top);
 }
 
-void ScriptLibraryCosts::keepCollectionsOutOfAudioCallbacks (lua_State* L, LuaAPI& api)
+void ScriptLibraryCosts::chargeCollectionsInAudioCallbacks (lua_State* L, LuaAPI& api)
 {
     lua_getglobal (L, "collectgarbage");
     lua_pushlightuserdata (L, &api);
-    lua_pushcclosure (L, collectOutsideAudioCallbacks, 2);
+    lua_pushcclosure (L, collectWithinTheBudget, 2);
     lua_setglobal (L, "collectgarbage");
 }

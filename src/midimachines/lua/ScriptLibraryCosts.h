@@ -34,7 +34,7 @@ void chargeLibraryWork (lua_State* L);
 
 /** Puts collectgarbage's stand-in over Lua's; it asks `api` whether it runs in an audio
     callback. */
-void keepCollectionsOutOfAudioCallbacks (lua_State* L, LuaAPI& api);
+void chargeCollectionsInAudioCallbacks (lua_State* L, LuaAPI& api);
 
 /** Charges `units` of work at `instructionsPerUnit` to the running call (at least one
     instruction when there is any work); raises the budget's error when that spends it. */
