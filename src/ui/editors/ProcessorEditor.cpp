@@ -74,12 +74,18 @@ int ProcessorEditor::getTitleEnd() const noexcept
 
 int ProcessorEditor::getWidthForTitle (float titleWidth) const noexcept
 {
-    if (programList == nullptr || ! placesProgramListOnBand())
+    if (! placesProgramListOnBand())
         return 0;
 
-    // The title starts 4b in (the header's margin) and ends at w / 2 + 2b (getTitleEnd()).
     const int b = getStyle().unitSize / bandMarginsPerUnit;
-    return 2 * ((int) std::ceil (titleWidth) + 2 * b) + 1;
+    const int title = (int) std::ceil (titleWidth);
+
+    // Alone on the band, the title keeps the header's margin of 4b on either side.
+    if (programList == nullptr)
+        return title + 8 * b;
+
+    // The title starts 4b in (the header's margin) and ends at w / 2 + 2b (getTitleEnd()).
+    return 2 * (title + 2 * b) + 1;
 }
 
 int ProcessorEditor::getPreferredWidth (int height)

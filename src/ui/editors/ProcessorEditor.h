@@ -58,13 +58,20 @@ public:
         band). */
     int getTitleEnd() const noexcept;
 
-    /** The narrowest editor whose band shows a title this wide whole beside the program list (u
-        the unit size); 0 without a program list on the band. */
+    /** The narrowest editor whose band shows a title this wide whole, beside the program list
+        where the band holds one; 0 for an editor that keeps its program list off the band (a
+        hosted plug-in's, whose name may be of any length: its panel keeps its own width and the
+        header's tooltip gives a cut name whole). */
     int getWidthForTitle (float titleWidth) const noexcept;
 
     /** Whether the program list lies on the band, where resized() of this base places it; an
         editor that places it elsewhere says no. */
     virtual bool placesProgramListOnBand() const noexcept { return true; }
+
+    /** Whether the editor lays itself out whole in any width it is given, narrower than it asks
+        for too. A panel narrower than the editor asks for gives such an editor its own width and
+        shows any other scaled down (PluginDetailsModule). */
+    virtual bool fitsAnyWidth() const noexcept { return false; }
 
     /** A choice in the editor's own program list sets the module's program to the item's id - 1,
         then programChanged() runs; other lists, a selection outside the items or an id naming no
