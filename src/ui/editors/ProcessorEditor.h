@@ -58,11 +58,12 @@ public:
         band). */
     int getTitleEnd() const noexcept;
 
-    /** The narrowest editor whose band shows a title this wide whole, beside the program list
-        where the band holds one; 0 for an editor that keeps its program list off the band (a
-        hosted plug-in's, whose name may be of any length: its panel keeps its own width and the
-        header's tooltip gives a cut name whole). */
-    int getWidthForTitle (float titleWidth) const noexcept;
+    /** The width, from width on, at which the band shows a title this wide whole: beside the
+        program list at its size where the band holds one; alone on the band, at least at the
+        smallest size a title takes before it is cut (TextFit), else at its size. An editor that
+        keeps its program list off the band (a hosted plug-in's, whose name may be of any length)
+        keeps its width, and the header's tooltip gives a cut name whole. */
+    int getWidthForTitle (float titleWidth, int width) const noexcept;
 
     /** Whether the program list lies on the band, where resized() of this base places it; an
         editor that places it elsewhere says no. */

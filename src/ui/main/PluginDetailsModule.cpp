@@ -110,9 +110,12 @@ int PluginDetailsModule::getPreferredWidth (int height) const
     if (editor == nullptr)
         return 0;
 
+    // The editor lies a pixel inside the panel on either side.
+    const int own = editor->getPreferredWidth (height);
     const auto* header = getHeader();
-    const int forTitle = header != nullptr ? editor->getWidthForTitle (header->getTitleWidthAlongTop()) + 2 : 0;
-    return juce::jmax (editor->getPreferredWidth (height), forTitle);
+    return header != nullptr
+               ? editor->getWidthForTitle (header->getTitleWidthAlongTop(), own - 2 * editorInset) + 2 * editorInset
+               : own;
 }
 
 void PluginDetailsModule::headerClicked (const juce::MouseEvent& event)

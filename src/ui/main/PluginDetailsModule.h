@@ -9,8 +9,9 @@
 // toggling it when several may be) and refreshes the main window, which lays the rack out again.
 // The rack row sets the panel's bounds and the header's orientation; a panel no wider than
 // minEditorUnits units shows only its header. An open panel's title and its editor's program list
-// share the header band side by side: the panel asks for the width that shows both (or the whole
-// title alone, without a program list on the band).
+// share the header band side by side: the panel asks for the width that shows both. Without a
+// program list on the band, the title shows smaller where the panel is narrow (TextFit), and the
+// panel asks for the width that shows it at its size only where it would be cut.
 //
 // The row gives an open panel the width it asks for where it has room (setNaturalWidth()); where
 // it has less, an editor that fits any width (ProcessorEditor::fitsAnyWidth()) takes the panel's
@@ -62,7 +63,7 @@ public:
     void resized() override;
 
     /** The width the open panel asks for at this height: its editor's, and at least what shows
-        the whole title (beside the editor's program list where the band holds one). */
+        the whole title (ProcessorEditor::getWidthForTitle()). */
     int getPreferredWidth (int height) const;
 
     /** The width the row would give the open panel if it had room (its preferred width); the

@@ -549,20 +549,43 @@ TEST_F (PluginDetailsRowTest, AGridEditorNarrowerThanItAsksForFitsItselfUnscaled
     EXPECT_EQ (panel.getEditor()->getBounds(), panel.getLocalBounds().reduced (1));
 }
 
-TEST_F (PluginDetailsRowTest, ATitleAloneOnTheBandGetsTheWidthThatShowsItWhole)
+TEST_F (PluginDetailsRowTest, ATitleAloneOnTheBandShowsWholeSmallerOrWidensThePanel)
 {
     // Without a program list the title has the band to itself, between the header's margins of
-    // 4 (u/6); the panel asks for that much even where its editor asks for less.
-    put (4, "A Rather Long Module Name", EditorKind::parameters, { "only" });
-    PluginDetailsComponent rack (main, context);
-    open ({ 4 }, 4, false);
-    rack.setSize (1000, 206);
-    rack.refresh (false);
+    // 4 (u/6): a title that fits there at half its size or more keeps the panel's width and shows
+    // smaller; a longer one widens the panel to show it at its size.
+    const int margins = 8 * (style.unitSize / 6);
+    int kept = 0, widened = 0;
 
-    auto& panel = *rack.getModule (4);
-    auto& header = *panel.getHeader();
-    EXPECT_GT (panel.getWidth(), panel.getEditor()->getPreferredWidth (202) + 2);
-    EXPECT_FALSE (header.getTitleFit().isCut());
-    EXPECT_LE (panel.getWidth(), (int) std::ceil (header.getTitleWidthAlongTop()) + 8 * (style.unitSize / 6) + 2);
-    fixtures::snapshot (rack, "rack-row-title-alone");
+    for (const juce::String name : { "Tone", "Bass Note Adder", "A Rather Long Module Name Indeed" })
+    {
+        SCOPED_TRACE (name);
+        put (4, name, EditorKind::parameters, { "only" });
+        PluginDetailsComponent rack (main, context);
+        open ({ 4 }, 4, false);
+        rack.setSize (1000, 206);
+        rack.refresh (false);
+
+        auto& panel = *rack.getModule (4);
+        auto& header = *panel.getHeader();
+        const int own = panel.getEditor()->getPreferredWidth (202);
+        const float title = header.getTitleWidthAlongTop();
+
+        if ((float) (own - margins) >= title / 2.0f)
+        {
+            EXPECT_EQ (panel.getWidth(), own);
+            ++kept;
+        }
+        else
+        {
+            EXPECT_EQ (panel.getWidth(), (int) std::ceil (title) + margins + 2);
+            ++widened;
+        }
+
+        EXPECT_FALSE (header.getTitleFit().isCut());
+        fixtures::snapshot (rack, "rack-row-title-alone-" + juce::String (kept + widened));
+    }
+
+    EXPECT_GT (kept, 0);
+    EXPECT_GT (widened, 0);
 }
