@@ -382,9 +382,15 @@ public:
         return patchRestore.findModuleDescription (slot, name);
     }
 
-    /** First-run content written again on request (FirstRunContent says more). */
-    void createPresetPatches() { firstRunContent().writePresetPatches(); }
-    void createDefaultMidiMachines (bool overwrite) { firstRunContent().writeDefaultMidiMachines (overwrite); }
+    /** First-run content written again on request, and the files of it the user changed, which
+        that replaces (FirstRunContent says more). */
+    ShippedWrite createPresetPatches() { return firstRunContent().writePresetPatches(); }
+    ShippedWrite createDefaultMidiMachines (bool overwrite)
+    {
+        return firstRunContent().writeDefaultMidiMachines (overwrite);
+    }
+    juce::StringArray findChangedPresetPatches() { return firstRunContent().findChangedPresetPatches(); }
+    juce::StringArray findChangedMidiMachines() { return firstRunContent().findChangedMidiMachines(); }
 
     //==============================================================================
     TarvexEngine* getEngine() const noexcept { return engine; }

@@ -96,8 +96,18 @@ public:
 
     juce::String getProgramVersion() override { return runningVersion; }
     juce::File getLogFile() override { return logFile; }
-    void restorePresetPatches() override { ++presetRestores; }
-    void restoreDefaultMidiMachines() override { ++midiMachineRestores; }
+    juce::StringArray findChangedPresetPatches() override { return changedPresetPatches; }
+    ShippedWrite restorePresetPatches() override
+    {
+        ++presetRestores;
+        return presetRestore;
+    }
+    juce::StringArray findChangedMidiMachines() override { return changedMidiMachines; }
+    ShippedWrite restoreDefaultMidiMachines() override
+    {
+        ++midiMachineRestores;
+        return midiMachineRestore;
+    }
     void addPatchListener (PatchListener* listener) override { patchListeners.add (listener); }
     void removePatchListener (PatchListener* listener) override { patchListeners.remove (listener); }
 
@@ -126,6 +136,8 @@ public:
     juce::File logFile;
     int presetRestores = 0;
     int midiMachineRestores = 0;
+    juce::StringArray changedPresetPatches, changedMidiMachines; // what the restores would replace
+    ShippedWrite presetRestore, midiMachineRestore;              // what the restores answer
     juce::ListenerList<PatchListener> patchListeners;
     juce::ListenerList<BeatListener> beatListeners;
 

@@ -51,7 +51,8 @@ PreferencesComponent::PreferencesComponent (MainComponent& mainToUse, const UiCo
       contrastLabel (addLabel ("Colour contrast", {})),
       contrastSlider (*this, this, {}, 0.0, contrastScale),
       visibilityLabel (addLabel ("Plugin visibility", {})),
-      visibilityList (main, "Plugin visibility", true, false)
+      visibilityList (main, "Plugin visibility", true, false),
+      restorer (main, context)
 {
     setComponentID (title);
     styleList.addListener (this);
@@ -212,11 +213,11 @@ void PreferencesComponent::buttonClicked (juce::Button* button)
     }
     else if (button == restorePatchesButton.get())
     {
-        context.getSession().restorePresetPatches();
+        restorer.start (RestoreShippedFiles::Part::presetPatches);
     }
     else if (button == restoreMidiMachinesButton.get())
     {
-        context.getSession().restoreDefaultMidiMachines();
+        restorer.start (RestoreShippedFiles::Part::midiMachines);
     }
     else if (button == dataFolderButton.get() || button == logButton.get())
     {
