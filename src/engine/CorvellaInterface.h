@@ -273,9 +273,17 @@ public:
         (StartupPatchChoice::choose()). */
     bool savePatch (const juce::String& name);
 
-    /** Moves a patch file to a new name that has no file yet. The current patch name stays; when
-        the next start was to load the old name, it loads the new one. */
+    /** Moves a patch file to a new name in its folder that has no file yet (PatchLibrary::rename()).
+        The current patch name stays; when the next start was to load the old name, it loads the
+        new one. */
     bool renamePatch (const juce::String& oldName, const juce::String& newName);
+
+    /** Makes the named patch, whose file was just written from the rack (saved under a new name,
+        or the current patch renamed), the current one without loading it again: the rack, and the
+        windows its modules have open, stay as they are. Logs "Current Patch: <name>"; the patch
+        becomes the one the next start loads. False, changing nothing, when the patch has no
+        file. Message thread. */
+    bool adoptPatch (const juce::String& name);
 
     /** Deletes a patch file; deleting the current patch loads "Default". */
     bool deletePatch (const juce::String& name);

@@ -9,12 +9,14 @@
 #include "instruments/sfz/SFZSamplerSynth.h"
 #include "midimachines/lua/LuaMidiProcessor.h"
 #include "model/SafeXml.h"
+#include "model/Utf8Text.h"
 #include "rack/ModuleListing.h"
 #include "rack/PatchSlots.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace
@@ -66,11 +68,26 @@ juce::Result loadPatch (CorvellaInterface& controller, const juce::String& patch
         if (! controller.restorePatchState (*document, problem))
             return juce::Result::fail ("--patch " + file.getFullPathName() + ": " + problem);
     }
-    else if (! controller.loadPatch (patch, problem))
+    else
     {
-        return juce::Result::fail ("--patch " + patch + ": no patch file of that name or path ("
-                                   + controller.getPatchLibrary().getFile (patch).getFullPathName() + ")"
-                                   + (problem.isNotEmpty() ? ": " + problem : juce::String()));
+        // Neither a file here nor a patch of the patches folder: both are said, each with what is
+        // wrong with it (a name that is no text is shown byte by byte).
+        const auto show = [] (const juce::String& text) {
+            const auto* bytes = text.toRawUTF8();
+            return Utf8Text::isWellFormed (bytes, std::strlen (bytes)) ? text : Utf8Text::describeBytes (bytes);
+        };
+        const auto shown = show (patch);
+        const auto failure = [&] (const juce::String& reason) {
+            return juce::Result::fail ("--patch " + shown + ": there is no patch file " + show (file.getFullPathName())
+                                       + ", and no patch of that name in the patches folder "
+                                       + controller.getUserFolder ("Patches").getFullPathName() + ": " + reason);
+        };
+
+        if (controller.getPatchLibrary().read (patch, problem) == nullptr)
+            return failure (problem);
+
+        if (! controller.loadPatch (patch, problem))
+            return juce::Result::fail ("--patch " + shown + ": " + problem);
     }
 
     report << "rack: patch " << patch << "\n";
