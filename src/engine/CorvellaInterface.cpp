@@ -189,12 +189,12 @@ void CorvellaInterface::setMidiInputChannel (int channel)
     engine->midiInputChannel = channel;
 }
 
-void CorvellaInterface::setInputGain (float gain)
+void CorvellaInterface::setInputGain (double gain)
 {
     getSettings()->setValue (SettingsKeys::inputGain, gain);
 
     if (auto* player = getPlayer())
-        player->inputGain = gain;
+        player->inputGain = (float) gain;
 }
 
 bool CorvellaInterface::selectMidiOutput (const juce::String& name)

@@ -148,8 +148,9 @@ public:
     /** Stores the channel and makes it the engine's MIDI-input filter (0 = every channel). */
     void setMidiInputChannel (int channel);
 
-    /** Stores the gain under "inputgain" and gives it to the player. */
-    void setInputGain (float gain);
+    /** Stores the gain under "inputgain" as it is given (0.8 stays "0.8") and gives it to the
+        player. */
+    void setInputGain (double gain);
 
     /** Switches MIDI output off for the empty name, selects the output by name, and stores the
         name under "midioutput" when the selection succeeded. An output that could not be made
