@@ -44,24 +44,26 @@ public:
     std::vector<std::pair<int, double>> applied;
 };
 
-/** Records the web pages and folders a component asks for; opens nothing. */
+/** Records the web pages and folders a component asks for; opens nothing, and answers that it
+    did unless the test makes every launch fail. */
 class RecordingLauncher : public UiContext::Launcher
 {
 public:
     bool openWebPage (const juce::URL& url) override
     {
         webPages.add (url.toString (true));
-        return true;
+        return ! failing;
     }
 
     bool revealInFileManager (const juce::File& fileOrFolder) override
     {
         folders.add (fileOrFolder);
-        return true;
+        return ! failing;
     }
 
     juce::StringArray webPages;
     juce::Array<juce::File> folders;
+    bool failing = false;
 };
 
 /** Records what the main window asks of the program; the terms' acceptance is the setting

@@ -228,9 +228,16 @@ void PreferencesComponent::buttonClicked (juce::Button* button)
 void PreferencesComponent::revealLogFile()
 {
     const auto logFile = context.getSession().getLogFile();
+    const auto folder = logFile.getParentDirectory();
 
-    if (logFile.existsAsFile())
-        context.getLauncher().revealInFileManager (logFile);
-    else if (logFile.getParentDirectory().isDirectory() && logFile != juce::File())
-        context.getLauncher().revealInFileManager (logFile.getParentDirectory());
+    // The folder that should hold a missing log; a file manager that cannot be started (none
+    // installed, the desktop's opener missing) is said.
+    const auto shown = logFile.existsAsFile() ? logFile : folder;
+
+    if (logFile != juce::File() && shown.exists() && context.getLauncher().revealInFileManager (shown))
+        return;
+
+    main.showInfoBox ("Error", logFile != juce::File()
+                                   ? "The folder " + folder.getFullPathName() + " could not be opened."
+                                   : juce::String ("The program has no log file to show."));
 }

@@ -5,10 +5,10 @@
 // (0 to 100), how many module editors the panel shows at once, "Restore preferences", "Restore
 // patches" and "Restore MIDI Machines" (which ask first where they would write over the user's
 // changes, and say when they are done: RestoreShippedFiles), and the data folder and log
-// buttons, which show the log file in the file manager. Every change is stored in the settings at
-// once and applied to the open window; a style change rebuilds the control panel and reopens the
-// dialog, on the next turn of the message loop, since the labels take their face when they are
-// made.
+// buttons, which show the log file in the file manager (or say in an "Error" box that its folder
+// could not be opened). Every change is stored in the settings at once and applied to the open
+// window; a style change rebuilds the control panel and reopens the dialog, on the next turn of
+// the message loop, since the labels take their face when they are made.
 //
 // Layout (r the window's row height, W the width; k = r / 6, g = floor(1.6k + 0.5),
 // d = round((W - g) 0.35), f = r + r / 12): labels at x f, d - r - k wide; controls at x d + k,
