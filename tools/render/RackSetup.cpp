@@ -7,7 +7,6 @@
 #include "engine/TarvexPlayer.h"
 #include "instruments/pad/Nimbrello2Synth.h"
 #include "instruments/sfz/SFZSamplerSynth.h"
-#include "midimachines/lua/LuaMidiProcessor.h"
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"
 #include "rack/ModuleListing.h"
@@ -112,8 +111,8 @@ juce::StringArray displayNames (const ModuleList& list)
 }
 
 /** Why a slot did not take the module a --slot named: a module the slot lists that could not be
-    made says why (a script names itself and the line of its error), any other name is shown with
-    the names the slot takes. */
+    made says why (a script's reason names its file and the line of its error), any other name is
+    shown with the names the slot takes. */
 juce::String describeFailedChoice (CorvellaInterface& controller, const RackSlotInfo& slot, const juce::String& name,
                                    const juce::String& error)
 {
@@ -124,10 +123,7 @@ juce::String describeFailedChoice (CorvellaInterface& controller, const RackSlot
         if (pluginDisplayName (description) != name)
             continue;
 
-        const auto reason = description.pluginFormatName == MidiProcessor::formatName
-                                ? describeScriptError (juce::File (description.fileOrIdentifier), error.toStdString())
-                                : error;
-        return "the slot " + juce::String (slot.key) + " could not take \"" + name + "\": " + reason;
+        return "the slot " + juce::String (slot.key) + " could not take \"" + name + "\": " + error;
     }
 
     const auto valid = displayNames (list);

@@ -50,12 +50,25 @@ public:
         owner.site = callSite;
 
         if (callSite == CallSite::messageThread)
+        {
             budget.emplace (owner.interpreter);
+        }
         else if (callSite == CallSite::renderThread)
+        {
             charged.emplace (owner.interpreter);
+            stack.emplace (owner.interpreter.getStackFloor());
+        }
     }
 
-    ~SiteScope() { owner.site = previous; }
+    ~SiteScope()
+    {
+        owner.site = previous;
+
+        // What the message thread's call took of the script's spare arena is replaced here, so
+        // that the render thread's next call finds one ready (a script's first call too).
+        if (budget.has_value())
+            owner.interpreter.refillSpareMemory();
+    }
 
     SiteScope (const SiteScope&) = delete;
     SiteScope& operator= (const SiteScope&) = delete;
@@ -65,6 +78,7 @@ private:
     CallSite previous;
     std::optional<LuaInterpreter::MessageThreadCall> budget;
     std::optional<LuaInterpreter::ChargedAllocations> charged;
+    std::optional<ScriptStackLimit::AudioCall> stack;
 };
 
 //==============================================================================
@@ -158,10 +172,10 @@ bool LuaAPI::loadChunk (const std::string& text, std::string& error)
     int status = luaL_loadbufferx (L, text.c_str(), std::strlen (text.c_str()), text.c_str(), "t");
 
     if (status == LUA_OK)
-        status = lua_pcall (L, 0, LUA_MULTRET, 0);
+        status = interpreter.protectedCall (0, LUA_MULTRET);
 
     if (status != LUA_OK)
-        error = lua_gettop (L) > base ? withoutChunkName (LuaInterpreter::describeError (L, -1)) : "missing error";
+        error = lua_gettop (L) > base ? withoutChunkName (interpreter.describeFailure (-1)) : "missing error";
 
     lua_settop (L, base);
     return status == LUA_OK;

@@ -230,7 +230,10 @@ TEST (ScriptBudget, ALibraryCallThatWouldMakeMoreThanItsBlockHoldsIsRefusedBefor
 
         rig.api.beginBlock();
         rig.api.callControl (1, 1, 1, 0.0);
-        EXPECT_EQ (rig.console(), juce::StringArray ({ "not enough memory", "fine" }));
+        const auto console = rig.console();
+        ASSERT_EQ (console.size(), 2) << console.joinIntoString ("\n");
+        EXPECT_TRUE (console[0].endsWith ("\"]:2: not enough memory")) << "the line of the call: " << console[0];
+        EXPECT_EQ (console[1], "fine");
     }
 }
 

@@ -5,7 +5,6 @@
 // call on a small subject gives Lua's result and leaves the budget unspent. So does a collection
 // of the whole heap in an audio callback, whatever step multiplier the script set.
 
-#include "platform/ThreadStack.h"
 #include "support/AllocationGuard.h"
 #include "support/LuaScripts.h"
 
@@ -60,8 +59,6 @@ constexpr const char* spentBudget = "stopped: ran past the 100000 Lua instructio
 
 TEST (ScriptLibraryCosts, ACallWhoseWorkOutgrowsTheBlocksBudgetStopsWithinIt)
 {
-    ThreadStack::readExtent(); // once in a thread's life, from the heap
-
     for (const auto& libraryCall : libraryCalls)
     {
         SCOPED_TRACE (libraryCall.call);
@@ -108,8 +105,6 @@ TEST (ScriptLibraryCosts, ACallWithinTheBudgetGivesLuasResult)
 
 TEST (ScriptLibraryCosts, InAnAudioCallbackTheCollectorWorksWithinTheBlocksBudget)
 {
-    ThreadStack::readExtent();
-
     // A heap of many tables, kept; a table the collection must free (weak values lose it).
     const std::string setUp = "keep = {} for i = 1, size do keep[i] = {} end "
                               "weak = setmetatable ({ {} }, { __mode = 'v' }) collectgarbage ('setstepmul', 1e9)\n";
