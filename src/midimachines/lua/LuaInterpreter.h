@@ -22,7 +22,8 @@
 // call: a Lua error, a memory error or a spent budget never reaches Lua's panic handler. call()
 // throws luabridge::LuaException (after restoring the stack) when the work fails; tryCall(), for
 // the render thread, answers false and keeps the error's text in the interpreter, so that a
-// failing call allocates nothing.
+// failing call allocates nothing. An error Lua raises without a place (a refused memory request,
+// "C stack overflow" in a C function) gets the script's line where it arose (ScriptErrorPlace).
 //
 // The library is Lua 5.2 built as C: it raises its errors with longjmp, which skips C++ frames
 // without running their destructors. Code that runs inside the interpreter (the script

@@ -603,7 +603,7 @@ TEST (DefaultScripts, PalmMuteDynamicsAndDynamicsSendTheNotesBrightnessAndLoudne
     EXPECT_EQ (dynamics.midiOut(), (std::vector<std::vector<int>> { { 0xb0, 7, 95 }, { 0xb0, 74, 63 } }));
 }
 
-TEST (DefaultScripts, EveryMachinePlaysBlocksWithoutAllocatingOnceWarm)
+TEST (DefaultScripts, EveryMachinePlaysBlocksWithoutAllocatingFromTheFirstOn)
 {
     // Six notes restarting every few blocks, with bends, brightness and a controller now and then.
     constexpr int performanceBlocks = 48;
@@ -635,12 +635,8 @@ TEST (DefaultScripts, EveryMachinePlaysBlocksWithoutAllocatingOnceWarm)
             rig.machine->process (rig.audio, &rig.input);
         };
 
-        for (int block = 0; block < 500; ++block)
-            play (block);
-        rig.machine->releaseRetired();
-
         long allocations = 0;
-        for (int block = 500; block < 1000; ++block)
+        for (int block = 0; block < 1000; ++block)
         {
             {
                 AllocationGuard guard;
