@@ -22,6 +22,17 @@
 
 namespace fixtures
 {
+/** In a build with AddressSanitizer or ThreadSanitizer the sanitizer's runtime makes calls of its
+    own on the counted thread (AddressSanitizer asks for the signal stack at every longjmp, which
+    every Lua error is): a count there is not the program's alone. */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool sanitizerMakesSystemCalls = true;
+#elif defined(__has_feature)
+inline constexpr bool sanitizerMakesSystemCalls = __has_feature (address_sanitizer) || __has_feature (thread_sanitizer);
+#else
+inline constexpr bool sanitizerMakesSystemCalls = false;
+#endif
+
 struct SystemCalls
 {
     static constexpr int kept = 16;

@@ -61,7 +61,8 @@ TEST (ScriptAudioThread, FromItsFirstCallOnAThreadABlockNeitherAllocatesNorMakes
             heapTraffic = guard.allocations() + guard.frees();
         });
 
-        EXPECT_EQ (calls.count, 0) << calls.describe();
+        if (! fixtures::sanitizerMakesSystemCalls)
+            EXPECT_EQ (calls.count, 0) << calls.describe();
         EXPECT_EQ (heapTraffic, 0);
         heard.hear (rig.machine->outputFrame);
         rig.machine->releaseRetired();
