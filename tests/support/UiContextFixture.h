@@ -234,9 +234,10 @@ public:
 
     void clearPluginCache() override { ++cacheClears; }
 
-    juce::StringArray addPluginFile (const juce::File& fileOrBundle) override
+    juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals) override
     {
         addedFiles.add (fileOrBundle);
+        refusals = refusedPlugins;
         return fileOrBundle.getFileName() == acceptedPluginName ? acceptedPluginNames : juce::StringArray();
     }
 
@@ -246,6 +247,7 @@ public:
     juce::String acceptedStandaloneName = "Dunmerro";        // the executable acceptStandalone() takes
     juce::String acceptedPluginName = "Sine.vst3";           // the file addPluginFile() reads
     juce::StringArray acceptedPluginNames { "Sine (VST3)" }; // the plug-ins it finds there
+    juce::StringArray refusedPlugins;                        // what it refuses, with why, in any file
     std::vector<std::pair<SoundFolder, juce::String>> soundFolders;
     juce::Array<juce::File> addedFiles;
     int rebuilds = 0;

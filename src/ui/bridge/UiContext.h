@@ -177,8 +177,9 @@ public:
         virtual void showModuleWindow (int slot, SlotEditorWindowFactory* factory) = 0;
 
         /** Loads the catalogue entry listed under this display name into the rack slot with its
-            default state, or empties the slot for an empty name; the loader's error text, empty
-            on success. */
+            default state, or empties the slot for an empty name; empty on success, else why,
+            naming the module ("Could not load NAME: " + the loader's reason), which the log is
+            told too. */
         virtual juce::String loadModule (int slot, const juce::String& displayName) = 0;
 
         /** The sample rate and block size a module put into the rack is prepared for: the

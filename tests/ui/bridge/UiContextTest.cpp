@@ -7,6 +7,8 @@
 
 #include "engine/ControlDefinition.h"
 #include "engine/CorvellaInterface.h"
+#include "model/RackSlot.h"
+#include "rack/hosted/PluginCache.h"
 #include "support/UiContextFixture.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,30 @@ TEST_F (UiContextControllerTest, TheSessionRecordsTheTermsAndQueuesTheSustainPed
 
     session.writeLog ("Show EULA");
     EXPECT_TRUE (controller.getLogFile().loadFileAsString().contains ("Show EULA"));
+}
+
+TEST_F (UiContextControllerTest, AModuleThatCannotBeLoadedIsNamedInTheErrorAndInTheLog)
+{
+    // A cached LV2 plug-in that no LV2 folder holds: the library's reason alone names nothing.
+    CorvellaInterface controller (&style, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+    const auto cache = controller.getUserFolder (PluginCache::folderName);
+    juce::PluginDescription nowhere;
+    nowhere.name = "Nowhere";
+    nowhere.pluginFormatName = PluginCache::lv2FormatName;
+    nowhere.fileOrIdentifier = "urn:pelvanore:tests:nowhere";
+    ASSERT_TRUE (cache.createDirectory().wasOk());
+    ASSERT_TRUE (PluginCache::writeTextFile (cache.getChildFile ("LV2_Nowhere.txt"),
+                                             PluginCache::makeDescriptionText (nowhere)));
+    controller.rebuildModuleLists();
+
+    auto context = UiContext::fromController (controller);
+    const auto error = context.getRack().loadModule (slotIndex (RackSlot::amp), "Nowhere (LV2)");
+    EXPECT_TRUE (error.startsWith ("Could not load Nowhere (LV2): ")) << error;
+    EXPECT_GT (error.length(), juce::String ("Could not load Nowhere (LV2): ").length()) << "and why";
+    EXPECT_TRUE (controller.getLogFile().loadFileAsString().contains ("Warning: " + error));
+    EXPECT_EQ (context.getRack().getModule (slotIndex (RackSlot::amp)), nullptr);
+
+    EXPECT_EQ (context.getRack().loadModule (slotIndex (RackSlot::amp), "Tube Amp"), "");
 }
 
 TEST_F (UiContextControllerTest, TheSessionPassesPatchChangesOnAndRewritesTheFirstRunContent)

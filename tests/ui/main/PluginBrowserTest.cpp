@@ -365,10 +365,19 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
     {
         const char* file;
         bool added;
-    } cases[] = { { "Sine.vst3", true }, { "Broken.vst3", false } };
+        const char* refused; // what the file's add refuses, with why
+        const char* text;    // the notice's text after the file's path or the added plug-in
+    } cases[] = {
+        { "Sine.vst3", true, "", "" },
+        { "Broken.vst3", false, "", "" },
+        { "Broken.vst3", false, "urn:broken: it cannot be made", "\n\nurn:broken: it cannot be made" },
+        { "Sine.vst3", true, "urn:other: it cannot be made", "\n\nNot added: urn:other: it cannot be made" },
+    };
 
     for (const auto& c : cases)
     {
+        fakes.plugins.refusedPlugins = juce::StringArray::fromLines (c.refused);
+        fakes.plugins.refusedPlugins.removeEmptyStrings();
         ScriptedChooser chooser (juce::Array<juce::File> { folder.getChildFile (c.file) });
         const int rebuilds = fakes.plugins.rebuilds;
         click (browser.getScanFileButton());
@@ -385,17 +394,19 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
         {
             EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Error");
             EXPECT_EQ (window->getMessageBox()->getMessageText(),
-                       "Could not open " + folder.getChildFile (c.file).getFullPathName());
+                       "Could not open " + folder.getChildFile (c.file).getFullPathName() + c.text);
         }
         else
         {
             EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Plugin added");
-            EXPECT_EQ (window->getMessageBox()->getMessageText(), "Added to the plugin lists: Sine (VST3)");
+            EXPECT_EQ (window->getMessageBox()->getMessageText(),
+                       juce::String ("Added to the plugin lists: Sine (VST3)") + c.text);
         }
 
         window->closeDialog();
     }
 
+    fakes.plugins.refusedPlugins.clear();
     // A bundle of several plug-ins names them all.
     fakes.plugins.acceptedPluginNames = { "Gain (LV2)", "Sine (LV2)" };
     ScriptedChooser chooser (juce::Array<juce::File> { folder.getChildFile ("Sine.vst3") });
