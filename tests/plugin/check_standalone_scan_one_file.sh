@@ -9,7 +9,8 @@
 # (--slot ... --audio, not silent).
 # A copy of the gain effect's bundle under a URI its library does not hold is refused: nothing is
 # added, and the log names the URI and why. Once the gain effect's bundle is gone, choosing it
-# again fails with a notice that names it, and the log says so too.
+# again fails with a notice that names it, and the log says so too. PLUGIN FOLDERS -> ADD FOLDER
+# opens in the home.
 # Screenshots in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
 standalone="$1"
@@ -34,8 +35,12 @@ source "$(dirname "$0")/standalone_session.sh"
 # and its close button (975, 22); a point beside a notice, which closes it (20, 640); the "Bass"
 # section's first "Amp/FX" list (the amp slot) at (914, 117), its face (840, 104, 150, 26); the
 # "Instrument" section's "Instrument" list (665, 147), its face (594, 134, 146, 26). A face takes
-# its slot group's colour once the slot holds a module.
+# its slot group's colour once the slot holds a module. The browser's "Plugin Folders" (568, 66),
+# whose dialog has "Add Folder" at (304, 432) and "Save" at (692, 432).
 pluginsX=209 pluginsY=18
+pluginFoldersX=568 pluginFoldersY=66
+addFolderX=304 addFolderY=432
+saveFoldersX=692 saveFoldersY=432
 scanOneFileX=436 scanOneFileY=66
 browserCloseX=975 browserCloseY=22
 ampListX=914 ampListY=117
@@ -182,5 +187,31 @@ logSays "(the LV2 bundle it was added from, $elsewhere/Copied Gain.lv2, is gone)
     { echo "the log does not say why the load failed:"; tail -5 "$log"; exit 1; }
 "$windowCheck" readable "$window" "$screenshots/standalone-scan-one-file-gone.png" \
     "$(windowX 200)" "$(windowY 300)" 600 60 || { echo "no notice of the failed load"; exit 1; }
+
+
+# PLUGIN FOLDERS -> ADD FOLDER opens its chooser in the home (no folder is listed yet): "Open" at
+# once takes the folder it opened in, and SAVE stores it.
+clickAt 20 640
+clickAt "$pluginsX" "$pluginsY"
+clickAt "$pluginFoldersX" "$pluginFoldersY"
+clickAt "$addFolderX" "$addFolderY"
+chooser=""
+for _ in $(seq 50); do
+    chooser="$(xdotool search --onlyvisible --name '^Please select directory...$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$chooser" ] && break
+    sleep 0.1
+done
+[ -n "$chooser" ] || { echo "ADD FOLDER opened no chooser"; exit 1; }
+read -r chooserX chooserY chooserWidth chooserHeight < <(xwininfo -id "$chooser" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+"$windowCheck" digest "$chooser" "$screenshots/standalone-add-folder-chooser.png" 0 0 10 10 >/dev/null
+xdotool mousemove "$((chooserX + chooserWidth - 53))" "$((chooserY + chooserHeight - 25))" click 1
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Please select directory...$' >/dev/null 2>&1 || break; sleep 0.1; done
+sleep 0.5
+"$windowCheck" digest "$window" "$screenshots/standalone-plugin-folders.png" 0 0 10 10 >/dev/null
+clickAt "$saveFoldersX" "$saveFoldersY"
+await grep -qF "<VALUE name=\"pluginFolders64\" val=\"$home\"/>" "$pluginSettings" ||
+    { echo "ADD FOLDER did not open in the home:"; grep -a "pluginFolders64" "$pluginSettings"; exit 1; }
 
 echo "ok: the plug-ins added from one file each play in a slot, after a restart and in the renderer"
