@@ -1,6 +1,7 @@
 #include "ui/editors/ProcessorEditor.h"
 
 #include "model/SlotEditorWindow.h"
+#include "ui/bridge/SlotModuleNames.h"
 #include "ui/toolkit/CorvProgramList.h"
 #include "ui/toolkit/MainWindow.h"
 #include "ui/toolkit/TextFit.h"
@@ -33,7 +34,7 @@ ProcessorEditor::ProcessorEditor (UiContext& contextToUse, MainWindow& mainToUse
     if (processor == nullptr)
         return;
 
-    setName (processor->getName());
+    setName (SlotModuleNames::titleOf (*processor));
 
     juce::StringArray programNames;
     processor->getProgramNames (programNames);

@@ -1,6 +1,7 @@
 #include "ui/main/PluginDetailsModule.h"
 
 #include "model/RackSlot.h"
+#include "ui/bridge/SlotModuleNames.h"
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ModuleEditorFactory.h"
 #include "ui/main/PluginDetailsComponent.h"
@@ -19,7 +20,7 @@ juce::String titleForSlot (UiContext& context, int slot)
         return DescriptionEditor::editorName;
 
     const auto module = context.getRack().getModule (slot);
-    return module != nullptr ? module->getName() : juce::String();
+    return module != nullptr ? SlotModuleNames::titleOf (*module) : juce::String();
 }
 } // namespace
 

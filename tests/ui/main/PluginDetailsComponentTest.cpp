@@ -282,6 +282,54 @@ TEST_F (PluginDetailsComponentTest, AnOpenPanelShowsTheModulesTitleBesideItsProg
                hostedPanel.getHeader()->getWidth() - 4 * (style.unitSize / 6));
 }
 
+TEST_F (PluginDetailsComponentTest, TwoPluginsOfOneNameAreTitledApart)
+{
+    // Two hosted plug-ins named "MDA Overdrive": the first listed under its name, the second under
+    // its name with its URI. The second's panel is titled so, and where the panel is too narrow for
+    // the whole title, the cut keeps the URI's end, where the two differ.
+    struct Namesake : fixtures::NamedModule
+    {
+        Namesake (const juce::String& uriToReport, bool listedWithUri, std::atomic<int>* liveCounter)
+            : NamedModule ("MDA Overdrive", EditorKind::hostedPlugin, { "only" }, liveCounter),
+              uri (uriToReport),
+              withUri (listedWithUri)
+        {
+        }
+
+        void fillPluginDescription (juce::PluginDescription& description) override
+        {
+            description.name = name;
+            description.pluginFormatName = "LV2";
+            description.fileOrIdentifier = uri;
+            description.descriptiveName = withUri ? name + " (LV2 " + uri + ")" : name;
+        }
+
+        juce::String uri;
+        bool withUri;
+    };
+
+    fakes.rack.put (8, new Namesake ("http://drobilla.net/plugins/mda/Overdrive", false, &live));
+    fakes.rack.put (9, new Namesake ("https://pelvanore.example/tests/Tgan", true, &live));
+    main.getOpenModules().setExpanded (8, true);
+    main.getOpenModules().setExpanded (9, true);
+
+    PluginDetailsComponent rack (main, context);
+    rack.setSize (1000, 306);
+    rack.refresh (true);
+    fixtures::snapshot (rack, "module-panels-of-one-name");
+
+    auto& first = *rack.getModule (8);
+    auto& second = *rack.getModule (9);
+    EXPECT_EQ (first.getName(), "MDA Overdrive");
+    EXPECT_EQ (second.getName(), "MDA Overdrive (LV2 https://pelvanore.example/tests/Tgan)");
+
+    const auto& title = second.getHeader()->getTitleFit();
+    ASSERT_TRUE (title.isCut()) << "the panel is narrower than its title";
+    EXPECT_TRUE (title.getLaidOutText().startsWith ("MDA")) << title.getLaidOutText();
+    EXPECT_TRUE (title.getLaidOutText().endsWith ("/Tgan)")) << title.getLaidOutText();
+    EXPECT_EQ (second.getHeader()->getTooltip(), second.getName());
+}
+
 TEST_F (PluginDetailsComponentTest, APanelAndItsEditorOutliveTheModuleTheirSlotNoLongerHolds)
 {
     auto* module = put (5, "Piano", EditorKind::parameters, { "Warm", "Bright" });
