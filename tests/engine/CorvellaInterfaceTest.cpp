@@ -183,17 +183,29 @@ TEST_F (CorvellaInterfaceTest, BuildsAndTearsDownInOrderWithItsLogLines)
                                       << lines.joinIntoString ("\n");
 }
 
-TEST_F (CorvellaInterfaceTest, ASecondInstanceAppendsToTheSameLog)
+TEST_F (CorvellaInterfaceTest, ASecondInstanceWritesALogOfItsOwn)
 {
     make (1);
     RecordingController second (2);
 
     EXPECT_EQ (second.makeInstanceName(), "Dunmerro #2");
     EXPECT_EQ (ProcessValues::currentController.load(), &second);
+    EXPECT_EQ (second.getLogFile(), folder().getChildFile ("Dunmerro Log VST3 (2).txt"));
+
+    controller->writeLog ("from the first");
+    second.writeLog ("from the second");
 
     const auto lines = logLines();
     EXPECT_TRUE (lines.contains ("Dunmerro 1.2.1 - VST3 (1) 64-bit"));
-    EXPECT_TRUE (lines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
+    EXPECT_TRUE (lines.contains ("from the first"));
+    EXPECT_FALSE (lines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
+    EXPECT_FALSE (lines.contains ("from the second"));
+
+    const auto secondLines = juce::StringArray::fromLines (second.getLogFile().loadFileAsString());
+    EXPECT_TRUE (secondLines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
+    EXPECT_TRUE (secondLines.contains ("Setup Tarvex Engine"));
+    EXPECT_TRUE (secondLines.contains ("from the second"));
+    EXPECT_FALSE (secondLines.contains ("from the first"));
 }
 
 TEST_F (CorvellaInterfaceTest, CutsALongLogToItsLast131072BytesBeforeTheHeader)

@@ -20,7 +20,7 @@ crashingHost="$(realpath "$1")"
 bundle="$(realpath "$2")"
 uri="$3"
 product="$4"
-segfaultScript="$(realpath "$(dirname "$0")/ardour_segfault.lua")"
+trackScript="$(realpath "$(dirname "$0")/ardour_track.lua")"
 library="$(basename "$(ls "$bundle"/*.so | head -n 1)")"
 
 [ -x "$crashingHost" ] || { echo "no crashing host at $crashingHost"; exit 1; }
@@ -106,7 +106,7 @@ done
 if command -v ardour7-lua >/dev/null 2>&1; then
     mkdir -p "$work/ardour/lv2"
     ln -s "$bundle" "$work/ardour/lv2/"
-    ended=$(runInHome ardour env LV2_PATH="$work/ardour/lv2" ardour7-lua "$segfaultScript" "$work/ardour/session" "$uri")
+    ended=$(runInHome ardour env LV2_PATH="$work/ardour/lv2" ardour7-lua "$trackScript" "$work/ardour/session" "$uri" 1 segfault)
     expectCrashed ardour
     expectStarted ardour
     if grep -q 'Crash:' "$work/ardour/log.txt"; then
