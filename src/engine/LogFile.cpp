@@ -1,5 +1,7 @@
 #include "engine/LogFile.h"
 
+#include "platform/WriteEveryByte.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -35,25 +37,6 @@ void lockFile (int descriptor, int how)
     while (::flock (descriptor, how) != 0 && errno == EINTR)
     {
     }
-}
-
-bool writeAll (int descriptor, const char* data, size_t length)
-{
-    while (length > 0)
-    {
-        const auto written = ::write (descriptor, data, length);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        data += written;
-        length -= (size_t) written;
-    }
-
-    return true;
 }
 
 /** Where the kept part of a long file's tail begins: its first line break, or none (-1) when a
@@ -173,7 +156,7 @@ void LogFile::logMessage (const juce::String& message)
     // after it, never into it.
     const std::string entry = message.toStdString() + entryEnd;
     lockFile (descriptor, LOCK_SH);
-    (void) writeAll (descriptor, entry.data(), entry.size());
+    (void) writeEveryByte (descriptor, entry.data(), entry.size());
     lockFile (descriptor, LOCK_UN);
     ::close (descriptor);
 }
