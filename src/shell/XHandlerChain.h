@@ -22,6 +22,7 @@
 // One chain per kind of handler. install() and remove() on the message thread (or a thread holding
 // it); passOn() on the thread whose libX11 call called the handler.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -36,8 +37,9 @@ public:
     /** libX11's setter of this kind of handler: installs one and returns the one it replaced. */
     using Setter = Handler (*) (Handler);
 
-    /** The most places the plug-in's handler takes in the chain; past them install() leaves the
-        chain as it finds it. */
+    /** The most places the plug-in's handler keeps apart in the chain: past them, install() still
+        puts it in front, handing on to what it found there, and a call that comes back to it from
+        behind may reach a handler one place off. */
     static constexpr int maxPlaces = 8;
 
     /** Puts own in front unless it stands there already. */
@@ -48,16 +50,9 @@ public:
         if (found == own)
             return;
 
-        const int count = places.load();
-
-        if (count == maxPlaces)
-        {
-            set (found);
-            return;
-        }
-
-        replaced[(size_t) count] = found;
-        places = count + 1;
+        const int place = std::min (places.load(), maxPlaces - 1);
+        replaced[(size_t) place] = found;
+        places = place + 1;
     }
 
     /** Puts back what own replaced when own stands in front; otherwise own keeps its place, and its

@@ -22,6 +22,7 @@
 //     pelvanore_xembed_host BUNDLE_FOLDER PLUGIN_URI hidden|shown|hidden-after
 
 #include "HostUridMap.h"
+#include "support/XvfbServer.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -140,30 +141,10 @@ int main (int argc, char** argv)
     if (hostDisplay == nullptr || managerDisplay == nullptr)
         return fail ("no X display");
 
-    // The atoms of a desktop's window manager (ICCCM, EWMH), which the plug-in's windowing reads
-    // and writes: a server that has never had a window manager knows none of them, and answers
-    // each use with an error, which would end the host before any focus changed.
-    const char* managerAtoms[] = { "WM_PROTOCOLS",
-                                   "WM_TAKE_FOCUS",
-                                   "WM_DELETE_WINDOW",
-                                   "WM_CHANGE_STATE",
-                                   "WM_STATE",
-                                   "_NET_WM_PING",
-                                   "_NET_WM_WINDOW_TYPE",
-                                   "_NET_WM_WINDOW_TYPE_NORMAL",
-                                   "_NET_WM_WINDOW_TYPE_COMBO",
-                                   "_NET_WM_STATE",
-                                   "_NET_WM_STATE_HIDDEN",
-                                   "_NET_WM_STATE_FULLSCREEN",
-                                   "_NET_WM_ALLOWED_ACTIONS",
-                                   "_NET_FRAME_EXTENTS",
-                                   "_NET_WORKAREA",
-                                   "_MOTIF_WM_HINTS" };
-
-    for (const char* name : managerAtoms)
-        XInternAtom (managerDisplay, name, False);
-
-    XSync (managerDisplay, False);
+    // The atoms a window manager creates, which the plug-in's windowing reads and writes: a
+    // server that never had a window manager knows none of them, and answers each use with an
+    // error, which would end the host before any focus changed.
+    fixtures::createWindowManagerAtoms (DisplayString (managerDisplay.load()));
 
     if (mode != "hidden-after")
         XSetErrorHandler (endOnAnyError);
