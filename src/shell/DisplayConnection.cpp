@@ -25,12 +25,6 @@ std::atomic<Display*> lostDisplay { nullptr };    // a guarded connection found 
 XHandlerChain<XIOErrorHandler> lossHandlers;
 XHandlerChain<XErrorHandler> errorHandlers;
 
-::Display* getJuceDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-
 /** Whether a connection is one of JUCE's: the guarded one, or one JUCE opened since (anything may
     ask JUCE's window system for a connection), which only the message thread opens and closes. */
 bool isJuceDisplay (Display* display)
@@ -41,7 +35,7 @@ bool isJuceDisplay (Display* display)
     if (display == guardedDisplay.load() || display == lostDisplay.load())
         return true;
 
-    return juce::MessageManager::existsAndIsCurrentThread() && display == getJuceDisplay();
+    return juce::MessageManager::existsAndIsCurrentThread() && display == XlibFunctions::getJuceDisplay();
 }
 
 /** libX11's handler of lost connections: JUCE's returns (its exit handler follows); any other
@@ -84,7 +78,7 @@ void closeConnection()
 /** A guarded connection was lost: the message thread lets it go. */
 void dropLostConnection()
 {
-    auto* display = getJuceDisplay();
+    auto* display = XlibFunctions::getJuceDisplay();
 
     if (display == nullptr || display != lostDisplay.load())
         return; // closed already, or a new connection since
@@ -170,7 +164,7 @@ DisplayConnection::~DisplayConnection()
     EmbeddedFocusGate::unwatch();
 
     if (auto* display = guardedDisplay.exchange (nullptr))
-        if (display == getJuceDisplay() && xlib->setIOErrorExitHandler != nullptr)
+        if (display == XlibFunctions::getJuceDisplay() && xlib->setIOErrorExitHandler != nullptr)
             xlib->setIOErrorExitHandler (display, nullptr, nullptr);
 
     if (installed)
@@ -186,7 +180,7 @@ DisplayConnection::~DisplayConnection()
 void DisplayConnection::closeSoon()
 {
 #if JUCE_LINUX
-    guard (getJuceDisplay());
+    guard (XlibFunctions::getJuceDisplay());
     juce::MessageManager::callAsync ([] { closeUnlessWindowsOpen(); });
 
     // JUCE's plug-in message thread connects again when it takes the loop back from a host that
@@ -232,7 +226,7 @@ void DisplayConnection::closeUnlessWindowsOpen()
         return;
 
     if (juce::ComponentPeer::getNumPeers() > 0)
-        guard (getJuceDisplay());
+        guard (XlibFunctions::getJuceDisplay());
     else
         closeConnection();
 #endif
@@ -241,7 +235,7 @@ void DisplayConnection::closeUnlessWindowsOpen()
 bool DisplayConnection::isOpen()
 {
 #if JUCE_LINUX
-    return getJuceDisplay() != nullptr;
+    return XlibFunctions::getJuceDisplay() != nullptr;
 #else
     return false;
 #endif

@@ -18,7 +18,7 @@
 //    message thread: at once when no window is open, else its events stop being watched and it
 //    goes when the last window closes (closeSoon() again);
 //  - an error about a request on JUCE's connection is the plug-in's own (a window it asked about
-//    has gone, a cursor it frees belonged to an earlier connection): libX11's handler of errors is
+//    has gone, a cursor it frees that the server does not know): libX11's handler of errors is
 //    replaced too, drops those (getErrorCount() counts them) and hands every other error to the
 //    handler it replaced. The replaced handlers stand in a chain with whatever the host and other
 //    plug-ins install (XHandlerChain), and openForWindow() puts the plug-in's handler of errors in

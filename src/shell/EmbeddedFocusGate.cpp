@@ -1,5 +1,5 @@
-// JUCE declares its X window system (the holder of its connection) only to the files that ask for
-// the X headers before its module header: this file is compiled alone for that (CoreLibrary.cmake).
+// The X headers name things JUCE names too; JUCE's module header includes them in a way that keeps
+// both when asked before it: this file is compiled alone for that (CoreLibrary.cmake).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,12 +41,6 @@ std::atomic<juce::AsyncUpdater*> gateUpdater { nullptr };
 juce::SpinLock heldLock;
 std::array<XEvent, maxHeldMessages> heldMessages {};
 int numHeldMessages = 0;
-
-::Display* getJuceDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
 
 bool isFocusMessage (const XEvent& event)
 {
@@ -154,7 +148,7 @@ void EmbeddedFocusGate::unwatch()
         return;
 
     // A connection JUCE has closed (and whose memory another may hold now) is not touched.
-    if (display == getJuceDisplay())
+    if (display == XlibFunctions::getJuceDisplay())
         if (const auto* xlib = XlibFunctions::get())
             if (const auto convert = convertFromWire.load())
                 xlib->setWireToEvent (display, ClientMessage, convert);
@@ -188,7 +182,7 @@ void EmbeddedFocusGate::handleAsyncUpdate()
     auto* display = watchedDisplay.load();
     const auto* xlib = XlibFunctions::get();
 
-    if (numMessages == 0 || display == nullptr || display != getJuceDisplay() || xlib == nullptr)
+    if (numMessages == 0 || display == nullptr || display != XlibFunctions::getJuceDisplay() || xlib == nullptr)
         return;
 
     // Looking at a window reads the connection: further messages may be held back meanwhile, and

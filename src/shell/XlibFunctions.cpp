@@ -1,5 +1,6 @@
-// This file's header asks for the X headers, which name things JUCE names too: it is compiled on
-// its own (CoreLibrary.cmake).
+// This file's header asks for the X headers, which name things JUCE names too, and JUCE declares
+// its X window system (the holder of its connection) only to the files that ask for them before its
+// module header: it is compiled on its own (CoreLibrary.cmake).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +54,16 @@ const XlibFunctions* XlibFunctions::get()
 #if JUCE_LINUX
     static const XlibFunctions functions = load();
     return functions.setErrorHandler != nullptr ? &functions : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+Display* XlibFunctions::getJuceDisplay()
+{
+#if JUCE_LINUX
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 #else
     return nullptr;
 #endif

@@ -1,7 +1,7 @@
 #pragma once
 
 // The functions of libX11 that the plug-in's shell calls itself, taken from the library JUCE
-// loads. Like JUCE, the shell reaches libX11 through dlopen, so that a machine without X still
+// loads, and the connection JUCE holds. Like JUCE, the shell reaches libX11 through dlopen, so that a machine without X still
 // loads the plug-in. The library is loaded on first use and stays loaded (the host's toolkit and
 // JUCE hold it anyway), so the functions stay valid wherever they were handed. Linux only.
 //
@@ -28,4 +28,7 @@ struct XlibFunctions
     /** The functions, or null where libX11 cannot be loaded or lacks one of those not marked as
         possibly null. */
     static const XlibFunctions* get();
+
+    /** The connection JUCE holds now, or null. Message thread. */
+    static Display* getJuceDisplay();
 };

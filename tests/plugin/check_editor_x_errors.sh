@@ -14,6 +14,7 @@
 # handler is in front again once the plug-in has gone.
 # Skipped (exit 77) without Xvfb.
 set -euo pipefail
+source "$(dirname "$0")/own_servers.sh"
 host="$(realpath "$1")"
 bundle="$(realpath "$2")"
 uri="$3"
@@ -23,18 +24,12 @@ command -v Xvfb >/dev/null 2>&1 || { echo "needs Xvfb: skipped"; exit 77; }
 [ -d "$bundle" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
 
 work="$(mktemp -d)"
-xvfbPid=""
 cleanup() {
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null && wait "$xvfbPid" 2>/dev/null
+    stopProcess "$xvfbPid"
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$work/display" >/dev/null 2>&1 &
-xvfbPid=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+startXServer "$work"
 
 failed=0
 for mode in hidden shown hidden-after; do
