@@ -9,7 +9,8 @@
 # VST3 editor (the hidden window keeps getting the host's focus messages) and deletes a closed LV2
 # one. Checks that Ardour lives through every cycle, that the editor opens and closes each time,
 # and that Ardour's standard error holds no X error; prints the cycles and their time for each
-# format. On a failure a screenshot of the screen is left in the screenshot folder.
+# format. The screen with the first editor open is left in the screenshot folder, and so is the
+# screen at a failure.
 #
 #     check_ardour_editor_cycles.sh VST3_BUNDLE LV2_BUNDLE LV2_URI PRODUCT VERSION SCREENSHOTS WINDOW_CHECK [CYCLES]
 #
@@ -161,6 +162,7 @@ runCycles() { # format (VST3 or LV2) plug-in (name or URI)
         kill -0 "$ardourPid" 2>/dev/null || { echo "$format: Ardour ended in cycle $cycle, as the editor opened"; break; }
         [ -n "$editor" ] || { screenshot "ardour-cycles-$name-open"; echo "$format: the editor did not open in cycle $cycle"; break; }
         sleep "$openSeconds"
+        [ "$cycle" != 1 ] || screenshot "ardour-cycles-$name-editor"
 
         read -r x y width < <(xwininfo -id "$editor" | awk '/Absolute upper-left X/ { x = $NF }
             /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } END { print x, y, w }')
