@@ -89,6 +89,8 @@ MCPlugin::MCPlugin()
         addParameter (parameter.release());
     }
 
+    hostIsSetUp = wrapperType != wrapperType_VST3;
+
     updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
 
     // What an install that never ended left behind goes before anything lists the banks. (The
@@ -180,6 +182,10 @@ void MCPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     setLatencySamples (controller->getLatencySamples());
     tellRackRenderingMode();
+
+    // The host has set the processor up: what changed before reaches it from the message thread.
+    if (! hostIsSetUp.exchange (true))
+        triggerAsyncUpdate();
 }
 
 void MCPlugin::releaseResources()
@@ -459,6 +465,19 @@ bool MCPlugin::isStateWaiting() const
 void MCPlugin::handleAsyncUpdate()
 {
     applyWaitingState();
+    tellHostChangesMadeBeforeSetUp();
+}
+
+void MCPlugin::tellHostChangesMadeBeforeSetUp()
+{
+    if (! changesHeldFromHost || ! hostIsSetUp)
+        return;
+
+    changesHeldFromHost = false;
+
+    // The value each parameter answers now: while a state waits, the value its restore gives.
+    for (auto* parameter : parameters)
+        parameter->hostShouldHear (parameter->getValue());
 }
 
 void MCPlugin::latencyChanged (int samples)
@@ -625,6 +644,18 @@ void MCPlugin::restoreFromSettings()
 
 void MCPlugin::controlChanged (int id, float normalisedValue)
 {
-    if (auto* parameter = getControlParameter (id))
+    auto* parameter = getControlParameter (id);
+
+    if (parameter == nullptr)
+        return;
+
+    if (hostIsSetUp)
+    {
         parameter->hostShouldHear (normalisedValue);
+    }
+    else
+    {
+        // The prepare's call to this thread comes after this, and tells it.
+        changesHeldFromHost = true;
+    }
 }

@@ -21,6 +21,12 @@
 // The host is told the rack's latency (setLatencySamples()): at each prepare, and when the
 // controller's update finds it changed (a module, the sync delay, a hosted plug-in's own report).
 //
+// A control's change made in the plug-in (a patch, MIDI learn, the editor) is told to the host as
+// a change of its parameter, on the message thread. A VST3 host hears it only once it has set the
+// processor up (its first prepare): before that it may still be building its own parameter tables
+// on its thread while the start-up patch loads on the plug-in's, and an edit then races them. What
+// changed before is told on the message thread right after that prepare.
+//
 // The update check is the processor's too: its first editor makes it (CorvUpdateChecker), and the
 // maker's server is asked once in the processor's life however often the editor opens.
 //
@@ -46,6 +52,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -141,7 +148,8 @@ public:
     /** The staged start-up (message thread). */
     void timerCallback() override;
 
-    /** A control's stored value changed: the host hears of it (message thread). */
+    /** A control's stored value changed: the host hears of it, a VST3 host only once it has
+        prepared the processor (message thread). */
     void controlChanged (int id, float normalisedValue) override;
 
     //==============================================================================
@@ -206,6 +214,10 @@ private:
     /** Applies a state that arrived after the restoreRack step. Message thread. */
     void applyWaitingState();
 
+    /** Once the host has prepared the processor, tells it the values of the parameters that
+        changed before (those it does not know already). Message thread. */
+    void tellHostChangesMadeBeforeSetUp();
+
     /** The host parameters answer the values the restore of this patch gives them (and a VST3
         host reads them back). Any thread, under stateLock. */
     void showRestoredValues (const juce::XmlElement& patch);
@@ -230,6 +242,10 @@ private:
     // The first block after a prepare notes its thread: cleared by prepareToPlay (processing
     // stopped), then set by the render thread.
     bool renderThreadNoted = false;
+    // Whether the host may hear parameter edits: a VST3 host from its first prepare (set on the
+    // host's thread), the others from the start.
+    std::atomic<bool> hostIsSetUp { true };
+    bool changesHeldFromHost = false; // a change came before the host was set up; message thread
     juce::String wrapperDescription;
     std::unique_ptr<CorvellaInterface> controller;
     std::unique_ptr<ControllerHeartbeat> heartbeat; // made after the controller, gone before it

@@ -277,6 +277,69 @@ TEST_F (MCPluginTest, AHostChangeReachesTheControllerAndIsNotToldBack)
     plugin->removeListener (&host);
 }
 
+TEST_F (MCPluginTest, AVst3HostHearsThePluginsOwnChangesOnlyOnceItHasPreparedIt)
+{
+    // The start-up patch sets the master gain (1.5) and the legato; a VST3 host may still be
+    // setting the instance up while it loads, so it hears them only after its first prepare,
+    // from the message thread, with the values the parameters hold then. The other wrappers'
+    // hosts hear them at once.
+    const auto masterGain = juce::String (Controls::masterGain) + " ";
+
+    const struct
+    {
+        Processor::WrapperType wrapper;
+        bool heardBeforePrepare;
+    } cases[] = {
+        { Processor::wrapperType_VST3, false },
+        { Processor::wrapperType_LV2, true },
+        { Processor::wrapperType_Standalone, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (getWrapperTypeName (c.wrapper));
+        plugin.reset();
+        make (c.wrapper);
+        writeStartupPatch ("Loud", "<master-gain value=\"1.5\"/><legato value=\"300\"/>");
+        HostListener host;
+        plugin->addListener (&host);
+
+        runTicks (2);
+        controller().getControlStore().setValue (Controls::masterGain, 0.5f); // then the editor
+        fixtures::pumpMessagesFor (50);
+
+        const juce::StringArray before = host.changes;
+        EXPECT_EQ (before.joinIntoString (",").contains (masterGain), c.heardBeforePrepare) << before.joinIntoString (", ");
+
+        plugin->prepareToPlay (44100.0, 512);
+        ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return host.changes.size() > before.size() || c.heardBeforePrepare; }));
+        fixtures::pumpMessagesFor (50);
+
+        if (c.heardBeforePrepare)
+        {
+            EXPECT_EQ (host.changes, before) << "nothing more at the prepare";
+        }
+        else
+        {
+            // Each parameter once, at the value it holds now: the editor's 0.25, not the patch's.
+            EXPECT_EQ (host.changes.size(), 2) << host.changes.joinIntoString (", ");
+            EXPECT_TRUE (host.changes.contains (masterGain + "0.2500")) << host.changes.joinIntoString (", ");
+            EXPECT_FALSE (host.changes.contains (masterGain + "0.7500")) << host.changes.joinIntoString (", ");
+            EXPECT_TRUE (host.changes.joinIntoString (",").contains (juce::String (Controls::legato) + " "))
+                << host.changes.joinIntoString (", ");
+
+            // A change after the prepare is told at once.
+            const auto told = host.changes.size();
+            controller().getControlStore().setValue (Controls::masterGain, 1.5f);
+            EXPECT_EQ (host.changes.size(), told + 1);
+            EXPECT_EQ (host.changes[told], masterGain + "0.7500");
+        }
+
+        plugin->removeListener (&host);
+        plugin->releaseResources();
+    }
+}
+
 TEST_F (MCPluginTest, AHostChangeFromAnotherThreadIsStoredOnTheMessageThreadWithoutAnEcho)
 {
     make();
@@ -778,6 +841,7 @@ TEST_F (MCPluginTest, RestoringAStateTellsTheHostNothingItDoesNotKnow)
                       + (c.stateBeforeTickOne ? ", the state before tick one" : ", the state after tick one"));
         plugin.reset();
         make (c.wrapper);
+        plugin->prepareToPlay (44100.0, 512); // set up as a host sets it up: a VST3 host hears edits from then on
         HostListener host;
         plugin->addListener (&host);
 
