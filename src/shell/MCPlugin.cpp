@@ -74,6 +74,7 @@ MCPlugin::MCPlugin()
 
     const auto wrapperTypeName = getWrapperTypeName (wrapperType);
     wrapperDescription = wrapperTypeName + " (" + juce::String (instanceNumber) + ")";
+    hostIsSetUp = wrapperType != wrapperType_VST3;
 
     // The palette stays transparent while the controller is built.
     controller =
@@ -88,8 +89,6 @@ MCPlugin::MCPlugin()
         parameters[(size_t) id] = parameter.get();
         addParameter (parameter.release());
     }
-
-    hostIsSetUp = wrapperType != wrapperType_VST3;
 
     updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
 
