@@ -52,9 +52,23 @@ awaitGone() {
     return 1
 }
 
+# Waits until the window watch started in the background is watching (a busy machine may take
+# seconds to start it): a click before then would open its window unseen.
+awaitWatching() {
+    for _ in $(seq 300); do
+        grep -qs "^watching" "$home/watch.txt" && return 0
+        kill -0 "$watcher" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "the window watch did not start watching: $(cat "$home/watch.txt")"
+    exit 1
+}
+
 # The "Options" menu (its button at the left end of the window's title bar, (37, 14) of the window):
-# 2 pixels of border, then items of 20 and separators of 10, from (37, 12) of the window.
-menuLeft=37 menuTop=12 menuWidth=166 menuHeight=104
+# 2 pixels of border, then items of 20 and separators of 10, from (37, 12) of the window, 166 wide
+# and 104 high. The area compared leaves out its last 6 columns: the dialog, centred on the window,
+# brings its frame as far left as x 201 from y 98 down, and may have drawn it when it shows.
+menuLeft=37 menuTop=12 menuWidth=160 menuHeight=104
 for item in "Save current state:54" "Load a saved state:74"; do
     name="${item%%:*}" itemY="${item##*:}"
     shot="standalone-openbox-options-$(tr ' ' - <<<"${name,,}")"
@@ -71,9 +85,9 @@ for item in "Save current state:54" "Load a saved state:74"; do
     done
     sleep 0.3
     "$windowWatch" first-map "$window" "$screenshots/$shot.png" "$home/before-menu.png" "$menuLeft" "$menuTop" \
-        "$menuWidth" "$menuHeight" 8 10 >"$home/watch.txt" 2>&1 &
+        "$menuWidth" "$menuHeight" 8 30 >"$home/watch.txt" 2>&1 &
     watcher=$!
-    for _ in $(seq 100); do grep -q "^watching" "$home/watch.txt" && break; sleep 0.05; done
+    awaitWatching
     xdotool mousemove $((x + menuLeft + 74)) $((y + itemY)) click 1
     # The menu goes with the click on its item; a click it lost on a busy machine is made again.
     for _ in 1 2; do
@@ -112,7 +126,7 @@ for attempt in 1 2 3 4 5; do
     "$windowWatch" painted "Add Plugin" "$screenshots/standalone-openbox-add-plugin-$attempt.png" 1.5 5 250 ededed \
         440 470 000000 8 >"$home/watch.txt" 2>&1 &
     watcher=$!
-    sleep 0.2
+    awaitWatching
     clickAt 436 66
     wait "$watcher" || fault "\"Add Plugin\" drew its Cancel button as a black box: $(tail -n 1 "$home/watch.txt")"
     tail -n 1 "$home/watch.txt"
