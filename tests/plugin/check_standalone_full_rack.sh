@@ -14,8 +14,6 @@ standalone="$1"
 title="$2"
 screenshots="$3"
 windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
@@ -46,9 +44,6 @@ nextStartLoads "Weeping" '<VALUE name="pluginvisibility" val="1"/>'
 startStandalone
 awaitEditor
 awaitStartUpPatch "Weeping"
-
-faults=0
-fault() { echo "$1"; faults=$((faults + 1)); }
 
 for name in "${added[@]}"; do
     read -r listX listY <<<"${listAt[$name]}"

@@ -13,8 +13,6 @@ standalone="$1"
 title="$2"
 screenshots="$3"
 windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 searchSeconds=5
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh

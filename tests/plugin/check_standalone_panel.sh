@@ -15,8 +15,6 @@ screenshotTool="$3"
 screenshots="$4"
 windowCheck="$5"
 version="$6"
-editorWidth=1000
-editorHeight=667
 
 [ -x "$screenshotTool" ] || { echo "no screenshot tool at $screenshotTool"; exit 1; }
 

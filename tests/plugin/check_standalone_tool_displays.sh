@@ -12,8 +12,6 @@ standalone="$1"
 title="$2"
 screenshots="$3"
 windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
@@ -57,7 +55,7 @@ chooseTool() { # header-x text
 
 # First start: accept the terms; then a patch with the Waveform in the tool slot.
 acceptTermsOnFirstStart
-patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
+patchFolder="$(presetPatchFolder)"
 [ -d "$patchFolder" ] || { echo "no patch folder after the first start"; exit 1; }
 cat >"$patchFolder/Tool Displays.opatch" <<'PATCH'
 <?xml version="1.0" encoding="UTF-8"?>

@@ -14,8 +14,6 @@ standalone="$1"
 title="$2"
 screenshots="$3"
 windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
@@ -101,7 +99,7 @@ restartWith() { # patch-name: the Standalone stopped and started again on that p
 }
 
 acceptTermsOnFirstStart
-patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
+patchFolder="$(presetPatchFolder)"
 for tool in "Oscilloscope" "Frequency Response"; do
     printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<patch>\n  <tool value="%s"/>\n</patch>\n' "$tool" \
         >"$patchFolder/$tool Panel.opatch"
