@@ -18,10 +18,6 @@
 #  - the server saw one GET of the version file and one POST of a bank per start.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 loopbackServer="$6"
 bankArchive="$7"

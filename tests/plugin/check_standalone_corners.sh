@@ -8,10 +8,6 @@
 #  - the CPU area shows its "CPU" label.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 
 # shellcheck source=standalone_session.sh

@@ -19,11 +19,7 @@
 # readable "Settings..." button that opens the settings dialog. Skipped (exit 77) without a
 # display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshotTool="$3"
-screenshots="$4"
-windowCheck="$5"
+screenshotTool="$5"
 notificationHeight=30        # the wrapper's muted-input bar above the editor, while the input is muted
 standardDialogGround=323e44  # JUCE's standard (dark) look: window ground
 

@@ -10,10 +10,6 @@
 # alone in turn (the description's by a click on its header); a screenshot of each is kept to look
 # at. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 windowManager=openbox
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh

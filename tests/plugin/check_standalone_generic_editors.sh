@@ -13,10 +13,6 @@
 # Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 renderer="$5"
 testPlugins="$6"
 plugin="Pelvanore Test Editor"

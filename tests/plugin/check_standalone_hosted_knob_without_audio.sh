@@ -8,10 +8,6 @@
 # Started again on that patch, the window shows the same value text. Screenshots of each step are
 # kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 patch="Knob Without Audio"
 saved="Kept Drive"

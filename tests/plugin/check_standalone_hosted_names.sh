@@ -9,10 +9,6 @@
 # amp slot holds the plug-in under its name, and no load failed in the log. Screenshots of the
 # slot are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 renderer="$5"
 version="$6"
 plugin="μ-Law Compressor (LV2)"

@@ -9,10 +9,6 @@
 # list, the slot and the panel are kept in the screenshot folder. Skipped (exit 77) without a
 # display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 renderer="$5"
 version="$6"
 testPlugins="$7"

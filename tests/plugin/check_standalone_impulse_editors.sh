@@ -9,10 +9,6 @@
 # ends the current cabinet's picture changes again. Screenshots of each step are kept in the
 # screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 searchSeconds=5
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh

@@ -14,10 +14,6 @@
 #    the new module's panel.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 loopbackServer="$6"
 bankArchive="$7"

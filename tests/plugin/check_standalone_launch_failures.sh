@@ -6,10 +6,6 @@
 # saying that the download page could not be opened. "OK" closes each box. Screenshots of each box
 # are kept in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 windowManager=openbox
 

@@ -8,10 +8,6 @@
 # rendered example with that machine in the slot sends far more note-ons than without it.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 render="$5"
 example="$6"
 

@@ -13,10 +13,6 @@
 # The moments a window shows are caught by the window watch. Screenshots of each step are kept in
 # the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 testPlugins="$6"   # the hosted test plug-ins' artefacts
 windowWatch="$7"

@@ -12,10 +12,6 @@
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without Xvfb,
 # openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 windowManager=openbox
 

@@ -12,10 +12,6 @@
 #    and the settings hold "midiinputchannel" 1.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 
 # shellcheck source=standalone_session.sh

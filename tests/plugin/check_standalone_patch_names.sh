@@ -11,10 +11,6 @@
 # "Error" box when chosen, and the log says why it could not be read. Screenshots of each step are
 # kept in the screenshot folder. Skipped (exit 77) without a display (or openbox, with Xvfb).
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 windowManager=openbox
 

@@ -11,10 +11,6 @@
 # the patch of its last clean exit. Screenshots of each step are kept in the screenshot folder.
 # Skipped (exit 77) without a display or without xclip.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 
 command -v xclip >/dev/null 2>&1 || { echo "needs xclip: skipped"; exit 77; }

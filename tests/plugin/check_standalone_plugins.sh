@@ -13,10 +13,6 @@
 # stored whole.
 # Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 artefacts="$6"     # the product's VST3 and LV2 folders
 testPlugins="$7"   # the hosted test plug-ins' artefacts

@@ -9,10 +9,6 @@
 # open machine's header closes it, leaving no black pixel of its outline where the open panel was.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 
 # The rack row's geometry is the session's (standalone_session.sh); an open panel is as wide as its
 # editor wants (the first machine's, the Bassline editor, 8 u = 208), the description's nine

@@ -7,10 +7,6 @@
 # "Restore patches" asks nothing and says at once that it is done. Screenshots of each step are
 # kept in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 windowManager=openbox
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh

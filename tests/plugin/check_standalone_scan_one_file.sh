@@ -13,10 +13,6 @@
 # opens in the home.
 # Screenshots in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 renderer="$5"
 version="$6"
 testPlugins="$7" # the hosted test plug-ins' artefacts

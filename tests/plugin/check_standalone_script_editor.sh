@@ -10,10 +10,6 @@
 # and the script file holds the typed text. Screenshots of each step are kept in the screenshot
 # folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 
 # Editor coordinates at u = 26 (the page 4 down): the first "MIDI FX" list's face (416, 230), the
 # fourth's three rows of u + u/6 = 30 lower; the page's white script list (798, 94, 198, 491), its

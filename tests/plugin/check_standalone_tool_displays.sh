@@ -8,10 +8,6 @@
 # again, the destination line back in place. Screenshots of each step are kept in the screenshot
 # folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"

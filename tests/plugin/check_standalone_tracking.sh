@@ -9,10 +9,6 @@
 #    "velocity gain" (above its default 0.5) and a "legato" above 0.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 
 # shellcheck source=standalone_session.sh

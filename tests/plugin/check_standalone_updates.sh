@@ -11,22 +11,18 @@
 #    returns.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 loopbackServer="$6"
 packageArchive="$7"
 newVersion=1.3.0
 ticket=abcdef123456
-package="$title-$newVersion-Linux.zip"
 
 [ -x "$loopbackServer" ] || { echo "no loopback server at $loopbackServer"; exit 1; }
 [ -f "$packageArchive" ] || { echo "no package archive at $packageArchive"; exit 1; }
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
+package="$title-$newVersion-Linux.zip"
 
 cat >"$home/updateinfo.json" <<JSON
 {"server": "@HOST@",

@@ -1,6 +1,8 @@
-# shellcheck shell=bash disable=SC2154  # $standalone, $title and the like come from the sourcing script
-# Sourced by the Standalone's end-to-end scripts, after they set standalone (the program), title
-# (its window's name), windowCheck and screenshots (the screenshot folder): a fresh home for the
+# shellcheck shell=bash disable=SC2154  # windowManager and the like come from the sourcing script
+# Sourced by the Standalone's end-to-end scripts, whose first four arguments are the ones
+# pelvanore_add_standalone_check (CMakeLists.txt) hands every such check: the Standalone
+# ($standalone), the product's name, which is its window's ($title), the screenshot folder
+# ($screenshots) and the window check ($windowCheck). It gives them a fresh home for the
 # Standalone's settings ($home, $settingsFolder, its log $log), the editor's size (editorWidth,
 # editorHeight), a display of its own where Xvfb is at hand (else the test display; exit 77
 # without either), under openbox for scripts that set windowManager=openbox (below), and a trap
@@ -22,6 +24,11 @@
 #    in editorLeft and editorTop), shaded;
 #  - startLoopbackServer and stopLoopbackServer (the tests' download server, for scripts that set
 #    loopbackServer).
+
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
 
 # What every check needs: the Standalone, the window check and xdotool (without xdotool the check
 # is skipped).
