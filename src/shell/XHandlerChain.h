@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <thread>
 
 /** Keeps the shared library that holds this code loaded until the process ends (the program
     itself when it is not in one). */
@@ -77,23 +78,30 @@ public:
     }
 
     /** From within own: calls the handler that own replaced at the place this call came through,
-        and returns its answer (0 when there is none). */
+        and returns its answer (0 when there is none, or when more threads than it keeps apart are
+        inside own at once). */
     template <typename... Arguments>
     int passOn (Arguments... arguments)
     {
-        const int place = places.load() - 1 - turns;
+        ThreadTurns* const turns = turnsOfThisThread();
 
-        if (place < 0)
+        if (turns == nullptr)
             return 0;
 
-        const auto next = replaced[(size_t) place].load();
+        const int place = places.load() - 1 - turns->count;
+        const auto next = place < 0 ? Handler {} : replaced[(size_t) place].load();
+        int answer = 0;
 
-        if (next == nullptr)
-            return 0;
+        if (next != nullptr)
+        {
+            ++turns->count;
+            answer = next (arguments...);
+            --turns->count;
+        }
 
-        ++turns;
-        const int answer = next (arguments...);
-        --turns;
+        if (turns->count == 0)
+            turns->thread.store (std::thread::id {});
+
         return answer;
     }
 
@@ -104,7 +112,36 @@ private:
     std::array<std::atomic<Handler>, maxPlaces> replaced {};
     std::atomic<int> places { 0 };
 
-    // How many calls of own the running thread is inside of: a call that reaches own again came
-    // through a place nearer the end of the chain.
-    static inline thread_local int turns = 0;
+    // How many calls of own a thread is inside of: a call that reaches own again came through a
+    // place nearer the end of the chain. Kept here rather than in a thread-local variable, which
+    // would give the library a thread-local block that a host's threads allocate on first use.
+    struct ThreadTurns
+    {
+        std::atomic<std::thread::id> thread {};
+        int count = 0; // touched only by the thread named above
+    };
+
+    static constexpr int maxThreads = 8;
+    std::array<ThreadTurns, maxThreads> threadTurns {};
+
+    /** The running thread's entry, taken when it enters own's chain and given up when it leaves;
+        nullptr when every entry is another thread's. */
+    ThreadTurns* turnsOfThisThread() noexcept
+    {
+        const auto self = std::this_thread::get_id();
+
+        for (auto& turns : threadTurns)
+            if (turns.thread.load() == self)
+                return &turns;
+
+        for (auto& turns : threadTurns)
+        {
+            auto none = std::thread::id {};
+
+            if (turns.thread.compare_exchange_strong (none, self))
+                return &turns;
+        }
+
+        return nullptr;
+    }
 };

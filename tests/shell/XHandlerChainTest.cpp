@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,7 @@ constexpr int pluginConnection = 1;
 constexpr int hostConnection = 2;
 
 Handler front = nullptr;                 // the process's handler
-std::vector<const char*> calls;          // which handlers an error went through, in order
+thread_local std::vector<const char*> calls; // which handlers an error went through, in order
 XHandlerChain<Handler>* chain = nullptr; // the plug-in's chain under test
 Handler laterFound = nullptr;            // what the later plug-in's handler replaced
 
@@ -52,6 +54,25 @@ int laterHandler (int connection)
 void installLater()
 {
     laterFound = setHandler (laterHandler);
+}
+
+/** The host's handler, which on one connection waits until told to go on. */
+constexpr int waitingConnection = 3;
+std::atomic<bool> hostEntered { false }, hostMayReturn { false };
+
+int waitingHostHandler (int connection)
+{
+    calls.push_back ("host");
+
+    if (connection == waitingConnection)
+    {
+        hostEntered = true;
+
+        while (! hostMayReturn)
+            std::this_thread::yield();
+    }
+
+    return 1;
 }
 
 /** A handler that calls whatever stands in front again, as a careless one might. */
@@ -155,4 +176,32 @@ TEST_F (XHandlerChainTest, PastItsLastPlaceItStillGoesInFrontAndHandsOnToWhatItF
     EXPECT_EQ (plugin.getNumPlaces(), XHandlerChain<Handler>::maxPlaces);
     EXPECT_EQ (errorOn (pluginConnection), std::make_pair (Calls { "plugin" }, 0));
     EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "plugin", "host" }, 1));
+}
+
+TEST_F (XHandlerChainTest, AnErrorOnOneThreadGoesThroughTheWholeChainWhileAnotherThreadIsInsideIt)
+{
+    front = waitingHostHandler;
+    plugin.install (setHandler, pluginHandler);
+    installLater();
+    plugin.install (setHandler, pluginHandler);
+
+    hostEntered = false;
+    hostMayReturn = false;
+    std::pair<Calls, int> first;
+    std::thread waiting ([&] { first = errorOn (waitingConnection); });
+
+    while (! hostEntered)
+        std::this_thread::yield();
+
+    // The first thread is in the host's handler, two calls of the plug-in's deep.
+    const auto second = errorOn (hostConnection);
+    hostMayReturn = true;
+    waiting.join();
+
+    const Calls wholeChain { "plugin", "later", "plugin", "host" };
+    EXPECT_EQ (second, std::make_pair (wholeChain, 1));
+    EXPECT_EQ (first, std::make_pair (wholeChain, 1));
+
+    // Both threads gave their turns back: a later error starts at the front again.
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (wholeChain, 1));
 }
