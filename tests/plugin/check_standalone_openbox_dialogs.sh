@@ -13,15 +13,9 @@
 # The moments a window shows are caught by the window watch. Screenshots of each step are kept in
 # the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 testPlugins="$6"   # the hosted test plug-ins' artefacts
 windowWatch="$7"
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 [ -x "$windowWatch" ] || { echo "no window watch at $windowWatch"; exit 1; }
@@ -39,18 +33,7 @@ startStandalone
 awaitEditor
 awaitStartUpPatch Rhodes
 
-# Each step's fault is told, and the check goes on to the next step.
-faults=0
-fault() { echo "$1"; faults=$((faults + 1)); }
-
-# A window titled $1 is gone within 10 s (a busy machine may take seconds to handle a key).
-awaitGone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
+# Each step's fault is told (fault), and the check goes on to the next step.
 
 # Waits until the window watch started in the background is watching (a busy machine may take
 # seconds to start it): a click before then would open its window unseen.
@@ -104,19 +87,14 @@ for item in "Save current state:54" "Load a saved state:74"; do
     # The chooser opens in a folder that exists with no file name typed (a fresh home has no
     # documents folder, whose name it would otherwise offer): its file box, at (40, 428) of the
     # 600 x 500 chooser, shows no text right of where its caret may stand.
-    chooser=""
-    for _ in $(seq 50); do
-        chooser="$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$chooser" ] && break
-        sleep 0.1
-    done
+    chooser="$(awaitWindowNamed "^$name\$")"
     if [ -z "$chooser" ]; then
         fault "no window \"$name\" to look at"
     elif "$windowCheck" readable "$chooser" "$screenshots/$shot-file-name.png" 60 430 500 16 >/dev/null; then
         fault "\"$name...\" opened with a file name typed"
     fi
     xdotool key Escape
-    awaitGone "$name" || fault "Escape left \"$name\" open"
+    awaitWindowGone "^$name\$" || fault "Escape left \"$name\" open"
 done
 
 # The "Plugins" page (the footer's "Plugins"), then "Scan one file": the chooser is 600 x 500, its
@@ -132,7 +110,7 @@ for attempt in 1 2 3 4 5; do
     tail -n 1 "$home/watch.txt"
     sleep 0.5
     xdotool key Escape
-    awaitGone "Add Plugin" || fault "Escape left \"Add Plugin\" open"
+    awaitWindowGone '^Add Plugin$' || fault "Escape left \"Add Plugin\" open"
     sleep 0.3
 done
 
