@@ -16,13 +16,7 @@
 //
 //     pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI host|map|map-library|plugin|none [own-handler]
 
-#include "HostUridMap.h"
-
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
+#include "SmallLv2Host.h"
 
 #include <csignal>
 #include <cstdint>
@@ -133,14 +127,7 @@ int main (int argc, char** argv)
     }
 
     LilvWorld* world = lilv_world_new();
-    const std::string bundlePath = std::string (argv[1]) + "/";
-    LilvNode* bundle = lilv_new_file_uri (world, nullptr, bundlePath.c_str());
-    lilv_world_load_bundle (world, bundle);
-    lilv_node_free (bundle);
-
-    LilvNode* uri = lilv_new_uri (world, argv[2]);
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-    lilv_node_free (uri);
+    const LilvPlugin* plugin = loadBundlePlugin (world, std::string (argv[1]) + "/", argv[2]);
 
     if (plugin == nullptr)
         return fail ("no such plug-in in the bundle");
@@ -150,24 +137,10 @@ int main (int argc, char** argv)
                       : where == "map-library" ? FaultyUridMap::Fault::nullIntoLibrary
                                                : FaultyUridMap::Fault::none;
     auto& uridMap = faultyMap.map;
-    LV2_URID_Map mapData { &faultyMap, FaultyUridMap::mapUri };
-    LV2_URID_Unmap unmapData { &uridMap, HostUridMap::unmap };
-    const LV2_URID atomInt = HostUridMap::map (&uridMap, LV2_ATOM__Int);
+    const HostFeatures features (uridMap, (std::int32_t) blockSize, (float) sampleRate,
+                                 { &faultyMap, FaultyUridMap::mapUri });
     const LV2_URID atomSequence = HostUridMap::map (&uridMap, LV2_ATOM__Sequence);
     const LV2_URID atomChunk = HostUridMap::map (&uridMap, LV2_ATOM__Chunk);
-    const std::int32_t minBlock = 1, maxBlock = (std::int32_t) blockSize;
-    const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t),
-          atomInt, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
-          atomInt, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
-    const LV2_Feature mapFeature { LV2_URID__map, &mapData };
-    const LV2_Feature unmapFeature { LV2_URID__unmap, &unmapData };
-    const LV2_Feature optionsFeature { LV2_OPTIONS__options, (void*) options };
-    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
 
     LilvNode* audioClass = lilv_new_uri (world, LILV_URI_AUDIO_PORT);
     LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
@@ -198,7 +171,7 @@ int main (int argc, char** argv)
 
     sigaction (SIGSEGV, nullptr, &faultyMap.segmentationActionBefore);
     faultyMap.instantiating = true;
-    LilvInstance* instance = lilv_plugin_instantiate (plugin, sampleRate, features);
+    LilvInstance* instance = lilv_plugin_instantiate (plugin, sampleRate, features.list());
     faultyMap.instantiating = false;
 
     if (instance == nullptr)

@@ -11,15 +11,10 @@
 // line of figures:
 //     frames=<n> inputs=<n> outputs=<n> inputPeak=<x> outputPeak=<x> midiEvents=<n> noteOns=<n>
 
-#include "HostUridMap.h"
+#include "SmallLv2Host.h"
 
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -83,9 +78,7 @@ int main (int argc, char** argv)
     LilvWorld* world = lilv_world_new();
     lilv_world_load_all (world);
 
-    LilvNode* uri = lilv_new_uri (world, positional[0]);
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-    lilv_node_free (uri);
+    const LilvPlugin* plugin = findPlugin (world, positional[0]);
 
     if (plugin == nullptr)
         return fail ("no plug-in ", positional[0]);
@@ -98,33 +91,10 @@ int main (int argc, char** argv)
 
     //==============================================================================
     HostUridMap uridMap;
-    LV2_URID_Map mapFeatureData { &uridMap, HostUridMap::map };
-    LV2_URID_Unmap unmapFeatureData { &uridMap, HostUridMap::unmap };
-    const LV2_URID atomInt = HostUridMap::map (&uridMap, LV2_ATOM__Int);
-    const LV2_URID atomFloat = HostUridMap::map (&uridMap, LV2_ATOM__Float);
+    const HostFeatures features (uridMap, blockSize, (float) inputInfo.samplerate);
     const LV2_URID atomSequence = HostUridMap::map (&uridMap, LV2_ATOM__Sequence);
     const LV2_URID atomChunk = HostUridMap::map (&uridMap, LV2_ATOM__Chunk);
     const LV2_URID midiEvent = HostUridMap::map (&uridMap, LV2_MIDI__MidiEvent);
-
-    const std::int32_t minBlock = 1, maxBlock = blockSize, nominalBlock = blockSize;
-    const float sampleRate = (float) inputInfo.samplerate;
-    const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t),
-          atomInt, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
-          atomInt, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__nominalBlockLength), sizeof (std::int32_t),
-          atomInt, &nominalBlock },
-        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
-          sizeof (float), atomFloat, &sampleRate },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
-
-    const LV2_Feature mapFeature { LV2_URID__map, &mapFeatureData };
-    const LV2_Feature unmapFeature { LV2_URID__unmap, &unmapFeatureData };
-    const LV2_Feature optionsFeature { LV2_OPTIONS__options, (void*) options };
-    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
 
     //==============================================================================
     LilvNode* audioClass = lilv_new_uri (world, LILV_URI_AUDIO_PORT);
@@ -168,7 +138,7 @@ int main (int argc, char** argv)
     lilv_node_free (atomClass);
     lilv_node_free (inputClass);
 
-    LilvInstance* instance = lilv_plugin_instantiate (plugin, inputInfo.samplerate, features);
+    LilvInstance* instance = lilv_plugin_instantiate (plugin, inputInfo.samplerate, features.list());
 
     if (instance == nullptr)
         return fail ("the plug-in refused to be instantiated");

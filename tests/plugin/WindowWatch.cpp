@@ -13,8 +13,8 @@
 //     screenshot (each channel within the tolerance), as pelvanore_window_check matches does.
 //   pelvanore_window_watch painted <title> <screenshot.png> <seconds> <ground x> <ground y> <RRGGBB>
 //                          <x> <y> <RRGGBB> <tolerance>
-//     Waits (at most seconds) for a window titled exactly so to show, then looks at it for that
-//     long, as often as it can: no picture in which the ground point has its colour (the window
+//     Once it has printed "watching", waits (up to 30 s: a busy machine may take that long to open
+//     it) for a window titled exactly so to show, then looks at it for seconds, as often as it can: no picture in which the ground point has its colour (the window
 //     has painted) may show the other point in the other colour. The last picture, or the one that
 //     failed, is written as the screenshot.
 // Exit status 0 when the check passes, 1 when it fails, 2 on bad usage.
@@ -173,15 +173,26 @@ int watchFirstMap (Display* display, Window watched, const juce::File& screensho
 
         writePng (*picture, screenshot);
         int differing = 0;
+        juce::Rectangle<int> where;
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
                 if (! near (picture->getPixelAt (x, y), earlier.getPixelAt (x, y), tolerance))
+                {
                     ++differing;
+                    const juce::Rectangle<int> pixel (x, y, 1, 1);
+                    where = where.isEmpty() ? pixel : where.getUnion (pixel);
+                }
 
         std::cout << (differing == 0 ? "ok: " : "FAILED: ") << "when window " << event.xmap.window << " showed, "
                   << differing << " pixels of the area differed from " << earlierFile.getFileName() << " by more than "
-                  << tolerance << " (screenshot " << screenshot.getFullPathName() << ")\n";
+                  << tolerance;
+
+        if (differing > 0)
+            std::cout << ", within x " << where.getX() << " to " << where.getRight() - 1 << ", y " << where.getY()
+                      << " to " << where.getBottom() - 1;
+
+        std::cout << " (screenshot " << screenshot.getFullPathName() << ")\n";
         return differing == 0 ? 0 : 1;
     }
 
@@ -194,8 +205,10 @@ int watchPainted (Display* display, const juce::String& title, const juce::File&
                   int tolerance)
 {
     const auto root = DefaultRootWindow (display);
-    auto end = Clock::now() + std::chrono::duration<double> (seconds);
+    constexpr double showWithinSeconds = 30.0;
+    auto end = Clock::now() + std::chrono::duration<double> (showWithinSeconds);
     Window window = 0;
+    std::cout << "watching" << std::endl;
 
     while (window == 0 && Clock::now() < end)
         if ((window = findTitled (display, root, title)) == 0)
@@ -203,7 +216,7 @@ int watchPainted (Display* display, const juce::String& title, const juce::File&
 
     if (window == 0)
     {
-        std::cout << "FAILED: no window titled \"" << title << "\" showed within " << seconds << " s\n";
+        std::cout << "FAILED: no window titled \"" << title << "\" showed within " << showWithinSeconds << " s\n";
         return 1;
     }
 

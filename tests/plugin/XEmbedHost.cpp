@@ -21,16 +21,11 @@
 //
 //     pelvanore_xembed_host BUNDLE_FOLDER PLUGIN_URI hidden|shown|hidden-after
 
-#include "HostUridMap.h"
+#include "SmallLv2Host.h"
 #include "support/XvfbServer.h"
 
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
-#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
-#include <lv2/urid/urid.h>
 
 #include <X11/Xlib.h>
 
@@ -152,35 +147,14 @@ int main (int argc, char** argv)
     // The plug-in.
     LilvWorld* world = lilv_world_new();
     const std::string bundlePath = std::string (argv[1]) + "/";
-    LilvNode* bundle = lilv_new_file_uri (world, nullptr, bundlePath.c_str());
-    lilv_world_load_bundle (world, bundle);
-    lilv_node_free (bundle);
-
-    LilvNode* uri = lilv_new_uri (world, argv[2]);
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-    lilv_node_free (uri);
+    const LilvPlugin* plugin = loadBundlePlugin (world, bundlePath, argv[2]);
 
     if (plugin == nullptr)
         return fail ("no such plug-in in the bundle");
 
     HostUridMap uridMap;
-    LV2_URID_Map mapData { &uridMap, HostUridMap::map };
-    LV2_URID_Unmap unmapData { &uridMap, HostUridMap::unmap };
-    const LV2_URID atomInt = HostUridMap::map (&uridMap, LV2_ATOM__Int);
-    const std::int32_t minBlock = 1, maxBlock = 512;
-    const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__minBlockLength), sizeof (std::int32_t),
-          atomInt, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, HostUridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
-          atomInt, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
-    const LV2_Feature mapFeature { LV2_URID__map, &mapData };
-    const LV2_Feature unmapFeature { LV2_URID__unmap, &unmapData };
-    const LV2_Feature optionsFeature { LV2_OPTIONS__options, (void*) options };
-    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* pluginFeatures[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
-    LilvInstance* instance = lilv_plugin_instantiate (plugin, 48000.0, pluginFeatures);
+    const HostFeatures pluginFeatures (uridMap, 512, 48000.0f);
+    LilvInstance* instance = lilv_plugin_instantiate (plugin, 48000.0, pluginFeatures.list());
 
     if (instance == nullptr)
         return fail ("the plug-in refused to be instantiated");
@@ -213,8 +187,8 @@ int main (int argc, char** argv)
     const LV2_Feature parentFeature { LV2_UI__parent, (void*) (uintptr_t) parent };
     const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
     const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-    const LV2_Feature* uiFeatures[] = { &mapFeature,      &unmapFeature, &parentFeature,
-                                        &instanceFeature, &idleFeature,  nullptr };
+    const LV2_Feature* uiFeatures[] = { pluginFeatures.map(), pluginFeatures.unmap(), &parentFeature,
+                                        &instanceFeature,     &idleFeature,           nullptr };
     LV2UI_Widget widget = nullptr;
     const auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
     LV2UI_Handle editor =

@@ -47,7 +47,7 @@ done
 mkdir -p "$screenshots"
 
 home="$(mktemp -d)"
-windowManagerPid="" ardourPid=""
+ardourPid=""
 cleanup() {
     stopProcess "$ardourPid"
     stopProcess "$jackdPid"
@@ -58,8 +58,7 @@ cleanup() {
 trap cleanup EXIT
 
 startXServer "$home" 1600x1200x24
-openbox >"$home/openbox.txt" 2>&1 &
-windowManagerPid=$!
+startWindowManager "$home"
 startJackServer "ardourcycles$$" "$home/jackd.txt" 1024
 
 # The bundles where Ardour looks, lv2core's vocabulary beside the LV2 one.

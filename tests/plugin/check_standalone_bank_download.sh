@@ -18,16 +18,10 @@
 #  - the server saw one GET of the version file and one POST of a bank per start.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 loopbackServer="$6"
 bankArchive="$7"
 renderer="$8"
-editorWidth=1000
-editorHeight=667
 
 [ -x "$loopbackServer" ] || { echo "no loopback server at $loopbackServer"; exit 1; }
 [ -f "$bankArchive" ] || { echo "no bank archive at $bankArchive"; exit 1; }
@@ -53,14 +47,14 @@ startOffering() {
     export PELVANORE_UPDATE_SERVER="$base/" PELVANORE_OFFER_BANK="$1"
     startStandalone
     awaitEditor
-    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+    focusWindow
     unset PELVANORE_UPDATE_SERVER PELVANORE_OFFER_BANK
 }
 
 # Waits up to 5 s for the line in the program's log.
 awaitLogLine() {
-    for _ in $(seq 50); do grep -rqsF "$1" "$home/.config/Pelvanore" && break; sleep 0.1; done
-    grep -rqsF "$1" "$home/.config/Pelvanore" || { echo "the log has no line \"$1\""; exit 1; }
+    for _ in $(seq 50); do grep -rqsF "$1" "$settingsFolder" && break; sleep 0.1; done
+    grep -rqsF "$1" "$settingsFolder" || { echo "the log has no line \"$1\""; exit 1; }
 }
 
 writeSettings
@@ -85,7 +79,7 @@ offered="$("$windowCheck" digest "$window" "$screenshots/standalone-bank-downloa
 
 clickAt "$buttonX" "$buttonY"
 xdotool mousemove "$(screenX 900)" "$(screenY 600)"
-installed="$home/.config/Pelvanore/SampleBanks/Strings/Strings.sfz"
+installed="$settingsFolder/SampleBanks/Strings/Strings.sfz"
 for _ in $(seq 100); do [ -f "$installed" ] && break; sleep 0.1; done
 [ -f "$installed" ] || { echo "the bank was not installed at $installed"; exit 1; }
 sleep 0.5
@@ -98,8 +92,8 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --list-modules >"$home/
     { echo "the renderer failed:"; tail -20 "$home/modules.log"; exit 1; }
 grep -q "Strings (SFZ)" "$home/modules.log" || { echo "the renderer does not list Strings (SFZ)"; exit 1; }
 
-banks="$home/.config/Pelvanore/SampleBanks"
-temp="$home/.config/Pelvanore/Temp"
+banks="$settingsFolder/SampleBanks"
+temp="$settingsFolder/Temp"
 [ -z "$(ls -A "$temp" 2>/dev/null)" ] || { echo "the archive stayed in Temp:"; ls -la "$temp"; exit 1; }
 
 # What an install killed half-way leaves: its staging folder (of a process that no longer runs)
@@ -129,8 +123,8 @@ done
 clickAt "$buttonX" "$buttonY"
 xdotool mousemove "$(screenX 900)" "$(screenY 600)"
 refusal="Sample bank Strings Update: Broken download: The download is damaged: big.wav is larger than the archive says."
-for _ in $(seq 100); do grep -rqsF "$refusal" "$home/.config/Pelvanore" && break; sleep 0.1; done
-grep -rqsF "$refusal" "$home/.config/Pelvanore" || { echo "the log has no line \"$refusal\""; exit 1; }
+for _ in $(seq 100); do grep -rqsF "$refusal" "$settingsFolder" && break; sleep 0.1; done
+grep -rqsF "$refusal" "$settingsFolder" || { echo "the log has no line \"$refusal\""; exit 1; }
 
 # The box comes with the window's next tick; its text is the same as the log's.
 sleep 1

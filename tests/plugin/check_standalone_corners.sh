@@ -8,14 +8,7 @@
 #  - the CPU area shows its "CPU" label.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
-editorWidth=1000
-editorHeight=667
-
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
@@ -24,7 +17,7 @@ writeSettings '<VALUE name="help-visited" val="2"/>'
 
 startStandalone
 awaitEditor
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+focusWindow
 
 # Editor points: the page starts 4 px down; the hint box (253, 52, 494, 36) of the panel, the CPU
 # area (747, 0, 253, 62) with its label at (89, 34, 78, 26) in it, "Interface" at (45, 18).

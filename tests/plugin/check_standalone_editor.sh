@@ -19,13 +19,7 @@
 # readable "Settings..." button that opens the settings dialog. Skipped (exit 77) without a
 # display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshotTool="$3"
-screenshots="$4"
-windowCheck="$5"
-editorWidth=1000
-editorHeight=667
+screenshotTool="$5"
 notificationHeight=30        # the wrapper's muted-input bar above the editor, while the input is muted
 standardDialogGround=323e44  # JUCE's standard (dark) look: window ground
 
@@ -35,8 +29,7 @@ standardDialogGround=323e44  # JUCE's standard (dark) look: window ground
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
-standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
-pluginSettings="$home/.config/Pelvanore/$title.settings"
+pluginSettings="$settingsFolder/$title.settings"
 acceptX=500  # "I Accept the Terms" in the editor: the page starts 4 px down, the button 200 x 25 at (400, 578)
 acceptY=594
 
@@ -92,8 +85,8 @@ for _ in $(seq 50); do
 done
 grep -q 'name="eula-plugin" val="[0-9]' "$pluginSettings" ||
     { echo "accepting the terms stored no version in $pluginSettings:"; cat "$pluginSettings" 2>/dev/null; exit 1; }
-logFile="$(grep -l "Show EULA" "$home/.config/Pelvanore/"*.txt 2>/dev/null | head -n 1 || true)"
-[ -n "$logFile" ] || { echo "no log says Show EULA:"; ls "$home/.config/Pelvanore"; exit 1; }
+logFile="$(grep -l "Show EULA" "$settingsFolder/"*.txt 2>/dev/null | head -n 1 || true)"
+[ -n "$logFile" ] || { echo "no log says Show EULA:"; ls "$settingsFolder"; exit 1; }
 for _ in $(seq 20); do grep -q "Close EULA" "$logFile" && break; sleep 0.1; done
 grep -q "Close EULA" "$logFile" || { echo "the log does not say Close EULA:"; cat "$logFile"; exit 1; }
 echo "the terms were accepted: $(grep -o 'name="eula-plugin" val="[^"]*"' "$pluginSettings")"
@@ -102,40 +95,21 @@ xdotool mousemove 0 0
 checkScreenshot "$screenshots/standalone-editor.png" "$editorWidth" "$editorHeight" panel ||
     { echo "after the terms the editor does not show the control panel in the program's style"; exit 1; }
 
-# The first visible window whose name matches, or nothing after a few seconds.
-waitForWindow() {
-    local found=""
-    for _ in $(seq 50); do
-        found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
-        [ -n "$found" ] && break
-        sleep 0.1
-    done
-    echo "$found"
-}
-
-waitUntilGone() {
-    for _ in $(seq 50); do
-        [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null || true)" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # The settings dialog, just opened: in JUCE's standard look, its "Mute audio input" switch (at
 # 35 % of the width, half an item down, 60 % wide and an item of 24 high) readable; Escape closes it.
 checkSettingsDialog() {
     local dialog dialogWidth
-    dialog="$(waitForWindow '^Audio/MIDI Settings$')"
+    dialog="$(awaitWindowNamed '^Audio/MIDI Settings$')"
     [ -n "$dialog" ] || { echo "$1 opened no settings dialog"; exit 1; }
     sleep 0.5
     "$windowCheck" ground "$dialog" "$screenshots/standalone-settings-dialog.png" "$standardDialogGround" ||
         { echo "the settings dialog is not drawn in JUCE's standard look"; exit 1; }
-    dialogWidth="$(xwininfo -id "$dialog" | awk '/Width:/ { print $NF }')"
+    read -r _ _ dialogWidth _ < <(geometry "$dialog")
     "$windowCheck" readable "$dialog" "$screenshots/standalone-mute-switch.png" \
         $((dialogWidth * 35 / 100)) 12 $((dialogWidth * 60 / 100)) 24 ||
         { echo "the Mute audio input switch cannot be read"; exit 1; }
     xdotool key Escape
-    waitUntilGone '^Audio/MIDI Settings$' || { echo "Escape did not close the settings dialog"; exit 1; }
+    awaitWindowGone '^Audio/MIDI Settings$' || { echo "Escape did not close the settings dialog"; exit 1; }
     xdotool mousemove 0 0
     sleep 0.3
 }
@@ -146,22 +120,21 @@ checkSettingsDialog() {
     { echo "the Options button cannot be read"; exit 1; }
 
 xdotool mousemove "$((x + 38))" "$((y + 15))" click 1
-menu="$(waitForWindow '^menu$')"
+menu="$(awaitWindowNamed '^menu$')"
 [ -n "$menu" ] || { echo "a click on Options opened no menu"; exit 1; }
 sleep 0.3
 # Audio/MIDI Settings..., a separator, Save and Load, a separator, Reset.
 "$windowCheck" menu "$menu" "$screenshots/standalone-options-menu.png" i-ii-i ||
     { echo "the Options menu is not drawn in the program's look"; exit 1; }
 xdotool key Escape
-waitUntilGone '^menu$' || { echo "Escape did not close the Options menu"; exit 1; }
+awaitWindowGone '^menu$' || { echo "Escape did not close the Options menu"; exit 1; }
 
 # The menu's first item (below the menu's border, 20 high) opens the settings dialog.
 xdotool mousemove "$((x + 38))" "$((y + 15))" click 1
-menu="$(waitForWindow '^menu$')"
+menu="$(awaitWindowNamed '^menu$')"
 [ -n "$menu" ] || { echo "a second click on Options opened no menu"; exit 1; }
 sleep 0.3
-read -r menuX menuY < <(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-                                                    END { print x, y }')
+read -r menuX menuY _ _ < <(geometry "$menu")
 xdotool mousemove "$((menuX + 30))" "$((menuY + 12))" click 1
 checkSettingsDialog "the Options menu's Audio/MIDI Settings..."
 

@@ -10,12 +10,6 @@
 # alone in turn (the description's by a click on its header); a screenshot of each is kept to look
 # at. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
@@ -46,9 +40,6 @@ nextStartLoads "Weeping" '<VALUE name="pluginvisibility" val="1"/>'
 startStandalone
 awaitEditor
 awaitStartUpPatch "Weeping"
-
-faults=0
-fault() { echo "$1"; faults=$((faults + 1)); }
 
 for name in "${added[@]}"; do
     read -r listX listY <<<"${listAt[$name]}"

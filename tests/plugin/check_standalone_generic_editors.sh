@@ -13,14 +13,8 @@
 # Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 renderer="$5"
 testPlugins="$6"
-editorWidth=1000
-editorHeight=667
 plugin="Pelvanore Test Editor"
 patch="Generic Editors"
 
@@ -61,7 +55,7 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" VST3_PATH="$testPlugins/editor/VST3
     { echo "the scan failed:"; tail -20 "$home/scan.log"; exit 1; }
 grep -q "  $plugin (VST3)" "$home/scan.log" || { echo "the scan did not list $plugin (VST3):"; tail -20 "$home/scan.log"; exit 1; }
 # MDA Overdrive's description as a safe scan writes it (scanning the whole mda-lv2 bundle takes long).
-cat >"$home/.config/Pelvanore/Plugins64/LV2_MDAOverdrive.txt" <<EOF
+cat >"$settingsFolder/Plugins64/LV2_MDAOverdrive.txt" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 
 <PLUGIN name="MDA Overdrive" format="LV2" category="Distortion Plugin" manufacturer="David Robillard"
@@ -71,7 +65,7 @@ EOF
 
 # First start: accept the terms; the preset patches are written.
 acceptTermsOnFirstStart
-patches="$home/.config/Pelvanore/BassPatches"
+patches="$settingsFolder/BassPatches"
 [ -f "$patches/Bassline Playalong.opatch" ] || { echo "no preset patch Bassline Playalong"; exit 1; }
 
 # The patch: Bassline Playalong with the test plug-in in place of its stomp effect and MDA Overdrive
@@ -98,7 +92,7 @@ done
 [ -n "$hostedX" ] || {
     echo "no header of the amp group in the rack row (the row as it was: $screenshots/standalone-generic-no-row.png)"
     cp "$home/rack.png" "$screenshots/standalone-generic-no-row.png" 2>/dev/null || true
-    tr -d '\r' <"$home/.config/Pelvanore/$title Log Standalone.txt" | tail -n 20
+    tr -d '\r' <"$log" | tail -n 20
     cat "$home/standalone.log"
     exit 1
 }
@@ -115,18 +109,11 @@ overdriveX=$((overdriveX - (unit * 54 / 10 - closedWidth) / 2))
 "$windowCheck" colour "$window" "$screenshots/standalone-overdrive-panel.png" "$(windowX $((overdriveX + 6)))" \
     "$(windowY $((panelTop + 17)))" "$ampGroupColour" 6 || { echo "MDA Overdrive's panel did not open"; exit 1; }
 clickAt $((overdriveX + showX)) "$showY"
-knobsWindow=""
-for _ in $(seq 50); do
-    knobsWindow="$(xdotool search --onlyvisible --name "^MDA Overdrive\$" 2>/dev/null | head -n 1 || true)"
-    [ -n "$knobsWindow" ] && break
-    sleep 0.1
-done
+knobsWindow="$(awaitWindowNamed "^MDA Overdrive\$")"
 [ -n "$knobsWindow" ] || { echo "\"Show\" opened no window named MDA Overdrive"; cat "$home/standalone.log"; exit 1; }
 xdotool windowmove "$knobsWindow" 0 "$((y + editorOffsetY + editorHeight + 20))" || true
 sleep 0.5
-read -r knobsX knobsY knobsWidth knobsHeight < <(xwininfo -id "$knobsWindow" |
-    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+read -r knobsX knobsY knobsWidth knobsHeight < <(geometry "$knobsWindow")
 # The window's grid at u = 26: cells of c = 78 in one row from (s, 3s) = (4, 12), the name at
 # 0.05c of each cell, the value at 0.16c, the knob at (0.2c, 0.4c, 0.6c, 0.6c); the window is three
 # cells and 2s wide, a cell and 4s high.
@@ -195,12 +182,7 @@ hostedX=$((hostedX - border))
 "$windowCheck" readable "$window" "$screenshots/standalone-hosted-editor.png" "$(windowX $((hostedX + 1 + unit / 6)))" \
     "$(windowY $((panelTop + 1 + 3 * unit)))" $((5 * unit)) "$unit" || { echo "no readable \"Show\" on the hosted plug-in's panel"; exit 1; }
 clickAt $((hostedX + showX)) "$showY"
-pluginWindow=""
-for _ in $(seq 50); do
-    pluginWindow="$(xdotool search --onlyvisible --name "^${plugin}\$" 2>/dev/null | head -n 1 || true)"
-    [ -n "$pluginWindow" ] && break
-    sleep 0.1
-done
+pluginWindow="$(awaitWindowNamed "^${plugin}\$")"
 [ -n "$pluginWindow" ] || { echo "\"Show\" opened no window named $plugin"; cat "$home/standalone.log"; exit 1; }
 # Out of the way of the Standalone's window before the second click.
 xdotool windowmove "$pluginWindow" 0 "$((y + editorOffsetY + editorHeight + 20))" || true

@@ -8,13 +8,7 @@
 # Started again on that patch, the window shows the same value text. Screenshots of each step are
 # kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
-editorWidth=1000
-editorHeight=667
 patch="Knob Without Audio"
 saved="Kept Drive"
 overdriveUri=http://drobilla.net/plugins/mda/Overdrive
@@ -36,14 +30,7 @@ ampGroupColour="$(printf "%02x%02x%02x" $((0x26 * 5 / 6)) $((0x6d * 5 / 6)) $((0
 # The "Patch" section's "Save".
 saveX=166 saveY=101
 
-# Waits (bounded) until the command succeeds.
-await() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-
 # MDA Overdrive's description as a safe scan writes it (scanning the whole mda-lv2 bundle takes long).
-settingsFolder="$home/.config/Pelvanore"
 mkdir -p "$settingsFolder/Plugins64"
 cat >"$settingsFolder/Plugins64/LV2_MDAOverdrive.txt" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
@@ -86,17 +73,11 @@ openKnobs() {
     "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX $((panelX + 6)))" "$(windowY $((panelTop + 17)))" \
         "$ampGroupColour" 6 || { echo "MDA Overdrive's panel did not open"; exit 1; }
     clickAt $((panelX + showX)) "$showY"
-    knobsWindow=""
-    for _ in $(seq 50); do
-        knobsWindow="$(xdotool search --onlyvisible --name "^MDA Overdrive\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$knobsWindow" ] && break
-        sleep 0.1
-    done
+    knobsWindow="$(awaitWindowNamed "^MDA Overdrive\$")"
     [ -n "$knobsWindow" ] || { echo "\"Show\" opened no window named MDA Overdrive"; cat "$home/standalone.log"; exit 1; }
     xdotool windowmove "$knobsWindow" 0 "$((y + editorOffsetY + editorHeight + 20))" || true
     sleep 0.5
-    read -r knobsX knobsY _ _ < <(xwininfo -id "$knobsWindow" |
-        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
+    read -r knobsX knobsY _ _ < <(geometry "$knobsWindow")
     # The window's grid at u = 26: cells of 3u in one row from (s, 3s); the value text at 0.16 of
     # a cell, the knob at (0.2, 0.4, 0.6, 0.6) of it (see check_standalone_generic_editors.sh).
     cell=$((3 * unit))
@@ -113,7 +94,6 @@ nextStartLoads "$patch"
 startStandalone
 awaitEditor
 awaitStartUpPatch "$patch"
-log="$settingsFolder/$title Log Standalone.txt"
 ! grep -qa "TarvexEngine processing" "$log" || { echo "an audio device runs:"; grep -a "TarvexEngine processing" "$log"; exit 1; }
 echo "no audio device runs ($(grep -ao "jack server is not running" "$home/standalone.log" | head -n 1 || echo "no JACK message"))"
 

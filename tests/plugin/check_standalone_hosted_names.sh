@@ -9,14 +9,8 @@
 # amp slot holds the plug-in under its name, and no load failed in the log. Screenshots of the
 # slot are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 renderer="$5"
 version="$6"
-editorWidth=1000
-editorHeight=667
 plugin="μ-Law Compressor (LV2)"
 bundle=/usr/lib/lv2/u_law-swh.lv2
 
@@ -42,12 +36,6 @@ ampSlotHoldsAModule() {
     [ "$count" -gt 1000 ]
 }
 
-# Waits (bounded) until the command succeeds.
-await() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-
 # The amp slot's module as the Standalone's saved state names it, decoded from the XML.
 savedAmp() {
     local state
@@ -65,7 +53,6 @@ grep -q "  $plugin	" "$home/scan.log" || { echo "the scan did not list $plugin:"
 
 # The terms accepted and the empty patch; the plug-in chosen in the amp slot.
 writeSettings '<VALUE name="patch" val="Default"/>'
-log="$settingsFolder/$title Log Standalone.txt"
 startStandalone
 awaitEditor
 sleep 2 # the start-up ticks restore the patch

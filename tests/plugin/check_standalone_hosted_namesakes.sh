@@ -9,15 +9,9 @@
 # list, the slot and the panel are kept in the screenshot folder. Skipped (exit 77) without a
 # display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 renderer="$5"
 version="$6"
 testPlugins="$7"
-editorWidth=1000
-editorHeight=667
 name="Pelvanore Test Gain"
 uriPrefix="https://pelvanore.example/tests/"
 
@@ -34,12 +28,6 @@ source "$(dirname "$0")/standalone_session.sh"
 ampListX=914 ampListY=117
 saveX=166 saveY=101
 ampFaceColour=1c529f
-
-# Waits (bounded) until the command succeeds.
-await() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 
 # The two plug-ins of one name, scanned into the home's plug-in cache. The standalone edition
 # finds them in LV2_PATH when it makes them too.
@@ -97,12 +85,7 @@ print(t.parse(sys.argv[1]).getroot().find("amp-64").get("value"))' "$patchFile")
 xdotool mousemove 0 0
 "$windowCheck" digest "$window" "$screenshots/standalone-namesakes-face.png" 0 0 10 10 >/dev/null
 clickAt 519 447
-shown=""
-for _ in $(seq 50); do
-    shown="$(xdotool search --onlyvisible --name "^$name \\(LV2 ${uri//./\\.}\\)\$" 2>/dev/null | head -n 1 || true)"
-    [ -n "$shown" ] && break
-    sleep 0.1
-done
+shown="$(awaitWindowNamed "^$name \\(LV2 ${uri//./\\.}\\)\$")"
 [ -n "$shown" ] || { echo "no SHOW window titled \"$second\":"; xdotool search --onlyvisible --name "$name" getwindowname %@ 2>/dev/null; exit 1; }
 "$windowCheck" digest "$window" "$screenshots/standalone-namesakes-panel.png" 0 0 10 10 >/dev/null
 

@@ -9,12 +9,6 @@
 # ends the current cabinet's picture changes again. Screenshots of each step are kept in the
 # screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 searchSeconds=5
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh

@@ -14,15 +14,9 @@
 #    the new module's panel.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 loopbackServer="$6"
 bankArchive="$7"
-editorWidth=1000
-editorHeight=667
 
 [ -x "$loopbackServer" ] || { echo "no loopback server at $loopbackServer"; exit 1; }
 [ -f "$bankArchive" ] || { echo "no bank archive at $bankArchive"; exit 1; }
@@ -59,7 +53,7 @@ startLoopbackServer
 authorPage="$base/jane"
 
 # The bank in the home's "SampleBanks", as a download leaves it.
-banks="$home/.config/Pelvanore/SampleBanks"
+banks="$settingsFolder/SampleBanks"
 mkdir -p "$banks/Strings"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$bankArchive" "$banks/Strings"
 [ -f "$banks/Strings/Strings.sfz" ] || { echo "the bank archive holds no Strings.sfz"; exit 1; }
@@ -74,8 +68,8 @@ chmod +x "$home/bin/xdg-open"
 
 # The terms accepted and a patch of the pad synth in the instrument slot loaded at the start.
 writeSettings '<VALUE name="patch" val="Pad Editor"/>'
-mkdir -p "$home/.config/Pelvanore/BassPatches"
-cat >"$home/.config/Pelvanore/BassPatches/Pad Editor.opatch" <<'PATCH'
+mkdir -p "$settingsFolder/BassPatches"
+cat >"$settingsFolder/BassPatches/Pad Editor.opatch" <<'PATCH'
 <?xml version="1.0" encoding="UTF-8"?>
 
 <patch>

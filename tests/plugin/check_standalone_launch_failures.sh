@@ -6,13 +6,7 @@
 # saying that the download page could not be opened. "OK" closes each box. Screenshots of each box
 # are kept in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 # shellcheck source=standalone_session.sh
@@ -20,31 +14,22 @@ source "$(dirname "$0")/standalone_session.sh"
 
 # Editor points at u = 26: the footer's "Preferences" (127, 18) and "Check for update" (851, 18);
 # in the Preferences dialog (500 x 350 at (250, 158)) "Dunmerro data folder" (668, 405), "Dunmerro
-# log" (668, 435) and the round close button (723, 183). A box is centred: its ground (c8c8c8) at
-# (200, 310), its text line (180, 322, 640, 24), its "OK" (499, 378).
+# log" (668, 435) and the round close button (723, 183). A box's text line is at (180, 322, 640, 24).
 preferencesX=127 updateX=851 footerY=18
 dataFolderX=668 dataFolderY=405
 logX=668 logY=435
 closeX=723 closeY=183
-boxColour=c8c8c8
 
-# Waits (bounded) until the command succeeds.
-await() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-
-boxShown() { "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX 200)" "$(windowY 310)" "$boxColour" 8 >/dev/null; }
-boxGone() { ! boxShown "$1"; }
+boxGone() { ! messageBoxShown "$1"; }
 
 # Clicks at ($1, $2), expects a box whose text line reads (screenshot $3), and closes it with "OK".
 expectBox() {
     clickAt "$1" "$2"
     xdotool mousemove 0 0
-    await boxShown "$3" || { echo "$4 showed no box"; exit 1; }
+    await messageBoxShown "$3" || { echo "$4 showed no box"; exit 1; }
     "$windowCheck" readable "$window" "$screenshots/$3" "$(windowX 180)" "$(windowY 322)" 640 24 >/dev/null ||
         { echo "the box after $4 says nothing"; exit 1; }
-    clickAt 499 378
+    closeMessageBox
     await boxGone "${3%.png}-closed.png" || { echo "OK left the box after $4 open"; exit 1; }
 }
 
@@ -54,7 +39,7 @@ writeSettings
 PATH="$home/no-opener" startStandalone
 awaitEditor
 awaitStartUpPatch Rhodes
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+focusWindow
 
 clickAt "$preferencesX" "$footerY"
 "$windowCheck" readable "$window" "$screenshots/standalone-launch-preferences.png" \

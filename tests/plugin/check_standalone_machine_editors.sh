@@ -8,12 +8,6 @@
 # knob where the drag left it. Screenshots of each step are kept in the screenshot folder. Skipped
 # (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 
 command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; }
 # shellcheck source=SCRIPTDIR/standalone_session.sh

@@ -8,14 +8,8 @@
 # rendered example with that machine in the slot sends far more note-ons than without it.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 render="$5"
 example="$6"
-editorWidth=1000
-editorHeight=667
 
 # The first "MIDI FX" list at the editor's size (u 26): the MIDI machines section at (502, 92) of
 # the page, 4 down; its first list at (88, 6), 151 x 26; its face's centre at (416+, 230).

@@ -13,15 +13,9 @@
 # The moments a window shows are caught by the window watch. Screenshots of each step are kept in
 # the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 testPlugins="$6"   # the hosted test plug-ins' artefacts
 windowWatch="$7"
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 [ -x "$windowWatch" ] || { echo "no window watch at $windowWatch"; exit 1; }
@@ -39,22 +33,25 @@ startStandalone
 awaitEditor
 awaitStartUpPatch Rhodes
 
-# Each step's fault is told, and the check goes on to the next step.
-faults=0
-fault() { echo "$1"; faults=$((faults + 1)); }
+# Each step's fault is told (fault), and the check goes on to the next step.
 
-# A window titled $1 is gone within 10 s (a busy machine may take seconds to handle a key).
-awaitGone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+# Waits until the window watch started in the background is watching (a busy machine may take
+# seconds to start it): a click before then would open its window unseen.
+awaitWatching() {
+    for _ in $(seq 300); do
+        grep -qs "^watching" "$home/watch.txt" && return 0
+        kill -0 "$watcher" 2>/dev/null || break
         sleep 0.1
     done
-    return 1
+    echo "the window watch did not start watching: $(cat "$home/watch.txt")"
+    exit 1
 }
 
 # The "Options" menu (its button at the left end of the window's title bar, (37, 14) of the window):
-# 2 pixels of border, then items of 20 and separators of 10, from (37, 12) of the window.
-menuLeft=37 menuTop=12 menuWidth=166 menuHeight=104
+# 2 pixels of border, then items of 20 and separators of 10, from (37, 12) of the window, 166 wide
+# and 104 high. The area compared leaves out its last 6 columns: the dialog, centred on the window,
+# brings its frame as far left as x 201 from y 98 down, and may have drawn it when it shows.
+menuLeft=37 menuTop=12 menuWidth=160 menuHeight=104
 for item in "Save current state:54" "Load a saved state:74"; do
     name="${item%%:*}" itemY="${item##*:}"
     shot="standalone-openbox-options-$(tr ' ' - <<<"${name,,}")"
@@ -71,9 +68,9 @@ for item in "Save current state:54" "Load a saved state:74"; do
     done
     sleep 0.3
     "$windowWatch" first-map "$window" "$screenshots/$shot.png" "$home/before-menu.png" "$menuLeft" "$menuTop" \
-        "$menuWidth" "$menuHeight" 8 10 >"$home/watch.txt" 2>&1 &
+        "$menuWidth" "$menuHeight" 8 30 >"$home/watch.txt" 2>&1 &
     watcher=$!
-    for _ in $(seq 100); do grep -q "^watching" "$home/watch.txt" && break; sleep 0.05; done
+    awaitWatching
     xdotool mousemove $((x + menuLeft + 74)) $((y + itemY)) click 1
     # The menu goes with the click on its item; a click it lost on a busy machine is made again.
     for _ in 1 2; do
@@ -90,19 +87,14 @@ for item in "Save current state:54" "Load a saved state:74"; do
     # The chooser opens in a folder that exists with no file name typed (a fresh home has no
     # documents folder, whose name it would otherwise offer): its file box, at (40, 428) of the
     # 600 x 500 chooser, shows no text right of where its caret may stand.
-    chooser=""
-    for _ in $(seq 50); do
-        chooser="$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$chooser" ] && break
-        sleep 0.1
-    done
+    chooser="$(awaitWindowNamed "^$name\$")"
     if [ -z "$chooser" ]; then
         fault "no window \"$name\" to look at"
     elif "$windowCheck" readable "$chooser" "$screenshots/$shot-file-name.png" 60 430 500 16 >/dev/null; then
         fault "\"$name...\" opened with a file name typed"
     fi
     xdotool key Escape
-    awaitGone "$name" || fault "Escape left \"$name\" open"
+    awaitWindowGone "^$name\$" || fault "Escape left \"$name\" open"
 done
 
 # The "Plugins" page (the footer's "Plugins"), then "Scan one file": the chooser is 600 x 500, its
@@ -112,13 +104,13 @@ for attempt in 1 2 3 4 5; do
     "$windowWatch" painted "Add Plugin" "$screenshots/standalone-openbox-add-plugin-$attempt.png" 1.5 5 250 ededed \
         440 470 000000 8 >"$home/watch.txt" 2>&1 &
     watcher=$!
-    sleep 0.2
+    awaitWatching
     clickAt 436 66
     wait "$watcher" || fault "\"Add Plugin\" drew its Cancel button as a black box: $(tail -n 1 "$home/watch.txt")"
     tail -n 1 "$home/watch.txt"
     sleep 0.5
     xdotool key Escape
-    awaitGone "Add Plugin" || fault "Escape left \"Add Plugin\" open"
+    awaitWindowGone '^Add Plugin$' || fault "Escape left \"Add Plugin\" open"
     sleep 0.3
 done
 

@@ -12,13 +12,7 @@
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without Xvfb,
 # openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 [ -f /usr/lib/lv2/mda.lv2/Overdrive.ttl ] || { echo "no mda-lv2 (scripts/setup.sh installs it)"; exit 1; }
@@ -75,9 +69,7 @@ xdotool mousemove 0 0
 sleep 0.5
 "$windowCheck" readable "$window" "$screenshots/standalone-openbox-amp-picker.png" "$(windowX 300)" "$(windowY 191)" \
     400 26 || { echo "the amp list opened no picker"; exit 1; }
-# Each step's fault is told, and the check goes on to the next step.
-faults=0
-fault() { echo "$1"; faults=$((faults + 1)); }
+# Each step's fault is told (fault), and the check goes on to the next step.
 cells="$(zone right "$cellColour" standalone-openbox-amp-picker.png)$(zone left "$cellColour" standalone-openbox-amp-picker.png)"
 [ "$cells" = 00 ] || fault "the picker draws cells in its scroll zones ($cells)"
 [ "$(zone right "$arrowColour" standalone-openbox-amp-picker.png)" -gt 50 ] ||
@@ -120,29 +112,17 @@ panelX=$((panelX - border))
 cell=$((3 * unit))
 for opening in first second; do
     clickAt $((panelX + 1 + unit / 6 + 20)) $((panelTop + 1 + 3 * unit + unit / 2))
-    knobs=""
-    for _ in $(seq 50); do
-        knobs="$(xdotool search --onlyvisible --name "^MDA Overdrive\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$knobs" ] && break
-        sleep 0.1
-    done
+    knobs="$(awaitWindowNamed "^MDA Overdrive\$")"
     [ -n "$knobs" ] || { echo "\"Show\" opened no window named MDA Overdrive"; exit 1; }
     sleep 1
-    read -r knobsX knobsY knobsWidth knobsHeight < <(xwininfo -id "$knobs" |
-        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-             /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+    read -r knobsX knobsY knobsWidth knobsHeight < <(geometry "$knobs")
     "$windowCheck" digest "$knobs" "$screenshots/standalone-openbox-plugin-window-$opening.png" 0 0 4 4 >/dev/null
     if [ "$knobsWidth" -ne $((3 * cell + 2 * gap)) ] || [ "$knobsHeight" -ne $((cell + 4 * gap)) ]; then
         fault "the $opening opening of MDA Overdrive's window is ${knobsWidth}x$knobsHeight, not its grid's $((3 * cell + 2 * gap))x$((cell + 4 * gap))"
     fi
     # The close button at the right end of openbox's title bar, above the window.
     xdotool mousemove $((knobsX + knobsWidth - 10)) $((knobsY - 9)) click 1
-    closed=""
-    for _ in $(seq 30); do
-        xdotool search --onlyvisible --name "^MDA Overdrive\$" >/dev/null 2>&1 || { closed=yes; break; }
-        sleep 0.1
-    done
-    [ -n "$closed" ] || { echo "the close button left MDA Overdrive's window open"; exit 1; }
+    awaitWindowGone "^MDA Overdrive\$" || { echo "the close button left MDA Overdrive's window open"; exit 1; }
 done
 
 [ "$faults" -eq 0 ] || exit 1

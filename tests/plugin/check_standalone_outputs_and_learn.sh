@@ -12,19 +12,12 @@
 #    and the settings hold "midiinputchannel" 1.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
-editorWidth=1000
-editorHeight=667
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
 writeSettings
-standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
 
 # Editor coordinates at u = 26 (the panel starts 4 down). The footer's "Interface" at (45, 18). With
 # the set-up column, "MIDI Interface" at (4, 181): its channel list (70, 88, 119, 26), "MIDI Learn"

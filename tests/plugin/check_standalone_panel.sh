@@ -9,14 +9,8 @@
 #    settings file holds "numlines" 30.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshotTool="$3"
-screenshots="$4"
-windowCheck="$5"
+screenshotTool="$5"
 version="$6"
-editorWidth=1000
-editorHeight=667
 
 [ -x "$screenshotTool" ] || { echo "no screenshot tool at $screenshotTool"; exit 1; }
 

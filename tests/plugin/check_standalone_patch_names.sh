@@ -11,13 +11,7 @@
 # "Error" box when chosen, and the log says why it could not be read. Screenshots of each step are
 # kept in the screenshot folder. Skipped (exit 77) without a display (or openbox, with Xvfb).
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 # shellcheck source=standalone_session.sh
@@ -27,22 +21,14 @@ source "$(dirname "$0")/standalone_session.sh"
 # list (30, 6, 209, 36), "New" and "Save" (53 x 26 at y 48, x 30 and 136). The edit dialog is
 # 500 x 260 at (250, 203), its content 52 below the box's top: the "Rename" radio button (500,
 # 268, 118, 26), the name field at (350, 320), the reason line under it (250, 351, 500, 26), written
-# in the reason colour a01818. An "Error" box is centred: its ground (c8c8c8) at (200, 310), its
-# "OK" at (499, 378).
+# in the reason colour a01818.
 listX=34 listY=46 listWidth=209 listHeight=36
 newX=60 newY=101
 saveX=166 saveY=101
 renameX=559 renameY=281
 reasonColour=a01818
 
-# Waits (bounded) until the command succeeds.
-await() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-
-log="$home/.config/Pelvanore/$title Log Standalone.txt"
-patches="$home/.config/Pelvanore/BassPatches"
+patches="$settingsFolder/BassPatches"
 loads() { tr -d '\r' <"$log" 2>/dev/null | grep -cxF "Load Patch: $1" || true; }
 reasonPixels() {
     "$windowCheck" count "$window" "$screenshots/$1" "$(windowX 250)" "$(windowY 351)" 500 26 "$reasonColour" 40
@@ -51,6 +37,18 @@ nameReadable() {
     "$windowCheck" readable "$window" "$screenshots/$1" "$(windowX 352)" "$(windowY 322)" 296 27 >/dev/null
 }
 dialogOpen() { "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX 270)" "$(windowY 313)" c8c8c8 8 >/dev/null; }
+
+# typeName NAME SHOT: NAME typed over the dialog's name, with no reason against it (SHOT keeps the
+# window), and Return.
+typeName() {
+    local refusal
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    sleep 0.5
+    refusal="$(reasonPixels "$2")"
+    [ "$refusal" -eq 0 ] || { echo "the dialog refuses $1 ($refusal reason pixels)"; exit 1; }
+    xdotool key Return
+}
 
 # Chooses a patch from the list by its search: a click on the list, the text typed, Return.
 choose() {
@@ -70,7 +68,7 @@ writeSettings '<VALUE name="patch" val="Sub Folder/Sub Pick"/>'
 startStandalone
 awaitEditor
 awaitStartUpPatch "Sub Folder/Sub Pick"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+focusWindow
 xdotool mousemove "$(screenX 500)" "$(screenY 400)"
 sleep 0.3
 
@@ -101,12 +99,7 @@ renameShown() {
             "$(windowX 500)" "$(windowY 322)" 148 27 >/dev/null
 }
 await renameShown || { echo "Rename does not offer the patch's name in its folder (Sub Pick)"; exit 1; }
-xdotool key ctrl+a
-xdotool type --delay 20 "Sub Pick 2"
-sleep 0.5
-refusal="$(reasonPixels standalone-patch-rename-typed.png)"
-[ "$refusal" -eq 0 ] || { echo "the dialog refuses the new name Sub Pick 2 ($refusal reason pixels)"; exit 1; }
-xdotool key Return
+typeName "Sub Pick 2" standalone-patch-rename-typed.png
 renamedInFolder() { [ -f "$patches/Sub Folder/Sub Pick 2.opatch" ] && [ ! -e "$patches/Sub Folder/Sub Pick.opatch" ]; }
 await renamedInFolder || { echo "the rename did not keep the patch in its folder:"; find "$patches" -name "Sub Pick*"; exit 1; }
 [ ! -e "$patches/Sub Pick 2.opatch" ] || { echo "the rename moved the patch to the top of the folder"; exit 1; }
@@ -117,12 +110,7 @@ grep -qF '<VALUE name="patch" val="Sub Folder/Sub Pick 2"/>' "$settingsFolder/$t
 # "New" named "Groove...": created, loaded and listed.
 clickAt "$newX" "$newY"
 await nameReadable standalone-patch-new-dots.png || { echo "the new-patch dialog shows no name"; exit 1; }
-xdotool key ctrl+a
-xdotool type --delay 20 "Groove..."
-sleep 0.5
-refusal="$(reasonPixels standalone-patch-new-dots.png)"
-[ "$refusal" -eq 0 ] || { echo "the dialog refuses Groove... ($refusal reason pixels)"; exit 1; }
-xdotool key Return
+typeName "Groove..." standalone-patch-new-dots.png
 grooveFile() { [ -f "$patches/Groove....opatch" ]; }
 await grooveFile || { echo "no file Groove....opatch:"; ls -la "$patches"; exit 1; }
 grooveLoaded() { [ "$(loads "Groove...")" -ge "$1" ]; }
@@ -155,16 +143,12 @@ xdotool type --delay 60 "Sub Copied"
 sleep 0.3
 xdotool key Return
 xdotool mousemove 0 0
-errorBox() {
-    "$windowCheck" colour "$window" "$screenshots/standalone-patch-deleted-chosen.png" \
-        "$(windowX 200)" "$(windowY 310)" c8c8c8 8 >/dev/null
-}
-await errorBox || { echo "choosing a deleted patch showed no box"; exit 1; }
+await messageBoxShown standalone-patch-deleted-chosen.png || { echo "choosing a deleted patch showed no box"; exit 1; }
 deletedLogged() {
     tr -d '\r' <"$log" | grep -qF "Error: Could not read patch Later/Sub Copied: there is no file $patches/Later/Sub Copied.opatch"
 }
 await deletedLogged || { echo "the log does not say why Later/Sub Copied could not be loaded:"; tail -n 5 "$log"; exit 1; }
-clickAt 499 378
+closeMessageBox
 
 echo "ok: Sub Folder/Sub Pick saved back into its sub-folder and renamed there, Groove... created, loaded" \
     "and listed, patches copied in while running offered by the list, and one deleted meanwhile said to be gone"

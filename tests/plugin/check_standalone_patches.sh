@@ -11,13 +11,7 @@
 # the patch of its last clean exit. Screenshots of each step are kept in the screenshot folder.
 # Skipped (exit 77) without a display or without xclip.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
-editorWidth=1000
-editorHeight=667
 
 command -v xclip >/dev/null 2>&1 || { echo "needs xclip: skipped"; exit 77; }
 
@@ -32,12 +26,6 @@ listX=34 listY=46 listWidth=209 listHeight=36
 newX=60 newY=101
 shareX=219 shareY=101
 
-# Waits (bounded) until the command succeeds.
-await() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-
 listDigest() {
     "$windowCheck" digest "$window" "$screenshots/$1" "$(windowX "$listX")" "$(windowY "$listY")" "$listWidth" "$listHeight"
 }
@@ -45,7 +33,7 @@ listDigest() {
 writeSettings
 startStandalone
 awaitEditor
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+focusWindow
 xdotool mousemove "$(screenX 500)" "$(screenY 400)"
 sleep 0.3
 before="$(listDigest standalone-patch-list-before.png)"
@@ -118,7 +106,6 @@ restoredName() {
 await restoredName || { echo "after the restart the patch list does not show My Patch 1"; exit 1; }
 
 # "Default" from the patch list, then the Standalone killed: the next start plays it.
-log="$home/.config/Pelvanore/$title Log Standalone.txt"
 clickAt $((listX + listWidth / 2)) $((listY + listHeight / 2))
 xdotool type --delay 60 "Default"
 sleep 0.3

@@ -13,16 +13,9 @@
 # stored whole.
 # Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 artefacts="$6"     # the product's VST3 and LV2 folders
 testPlugins="$7"   # the hosted test plug-ins' artefacts
-editorWidth=1000
-editorHeight=667
-
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
@@ -49,30 +42,19 @@ clickEditor 209 18
 lv2Bundle=/usr/lib/lv2/u_law-swh.lv2
 [ -f "$lv2Bundle/manifest.ttl" ] || { echo "no $lv2Bundle (swh-lv2, installed by scripts/setup.sh)"; exit 1; }
 clickEditor 436 66
-chooser=""
-for _ in $(seq 50); do
-    chooser="$(xdotool search --onlyvisible --name '^Add Plugin$' 2>/dev/null | head -n 1 || true)"
-    [ -n "$chooser" ] && break
-    sleep 0.1
-done
-[ -n "$chooser" ] || { echo "Scan one file opened no chooser"; exit 1; }
-read -r chooserX chooserY chooserWidth chooserHeight < <(xwininfo -id "$chooser" |
-    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-xdotool mousemove "$((chooserX + chooserWidth / 2))" "$((chooserY + chooserHeight - 63))" click 1
-sleep 0.3
+awaitChooser '^Add Plugin$' || { echo "Scan one file opened no chooser"; exit 1; }
+clickChooserFileBox
 xdotool type --delay 20 "$lv2Bundle/"
 xdotool key Return
 sleep 0.5
 "$windowCheck" readable "$chooser" "$screenshots/standalone-scan-one-file-chooser.png" 20 80 300 20 ||
     { echo "the chooser shows nothing in the bundle"; exit 1; }
-xdotool mousemove "$((chooserX + chooserWidth - 53))" "$((chooserY + chooserHeight - 25))" click 1
+clickChooserOpen
 for _ in $(seq 100); do [ -n "$(ls "$cache"/LV2_*.txt 2>/dev/null)" ] && break; sleep 0.1; done
 added="$(ls "$cache"/LV2_*.txt 2>/dev/null || true)"
 [ "$(echo "$added" | grep -c .)" = 1 ] || { echo "Scan one file added no single LV2 plug-in:"; ls "$cache"; exit 1; }
 grep -q 'name="&#956;-Law Compressor"' "$added" || { echo "the name did not arrive whole:"; cat "$added"; exit 1; }
 # The notice says what was added (the log names it with its URI); a click beside it closes it.
-log="$settingsFolder/$title Log Standalone.txt"
 for _ in $(seq 50); do grep -qF "Scan one file: added μ-Law Compressor (LV2), http://plugin.org.uk/swh-plugins/ulaw" "$log" 2>/dev/null && break; sleep 0.1; done
 grep -qF "Scan one file: added μ-Law Compressor (LV2), http://plugin.org.uk/swh-plugins/ulaw" "$log" ||
     { echo "the log names no added plug-in:"; tail -5 "$log"; exit 1; }

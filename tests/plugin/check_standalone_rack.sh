@@ -9,12 +9,6 @@
 # open machine's header closes it, leaving no black pixel of its outline where the open panel was.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 
 # The rack row's geometry is the session's (standalone_session.sh); an open panel is as wide as its
 # editor wants (the first machine's, the Bassline editor, 8 u = 208), the description's nine
@@ -30,7 +24,7 @@ descriptionColour="$(shaded d9f0ff)"
 
 # First start: accept the terms; the preset patches are written.
 acceptTermsOnFirstStart
-[ -f "$home/.config/Pelvanore/BassPatches/Bassline Playalong.opatch" ] ||
+[ -f "$settingsFolder/BassPatches/Bassline Playalong.opatch" ] ||
     { echo "no preset patch Bassline Playalong:"; find "$home" -name "*.opatch" | head; exit 1; }
 
 # Second start on the patch.

@@ -7,12 +7,6 @@
 # "Restore patches" asks nothing and says at once that it is done. Screenshots of each step are
 # kept in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
@@ -30,9 +24,8 @@ restoreMachinesX=509 restoreMachinesY=437
 okX=500 cancelX=605 cancelFaceX=562 buttonFace=5f5f5f
 
 acceptTermsOnFirstStart
-folder="$home/.config/Pelvanore"
-weeping="$(find "$folder" -name "Weeping.opatch" | head -n 1)"
-dynamics="$folder/MIDIMachines/Dynamics.lua"
+weeping="$(find "$settingsFolder" -name "Weeping.opatch" | head -n 1)"
+dynamics="$settingsFolder/MIDIMachines/Dynamics.lua"
 if [ ! -f "$weeping" ] || [ ! -f "$dynamics" ]; then
     echo "the first start wrote no Weeping or Dynamics.lua"
     exit 1
@@ -51,9 +44,6 @@ cp "$dynamics" "$home/dynamics-mine"
 startStandalone
 awaitEditor
 awaitStartUpPatch Rhodes
-
-faults=0
-fault() { echo "$1"; faults=$((faults + 1)); }
 
 # findButtons SHOT: the row of the message box's buttons (buttonRow), false without a box. A box is
 # 2/3 of the editor wide and centred at its own height, its ground c8c8c8; a column 5 pixels inside

@@ -13,16 +13,10 @@
 # opens in the home.
 # Screenshots in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 renderer="$5"
 version="$6"
 testPlugins="$7" # the hosted test plug-ins' artefacts
 input="$8"       # a recording the renderer plays
-editorWidth=1000
-editorHeight=667
 windowManager=openbox
 
 [ -x "$renderer" ] || { echo "no renderer at $renderer"; exit 1; }
@@ -60,16 +54,10 @@ cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/Renamed.lv2"
 sed -i "s|${uriPrefix}Tgan|${uriPrefix}Renamed|g" "$elsewhere/Renamed.lv2/"*.ttl
 
 writeSettings '<VALUE name="patch" val="Default"/>'
-log="$settingsFolder/$title Log Standalone.txt"
 cache="$settingsFolder/Plugins64"
 
-# Waits (bounded) until the command succeeds.
-await() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-
 logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
+expectNoFailedLoad() { ! logSays "Could not load" || { echo "a load failed:"; grep -a "Could not load" "$log"; exit 1; }; }
 
 # faceHolds NAME X Y WIDTH HEIGHT COLOUR: the list face is in its slot group's colour.
 faceHolds() {
@@ -82,20 +70,11 @@ faceHolds() {
 # addOneFile PATH SHOT: "Scan one file", PATH typed into the chooser's file box (a folder: opened,
 # then taken itself by "Open"), "Open"; the notice is kept as SHOT, then closed.
 addOneFile() {
-    local path="$1" shot="$2" chooser="" chooserX chooserY chooserWidth chooserHeight lines
+    local path="$1" shot="$2" lines
     lines="$(wc -l <"$log")"
     clickAt "$scanOneFileX" "$scanOneFileY"
-    for _ in $(seq 50); do
-        chooser="$(xdotool search --onlyvisible --name '^Add Plugin$' 2>/dev/null | head -n 1 || true)"
-        [ -n "$chooser" ] && break
-        sleep 0.1
-    done
-    [ -n "$chooser" ] || { echo "Scan one file opened no chooser"; exit 1; }
-    read -r chooserX chooserY chooserWidth chooserHeight < <(xwininfo -id "$chooser" |
-        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-             /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-    xdotool mousemove "$((chooserX + chooserWidth / 2))" "$((chooserY + chooserHeight - 63))" click 1
-    sleep 0.3
+    awaitChooser '^Add Plugin$' || { echo "Scan one file opened no chooser"; exit 1; }
+    clickChooserFileBox
     if [ -d "$path" ]; then
         xdotool type --delay 20 "$path/"
         xdotool key Return
@@ -103,7 +82,7 @@ addOneFile() {
     else
         xdotool type --delay 20 "$path"
     fi
-    xdotool mousemove "$((chooserX + chooserWidth - 53))" "$((chooserY + chooserHeight - 25))" click 1
+    clickChooserOpen
     # The add has ended once the log says what it added or refused.
     for _ in $(seq 300); do
         tail -n +"$((lines + 1))" "$log" | grep -q "^Scan one file: " && break
@@ -124,6 +103,15 @@ chooseIn() {
     sleep 1.5
     xdotool mousemove 0 0
     sleep 0.3
+}
+
+# startAgain WHICH: the log emptied, the Standalone started again until its start-up has finished.
+startAgain() {
+    : >"$log"
+    startStandalone
+    awaitEditor
+    await logSays "<<" || { echo "the $1 start-up did not finish"; exit 1; }
+    sleep 1
 }
 
 startStandalone
@@ -150,20 +138,16 @@ faceHolds standalone-scan-one-file-amp.png "${ampFace[@]}" "$ampFaceColour" ||
 chooseIn "$instrumentListX" "$instrumentListY" "Pelvanore Test Sine"
 faceHolds standalone-scan-one-file-instrument.png "${instrumentFace[@]}" "$instrumentFaceColour" ||
     { echo "the instrument slot did not take $sine:"; tail -5 "$log"; exit 1; }
-! logSays "Could not load" || { echo "a load failed:"; grep -a "Could not load" "$log"; exit 1; }
+expectNoFailedLoad
 
 # Closed by its title bar (which saves the state) and started again: both restored.
 closeWindow
-: >"$log"
-startStandalone
-awaitEditor
-await logSays "<<" || { echo "the second start-up did not finish"; exit 1; }
-sleep 1
+startAgain second
 faceHolds standalone-scan-one-file-amp-restored.png "${ampFace[@]}" "$ampFaceColour" ||
     { echo "the second start did not restore $gain:"; tail -5 "$log"; exit 1; }
 faceHolds standalone-scan-one-file-instrument-restored.png "${instrumentFace[@]}" "$instrumentFaceColour" ||
     { echo "the second start did not restore $sine:"; tail -5 "$log"; exit 1; }
-! logSays "Could not load" || { echo "a load failed:"; grep -a "Could not load" "$log"; exit 1; }
+expectNoFailedLoad
 stopStandalone
 
 # The renderer with the same home plays both.
@@ -176,11 +160,7 @@ peak="$(sed -n 's/^audio file: .* (peak \(.*\) dB)$/\1/p' "$home/render.log")"
 
 # The gain effect's bundle gone: choosing it fails with a notice naming it, and the log says so.
 rm -rf "$elsewhere/Copied Gain.lv2"
-: >"$log"
-startStandalone
-awaitEditor
-await logSays "<<" || { echo "the third start-up did not finish"; exit 1; }
-sleep 1
+startAgain third
 chooseIn "$ampListX" "$ampListY" "Pelvanore Test Gain"
 await logSays "Warning: Could not load $gain: " || { echo "the failed load is not in the log:"; tail -5 "$log"; exit 1; }
 logSays "(the LV2 bundle it was added from, $elsewhere/Copied Gain.lv2, is gone)" ||
@@ -188,26 +168,16 @@ logSays "(the LV2 bundle it was added from, $elsewhere/Copied Gain.lv2, is gone)
 "$windowCheck" readable "$window" "$screenshots/standalone-scan-one-file-gone.png" \
     "$(windowX 200)" "$(windowY 300)" 600 60 || { echo "no notice of the failed load"; exit 1; }
 
-
 # PLUGIN FOLDERS -> ADD FOLDER opens its chooser in the home (no folder is listed yet): "Open" at
 # once takes the folder it opened in, and SAVE stores it.
 clickAt 20 640
 clickAt "$pluginsX" "$pluginsY"
 clickAt "$pluginFoldersX" "$pluginFoldersY"
 clickAt "$addFolderX" "$addFolderY"
-chooser=""
-for _ in $(seq 50); do
-    chooser="$(xdotool search --onlyvisible --name '^Please select directory...$' 2>/dev/null | head -n 1 || true)"
-    [ -n "$chooser" ] && break
-    sleep 0.1
-done
-[ -n "$chooser" ] || { echo "ADD FOLDER opened no chooser"; exit 1; }
-read -r chooserX chooserY chooserWidth chooserHeight < <(xwininfo -id "$chooser" |
-    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+awaitChooser '^Please select directory...$' || { echo "ADD FOLDER opened no chooser"; exit 1; }
 "$windowCheck" digest "$chooser" "$screenshots/standalone-add-folder-chooser.png" 0 0 10 10 >/dev/null
-xdotool mousemove "$((chooserX + chooserWidth - 53))" "$((chooserY + chooserHeight - 25))" click 1
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^Please select directory...$' >/dev/null 2>&1 || break; sleep 0.1; done
+clickChooserOpen
+awaitWindowGone '^Please select directory...$' || true
 sleep 0.5
 "$windowCheck" digest "$window" "$screenshots/standalone-plugin-folders.png" 0 0 10 10 >/dev/null
 clickAt "$saveFoldersX" "$saveFoldersY"

@@ -10,12 +10,6 @@
 # and the script file holds the typed text. Screenshots of each step are kept in the screenshot
 # folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 
 # Editor coordinates at u = 26 (the page 4 down): the first "MIDI FX" list's face (416, 230), the
 # fourth's three rows of u + u/6 = 30 lower; the page's white script list (798, 94, 198, 491), its
@@ -42,7 +36,7 @@ shot() { "$windowCheck" colour "$window" "$screenshots/standalone-script-editor-
 
 # First start: accept the terms; then a patch with machines in the first three slots.
 acceptTermsOnFirstStart
-patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
+patchFolder="$(presetPatchFolder)"
 [ -d "$patchFolder" ] || { echo "no patch folder after the first start"; exit 1; }
 cat >"$patchFolder/Script Editor.opatch" <<'PATCH'
 <?xml version="1.0" encoding="UTF-8"?>

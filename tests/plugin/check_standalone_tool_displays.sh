@@ -8,12 +8,6 @@
 # again, the destination line back in place. Screenshots of each step are kept in the screenshot
 # folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
@@ -57,7 +51,7 @@ chooseTool() { # header-x text
 
 # First start: accept the terms; then a patch with the Waveform in the tool slot.
 acceptTermsOnFirstStart
-patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
+patchFolder="$(presetPatchFolder)"
 [ -d "$patchFolder" ] || { echo "no patch folder after the first start"; exit 1; }
 cat >"$patchFolder/Tool Displays.opatch" <<'PATCH'
 <?xml version="1.0" encoding="UTF-8"?>

@@ -10,12 +10,6 @@
 # on their header bands, and a click on the oscilloscope's header band closes its panel. Screenshots of each step are kept in the screenshot folder. Skipped (exit 77)
 # without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
-editorWidth=1000
-editorHeight=667
 
 # shellcheck source=SCRIPTDIR/standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
@@ -101,7 +95,7 @@ restartWith() { # patch-name: the Standalone stopped and started again on that p
 }
 
 acceptTermsOnFirstStart
-patchFolder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
+patchFolder="$(presetPatchFolder)"
 for tool in "Oscilloscope" "Frequency Response"; do
     printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<patch>\n  <tool value="%s"/>\n</patch>\n' "$tool" \
         >"$patchFolder/$tool Panel.opatch"

@@ -9,20 +9,12 @@
 #    "velocity gain" (above its default 0.5) and a "legato" above 0.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
-editorWidth=1000
-editorHeight=667
-
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
 writeSettings
-standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
 
 # Editor coordinates at u = 26: the panel starts 4 down; tracking at (4, 121), its type list
 # (88, 23, 151, 26); velocity at (253, 92), its gain knob (30, 70, 39, 39); articulation at

@@ -11,24 +11,18 @@
 #    returns.
 # Screenshots are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
-standalone="$1"
-title="$2"
-screenshots="$3"
-windowCheck="$4"
 version="$5"
 loopbackServer="$6"
 packageArchive="$7"
-editorWidth=1000
-editorHeight=667
 newVersion=1.3.0
 ticket=abcdef123456
-package="$title-$newVersion-Linux.zip"
 
 [ -x "$loopbackServer" ] || { echo "no loopback server at $loopbackServer"; exit 1; }
 [ -f "$packageArchive" ] || { echo "no package archive at $packageArchive"; exit 1; }
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
+package="$title-$newVersion-Linux.zip"
 
 cat >"$home/updateinfo.json" <<JSON
 {"server": "@HOST@",
@@ -40,7 +34,6 @@ startLoopbackServer --ticket "$ticket" --user-file "app/$package" "$packageArchi
 downloads="$home/Fetched"
 mkdir -p "$downloads" "$home/.config"
 echo 'XDG_DOWNLOAD_DIR="$HOME/Fetched"' >"$home/.config/user-dirs.dirs"
-logFolder="$home/.config/Pelvanore"
 
 # Points of the editor: the footer's update button (791, 1, 123, 26 in the footer, the page 4 px
 # down); on the updates page (4 px down) "Download" at (278, 507, 130, 26) and "Continue" at
@@ -53,7 +46,7 @@ footerX=500 footerY=14
 
 # How many lines of the program's logs match the pattern.
 logCount() {
-    find "$logFolder" -name "* Log *.txt" -exec cat {} + 2>/dev/null | tr -d '\r' | grep -cE "$1" || true
+    find "$settingsFolder" -name "* Log *.txt" -exec cat {} + 2>/dev/null | tr -d '\r' | grep -cE "$1" || true
 }
 
 # Polls the colour of a point until it holds (0) or the time is up (1); the screenshot stays.
@@ -86,14 +79,14 @@ writeSettings
 export PELVANORE_UPDATE_SERVER="$base/"
 startStandalone
 awaitEditor
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+focusWindow
 stops="$(logCount '^>>$')"
 openUpdatesPage standalone-updates-page
 [ "$(logCount '^>>$')" -eq $((stops + 1)) ] || { echo "recognition did not stop once when the page opened"; exit 1; }
 
 clickAt "$downloadX" "$downloadY"
 # The login dialog (500 wide, centred): its e-mail field 52 + 39 below the dialog's top.
-for _ in $(seq 50); do grep -rqs "POST hello" "$logFolder" && break; sleep 0.1; done
+for _ in $(seq 50); do grep -rqs "POST hello" "$settingsFolder" && break; sleep 0.1; done
 dialogTop=$(((editorHeight - 260) / 2))
 awaitColour standalone-updates-login 262 $((dialogTop + 127)) c8c8c8 || { echo "Download opened no login"; exit 1; }
 # Its third status line (52 + 3u + 2u below its top) reads only after a sent address.
@@ -108,14 +101,14 @@ xdotool type --delay 20 "player@example.com"
 xdotool key Return
 for _ in $(seq 50); do thirdLineReads standalone-updates-login-sent && break; sleep 0.1; done
 thirdLineReads standalone-updates-login-sent || { echo "the login showed no success lines"; exit 1; }
-grep -rqs "POST renew" "$logFolder" || { echo "the address was not sent"; exit 1; }
+grep -rqs "POST renew" "$settingsFolder" || { echo "the address was not sent"; exit 1; }
 stopStandalone
 
 #==== Second start: the ticket the server knows.
 writeSettings "<VALUE name=\"serverslot\" val=\"$ticket\"/>"
 startStandalone
 awaitEditor
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+focusWindow
 openUpdatesPage standalone-updates-page-ticket
 before="$("$windowCheck" digest "$window" "$screenshots/standalone-updates-page-ticket.png" \
     "$(windowX 278)" "$(windowY 511)" 130 26)"

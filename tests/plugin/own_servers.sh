@@ -1,14 +1,16 @@
-# Sourced by checks that run a host on servers of their own: an X server (Xvfb on a free display)
-# and a dummy JACK server at 48 kHz, each started by a function that waits until it answers and
-# leaves its process id in a variable for the check's clean-up:
+# Sourced by checks that run a host on servers of their own: an X server (Xvfb on a free display),
+# a window manager on it and a dummy JACK server at 48 kHz, each started by a function that waits
+# until it answers and leaves its process id in a variable for the check's clean-up:
 #  - startXServer FOLDER [SCREEN]: Xvfb (screen "1280x1024x24" unless given), its pid in xvfbPid;
 #    exports DISPLAY; FOLDER receives its display number;
+#  - startWindowManager FOLDER [CONFIG]: openbox on DISPLAY (with the settings of the file CONFIG
+#    when given), its pid in windowManagerPid; FOLDER receives its output in openbox.txt;
 #  - startJackServer NAME LOG [PERIOD]: jackd named NAME (period 256 unless given) writing to LOG,
 #    its pid in jackdPid; exports JACK_DEFAULT_SERVER;
 #  - stopProcess PID: ends a process, giving it ten seconds before it is killed: a JACK server
 #    killed before it has signed off leaves its entry in JACK's table of servers, which holds only
 #    a few.
-xvfbPid="" jackdPid=""
+xvfbPid="" windowManagerPid="" jackdPid=""
 
 stopProcess() {
     [ -n "$1" ] || return 0
@@ -21,8 +23,14 @@ startXServer() {
     Xvfb -displayfd 3 -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
     xvfbPid=$!
     for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.05; done
-    [ -s "$1/display" ] || { echo "Xvfb did not start"; exit 1; }
+    [ -s "$1/display" ] || { echo "Xvfb did not start"; kill "$xvfbPid" 2>/dev/null || true; exit 1; }
     export DISPLAY=":$(head -n 1 "$1/display")"
+}
+
+startWindowManager() {
+    openbox ${2:+--config-file "$2"} >"$1/openbox.txt" 2>&1 &
+    windowManagerPid=$!
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 }
 
 startJackServer() {

@@ -1,18 +1,34 @@
-# shellcheck shell=bash disable=SC2154  # $standalone and $title come from the sourcing script
-# Sourced by the Standalone's end-to-end scripts, after they set standalone (the program) and title
-# (its window's name): a fresh home for the Standalone's settings ($home), a display of its own
-# where Xvfb is at hand (else the test display; exit 77 without either), under openbox for scripts
-# that set windowManager=openbox (below), startStandalone and
-# stopStandalone, closeWindow (its title bar's close button, which saves the state), awaitWindow
-# (sets window), geometry (x, y, width and height of the window), awaitEditor and the editor's
-# points (below), the rack row's geometry (unit, gap, panelTop, panelHeight, closedWidth, the
-# header samples and rackPanelX, the left edge of a panel of the row), acceptTermsOnFirstStart, nextStartLoads (the patch the next start loads), usePatch (a patch of the test's own loaded at the next
-# start), awaitStartUpPatch (the start-up loaded it), shaded, writeSettings (the
-# plug-in's settings file with the terms accepted), locateEditor and clickEditor (points of the
-# editor, for scripts that keep the editor's place in editorLeft and editorTop), closeAndReadSavedState
-# (the title bar's close button, then the saved rack state as text), startLoopbackServer and
-# stopLoopbackServer (the tests' download server, for scripts that set loopbackServer), and a trap
-# that stops the Standalone and the display and removes the home on exit.
+# shellcheck shell=bash disable=SC2154  # windowManager and the like come from the sourcing script
+# Sourced by the Standalone's end-to-end scripts, whose first four arguments are the ones
+# pelvanore_add_standalone_check (CMakeLists.txt) hands every such check: the Standalone
+# ($standalone), the product's name, which is its window's ($title), the screenshot folder
+# ($screenshots) and the window check ($windowCheck). It gives them a fresh home for the
+# Standalone's settings ($home, $settingsFolder, its log $log), the editor's size (editorWidth,
+# editorHeight), a display of its own where Xvfb is at hand (else the test display; exit 77
+# without either), under openbox for scripts that set windowManager=openbox (below), and a trap
+# that stops the Standalone and the display and removes the home on exit. Then:
+#  - the Standalone: startStandalone and stopStandalone, closeWindow (its title bar's close
+#    button, which saves the state), awaitWindow (sets window), geometry (x, y, width and height
+#    of a window), focusWindow, awaitEditor and the editor's points (below);
+#  - waiting: await (a command), awaitWindowNamed and awaitWindowGone (a window by its name), a
+#    file chooser (awaitChooser and its clicks), messageBoxShown and closeMessageBox, fault (a
+#    fault told, the check going on);
+#  - the rack row's geometry (unit, gap, panelTop, panelHeight, closedWidth, the header samples
+#    and rackPanelX, the left edge of a panel of the row);
+#  - settings and patches: acceptTermsOnFirstStart, nextStartLoads (the patch the next start
+#    loads), presetPatchFolder, usePatch (a patch of the test's own loaded at the next start),
+#    awaitStartUpPatch (the start-up loaded it), writeSettings (the plug-in's settings file with
+#    the terms accepted), closeAndReadSavedState (the title bar's close button, then the saved
+#    rack state as text);
+#  - locateEditor and clickEditor (points of the editor, for scripts that keep the editor's place
+#    in editorLeft and editorTop), shaded;
+#  - startLoopbackServer and stopLoopbackServer (the tests' download server, for scripts that set
+#    loopbackServer).
+
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
 
 # What every check needs: the Standalone, the window check and xdotool (without xdotool the check
 # is skipped).
@@ -22,35 +38,36 @@ command -v xdotool >/dev/null 2>&1 || { echo "needs xdotool: skipped"; exit 77; 
 
 # The folder of this file and of its helper read_saved_state.py.
 sessionFolder="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=own_servers.sh
+source "$sessionFolder/own_servers.sh"
 
-# The Standalone keeps its settings in a home of its own.
+# The editor's size, at which the checks give its points.
+editorWidth=1000
+editorHeight=667
+
+# The Standalone keeps its settings in a home of its own: the plug-in's settings folder, with the
+# Standalone's log ($log) in it.
 home="$(mktemp -d)"
+settingsFolder="$home/.config/Pelvanore"
+log="$settingsFolder/$title Log Standalone.txt"
 
 # A display of its own where Xvfb is at hand, so windows of tests running beside it cannot get in
 # the way; otherwise the test display.
-xvfbPid=""
 if command -v Xvfb >/dev/null 2>&1; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-    xvfbPid=$!
-    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.05; done
-    [ -s "$home/display" ] || { echo "Xvfb did not start"; kill "$xvfbPid" 2>/dev/null || true; exit 1; }
-    export DISPLAY=":$(head -n 1 "$home/display")"
+    startXServer "$home"
 fi
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display (DISPLAY is unset, no Xvfb): skipped"; rm -rf "$home"; exit 77; }
 
 # A script that sets windowManager=openbox before it sources this file gets openbox on that display
 # (its frames, its placement and its focus), as a desktop runs the Standalone, with the settings of
 # the file openboxConfig names when it sets one; without Xvfb or openbox it is skipped.
-windowManagerPid=""
 if [ "${windowManager:-}" = openbox ]; then
     if [ -z "$xvfbPid" ] || ! command -v openbox >/dev/null 2>&1; then
         echo "needs Xvfb and openbox: skipped"
         rm -rf "$home"
         exit 77
     fi
-    openbox ${openboxConfig:+--config-file "$openboxConfig"} >"$home/openbox.txt" 2>&1 &
-    windowManagerPid=$!
-    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+    startWindowManager "$home" "${openboxConfig:-}"
 fi
 pid=""
 # The update check talks to the loopback server a script names, else to a closed loopback port
@@ -58,7 +75,7 @@ pid=""
 # awaitStartUpPatch.
 logBytesAtStart=0
 startStandalone() {
-    logBytesAtStart="$(stat -c %s "$home/.config/Pelvanore/$title Log Standalone.txt" 2>/dev/null || echo 0)"
+    logBytesAtStart="$(stat -c %s "$log" 2>/dev/null || echo 0)"
     HOME="$home" XDG_CONFIG_HOME="$home/.config" PELVANORE_UPDATE_SERVER="${PELVANORE_UPDATE_SERVER:-http://127.0.0.1:9/}" \
         "$standalone" >"$home/standalone.log" 2>&1 &
     pid=$!
@@ -70,13 +87,11 @@ startStandalone() {
 # only stopped after it. awaitStartUpPatch then waits a second, in which the rack follows the
 # restored patch on the next ticks.
 awaitStartUpLoadEnded() {
-    local folder="$home/.config/Pelvanore"
-    local log="$folder/$title Log Standalone.txt"
     local pattern=(-c "^Load Patch: ")
     [ -z "${1:-}" ] || pattern=(-cxF "Load Patch: $1")
     for _ in $(seq 600); do
         if tail -c +"$((logBytesAtStart + 1))" "$log" 2>/dev/null | tr -d '\r' | grep "${pattern[@]}" >/dev/null &&
-            ! compgen -G "$folder/$title.*.patch-loading*" >/dev/null; then
+            ! compgen -G "$settingsFolder/$title.*.patch-loading*" >/dev/null; then
             return 0
         fi
         kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited:"; cat "$home/standalone.log"; exit 1; }
@@ -133,13 +148,73 @@ awaitWindow() {
     sleep 0.5
 }
 
+# geometry [WINDOW]: x, y, width and height of the Standalone's window, or of the window given.
 geometry() {
-    xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-                                  /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+    xwininfo -id "${1:-$window}" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                                        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
 
-# The editor inside the window's frame, for scripts that set $editorWidth and $editorHeight:
-# awaitEditor waits for the window, then sets its place on the screen ($x, $y) and the editor's
+# focusWindow: the Standalone's window gets the keyboard focus (as a click on it would give it).
+focusWindow() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
+}
+
+# await COMMAND...: waits (up to 10 s) until the command succeeds; fails when it never does.
+await() {
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+# awaitWindowNamed PATTERN: prints the first visible window whose name matches PATTERN (xdotool's
+# regular expression), once one shows (within 5 s); prints nothing when none does.
+awaitWindowNamed() {
+    local found=""
+    for _ in $(seq 50); do
+        found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
+# awaitWindowGone PATTERN: waits (up to 10 s: a busy machine may take seconds to handle a key)
+# until no visible window's name matches PATTERN; fails when one still does.
+awaitWindowGone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A file chooser of JUCE's, in a window of its own at its own size: awaitChooser PATTERN waits for
+# the window (awaitWindowNamed) and sets chooser, its place (chooserX, chooserY) and its size
+# (chooserWidth, chooserHeight), or fails; clickChooserFileBox clicks its file name box (63 above
+# its bottom, centred), clickChooserOpen its "Open" button (53 from its right, 25 from its bottom).
+chooser="" chooserX=0 chooserY=0 chooserWidth=0 chooserHeight=0
+awaitChooser() {
+    chooser="$(awaitWindowNamed "$1")"
+    [ -n "$chooser" ] || return 1
+    read -r chooserX chooserY chooserWidth chooserHeight < <(geometry "$chooser")
+}
+clickChooserFileBox() {
+    xdotool mousemove "$((chooserX + chooserWidth / 2))" "$((chooserY + chooserHeight - 63))" click 1
+    sleep 0.3
+}
+clickChooserOpen() { xdotool mousemove "$((chooserX + chooserWidth - 53))" "$((chooserY + chooserHeight - 25))" click 1; }
+
+# A message box of one line (an "Error" box, say) is centred on the editor: messageBoxShown SHOT
+# tells whether its ground (c8c8c8) shows at (200, 310) (the window kept as SHOT in the screenshot
+# folder); closeMessageBox clicks its "OK" at (499, 378).
+messageBoxShown() { "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX 200)" "$(windowY 310)" c8c8c8 8 >/dev/null; }
+closeMessageBox() { clickAt 499 378; }
+
+# For checks that go on after a fault to tell the next: fault TEXT tells one and counts it in
+# faults; such a check ends with [ "$faults" -eq 0 ] || exit 1.
+faults=0
+fault() { echo "$1"; faults=$((faults + 1)); }
+
+# The editor inside the window's frame: awaitEditor waits for the window, then sets its place on the screen ($x, $y) and the editor's
 # offset in it ($border, $editorOffsetY); windowX/windowY give a point of the editor in the window's
 # coordinates (the window check's), screenX/screenY on the screen (xdotool's); clickAt clicks one.
 x=0 y=0 border=0 editorOffsetY=0
@@ -201,7 +276,7 @@ rackPanelX() {
 pluginSettings=""
 acceptTermsOnFirstStart() {
     startStandalone
-    pluginSettings="$home/.config/Pelvanore/$title.settings"
+    pluginSettings="$settingsFolder/$title.settings"
     local attempt
     for attempt in 1 2 3 4; do
         awaitEditor
@@ -221,7 +296,7 @@ acceptTermsOnFirstStart() {
 }
 
 # The Standalone's own settings, beside the plug-in's: the audio set-up and its saved state.
-standaloneSettings="$home/.config/Pelvanore/$title Standalone.settings"
+standaloneSettings="$settingsFolder/$title Standalone.settings"
 
 # After acceptTermsOnFirstStart: the settings made to load the patch named $1 at the next start,
 # with any further VALUE lines given, each replacing the one of its name the settings hold. The
@@ -242,11 +317,14 @@ nextStartLoads() {
     sed -i "s|</PROPERTIES>|$values\n</PROPERTIES>|" "$pluginSettings"
 }
 
+# After acceptTermsOnFirstStart: the folder where the first start wrote the preset patches.
+presetPatchFolder() { dirname "$(find "$settingsFolder" -name "*.opatch" | head -n 1)"; }
+
 # After acceptTermsOnFirstStart: the patch on standard input saved as the patch named $1 beside the
 # preset patches, and nextStartLoads it, with any further VALUE lines given.
 usePatch() {
     local folder
-    folder="$(dirname "$(find "$home/.config/Pelvanore" -name "*.opatch" | head -n 1)")"
+    folder="$(presetPatchFolder)"
     [ -d "$folder" ] || { echo "no patch folder after the first start"; exit 1; }
     cat >"$folder/$1.opatch"
     nextStartLoads "$@"
@@ -255,7 +333,6 @@ usePatch() {
 # The plug-in's settings file ($pluginSettings) with the terms of $version accepted, and any further
 # VALUE lines given, so that the first start opens on the control panel.
 writeSettings() {
-    settingsFolder="$home/.config/Pelvanore"
     pluginSettings="$settingsFolder/$title.settings"
     mkdir -p "$settingsFolder"
     {

@@ -1,12 +1,12 @@
 #include "support/FileCallTrap.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
@@ -32,52 +32,30 @@ constexpr unsigned thisArchitecture = AUDIT_ARCH_X86_64;
 constexpr unsigned thisArchitecture = AUDIT_ARCH_AARCH64;
  #endif
 
- #define PELVANORE_CALL(name)                                                                                          \
-  {                                                                                                                    \
-   __NR_##name, #name                                                                                                  \
-  }
-
 /** The calls that name a file or work on a file descriptor (those this architecture has). */
-const std::vector<std::pair<long, const char*>>& fileCalls()
+const std::vector<long>& fileCalls()
 {
-    static const std::vector<std::pair<long, const char*>> calls = {
+    static const std::vector<long> calls = {
  #ifdef __NR_open
-        PELVANORE_CALL (open),       PELVANORE_CALL (creat),
-        PELVANORE_CALL (stat),       PELVANORE_CALL (lstat),
-        PELVANORE_CALL (access),     PELVANORE_CALL (readlink),
-        PELVANORE_CALL (unlink),     PELVANORE_CALL (rename),
-        PELVANORE_CALL (mkdir),      PELVANORE_CALL (rmdir),
-        PELVANORE_CALL (link),       PELVANORE_CALL (symlink),
-        PELVANORE_CALL (mknod),      PELVANORE_CALL (chmod),
-        PELVANORE_CALL (getdents),
+        __NR_open,       __NR_creat,           __NR_stat,      __NR_lstat,     __NR_access,     __NR_readlink,
+        __NR_unlink,     __NR_rename,          __NR_mkdir,     __NR_rmdir,     __NR_link,       __NR_symlink,
+        __NR_mknod,      __NR_chmod,           __NR_getdents,
  #endif
-        PELVANORE_CALL (openat),     PELVANORE_CALL (newfstatat),
-        PELVANORE_CALL (fstat),      PELVANORE_CALL (statx),
-        PELVANORE_CALL (faccessat),  PELVANORE_CALL (readlinkat),
-        PELVANORE_CALL (unlinkat),   PELVANORE_CALL (renameat),
-        PELVANORE_CALL (renameat2),  PELVANORE_CALL (mkdirat),
-        PELVANORE_CALL (linkat),     PELVANORE_CALL (symlinkat),
-        PELVANORE_CALL (mknodat),    PELVANORE_CALL (fchmodat),
-        PELVANORE_CALL (truncate),   PELVANORE_CALL (ftruncate),
-        PELVANORE_CALL (getdents64), PELVANORE_CALL (read),
-        PELVANORE_CALL (write),      PELVANORE_CALL (pread64),
-        PELVANORE_CALL (pwrite64),   PELVANORE_CALL (readv),
-        PELVANORE_CALL (writev),     PELVANORE_CALL (preadv),
-        PELVANORE_CALL (pwritev),    PELVANORE_CALL (lseek),
-        PELVANORE_CALL (close),      PELVANORE_CALL (fsync),
-        PELVANORE_CALL (fdatasync),  PELVANORE_CALL (sendfile),
-        PELVANORE_CALL (splice),     PELVANORE_CALL (copy_file_range),
+        __NR_openat,     __NR_newfstatat,      __NR_fstat,     __NR_statx,     __NR_faccessat,  __NR_readlinkat,
+        __NR_unlinkat,   __NR_renameat,        __NR_renameat2, __NR_mkdirat,   __NR_linkat,     __NR_symlinkat,
+        __NR_mknodat,    __NR_fchmodat,        __NR_truncate,  __NR_ftruncate, __NR_getdents64, __NR_read,
+        __NR_write,      __NR_pread64,         __NR_pwrite64,  __NR_readv,     __NR_writev,     __NR_preadv,
+        __NR_pwritev,    __NR_lseek,           __NR_close,     __NR_fsync,     __NR_fdatasync,  __NR_sendfile,
+        __NR_splice,     __NR_copy_file_range,
  #ifdef __NR_openat2
-        PELVANORE_CALL (openat2),
+        __NR_openat2,
  #endif
  #ifdef __NR_faccessat2
-        PELVANORE_CALL (faccessat2),
+        __NR_faccessat2,
  #endif
     };
     return calls;
 }
-
- #undef PELVANORE_CALL
 
 // What the handler records for the one trap running (trapFileCalls() runs one at a time).
 std::atomic<int> trappedCount { 0 };
@@ -112,8 +90,7 @@ std::vector<sock_filter> makeFilter()
     };
 
     for (unsigned i = 0; i < count; ++i)
-        program.push_back (
-            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (unsigned) calls[i].first, (unsigned char) (count - i), 0));
+        program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (unsigned) calls[i], (unsigned char) (count - i), 0));
 
     program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_TRAP));
@@ -130,24 +107,6 @@ bool startTrapping (std::vector<sock_filter>& filter)
 
 std::mutex oneTrapAtATime;
 } // namespace
-
-std::string FileCalls::describe() const
-{
-    std::string text;
-
-    for (int i = 0; i < count && i < kept; ++i)
-    {
-        std::string name = std::to_string (numbers[(std::size_t) i]);
-#if PELVANORE_FILE_CALL_TRAP
-        for (const auto& call : fileCalls())
-            if (call.first == numbers[(std::size_t) i])
-                name = call.second;
-#endif
-        text += (text.empty() ? "" : ", ") + name;
-    }
-
-    return count > kept ? text + ", ..." : text;
-}
 
 bool isFileCallTrapAvailable()
 {

@@ -14,22 +14,15 @@
 //
 // Threads: any thread starts it; the work runs on the trapping thread, which ends with it.
 
-#include <array>
+#include "support/SystemCallList.h"
+
 #include <functional>
-#include <string>
 
 namespace fixtures
 {
-struct FileCalls
+struct FileCalls : SystemCallList
 {
-    static constexpr int kept = 16;
     static constexpr int notTrapped = -1; // the count when the system refused the trap (work not run)
-
-    int count = 0;
-    std::array<long, kept> numbers {}; // the first calls' system call numbers
-
-    /** The calls as "openat, read, ...". */
-    std::string describe() const;
 };
 
 /** Whether this system can trap the calls. */

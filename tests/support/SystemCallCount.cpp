@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
@@ -35,28 +34,6 @@ constexpr unsigned watchedArchitecture = AUDIT_ARCH_X86_64;
  #else
 constexpr unsigned watchedArchitecture = AUDIT_ARCH_AARCH64;
  #endif
-
- #define PELVANORE_CALL(name)                                                                                          \
-  {                                                                                                                    \
-   __NR_##name, #name                                                                                                  \
-  }
-
-/** Names for the calls an audio thread is most likely to make. */
-const std::vector<std::pair<long, const char*>>& namedCalls()
-{
-    static const std::vector<std::pair<long, const char*>> calls = {
-        PELVANORE_CALL (futex),           PELVANORE_CALL (mmap),        PELVANORE_CALL (munmap),
-        PELVANORE_CALL (mprotect),        PELVANORE_CALL (madvise),     PELVANORE_CALL (brk),
-        PELVANORE_CALL (openat),          PELVANORE_CALL (newfstatat),  PELVANORE_CALL (read),
-        PELVANORE_CALL (write),           PELVANORE_CALL (close),       PELVANORE_CALL (sched_getaffinity),
-        PELVANORE_CALL (clock_gettime),   PELVANORE_CALL (getpid),      PELVANORE_CALL (gettid),
-        PELVANORE_CALL (rt_sigprocmask),  PELVANORE_CALL (sched_yield), PELVANORE_CALL (nanosleep),
-        PELVANORE_CALL (clock_nanosleep),
-    };
-    return calls;
-}
-
- #undef PELVANORE_CALL
 
 /** Every call of the architecture goes to the listener; a call of another architecture goes on. */
 std::vector<sock_filter> makeWatchFilter()
@@ -152,24 +129,6 @@ bool runCounted (const std::function<void()>& work, SystemCalls& calls)
 
 std::mutex oneCountAtATime;
 } // namespace
-
-std::string SystemCalls::describe() const
-{
-    std::string text;
-
-    for (int i = 0; i < count && i < kept; ++i)
-    {
-        std::string name = std::to_string (numbers[(std::size_t) i]);
-#if PELVANORE_SYSTEM_CALL_COUNT
-        for (const auto& call : namedCalls())
-            if (call.first == numbers[(std::size_t) i])
-                name = call.second;
-#endif
-        text += (text.empty() ? "" : ", ") + name;
-    }
-
-    return count > kept ? text + ", ..." : text;
-}
 
 bool isSystemCallCountAvailable()
 {

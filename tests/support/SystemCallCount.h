@@ -16,9 +16,9 @@
 //
 // Threads: any thread starts it; the work runs on the counted thread, which ends with it.
 
-#include <array>
+#include "support/SystemCallList.h"
+
 #include <functional>
-#include <string>
 
 namespace fixtures
 {
@@ -33,16 +33,9 @@ inline constexpr bool sanitizerMakesSystemCalls = __has_feature (address_sanitiz
 inline constexpr bool sanitizerMakesSystemCalls = false;
 #endif
 
-struct SystemCalls
+struct SystemCalls : SystemCallList
 {
-    static constexpr int kept = 16;
     static constexpr int notCounted = -1; // the count when the system refused the watch (work not run)
-
-    int count = 0;
-    std::array<long, kept> numbers {}; // the first calls' system call numbers
-
-    /** The calls as "futex, write, ..." (numbers for the calls not named here). */
-    std::string describe() const;
 };
 
 /** Whether this system can show a thread's calls to a watcher. */

@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <iostream>
 
 juce::String ScannerChild::getVersionText()
@@ -100,7 +101,12 @@ int ScannerChild::run (const juce::StringArray& arguments)
         next = PluginScreening::findNextUnscanned (list, folder);
     } while (next.has_value() && juce::Time::getMillisecondCounter() < end);
 
-    return exitScanned;
+    // Every result is in its file. The process ends here, before JUCE's shutdown would unload the
+    // plug-ins' libraries under the threads of the instances kept (a JUCE plug-in's message thread
+    // among them), which crashed the child on its way out.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit (exitScanned);
 }
 
 bool ScannerChild::isValidStandaloneExecutable (const juce::String& path, int timeoutMs)

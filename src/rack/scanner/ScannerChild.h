@@ -48,7 +48,7 @@ juce::String getVersionText();
 /** True when the arguments (without the program's name) ask for a child mode. */
 bool isChildMode (const juce::StringArray& arguments);
 
-/** Runs a child mode; its exit code. */
+/** Runs a child mode; its exit code. The scan ends the process itself once its results are written. */
 int run (const juce::StringArray& arguments);
 
 /** True when the path names an existing executable file that, started with "version", prints the

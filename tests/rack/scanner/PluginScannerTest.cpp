@@ -551,6 +551,37 @@ TEST (PluginScanner, AChildThatCannotBeStartedCostsTheCacheNoPlugin)
     }
 }
 
+TEST (PluginScanner, EveryChildOfASafeScanEndsByItsExitCodeNotBySignal)
+{
+    // The children keep the instances they made until they end: a JUCE plug-in's among them runs
+    // a message thread of its own, which must not outlive its library in a child that unloads it
+    // on the way out. A wrapper records how each child ended.
+    ScanRig rig;
+    const auto statuses = rig.root.getChildFile ("statuses");
+    const auto child = rig.root.getChildFile ("child.sh");
+    ASSERT_TRUE (child.replaceWithText ("#!/bin/sh\n" + juce::String (PELVANORE_SCANNER_CHILD).quoted()
+                                            + " \"$@\"\nstatus=$?\necho \"$1 $status\" >>"
+                                            + statuses.getFullPathName().quoted() + "\nexit $status\n",
+                                        false, false, "\n"));
+    ASSERT_TRUE (child.setExecutePermission (true));
+
+    PluginScanner scanner (fixtures::testScanOptions (rig.cache, { "good" }));
+    ASSERT_EQ (scanner.startScan (child.getFullPathName()), "");
+    fixtures::runScan (scanner);
+    ASSERT_EQ (rig.describe(), goodPlugins);
+
+    juce::StringArray ends;
+    ends.addLines (statuses.loadFileAsString().trim());
+    ASSERT_TRUE (ends.contains (juce::String (ScannerChild::scanArgument) + " " + juce::String (ScannerChild::exitScanned)))
+        << ends.joinIntoString (", ");
+
+    for (const auto& end : ends)
+    {
+        const auto status = end.fromLastOccurrenceOf (" ", false, false).getIntValue();
+        EXPECT_TRUE (status == ScannerChild::exitScanned || status == ScannerChild::exitNothingToScan) << end << " (128 + n: ended by signal n)";
+    }
+}
+
 TEST (PluginScanner, TwoOneFileAddsAtOnceEachKeepWhatTheirChildFound)
 {
     // Two instances each add an LV2 bundle to one cache. The first add's child, once it has
