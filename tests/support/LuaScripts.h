@@ -1,7 +1,10 @@
 #pragma once
 
 // Script machines for the tests: a temporary "MIDIMachines" folder to write scripts into, a
-// binding over a frame of its own, and the console read back as lines.
+// binding over a frame of its own, and the console read back as lines. The bindings and machines
+// play as in an offline render unless a test asks for live play: the work between blocks is done
+// at the start of each block, on the test's thread, so that what a test sees does not depend on
+// when the collector's thread runs (LuaAPI::setRenderingOffline()).
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptLoader.h"
@@ -67,9 +70,10 @@ inline juce::StringArray consoleOf (LuaAPI& api)
 /** A binding running a script over a frame of its own, as a machine's output frame. */
 struct ScriptRig
 {
-    explicit ScriptRig (const std::string& script, const LuaLimits& limits = testLimits())
+    explicit ScriptRig (const std::string& script, const LuaLimits& limits = testLimits(), bool live = false)
         : api (folder.get(), &frame, limits)
     {
+        api.setRenderingOffline (! live);
         loaded = api.runScript (script, error);
     }
 
@@ -86,9 +90,11 @@ struct ScriptRig
 struct ScriptMachine
 {
     explicit ScriptMachine (const std::string& script, const juce::String& fileName = "Script.lua",
-                            const LuaLimits& limits = testLimits())
+                            const LuaLimits& limits = testLimits(), bool live = false)
     {
         machine = createLuaMidiProcessor (folder.write (fileName, script), folder.get(), error, limits);
+        if (machine != nullptr)
+            machine->setRenderingOffline (! live);
     }
 
     juce::StringArray console() { return machine != nullptr ? consoleOf (*machine->getAPI()) : juce::StringArray(); }
@@ -102,8 +108,8 @@ struct ScriptMachine
 struct ScriptBlocks : ScriptMachine
 {
     explicit ScriptBlocks (const std::string& script, const LuaLimits& limits = testLimits(),
-                           const juce::String& fileName = "Script.lua")
-        : ScriptMachine (script, fileName, limits)
+                           const juce::String& fileName = "Script.lua", bool live = false)
+        : ScriptMachine (script, fileName, limits, live)
     {
         input.frameDuration = 5.8f;
     }

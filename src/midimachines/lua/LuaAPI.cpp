@@ -52,7 +52,7 @@ public:
         if (callSite == CallSite::messageThread)
             budget.emplace (owner.interpreter);
         else if (callSite == CallSite::renderThread)
-            charged.emplace (owner.interpreter);
+            charged.emplace (owner.interpreter, owner.isRenderingOffline());
     }
 
     ~SiteScope() { owner.site = previous; }
@@ -87,11 +87,18 @@ LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInte
     catch (const luabridge::LuaException&)
     {
         interpreter.close();
+        return;
     }
+
+    collector->join (*this);
+    collectorJoined = true;
 }
 
 LuaAPI::~LuaAPI()
 {
+    if (collectorJoined)
+        collector->leave (*this);
+
     const juce::ScopedLock sl (scriptLock);
     closeWaitingFiles(); // a closing interpreter finalizes no file twice
     references.reset();
@@ -113,7 +120,10 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
 
     if (! loadChunk (text, failure))
     {
-        error = ScriptText::toDisplayString (failure);
+        std::array<char, 2048> described;
+        const auto describedLength = describeMemoryError (failure.data(), failure.size(), described);
+        error = describedLength > 0 ? ScriptText::toDisplayString (described.data(), describedLength)
+                                    : ScriptText::toDisplayString (failure);
         return false;
     }
 
@@ -471,7 +481,7 @@ void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)
 }
 
 //==============================================================================
-bool LuaAPI::tryBeginRenderBlock() noexcept
+bool LuaAPI::tryBeginRenderBlock (double blockMs) noexcept
 {
     if (! scriptLock.tryEnter())
     {
@@ -479,7 +489,31 @@ bool LuaAPI::tryBeginRenderBlock() noexcept
         return false;
     }
 
-    interpreter.beginBlock();
+    const bool offline = isRenderingOffline();
+    std::int64_t deadline = 0;
+
+    if (offline)
+    {
+        // The work between blocks, here: an offline render may wait, and comes out the same. Files
+        // the collection lets go of wait for the message thread.
+        SiteScope scope (*this, CallSite::renderThread);
+        interpreter.collectBetweenBlocks (0, true);
+        interpreter.readyMemory();
+    }
+    else
+    {
+        const auto now = LuaInterpreter::clockNow();
+        const auto blockNs = (std::int64_t) (std::max (blockMs, 0.0) * 1.0e6);
+        const double share = interpreter.getLimits().blockTimeShare;
+
+        if (blockNs > 0 && share > 0.0)
+            deadline = now + std::max<std::int64_t> (1, (std::int64_t) ((double) blockNs * share));
+
+        lastBlockStartNs.store (now);
+        blockPeriodNs.store (blockNs);
+    }
+
+    interpreter.beginBlock (deadline);
     callMadeThisBlock = false;
     return true;
 }
@@ -492,15 +526,70 @@ void LuaAPI::beginOutputBlock()
 
 void LuaAPI::endRenderBlock() noexcept
 {
+    if (! isRenderingOffline())
+    {
+        workWaits.store (hasWorkBetweenBlocks());
+        lastBlockEndNs.store (LuaInterpreter::clockNow());
+    }
+
     scriptLock.exit();
 }
 
-void LuaAPI::beginBlock()
+void LuaAPI::beginBlock (double blockMs)
 {
     beginOutputBlock();
 
-    if (tryBeginRenderBlock())
+    if (tryBeginRenderBlock (blockMs))
         endRenderBlock();
+}
+
+bool LuaAPI::hasWorkBetweenBlocks() const noexcept
+{
+    return interpreter.hasCollectionWork()
+           || interpreter.getPool().readyBytesAhead() < interpreter.blockAllowanceBytes();
+}
+
+void LuaAPI::collectBetweenBlocks()
+{
+    const juce::ScopedLock sl (scriptLock);
+    interpreter.collectBetweenBlocks (0, true);
+    interpreter.readyMemory();
+    workWaits.store (false);
+}
+
+int LuaAPI::workBetweenBlocks()
+{
+    // Nothing waits, or the render thread does the work itself.
+    if (! workWaits.load() || isRenderingOffline())
+        return ScriptCollector::idleWaitMs;
+
+    // Blocks are played: the work fits between the end of one and (with room to spare) the start
+    // of the next, so that the next block finds the lock free. Without blocks it takes its time.
+    constexpr std::int64_t idleSliceNs = 5000000;
+    const auto now = LuaInterpreter::clockNow();
+    const auto period = blockPeriodNs.load();
+    const auto started = lastBlockStartNs.load();
+    const bool playing = period > 0 && lastBlockEndNs.load() >= started && now - started < 20 * period;
+    std::int64_t until = now + idleSliceNs;
+
+    if (playing)
+    {
+        until = started + period - period / 4;
+
+        if (now >= until)
+            return std::max (1, (int) (period / 4000000)); // too late in this block: soon after the next
+    }
+
+    if (! scriptLock.tryEnter())
+        return 1;
+
+    const bool left = interpreter.collectBetweenBlocks (until, true);
+    interpreter.readyMemory();
+    const bool waits = left || hasWorkBetweenBlocks();
+    workWaits.store (waits);
+    scriptLock.exit();
+
+    return waits ? std::max (1, (int) (period / 4000000)) : ScriptCollector::idleWaitMs;
 }
 
 void LuaAPI::noteSkippedBlock() noexcept
@@ -511,9 +600,42 @@ void LuaAPI::noteSkippedBlock() noexcept
         console.writeFromRenderThread (skippedBlockNotice, std::strlen (skippedBlockNotice));
 }
 
-void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message,
-                          std::size_t keptLength, std::size_t length) noexcept
+std::size_t LuaAPI::describeMemoryError (const char* message, std::size_t length,
+                                         std::array<char, 2048>& text) const noexcept
 {
+    static constexpr char luaText[] = "not enough memory";
+    constexpr std::size_t luaLength = sizeof (luaText) - 1;
+    const auto& described = interpreter.getMemoryErrorText();
+
+    const bool isMemoryError =
+        length >= luaLength && std::memcmp (message + length - luaLength, luaText, luaLength) == 0;
+    const std::size_t prefix = length - luaLength;
+
+    if (! isMemoryError || prefix + described.size() > text.size())
+        return 0;
+
+    std::memcpy (text.data(), message, prefix);
+    std::memcpy (text.data() + prefix, described.data(), described.size());
+    return prefix + described.size();
+}
+
+void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* rawMessage,
+                          std::size_t rawKeptLength, std::size_t rawLength) noexcept
+{
+    // Lua's "not enough memory" says what a script may hold.
+    std::array<char, 2048> described;
+    const char* message = rawMessage;
+    std::size_t keptLength = rawKeptLength, length = rawLength;
+
+    if (rawKeptLength == rawLength)
+    {
+        if (const auto describedLength = describeMemoryError (rawMessage, rawLength, described); describedLength > 0)
+        {
+            length = keptLength = describedLength;
+            message = described.data();
+        }
+    }
+
     // The first error of each kind waits for the log; during play a repeat is only counted, while
     // each failed message-thread call (OnStart, a file's callback) is still said on the console.
     const bool first = firstErrors.isFirst ((int) callback, message, keptLength);

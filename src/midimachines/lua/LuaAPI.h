@@ -22,6 +22,14 @@
 // allocate from the interpreter's pool only, also when they fail: the error's text is kept in the
 // interpreter (LuaInterpreter::tryCall()).
 //
+// Between blocks, off the audio thread (ScriptCollector, under the script lock), the binding
+// steps the script's collector for what its callbacks allocated and readies the memory the next
+// block may allocate (LuaInterpreter); a block's callbacks never collect, and take readied memory
+// only. A host's offline render does the same on its render thread at the start of each block, so
+// that a render comes out the same every time, and bounds the callbacks by their instruction
+// budget alone; live play bounds them by the clock as well (a share of each block's duration,
+// LuaLimits::blockTimeShare).
+//
 // The render thread's budget: all callbacks of one block share the interpreter's block budget. An
 // OnNote or OnControl call that would not fit in what the block has left after its other calls
 // (as its last call showed), or that the budget stops part-way after them, is skipped as if it
@@ -34,6 +42,7 @@
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/RenderNoteEdits.h"
+#include "midimachines/lua/ScriptCollector.h"
 #include "midimachines/lua/ScriptConsole.h"
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
@@ -51,7 +60,8 @@
 #include <utility>
 #include <vector>
 
-class LuaAPI : public TarvexAPI
+class LuaAPI : public TarvexAPI,
+               private ScriptCollector::Client
 {
 public:
     /** Receives what a script's widget and sound functions ask for: the Lua MIDI machine. Called
@@ -121,15 +131,28 @@ public:
     Delivery deliverControl (int channel, int controller, int value);
 
     //==============================================================================
-    /** Render thread, at the start of a block: takes the script lock when it is free, without
-        waiting, and gives the block's callbacks a fresh instruction budget. False, with the block
-        counted as skipped (and the first skip said on the console), when another thread holds
-        the lock: the block must then not call the script. A true answer is ended by
-        endRenderBlock(). */
-    bool tryBeginRenderBlock() noexcept;
+    /** Render thread, at the start of a block of blockMs milliseconds: takes the script lock when
+        it is free, without waiting, and gives the block's callbacks a fresh instruction budget
+        (and, in live play, their share of the block's time; blockMs 0: no clock bound). In an
+        offline render it first does the work between blocks (collectBetweenBlocks()). False,
+        with the block counted as skipped (and the first skip said on the console), when another
+        thread holds the lock: the block must then not call the script. A true answer is ended
+        by endRenderBlock(). */
+    bool tryBeginRenderBlock (double blockMs = 0.0) noexcept;
 
     /** Render thread: releases the lock tryBeginRenderBlock() took. */
     void endRenderBlock() noexcept;
+
+    /** Whether the host renders offline (a bounce, the renderer): the work between blocks is then
+        done on the render thread, and the clock does not bound the callbacks. Any thread. */
+    void setRenderingOffline (bool offline) noexcept { renderingOffline.store (offline); }
+    bool isRenderingOffline() const noexcept { return renderingOffline.load(); }
+
+    /** The work between blocks, waiting for the script lock: steps the collector for all the
+        callbacks allocated and the collections they asked for, and readies the next block's
+        memory. In live play the collector's thread does it (ScriptCollector); offline, the render
+        thread. Any thread but the render thread in live play. */
+    void collectBetweenBlocks();
 
     /** Render thread, first at every block, whether or not the block has the script: ends the
         output notes whose end was put off to this block (RenderNoteEdits). */
@@ -141,7 +164,7 @@ public:
 
     /** Render thread: a new block's output (beginOutputBlock()) and a fresh instruction budget,
         when the lock is free (tryBeginRenderBlock() without holding on). */
-    void beginBlock();
+    void beginBlock (double blockMs = 0.0);
 
     /** Blocks and single render-thread calls that found the script busy and went without it.
         Any thread. */
@@ -149,8 +172,8 @@ public:
 
     /** The console line the first skipped block writes. */
     static constexpr const char* skippedBlockNotice =
-        "The script was busy on the message thread (a file, a widget or OnStart): a block played without it. "
-        "Such blocks are counted and not said again.";
+        "The script was busy off the audio thread (a file, a widget, OnStart or its garbage collection): a block "
+        "played without it. Such blocks are counted and not said again.";
 
     /** Console lines of render-thread callbacks lost because the console was full and being read. */
     int getDroppedConsoleLines() const noexcept { return console.getDroppedLines(); }
@@ -260,8 +283,10 @@ public:
     //==============================================================================
     juce::CriticalSection& getScriptLock() noexcept { return scriptLock; }
     const LuaInterpreter& getInterpreter() const noexcept { return interpreter; }
-    void refillSpareMemory() noexcept { interpreter.refillSpareMemory(); }
     lua_State* getState() const noexcept { return interpreter.getState(); }
+
+    /** For the script functions: the interpreter, to ask for collections between blocks. */
+    LuaInterpreter& getInterpreterForScript() noexcept { return interpreter; }
 
 private:
     enum class CallSite
@@ -323,6 +348,19 @@ private:
     /** A render-thread call found the lock taken: counts it, says the first one. */
     void noteSkippedBlock() noexcept;
 
+    /** ScriptCollector::Client: in live play, soon after a block, what collectBetweenBlocks()
+        does, for as long as the time before the next block allows. */
+    int workBetweenBlocks() override;
+
+    /** Whether the interpreter has work between blocks; the script lock held. */
+    bool hasWorkBetweenBlocks() const noexcept;
+
+    /** A message that ends with Lua's "not enough memory", with that replaced by the
+        interpreter's text (what a script may hold), into `text`; answers its length, or 0 for any
+        other message. */
+    std::size_t describeMemoryError (const char* message, std::size_t length,
+                                     std::array<char, 2048>& text) const noexcept;
+
     /** Whether the script defined the callback as a function when its main chunk ran: the answer
         of a render-thread call that could not run it. */
     bool definesCallback (ScriptReferences::Callback callback) const noexcept
@@ -332,6 +370,7 @@ private:
 
     juce::CriticalSection scriptLock;
     LuaInterpreter interpreter;
+    juce::SharedResourcePointer<ScriptCollector> collector;
     ScriptGlobals globals { scriptLock, interpreter };
     juce::File scriptsFolder;
 
@@ -345,6 +384,13 @@ private:
     std::atomic<bool> skipSaid { false };
     std::atomic<bool> filesWaitToClose { false };      // set on the render thread, cleared on the message thread
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
+
+    // Published by the render thread for the collector's thread: when the last block began and
+    // ended, how long a block lasts, whether work waits between blocks.
+    std::atomic<bool> renderingOffline { false };
+    std::atomic<std::int64_t> lastBlockStartNs { 0 }, lastBlockEndNs { 0 }, blockPeriodNs { 0 };
+    std::atomic<bool> workWaits { false };
+    bool collectorJoined = false; // message thread
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */
     void readVoice (lua_State* L, int reference, VoiceDescription& voice);

@@ -463,5 +463,5 @@ void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
     addFunction (L, api, "Include", LuaInterpreter::guarded<include>);
 
     ScriptFileAccess::keepOutOfAudioCallbacks (L, api);
-    ScriptLibraryCosts::chargeCollectionsInAudioCallbacks (L, api);
+    ScriptLibraryCosts::keepCollectionsOutOfAudioCallbacks (L, api);
 }
