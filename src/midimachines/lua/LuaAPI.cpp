@@ -529,6 +529,7 @@ void LuaAPI::endRenderBlock() noexcept
     if (! isRenderingOffline())
     {
         workWaits.store (hasWorkBetweenBlocks());
+        memoryRunsShort.store (interpreter.getPool().readyBytesAhead() < interpreter.blockAllowanceBytes() / 2);
         lastBlockEndNs.store (LuaInterpreter::clockNow());
     }
 
@@ -559,25 +560,43 @@ void LuaAPI::collectBetweenBlocks()
 
 int LuaAPI::workBetweenBlocks()
 {
-    // Nothing waits, or the render thread does the work itself.
-    if (! workWaits.load() || isRenderingOffline())
+    if (isRenderingOffline())
         return ScriptCollector::idleWaitMs;
 
     // Blocks are played: the work fits between the end of one and (with room to spare) the start
-    // of the next, so that the next block finds the lock free. Without blocks it takes its time.
+    // of the next, so that the next block finds the lock free; the thread looks a few times a
+    // block. Without blocks it takes its time.
     constexpr std::int64_t idleSliceNs = 5000000;
     const auto now = LuaInterpreter::clockNow();
     const auto period = blockPeriodNs.load();
     const auto started = lastBlockStartNs.load();
-    const bool playing = period > 0 && lastBlockEndNs.load() >= started && now - started < 20 * period;
+    const bool playing = period > 0 && now - started < 20 * period;
+    const int soon = std::max (1, (int) (period / 4000000));
+
+    if (! workWaits.load())
+        return playing ? soon : ScriptCollector::idleWaitMs;
+
     std::int64_t until = now + idleSliceNs;
 
-    if (playing)
+    if (playing && now - started < period)
     {
         until = started + period - period / 4;
 
-        if (now >= until)
-            return std::max (1, (int) (period / 4000000)); // too late in this block: soon after the next
+        // The block plays, or it is too late in this one: soon after the next. Unless the memory
+        // readied for the blocks runs short: a block that goes without the script then is better
+        // than one whose script finds no memory.
+        if (now >= until || lastBlockEndNs.load() < started)
+        {
+            if (! memoryRunsShort.load())
+                return soon;
+
+            until = now + period / 8;
+        }
+    }
+    else if (playing)
+    {
+        // The next block is late: a little at a time, as it may come at any moment.
+        until = now + period / 4;
     }
 
     if (! scriptLock.tryEnter())
@@ -587,9 +606,10 @@ int LuaAPI::workBetweenBlocks()
     interpreter.readyMemory();
     const bool waits = left || hasWorkBetweenBlocks();
     workWaits.store (waits);
+    memoryRunsShort.store (false);
     scriptLock.exit();
 
-    return waits ? std::max (1, (int) (period / 4000000)) : ScriptCollector::idleWaitMs;
+    return waits || playing ? soon : ScriptCollector::idleWaitMs;
 }
 
 void LuaAPI::noteSkippedBlock() noexcept

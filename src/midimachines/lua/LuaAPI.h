@@ -148,6 +148,10 @@ public:
     void setRenderingOffline (bool offline) noexcept { renderingOffline.store (offline); }
     bool isRenderingOffline() const noexcept { return renderingOffline.load(); }
 
+    /** Whether the callbacks of the blocks played so far left work between blocks that is not yet
+        done. Any thread. */
+    bool isWorkWaiting() const noexcept { return workWaits.load(); }
+
     /** The work between blocks, waiting for the script lock: steps the collector for all the
         callbacks allocated and the collections they asked for, and readies the next block's
         memory. In live play the collector's thread does it (ScriptCollector); offline, the render
@@ -389,7 +393,7 @@ private:
     // ended, how long a block lasts, whether work waits between blocks.
     std::atomic<bool> renderingOffline { false };
     std::atomic<std::int64_t> lastBlockStartNs { 0 }, lastBlockEndNs { 0 }, blockPeriodNs { 0 };
-    std::atomic<bool> workWaits { false };
+    std::atomic<bool> workWaits { false }, memoryRunsShort { false };
     bool collectorJoined = false; // message thread
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */
