@@ -115,6 +115,14 @@ for place in Note Load; do
 
         said=$(tr -d '\r' <"$log" | grep -c "\"$name\".*C stack overflow" || true)
         if [ "$place" = Note ]; then
+            # On a busy machine the first calls on JACK's thread, which meet its stack's pages for
+            # the first time, may be stopped by the block's share of time before they nest that
+            # deep: more notes, until one nests to the end.
+            for _ in 1 2 3 4; do
+                [ "$said" = 0 ] && tr -d '\r' <"$log" | grep -q "\"$name\".*stopped: ran past" || break
+                /usr/bin/python3 "$sender" nest:in midi:90,30,64 wait:0.2 midi:80,30,00 wait:0.3 midi:90,31,64 wait:0.2 midi:80,31,00 wait:0.3
+                said=$(tr -d '\r' <"$log" | grep -c "\"$name\".*C stack overflow" || true)
+            done
             [ "$said" = 1 ] || { echo "$name: the script's error is said $said times, not once:"; tail -n 20 "$log"; exit 1; }
         fi
         echo "$name: jalv lives, the $starts notes came out, \"C stack overflow\" said $said time(s)"

@@ -187,17 +187,12 @@ bool LuaPageRegion::readyTo (std::size_t end) noexcept
     if (mprotect (from, bytes, PROT_READ | PROT_WRITE) != 0)
         return false;
 
-        // Each page committed before a request uses it: by the system at once where it can, or by a
-        // write to each (no page from readyEnd on is in use, so nothing is overwritten).
-#ifdef MADV_POPULATE_WRITE
-    const bool populated = madvise (from, bytes, MADV_POPULATE_WRITE) == 0;
-#else
-    const bool populated = false;
-#endif
-
-    if (! populated)
-        for (std::size_t offset = 0; offset < bytes; offset += pageBytes)
-            *static_cast<volatile char*> (from + offset) = 0;
+    // Each page written once, so that the system has committed it before a request uses it. (The
+    // system's own prefaulting, MADV_POPULATE_WRITE, was measured to leave each page's first write
+    // slow: a callback's first milliseconds went to it.) No page from readyEnd on is in use, so
+    // nothing is overwritten.
+    for (std::size_t offset = 0; offset < bytes; offset += pageBytes)
+        *static_cast<volatile char*> (from + offset) = 0;
 
     readyEnd = end;
     return true;
