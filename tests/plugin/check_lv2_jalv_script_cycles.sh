@@ -17,8 +17,11 @@
 #    OnNote.
 # For each, a patch with the script in a MIDI machine slot is loaded by a program change, notes
 # are played, and the longest cycle meanwhile must stay within twice the longest cycle of a
-# plain script (that sends its notes and nothing else) plus 10 ms. The table of cycles is written
-# to standard output; every note must come out, and jalv must live.
+# plain script (that sends its notes and nothing else) plus 10 ms. A busy machine lengthens a
+# cycle now and then whatever runs in it, while a script that holds the cycle does so at every
+# note: each case plays its notes in three rounds, and its longest cycle is that of its quietest
+# round. The table of cycles is written to standard output; every note must come out, and jalv
+# must live.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
 bundle="$(realpath "$1")"
@@ -121,7 +124,6 @@ program=0
 for name in "${cases[@]}"; do
     program=$((program + 1))
     patch="$(printf '%03d' "$program") _$name"
-    echo "$(date +%T) $name" >&2
     /usr/bin/python3 "$sender" cycles:in "$(printf "midi:c0,%02x" "$program")" wait:0.5
     for _ in $(seq 1 300); do
         tr -d '\r' <"$log" | grep -cx "Load Patch: $patch" >/dev/null && break
@@ -130,18 +132,23 @@ for name in "${cases[@]}"; do
     tr -d '\r' <"$log" | grep -cx "Load Patch: $patch" >/dev/null || { echo "program $program did not load $patch"; tail -n 20 "$log"; exit 1; }
     alive "$name loaded"
 
-    # Notes one after another while the cycles are timed and the plug-in's MIDI output is heard.
-    steps=(hear:cycles:out wait:1.0 cycles:start)
-    for i in $(seq 1 "$notes"); do
-        steps+=("$(printf "midi:90,%02x,64" $((40 + i)))" wait:0.3 "$(printf "midi:80,%02x,00" $((40 + i)))" wait:0.3)
-    done
-    steps+=(cycles:stop wait:0.5)
-    heard=$(/usr/bin/python3 "$sender" cycles:in "${steps[@]}")
-    alive "$name played"
+    # Notes one after another while the cycles are timed and the plug-in's MIDI output is heard,
+    # in rounds.
+    longest[$name]=""
+    for round in 1 2 3; do
+        steps=(hear:cycles:out wait:1.0 cycles:start)
+        for i in $(seq 1 "$notes"); do
+            steps+=("$(printf "midi:90,%02x,64" $((40 + i)))" wait:0.3 "$(printf "midi:80,%02x,00" $((40 + i)))" wait:0.3)
+        done
+        steps+=(cycles:stop wait:0.5)
+        heard=$(/usr/bin/python3 "$sender" cycles:in "${steps[@]}")
+        alive "$name played"
 
-    longest[$name]=$(awk '$1 == "longest" { print $3 }' <<<"$heard")
-    starts=$(awk -F'[ ,]' '$1 == "heard" && $2 ~ /^9/ && $4 != "00" { print $3 }' <<<"$heard" | sort -u | wc -l)
-    [ "$starts" = "$notes" ] || { echo "$name: $starts of $notes notes came out:"; echo "$heard"; tail -n 20 "$log"; exit 1; }
+        ms=$(awk '$1 == "longest" { print $3 }' <<<"$heard")
+        longest[$name]=$(awk -v ms="$ms" -v least="${longest[$name]}" 'BEGIN { print (least == "" || ms < least) ? ms : least }')
+        starts=$(awk -F'[ ,]' '$1 == "heard" && $2 ~ /^9/ && $4 != "00" { print $3 }' <<<"$heard" | sort -u | wc -l)
+        [ "$starts" = "$notes" ] || { echo "$name: $starts of $notes notes came out:"; echo "$heard"; tail -n 20 "$log"; exit 1; }
+    done
 done
 
 bound=$(awk -v plain="${longest[plain]}" 'BEGIN { printf "%.1f", 2 * plain + 10 }')

@@ -254,16 +254,22 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
     const long cost = before - interpreter.getRemaining() + LuaInterpreter::hookInterval;
     const bool stopped = ! completed && interpreter.isBudgetSpent();
 
-    // Stopped for what other calls of the block took: as if it had not run; it is made again whole.
-    if (stopped && event.waits && ! firstOfBlock && renderEdits.canWithdraw())
+    // Stopped for what other calls of the block took, or by the clock the first time (the thread
+    // may have been held up, and the next block brings a fresh share of time): as if it had not
+    // run; it is made again whole, first in the next block.
+    const bool againForTheClock = firstOfBlock && ! madeAgainForTheClock && interpreter.wasStoppedByClock();
+
+    if (stopped && event.waits && (! firstOfBlock || againForTheClock) && renderEdits.canWithdraw())
     {
         renderEdits.withdraw();
         expectedCost = std::max (expectedCost, cost);
+        madeAgainForTheClock = againForTheClock;
         return Delivery::skipped;
     }
 
     // Done, or failed on its own: what it sent stands. A note end stopped before it ended what the
     // note's start began ends that too.
+    madeAgainForTheClock = false;
     expectedCost = cost;
 
     if (frame != nullptr)

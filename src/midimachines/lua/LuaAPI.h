@@ -35,8 +35,10 @@
 // (as its last call showed), or that the budget stops part-way after them, is skipped as if it
 // had not run (its edits withdrawn, RenderNoteEdits; what it did to its own variables or printed
 // stays) and made again, whole, first in the next block: the machine keeps note and control
-// events for that. A call that the whole budget cannot hold, and any other callback the budget
-// stops, keeps what it sent, and the stop is said once (FirstErrorRing).
+// events for that. So is, once, the first call of a block that the clock stopped (in live play
+// the thread may have been held up: the next block brings a fresh share of time). A call that
+// the whole budget cannot hold, and any other callback the budget stops, keeps what it sent, and
+// the stop is said once (FirstErrorRing).
 
 #include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/LuaInterpreter.h"
@@ -410,6 +412,7 @@ private:
     // Render thread.
     RenderNoteEdits renderEdits;
     bool callMadeThisBlock = false;
+    bool madeAgainForTheClock = false; // the first call of this block was stopped by the clock in the last
     std::array<long, ScriptReferences::numCallbacks> expectedCosts {}; // instructions of each callback's last call
     CallSite site = CallSite::none;
     int droppedEdits = 0;

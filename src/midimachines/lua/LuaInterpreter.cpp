@@ -162,6 +162,7 @@ void LuaInterpreter::renewBudget (long instructions, const char* message) noexce
 void LuaInterpreter::beginBlock (std::int64_t deadlineNs) noexcept
 {
     deadline = deadlineNs;
+    stoppedByClock = false;
     renewBudget (limits.blockInstructions, blockMessage.c_str());
 }
 
@@ -178,7 +179,9 @@ void LuaInterpreter::countHook (lua_State* L, lua_Debug*)
     const int count = lua_gethookcount (L);
     self.remaining -= count;
 
-    if (self.remaining > 0 && ! self.isPastDeadline())
+    const bool pastDeadline = self.remaining > 0 && self.isPastDeadline();
+
+    if (self.remaining > 0 && ! pastDeadline)
     {
         const int interval = self.checkInterval (L == self.state ? hookInterval : coroutineHookInterval);
 
@@ -187,6 +190,7 @@ void LuaInterpreter::countHook (lua_State* L, lua_Debug*)
         return;
     }
 
+    self.stoppedByClock = pastDeadline;
     self.raiseSpent (L, 0);
 }
 
@@ -227,8 +231,14 @@ void LuaInterpreter::spend (lua_State* L, long instructions)
     auto& self = of (L);
     self.remaining -= std::max (instructions, 0L);
 
-    if (self.spent || self.remaining <= 0 || self.isPastDeadline())
+    if (self.spent || self.remaining <= 0)
         self.raiseSpent (L, 1);
+
+    if (self.isPastDeadline())
+    {
+        self.stoppedByClock = true;
+        self.raiseSpent (L, 1);
+    }
 }
 
 int LuaInterpreter::panic (lua_State* L)

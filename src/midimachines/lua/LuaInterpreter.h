@@ -119,6 +119,10 @@ public:
     /** The same for the interpreter running L (any of its coroutines). */
     static bool isBudgetSpent (lua_State* L) noexcept;
 
+    /** True when the block's budget was spent by the clock (its share of time), not by the
+        instructions it counts. */
+    bool wasStoppedByClock() const noexcept { return spent && stoppedByClock; }
+
     /** For its lifetime, calls run on the message thread's budget (one call's limit); the block's
         budget is restored afterwards. */
     class MessageThreadCall
@@ -373,6 +377,7 @@ private:
     bool spent = false;
     const char* spentMessage = "";
     std::int64_t deadline = 0; // clockNow()'s time, 0: none
+    bool stoppedByClock = false;
 
     // ChargedAllocations: whether allocations are charged.
     bool chargingAllocations = false;

@@ -72,18 +72,21 @@ TEST (ScriptTimeBound, InLivePlayStepsThatReadLargeValuesEndWithTheBlocksShareOf
     for (const auto& heavy : heavySteps)
     {
         SCOPED_TRACE (heavy.name);
-        fixtures::ScriptRig rig (countingScript (heavy.setUp, heavy.step, 1000), liveLimits(), true);
-        ASSERT_TRUE (rig.loaded) << rig.error;
+        fixtures::ScriptBlocks rig (countingScript (heavy.setUp, heavy.step, 1000), liveLimits(), "Script.lua", true);
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
 
-        playNote (rig.api);
+        // The clock stops the call; the first time it is made again in the next block (the thread
+        // may have been held up), where it stops again, keeps its note and is said.
+        rig.block ({ fixtures::note (1, 60, 1) });
+        const auto sent = rig.block ({ fixtures::note (1, 60, 2) });
 
-        // A thousand steps are a few thousand instructions, well within the block's budget: the
+        // Two thousand steps are a few thousand instructions, well within the blocks' budgets: the
         // clock stopped them.
-        EXPECT_LT (rig.api.getNumberGlobal ("count").value_or (-1.0), 1000.0);
+        EXPECT_LT (rig.machine->getAPI()->getNumberGlobal ("count").value_or (-1.0), 1000.0);
         const auto console = rig.console();
         ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
         EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
-        EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+        EXPECT_EQ (sent, (std::vector<int> { 60 }));
     }
 }
 
@@ -171,4 +174,46 @@ TEST (ScriptTimeBound, UnpackingALargeListIsPaidBeforeItIsDone)
     ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
     EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
     EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+}
+
+TEST (ScriptTimeBound, ANoteWhoseCallTheClockStoppedFirstInItsBlockIsMadeAgainInTheNext)
+{
+    // The first block's share of time is spent at once (as when the thread was held up before
+    // the call): the call, stopped before its note, is made again, whole, in the next block, whose
+    // share holds it. Stopped there too, it is given up and said.
+    const std::string script = "calls = 0\n"
+                               "function OnNote (c, p, v)\n"
+                               "  calls = calls + 1\n"
+                               "  local x = 0 for i = 1, 1000 do x = x + i end\n"
+                               "  Note (c, p, v)\n"
+                               "end\n";
+
+    for (const bool secondHolds : { true, false })
+    {
+        SCOPED_TRACE (secondHolds ? "the next block holds it" : "the next block is as short");
+        fixtures::ScriptBlocks rig (script, liveLimits(), "Script.lua", true);
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+        rig.input.frameDuration = 0.001f;
+        EXPECT_TRUE (rig.block ({ fixtures::note (1, 40, 1) }).empty());
+        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 1.0);
+        EXPECT_TRUE (rig.console().isEmpty()) << "made again, not said";
+
+        rig.input.frameDuration = secondHolds ? 2000.0f : 0.001f;
+        const auto second = rig.block ({ fixtures::note (1, 40, 2) });
+        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 2.0);
+
+        if (secondHolds)
+        {
+            EXPECT_EQ (second, (std::vector<int> { 40 }));
+            EXPECT_TRUE (rig.console().isEmpty());
+        }
+        else
+        {
+            EXPECT_TRUE (second.empty());
+            const auto console = rig.console();
+            ASSERT_EQ (console.size(), 1);
+            EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
+        }
+    }
 }
