@@ -87,17 +87,12 @@ LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInte
     catch (const luabridge::LuaException&)
     {
         interpreter.close();
-        return;
     }
-
-    collector->join (*this);
-    collectorJoined = true;
 }
 
 LuaAPI::~LuaAPI()
 {
-    if (collectorJoined)
-        collector->leave (*this);
+    blockWork.leave(); // the collector's thread is done with the interpreter
 
     const juce::ScopedLock sl (scriptLock);
     closeWaitingFiles(); // a closing interpreter finalizes no file twice
@@ -495,7 +490,7 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs) noexcept
         return false;
     }
 
-    const bool offline = isRenderingOffline();
+    const bool offline = blockWork.isOffline();
     std::int64_t deadline = 0;
 
     if (offline)
@@ -503,8 +498,7 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs) noexcept
         // The work between blocks, here: an offline render may wait, and comes out the same. Files
         // the collection lets go of wait for the message thread.
         SiteScope scope (*this, CallSite::renderThread);
-        interpreter.collectBetweenBlocks (0, true);
-        interpreter.readyMemory();
+        blockWork.doOffline();
     }
     else
     {
@@ -515,8 +509,7 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs) noexcept
         if (blockNs > 0 && share > 0.0)
             deadline = now + std::max<std::int64_t> (1, (std::int64_t) ((double) blockNs * share));
 
-        lastBlockStartNs.store (now);
-        blockPeriodNs.store (blockNs);
+        blockWork.blockBegins (now, blockNs);
     }
 
     interpreter.beginBlock (deadline);
@@ -532,13 +525,7 @@ void LuaAPI::beginOutputBlock()
 
 void LuaAPI::endRenderBlock() noexcept
 {
-    if (! isRenderingOffline())
-    {
-        workWaits.store (hasWorkBetweenBlocks());
-        memoryRunsShort.store (interpreter.getPool().readyBytesAhead() < interpreter.blockAllowanceBytes() / 2);
-        lastBlockEndNs.store (LuaInterpreter::clockNow());
-    }
-
+    blockWork.blockEnds();
     scriptLock.exit();
 }
 
@@ -550,72 +537,9 @@ void LuaAPI::beginBlock (double blockMs)
         endRenderBlock();
 }
 
-bool LuaAPI::hasWorkBetweenBlocks() const noexcept
-{
-    return interpreter.hasCollectionWork()
-           || interpreter.getPool().readyBytesAhead() < interpreter.blockAllowanceBytes();
-}
-
 void LuaAPI::collectBetweenBlocks()
 {
-    const juce::ScopedLock sl (scriptLock);
-    interpreter.collectBetweenBlocks (0, true);
-    interpreter.readyMemory();
-    workWaits.store (false);
-}
-
-int LuaAPI::workBetweenBlocks()
-{
-    if (isRenderingOffline())
-        return ScriptCollector::idleWaitMs;
-
-    // Blocks are played: the work fits between the end of one and (with room to spare) the start
-    // of the next, so that the next block finds the lock free; the thread looks a few times a
-    // block. Without blocks it takes its time.
-    constexpr std::int64_t idleSliceNs = 5000000;
-    const auto now = LuaInterpreter::clockNow();
-    const auto period = blockPeriodNs.load();
-    const auto started = lastBlockStartNs.load();
-    const bool playing = period > 0 && now - started < 20 * period;
-    const int soon = std::max (1, (int) (period / 4000000));
-
-    if (! workWaits.load())
-        return playing ? soon : ScriptCollector::idleWaitMs;
-
-    std::int64_t until = now + idleSliceNs;
-
-    if (playing && now - started < period)
-    {
-        until = started + period - period / 4;
-
-        // The block plays, or it is too late in this one: soon after the next. Unless the memory
-        // readied for the blocks runs short: a block that goes without the script then is better
-        // than one whose script finds no memory.
-        if (now >= until || lastBlockEndNs.load() < started)
-        {
-            if (! memoryRunsShort.load())
-                return soon;
-
-            until = now + period / 8;
-        }
-    }
-    else if (playing)
-    {
-        // The next block is late: a little at a time, as it may come at any moment.
-        until = now + period / 4;
-    }
-
-    if (! scriptLock.tryEnter())
-        return 1;
-
-    const bool left = interpreter.collectBetweenBlocks (until, true);
-    interpreter.readyMemory();
-    const bool waits = left || hasWorkBetweenBlocks();
-    workWaits.store (waits);
-    memoryRunsShort.store (false);
-    scriptLock.exit();
-
-    return waits || playing ? soon : ScriptCollector::idleWaitMs;
+    blockWork.doWaiting();
 }
 
 void LuaAPI::noteSkippedBlock() noexcept

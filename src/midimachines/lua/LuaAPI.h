@@ -22,13 +22,12 @@
 // allocate from the interpreter's pool only, also when they fail: the error's text is kept in the
 // interpreter (LuaInterpreter::tryCall()).
 //
-// Between blocks, off the audio thread (ScriptCollector, under the script lock), the binding
-// steps the script's collector for what its callbacks allocated and readies the memory the next
-// block may allocate (LuaInterpreter); a block's callbacks never collect, and take readied memory
-// only. A host's offline render does the same on its render thread at the start of each block, so
-// that a render comes out the same every time, and bounds the callbacks by their instruction
-// budget alone; live play bounds them by the clock as well (a share of each block's duration,
-// LuaLimits::blockTimeShare).
+// Between blocks, off the audio thread, the script's collector is stepped for what its callbacks
+// allocated and the memory the next block may allocate is readied (ScriptBlockWork); a block's
+// callbacks never collect, and take readied memory only. A host's offline render does that work
+// on its render thread at the start of each block, so that a render comes out the same every
+// time, and bounds the callbacks by their instruction budget alone; live play bounds them by the
+// clock as well (a share of each block's duration, LuaLimits::blockTimeShare).
 //
 // The render thread's budget: all callbacks of one block share the interpreter's block budget. An
 // OnNote or OnControl call that would not fit in what the block has left after its other calls
@@ -44,7 +43,7 @@
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/RenderNoteEdits.h"
-#include "midimachines/lua/ScriptCollector.h"
+#include "midimachines/lua/ScriptBlockWork.h"
 #include "midimachines/lua/ScriptConsole.h"
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
@@ -62,8 +61,7 @@
 #include <utility>
 #include <vector>
 
-class LuaAPI : public TarvexAPI,
-               private ScriptCollector::Client
+class LuaAPI : public TarvexAPI
 {
 public:
     /** Receives what a script's widget and sound functions ask for: the Lua MIDI machine. Called
@@ -147,16 +145,16 @@ public:
 
     /** Whether the host renders offline (a bounce, the renderer): the work between blocks is then
         done on the render thread, and the clock does not bound the callbacks. Any thread. */
-    void setRenderingOffline (bool offline) noexcept { renderingOffline.store (offline); }
-    bool isRenderingOffline() const noexcept { return renderingOffline.load(); }
+    void setRenderingOffline (bool offline) noexcept { blockWork.setOffline (offline); }
+    bool isRenderingOffline() const noexcept { return blockWork.isOffline(); }
 
     /** Whether the callbacks of the blocks played so far left work between blocks that is not yet
         done. Any thread. */
-    bool isWorkWaiting() const noexcept { return workWaits.load(); }
+    bool isWorkWaiting() const noexcept { return blockWork.isWaiting(); }
 
     /** The work between blocks, waiting for the script lock: steps the collector for all the
         callbacks allocated and the collections they asked for, and readies the next block's
-        memory. In live play the collector's thread does it (ScriptCollector); offline, the render
+        memory. In live play the collector's thread does it (ScriptBlockWork); offline, the render
         thread. Any thread but the render thread in live play. */
     void collectBetweenBlocks();
 
@@ -354,13 +352,6 @@ private:
     /** A render-thread call found the lock taken: counts it, says the first one. */
     void noteSkippedBlock() noexcept;
 
-    /** ScriptCollector::Client: in live play, soon after a block, what collectBetweenBlocks()
-        does, for as long as the time before the next block allows. */
-    int workBetweenBlocks() override;
-
-    /** Whether the interpreter has work between blocks; the script lock held. */
-    bool hasWorkBetweenBlocks() const noexcept;
-
     /** A message that ends with Lua's "not enough memory", with that replaced by the
         interpreter's text (what a script may hold), into `text`; answers its length, or 0 for any
         other message. */
@@ -376,7 +367,7 @@ private:
 
     juce::CriticalSection scriptLock;
     LuaInterpreter interpreter;
-    juce::SharedResourcePointer<ScriptCollector> collector;
+    ScriptBlockWork blockWork { scriptLock, interpreter };
     ScriptGlobals globals { scriptLock, interpreter };
     juce::File scriptsFolder;
 
@@ -391,12 +382,6 @@ private:
     std::atomic<bool> filesWaitToClose { false };      // set on the render thread, cleared on the message thread
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
 
-    // Published by the render thread for the collector's thread: when the last block began and
-    // ended, how long a block lasts, whether work waits between blocks.
-    std::atomic<bool> renderingOffline { false };
-    std::atomic<std::int64_t> lastBlockStartNs { 0 }, lastBlockEndNs { 0 }, blockPeriodNs { 0 };
-    std::atomic<bool> workWaits { false }, memoryRunsShort { false };
-    bool collectorJoined = false; // message thread
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */
     void readVoice (lua_State* L, int reference, VoiceDescription& voice);

@@ -76,14 +76,19 @@ TEST (ScriptTimeBound, InLivePlayStepsThatReadLargeValuesEndWithTheBlocksShareOf
         ASSERT_NE (rig.machine, nullptr) << rig.error;
 
         // The clock stops the call; the first time it is made again in the next block (the thread
-        // may have been held up), where it stops again, keeps its note and is said.
-        rig.block ({ fixtures::note (1, 60, 1) });
-        const auto sent = rig.block ({ fixtures::note (1, 60, 2) });
+        // may have been held up), where it stops again, keeps its note and is said. (A block may
+        // also find the script busy between blocks, and the call waits for the next.)
+        std::vector<int> sent;
+        juce::StringArray console;
+        for (int block = 1; block <= 10 && console.isEmpty(); ++block)
+        {
+            sent = rig.block ({ fixtures::note (1, 60, block) });
+            console = rig.console();
+        }
 
         // Two thousand steps are a few thousand instructions, well within the blocks' budgets: the
         // clock stopped them.
         EXPECT_LT (rig.machine->getAPI()->getNumberGlobal ("count").value_or (-1.0), 1000.0);
-        const auto console = rig.console();
         ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
         EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
         EXPECT_EQ (sent, (std::vector<int> { 60 }));
