@@ -165,9 +165,10 @@ public:
         bool savedMayReady;
     };
 
-    /** Bytes allocated under ChargedAllocations that cost one instruction: about what Lua fills
-        in the time of one (measured by bench/midimachines/ScriptLibraryCallsBench.cpp). */
-    static constexpr std::size_t bytesPerInstruction = 16;
+    /** Bytes allocated under ChargedAllocations that cost one instruction: between what Lua
+        copies in the time of one and what it makes a byte at a time (string.format's "%q",
+        string.upper) in that time (bench/midimachines/ScriptLibraryCallsBench.cpp). */
+    static constexpr std::size_t bytesPerInstruction = 8;
 
     /** The most a block's callbacks can allocate: what their budget pays for. */
     std::size_t blockAllowanceBytes() const noexcept;
