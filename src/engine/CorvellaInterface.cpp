@@ -189,12 +189,12 @@ void CorvellaInterface::setMidiInputChannel (int channel)
     engine->midiInputChannel = channel;
 }
 
-void CorvellaInterface::setInputGain (float gain)
+void CorvellaInterface::setInputGain (double gain)
 {
     getSettings()->setValue (SettingsKeys::inputGain, gain);
 
     if (auto* player = getPlayer())
-        player->inputGain = gain;
+        player->inputGain = (float) gain;
 }
 
 bool CorvellaInterface::selectMidiOutput (const juce::String& name)
@@ -425,6 +425,16 @@ bool CorvellaInterface::renamePatch (const juce::String& oldName, const juce::St
     return true;
 }
 
+bool CorvellaInterface::adoptPatch (const juce::String& name)
+{
+    if (! patches.getFile (name).existsAsFile())
+        return false;
+
+    writeLog ("Current Patch: " + name);
+    currentPatch.adopt (name);
+    return true;
+}
+
 bool CorvellaInterface::deletePatch (const juce::String& name)
 {
     if (! patches.remove (name))
@@ -468,10 +478,12 @@ bool CorvellaInterface::restoreHostState (const juce::XmlElement& state, juce::S
 
 bool CorvellaInterface::loadStartupPatch()
 {
-    juce::String errorText;
-    return startupPatch->load (
-        [&] (const juce::String& name) { return currentPatch.loadWithoutChoosing (name, errorText); },
-        [&] { currentPatch.restore (juce::XmlElement (PatchKeys::documentTag), errorText); });
+    return startupPatch->load ([&] (const juce::String& name,
+                                    juce::String& problem) { return currentPatch.loadWithoutChoosing (name, problem); },
+                               [&] {
+                                   juce::String problem;
+                                   currentPatch.restore (juce::XmlElement (PatchKeys::documentTag), problem);
+                               });
 }
 
 //==============================================================================

@@ -148,8 +148,9 @@ public:
     /** Stores the channel and makes it the engine's MIDI-input filter (0 = every channel). */
     void setMidiInputChannel (int channel);
 
-    /** Stores the gain under "inputgain" and gives it to the player. */
-    void setInputGain (float gain);
+    /** Stores the gain under "inputgain" as it is given (0.8 stays "0.8") and gives it to the
+        player. */
+    void setInputGain (double gain);
 
     /** Switches MIDI output off for the empty name, selects the output by name, and stores the
         name under "midioutput" when the selection succeeded. An output that could not be made
@@ -273,9 +274,17 @@ public:
         (StartupPatchChoice::choose()). */
     bool savePatch (const juce::String& name);
 
-    /** Moves a patch file to a new name that has no file yet. The current patch name stays; when
-        the next start was to load the old name, it loads the new one. */
+    /** Moves a patch file to a new name in its folder that has no file yet (PatchLibrary::rename()).
+        The current patch name stays; when the next start was to load the old name, it loads the
+        new one. */
     bool renamePatch (const juce::String& oldName, const juce::String& newName);
+
+    /** Makes the named patch, whose file was just written from the rack (saved under a new name,
+        or the current patch renamed), the current one without loading it again: the rack, and the
+        windows its modules have open, stay as they are. Logs "Current Patch: <name>"; the patch
+        becomes the one the next start loads. False, changing nothing, when the patch has no
+        file. Message thread. */
+    bool adoptPatch (const juce::String& name);
 
     /** Deletes a patch file; deleting the current patch loads "Default". */
     bool deletePatch (const juce::String& name);
@@ -382,9 +391,15 @@ public:
         return patchRestore.findModuleDescription (slot, name);
     }
 
-    /** First-run content written again on request (FirstRunContent says more). */
-    void createPresetPatches() { firstRunContent().writePresetPatches(); }
-    void createDefaultMidiMachines (bool overwrite) { firstRunContent().writeDefaultMidiMachines (overwrite); }
+    /** First-run content written again on request, and the files of it the user changed, which
+        that replaces (FirstRunContent says more). */
+    ShippedWrite createPresetPatches() { return firstRunContent().writePresetPatches(); }
+    ShippedWrite createDefaultMidiMachines (bool overwrite)
+    {
+        return firstRunContent().writeDefaultMidiMachines (overwrite);
+    }
+    juce::StringArray findChangedPresetPatches() { return firstRunContent().findChangedPresetPatches(); }
+    juce::StringArray findChangedMidiMachines() { return firstRunContent().findChangedMidiMachines(); }
 
     //==============================================================================
     TarvexEngine* getEngine() const noexcept { return engine; }

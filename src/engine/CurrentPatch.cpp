@@ -31,12 +31,7 @@ bool CurrentPatch::loadWithoutChoosing (const juce::String& patchName, juce::Str
     if (document == nullptr)
     {
         errorText = "Could not read patch " + patchName + (problem.isNotEmpty() ? ": " + problem : juce::String());
-
-        // A patch file that is there and still cannot be read is worth a line; a missing one
-        // (the factory patches have none) is not.
-        if (patches.getFile (patchName).existsAsFile())
-            log ("Error: " + errorText);
-
+        log ("Error: " + errorText);
         return false;
     }
 

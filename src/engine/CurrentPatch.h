@@ -39,7 +39,8 @@ public:
     /** Logs "Load Patch: <name>" and makes the named patch the current one: "Default" (or the
         empty name) is the empty patch; other names are read from their file in the patches
         folder. The next start loads it. False, with the reason in errorText, when no document
-        could be obtained: a file that is there and cannot be read is logged too. */
+        could be obtained (a missing file too, as a patch deleted since the list was read), which
+        is logged as "Error: " and the reason. */
     bool load (const juce::String& patchName, juce::String& errorText);
 
     /** load() without the choice: the start-up's own load. */

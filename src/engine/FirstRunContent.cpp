@@ -38,42 +38,70 @@ bool FirstRunContent::writeIfDue (const juce::String& version)
     return wrote;
 }
 
-void FirstRunContent::writePresetPatches (ShippedFiles::Existing existing)
+ShippedWrite FirstRunContent::writePresetPatches (ShippedFiles::Existing existing)
 {
-    writeLocked (settings.getUserFolder ("Patches"),
-                 [this, existing] (ShippedFiles& shipped) { writePresets (shipped, existing); });
+    ShippedWrite result;
+    result.folder = settings.getUserFolder ("Patches");
+    result.busy = ! writeLocked (result.folder, [this, existing, &result] (ShippedFiles& shipped) {
+        result.written = writePresets (shipped, existing, &result.failed);
+    });
+    return result;
 }
 
-void FirstRunContent::writeDefaultMidiMachines (bool overwrite)
+ShippedWrite FirstRunContent::writeDefaultMidiMachines (bool overwrite)
 {
     const auto existing = overwrite ? ShippedFiles::Existing::replace : ShippedFiles::Existing::keep;
+    ShippedWrite result;
+    result.folder = settings.getUserFolder ("MIDIMachines");
+    result.busy = ! writeLocked (result.folder, [existing, &result] (ShippedFiles& shipped) {
+        result.written = DefaultScripts::writeAll (shipped, existing, &result.failed);
+    });
 
-    writeLocked (settings.getUserFolder ("MIDIMachines"),
-                 [existing] (ShippedFiles& shipped) { DefaultScripts::writeAll (shipped, existing); });
+    for (const auto& name : result.failed)
+        log ("Error: could not write the MIDI machine script " + name + " into " + result.folder.getFullPathName());
+
+    return result;
 }
 
-void FirstRunContent::writeLocked (const juce::File& folder, const Writer& write)
+juce::StringArray FirstRunContent::findChangedPresetPatches()
+{
+    return PresetPatches::findChanged (ShippedFiles (settings.getUserFolder ("Patches")), buildEdition,
+                                       makeModuleContext());
+}
+
+juce::StringArray FirstRunContent::findChangedMidiMachines()
+{
+    return DefaultScripts::findChanged (ShippedFiles (settings.getUserFolder ("MIDIMachines")));
+}
+
+bool FirstRunContent::writeLocked (const juce::File& folder, const Writer& write)
 {
     ShippedFolder shipped (folder);
 
     if (! shipped.mayWrite())
     {
         log ("Warning: another instance kept " + folder.getFullPathName() + " busy: nothing was written into it");
-        return;
+        return false;
     }
 
     write (shipped.getRecord());
 
     if (! shipped.save())
         log ("Error: could not write the list of shipped files in " + folder.getFullPathName());
+
+    return true;
 }
 
-void FirstRunContent::writePresets (ShippedFiles& shipped, ShippedFiles::Existing existing)
+ModuleContext FirstRunContent::makeModuleContext() const
 {
     ModuleContext context;
     context.userFolder = [this] (const juce::String& name) { return settings.getUserFolder (name); };
     context.log = log;
     context.setting = [this] (const juce::String& key) { return settings.getProperties().getValue (key); };
+    return context;
+}
 
-    PresetPatches::writeAll (shipped, buildEdition, context, existing);
+int FirstRunContent::writePresets (ShippedFiles& shipped, ShippedFiles::Existing existing, juce::StringArray* failed)
+{
+    return PresetPatches::writeAll (shipped, buildEdition, makeModuleContext(), existing, failed);
 }

@@ -17,6 +17,7 @@
 // Message thread.
 
 #include "model/ShippedFiles.h"
+#include "rack/ModuleContext.h"
 
 #include <juce_core/juce_core.h>
 
@@ -39,20 +40,28 @@ public:
     bool writeIfDue (const juce::String& version);
 
     /** The edition's preset patches, over files of the same names (with replaceUnchanged only
-        those still as shipped); the patch list is not refreshed. */
-    void writePresetPatches (ShippedFiles::Existing existing = ShippedFiles::Existing::replace);
+        those still as shipped); the patch list is not refreshed. Answers what was written. */
+    ShippedWrite writePresetPatches (ShippedFiles::Existing existing = ShippedFiles::Existing::replace);
 
-    /** The default MIDI machine scripts; a script the user has is replaced only with overwrite. */
-    void writeDefaultMidiMachines (bool overwrite);
+    /** The default MIDI machine scripts; a script the user has is replaced only with overwrite.
+        Answers what was written. */
+    ShippedWrite writeDefaultMidiMachines (bool overwrite);
+
+    /** The preset patches and the default MIDI machine scripts ("Dynamics", "Helpers/Chords") the
+        user changed since they were written: what writing them again over the user's files would
+        lose. Writes nothing. */
+    juce::StringArray findChangedPresetPatches();
+    juce::StringArray findChangedMidiMachines();
 
 private:
     using Writer = std::function<void (ShippedFiles& shipped)>;
 
     /** Runs write on the folder's record under the folder's lock and writes the record back;
-        logs and writes nothing when the lock stays taken. */
-    void writeLocked (const juce::File& folder, const Writer& write);
+        logs and writes nothing when the lock stays taken, and then answers false. */
+    bool writeLocked (const juce::File& folder, const Writer& write);
 
-    void writePresets (ShippedFiles& shipped, ShippedFiles::Existing existing);
+    ModuleContext makeModuleContext() const;
+    int writePresets (ShippedFiles& shipped, ShippedFiles::Existing existing, juce::StringArray* failed = nullptr);
 
     UserSettings& settings;
     const LogFunction log;

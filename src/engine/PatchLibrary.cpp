@@ -2,9 +2,11 @@
 
 #include "model/FolderWalk.h"
 #include "model/SafeXml.h"
+#include "model/Utf8Text.h"
 #include "platform/WholeFile.h"
 #include "rack/PatchKeys.h"
 
+#include <cstring>
 #include <unordered_set>
 
 namespace
@@ -67,14 +69,43 @@ bool PatchLibrary::isProtectedName (const juce::String& name)
 
 bool PatchLibrary::isListableName (const juce::String& name)
 {
-    if (name.isEmpty() || name.startsWithChar ('/') || name.endsWithChar ('/') || name.contains ("//"))
-        return false;
+    return describeListingProblem (name).isEmpty();
+}
+
+juce::String PatchLibrary::describeListingProblem (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "no patch has the empty name";
+
+    // Text that is not UTF-8 cannot be stored (the settings, a host's state) and read back the
+    // same: no listed file has such a name.
+    const auto* bytes = name.toRawUTF8();
+
+    if (! Utf8Text::isWellFormed (bytes, std::strlen (bytes)))
+        return "the name is not UTF-8 text";
+
+    if (name.startsWithChar ('/'))
+        return "a patch name is a path inside the patches folder, not from the root";
+
+    if (name.endsWithChar ('/') || name.contains ("//"))
+        return "a part of the name between \"/\" is empty";
 
     for (const auto& part : juce::StringArray::fromTokens (name, "/", {}))
         if (part == "." || part == "..")
-            return false;
+            return "\"" + part + "\" cannot be a part of a patch name: a patch name stays inside the patches folder";
 
-    return true;
+    return {};
+}
+
+juce::String PatchLibrary::folderPartOf (const juce::String& name)
+{
+    const auto slash = name.lastIndexOfChar ('/');
+    return slash < 0 ? juce::String() : name.substring (0, slash + 1);
+}
+
+juce::String PatchLibrary::lastPartOf (const juce::String& name)
+{
+    return name.fromLastOccurrenceOf ("/", false, false);
 }
 
 juce::File PatchLibrary::getFile (const juce::String& name) const
@@ -192,7 +223,21 @@ std::unique_ptr<juce::XmlElement> PatchLibrary::read (const juce::String& name, 
     if (auto builtIn = BuiltInPatches::parse (name.isEmpty() ? juce::String (factoryPatchNames[0]) : name))
         return builtIn;
 
-    auto document = SafeXml::parse (getFile (name), problem);
+    if (const auto listing = describeListingProblem (name); listing.isNotEmpty())
+    {
+        problem = listing;
+        return nullptr;
+    }
+
+    const auto file = getFile (name);
+
+    if (! file.exists() && ! file.isSymbolicLink())
+    {
+        problem = "there is no file " + file.getFullPathName();
+        return nullptr;
+    }
+
+    auto document = SafeXml::parse (file, problem);
 
     if (document == nullptr)
         return nullptr;
@@ -218,7 +263,8 @@ bool PatchLibrary::write (const juce::String& name, const juce::XmlElement& docu
 
 bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newName)
 {
-    if (! isValidName (newName))
+    // A rename keeps the patch in its folder.
+    if (folderPartOf (newName) != folderPartOf (oldName) || ! isValidName (lastPartOf (newName)))
         return false;
 
     const auto source = getFile (oldName);

@@ -84,7 +84,8 @@ public:
 
     /** The document of a name: the built-in document for a built-in patch's exact name
         ("Default" also for the empty name), which never reads a file; else the parsed file; null
-        when there is no file or it holds no patch, with the reason in problem. A file the XML
+        when there is no file or it holds no patch, with the reason in problem (the file's path
+        and what is wrong with it, or why the name names no file). A file the XML
         checks refuse (SafeXml: nested too deeply, ...) never reaches the parser; text after a
         zero byte (a preset file ends in one) is not read. */
     std::unique_ptr<juce::XmlElement> read (const juce::String& name, juce::String& problem) const;
@@ -94,9 +95,17 @@ public:
         names describeSaveProblem() refuses. The list is rescanned. */
     bool write (const juce::String& name, const juce::XmlElement& document);
 
-    /** Moves a patch file (any listable name) to a new name that is valid, that nothing holds yet
-        and that is not protected. The list is rescanned. */
+    /** Moves a patch file (any listable name) to a new name in the same folder ("Sub/Old" to
+        "Sub/New", "Old" to "New"): the new name's last part is valid, nothing holds the new name
+        yet and it is not protected. The list is rescanned. */
     bool rename (const juce::String& oldName, const juce::String& newName);
+
+    /** The sub-folders part of a name, with its closing "/" ("Sub Folder/" of "Sub Folder/Sub
+        Pick"); empty for a patch of the folder itself. */
+    static juce::String folderPartOf (const juce::String& name);
+
+    /** The name without its sub-folders part ("Sub Pick" of "Sub Folder/Sub Pick"). */
+    static juce::String lastPartOf (const juce::String& name);
 
     /** Deletes a patch file (any listable name). The list is rescanned. */
     bool remove (const juce::String& name);
@@ -110,11 +119,16 @@ public:
         a complete new one. Refuses invalid names. The list is not rescanned. */
     static bool writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder);
 
-    /** The names the list may hold: a file's path below the folder without its extension, parts
-        joined by "/" (a patch in a sub-folder), none of them empty, "." or "..". Any such name
-        names a file inside the patches folder; a file the user put there may have a name that
-        isValidName refuses and is still listed, loaded, renamed and deleted. */
+    /** The names the list may hold: UTF-8 text (the list leaves out files whose names are not),
+        a file's path below the folder without its extension, parts joined by "/" (a patch in a
+        sub-folder), none of them empty, "." or "..". Any such name names a file inside the
+        patches folder; a file the user put there may have a name that isValidName refuses and is
+        still listed, loaded, renamed and deleted. */
     static bool isListableName (const juce::String& name);
+
+    /** Why isListableName is false for the name, as a reason that follows the name in a message
+        ("it leads out of the patches folder"); empty when it is true. */
+    static juce::String describeListingProblem (const juce::String& name);
 
 private:
     /** getFile() in the given folder. */

@@ -22,7 +22,8 @@ constexpr const char* scriptExtension = ".lua";
 
 /** The script of the user's folder that a script machine of this name runs; the program's example
     of that name is written there first when the folder lacks it (a user's own version is kept). */
-juce::File findScript (const juce::String& machineName, const ModuleContext& context)
+juce::File findScript (const juce::String& machineName, const ModuleContext& context,
+                       PresetPatches::MissingScript missing)
 {
     const auto folder = context.getUserFolder (scriptsFolderName);
 
@@ -31,7 +32,7 @@ juce::File findScript (const juce::String& machineName, const ModuleContext& con
 
     const auto file = folder.getChildFile (machineName + scriptExtension);
 
-    if (! file.existsAsFile())
+    if (! file.existsAsFile() && missing == PresetPatches::MissingScript::writeExample)
         for (const auto& script : DefaultScripts::all())
             if (machineName == script.name)
                 DefaultScripts::writeScript (folder, script.name, script.text, false);
@@ -39,13 +40,14 @@ juce::File findScript (const juce::String& machineName, const ModuleContext& con
     return file.existsAsFile() ? file : juce::File();
 }
 
-VSTHostProcessor::Ptr makeModule (const Slot& slot, const ModuleContext& context, juce::String& problem)
+VSTHostProcessor::Ptr makeModule (const Slot& slot, const ModuleContext& context, juce::String& problem,
+                                  PresetPatches::MissingScript missing)
 {
     juce::PluginDescription description;
 
     if (slot.source == StateSource::scriptKnob)
     {
-        const auto script = findScript (slot.module, context);
+        const auto script = findScript (slot.module, context, missing);
 
         if (script == juce::File())
         {
@@ -102,14 +104,15 @@ juce::var controlValue (const juce::String& key, const juce::var& value)
 }
 } // namespace
 
-juce::String PresetPatches::makeStateText (const Slot& slot, const ModuleContext& context, juce::String& problem)
+juce::String PresetPatches::makeStateText (const Slot& slot, const ModuleContext& context, juce::String& problem,
+                                           MissingScript missing)
 {
     problem.clear();
 
     if (slot.source == StateSource::text || slot.source == StateSource::nameOnly)
         return slot.stateText;
 
-    auto module = makeModule (slot, context, problem);
+    auto module = makeModule (slot, context, problem, missing);
 
     if (module == nullptr)
         return {};
@@ -133,14 +136,14 @@ juce::String PresetPatches::makeStateText (const Slot& slot, const ModuleContext
     return PatchSlots::stateTextOf (*module);
 }
 
-juce::ValueTree PresetPatches::makeDocument (const Preset& preset, const ModuleContext& context)
+juce::ValueTree PresetPatches::makeDocument (const Preset& preset, const ModuleContext& context, MissingScript missing)
 {
     juce::ValueTree document (PatchKeys::documentTag);
 
     for (const auto& slot : preset.slots)
     {
         juce::String problem;
-        const auto state = makeStateText (slot, context, problem);
+        const auto state = makeStateText (slot, context, problem, missing);
 
         if (problem.isNotEmpty())
             context.writeLog ("Preset patch " + juce::String (preset.name) + ": " + slot.module
@@ -176,14 +179,14 @@ juce::ValueTree PresetPatches::makeDocument (const Preset& preset, const ModuleC
     return document;
 }
 
-juce::String PresetPatches::makeText (const Preset& preset, const ModuleContext& context)
+juce::String PresetPatches::makeText (const Preset& preset, const ModuleContext& context, MissingScript missing)
 {
-    const auto xml = makeDocument (preset, context).createXml();
+    const auto xml = makeDocument (preset, context, missing).createXml();
     return xml != nullptr ? xml->toString() : juce::String();
 }
 
 int PresetPatches::writeAll (ShippedFiles& shipped, Edition edition, const ModuleContext& context,
-                             ShippedFiles::Existing existing)
+                             ShippedFiles::Existing existing, juce::StringArray* failed)
 {
     if (edition != Edition::bass)
         return 0;
@@ -220,8 +223,39 @@ int PresetPatches::writeAll (ShippedFiles& shipped, Edition edition, const Modul
         {
             context.writeLog ("Error: could not write the preset patch " + juce::String (preset.name) + " into "
                               + folder.getFullPathName());
+
+            if (failed != nullptr)
+                failed->add (preset.name);
         }
     }
 
     return written;
+}
+
+juce::StringArray PresetPatches::findChanged (const ShippedFiles& shipped, Edition edition,
+                                              const ModuleContext& context)
+{
+    juce::StringArray changed;
+
+    if (edition != Edition::bass)
+        return changed;
+
+    auto quiet = context;
+    quiet.log = nullptr;
+
+    for (const auto& preset : PresetPatchTable::presets())
+    {
+        const auto file = shipped.getFolder().getChildFile (juce::String (preset.name) + PatchKeys::fileExtension);
+
+        if (! file.exists() && ! file.isSymbolicLink())
+            continue;
+
+        juce::MemoryOutputStream bytes;
+        bytes.writeString (makeText (preset, quiet, MissingScript::leaveEmpty));
+
+        if (shipped.isChangedByUser (file, bytes.getData(), bytes.getDataSize()))
+            changed.add (preset.name);
+    }
+
+    return changed;
 }

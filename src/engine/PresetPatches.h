@@ -22,27 +22,44 @@
 
 namespace PresetPatches
 {
+/** What making a script machine's state does when the user's folder lacks its script: writes the
+    program's example script there first (writing the presets), or leaves the state empty (looking
+    at them, which writes nothing). */
+enum class MissingScript
+{
+    writeExample,
+    leaveEmpty
+};
+
 /** The state text a preset slot holds: the given text, or the text of the state the module
     writes once made as the slot asks (empty, with the reason in problem, when it cannot be made).
     A script machine's script missing from the user's folder is first written there from the
-    program's example scripts. */
-juce::String makeStateText (const PresetPatchTable::Slot& slot, const ModuleContext& context, juce::String& problem);
+    program's example scripts, unless missing says to leave the state empty. */
+juce::String makeStateText (const PresetPatchTable::Slot& slot, const ModuleContext& context, juce::String& problem,
+                            MissingScript missing = MissingScript::writeExample);
 
 /** The preset's patch document: its slots (a pair slot with equal "-32" and "-64" entries), its
     controls (ints and floats as the control table stores them), its other items, its MIDI-learn
     entries and its description. */
-juce::ValueTree makeDocument (const PresetPatchTable::Preset& preset, const ModuleContext& context);
+juce::ValueTree makeDocument (const PresetPatchTable::Preset& preset, const ModuleContext& context,
+                              MissingScript missing = MissingScript::writeExample);
 
 /** The document as the XML text of a patch file (declaration, an empty line, one item a line,
     CR LF line ends). */
-juce::String makeText (const PresetPatchTable::Preset& preset, const ModuleContext& context);
+juce::String makeText (const PresetPatchTable::Preset& preset, const ModuleContext& context,
+                       MissingScript missing = MissingScript::writeExample);
 
 /** Writes the edition's presets into the record's folder in the table's order: the twelve
     presets in the bass edition, none in the guitar edition, each where the record allows it
     (ShippedFiles::mayWrite: with replaceUnchanged, a first run, one the user changed is kept, with
     a log line, and one the user deleted stays deleted), noting each written one in the record. A
-    preset that cannot be written is logged and the next one still written. Answers how many were
-    written. The record's owner writes the record back. */
+    preset that cannot be written is logged (and named in failed when it is given) and the next
+    one still written. Answers how many were written. The record's owner writes the record back. */
 int writeAll (ShippedFiles& shipped, Edition edition, const ModuleContext& context,
-              ShippedFiles::Existing existing = ShippedFiles::Existing::replace);
+              ShippedFiles::Existing existing = ShippedFiles::Existing::replace, juce::StringArray* failed = nullptr);
+
+/** The presets of the edition whose files the user changed in the record's folder since they
+    were written (ShippedFiles::isChangedByUser()), in the table's order: what writeAll() with
+    replace would lose. Writes nothing; the log hears nothing. */
+juce::StringArray findChanged (const ShippedFiles& shipped, Edition edition, const ModuleContext& context);
 } // namespace PresetPatches

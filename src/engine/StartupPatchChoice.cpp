@@ -2,6 +2,7 @@
 
 #include "rack/PatchKeys.h"
 #include "rack/settings/SettingsKeys.h"
+#include "rack/settings/SettingsTexts.h"
 
 StartupPatchChoice::StartupPatchChoice (UserSettings& settingsToUse, const juce::String& productName,
                                         const PatchLibrary& patchesToUse, juce::String defaultNameToUse,
@@ -38,8 +39,7 @@ const juce::StringArray& StartupPatchChoice::getNames()
     return *names;
 }
 
-bool StartupPatchChoice::load (const std::function<bool (const juce::String&)>& loadDocument,
-                               const std::function<void()>& loadEmpty)
+bool StartupPatchChoice::load (const LoadFunction& loadDocument, const std::function<void()>& loadEmpty)
 {
     const auto candidates = getNames();
 
@@ -47,16 +47,51 @@ bool StartupPatchChoice::load (const std::function<bool (const juce::String&)>& 
         guard.beginLoad (candidates[0]);
 
     bool loaded = false;
+    juce::StringArray failed;
+    juce::String firstProblem;
 
     for (const auto& name : candidates)
-        if ((loaded = loadDocument (name)))
+    {
+        juce::String problem;
+
+        if ((loaded = loadDocument (name, problem)))
+        {
+            if (! failed.isEmpty())
+                tellFallback (failed[0], firstProblem, name);
+
             break;
+        }
+
+        if (failed.isEmpty())
+            firstProblem = problem;
+
+        failed.add (name);
+    }
 
     if (! loaded)
+    {
         loadEmpty();
+
+        if (! failed.isEmpty())
+            tellFallback (failed[0], firstProblem, {});
+    }
 
     guard.endLoad();
     return loaded;
+}
+
+void StartupPatchChoice::tellFallback (const juce::String& wanted, const juce::String& problem,
+                                       const juce::String& loadedInstead)
+{
+    // The name as a log line shows it: a name of control characters would show nothing.
+    const auto shown = "\"" + SettingsTexts::shorten (wanted) + "\"";
+    const auto instead =
+        loadedInstead.isNotEmpty() ? "the patch \"" + loadedInstead + "\"" : juce::String ("the empty patch");
+    const auto reason = problem.isNotEmpty() ? " (" + SettingsTexts::makePrintable (problem) + ")" : juce::String();
+
+    log ("Warning: the patch " + shown + " could not be loaded" + reason + ": this start uses " + instead);
+    notices.addIfNotAlreadyThere ("The patch " + shown + " could not be loaded" + reason + ". This start uses "
+                                  + instead + ".");
 }
 
 std::unique_ptr<juce::XmlElement> StartupPatchChoice::read (juce::String& name)

@@ -44,18 +44,23 @@ public:
         asked, which takes the guard's markers; the same answer afterwards. */
     const juce::StringArray& getNames();
 
+    /** Loads one patch; false, with the reason in problem, when it could not. */
+    using LoadFunction = std::function<bool (const juce::String& name, juce::String& problem)>;
+
     /** Tries getNames() in order with loadDocument under the guard, until one loads; when none
         does (the default patch is built in, so only after an interrupted start, or as a
         safeguard), loadEmpty() (still under the guard), so that the player runs with the values
-        of the controls the host sees rather than with its own initial settings. False when no
-        patch file was loaded. */
-    bool load (const std::function<bool (const juce::String&)>& loadDocument, const std::function<void()>& loadEmpty);
+        of the controls the host sees rather than with its own initial settings. A patch that
+        could not be loaded, and what is loaded in its place, is logged and told once as a
+        notice, with the reason. False when no patch file was loaded. */
+    bool load (const LoadFunction& loadDocument, const std::function<void()>& loadEmpty);
 
     /** The document of the first of getNames() that can be read, with its name; else the empty
         patch, with no name. */
     std::unique_ptr<juce::XmlElement> read (juce::String& name);
 
-    /** What the user should be told once: a start-up load the previous start did not survive. */
+    /** What the user should be told once: a start-up load the previous start did not survive, a
+        patch this start could not load. */
     const juce::StringArray& getNotices() const noexcept { return notices; }
 
     /** The user chose the patch: the next start loads it (see the file comment). Nothing for the
@@ -73,6 +78,10 @@ public:
     void noteCurrent (const juce::String& name);
 
 private:
+    /** Logs and tells that the wanted patch could not be loaded, and what this start loaded
+        instead (the empty patch for the empty name). */
+    void tellFallback (const juce::String& wanted, const juce::String& problem, const juce::String& loadedInstead);
+
     UserSettings& settings;
     const PatchLibrary& patches;
     const juce::String defaultName;

@@ -15,6 +15,9 @@ namespace
 {
 constexpr const char* lockSuffix = ".lock";
 
+// Why a save fails when the file cannot be written over, as the save reports it.
+const juce::String keptText { "it could not be read and is kept as it is" };
+
 /** Why a stored patch name names no patch file the patches folder can hold, or empty: it must
     stay inside the folder, and each of its parts must be a name the file system holds, the last
     one with the patch file's extension. */
@@ -78,9 +81,19 @@ UserSettings::UserSettings (const juce::String& productName)
     const auto file = getSettingsFile (productName);
     file.getParentDirectory().createDirectory();
 
-    // (A folder in the file's place is no file to keep: the saves fail and say so.)
-    const auto reading = file.isDirectory() ? SettingsFile::Reading::startEmpty : SettingsFile::Reading::readTheFile;
+    // A folder in the file's place is no file to keep: the settings start from their defaults,
+    // and the saves fail and say why.
+    const bool folderInPlace = file.isDirectory();
+    const auto reading = folderInPlace ? SettingsFile::Reading::startEmpty : SettingsFile::Reading::readTheFile;
     settings = makeSettingsOptions (productName, reading);
+
+    if (folderInPlace)
+    {
+        const auto what = file.getFullPathName() + " cannot be read or saved (" + folderInPlaceReason + ")";
+        logLines.add ("Error: the settings file " + what + ": the settings start from their defaults");
+        notices.add ("The settings file " + what + "; the settings start from their defaults.");
+        toldSaveProblem = folderInPlaceReason;
+    }
 
     // What a file that could not be read held is not kept (nothing that needs saving).
     if (const auto problem = settings->getReadProblem(); problem.isNotEmpty())
@@ -111,18 +124,19 @@ bool UserSettings::setAsideUnreadableFile (const juce::File& file, const juce::S
                       + (opening ? ", and the settings start from their defaults"
                                  : ", and this instance's settings are saved in its place"));
         notices.add (
-            "The settings file could not be read. It is kept as " + aside.getFullPathName()
+            "The settings file could not be read" + why + ". It is kept as " + aside.getFullPathName()
             + (opening ? "; the settings start from their defaults." : "; this instance's settings replace it."));
         return true;
     }
 
     // Never write over a file the user may still want back.
     saveRefused = true;
+    toldSaveProblem = keptText;
     const juce::String outcome (opening ? "the settings start from their defaults and are not saved over it"
                                         : "the settings are not saved over it");
     logLines.add ("Error: the settings file " + file.getFullPathName() + " could not be read" + why
                   + " and could not be set aside: " + outcome);
-    notices.add ("The settings file " + file.getFullPathName() + " could not be read; " + outcome + ".");
+    notices.add ("The settings file " + file.getFullPathName() + " could not be read" + why + "; " + outcome + ".");
     return false;
 }
 
@@ -229,19 +243,25 @@ void UserSettings::setValueToSave (const juce::String& key, const juce::String& 
 
 bool UserSettings::save()
 {
-    if (writeChanges())
+    const auto written = writeChanges();
+
+    if (written.wasOk())
         return true;
 
     const auto path = getProperties().getFile().getFullPathName();
-    logLines.add ("Error: could not save the settings file " + path);
-    notices.addIfNotAlreadyThere ("The settings could not be saved to " + path + ".");
+    const auto problem = written.getErrorMessage();
+    logLines.add ("Error: could not save the settings file " + path + ": " + problem);
+
+    // (The user has been told already why no save can succeed.)
+    if (problem != toldSaveProblem)
+        notices.addIfNotAlreadyThere ("The settings could not be saved to " + path + ": " + problem + ".");
     return false;
 }
 
-bool UserSettings::writeChanges()
+juce::Result UserSettings::writeChanges()
 {
     if (saveRefused)
-        return false;
+        return juce::Result::fail (keptText);
 
     auto& memory = getProperties();
     const auto file = memory.getFile();
@@ -267,17 +287,15 @@ bool UserSettings::writeChanges()
     }
     else
     {
-        return false;
+        return juce::Result::fail (keptText);
     }
 
-    const bool written = writeSettingsFile (file, disk);
-
-    if (! written)
-        return false;
+    if (const auto written = writeSettingsFile (file, disk); written.failed())
+        return written;
 
     savedValues = current;
     memory.setNeedsToBeSaved (false);
-    return true;
+    return juce::Result::ok();
 }
 
 juce::StringArray UserSettings::takeLogLines()

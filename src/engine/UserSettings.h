@@ -14,7 +14,8 @@
 //    "... 2.unreadable" and so on when one is there already), the log says why, and the settings
 //    start from their defaults; when it cannot be moved, it is left as it is and never saved
 //    over; the same holds for the file as a save finds it on disk, which is then set aside and
-//    replaced by this instance's settings;
+//    replaced by this instance's settings; a folder in the file's place is said to be one, and the
+//    settings start from their defaults;
 //  - every stored number is read through its range (rack/settings/SettingsValues.h), every other
 //    text must be no longer than its setting may hold (rack/settings/SettingsTexts.h), and a
 //    stored patch name must name a file inside the patches folder, in it or in a sub-folder of it
@@ -72,9 +73,9 @@ public:
     void setValueToSave (const juce::String& key, const juce::String& value);
 
     /** Writes this instance's changes into the file (see the class comment). False when the file
-        could not be written (a full disk, a read-only folder, an unreadable file that is kept):
-        the log lines say so ("Error: could not save the settings file <path>"), the user is told
-        once, and the changes stay pending for a later save. */
+        could not be written (a full disk, a read-only folder, a folder in its place, an unreadable
+        file that is kept): the log lines say so and why ("Error: could not save the settings file
+        <path>: <reason>"), the user is told once, and the changes stay pending for a later save. */
     bool save();
 
     /** Where an unreadable settings file went; empty when the file read (or was missing). */
@@ -98,8 +99,8 @@ private:
         it cannot be moved, the settings are never saved and the answer is false. */
     bool setAsideUnreadableFile (const juce::File& file, const juce::String& reason, Moment moment);
 
-    /** save() without saying that it failed. */
-    bool writeChanges();
+    /** save() without saying that it failed: why it failed. */
+    juce::Result writeChanges();
     void removeRefusedValues();
 
     std::unique_ptr<SettingsFile> settings;
@@ -108,6 +109,7 @@ private:
     // wrote since. A save writes the keys whose value differs from these.
     juce::StringPairArray savedValues { false }; // keys with case, as the settings keep them
     bool saveRefused = false;                    // an unreadable file could not be moved aside: never write over it
+    juce::String toldSaveProblem;                // why saves fail, when a notice has said so already
 
     juce::File unreadableFile;
     juce::StringArray logLines;

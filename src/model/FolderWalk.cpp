@@ -16,25 +16,6 @@ namespace
 {
 constexpr const char* systemFolders[] = { "/proc", "/sys", "/dev" };
 
-/** Bytes as text: printable ASCII as it is (a backslash doubled), every other byte as a backslash,
-    "x" and two hexadecimal digits. */
-juce::String describeBytes (const char* bytes)
-{
-    juce::String text;
-
-    for (auto* p = reinterpret_cast<const unsigned char*> (bytes); *p != 0; ++p)
-    {
-        if (*p == '\\')
-            text << "\\\\";
-        else if (*p >= 0x20 && *p < 0x7f)
-            text << (char) *p;
-        else
-            text << "\\x" << juce::String::toHexString ((int) *p).paddedLeft ('0', 2);
-    }
-
-    return text;
-}
-
 juce::String realPathOfFolder (const juce::String& path)
 {
     char resolved[PATH_MAX];
@@ -138,7 +119,7 @@ private:
             if (! Utf8Text::isWellFormed (entry->d_name, std::strlen (entry->d_name)))
             {
                 if ((request.includeHidden || entry->d_name[0] != '.') && matchesBytes (entry->d_name))
-                    result.notes.add ("left out " + folder + "/" + describeBytes (entry->d_name)
+                    result.notes.add ("left out " + folder + "/" + Utf8Text::describeBytes (entry->d_name)
                                       + ": its name is not UTF-8");
                 continue;
             }

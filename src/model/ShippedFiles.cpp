@@ -94,6 +94,11 @@ bool ShippedFiles::mayWrite (const juce::File& file, const void* content, size_t
     return found != shipped.end() && found->second == now;
 }
 
+bool ShippedFiles::isChangedByUser (const juce::File& file, const void* content, size_t numBytes) const
+{
+    return (file.exists() || file.isSymbolicLink()) && ! mayWrite (file, content, numBytes, Existing::replaceUnchanged);
+}
+
 void ShippedFiles::recordShipped (const juce::File& file, const void* content, size_t numBytes)
 {
     auto& digest = shipped[keyOf (file)];

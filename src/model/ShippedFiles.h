@@ -19,6 +19,17 @@
 
 #include <map>
 
+/** What writing a folder's shipped files again did: how many were written into which folder, the
+    names of those that could not be written, and whether another instance kept the folder busy
+    (nothing was written then). */
+struct ShippedWrite
+{
+    int written = 0;
+    juce::StringArray failed;
+    juce::File folder;
+    bool busy = false;
+};
+
 class ShippedFiles
 {
 public:
@@ -39,6 +50,11 @@ public:
     explicit ShippedFiles (const juce::File& folder);
 
     const juce::File& getFolder() const noexcept { return folder; }
+
+    /** True when the user changed the file since it was written: it is there (a regular file or
+        anything else) and holds neither content nor what was shipped there last, so that writing
+        content over it loses what the user put there. */
+    bool isChangedByUser (const juce::File& file, const void* content, size_t numBytes) const;
 
     /** True when file may be written with content. With replace always; otherwise when it is
         absent, except with replaceUnchanged for a file shipped there before (the user deleted it);

@@ -65,6 +65,23 @@ bool isWellFormed (const char* bytes, std::size_t size) noexcept
     return true;
 }
 
+juce::String describeBytes (const char* bytes)
+{
+    juce::String text;
+
+    for (auto* p = reinterpret_cast<const unsigned char*> (bytes); *p != 0; ++p)
+    {
+        if (*p == '\\')
+            text << "\\\\";
+        else if (*p >= 0x20 && *p < 0x7f)
+            text << (char) *p;
+        else
+            text << "\\x" << juce::String::toHexString ((int) *p).paddedLeft ('0', 2);
+    }
+
+    return text;
+}
+
 juce::String decode (const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const char*> (data);

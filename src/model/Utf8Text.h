@@ -22,6 +22,11 @@ int wellFormedLength (const juce::uint8* text, const juce::uint8* end) noexcept;
 /** True when the size bytes are all well-formed sequences (zero bytes included). */
 bool isWellFormed (const char* bytes, std::size_t size) noexcept;
 
+/** Bytes up to a zero byte as text that shows each of them: printable ASCII as it is (a backslash
+    doubled), every other byte as a backslash, "x" and two hexadecimal digits ("\xff\xfe"). For
+    names that are not UTF-8, or not to be shown as they are. */
+juce::String describeBytes (const char* bytes);
+
 /** UTF-8 bytes as text, up to a zero byte, with each malformed sequence (which JUCE's text
     functions step over wrongly, past the end of the text) read as U+FFFD. */
 juce::String decode (const void* data, std::size_t size);

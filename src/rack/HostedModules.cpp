@@ -5,6 +5,8 @@
 #include "rack/PluginDisplayName.h"
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/PluginCache.h"
+#include "rack/scanner/Lv2BundleLinks.h"
+#include "rack/scanner/Lv2Bundles.h"
 #include "rack/scanner/PluginScreening.h"
 
 #include <algorithm>
@@ -77,10 +79,30 @@ VSTHostProcessor::Ptr wrapInstance (std::unique_ptr<juce::AudioPluginInstance> i
                                   listed.descriptiveName == withIdentifier ? withIdentifier : juce::String());
 }
 
-void locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDescription& description, const ModuleContext&)
+juce::String locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDescription& description,
+                           const ModuleContext& context)
 {
     if (format.getName() != PluginCache::lv2FormatName || format.doesPluginStillExist (description))
-        return;
+        return {};
+
+    // A plug-in added from its bundle alone: that bundle, wherever it lies.
+    juce::String problem;
+
+    const auto cache = context.getUserFolder (PluginCache::folderName);
+
+    if (const auto bundle = PluginCache::findAddedBundle (cache, description.fileOrIdentifier); bundle != juce::File())
+    {
+        const auto added = "the LV2 bundle it was added from, " + bundle.getFullPathName() + ", ";
+
+        if (! Lv2Bundles::isBundle (bundle))
+            problem = added + "is gone";
+        else if (! Lv2BundleLinks::makeKnown (format, bundle, PluginCache::getLinksFolder (cache)))
+            problem = added + "could not be linked for the LV2 library";
+        else if (format.doesPluginStillExist (description))
+            return {};
+        else
+            problem = added + "does not declare it";
+    }
 
     // The user's folders only (no standard ones, which need no formats to be named): a format
     // manager of its own would load every LV2 bundle of the system once more. Of those, the LV2
@@ -91,6 +113,8 @@ void locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDescriptio
 
     if (searchPath.getNumPaths() > 0)
         format.searchPathsForPlugins (searchPath, true, false);
+
+    return problem;
 }
 } // namespace
 

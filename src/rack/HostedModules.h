@@ -5,8 +5,10 @@
 // reads the plug-in scanner's cache files, sorts them by name (JUCE's natural order, equal names
 // kept in order) and distributes them by category: "MidiMachine" to the MIDI machines, "Cabinet"
 // to the cabinets, "Reverb" to the reverbs, any other to the instruments or the effects by the
-// instrument flag. Before an instance is made, a format that does not know the plug-in yet (an LV2
-// plug-in in one of the user's folders or in LV2_PATH) searches the scanner's folders once.
+// instrument flag. Before an instance is made, a format that does not know the plug-in yet is
+// handed the bundle the cache names for it (an LV2 plug-in added with "Scan one file", wherever its
+// bundle lies), or else searches the scanner's folders (an LV2 plug-in in one of the user's folders
+// or in LV2_PATH).
 //
 // Message thread.
 

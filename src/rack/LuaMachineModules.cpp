@@ -57,9 +57,13 @@ std::optional<VSTHostProcessor::Ptr> makeScriptMachine (const juce::PluginDescri
                                                            std::make_unique<ScriptSoundBanks>()));
     failed.endLoad (script, {});
 
-    // The loader's message begins with the line; the log names the script too.
+    // The loader's message begins with the line; whoever shows it (the log, a patch's load, the
+    // rack's list) names the script's file too.
     if (machine == nullptr && errorMessage.isNotEmpty())
-        context.writeLog ("Warning: " + describeScriptError (script, errorMessage.toStdString()));
+    {
+        errorMessage = describeScriptError (script, errorMessage.toStdString());
+        context.writeLog ("Warning: " + errorMessage);
+    }
 
     return VSTHostProcessor::Ptr (machine.get());
 }

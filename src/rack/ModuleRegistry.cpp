@@ -113,8 +113,7 @@ VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescriptio
         return nullptr;
     }
 
-    if (hostedLocator)
-        hostedLocator (*format, description, context);
+    const auto locating = hostedLocator ? hostedLocator (*format, description, context) : juce::String();
 
     // Before the host has prepared the engine there is no rate yet: the plug-in is made at the
     // fallback rate and prepared at the engine's own once the host prepares it.
@@ -123,7 +122,12 @@ VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescriptio
     auto instance = format->createInstanceFromDescription (description, (double) rate, block, errorMessage);
 
     if (errorMessage.isNotEmpty())
+    {
+        if (locating.isNotEmpty())
+            errorMessage << " (" << locating << ")";
+
         return nullptr;
+    }
 
     if (instance == nullptr)
     {

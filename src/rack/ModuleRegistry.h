@@ -70,9 +70,11 @@ public:
 
     /** Lets a hosted format find the described plug-in before it is asked for an instance (an LV2
         plug-in outside the standard folders is known to its format only once the format has
-        searched the folder that holds it). */
+        searched the folder that holds it). Returns what it knows of why the plug-in may not be
+        found (its bundle has gone), which an instance that cannot be made then reports too; empty
+        otherwise. */
     using HostedLocator =
-        std::function<void (juce::AudioPluginFormat&, const juce::PluginDescription&, const ModuleContext&)>;
+        std::function<juce::String (juce::AudioPluginFormat&, const juce::PluginDescription&, const ModuleContext&)>;
 
     /** Appends the entries one catalogue step reads from elsewhere. */
     using Source = std::function<void (ModuleCatalogue::Target&, const ModuleContext&)>;

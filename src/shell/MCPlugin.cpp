@@ -542,7 +542,7 @@ void MCPlugin::timerCallback()
             if (problem.isNotEmpty())
                 controller->writeLog ("Warning: setting " + problem);
 
-            controller->setInputGain ((float) gain);
+            controller->setInputGain (gain);
 
             controller->writeLog ("initializing midi output");
 

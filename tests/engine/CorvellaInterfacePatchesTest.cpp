@@ -594,6 +594,8 @@ TEST_F (CorvellaInterfacePatchesTest, ThePatchChosenLastIsInTheSettingsFileAtOnc
         { "load Jazz again", [&] { return c.loadPatch ("Jazz", error); }, "Jazz" },
         { "save it", [&] { return c.savePatch ("Jazz"); }, "Jazz" },
         { "delete it", [&] { return c.deletePatch ("Jazz"); }, "Default" },
+        { "save the rack as a new patch, kept", [&] { return c.savePatch ("Fresh") && c.adoptPatch ("Fresh"); },
+          "Fresh" },
     };
 
     for (const auto& step : steps)
@@ -665,6 +667,39 @@ TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
     const auto& names = c.getPatchFiles (false);
     EXPECT_TRUE (names.contains ("c"));
     EXPECT_FALSE (names.contains ("a"));
+
+    // A patch of a sub-folder is renamed in its folder, and only there.
+    ASSERT_TRUE (patches().getChildFile ("Sub Folder").createDirectory());
+    writePatch ("Sub Folder/Sub Pick", "<patch><sub/></patch>");
+    EXPECT_FALSE (c.renamePatch ("Sub Folder/Sub Pick", "Sub Pick 2"));
+    EXPECT_FALSE (c.renamePatch ("Sub Folder/Sub Pick", "Other/Sub Pick 2"));
+    EXPECT_FALSE (c.renamePatch ("Sub Folder/Sub Pick", "Sub Folder/../Sub Pick 2"));
+    EXPECT_FALSE (c.renamePatch ("c", "Sub Folder/c"));
+    ASSERT_TRUE (c.renamePatch ("Sub Folder/Sub Pick", "Sub Folder/Sub Pick 2"));
+    EXPECT_EQ (patchFile ("Sub Folder/Sub Pick 2").loadFileAsString(), "<patch><sub/></patch>");
+    EXPECT_FALSE (patchFile ("Sub Folder/Sub Pick").exists());
+    EXPECT_FALSE (patchFile ("Sub Pick 2").exists());
+    EXPECT_TRUE (c.getPatchFiles (false).contains ("Sub Folder/Sub Pick 2"));
+}
+
+TEST_F (CorvellaInterfacePatchesTest, AdoptingASavedPatchKeepsTheRackAsItIs)
+{
+    auto& c = *controller;
+    writePatch ("Live", "<patch><midimachine1 value=\"Sustain\"/></patch>");
+    makeCurrent ("Live");
+    const auto module = c.getPlayer()->getRackSlot (0).getInstance();
+    ASSERT_NE (module, nullptr);
+    observer.changes = 0;
+
+    EXPECT_FALSE (c.adoptPatch ("Never Saved")) << "a patch without a file";
+    EXPECT_EQ (c.getCurrentPatchName(), "Live");
+
+    ASSERT_TRUE (c.savePatch ("Live Copy"));
+    ASSERT_TRUE (c.adoptPatch ("Live Copy"));
+    EXPECT_EQ (c.getCurrentPatchName(), "Live Copy");
+    EXPECT_EQ (c.getPlayer()->getRackSlot (0).getInstance(), module) << "the same module, not loaded again";
+    EXPECT_EQ (observer.changes, 1);
+    EXPECT_EQ (patchOnDisk(), "Live Copy");
 }
 
 TEST_F (CorvellaInterfacePatchesTest, DeletingTheCurrentPatchFallsBackToDefault)

@@ -376,13 +376,15 @@ TEST_F (CorvellaInterfaceTest, SettingsThatCannotBeSavedAreLoggedAndToldOnce)
     EXPECT_FALSE (c.saveSettings());
     EXPECT_FALSE (c.saveSettings());
     EXPECT_EQ (c.getNotices(),
-               juce::StringArray ("The settings could not be saved to " + settingsFile().getFullPathName() + "."));
+               juce::StringArray ("The settings could not be saved to " + settingsFile().getFullPathName()
+                                  + ": it is a folder, not a file."));
 
     controller = nullptr;
     settingsFile().deleteRecursively();
 
     const auto lines = logLines();
-    EXPECT_TRUE (lines.contains ("Error: could not save the settings file " + settingsFile().getFullPathName()));
+    EXPECT_TRUE (lines.contains ("Error: could not save the settings file " + settingsFile().getFullPathName()
+                                 + ": it is a folder, not a file"));
 }
 
 TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
@@ -394,10 +396,10 @@ TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
     c.setCabinetFolder ("/cabinets");
     c.setReverbFolder ("/reverbs");
     c.setMidiInputChannel (3);
-    c.setInputGain (0.75f);
+    c.setInputGain (0.8); // stored as given, not as the nearest float's digits
 
     EXPECT_EQ (c.getEngine()->midiInputChannel.load(), 3);
-    EXPECT_EQ (c.getPlayer()->inputGain.load(), 0.75f);
+    EXPECT_EQ (c.getPlayer()->inputGain.load(), 0.8f);
 
     // An unknown output is refused and not stored; the empty name switches MIDI output off.
     EXPECT_FALSE (c.selectMidiOutput ("No Such Port"));
@@ -418,7 +420,7 @@ TEST_F (CorvellaInterfaceTest, StoresTheSettingsItIsGivenAndAppliesThem)
         { "cabinets", "/cabinets" },
         { "reverbs", "/reverbs" },
         { "midiinputchannel", "3" },
-        { "inputgain", "0.75" },
+        { "inputgain", "0.8" },
         { "midioutput", "" },
     };
 

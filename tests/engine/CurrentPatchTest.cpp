@@ -81,7 +81,7 @@ TEST_F (CurrentPatchTest, APatchLoadedByNameIsTheNextStartsUnlessTheStartUpLoads
     }
 }
 
-TEST_F (CurrentPatchTest, APatchThatCannotBeReadChangesNothingAndABrokenFileIsLogged)
+TEST_F (CurrentPatchTest, APatchThatCannotBeReadChangesNothingAndTheLogSaysWhy)
 {
     writePatch ("Jazz", "<patch/>");
     writePatch ("Broken", "this is not a patch");
@@ -91,11 +91,21 @@ TEST_F (CurrentPatchTest, APatchThatCannotBeReadChangesNothingAndABrokenFileIsLo
 
     struct Case
     {
-        const char* name;
-        bool logged;
+        juce::String name;
+        juce::String reason; // the error's beginning after the name
     };
 
-    const Case cases[] = { { "Gone", false }, { "Broken", true }, { "Other", true } };
+    // A patch deleted since the list was read, files that hold no patch, and names that name no
+    // file of the folder: each says what is wrong, in the error and in the log.
+    const Case cases[] = {
+        { "Gone", "there is no file " + folder.getChildFile ("Gone.opatch").getFullPathName() },
+        { "Broken", "" },
+        { "Other", "it holds no patch" },
+        { "../Dunmerro", "\"..\" cannot be a part of a patch name: a patch name stays inside the patches folder" },
+        { "/etc/passwd", "a patch name is a path inside the patches folder, not from the root" },
+        { "Sub//Gone", "a part of the name between \"/\" is empty" },
+        { juce::String::fromUTF8 ("\xff\xfe"), "the name is not UTF-8 text" },
+    };
 
     for (const auto& c : cases)
     {
@@ -106,11 +116,10 @@ TEST_F (CurrentPatchTest, APatchThatCannotBeReadChangesNothingAndABrokenFileIsLo
         const int changesBefore = changes();
 
         EXPECT_FALSE (patch.load (c.name, error));
-        EXPECT_TRUE (error.startsWith ("Could not read patch " + juce::String (c.name))) << error;
-        EXPECT_EQ (log[0], "Load Patch: " + juce::String (c.name));
-        EXPECT_EQ (log.size(), c.logged ? 2 : 1);
-        if (c.logged)
-            EXPECT_EQ (log[1], "Error: " + error);
+        EXPECT_TRUE (error.startsWith ("Could not read patch " + c.name + ": " + c.reason)) << error;
+        ASSERT_EQ (log.size(), 2) << log.joinIntoString ("\n");
+        EXPECT_EQ (log[0], "Load Patch: " + c.name);
+        EXPECT_EQ (log[1], "Error: " + error);
 
         EXPECT_EQ (patch.getName(), "Jazz");
         EXPECT_TRUE (restored.empty());

@@ -81,10 +81,12 @@ TEST_F (StartupPatchChoiceTest, AStartTriesTheChosenPatchThenTheDefaultUnderTheG
         // Each candidate in turn until one loads, with the load marked while it runs.
         juce::StringArray tried;
         bool markedWhileLoading = true;
+        log.clear();
         const bool loaded = choice->load (
-            [&] (const juce::String& candidate) {
+            [&] (const juce::String& candidate, juce::String& problem) {
                 tried.add (candidate);
                 markedWhileLoading = markedWhileLoading && markers().size() == 1;
+                problem = "no " + candidate;
                 return candidate == "Rhodes";
             },
             [] { FAIL() << "the default patch loads"; });
@@ -93,7 +95,21 @@ TEST_F (StartupPatchChoiceTest, AStartTriesTheChosenPatchThenTheDefaultUnderTheG
         EXPECT_EQ (tried, c.expected);
         EXPECT_TRUE (markedWhileLoading);
         EXPECT_TRUE (markers().isEmpty());
-        EXPECT_TRUE (choice->getNotices().isEmpty());
+
+        // A chosen patch that could not be loaded is said, with why, and what loads instead.
+        if (c.expected.size() > 1)
+        {
+            const juce::String wanted (c.stored);
+            EXPECT_EQ (log, juce::StringArray ("Warning: the patch \"" + wanted + "\" could not be loaded (no " + wanted
+                                               + "): this start uses the patch \"Rhodes\""));
+            EXPECT_EQ (choice->getNotices(), juce::StringArray ("The patch \"" + wanted + "\" could not be loaded (no "
+                                                                + wanted + "). This start uses the patch \"Rhodes\"."));
+        }
+        else
+        {
+            EXPECT_TRUE (log.isEmpty());
+            EXPECT_TRUE (choice->getNotices().isEmpty());
+        }
     }
 }
 
@@ -115,7 +131,7 @@ TEST_F (StartupPatchChoiceTest, AStartAfterOneThatEndedDuringItsLoadRunsTheEmpty
     EXPECT_EQ (document->getNumChildElements() + document->getNumAttributes(), 0) << "the empty patch";
 
     int emptyLoads = 0;
-    EXPECT_FALSE (choice->load ([] (const juce::String&) { return true; }, [&] { ++emptyLoads; }));
+    EXPECT_FALSE (choice->load ([] (const juce::String&, juce::String&) { return true; }, [&] { ++emptyLoads; }));
     EXPECT_EQ (emptyLoads, 1);
 
     EXPECT_EQ (log, juce::StringArray ("Warning: the last start ended while it loaded the patch Late Jazz: "

@@ -1,5 +1,6 @@
 // The settings file as overlapping instances and unlucky users meet it: an unreadable file is set
-// aside rather than replaced, and each instance saves only what it changed.
+// aside rather than replaced, a folder in its place is said to be one, a failed save says why, and
+// each instance saves only what it changed.
 
 #include "engine/UserSettings.h"
 #include "engine/PatchLibrary.h"
@@ -158,18 +159,43 @@ TEST_F (UserSettingsTest, ASaveThatFailsSaysSoInTheLogEachTimeAndToTheUserOnce)
     // (which root would still write) does.
     settingsFile().deleteFile();
     ASSERT_TRUE (settingsFile().createDirectory());
-    const auto failure = "Error: could not save the settings file " + settingsFile().getFullPathName();
+    const auto failure =
+        "Error: could not save the settings file " + settingsFile().getFullPathName() + ": it is a folder, not a file";
 
     EXPECT_FALSE (settings.save());
     EXPECT_EQ (settings.takeLogLines(), juce::StringArray (failure));
     EXPECT_FALSE (settings.save());
     EXPECT_EQ (settings.takeLogLines(), juce::StringArray (failure));
     EXPECT_EQ (settings.getNotices(),
-               juce::StringArray ("The settings could not be saved to " + settingsFile().getFullPathName() + "."));
+               juce::StringArray ("The settings could not be saved to " + settingsFile().getFullPathName()
+                                  + ": it is a folder, not a file."));
 
     settingsFile().deleteRecursively();
     EXPECT_TRUE (settings.save());
     EXPECT_TRUE (settings.takeLogLines().isEmpty());
+}
+
+TEST_F (UserSettingsTest, AFolderInTheFilesPlaceIsSaidToBeOneWhenOpenedAndSaved)
+{
+    ASSERT_TRUE (settingsFile().createDirectory());
+    const auto path = settingsFile().getFullPathName();
+
+    UserSettings settings ("Dunmerro");
+    EXPECT_EQ (settings.takeLogLines(),
+               juce::StringArray ("Error: the settings file " + path
+                                  + " cannot be read or saved (it is a folder, not a file): the settings start from "
+                                    "their defaults"));
+    EXPECT_EQ (settings.getNotices(),
+               juce::StringArray ("The settings file " + path
+                                  + " cannot be read or saved (it is a folder, not a file); the settings start from "
+                                    "their defaults."));
+
+    settings.getProperties().setValue ("patch", "Fretless");
+    EXPECT_FALSE (settings.save());
+    EXPECT_EQ (settings.takeLogLines(),
+               juce::StringArray ("Error: could not save the settings file " + path + ": it is a folder, not a file"));
+    EXPECT_EQ (settings.getNotices().size(), 1) << "the user knows already";
+    EXPECT_TRUE (settingsFile().isDirectory()) << "the folder stays";
 }
 
 TEST_F (UserSettingsTest, TextsThatLookLikeXmlReadBackAsTheyWere)

@@ -118,9 +118,8 @@ TEST (RenderHost, AnUnreadableSettingsFileIsKeptBesideTheNewOneAndSaidOnce)
     auto first = startRenderer ({ exampleRecording.getFullPathName() }, home);
     const auto said = finishRender (*first);
     EXPECT_EQ (said.exitCode, 0) << said.err;
-    EXPECT_TRUE (said.err.contains ("note: The settings file could not be read. It is kept as "
-                                    + settings.getFullPathName() + ".unreadable"))
-        << said.err;
+    EXPECT_TRUE (said.err.contains ("note: The settings file could not be read (")) << said.err;
+    EXPECT_TRUE (said.err.contains ("). It is kept as " + settings.getFullPathName() + ".unreadable")) << said.err;
     EXPECT_TRUE (folder.getChildFile (PELVANORE_PRODUCT_NAME ".settings.unreadable").existsAsFile());
     EXPECT_TRUE (settings.existsAsFile());
 
@@ -141,8 +140,11 @@ TEST (RenderHost, SettingsThatCannotBeSavedAreSaid)
     auto running = startRenderer ({ exampleRecording.getFullPathName() }, home);
     const auto result = finishRender (*running);
     EXPECT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (countOf (result.err, "note: The settings could not be saved to " + settings.getFullPathName()), 1)
+    EXPECT_EQ (countOf (result.err, "note: The settings file " + settings.getFullPathName()
+                                        + " cannot be read or saved (it is a folder, not a file)"),
+               1)
         << result.err;
+    EXPECT_EQ (countOf (result.err, "note:"), 1) << "said once: " << result.err;
 }
 
 TEST (RenderHost, OverlappingRendersAndAKillNeverChangeTheStartupPatch)

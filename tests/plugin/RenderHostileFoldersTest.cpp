@@ -2,7 +2,8 @@
 // a sound folder setting naming /proc or /, and named pipes and links to /dev/zero where banks,
 // scripts and modules are expected. --list-modules ends, lists each bank once and lists nothing
 // that is no regular file; the renderer's own limit on a run (which kills a hung renderer) is
-// what would fail a walk without end.
+// what would fail a walk without end. A settings file that cannot be used (a folder in its place,
+// an unreadable file that cannot be set aside) is said beside the list.
 
 #include "../support/HostileFiles.h"
 #include "../support/TemporaryFolder.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -90,6 +92,46 @@ TEST (RenderHostileFolders, TheModuleListEndsAndListsEachBankOnceWhateverTheFold
             EXPECT_EQ (countLinesStarting (list.out, name), 0) << name;
 
         home.deleteRecursively();
+    }
+}
+
+TEST (RenderHostileFolders, AModuleListWhoseSettingsFileCannotBeUsedSaysWhy)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void (const juce::File& settings)> spoil;
+        juce::String said; // the note's beginning after the file's path
+    };
+
+    const Case cases[] = {
+        { "a folder in the file's place", [] (const juce::File& settings) { settings.createDirectory(); },
+          " cannot be read or saved (it is a folder, not a file); the settings start from their defaults." },
+        { "an unreadable file that cannot be set aside (as in a read-only folder)",
+          [] (const juce::File& settings) {
+              settings.replaceWithText ("these are no settings");
+              settings.getSiblingFile (settings.getFileName() + ".unreadable").replaceWithText ("taken");
+              for (int n = 2; n <= 100; ++n)
+                  settings.getSiblingFile (settings.getFileName() + " " + juce::String (n) + ".unreadable")
+                      .replaceWithText ("taken");
+          },
+          " could not be read (it is not well-formed XML (syntax error at line 1, column 1)); the settings "
+          "start from their defaults and are not saved over it." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto home = makeTemporaryFolder ("render-unusable-settings");
+        const auto settings = userFolderOf (home).getChildFile (PELVANORE_PRODUCT_NAME ".settings");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        c.spoil (settings);
+
+        const auto render = runRenderer ({ "--list-modules" }, false, home);
+        EXPECT_EQ (render.exitCode, 0) << render.err;
+        EXPECT_TRUE (render.out.contains ("instruments (instrument):")) << render.out;
+        EXPECT_TRUE (render.err.contains ("note: The settings file " + settings.getFullPathName() + c.said))
+            << render.err;
     }
 }
 

@@ -1,7 +1,9 @@
 // The renderer through a saved patch, as a user renders one: --patch with a patch file's path or
 // with the name of a patch in the patches folder rebuilds the rack the patch holds (modules,
 // states and controls) before the recording plays; a patch that cannot be read fails with the
-// reason, and a module that cannot be made is named while the rest plays. Every shipped patch
+// reason, a name that names no patch says what was not found (and is never stored, also when it is
+// no UTF-8 text), a stored name that names none plays the default patch and says why, and a
+// module that cannot be made is named while the rest plays. Every shipped patch
 // plays the example with its peak below -0.5 dBFS.
 
 #include "RenderRunner.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 
 using namespace render;
@@ -106,6 +109,64 @@ TEST (RenderPatch, APatchThatCannotBeReadFailsWithTheReason)
     const auto missing = runRenderer ({ "--patch", "No Such Patch", exampleRecording.getFullPathName() });
     EXPECT_NE (missing.exitCode, 0);
     EXPECT_TRUE (missing.err.contains ("No Such Patch")) << missing.err;
+}
+
+TEST (RenderPatch, ANameThatNamesNoPatchSaysWhatWasNotFoundAndIsNeverStored)
+{
+    const auto home = makeTemporaryFolder ("render-patch-names");
+    const auto patches = userFolderOf (home).getChildFile ("BassPatches");
+    const auto settings = userFolderOf (home).getChildFile (PELVANORE_PRODUCT_NAME ".settings");
+    ASSERT_EQ (runRenderer ({ "--list-modules" }, false, home).exitCode, 0);
+
+    // A patch file whose name is no UTF-8 text (the patch list leaves it out): as a name, such
+    // bytes cannot be stored and read back.
+    const std::string oddName = patches.getFullPathName().toStdString() + "/\xff\xfe.opatch";
+    std::ofstream (oddName) << "<patch/>";
+    ASSERT_TRUE (
+        juce::File (patches.getFullPathName() + "/" + juce::String::fromUTF8 ("\xff\xfe.opatch")).existsAsFile());
+
+    struct Case
+    {
+        juce::String patch;
+        juce::StringArray said;
+    };
+
+    const Case cases[] = {
+        { "../Dunmerro",
+          { "--patch ../Dunmerro: there is no patch file ",
+            ", and no patch of that name in the patches folder " + patches.getFullPathName() + ": ",
+            "\"..\" cannot be a part of a patch name: a patch name stays inside the patches folder" } },
+        { juce::String::fromUTF8 ("\xff\xfe"), { "--patch \\xff\\xfe: ", ": the name is not UTF-8 text" } },
+        { "No Such Patch", { "there is no file " + patches.getChildFile ("No Such Patch.opatch").getFullPathName() } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.patch);
+        const auto render = runRenderer ({ "--patch", c.patch, exampleRecording.getFullPathName() }, true, home);
+        EXPECT_NE (render.exitCode, 0);
+
+        for (const auto& part : c.said)
+            EXPECT_TRUE (render.err.contains (part)) << part << "\n" << render.err;
+
+        EXPECT_FALSE (render.err.contains ("no file is named")) << render.err;
+        EXPECT_FALSE (settings.loadFileAsString().contains ("&#")) << "no such name is stored";
+    }
+
+    // A stored name that names no patch (as one stored by an older version): the start says why
+    // it plays the default patch.
+    auto text = settings.loadFileAsString();
+    text = text.replace ("<VALUE name=\"patch\" val=\"Default\"/>", "<VALUE name=\"patch\" val=\"&#15;&#14;\"/>");
+    ASSERT_TRUE (text.contains ("&#15;&#14;"));
+    ASSERT_TRUE (settings.replaceWithText (text));
+
+    const auto next = runRenderer ({ exampleRecording.getFullPathName() }, true, home);
+    ASSERT_EQ (next.exitCode, 0) << next.err;
+    EXPECT_TRUE (next.out.contains ("patch:   Rhodes")) << next.out;
+    EXPECT_TRUE (next.err.contains ("note: The patch \"??\" could not be loaded (Could not read patch ??: there is no "
+                                    "file "))
+        << next.err;
+    EXPECT_TRUE (next.err.contains ("This start uses the patch \"Rhodes\".")) << next.err;
 }
 
 TEST (RenderPatch, EveryShippedPatchFillsItsSlotsAndPlaysTheExample)

@@ -4,9 +4,9 @@
 # server has, and none is started for it), so nothing is processed. On a patch with Debian
 # mda-lv2's "MDA Overdrive (LV2)" in the amp effect slot, its panel's "Show" opens its window, and
 # dragging "Drive" upwards changes its value text; "Save" stores the patch as "Kept Drive", whose
-# file holds the new drive in the plug-in's state (not the 0 it had). Started again on that patch,
-# the window shows the same value text. Screenshots of each step are kept in the screenshot folder.
-# Skipped (exit 77) without a display or xdotool.
+# file holds the new drive in the plug-in's state (not the 0 it had), and leaves the window open.
+# Started again on that patch, the window shows the same value text. Screenshots of each step are
+# kept in the screenshot folder. Skipped (exit 77) without a display or xdotool.
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -140,6 +140,11 @@ xdotool type --delay 20 "$saved"
 xdotool key Return
 patchFile="$patches/$saved.opatch"
 await test -f "$patchFile" || { echo "Save wrote no $saved.opatch"; exit 1; }
+# The rack is what the new file holds: once the patch is the one the next start loads, the plug-in's
+# window is still open.
+savedChosen() { grep -qF "<VALUE name=\"patch\" val=\"$saved\"/>" "$pluginSettings"; }
+await savedChosen || { echo "the settings do not name $saved"; exit 1; }
+xdotool search --onlyvisible --name "^MDA Overdrive\$" >/dev/null || { echo "Save closed MDA Overdrive's window"; exit 1; }
 drive="$(python3 - "$patchFile" "$sessionFolder" <<'EOF'
 import re, sys
 sys.path.insert(0, sys.argv[2])

@@ -5,8 +5,9 @@
 # In the Standalone's amp slot list, the search "Pelvanore" shows both, one under the name and the
 # other under the name with its URI; the search for that URI and Return put the second into the
 # slot, and "Save" stores the patch as "Namesake", whose file names the slot's plug-in as the list
-# does. Screenshots of the list and the slot are kept in the screenshot folder. Skipped (exit 77)
-# without a display.
+# does; the slot's face and the title of the module's SHOW window show its URI. Screenshots of the
+# list, the slot and the panel are kept in the screenshot folder. Skipped (exit 77) without a
+# display.
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -91,4 +92,18 @@ stored="$(python3 -c 'import sys, xml.etree.ElementTree as t
 print(t.parse(sys.argv[1]).getroot().find("amp-64").get("value"))' "$patchFile")"
 [ "$stored" = "$second" ] || { echo "the patch names the amp \"$stored\", not \"$second\""; exit 1; }
 
-echo "ok: both plug-ins named $name are in the amp slot's list, and \"$second\" chosen from it is stored so"
+# What tells it from the first shows on the slot's face and in the title of its SHOW window (the
+# rack's panel of the amp, open beside the closed description, has SHOW at (519, 447)).
+xdotool mousemove 0 0
+"$windowCheck" digest "$window" "$screenshots/standalone-namesakes-face.png" 0 0 10 10 >/dev/null
+clickAt 519 447
+shown=""
+for _ in $(seq 50); do
+    shown="$(xdotool search --onlyvisible --name "^$name \\(LV2 ${uri//./\\.}\\)\$" 2>/dev/null | head -n 1 || true)"
+    [ -n "$shown" ] && break
+    sleep 0.1
+done
+[ -n "$shown" ] || { echo "no SHOW window titled \"$second\":"; xdotool search --onlyvisible --name "$name" getwindowname %@ 2>/dev/null; exit 1; }
+"$windowCheck" digest "$window" "$screenshots/standalone-namesakes-panel.png" 0 0 10 10 >/dev/null
+
+echo "ok: both plug-ins named $name are in the amp slot's list, and \"$second\" chosen from it is stored and titled so"

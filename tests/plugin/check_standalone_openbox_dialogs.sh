@@ -4,7 +4,8 @@
 # the sine test instrument as VST3 and LV2, and checks its dialogs as a user meets them:
 #  - "Save current state..." and "Load a saved state..." of the window's "Options" menu: when the
 #    file dialog shows, the editor where the menu was shows what it showed before the menu opened
-#    (no picture of the menu is left over it); Escape closes the dialog;
+#    (no picture of the menu is left over it), and its file name is not typed for the user (no
+#    "Documents" from a documents folder the home lacks); Escape closes the dialog;
 #  - "Scan one file" on the "Plugins" page, five times: no picture of the "Add Plugin" chooser,
 #    from the moment it shows, has its "Cancel" button drawn as a black box; Escape closes it;
 #  - "Scan (safe)": Escape leaves the scan console while the scan runs (it shows no close button
@@ -86,6 +87,20 @@ for item in "Save current state:54" "Load a saved state:74"; do
     wait "$watcher" || fault "\"$name...\" opened its dialog over the menu's picture: $(tail -n 1 "$home/watch.txt") (windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|' || true))"
     tail -n 1 "$home/watch.txt"
     sleep 0.5
+    # The chooser opens in a folder that exists with no file name typed (a fresh home has no
+    # documents folder, whose name it would otherwise offer): its file box, at (40, 428) of the
+    # 600 x 500 chooser, shows no text right of where its caret may stand.
+    chooser=""
+    for _ in $(seq 50); do
+        chooser="$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n 1 || true)"
+        [ -n "$chooser" ] && break
+        sleep 0.1
+    done
+    if [ -z "$chooser" ]; then
+        fault "no window \"$name\" to look at"
+    elif "$windowCheck" readable "$chooser" "$screenshots/$shot-file-name.png" 60 430 500 16 >/dev/null; then
+        fault "\"$name...\" opened with a file name typed"
+    fi
     xdotool key Escape
     awaitGone "$name" || fault "Escape left \"$name\" open"
 done

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Starts the Standalone on a patch the user put into a sub-folder of the patches folder ("Sub
-# Folder/Sub Pick") and uses the "Patch" section as a user does: "Save" offers the patch's own
-# name with no reason against it, and Return writes the rack back into that file, where it lies;
-# "New" takes the name "Groove..." (dots inside a name are the name's own), whose file appears, whose
-# load the log records and which the patch list then offers (chosen again after "Default"). Then
-# patches are copied into the folder and into a new sub-folder while the Standalone runs: the patch
-# list, opened, offers them, and choosing one loads it. Screenshots of each step are kept in the
-# screenshot folder. Skipped (exit 77) without a display.
+# Starts the Standalone under openbox on a patch the user put into a sub-folder of the patches
+# folder ("Sub Folder/Sub Pick") and uses the "Patch" section as a user does: "Save" offers the
+# patch's own name with no reason against it, and Return writes the rack back into that file, where
+# it lies; "Rename" offers its name in its folder ("Sub Pick"), and "Sub Pick 2" renames it there
+# (not to the top of the patches folder), as the patch the next start loads; "New" takes the name
+# "Groove..." (dots inside a name are the name's own), whose file appears, whose load the log
+# records and which the patch list then offers (chosen again after "Default"). Then patches are
+# copied into the folder and into a new sub-folder while the Standalone runs: the patch list,
+# opened, offers them, and choosing one loads it; one deleted while the list is open shows an
+# "Error" box when chosen, and the log says why it could not be read. Screenshots of each step are
+# kept in the screenshot folder. Skipped (exit 77) without a display (or openbox, with Xvfb).
 set -euo pipefail
 standalone="$1"
 title="$2"
@@ -15,17 +18,21 @@ windowCheck="$4"
 version="$5"
 editorWidth=1000
 editorHeight=667
+windowManager=openbox
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
 
 # Editor points at u = 26: the page starts 4 px down and the "Patch" section at (4, 36) in it: its
 # list (30, 6, 209, 36), "New" and "Save" (53 x 26 at y 48, x 30 and 136). The edit dialog is
-# 500 x 260 at (250, 203), its content 52 below the box's top: the name field at (350, 320), the
-# reason line under it (250, 351, 500, 26), written in the reason colour a01818.
+# 500 x 260 at (250, 203), its content 52 below the box's top: the "Rename" radio button (500,
+# 268, 118, 26), the name field at (350, 320), the reason line under it (250, 351, 500, 26), written
+# in the reason colour a01818. An "Error" box is centred: its ground (c8c8c8) at (200, 310), its
+# "OK" at (499, 378).
 listX=34 listY=46 listWidth=209 listHeight=36
 newX=60 newY=101
 saveX=166 saveY=101
+renameX=559 renameY=281
 reasonColour=a01818
 
 # Waits (bounded) until the command succeeds.
@@ -81,6 +88,32 @@ await dialogClosed || { echo "the save dialog stayed open"; exit 1; }
 strays="$(find "$home" -name "Sub Pick*" ! -path "$patches/Sub Folder/Sub Pick.opatch")"
 [ -z "$strays" ] || { echo "the save wrote elsewhere: $strays"; exit 1; }
 
+# "Rename": the name field holds the patch's name in its folder, which ends well left of the
+# field's right half ("Sub Folder/Sub Pick" would reach into it); "Sub Pick 2" has nothing against
+# it, and Return renames the patch in its folder.
+clickAt "$saveX" "$saveY"
+await nameReadable standalone-patch-rename-open.png || { echo "the edit dialog shows no name"; exit 1; }
+clickAt "$renameX" "$renameY"
+renameShown() {
+    "$windowCheck" readable "$window" "$screenshots/standalone-patch-rename-sub-folder.png" \
+        "$(windowX 352)" "$(windowY 322)" 120 27 >/dev/null &&
+        ! "$windowCheck" readable "$window" "$screenshots/standalone-patch-rename-sub-folder.png" \
+            "$(windowX 500)" "$(windowY 322)" 148 27 >/dev/null
+}
+await renameShown || { echo "Rename does not offer the patch's name in its folder (Sub Pick)"; exit 1; }
+xdotool key ctrl+a
+xdotool type --delay 20 "Sub Pick 2"
+sleep 0.5
+refusal="$(reasonPixels standalone-patch-rename-typed.png)"
+[ "$refusal" -eq 0 ] || { echo "the dialog refuses the new name Sub Pick 2 ($refusal reason pixels)"; exit 1; }
+xdotool key Return
+renamedInFolder() { [ -f "$patches/Sub Folder/Sub Pick 2.opatch" ] && [ ! -e "$patches/Sub Folder/Sub Pick.opatch" ]; }
+await renamedInFolder || { echo "the rename did not keep the patch in its folder:"; find "$patches" -name "Sub Pick*"; exit 1; }
+[ ! -e "$patches/Sub Pick 2.opatch" ] || { echo "the rename moved the patch to the top of the folder"; exit 1; }
+await dialogClosed || { echo "the rename dialog stayed open"; exit 1; }
+grep -qF '<VALUE name="patch" val="Sub Folder/Sub Pick 2"/>' "$settingsFolder/$title.settings" ||
+    { echo "the next start does not load the renamed patch:"; grep 'name="patch"' "$settingsFolder/$title.settings"; exit 1; }
+
 # "New" named "Groove...": created, loaded and listed.
 clickAt "$newX" "$newY"
 await nameReadable standalone-patch-new-dots.png || { echo "the new-patch dialog shows no name"; exit 1; }
@@ -115,4 +148,23 @@ await copiedLoaded "Copied In" || { echo "the patch copied into the folder is no
 "$windowCheck" readable "$window" "$screenshots/standalone-patch-list-copied-in.png" \
     "$(windowX "$listX")" "$(windowY "$listY")" "$listWidth" "$listHeight" >/dev/null || true
 
-echo "ok: Sub Folder/Sub Pick saved back into its sub-folder, Groove... created, loaded and listed, and patches copied in while running offered by the list"
+# A patch deleted while the list is open: choosing it shows the "Error" box, and the log says why.
+clickAt $((listX + listWidth / 2)) $((listY + listHeight / 2))
+rm "$patches/Later/Sub Copied.opatch"
+xdotool type --delay 60 "Sub Copied"
+sleep 0.3
+xdotool key Return
+xdotool mousemove 0 0
+errorBox() {
+    "$windowCheck" colour "$window" "$screenshots/standalone-patch-deleted-chosen.png" \
+        "$(windowX 200)" "$(windowY 310)" c8c8c8 8 >/dev/null
+}
+await errorBox || { echo "choosing a deleted patch showed no box"; exit 1; }
+deletedLogged() {
+    tr -d '\r' <"$log" | grep -qF "Error: Could not read patch Later/Sub Copied: there is no file $patches/Later/Sub Copied.opatch"
+}
+await deletedLogged || { echo "the log does not say why Later/Sub Copied could not be loaded:"; tail -n 5 "$log"; exit 1; }
+clickAt 499 378
+
+echo "ok: Sub Folder/Sub Pick saved back into its sub-folder and renamed there, Groove... created, loaded" \
+    "and listed, patches copied in while running offered by the list, and one deleted meanwhile said to be gone"

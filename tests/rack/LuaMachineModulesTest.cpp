@@ -1,7 +1,7 @@
 // The user's scripts in the module catalogue and the module factory: the catalogue lists the
 // ".lua" files lying directly in "MIDIMachines" after the built-in machines, leaving out the names
 // of built-in machines it must not shadow; the factory makes a machine from a listed script, or
-// fails with the script's error.
+// fails with the script's error, naming the script's file and the error's line.
 
 #include "midimachines/lua/LuaMidiProcessor.h"
 #include "rack/BuiltInModules.h"
@@ -75,12 +75,12 @@ TEST (LuaMachineModules, TheFactoryMakesAMachineFromAScriptOrSaysWhyNot)
     {
         juce::String identifier;
         const char* name;  // of the machine made, or empty
-        const char* error; // the error's start when none is made
+        const char* error; // the error's start when none is made, after the script's name and file
     } cases[] = {
         { script.getFullPathName(), "Octave", "" },
         { "Octave.lua", "Octave", "" }, // a name within the scripts folder
-        { rig.scripts.get().getChildFile ("Broken.lua").getFullPathName(), "", "1: unexpected symbol" },
-        { rig.scripts.get().getChildFile ("Gone.lua").getFullPathName(), "", "cannot read the script" },
+        { rig.scripts.get().getChildFile ("Broken.lua").getFullPathName(), "", ", line 1: unexpected symbol" },
+        { rig.scripts.get().getChildFile ("Gone.lua").getFullPathName(), "", ": cannot read the script" },
         { "Transposr", "", "" }, // neither a built-in name nor a script
     };
 
@@ -96,10 +96,18 @@ TEST (LuaMachineModules, TheFactoryMakesAMachineFromAScriptOrSaysWhyNot)
             EXPECT_EQ (module->getName(), c.name);
             EXPECT_NE (dynamic_cast<LuaMidiProcessor*> (module.get()), nullptr);
         }
+        else if (juce::String (c.error).isNotEmpty())
+        {
+            // Named by its file wherever the reason is shown (a patch's load, the rack's list).
+            const juce::File file (c.identifier);
+            EXPECT_EQ (module, nullptr);
+            EXPECT_TRUE (error.startsWith ("Script \"" + file.getFileNameWithoutExtension() + "\" ("
+                                           + file.getFullPathName() + ")" + c.error))
+                << error;
+        }
         else
         {
             EXPECT_EQ (module, nullptr);
-            EXPECT_TRUE (error.startsWith (c.error)) << error;
         }
     }
 
@@ -165,6 +173,6 @@ TEST (LuaMachineModules, AScriptThatDoesNotLoadIsLoggedOnceByItsNameAndLine)
         const auto named =
             "Warning: Script \"" + script.getFileNameWithoutExtension() + "\" (" + script.getFullPathName() + ")";
         EXPECT_TRUE (rig.log[0].startsWith (named + c.logged)) << rig.log[0];
-        EXPECT_TRUE (rig.log[0].endsWith (error.fromFirstOccurrenceOf (": ", false, false))) << rig.log[0];
+        EXPECT_EQ (rig.log[0], "Warning: " + error) << "the reason given is the one logged";
     }
 }

@@ -817,7 +817,7 @@ TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
 {
     make();
     writeStartupPatch ("Bass Patch", "<legato value=\"250\"/>");
-    settings().setValue ("inputgain", 0.5);
+    settings().setValue ("inputgain", "0.8"); // as a user writes it
 
     EXPECT_TRUE (plugin->isTimerRunning());
     EXPECT_EQ (plugin->getTimerInterval(), 1000);
@@ -825,7 +825,8 @@ TEST_F (MCPluginTest, TheStartUpRunsOneStepATickAndStopsOnTheFourthCallback)
     EXPECT_EQ (player().recognitionMode, RecognitionMode::none);
 
     runTicks (1);
-    EXPECT_FLOAT_EQ (player().inputGain, 0.5f);
+    EXPECT_FLOAT_EQ (player().inputGain, 0.8f);
+    EXPECT_EQ (settings().getValue ("inputgain"), "0.8") << "saved back as it was written";
     EXPECT_FALSE (controller().getAudioSystem()->midiOutputOff);
     EXPECT_FALSE (settings().containsKey ("midioutput")); // a host that takes MIDI opens no port
     EXPECT_EQ (controller().getCurrentPatchName(), juce::String());

@@ -3,7 +3,8 @@
 // The patch section's collaborator (UiContext::PatchFiles) over a patch library of the test's, in
 // place of the controller: names, creation, saves, renames and deletions act on the library's
 // files; a load makes the name current unless the test made it fail, and answers the missing
-// instrument the test set; every load and save is recorded. Deleting the current patch makes
+// instrument the test set; a patch with a file is adopted as the current one without a load; every
+// load, save and adoption is recorded. Deleting the current patch makes
 // "Default" current, as the controller does.
 //
 // Message thread only (the test's thread).
@@ -71,6 +72,17 @@ public:
         return library.rename (oldName, newName);
     }
 
+    bool adopt (const juce::String& name) override
+    {
+        adopts.add (name);
+
+        if (! library.getFile (name).existsAsFile())
+            return false;
+
+        currentName = name;
+        return true;
+    }
+
     bool remove (const juce::String& name) override
     {
         if (! library.remove (name))
@@ -107,6 +119,7 @@ public:
     juce::String currentName;
     juce::StringArray loads;        // every name asked to load, in order
     juce::StringArray saves;        // every name asked to save, in order
+    juce::StringArray adopts;       // every name made current without a load, in order
     juce::StringArray failingLoads; // names whose load fails
     juce::String loadProblem;       // what a failing load says
     bool failSaves = false;

@@ -44,24 +44,26 @@ public:
     std::vector<std::pair<int, double>> applied;
 };
 
-/** Records the web pages and folders a component asks for; opens nothing. */
+/** Records the web pages and folders a component asks for; opens nothing, and answers that it
+    did unless the test makes every launch fail. */
 class RecordingLauncher : public UiContext::Launcher
 {
 public:
     bool openWebPage (const juce::URL& url) override
     {
         webPages.add (url.toString (true));
-        return true;
+        return ! failing;
     }
 
     bool revealInFileManager (const juce::File& fileOrFolder) override
     {
         folders.add (fileOrFolder);
-        return true;
+        return ! failing;
     }
 
     juce::StringArray webPages;
     juce::Array<juce::File> folders;
+    bool failing = false;
 };
 
 /** Records what the main window asks of the program; the terms' acceptance is the setting
@@ -96,8 +98,18 @@ public:
 
     juce::String getProgramVersion() override { return runningVersion; }
     juce::File getLogFile() override { return logFile; }
-    void restorePresetPatches() override { ++presetRestores; }
-    void restoreDefaultMidiMachines() override { ++midiMachineRestores; }
+    juce::StringArray findChangedPresetPatches() override { return changedPresetPatches; }
+    ShippedWrite restorePresetPatches() override
+    {
+        ++presetRestores;
+        return presetRestore;
+    }
+    juce::StringArray findChangedMidiMachines() override { return changedMidiMachines; }
+    ShippedWrite restoreDefaultMidiMachines() override
+    {
+        ++midiMachineRestores;
+        return midiMachineRestore;
+    }
     void addPatchListener (PatchListener* listener) override { patchListeners.add (listener); }
     void removePatchListener (PatchListener* listener) override { patchListeners.remove (listener); }
 
@@ -126,6 +138,8 @@ public:
     juce::File logFile;
     int presetRestores = 0;
     int midiMachineRestores = 0;
+    juce::StringArray changedPresetPatches, changedMidiMachines; // what the restores would replace
+    ShippedWrite presetRestore, midiMachineRestore;              // what the restores answer
     juce::ListenerList<PatchListener> patchListeners;
     juce::ListenerList<BeatListener> beatListeners;
 
@@ -220,9 +234,10 @@ public:
 
     void clearPluginCache() override { ++cacheClears; }
 
-    juce::StringArray addPluginFile (const juce::File& fileOrBundle) override
+    juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals) override
     {
         addedFiles.add (fileOrBundle);
+        refusals = refusedPlugins;
         return fileOrBundle.getFileName() == acceptedPluginName ? acceptedPluginNames : juce::StringArray();
     }
 
@@ -232,6 +247,7 @@ public:
     juce::String acceptedStandaloneName = "Dunmerro";        // the executable acceptStandalone() takes
     juce::String acceptedPluginName = "Sine.vst3";           // the file addPluginFile() reads
     juce::StringArray acceptedPluginNames { "Sine (VST3)" }; // the plug-ins it finds there
+    juce::StringArray refusedPlugins;                        // what it refuses, with why, in any file
     std::vector<std::pair<SoundFolder, juce::String>> soundFolders;
     juce::Array<juce::File> addedFiles;
     int rebuilds = 0;

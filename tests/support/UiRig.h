@@ -143,7 +143,8 @@ private:
 };
 
 //==============================================================================
-/** Records the launches that passed the desktop launcher's checks, for as long as it lives. */
+/** Records the launches that passed the desktop launcher's checks, for as long as it lives; they
+    succeed unless the test makes them fail. */
 class LaunchRecorder : public DesktopLauncher::Backend
 {
 public:
@@ -155,17 +156,18 @@ public:
     bool openWebPage (const juce::String& address) override
     {
         webPages.add (address);
-        return true;
+        return ! failing;
     }
 
     bool openFolder (const juce::File& folder) override
     {
         folders.add (folder);
-        return true;
+        return ! failing;
     }
 
     juce::StringArray webPages;
     juce::Array<juce::File> folders;
+    bool failing = false; // every launch fails, as without a program that opens it
 
 private:
     DesktopLauncher::ScopedBackend scope;

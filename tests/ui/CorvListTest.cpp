@@ -225,6 +225,31 @@ TEST_F (CorvListTest, ANarrowListWithArrowsPaintsThePlainFaceAndKeepsItsArrowsUn
     EXPECT_EQ (list.getLeftArrow()->getBounds(), left);
 }
 
+TEST_F (CorvListTest, AFaceNeverBreaksAWordAndKeepsWhatTellsANameFromAnother)
+{
+    // A slot's face (six units by one) showing a second plug-in of one name: its lines break at
+    // blanks only (never "...DROBI / LLA.NET..."), and where it is cut, the name stays above the
+    // end of its URI.
+    const juce::String name = "MDA Overdrive (LV2 http://drobilla.net/plugins/mda/Overdrive)";
+
+    for (const bool bebas : { true, false })
+    {
+        SCOPED_TRACE (bebas ? "bebas" : "optima");
+        style.useBebasForLabels = bebas;
+        CorvList list (main, "Amp", false, false);
+        list.setDisplayedText (name);
+        list.setSize (6 * 25, 25);
+        const auto text = list.getLaidOutText();
+        const auto lines = juce::StringArray::fromLines (text);
+
+        EXPECT_EQ (lines.size(), 2) << text;
+        EXPECT_TRUE (lines[0].startsWith ("MDA Overdrive")) << text;
+        EXPECT_TRUE (lines[1].endsWith ("/Overdrive)")) << text;
+        EXPECT_TRUE (lines.joinIntoString (" ") == name || lines[1].startsWith ("(...")) << text;
+        fixtures::snapshot (list, bebas ? "list-face-namesake-bebas" : "list-face-namesake-optima");
+    }
+}
+
 TEST_F (CorvListTest, AClickNotifiesAndOpensThePopupOnlyWithItems)
 {
     CorvList list (main, "Effects", false, true);

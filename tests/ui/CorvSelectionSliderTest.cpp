@@ -171,12 +171,13 @@ TEST_F (CorvSelectionSliderTest, ScrollZonesShowAnArrowWhileColumnsLieBeyondThem
     }
 }
 
-// A name longer than its cell is squeezed, then shortened with an ellipsis, within a sixth of a unit
-// of the cell's sides: it never runs into the next cell.
+// A name longer than its cell is squeezed, then shortened with an ellipsis before its qualifier,
+// within a sixth of a unit of the cell's sides: it never runs into the next cell.
 TEST_F (CorvSelectionSliderTest, LongNamesStayInsideTheirCells)
 {
     const juce::StringArray names { "Delay", "1/3 Octave Spectrum Display Mono (LV2)",
-                                    "1/3 Octave Spectrum Display Stereo With A Name Longer Still (LV2)" };
+                                    "1/3 Octave Spectrum Display Stereo With A Name Longer Still (LV2)",
+                                    "MDA Overdrive (LV2 https://pelvanore.example/tests/Tgan)" };
     CorvSelectionSlider popup (choice, style, false, style.palette[4]);
     popup.getGrid().setEntries (names);
     popup.setSize (16 * unit, 2 * unit); // two rows: two columns side by side
@@ -193,9 +194,21 @@ TEST_F (CorvSelectionSliderTest, LongNamesStayInsideTheirCells)
         EXPECT_LE (box.getRight(), (float) (cellX + colWidth - inset) + 0.5f);
     }
 
-    auto longest = grid.getLaidOutText (2);
-    ASSERT_GT (longest.getNumGlyphs(), 3);
-    EXPECT_EQ (longest.getGlyph (longest.getNumGlyphs() - 1).getCharacter(), '.') << "shortened with an ellipsis";
+    // Shortened with an ellipsis before its qualifier, which stays: what tells it from another.
+    const auto laidOut = [&grid] (int index) {
+        auto glyphs = grid.getLaidOutText (index);
+        juce::String text;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            text << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        return text;
+    };
+    EXPECT_TRUE (laidOut (2).startsWith ("1/3")) << laidOut (2);
+    EXPECT_TRUE (laidOut (2).contains ("...")) << laidOut (2);
+    EXPECT_TRUE (laidOut (2).endsWith ("(LV2)")) << laidOut (2);
+
+    // A second plug-in of one name keeps the end of its URI, where it differs from the first.
+    EXPECT_TRUE (laidOut (3).startsWith ("MDA")) << laidOut (3);
+    EXPECT_TRUE (laidOut (3).endsWith ("/Tgan)")) << laidOut (3);
 
     // Between the columns' cells, and beside the last one, lies the popup's ground alone.
     const auto picture = fixtures::snapshotOn (popup, panelColour, "selector-popup-long-names");

@@ -57,6 +57,37 @@ TEST_F (TextFitTest, TextsShrinkBeforeTheyAreCut)
     EXPECT_TRUE (TextFit ({}, font, { 0, 0, 100, 30 }, juce::Justification::centred, 1).getBounds().isEmpty());
 }
 
+TEST_F (TextFitTest, ACutNameKeepsWhatTellsItFromAnother)
+{
+    // A second plug-in of one name, on a slot's face: never broken inside its identifier, and cut
+    // before its qualifier, whose end (where the identifiers differ) stays; on two lines the head
+    // above the qualifier, on one both.
+    const auto font = style.bebas.withHeight (25.0f);
+    const juce::String name = "MDA Overdrive (LV2 http://drobilla.net/plugins/mda/Overdrive)";
+
+    const struct
+    {
+        int maxLines;
+        float height;
+        const char* starts;
+        int lines;
+    } cases[] = { { 2, 26.0f, "MDA Overdrive\n(...", 2 }, { 1, 26.0f, "MDA", 1 }, { 2, 12.0f, "MDA", 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.maxLines) + " lines in " + juce::String (c.height));
+        const juce::Rectangle<float> box (0.0f, 0.0f, 146.0f, c.height);
+        const TextFit fit (name, font, box, juce::Justification::centred, c.maxLines);
+        const auto text = fit.getLaidOutText();
+
+        EXPECT_TRUE (fit.isCut());
+        EXPECT_EQ (fit.getNumLines(), c.lines) << text;
+        EXPECT_TRUE (text.startsWith (c.starts)) << text;
+        EXPECT_TRUE (text.endsWith ("/Overdrive)")) << text;
+        EXPECT_TRUE (box.expanded (0.5f).contains (fit.getBounds())) << fit.getBounds().toString();
+    }
+}
+
 TEST_F (TextFitTest, ALabelCutAllTheSameShowsItsWholeTextAsItsTooltipAndTakesThePointer)
 {
     FittedLabel label ("Aftertouch");

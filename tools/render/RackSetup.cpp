@@ -7,14 +7,15 @@
 #include "engine/TarvexPlayer.h"
 #include "instruments/pad/Nimbrello2Synth.h"
 #include "instruments/sfz/SFZSamplerSynth.h"
-#include "midimachines/lua/LuaMidiProcessor.h"
 #include "model/SafeXml.h"
+#include "model/Utf8Text.h"
 #include "rack/ModuleListing.h"
 #include "rack/PatchSlots.h"
 #include "rack/PluginDisplayName.h"
 #include "rack/RackSlots.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace
@@ -66,11 +67,26 @@ juce::Result loadPatch (CorvellaInterface& controller, const juce::String& patch
         if (! controller.restorePatchState (*document, problem))
             return juce::Result::fail ("--patch " + file.getFullPathName() + ": " + problem);
     }
-    else if (! controller.loadPatch (patch, problem))
+    else
     {
-        return juce::Result::fail ("--patch " + patch + ": no patch file of that name or path ("
-                                   + controller.getPatchLibrary().getFile (patch).getFullPathName() + ")"
-                                   + (problem.isNotEmpty() ? ": " + problem : juce::String()));
+        // Neither a file here nor a patch of the patches folder: both are said, each with what is
+        // wrong with it (a name that is no text is shown byte by byte).
+        const auto show = [] (const juce::String& text) {
+            const auto* bytes = text.toRawUTF8();
+            return Utf8Text::isWellFormed (bytes, std::strlen (bytes)) ? text : Utf8Text::describeBytes (bytes);
+        };
+        const auto shown = show (patch);
+        const auto failure = [&] (const juce::String& reason) {
+            return juce::Result::fail ("--patch " + shown + ": there is no patch file " + show (file.getFullPathName())
+                                       + ", and no patch of that name in the patches folder "
+                                       + controller.getUserFolder ("Patches").getFullPathName() + ": " + reason);
+        };
+
+        if (controller.getPatchLibrary().read (patch, problem) == nullptr)
+            return failure (problem);
+
+        if (! controller.loadPatch (patch, problem))
+            return juce::Result::fail ("--patch " + shown + ": " + problem);
     }
 
     report << "rack: patch " << patch << "\n";
@@ -95,8 +111,8 @@ juce::StringArray displayNames (const ModuleList& list)
 }
 
 /** Why a slot did not take the module a --slot named: a module the slot lists that could not be
-    made says why (a script names itself and the line of its error), any other name is shown with
-    the names the slot takes. */
+    made says why (a script's reason names its file and the line of its error), any other name is
+    shown with the names the slot takes. */
 juce::String describeFailedChoice (CorvellaInterface& controller, const RackSlotInfo& slot, const juce::String& name,
                                    const juce::String& error)
 {
@@ -107,10 +123,7 @@ juce::String describeFailedChoice (CorvellaInterface& controller, const RackSlot
         if (pluginDisplayName (description) != name)
             continue;
 
-        const auto reason = description.pluginFormatName == MidiProcessor::formatName
-                                ? describeScriptError (juce::File (description.fileOrIdentifier), error.toStdString())
-                                : error;
-        return "the slot " + juce::String (slot.key) + " could not take \"" + name + "\": " + reason;
+        return "the slot " + juce::String (slot.key) + " could not take \"" + name + "\": " + error;
     }
 
     const auto valid = displayNames (list);

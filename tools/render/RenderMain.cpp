@@ -181,6 +181,12 @@ int listModules (const RenderOptions& options)
     auto& controller = controllerOf (*session);
     controller.rebuildModuleLists();
     std::cout << RackSetup::listModules (controller) << std::flush;
+
+    // What the plug-in has to tell about its settings (a settings file that cannot be read or
+    // saved), as a render tells it: the log may be as unwritable as the settings.
+    for (const auto& notice : controller.getNotices())
+        std::cerr << programName << ": note: " << notice << std::endl;
+
     return 0;
 }
 

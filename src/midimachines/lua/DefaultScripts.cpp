@@ -45,12 +45,18 @@ bool DefaultScripts::writeScript (const juce::File& folder, const juce::String& 
     return WholeFile::write (file, text, std::strlen (text) + 1);
 }
 
-int DefaultScripts::writeAll (ShippedFiles& shipped, ShippedFiles::Existing existing)
+int DefaultScripts::writeAll (ShippedFiles& shipped, ShippedFiles::Existing existing, juce::StringArray* failed)
 {
     const auto& folder = shipped.getFolder();
 
     if (folder == juce::File() || ! folder.createDirectory().wasOk())
+    {
+        if (failed != nullptr)
+            for (const auto& script : all())
+                failed->add (script.name);
+
         return 0;
+    }
 
     int written = 0;
 
@@ -67,7 +73,26 @@ int DefaultScripts::writeAll (ShippedFiles& shipped, ShippedFiles::Existing exis
             shipped.recordShipped (file, script.text, numBytes);
             ++written;
         }
+        else if (failed != nullptr)
+        {
+            failed->add (script.name);
+        }
     }
 
     return written;
+}
+
+juce::StringArray DefaultScripts::findChanged (const ShippedFiles& shipped)
+{
+    juce::StringArray changed;
+
+    for (const auto& script : all())
+    {
+        const auto file = shipped.getFolder().getChildFile (juce::String (script.name) + scriptExtension);
+
+        if (shipped.isChangedByUser (file, script.text, std::strlen (script.text) + 1))
+            changed.add (script.name);
+    }
+
+    return changed;
 }

@@ -32,6 +32,12 @@ bool writeScript (const juce::File& folder, const juce::String& name, const char
 /** Writes every script into the record's folder (made when missing) where the record allows it
     (ShippedFiles::mayWrite: a first run keeps an edited or deleted script), and notes what it
     wrote in the record; a script that cannot be written is skipped and the rest are still
-    written. Answers how many were written. The record's owner writes the record back. */
-int writeAll (ShippedFiles& shipped, ShippedFiles::Existing existing);
+    written; their names go into failed when it is given. Answers how many were written. The
+    record's owner writes the record back. */
+int writeAll (ShippedFiles& shipped, ShippedFiles::Existing existing, juce::StringArray* failed = nullptr);
+
+/** The scripts ("Dynamics", "Helpers/Chords") the user changed in the record's folder since they
+    were written (ShippedFiles::isChangedByUser()), in writing order: what writeAll() with replace
+    would lose. Writes nothing. */
+juce::StringArray findChanged (const ShippedFiles& shipped);
 } // namespace DefaultScripts

@@ -50,11 +50,18 @@ public:
         owner.site = callSite;
 
         if (callSite == CallSite::messageThread)
+        {
             budget.emplace (owner.interpreter);
+        }
         else if (callSite == CallSite::renderThread)
+        {
             charged.emplace (owner.interpreter, owner.isRenderingOffline());
+            stack.emplace (owner.interpreter.getStackFloor());
+        }
     }
 
+    // What a message-thread call took of the memory readied for the render thread is readied
+    // again as the call ends (LuaInterpreter::MessageThreadCall), a script's first call too.
     ~SiteScope() { owner.site = previous; }
 
     SiteScope (const SiteScope&) = delete;
@@ -65,6 +72,7 @@ private:
     CallSite previous;
     std::optional<LuaInterpreter::MessageThreadCall> budget;
     std::optional<LuaInterpreter::ChargedAllocations> charged;
+    std::optional<ScriptStackLimit::AudioCall> stack;
 };
 
 //==============================================================================
@@ -163,10 +171,10 @@ bool LuaAPI::loadChunk (const std::string& text, std::string& error)
     int status = luaL_loadbufferx (L, text.c_str(), std::strlen (text.c_str()), text.c_str(), "t");
 
     if (status == LUA_OK)
-        status = lua_pcall (L, 0, LUA_MULTRET, 0);
+        status = interpreter.protectedCall (0, LUA_MULTRET);
 
     if (status != LUA_OK)
-        error = lua_gettop (L) > base ? withoutChunkName (LuaInterpreter::describeError (L, -1)) : "missing error";
+        error = lua_gettop (L) > base ? withoutChunkName (interpreter.describeFailure (-1)) : "missing error";
 
     lua_settop (L, base);
     return status == LUA_OK;

@@ -257,6 +257,9 @@ public:
         sounds or make widgets then. */
     bool isOnRenderThread() const noexcept { return site == CallSite::renderThread; }
 
+    /** True while a callback runs (on either thread), not while the script's main chunk does. */
+    bool isInCallback() const noexcept { return references != nullptr && site != CallSite::none; }
+
     /** Render thread: a file the garbage collector let go of waits to be closed
         (ScriptFileAccess). */
     void noteFileWaitsToClose() noexcept { filesWaitToClose.store (true); }

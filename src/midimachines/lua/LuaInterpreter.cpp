@@ -85,20 +85,21 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
     const bool charged = added > 0 && self.chargingAllocations;
     const long remainingBefore = self.remaining;
 
-    if (charged && ! self.chargeAllocation (added))
-        return nullptr;
+    void* given = nullptr;
 
-    void* result = LuaMemoryPool::allocate (&self.pool, block, oldSize, newSize);
+    if (! charged || self.chargeAllocation (added))
+        given = LuaMemoryPool::allocate (&self.pool, block, oldSize, newSize);
 
-    if (charged)
-    {
-        if (result == nullptr)
-            self.remaining = remainingBefore; // refused by the pool: nothing was made
-        else
-            self.allocatedInCallbacks += added;
-    }
+    if (charged && given != nullptr)
+        self.allocatedInCallbacks += added;
+    else if (charged)
+        self.remaining = remainingBefore; // refused: nothing was made, nothing is charged
 
-    return result;
+    // Refused: Lua's "not enough memory" says no place; the script's line is noted for it.
+    if (given == nullptr && newSize > 0 && self.state != nullptr)
+        self.errorPlace.find (self.state, 0);
+
+    return given;
 }
 
 bool LuaInterpreter::chargeAllocation (std::size_t bytes) noexcept
@@ -419,12 +420,59 @@ std::string LuaInterpreter::describeError (lua_State* L, int index)
     return std::string (text, length);
 }
 
+int LuaInterpreter::protectedCall (int arguments, int results) noexcept
+{
+    const int handler = lua_gettop (state) - arguments;
+    lua_pushcfunction (state, &LuaInterpreter::notePlaceOfError);
+    lua_insert (state, handler);
+    errorPlace.clear();
+
+    const int status = lua_pcall (state, arguments, results, handler);
+    lua_remove (state, handler);
+    return status;
+}
+
+int LuaInterpreter::notePlaceOfError (lua_State* L)
+{
+    std::size_t length = 0;
+    const char* text = lua_type (L, 1) == LUA_TSTRING ? lua_tolstring (L, 1, &length) : nullptr;
+
+    if (text != nullptr && ScriptErrorPlace::isPlaceless (text, length))
+    {
+        void* ud = nullptr;
+        lua_getallocf (L, &ud);
+        static_cast<LuaInterpreter*> (ud)->errorPlace.find (L, 1);
+    }
+
+    return 1;
+}
+
+const ScriptErrorPlace::Place& LuaInterpreter::placeFor (const char* message, std::size_t length) const noexcept
+{
+    static const ScriptErrorPlace::Place nowhere;
+    return ScriptErrorPlace::isPlaceless (message, length) ? errorPlace : nowhere;
+}
+
+std::string LuaInterpreter::describeFailure (int index)
+{
+    auto text = describeError (state, index);
+    const auto& place = placeFor (text.data(), text.size());
+    return std::string (place.data(), place.size()) + text;
+}
+
+ScriptStackLimit::Floor& LuaInterpreter::stackFloorOf (lua_State* L) noexcept
+{
+    void* ud = nullptr;
+    lua_getallocf (L, &ud);
+    return static_cast<LuaInterpreter*> (ud)->stackFloor;
+}
+
 std::string LuaInterpreter::takeError (int base)
 {
     if (lua_gettop (state) <= base)
         return "missing error";
 
-    auto text = describeError (state, -1);
+    auto text = describeFailure (-1);
     lua_settop (state, base);
     return text;
 }
@@ -438,10 +486,13 @@ void LuaInterpreter::keepError (int base) noexcept
     if (lua_gettop (state) > base)
         text = bytesOfError (state, -1, written, length);
 
-    const std::size_t kept = std::min (length, maxErrorBytes);
-    std::memcpy (errorText.data(), text, kept);
-    errorText[kept] = 0;
-    errorLength = length;
+    const auto& place = placeFor (text, length);
+    const std::size_t placeKept = std::min (place.size(), maxErrorBytes);
+    const std::size_t kept = std::min (length, maxErrorBytes - placeKept);
+    std::memcpy (errorText.data(), place.data(), placeKept);
+    std::memcpy (errorText.data() + placeKept, text, kept);
+    errorText[placeKept + kept] = 0;
+    errorLength = place.size() + length;
     lua_settop (state, base);
 }
 

@@ -41,7 +41,8 @@
 // call: a Lua error, a memory error or a spent budget never reaches Lua's panic handler. call()
 // throws luabridge::LuaException (after restoring the stack) when the work fails; tryCall(), for
 // the render thread, answers false and keeps the error's text in the interpreter, so that a
-// failing call allocates nothing.
+// failing call allocates nothing. An error Lua raises without a place (a refused memory request,
+// "C stack overflow" in a C function) gets the script's line where it arose (ScriptErrorPlace).
 //
 // The library is Lua 5.2 built as C: it raises its errors with longjmp, which skips C++ frames
 // without running their destructors. Code that runs inside the interpreter (the script
@@ -54,6 +55,7 @@
 
 #include "midimachines/lua/LuaException.h"
 #include "midimachines/lua/LuaMemoryPool.h"
+#include "midimachines/lua/ScriptErrorPlace.h"
 #include "midimachines/lua/ScriptPattern.h"
 #include "midimachines/lua/ScriptStackLimit.h"
 
@@ -249,6 +251,20 @@ public:
         any other value a description of its type. Raises nothing and allocates no Lua memory. */
     static std::string describeError (lua_State* L, int index);
 
+    /** lua_pcall in the interpreter's state of the function below its arguments, noting where an
+        error of Lua's that comes without a place arose (ScriptErrorPlace); the text of its error
+        value is then describeFailure()'s. For code that runs chunks itself (the script's main
+        chunk). */
+    int protectedCall (int arguments, int results) noexcept;
+
+    /** describeError() of a failed call's error value, with the place of an error of Lua's that
+        came without one put first. */
+    std::string describeFailure (int index);
+
+    /** The stack the running call of L's interpreter may take (ScriptStackLimit). */
+    static ScriptStackLimit::Floor& stackFloorOf (lua_State* L) noexcept;
+    ScriptStackLimit::Floor& getStackFloor() noexcept { return stackFloor; }
+
     //==============================================================================
     /** For code inside the interpreter: runs work (); a C++ exception it throws becomes a Lua
         error with the exception's text, raised once the exception is gone. */
@@ -316,7 +332,7 @@ private:
         using BodyType = std::remove_reference_t<Body>;
         lua_pushcfunction (state, &runBody<BodyType>);
         lua_pushlightuserdata (state, const_cast<void*> (static_cast<const void*> (&body)));
-        return lua_pcall (state, 1, 0, 0) == LUA_OK;
+        return protectedCall (1, 0) == LUA_OK;
     }
 
     template <typename BodyType>
@@ -349,6 +365,12 @@ private:
 
     /** True once the clock has passed the deadline. */
     bool isPastDeadline() const noexcept { return deadline != 0 && clockNow() >= deadline; }
+
+    /** protectedCall()'s message handler: notes the place of an error of Lua's without one. */
+    static int notePlaceOfError (lua_State* L);
+
+    /** The place an error's text gets put first: a placeless error's of Lua's, else nothing. */
+    const ScriptErrorPlace::Place& placeFor (const char* message, std::size_t length) const noexcept;
     static int panic (lua_State* L);
 
     /** The error value above `base` as text ("missing error" when there is none); pops it. */
@@ -392,6 +414,12 @@ private:
     std::size_t allocatedInCallbacks = 0;
 
     std::string blockMessage, callMessage, memoryMessage;
+
+    // Where the last error of Lua's without a place arose (a refused memory request, a "C stack
+    // overflow" raised in a C function), for the text of the call it ends; and how deep the
+    // running call may take the thread's stack.
+    ScriptErrorPlace::Place errorPlace;
+    ScriptStackLimit::Floor stackFloor;
 
     std::array<char, maxErrorBytes + 1> errorText {};
     std::size_t errorLength = 0;

@@ -3,6 +3,7 @@
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptChunkLoading.h"
 #include "midimachines/lua/ScriptLibraryCosts.h"
+#include "midimachines/lua/ScriptLocalTime.h"
 #include "midimachines/lua/ScriptStackLimit.h"
 #include "midimachines/lua/ScriptStringMatching.h"
 #include "model/UserFile.h"
@@ -106,6 +107,71 @@ int formatWithinStack (lua_State* L)
 {
     ScriptStackLimit::check (L);
     return lua_tocfunction (L, lua_upvalueindex (1)) (L);
+}
+
+/** pairs over the view of a shared metatable: Lua's next (upvalue 2) over the metatable's own
+    fields (upvalue 1). */
+int pairsOfSharedMetatable (lua_State* L)
+{
+    lua_pushvalue (L, lua_upvalueindex (2));
+    lua_pushvalue (L, lua_upvalueindex (1));
+    lua_pushnil (L);
+    return 3;
+}
+
+/** Keeps the metatable at the top of the stack, which the libraries give every value of a kind
+    (every file, every string), out of a script's reach, as Lua protects a metatable: getmetatable
+    answers the metatable's __metatable field, here a view of the metatable made for the script,
+    which reads the metatable's fields (pairs too), and keeps what the script writes into it for
+    itself: the libraries never see it. So a script cannot give files a __gc of its own, which the
+    collector would run with hooks off, where no budget could stop it (setmetatable refuses
+    __gc; debug.setmetatable is not there). The libraries' own code reaches the metatable as
+    before. Pops the metatable. */
+void protectSharedMetatable (lua_State* L)
+{
+    const int shared = lua_gettop (L);
+
+    lua_newtable (L); // the view
+    lua_createtable (L, 0, 3);
+    lua_pushvalue (L, shared);
+    lua_setfield (L, -2, "__index");
+    lua_pushvalue (L, shared);
+    lua_getglobal (L, "next");
+    lua_pushcclosure (L, pairsOfSharedMetatable, 2);
+    lua_setfield (L, -2, "__pairs");
+    lua_pushboolean (L, 0);
+    lua_setfield (L, -2, "__metatable");
+    lua_setmetatable (L, -2);
+
+    lua_setfield (L, shared, "__metatable");
+    lua_pop (L, 1);
+}
+
+/** Lua's metatable of files holds the files' methods itself and is its own __index, so that any
+    file hands out the metatable (io.stdout.__index): the methods move to a table of their own,
+    which becomes the __index, and the metatable keeps its metamethods only. */
+void separateFileMethods (lua_State* L)
+{
+    luaL_getmetatable (L, LUA_FILEHANDLE);
+    const int meta = lua_gettop (L);
+    lua_newtable (L);
+    const int methods = lua_gettop (L);
+
+    for (lua_pushnil (L); lua_next (L, meta) != 0; lua_pop (L, 1))
+    {
+        if (lua_type (L, -2) != LUA_TSTRING || std::strncmp (lua_tostring (L, -2), "__", 2) == 0)
+            continue;
+
+        lua_pushvalue (L, -2);
+        lua_pushvalue (L, -2);
+        lua_rawset (L, methods);
+        lua_pushvalue (L, -2);
+        lua_pushnil (L);
+        lua_rawset (L, meta); // clearing a field the traversal passed is allowed
+    }
+
+    lua_setfield (L, meta, "__index");
+    lua_pop (L, 1);
 }
 
 /** Any function of the debug library but traceback: it names itself through its upvalue. */
@@ -227,6 +293,7 @@ void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemo
     const int os = lua_gettop (L);
     refuseLibraryFunction (L, os, "exit", "os.exit");
     refuseLibraryFunction (L, os, "execute", "os.execute");
+    ScriptLocalTime::install (L, os);
 
     // Files only: a pipe, a device or a shell's output can keep a read waiting for ever, which no
     // instruction budget stops. Standard input (which a host may leave on a terminal) reads as
@@ -261,6 +328,14 @@ void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemo
             lua_rawset (L, debug);
         }
     }
+
+    // The metatables every file and every string share.
+    separateFileMethods (L);
+    luaL_getmetatable (L, LUA_FILEHANDLE);
+    protectSharedMetatable (L);
+    lua_pushliteral (L, "");
+    lua_getmetatable (L, -1);
+    protectSharedMetatable (L);
 
     lua_settop (L, globals - 1);
 }

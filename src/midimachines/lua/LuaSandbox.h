@@ -11,17 +11,20 @@
 //    and only from regular files of at most ScriptText::maxFileBytes (ScriptChunkLoading);
 //  - of the debug library only traceback: the others reach the binding's functions, upvalues
 //    and registry, and the hook that enforces the instruction budget;
-//  - no way around the budget: __gc finalizers set through setmetatable are refused (Lua runs
-//    finalizers with hooks off, where an endless loop could not be stopped); xpcall skips the
-//    script's message handler for the error that stops a script, which Lua would also run with
-//    hooks off; string.find, match, gmatch and gsub match within the budget
+//  - no way around the budget: no script code runs in a finalizer (Lua runs finalizers with hooks
+//    off, where an endless loop could not be stopped): setmetatable refuses a __gc field, and the
+//    metatables the libraries share (every file's, every string's) are protected as Lua protects
+//    a metatable, getmetatable answering a view of them whose changes stay the script's own;
+//    xpcall skips the script's message handler for the error that stops a script, which Lua
+//    would also run with hooks off; string.find, match, gmatch and gsub match within the budget
 //    (ScriptStringMatching), where one backtracking pattern in Lua's own would hold the thread for
 //    good, and the library functions whose work grows with their arguments (table.sort,
 //    table.insert, tonumber, ...) charge it to the budget (ScriptLibraryCosts);
 //  - no way around the thread's stack: string.format, whose "%s" can call back into the script,
 //    starts only with stack enough left (ScriptStackLimit), as the system's own functions do;
 //  - os.exit is refused (it would end the host), and so are os.execute and io.popen (they start
-//    a shell and wait for it, for as long as it runs);
+//    a shell and wait for it, for as long as it runs); os.time of a date table reads no time zone
+//    file (ScriptLocalTime), as Lua's does at every call while TZ is unset;
 //  - io opens regular files and new names only: io.open, io.lines, io.input and io.output refuse
 //    a named pipe, a device or a link loop (a read of a pipe waits for a writer for ever), and
 //    standard input reads as empty (/dev/null); package.searchpath never opens what it finds: the

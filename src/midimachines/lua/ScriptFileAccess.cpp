@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace
 {
@@ -27,7 +26,7 @@ struct Library
 
 const Library libraries[] = {
     { "package", "package.", true }, { "io", "io.", false }, { nullptr, "file:", false },
-    { "os", "os.", false },          { "_G", "", false }, // loadfile, dofile, require, print (or a global a script gave one of the others)
+    { "os", "os.", false },          { "_G", "", false }, // loadfile, dofile, require (or a global a script gave one of the others)
 };
 
 /** The global functions that load files. */
@@ -253,7 +252,6 @@ void ScriptFileAccess::keepOutOfAudioCallbacks (lua_State* L, LuaAPI& api)
     guardField (L, globals, "loadfile");
     guardField (L, globals, "dofile");
     guardField (L, globals, "require", refuseLoadingInAudioCallbacks);
-    guardField (L, globals, "print"); // writes to the standard output
 
     lua_getglobal (L, "package");
     const int package = lua_gettop (L);
@@ -319,10 +317,6 @@ void ScriptFileAccess::keepOutOfAudioCallbacks (lua_State* L, LuaAPI& api)
     if (lua_istable (L, os))
         for (const char* name : { "remove", "rename", "tmpname", "setlocale" })
             guardField (L, os, name);
-
-    // os.date and os.time read the system's time zone file at their first use, and again
-    // whenever TZ changes: it is read here, so that in an audio callback they find it read.
-    tzset();
 
     lua_settop (L, top);
 }

@@ -8,13 +8,13 @@
 // they are the sandbox's (LuaSandbox, ScriptChunkLoading) unchanged.
 //  - loading: loadfile, dofile, require (which there still gives a module that is loaded
 //    already), package.searchpath and the Lua file searcher (package.searchers[2]);
-//  - print, which writes to the standard output;
 //  - io: open, lines, input, output, read, write, close, flush and tmpfile, and the methods of a
 //    file (read, write, lines, seek, flush, close, setvbuf), and the line iterators that io.lines
 //    and a file's lines give, which read the file at each call;
 //  - os: remove, rename, tmpname and setlocale (which reads the system's locale files).
-// What reaches no file stays as Lua has it (io.type, os.time, os.clock, os.date, os.getenv, ...):
-// the system's time zone, which os.date and os.time read at their first use, is read at set-up.
+// What reaches no file stays as the sandbox has it (io.type, os.time, os.clock, os.date, os.getenv,
+// ...; os.time of a date table reads no time zone file, ScriptLocalTime), and print writes to the
+// script's console in a callback (ScriptFunctions).
 // A file the garbage collector lets go of in an audio callback is not closed there (a close may
 // write what the file holds back): it waits, alive, for closeWaitingFiles() on the message thread.
 //

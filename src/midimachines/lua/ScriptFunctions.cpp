@@ -7,6 +7,7 @@
 #include "midimachines/lua/ScriptWidgets.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -89,10 +90,11 @@ private:
 };
 
 //==============================================================================
-/** Print (...): each argument's text as the global tostring gives it (looked up at each call, so
-    a script may replace it), joined by blanks into one console line. The texts are made first, each
-    in its argument's place, and the line is put together from them once no Lua call is left. */
-int print (lua_State* L)
+/** Writes this call's arguments as one console line: each argument's text as the global tostring
+    gives it (looked up at each call, so a script may replace it), joined by separator. The texts
+    are made first, each in its argument's place, and the line is put together from them once no
+    Lua call is left. */
+int writeLine (lua_State* L, const char* separator)
 {
     const int count = lua_gettop (L);
     lua_getglobal (L, "tostring");
@@ -118,12 +120,32 @@ int print (lua_State* L)
         const char* text = lua_tolstring (L, i, &length);
 
         if (i > 1)
-            line.append (" ", 1);
+            line.append (separator, std::strlen (separator));
 
         line.append (text, length);
     }
 
     apiOf (L).writeConsole (line);
+    return 0;
+}
+
+/** Print (...): the arguments joined by blanks into one console line. */
+int print (lua_State* L)
+{
+    return writeLine (L, " ");
+}
+
+/** Lua's print (upvalue 2), which writes to the standard output: in a callback, where a line
+    there would reach no one (and a write could wait), its line, the arguments joined by tabs as
+    Lua joins them, goes to the console as Print's does. */
+int printToConsole (lua_State* L)
+{
+    if (apiOf (L).isInCallback())
+        return writeLine (L, "\t");
+
+    lua_pushvalue (L, lua_upvalueindex (2));
+    lua_insert (L, 1);
+    lua_call (L, lua_gettop (L) - 1, 0);
     return 0;
 }
 
@@ -461,6 +483,11 @@ void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
     addFunction (L, api, "List", LuaInterpreter::guarded<listWidget>);
     addFunction (L, api, "File", LuaInterpreter::guarded<fileWidget>);
     addFunction (L, api, "Include", LuaInterpreter::guarded<include>);
+
+    lua_pushlightuserdata (L, &api);
+    lua_getglobal (L, "print");
+    lua_pushcclosure (L, LuaInterpreter::guarded<printToConsole>, 2);
+    lua_setglobal (L, "print");
 
     ScriptFileAccess::keepOutOfAudioCallbacks (L, api);
     ScriptLibraryCosts::keepCollectionsOutOfAudioCallbacks (L, api);

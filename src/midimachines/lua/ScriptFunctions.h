@@ -3,6 +3,9 @@
 // The global functions a MIDI machine script calls, each a C closure whose one upvalue is the
 // script's LuaAPI:
 //  - Print (...): one console line, the arguments through the global tostring joined by blanks;
+//    Lua's print, which writes to the standard output, writes its line (joined by tabs) to the
+//    console as well when a callback calls it, so that a line of debugging costs a callback no
+//    file and no wait;
 //  - Note (channel, pitch, velocity): starts (velocity 1..127) or ends (0) a note of the
 //    machine's note list; AfterTouch (channel, pitch, value) and Bend (channel, pitch, semitones)
 //    give a held note a new level or fractional pitch; Control (channel, controller, value)

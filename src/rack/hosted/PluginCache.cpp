@@ -1,5 +1,6 @@
 #include "rack/hosted/PluginCache.h"
 
+#include "model/FolderWalk.h"
 #include "model/SafeXml.h"
 #include "model/UserFile.h"
 #include "model/Utf8Text.h"
@@ -14,6 +15,11 @@ juce::File PluginCache::getFolder()
 juce::File PluginCache::getStagingFolder (const juce::File& cacheFolder)
 {
     return cacheFolder.getSiblingFile (cacheFolder.getFileName() + stagingSuffix);
+}
+
+juce::File PluginCache::getLinksFolder (const juce::File& cacheFolder)
+{
+    return cacheFolder.getSiblingFile (cacheFolder.getFileName() + linksSuffix);
 }
 
 bool PluginCache::isHostedFormat (const juce::String& formatName)
@@ -160,6 +166,49 @@ juce::String PluginCache::makeDescriptionText (const juce::PluginDescription& de
 {
     const auto xml = decodeTexts (description).createXml();
     return xml == nullptr ? juce::String() : xml->toString();
+}
+
+juce::String PluginCache::makeDescriptionText (const juce::PluginDescription& description, const juce::File& bundle)
+{
+    const auto xml = decodeTexts (description).createXml();
+
+    if (xml == nullptr)
+        return {};
+
+    xml->setAttribute (bundleAttribute, bundle.getFullPathName());
+    return xml->toString();
+}
+
+juce::File PluginCache::findAddedBundle (const juce::File& cacheFolder, const juce::String& identifier)
+{
+    if (identifier.isEmpty() || ! cacheFolder.isDirectory())
+        return {};
+
+    // The files the cache reader takes, in the same places.
+    FolderWalk::Request request;
+    request.includeHidden = true;
+    request.wildcard = juce::String (lv2FormatName) + "_*" + fileExtension;
+
+    for (const auto& file : FolderWalk::find (cacheFolder, request).files)
+    {
+        juce::String text, problem;
+
+        if (! UserFile::readText (file, maxDescriptionFileBytes, text, problem))
+            continue;
+
+        const auto description = parseDescription (text);
+
+        if (! description.has_value() || description->pluginFormatName != lv2FormatName
+            || description->fileOrIdentifier != identifier)
+            continue;
+
+        // The same text parsed again, for the attribute JUCE's description leaves out.
+        if (const auto root = SafeXml::parse (text, problem, SafeXml::TextAfterDocument::refused))
+            if (const auto path = root->getStringAttribute (bundleAttribute); juce::File::isAbsolutePath (path))
+                return juce::File (path);
+    }
+
+    return {};
 }
 
 bool PluginCache::writeTextFile (const juce::File& file, const juce::String& text)

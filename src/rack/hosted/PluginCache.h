@@ -25,6 +25,10 @@ inline constexpr const char* folderName = "Plugins64";
 inline constexpr const char* stagingSuffix = ".scan";
 inline constexpr const char* previousSuffix = ".previous";
 
+/** The suffix of the folder beside the cache that links the LV2 bundles added one at a time
+    (Lv2BundleLinks), through which they are handed to the LV2 format. */
+inline constexpr const char* linksSuffix = ".links";
+
 /** Every cache file ends so. */
 inline constexpr const char* fileExtension = ".txt";
 
@@ -45,6 +49,9 @@ juce::File getFolder();
 
 /** The staging folder a scan of the given cache writes into. */
 juce::File getStagingFolder (const juce::File& cacheFolder);
+
+/** The folder of the links to the LV2 bundles the cache's plug-ins were added from. */
+juce::File getLinksFolder (const juce::File& cacheFolder);
 
 /** True for the names of the formats the program hosts ("VST3", "LV2"). */
 bool isHostedFormat (const juce::String& formatName);
@@ -98,6 +105,20 @@ juce::File findDescriptionFile (const juce::File& folder, const juce::PluginDesc
 /** The description as the cache files hold it, with its texts decoded: a UTF-8 XML document whose
     root is one "PLUGIN" element (JUCE's description XML). */
 juce::String makeDescriptionText (const juce::PluginDescription& description);
+
+/** An LV2 plug-in added with "Scan one file" may lie outside every folder the LV2 format
+    searches: its description file also names the folder of its bundle, in this attribute of the
+    root element (which JUCE's description reader passes over), so that the plug-in can be made
+    wherever its bundle lies. */
+inline constexpr const char* bundleAttribute = "lv2Bundle";
+
+/** The description as makeDescriptionText() gives it, naming the bundle it was added from. */
+juce::String makeDescriptionText (const juce::PluginDescription& description, const juce::File& bundle);
+
+/** The bundle the cache names for the LV2 plug-in of this identifier: the folder the first of the
+    folder's LV2 description files of that identifier names (bundleAttribute), when that is an
+    absolute path; a null File when none names one. */
+juce::File findAddedBundle (const juce::File& cacheFolder, const juce::String& identifier);
 
 /** Replaces the file's content with the text (UTF-8, no byte-order mark). False when it cannot be
     written. */

@@ -55,9 +55,9 @@ int ScannerChild::run (const juce::StringArray& arguments)
             return exitBadArguments;
 
         const juce::ScopedJuceInitialiser_GUI juce;
-        const auto descriptions = SinglePluginFile::describe (juce::File (arguments[1]));
-        return SinglePluginFile::writeDescriptions (descriptions, juce::File (arguments[2])) > 0 ? exitScanned
-                                                                                                 : exitNothingToScan;
+        return SinglePluginFile::examineLv2Bundle (juce::File (arguments[1]), juce::File (arguments[2]))
+                   ? exitScanned
+                   : exitNothingToScan;
     }
 
     if (arguments[0] != scanArgument || arguments.size() > 2)

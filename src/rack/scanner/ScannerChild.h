@@ -8,8 +8,9 @@
 //   lv2ProgressFileName before it reads it, so that the LV2 bundles of a whole system (any of
 //   which may be damaged) are read in this child, never in the plug-in's process, and a bundle
 //   that ends the child is known;
-//   "describe-lv2" BUNDLE FOLDER: describes every plug-in the LV2 bundle declares and writes each
-//   description's cache file into FOLDER ("Scan one file", SinglePluginFile);
+//   "describe-lv2" BUNDLE FOLDER: examines every plug-in the LV2 bundle declares, writes the cache
+//   file of each one made into FOLDER and lists the others with why ("Scan one file",
+//   SinglePluginFile);
 //   "scan" [FOLDER]: examines the next entry of FOLDER's "screening.txt" whose marker file is still
 //   missing (PluginExaminer), and the following ones until batchBudgetMs have passed, and ends;
 //   without FOLDER, the staging folder of the plug-in cache.

@@ -357,14 +357,20 @@ juce::File setUnreadableFileAside (const juce::File& file)
     return ! aside.exists() && file.moveFileTo (aside) ? aside : juce::File();
 }
 
-bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values)
+juce::Result writeSettingsFile (const juce::File& file, const juce::StringPairArray& values)
 {
     // A settings file that is a link keeps it: the new file replaces the link's target.
     const auto target = UserFile::resolveLinks (file);
 
+    if (target == juce::File())
+        return juce::Result::fail ("no file is named");
+
     // (A move of the finished file would put it into a folder in the file's place.)
-    if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
-        return false;
+    if (target.isDirectory())
+        return juce::Result::fail (folderInPlaceReason);
+
+    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
+        return juce::Result::fail ("its folder could not be made: " + made.getErrorMessage());
 
     juce::XmlElement document (documentTag);
 
@@ -380,7 +386,8 @@ bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& val
         value->setAttribute (valueAttribute, values.getAllValues()[i]);
     }
 
-    return WholeFile::writeText (target, document.toString());
+    const auto text = document.toString();
+    return WholeFile::replace (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 //==============================================================================

@@ -87,9 +87,12 @@ bool readSettingsFile (const juce::File& file, juce::StringPairArray& values, ju
     went, or a null File when it could not be moved. */
 juce::File setUnreadableFileAside (const juce::File& file);
 
+/** Why writeSettingsFile() fails when a folder is where the file should be. */
+inline constexpr const char* folderInPlaceReason = "it is a folder, not a file";
+
 /** Writes the values as the settings file, in JUCE's XML form with every value as the text it
     is: JUCE's own save stores a value that parses as XML ("<in", say) as an element, which reads
     back as another text. A value without a name is left out, as JUCE's XML form has no room for
     it. The file is replaced whole or not at all (a link in its place keeps pointing at it); false
-    when it could not be written. */
-bool writeSettingsFile (const juce::File& file, const juce::StringPairArray& values);
+    with the reason when it could not be written (folderInPlaceReason, ...). */
+juce::Result writeSettingsFile (const juce::File& file, const juce::StringPairArray& values);

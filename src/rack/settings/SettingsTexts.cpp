@@ -25,15 +25,20 @@ juce::String findProblem (const juce::String& key, const juce::String& text)
 
 juce::String shorten (const juce::String& text)
 {
-    juce::String shown;
-    auto p = text.getCharPointer();
+    const auto shown = makePrintable (text.substring (0, shownCharacters));
+    return text.length() > shownCharacters ? shown + "..." : shown;
+}
 
-    for (int i = 0; i < shownCharacters && ! p.isEmpty(); ++i)
+juce::String makePrintable (const juce::String& text)
+{
+    juce::String shown;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         shown += juce::String::charToString (c < 0x20 || c == 0x7f ? (juce::juce_wchar) '?' : c);
     }
 
-    return p.isEmpty() ? shown : shown + "...";
+    return shown;
 }
 } // namespace SettingsTexts

@@ -71,4 +71,7 @@ juce::String findProblem (const juce::String& key, const juce::String& text);
 /** The text as a log line shows it: at most shownCharacters characters, then "..." when it is
     longer, with line breaks and other control characters shown as "?". */
 juce::String shorten (const juce::String& text);
+
+/** The whole text with line breaks and other control characters shown as "?". */
+juce::String makePrintable (const juce::String& text);
 } // namespace SettingsTexts

@@ -59,6 +59,11 @@ bool ControllerPatchFiles::rename (const juce::String& oldName, const juce::Stri
     return controller.renamePatch (oldName, newName);
 }
 
+bool ControllerPatchFiles::adopt (const juce::String& name)
+{
+    return controller.adoptPatch (name);
+}
+
 bool ControllerPatchFiles::remove (const juce::String& name)
 {
     return controller.deletePatch (name);

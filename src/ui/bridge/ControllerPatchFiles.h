@@ -27,6 +27,7 @@ public:
     bool create (const juce::String& name, bool fromCurrentState) override;
     bool save (const juce::String& name) override;
     bool rename (const juce::String& oldName, const juce::String& newName) override;
+    bool adopt (const juce::String& name) override;
     bool remove (const juce::String& name) override;
     using UiContext::PatchFiles::load;
     bool load (const juce::String& name, juce::String& missingInstrument, juce::String& problem) override;

@@ -122,7 +122,7 @@ void ControllerPlugins::clearPluginCache()
     PluginCache::getFolder().deleteRecursively();
 }
 
-juce::StringArray ControllerPlugins::addPluginFile (const juce::File& fileOrBundle)
+juce::StringArray ControllerPlugins::addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals)
 {
     // A VST3 bundle in this process, as the user asked for this one file; an LV2 bundle through the
     // standalone edition (the browser has made sure there is one).
@@ -130,7 +130,7 @@ juce::StringArray ControllerPlugins::addPluginFile (const juce::File& fileOrBund
     standalone.getStandalonePath (standalonePath);
     juce::Array<juce::PluginDescription> added;
     SinglePluginFile::addToCache (fileOrBundle, PluginCache::getFolder(), standalonePath,
-                                  SinglePluginFile::childTimeoutMs, &added);
+                                  SinglePluginFile::childTimeoutMs, &added, &refusals);
 
     juce::StringArray names;
 
@@ -139,6 +139,9 @@ juce::StringArray ControllerPlugins::addPluginFile (const juce::File& fileOrBund
         names.add (pluginDisplayName (description));
         controller.writeLog ("Scan one file: added " + names[names.size() - 1] + ", " + description.fileOrIdentifier);
     }
+
+    for (const auto& refusal : refusals)
+        controller.writeLog ("Scan one file: could not add " + refusal);
 
     return names;
 }

@@ -39,7 +39,16 @@ void ControllerRack::showModuleWindow (int slot, SlotEditorWindowFactory* factor
 
 juce::String ControllerRack::loadModule (int slot, const juce::String& displayName)
 {
-    return controller.loadModuleIntoSlot (slot, displayName, {});
+    const auto error = controller.loadModuleIntoSlot (slot, displayName, {});
+
+    if (error.isEmpty() || displayName.isEmpty())
+        return error;
+
+    // The loader's reason alone does not say which module it was about ("Unable to locate plugin
+    // with the requested URI").
+    const auto text = "Could not load " + displayName + ": " + error;
+    controller.writeLog ("Warning: " + text);
+    return text;
 }
 
 UiContext::Rack::Preparation ControllerRack::getPreparation()

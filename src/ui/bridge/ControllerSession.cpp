@@ -61,17 +61,28 @@ juce::File ControllerSession::getLogFile()
     return controller.getLogFile();
 }
 
-void ControllerSession::restorePresetPatches()
+juce::StringArray ControllerSession::findChangedPresetPatches()
 {
-    controller.createPresetPatches();
+    return controller.findChangedPresetPatches();
 }
 
-void ControllerSession::restoreDefaultMidiMachines()
+ShippedWrite ControllerSession::restorePresetPatches()
 {
-    controller.createDefaultMidiMachines (true);
+    return controller.createPresetPatches();
+}
+
+juce::StringArray ControllerSession::findChangedMidiMachines()
+{
+    return controller.findChangedMidiMachines();
+}
+
+ShippedWrite ControllerSession::restoreDefaultMidiMachines()
+{
+    auto written = controller.createDefaultMidiMachines (true);
     auto& list = controller.getCatalogue().getList (ModuleCatalogue::List::midiMachines);
     list.clear();
     controller.rebuildMidiMachineList (list);
+    return written;
 }
 
 void ControllerSession::addPatchListener (PatchListener* listener)

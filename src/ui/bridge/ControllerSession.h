@@ -34,8 +34,10 @@ public:
     bool saveSettings() override;
     juce::String getProgramVersion() override;
     juce::File getLogFile() override;
-    void restorePresetPatches() override;
-    void restoreDefaultMidiMachines() override;
+    juce::StringArray findChangedPresetPatches() override;
+    ShippedWrite restorePresetPatches() override;
+    juce::StringArray findChangedMidiMachines() override;
+    ShippedWrite restoreDefaultMidiMachines() override;
     void addPatchListener (PatchListener* listener) override;
     void removePatchListener (PatchListener* listener) override;
     void sendMidiMessage (const juce::MidiMessage& message) override;

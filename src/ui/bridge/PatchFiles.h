@@ -50,8 +50,13 @@ public:
         refuses, a protected name or a failed write. */
     virtual bool save (const juce::String& name) = 0;
 
-    /** Moves a patch file to a name that has no file yet. */
+    /** Moves a patch file to a name in its folder that has no file yet ("Sub/Old" to "Sub/New"). */
     virtual bool rename (const juce::String& oldName, const juce::String& newName) = 0;
+
+    /** Makes the named patch, whose file was just written from the rack (saved under a new name,
+        or renamed), the current one without loading it: the rack and its modules' open windows
+        stay as they are. False when it has no file. */
+    virtual bool adopt (const juce::String& name) = 0;
 
     /** Deletes a patch file; false when it could not (nothing is loaded then). */
     virtual bool remove (const juce::String& name) = 0;
@@ -70,4 +75,9 @@ public:
 
     /** The share text of the current patch ("[Corvella:" ... "]"). */
     virtual juce::String makeShareText() = 0;
+
+    /** A patch name's sub-folders part with its closing "/" ("Sub Folder/" of "Sub Folder/Sub
+        Pick"), and the name in its folder ("Sub Pick"), as the patch files name them. */
+    static juce::String folderPartOf (const juce::String& name);
+    static juce::String lastPartOf (const juce::String& name);
 };

@@ -68,8 +68,9 @@ public:
     /** Deletes the plug-in cache with every scanned plug-in. */
     virtual void clearPluginCache() = 0;
 
-    /** Writes the plug-ins the VST3 and LV2 formats find in the file or bundle into the plug-in
-        cache and names each in the log with its file or URI; the names the module lists show them
-        under (pluginDisplayName()), none when the formats find none. */
-    virtual juce::StringArray addPluginFile (const juce::File& fileOrBundle) = 0;
+    /** Writes the plug-ins the VST3 and LV2 formats find in the file or bundle, and can make, into
+        the plug-in cache and names each in the log with its file or URI; the names the module lists
+        show them under (pluginDisplayName()), none when none was added. What was not added goes,
+        with why ("NAME: why"), into refusals and the log. */
+    virtual juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals) = 0;
 };

@@ -46,4 +46,16 @@ juce::String ofModuleIn (UiContext::Rack& rack, int slot)
     module->fillPluginDescription (description);
     return pluginDisplayName (description);
 }
+
+juce::String titleOf (VSTHostProcessor& module)
+{
+    juce::PluginDescription description;
+    module.fillPluginDescription (description);
+
+    if (const auto withIdentifier = pluginNameWithIdentifier (description);
+        withIdentifier.isNotEmpty() && description.descriptiveName == withIdentifier)
+        return withIdentifier;
+
+    return module.getName();
+}
 } // namespace SlotModuleNames

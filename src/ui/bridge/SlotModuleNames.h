@@ -4,7 +4,7 @@
 // the slot's catalogue list under their pluginDisplayName(), in the catalogue's order, less the
 // entries that belong to one slot only ("Direct" to the amp slot, "Varu Dorezizoz" and
 // "Duzu Razedava ZA" to the stomp-effect slot, "Bassline only" to the first MIDI machine slot),
-// and the display name of the module a slot holds.
+// the display name of the module a slot holds, and the title a module is shown under.
 //
 // Message thread only.
 
@@ -21,4 +21,9 @@ bool isListedIn (const juce::String& name, int slot);
 
 /** The display name of the module in the rack slot; empty when the slot is empty. */
 juce::String ofModuleIn (UiContext::Rack& rack, int slot);
+
+/** The title a module is shown under (its panel, its window): its own name, or, for a hosted
+    plug-in listed under its name with its identifier (a second plug-in of one name), that listed
+    name, which tells it from the other. */
+juce::String titleOf (VSTHostProcessor& module);
 } // namespace SlotModuleNames

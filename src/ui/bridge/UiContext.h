@@ -19,6 +19,7 @@
 
 #include "model/OutputLevels.h"
 #include "model/RackSlot.h"
+#include "model/ShippedFiles.h"
 #include "model/Tuning.h"
 #include "model/VSTHostProcessor.h"
 
@@ -98,13 +99,21 @@ public:
         /** The program's log file (it may not exist yet). */
         virtual juce::File getLogFile() = 0;
 
+        /** The preset patches (by name) the user changed since they were written: what
+            restorePresetPatches() replaces. */
+        virtual juce::StringArray findChangedPresetPatches() = 0;
+
         /** Writes the edition's preset patches into the patches folder again, replacing files of
-            the same names; other patches are untouched. */
-        virtual void restorePresetPatches() = 0;
+            the same names; other patches are untouched. Answers what was written. */
+        virtual ShippedWrite restorePresetPatches() = 0;
+
+        /** The default MIDI machine scripts ("Dynamics", "Helpers/Chords") the user changed since
+            they were written: what restoreDefaultMidiMachines() replaces. */
+        virtual juce::StringArray findChangedMidiMachines() = 0;
 
         /** Writes the default MIDI machine scripts again, replacing files of the same names, and
-            refills the catalogue's MIDI machine list. */
-        virtual void restoreDefaultMidiMachines() = 0;
+            refills the catalogue's MIDI machine list. Answers what was written. */
+        virtual ShippedWrite restoreDefaultMidiMachines() = 0;
 
         /** Told when the current patch or its contents changed. */
         class PatchListener
@@ -168,8 +177,9 @@ public:
         virtual void showModuleWindow (int slot, SlotEditorWindowFactory* factory) = 0;
 
         /** Loads the catalogue entry listed under this display name into the rack slot with its
-            default state, or empties the slot for an empty name; the loader's error text, empty
-            on success. */
+            default state, or empties the slot for an empty name; empty on success, else why,
+            naming the module ("Could not load NAME: " + the loader's reason), which the log is
+            told too. */
         virtual juce::String loadModule (int slot, const juce::String& displayName) = 0;
 
         /** The sample rate and block size a module put into the rack is prepared for: the

@@ -40,6 +40,9 @@ public:
     /** The grid's width at the height below the band, plus the two side margins. */
     int getPreferredWidth (int height) override;
 
+    /** The grid sizes its cells by the width as well as the height: it shows whole in any width. */
+    bool fitsAnyWidth() const noexcept override { return true; }
+
     /** Every section of the grid shows the module's values again. */
     void programChanged() override;
 

@@ -149,7 +149,7 @@ juce::String CorvPluginListPopulatorHelp::choose (CorvList&, const juce::String&
         const auto address = MakerWebsite::addressOf (makerWebHost + pluginsPagePath);
 
         if (address.isEmpty() || ! context.getLauncher().openWebPage (juce::URL (address)))
-            return "The web page " + makerWebHost + pluginsPagePath + " could not be opened.";
+            return MakerWebsite::describeOpenFailure (makerWebHost + pluginsPagePath);
     }
 
     return {};

@@ -1,6 +1,7 @@
 #include "ui/editors/ParameterGridWidth.h"
 
 #include "model/Parameterized.h"
+#include "ui/editors/ParameterSection.h"
 
 #include <algorithm>
 
@@ -21,7 +22,17 @@ std::vector<int> ParameterGrid::fetchLayout (VSTHostProcessor* processor, int gr
     return layout;
 }
 
-int ParameterGrid::longestRun (const std::vector<int>& layout) noexcept
+ParameterGrid::CellsOf ParameterGrid::cellsOfWidgets (VSTHostProcessor* processor, bool withMainWindow)
+{
+    if (processor == nullptr)
+        return [] (int) { return 1; };
+
+    return [processor, withMainWindow] (int index) {
+        return ParameterSection::cellsFor (*processor, index, withMainWindow);
+    };
+}
+
+int ParameterGrid::longestRun (const std::vector<int>& layout, const CellsOf& cellsOf)
 {
     int run = 0;
     int longest = 1;
@@ -31,15 +42,15 @@ int ParameterGrid::longestRun (const std::vector<int>& layout) noexcept
         if (entry == Parameterized::layoutGroupBreak)
             run = 0;
         else if (entry >= 0)
-            longest = std::max (longest, ++run);
+            longest = std::max (longest, run += cellsOf (entry));
     }
 
     return longest;
 }
 
-int ParameterGrid::mostSectionsInARow (const std::vector<int>& layout) noexcept
+int ParameterGrid::mostSectionsInARow (const std::vector<int>& layout, const CellsOf& cellsOf)
 {
-    const int longest = longestRun (layout);
+    const int longest = longestRun (layout, cellsOf);
     const int size = (int) layout.size();
     int most = 0, rowCells = 0, rowSections = 0;
 
@@ -47,12 +58,12 @@ int ParameterGrid::mostSectionsInARow (const std::vector<int>& layout) noexcept
     {
         // A section: the run of parameter indices from start to the next separator.
         int end = start;
-        int cells = layout[(size_t) start] >= 0 ? 1 : 0;
+        int cells = layout[(size_t) start] >= 0 ? cellsOf (layout[(size_t) start]) : 0;
 
         while (end + 1 < size && layout[(size_t) end + 1] >= 0)
         {
             ++end;
-            ++cells;
+            cells += cellsOf (layout[(size_t) end]);
         }
 
         if (rowCells + cells > longest)
@@ -72,7 +83,8 @@ int computeParameterGridWidth (int unitSize, VSTHostProcessor* processor, int he
         return 0;
 
     const int groups = ParameterGrid::groupsFor (height, unitSize);
-    const int longest = ParameterGrid::longestRun (ParameterGrid::fetchLayout (processor, groups));
+    const int longest = ParameterGrid::longestRun (ParameterGrid::fetchLayout (processor, groups),
+                                                   ParameterGrid::cellsOfWidgets (processor, true));
     const int cell = (int) ((float) height / ((float) groups * ParameterGrid::rowSpacingFactor));
     return std::max (0, (int) ((float) cell * std::max (ParameterGrid::minCellsWide, (float) longest)));
 }

@@ -10,6 +10,7 @@
 
 #include "model/VSTHostProcessor.h"
 
+#include <functional>
 #include <vector>
 
 namespace ParameterGrid
@@ -31,17 +32,24 @@ int groupsFor (int height, int unitSize) noexcept;
 /** The module's layout list for that many groups (empty for no module). */
 std::vector<int> fetchLayout (VSTHostProcessor* processor, int groups);
 
-/** The longest run of parameter indices between two group breaks, separators inside a group
-    counting nothing; 1 at the least. */
-int longestRun (const std::vector<int>& layout) noexcept;
+/** How many cells wide a parameter's widget is (ParameterSection::cellsFor()). */
+using CellsOf = std::function<int (int parameterIndex)>;
+
+/** The cells of the widgets the module's parameters get in a grid inside the main window
+    (withMainWindow: a file parameter is a file field) or outside it; one each without a module. */
+CellsOf cellsOfWidgets (VSTHostProcessor* processor, bool withMainWindow);
+
+/** The longest run of cells between two group breaks, each parameter taking its widget's cells
+    and separators inside a group nothing; 1 at the least. So the widest section fits the row. */
+int longestRun (const std::vector<int>& layout, const CellsOf& cellsOf);
 
 /** The most sections a row of the grid holds, the viewport filling its rows with sections while
     their cells stay within the longest run; 0 for no sections. */
-int mostSectionsInARow (const std::vector<int>& layout) noexcept;
+int mostSectionsInARow (const std::vector<int>& layout, const CellsOf& cellsOf);
 } // namespace ParameterGrid
 
-/** The width in pixels a module's parameter grid wants at this height: a cell of
-    height / (groups x rowSpacingFactor) for each parameter of the longest group, and at least
+/** The width in pixels a module's parameter grid in the main window wants at this height: a cell
+    of height / (groups x rowSpacingFactor) for each cell of the longest group, and at least
     minCellsWide cells; 0 or more and finite for any height and unit size (0 for a height of 0 or
     less). */
 int computeParameterGridWidth (int unitSize, VSTHostProcessor* processor, int height);

@@ -23,22 +23,48 @@ ParameterSection::~ParameterSection()
         widgets.pop_back();
 }
 
+ParameterSection::WidgetKind ParameterSection::kindFor (VSTHostProcessor& processor, int parameterIndex,
+                                                        bool withMainWindow)
+{
+    switch (processor.getParameterKind (parameterIndex))
+    {
+        case Parameterized::fileParameter:
+            return withMainWindow ? WidgetKind::fileField : WidgetKind::textPanel;
+        case Parameterized::textParameter:
+            return WidgetKind::textPanel;
+        default:
+            return WidgetKind::knob;
+    }
+}
+
+int ParameterSection::cellsFor (VSTHostProcessor& processor, int parameterIndex, bool withMainWindow)
+{
+    switch (kindFor (processor, parameterIndex, withMainWindow))
+    {
+        case WidgetKind::fileField:
+            return ParameterFileBrowser::widthInCells;
+        case WidgetKind::textPanel:
+            return ParameterTextLabel::widthInCells;
+        case WidgetKind::knob:
+            break;
+    }
+
+    return ParameterSlider::widthInCells;
+}
+
 ParameterWidget& ParameterSection::addWidgetFor (int parameterIndex)
 {
     std::unique_ptr<ParameterWidget> widget;
 
-    switch (processor->getParameterKind (parameterIndex))
+    switch (kindFor (*processor, parameterIndex, main != nullptr))
     {
-        case Parameterized::fileParameter:
-            if (main != nullptr)
-                widget = std::make_unique<ParameterFileBrowser> (*main, processor, parameterIndex);
-            else
-                widget = std::make_unique<ParameterTextLabel> (getStyle(), processor, parameterIndex);
+        case WidgetKind::fileField:
+            widget = std::make_unique<ParameterFileBrowser> (*main, processor, parameterIndex);
             break;
-        case Parameterized::textParameter:
+        case WidgetKind::textPanel:
             widget = std::make_unique<ParameterTextLabel> (getStyle(), processor, parameterIndex);
             break;
-        default:
+        case WidgetKind::knob:
             widget = std::make_unique<ParameterSlider> (getStyle(), processor, parameterIndex);
             break;
     }

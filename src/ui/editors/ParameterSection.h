@@ -34,6 +34,10 @@ public:
         and answers it. */
     ParameterWidget& addWidgetFor (int parameterIndex);
 
+    /** How many cells wide the widget addWidgetFor() makes for the parameter is, in a section
+        inside the main window (withMainWindow) or outside it. */
+    static int cellsFor (VSTHostProcessor& processor, int parameterIndex, bool withMainWindow);
+
     /** The cells the widgets take side by side; 0 without widgets. */
     int getWidthInCells() const noexcept;
 
@@ -55,6 +59,15 @@ public:
     int getSlot() const noexcept { return slot; }
 
 private:
+    enum class WidgetKind
+    {
+        fileField,
+        textPanel,
+        knob
+    };
+
+    static WidgetKind kindFor (VSTHostProcessor& processor, int parameterIndex, bool withMainWindow);
+
     MainWindow* const main;
     const int slot;
     const VSTHostProcessor::Ptr processor;

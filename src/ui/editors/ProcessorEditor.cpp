@@ -1,8 +1,10 @@
 #include "ui/editors/ProcessorEditor.h"
 
 #include "model/SlotEditorWindow.h"
+#include "ui/bridge/SlotModuleNames.h"
 #include "ui/toolkit/CorvProgramList.h"
 #include "ui/toolkit/MainWindow.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <cmath>
 
@@ -32,7 +34,7 @@ ProcessorEditor::ProcessorEditor (UiContext& contextToUse, MainWindow& mainToUse
     if (processor == nullptr)
         return;
 
-    setName (processor->getName());
+    setName (SlotModuleNames::titleOf (*processor));
 
     juce::StringArray programNames;
     processor->getProgramNames (programNames);
@@ -72,14 +74,25 @@ int ProcessorEditor::getTitleEnd() const noexcept
     return getWidth() / 2 + 2 * b;
 }
 
-int ProcessorEditor::getWidthForTitle (float titleWidth) const noexcept
+int ProcessorEditor::getWidthForTitle (float titleWidth, int width) const noexcept
 {
-    if (programList == nullptr || ! placesProgramListOnBand())
-        return 0;
+    if (! placesProgramListOnBand())
+        return width;
+
+    const int b = getStyle().unitSize / bandMarginsPerUnit;
+    const int title = (int) std::ceil (titleWidth);
+
+    // Alone on the band, the title has the panel (a pixel wider than the editor on either side)
+    // less the header's margin of 4b on either side; where even its smallest size would be cut,
+    // the editor widens to show it at its size.
+    if (programList == nullptr)
+    {
+        const int box = width + 2 - 8 * b;
+        return (float) box >= titleWidth * TextFit::smallestScale ? width : juce::jmax (width, title + 8 * b);
+    }
 
     // The title starts 4b in (the header's margin) and ends at w / 2 + 2b (getTitleEnd()).
-    const int b = getStyle().unitSize / bandMarginsPerUnit;
-    return 2 * ((int) std::ceil (titleWidth) + 2 * b) + 1;
+    return juce::jmax (width, 2 * (title + 2 * b) + 1);
 }
 
 int ProcessorEditor::getPreferredWidth (int height)

@@ -58,13 +58,21 @@ public:
         band). */
     int getTitleEnd() const noexcept;
 
-    /** The narrowest editor whose band shows a title this wide whole beside the program list (u
-        the unit size); 0 without a program list on the band. */
-    int getWidthForTitle (float titleWidth) const noexcept;
+    /** The width, from width on, at which the band shows a title this wide whole: beside the
+        program list at its size where the band holds one; alone on the band, at least at the
+        smallest size a title takes before it is cut (TextFit), else at its size. An editor that
+        keeps its program list off the band (a hosted plug-in's, whose name may be of any length)
+        keeps its width, and the header's tooltip gives a cut name whole. */
+    int getWidthForTitle (float titleWidth, int width) const noexcept;
 
     /** Whether the program list lies on the band, where resized() of this base places it; an
         editor that places it elsewhere says no. */
     virtual bool placesProgramListOnBand() const noexcept { return true; }
+
+    /** Whether the editor lays itself out whole in any width it is given, narrower than it asks
+        for too. A panel narrower than the editor asks for gives such an editor its own width and
+        shows any other scaled down (PluginDetailsModule). */
+    virtual bool fitsAnyWidth() const noexcept { return false; }
 
     /** A choice in the editor's own program list sets the module's program to the item's id - 1,
         then programChanged() runs; other lists, a selection outside the items or an id naming no

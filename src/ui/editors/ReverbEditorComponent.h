@@ -50,6 +50,9 @@ public:
     /** 12 (u + u/6), whatever the height. */
     int getPreferredWidth (int height) override;
 
+    /** "Generate" and the picture keep their sizes: a narrower panel shows the editor scaled. */
+    bool fitsAnyWidth() const noexcept override { return false; }
+
     /** The grid's update; starts the timer when a response waits. */
     void update() override;
 

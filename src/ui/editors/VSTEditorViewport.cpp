@@ -54,11 +54,12 @@ void VSTEditorViewport::resized()
         return;
 
     const int groups = 1 + (int) std::count (layout.begin(), layout.end(), Parameterized::layoutGroupBreak);
-    const int longest = ParameterGrid::longestRun (layout);
+    const auto cellsOf = ParameterGrid::cellsOfWidgets (processor.get(), main != nullptr);
+    const int longest = ParameterGrid::longestRun (layout, cellsOf);
 
     // The rows are centred by their cells alone, so the width keeps the gaps of the row of most
     // sections twice: a row of several sections never sticks out on the right.
-    const int sectionsAcross = std::max (1, ParameterGrid::mostSectionsInARow (layout));
+    const int sectionsAcross = std::max (1, ParameterGrid::mostSectionsInARow (layout, cellsOf));
     const float cellsAcross = (float) longest + 2.0f * (float) (sectionsAcross - 1) / (float) gapsPerCell;
     const int cell = std::max (0, std::min ((int) ((float) height / ((float) groups * ParameterGrid::rowSpacingFactor)),
                                             (int) ((float) width / cellsAcross)));
@@ -102,4 +103,13 @@ void VSTEditorViewport::resized()
         previous = &placed;
         start = end + 2;
     }
+
+    // The cells leave the rows' gaps room but not the top margin: rows that would run past the
+    // bottom move up into it, as far as it goes.
+    const int overflow = previous != nullptr ? previous->getBottom() - height : 0;
+    const int lift = sections.empty() ? 0 : juce::jlimit (0, sections.front()->getY(), overflow);
+
+    if (lift > 0)
+        for (const auto& section : sections)
+            section->setTopLeftPosition (section->getX(), section->getY() - lift);
 }

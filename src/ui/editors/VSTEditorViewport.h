@@ -8,9 +8,10 @@
 //
 // Layout, with W x H the viewport and u the unit size: the module's layout for
 // ParameterGrid::groupsFor (H, u) groups; cell = min (H / (groups x 1.05), W / (longest run + the
-// gaps of the row of most sections, twice, in cells));
+// gaps of the row of most sections, twice, in cells)), the longest run counted in cells (a text
+// panel two, a file field three), so that the widest section fits;
 // the rows of sections centred, filled by width, the first at 2 (u/6), one gap (cell / 20)
-// between sections and rows. A section wider than the longest run starts a row of its own.
+// between sections and rows; rows that would run past the bottom move up into that margin.
 //
 // The layout list is the module's own unless the owner gives one (a hosted plug-in's window lays
 // its knobs out in rows of its own).

@@ -1,5 +1,6 @@
 #include "ui/editors/VSTPluginWindow.h"
 
+#include "ui/bridge/SlotModuleNames.h"
 #include "ui/editors/PluginParameterEditor.h"
 
 std::unique_ptr<SlotEditorWindow> VSTPluginWindow::Factory::createWindow (SlotEditorHolder& holder)
@@ -22,7 +23,7 @@ std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& h
     if (editor == nullptr)
         return nullptr;
 
-    const auto name = module->getName();
+    const auto name = SlotModuleNames::titleOf (*module);
     editor->setName (name);
 
     // The window goes on the desktop once its size and place are known: a window manager maps it

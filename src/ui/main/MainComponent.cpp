@@ -464,7 +464,11 @@ void MainComponent::showUpdates (bool closeDialogs)
 
     if (newVersion == nullptr)
     {
-        MakerWebsite::open (makerWebHost + downloadPagePath);
+        // No browser to open it (none installed, the desktop's opener missing) is said, as it is
+        // for the other pages of the maker's.
+        if (const auto link = makerWebHost + downloadPagePath; ! MakerWebsite::open (link))
+            showInfoBox ("Error", MakerWebsite::describeOpenFailure (link));
+
         return;
     }
 

@@ -151,8 +151,9 @@ public:
 
     /** The footer's update button: the updates page (UpdatesMode) of the first new-version message
         of the list, shown with showPage (page, closeDialogs); without one, the maker's download
-        web page in the browser. A version the package cannot be named from (UpdatePackage) shows
-        nothing but a log line. Only the user opens the page: no tick does. */
+        web page in the browser, or an "Error" box when it could not be opened. A version the
+        package cannot be named from (UpdatePackage) shows nothing but a log line. Only the user
+        opens the page: no tick does. */
     void showUpdates (bool closeDialogs);
 
     /** Shows the download row of the named bank (findSampleBankUpdate) in a dialog "Missing: " +

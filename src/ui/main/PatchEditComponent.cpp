@@ -145,6 +145,10 @@ void PatchEditComponent::chooseMode (Mode chosen)
 
     auto name = patchFiles.getCurrentName();
 
+    // A rename keeps the patch in its folder: only the name in it is edited.
+    if (chosen == Mode::rename)
+        name = UiContext::PatchFiles::lastPartOf (name);
+
     if (chosen == Mode::create)
     {
         name = nameEditor->getText();
@@ -215,14 +219,23 @@ juce::String PatchEditComponent::findNameProblem (Mode chosen) const
                 return isListed (name) ? otherPatchText : reservedText;
             break;
         case Mode::rename:
-            if (isListed (name))
-                return name.equalsIgnoreCase (patchFiles.getCurrentName()) ? unchangedText : takenText;
+        {
+            const auto renamed = findRenamedName();
+
+            if (isListed (renamed))
+                return renamed.equalsIgnoreCase (patchFiles.getCurrentName()) ? unchangedText : takenText;
             break;
+        }
         case Mode::remove:
             break;
     }
 
     return {};
+}
+
+juce::String PatchEditComponent::findRenamedName() const
+{
+    return UiContext::PatchFiles::folderPartOf (patchFiles.getCurrentName()) + getTypedName();
 }
 
 void PatchEditComponent::textEditorReturnKeyPressed (juce::TextEditor&)
@@ -278,12 +291,17 @@ void PatchEditComponent::confirm()
                     return;
                 }
 
-                files.load (name, missing);
+                // The new file holds the rack as it is: loading it again would only close the
+                // windows of its modules.
+                files.adopt (name);
             }
             break;
 
         case Mode::rename:
-            if (name != current)
+        {
+            const auto renamed = findRenamedName();
+
+            if (renamed != current)
             {
                 if (! files.isValidName (name))
                     return;
@@ -291,16 +309,17 @@ void PatchEditComponent::confirm()
                 if (! files.save (current))
                     window.showInfoBox (errorTitle, saveFailedText);
 
-                if (! files.rename (current, name))
+                if (! files.rename (current, renamed))
                 {
                     window.showInfoBox (errorTitle, "There is already a project named " + name
                                                         + ". Please select a different name");
                     return;
                 }
 
-                files.load (name, missing);
+                files.adopt (renamed);
             }
             break;
+        }
 
         case Mode::remove:
             if (! files.remove (current))

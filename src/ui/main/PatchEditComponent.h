@@ -2,9 +2,9 @@
 
 // "Edit Patch", the dialog that creates, saves, renames and deletes patch files: four radio
 // buttons choose the operation ("New", "Save As...", "Rename", "Delete"), a text field holds the
-// name and one confirm button carries the operation out. A successful operation loads the patch it
-// leaves and closes the dialog; a failed one says why in an "Error" box and, except for a delete,
-// leaves the dialog open. The opener chooses the first operation (Mode); the factory patches
+// name and one confirm button carries the operation out. A successful operation makes the patch it
+// leaves the current one and closes the dialog; a failed one says why in an "Error" box and,
+// except for a delete, leaves the dialog open. The opener chooses the first operation (Mode); the factory patches
 // cannot be renamed or deleted.
 //
 // The confirm button is enabled only for names that can be patch names (PatchFiles::isValidName:
@@ -12,7 +12,11 @@
 // "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds, "Save As..."
 // a user patch's name that is either free or the current patch's own. The current patch's own
 // name is the one a listed patch keeps whatever it holds (PatchFiles::describeSaveProblem): a
-// patch in a sub-folder ("Sub Folder/Sub Pick") is saved back into its sub-folder. While the
+// patch in a sub-folder ("Sub Folder/Sub Pick") is saved back into its sub-folder. A rename keeps
+// the patch in its folder: the field holds its name there ("Sub Pick"), and the new name is given
+// to it in the same folder ("Sub Folder/Sub Pick 2"). A patch saved under a new name or renamed
+// is the rack as it is: it becomes the current patch without a load (PatchFiles::adopt), so the
+// windows of the rack's modules stay open. While the
 // button is disabled for the typed name, a line under the name says why ("A patch name cannot
 // contain \"/\" or \"\\\".", "A patch of this name exists."). Return in the name field confirms
 // like the button; Escape closes the dialog. A failed delete loads nothing.
@@ -83,6 +87,9 @@ private:
     bool isListed (const juce::String& name) const;
     void chooseMode (Mode chosen);
     void updateConfirmButton();
+
+    /** The name a rename gives the current patch: the typed name, in the current patch's folder. */
+    juce::String findRenamedName() const;
 
     /** Why the chosen operation cannot use the typed name; empty when it can. */
     juce::String findNameProblem (Mode chosen) const;

@@ -392,18 +392,22 @@ void PluginBrowser::scanOneFile()
                                  if (page == nullptr || chosen == juce::File())
                                      return;
 
-                                 const auto added = page->plugins->addPluginFile (chosen);
+                                 juce::StringArray refusals;
+                                 const auto added = page->plugins->addPluginFile (chosen, refusals);
+                                 const auto why = refusals.joinIntoString ("\n");
 
                                  if (added.isEmpty())
                                  {
-                                     page->main.showInfoBox ("Error", "Could not open " + chosen.getFullPathName());
+                                     page->main.showInfoBox ("Error", "Could not open " + chosen.getFullPathName()
+                                                                          + (why.isEmpty() ? "" : "\n\n" + why));
                                      return;
                                  }
 
                                  page->plugins->rebuildModuleLists();
                                  page->refreshLists();
                                  page->main.showInfoBox (added.size() == 1 ? "Plugin added" : "Plugins added",
-                                                         "Added to the plugin lists: " + added.joinIntoString (", "));
+                                                         "Added to the plugin lists: " + added.joinIntoString (", ")
+                                                             + (why.isEmpty() ? "" : "\n\nNot added: " + why));
                              });
 }
 

@@ -204,13 +204,17 @@ void PluginDetailsComponent::placeModules()
     const int closedWidth = (int) ((float) u * ProcessorEditor::headerBandUnits);
 
     auto place = [&] (Module& module) {
-        int width = getModuleWidth (module);
+        const int natural = getModuleWidth (module);
+        int width = natural;
 
         if (module.getSlot() == open.getSelectedSlot())
             width = juce::jmax (juce::jmin (width, closedWidth), width - lacking);
 
         if (auto* header = module.getHeader())
             header->setVertical (! open.isExpanded (module.getSlot()));
+
+        // A panel narrower than it asked for shows its editor scaled down to it.
+        module.setNaturalWidth (natural);
 
         const int left = centred ? x - total / 2 + getWidth() / 2 : x;
         const juce::Rectangle<int> bounds (left, top, width, height);

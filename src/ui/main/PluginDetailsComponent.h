@@ -11,7 +11,8 @@
 // row is centred, else it starts u/6 from the left; a centred row that is still too wide starts
 // u/12 from the left, so that no panel lies off the left edge. The selected panel gives up the
 // width the row still lacks then (down to its header), so that no panel lies off the right edge
-// either: an editor wider than the whole row never hides the slots beside it.
+// either: an editor wider than the whole row never hides the slots beside it, and shows whole,
+// scaled down to the width it is left (PluginDetailsModule::setNaturalWidth()).
 //
 // The selected module is outlined: white after every refresh, fading by 0.2 a tick of the area's
 // 100 ms timer to black, where the timer stops until the next refresh. The outline follows its

@@ -1,6 +1,7 @@
 #include "ui/main/PluginDetailsModule.h"
 
 #include "model/RackSlot.h"
+#include "ui/bridge/SlotModuleNames.h"
 #include "ui/editors/DescriptionEditor.h"
 #include "ui/editors/ModuleEditorFactory.h"
 #include "ui/main/PluginDetailsComponent.h"
@@ -10,13 +11,16 @@
 
 namespace
 {
+/** The editor lies this many pixels inside the panel on each side. */
+constexpr int editorInset = 1;
+
 juce::String titleForSlot (UiContext& context, int slot)
 {
     if (slot == slotIndex (RackSlot::description))
         return DescriptionEditor::editorName;
 
     const auto module = context.getRack().getModule (slot);
-    return module != nullptr ? module->getName() : juce::String();
+    return module != nullptr ? SlotModuleNames::titleOf (*module) : juce::String();
 }
 } // namespace
 
@@ -68,13 +72,38 @@ void PluginDetailsModule::resized()
     editor->setVisible (wideEnough);
 
     if (wideEnough)
-        editor->setBounds (1, 1, getWidth() - 2, getHeight() - 2);
+        placeEditor();
 
     if (auto* header = getHeader())
     {
         const int end = wideEnough && ! header->isVertical() ? editor->getTitleEnd() : -1;
-        header->setTitleEnd (end >= 0 ? editor->getX() + end - header->getX() : -1);
+        const int endInPanel = editorInset + (int) ((float) end * editorScale);
+        header->setTitleEnd (end >= 0 ? endInPanel - header->getX() : -1);
     }
+}
+
+void PluginDetailsModule::placeEditor()
+{
+    const int width = getWidth() - 2 * editorInset;
+    const int height = getHeight() - 2 * editorInset;
+    const int natural = naturalWidth - 2 * editorInset;
+
+    if (natural <= width || editor->fitsAnyWidth())
+    {
+        editorScale = 1.0f;
+        editor->setTransform ({});
+        editor->setBounds (editorInset, editorInset, width, height);
+        return;
+    }
+
+    // The editor's band (as thick as the header's) ends where the header's does; its body fills
+    // the rest of the panel.
+    editorScale = (float) width / (float) natural;
+    const auto band = (float) (int) ((float) getStyle().unitSize * ProcessorEditor::headerBandUnits);
+    const auto drop = band * (1.0f - editorScale);
+    editor->setBounds (0, 0, natural, (int) (((float) height - drop) / editorScale));
+    editor->setTransform (
+        juce::AffineTransform::scale (editorScale).translated ((float) editorInset, (float) editorInset + drop));
 }
 
 int PluginDetailsModule::getPreferredWidth (int height) const
@@ -82,9 +111,12 @@ int PluginDetailsModule::getPreferredWidth (int height) const
     if (editor == nullptr)
         return 0;
 
+    // The editor lies a pixel inside the panel on either side.
+    const int own = editor->getPreferredWidth (height);
     const auto* header = getHeader();
-    const int forTitle = header != nullptr ? editor->getWidthForTitle (header->getTitleWidthAlongTop()) + 2 : 0;
-    return juce::jmax (editor->getPreferredWidth (height), forTitle);
+    return header != nullptr
+               ? editor->getWidthForTitle (header->getTitleWidthAlongTop(), own - 2 * editorInset) + 2 * editorInset
+               : own;
 }
 
 void PluginDetailsModule::headerClicked (const juce::MouseEvent& event)

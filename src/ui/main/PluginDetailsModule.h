@@ -9,7 +9,16 @@
 // toggling it when several may be) and refreshes the main window, which lays the rack out again.
 // The rack row sets the panel's bounds and the header's orientation; a panel no wider than
 // minEditorUnits units shows only its header. An open panel's title and its editor's program list
-// share the header band side by side: the panel asks for the width that shows both.
+// share the header band side by side: the panel asks for the width that shows both. Without a
+// program list on the band, the title shows smaller where the panel is narrow (TextFit), and the
+// panel asks for the width that shows it at its size only where it would be cut.
+//
+// The row gives an open panel the width it asks for where it has room (setNaturalWidth()); where
+// it has less, an editor that fits any width (ProcessorEditor::fitsAnyWidth()) takes the panel's
+// width, and any other is laid out at the width it asked for and shown scaled down to the panel's
+// width, so that every control stays on the panel. The scaled editor's band ends where
+// the header's band ends and its body fills the panel below, as at full size; the header's title
+// keeps its size.
 //
 // The panel keeps a counted reference to the module its slot held when it was built, as its
 // editor does: a slot emptied or refilled before the rack is rebuilt leaves both on a living
@@ -48,13 +57,23 @@ public:
     void paint (juce::Graphics& g) override;
 
     /** The header by its orientation; the editor over the whole panel less one pixel each side
-        when the panel is wider than minEditorUnits, else hidden. Along the top, the title ends
-        where the editor's program list begins (ProcessorEditor::getTitleEnd()). */
+        when the panel is wider than minEditorUnits, else hidden; scaled down (getEditorScale())
+        where the panel is narrower than its natural width. Along the top, the title ends where
+        the editor's program list begins (ProcessorEditor::getTitleEnd()). */
     void resized() override;
 
     /** The width the open panel asks for at this height: its editor's, and at least what shows
-        the whole title beside the editor's program list. */
+        the whole title (ProcessorEditor::getWidthForTitle()). */
     int getPreferredWidth (int height) const;
+
+    /** The width the row would give the open panel if it had room (its preferred width); the
+        panel's next layout scales the editor down where the panel is narrower. 0, the default: the
+        editor takes the panel's width, whatever it is. */
+    void setNaturalWidth (int width) noexcept { naturalWidth = width; }
+
+    /** How much the editor is scaled down: 1 at its natural width, less where the panel is
+        narrower. */
+    float getEditorScale() const noexcept { return editorScale; }
 
     /** Any press but the right button's opens the module (see above); the right button's opens
         the slot's module list (PluginDetailsComponent::openSlotList()). */
@@ -73,8 +92,14 @@ public:
     VSTHostProcessor* getModule() const noexcept;
 
 private:
+    /** The editor over the panel less one pixel each side, scaled down to it when the panel is
+        narrower than its natural width. */
+    void placeEditor();
+
     MainWindow& main;
     const int slot;
+    int naturalWidth = 0;
+    float editorScale = 1.0f;
     VSTHostProcessor::Ptr module;
     std::unique_ptr<ProcessorEditor> editor;
 

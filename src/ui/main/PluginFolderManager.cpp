@@ -35,7 +35,7 @@ void PluginFolderListModel::paintListBoxItem (int row, juce::Graphics& g, int wi
 
     g.setColour (selected ? juce::Colours::white : juce::Colour (textColour));
     g.setFont (style.optima);
-    g.drawSingleLineText (rows[row], 0, style.unitSize);
+    g.drawSingleLineText (rows[row], juce::roundToInt ((float) style.unitSize * textInsetUnits), style.unitSize);
 }
 
 //==============================================================================
@@ -78,6 +78,17 @@ void PluginFolderManager::resized()
     saveFoldersButton->setBounds (width - 2 * m - buttonWidth, height - r - m, buttonWidth, r);
 }
 
+juce::File PluginFolderManager::getChooserStart() const
+{
+    const auto& folders = model.getFolders().getFolders();
+
+    for (int i = folders.size(); --i >= 0;)
+        if (juce::File::isAbsolutePath (folders[i]) && juce::File (folders[i]).isDirectory())
+            return juce::File (folders[i]);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 bool PluginFolderManager::addFolder (const juce::String& folder)
 {
     if (! model.getFolders().add (folder))
@@ -93,8 +104,7 @@ void PluginFolderManager::buttonClicked (juce::Button* button)
     if (button == addFolderButton.get())
     {
         juce::Component::SafePointer<PluginFolderManager> manager (this);
-        FileChooserSeam::choose ({ "Please select directory...", FileChooserSeam::Kind::folder,
-                                   juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory) },
+        FileChooserSeam::choose ({ "Please select directory...", FileChooserSeam::Kind::folder, getChooserStart() },
                                  [manager] (const juce::File& chosen) {
                                      if (manager != nullptr && chosen != juce::File())
                                          manager->addFolder (chosen.getFullPathName());

@@ -6,7 +6,9 @@
 // compared with case, is not added twice), "Remove Folder" (the selected row) and "Save folders",
 // which closes the dialog. The folders are stored, joined with ";", whenever the editor goes away,
 // however the dialog was closed. Rows are drawn by PluginFolderListModel: grey with white text when
-// selected, else dark grey text.
+// selected, else dark grey text, which starts textInsetUnits of the style's unit inside the row (not
+// on the list's edge, which lies close to the dialog's). "Add Folder" opens its chooser in the
+// folder last listed when that still exists, else in the user's home folder.
 //
 // Layout (W x H, r the window's row height, m = r / 6): the list (m, 0, W - 2m, H - r - 2m); the
 // buttons 100 x r at y H - r - m: "Add Folder" at m, "Remove Folder" at 2m + 100, "Save folders" at
@@ -31,11 +33,13 @@ class PluginFolderListModel : public juce::ListBoxModel
 public:
     static constexpr juce::uint32 selectedRowColour = 0xff808080;
     static constexpr juce::uint32 textColour = 0xff555555;
+    static constexpr float textInsetUnits = 0.5f;
 
     /** The style must outlive the model. */
     explicit PluginFolderListModel (UiStyle& style);
 
     PluginFolderList& getFolders() noexcept { return folders; }
+    const PluginFolderList& getFolders() const noexcept { return folders; }
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
@@ -65,6 +69,10 @@ public:
 
     /** Adds the folder unless it is listed already; true when added. */
     bool addFolder (const juce::String& folder);
+
+    /** Where "Add Folder" opens its chooser: the folder last listed while it exists, else the
+        user's home folder. */
+    juce::File getChooserStart() const;
 
     const juce::StringArray& getFolders() noexcept { return model.getFolders().getFolders(); }
     juce::ListBox& getList() noexcept { return list; }

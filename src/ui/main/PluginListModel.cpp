@@ -73,7 +73,8 @@ void PluginListModel::paintCell (juce::Graphics& g, int row, int columnId, int w
 
     g.setColour (selected ? juce::Colours::white : juce::Colour (textColour));
     g.setFont (style.optima);
-    g.drawFittedText (text, 0, 0, width, height, juce::Justification::centredLeft, 1);
+    const int padding = juce::roundToInt ((float) style.unitSize * cellPaddingUnits);
+    g.drawFittedText (text, padding, 0, width - 2 * padding, height, juce::Justification::centredLeft, 1);
 }
 
 juce::Component* PluginListModel::refreshComponentForCell (int row, int columnId, bool, juce::Component* existing)

@@ -4,7 +4,9 @@
 // (each list in the browser's alphabetical order), in four columns: "Show" (a toggle), "Name",
 // "Format" and "File". A cleared "Show" box puts the entry's file or identifier into the browser's
 // set of hidden entries, which lives only while the page shows; a double click on a row flips it.
-// Rows are grey with white text when selected, else dark grey text on the table's white.
+// Rows are grey with white text when selected, else dark grey text on the table's white. A cell's
+// text keeps cellPaddingUnits of the style's unit clear at either side, so that a text fitted to its
+// cell (squeezed, then cut short with an ellipsis) never runs into the next column's.
 //
 // Message thread only.
 
@@ -31,6 +33,7 @@ public:
 
     static constexpr juce::uint32 selectedRowColour = 0xff808080;
     static constexpr juce::uint32 textColour = 0xff555555;
+    static constexpr float cellPaddingUnits = 0.25f;
 
     /** The style, the lists and the set of hidden entries must outlive the model. */
     PluginListModel (UiStyle& style, std::vector<const Entries*> lists, std::set<juce::String>& hidden);

@@ -51,7 +51,8 @@ PreferencesComponent::PreferencesComponent (MainComponent& mainToUse, const UiCo
       contrastLabel (addLabel ("Colour contrast", {})),
       contrastSlider (*this, this, {}, 0.0, contrastScale),
       visibilityLabel (addLabel ("Plugin visibility", {})),
-      visibilityList (main, "Plugin visibility", true, false)
+      visibilityList (main, "Plugin visibility", true, false),
+      restorer (main, context)
 {
     setComponentID (title);
     styleList.addListener (this);
@@ -212,11 +213,11 @@ void PreferencesComponent::buttonClicked (juce::Button* button)
     }
     else if (button == restorePatchesButton.get())
     {
-        context.getSession().restorePresetPatches();
+        restorer.start (RestoreShippedFiles::Part::presetPatches);
     }
     else if (button == restoreMidiMachinesButton.get())
     {
-        context.getSession().restoreDefaultMidiMachines();
+        restorer.start (RestoreShippedFiles::Part::midiMachines);
     }
     else if (button == dataFolderButton.get() || button == logButton.get())
     {
@@ -227,9 +228,16 @@ void PreferencesComponent::buttonClicked (juce::Button* button)
 void PreferencesComponent::revealLogFile()
 {
     const auto logFile = context.getSession().getLogFile();
+    const auto folder = logFile.getParentDirectory();
 
-    if (logFile.existsAsFile())
-        context.getLauncher().revealInFileManager (logFile);
-    else if (logFile.getParentDirectory().isDirectory() && logFile != juce::File())
-        context.getLauncher().revealInFileManager (logFile.getParentDirectory());
+    // The folder that should hold a missing log; a file manager that cannot be started (none
+    // installed, the desktop's opener missing) is said.
+    const auto shown = logFile.existsAsFile() ? logFile : folder;
+
+    if (logFile != juce::File() && shown.exists() && context.getLauncher().revealInFileManager (shown))
+        return;
+
+    main.showInfoBox ("Error", logFile != juce::File()
+                                   ? "The folder " + folder.getFullPathName() + " could not be opened."
+                                   : juce::String ("The program has no log file to show."));
 }

@@ -3,8 +3,10 @@
 // The content of the "Preferences" dialog: the label style ("Modern" or "Old School"), the font size
 // (the layout rows of the window: the slider shows 50 - rows, from 20 to 25), the colour contrast
 // (0 to 100), how many module editors the panel shows at once, "Restore preferences", "Restore
-// patches", "Restore MIDI Machines", and the data folder and log buttons, which show the log file
-// in the file manager. Every change is stored in the settings at once and applied to the open
+// patches" and "Restore MIDI Machines" (which ask first where they would write over the user's
+// changes, and say when they are done: RestoreShippedFiles), and the data folder and log
+// buttons, which show the log file in the file manager (or say in an "Error" box that its folder
+// could not be opened). Every change is stored in the settings at once and applied to the open
 // window; a style change rebuilds the control panel and reopens the dialog, on the next turn of
 // the message loop, since the labels take their face when they are made.
 //
@@ -19,6 +21,7 @@
 #include "ui/bridge/UiContext.h"
 #include "ui/main/ControlPanelSection.h"
 #include "ui/main/CorvSlider.h"
+#include "ui/main/RestoreShippedFiles.h"
 #include "ui/toolkit/CorvList.h"
 #include "ui/toolkit/SectionComponent.h"
 
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<CorvButton> restorePreferencesButton;
     std::unique_ptr<CorvButton> dataFolderButton;
     std::unique_ptr<CorvButton> logButton;
+    RestoreShippedFiles restorer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreferencesComponent)
 };

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/CorvSelectionSlider.h"
 #include "ui/toolkit/MainWindow.h"
+#include "ui/toolkit/NameShortening.h"
 
 namespace
 {
@@ -312,15 +313,30 @@ void CorvList::prepareFace()
 void CorvList::prepareText()
 {
     const bool vertical = getHeight() > getWidth();
+    const int lines = vertical ? 1 : listMaxLines;
     textGlyphs.clear();
     textGlyphs.addFittedText (textFont, displayedText, (float) textBox.getX(), (float) textBox.getY(),
                               (float) textBox.getWidth(), (float) textBox.getHeight(), juce::Justification::centred,
-                              vertical ? 1 : listMaxLines);
+                              lines);
+
+    // JUCE's fitted text may break a word too long for its line inside the word ("...DROBI /
+    // LLA.NET"), or cut a text at its end, where a second plug-in of one name shows its identifier:
+    // such a text is fitted as the window's names are (TextFit), whole words on each line and cut
+    // where it does not tell the name from another.
+    keepsWords = NameShortening::isBrokenOrCut (textGlyphs, displayedText);
+
+    if (keepsWords)
+        wordKeepingText = TextFit (displayedText, textFont, textBox.toFloat(), juce::Justification::centred, lines);
 
     // A vertical face reads from bottom to top.
     textTransform = vertical ? juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi)
                                    .translated (0.0f, (float) getHeight())
                              : juce::AffineTransform();
+}
+
+juce::String CorvList::getLaidOutText() const
+{
+    return keepsWords ? wordKeepingText.getLaidOutText() : NameShortening::linesOf (textGlyphs).joinIntoString ("\n");
 }
 
 void CorvList::paint (juce::Graphics& g)
@@ -360,5 +376,8 @@ void CorvList::paint (juce::Graphics& g)
     }
 
     g.setColour (textColour);
-    textGlyphs.draw (g, textTransform);
+    if (keepsWords)
+        wordKeepingText.draw (g, textTransform);
+    else
+        textGlyphs.draw (g, textTransform);
 }

@@ -14,6 +14,7 @@
 // Message thread only.
 
 #include "ui/toolkit/CorvComponent.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <memory>
 #include <vector>
@@ -101,6 +102,9 @@ public:
     void setDisplayedText (const juce::String& text);
     const juce::String& getDisplayedText() const noexcept { return displayedText; }
 
+    /** The face's text as it is laid out, a line break between lines (a cut one's "..." in it). */
+    juce::String getLaidOutText() const;
+
     /** The display rule: a trailing parenthesised part made only of digits and '_' (or empty),
         which keeps the names of module instances and catalogue entries unique, is not shown:
         'Delay (2)' shows as 'Delay'; 'Delay (two)' and 'Delay(2)' stay whole. */
@@ -163,6 +167,8 @@ private:
     juce::Font textFont;
     juce::Rectangle<int> textBox;
     juce::GlyphArrangement textGlyphs;
+    TextFit wordKeepingText; // in place of textGlyphs for a text with a word too wide for a line
+    bool keepsWords = false;
     juce::AffineTransform textTransform;
     juce::Rectangle<float> faceBounds;
     float corner = 0.0f;

@@ -27,3 +27,8 @@ bool MakerWebsite::open (const juce::String& link)
     const auto address = addressOf (link);
     return address.isNotEmpty() && DesktopLauncher::openWebPage (juce::URL (address));
 }
+
+juce::String MakerWebsite::describeOpenFailure (const juce::String& link)
+{
+    return "The web page " + link + " could not be opened.";
+}

@@ -23,4 +23,7 @@ juce::String addressOf (const juce::String& link);
 /** Opens addressOf (link) in the user's browser through the desktop launcher; false, and nothing
     opened, when the link is not one of the maker's pages or the launcher refused it. */
 bool open (const juce::String& link);
+
+/** What the user is told when open() failed: "The web page " + link + " could not be opened.". */
+juce::String describeOpenFailure (const juce::String& link);
 } // namespace MakerWebsite

@@ -1,6 +1,7 @@
 #include "ui/toolkit/SelectorComponent.h"
 
 #include "ui/toolkit/CorvList.h"
+#include "ui/toolkit/NameShortening.h"
 
 #include <cmath>
 
@@ -151,13 +152,17 @@ void SelectorComponent::prepareTexts()
     const int inset = getStyle().unitSize / gridTextInsetsPerUnit;
     shownTexts.resize ((size_t) shownFaces.size());
 
+    // A face too long even squeezed is cut where it does not tell it from another.
+    const float textWidth = (float) juce::jmax (0, colWidth - 2 * inset);
+    const auto squeezed = font.withHorizontalScale (juce::Font::getDefaultMinimumHorizontalScaleFactor());
+
     for (int i = 0; i < shownFaces.size(); ++i)
     {
         auto& glyphs = shownTexts[(size_t) i];
         glyphs.clear();
-        glyphs.addFittedText (
-            font, shownFaces[i], (float) ((i / rows) * colWidth + inset), (float) ((i % rows) * rowHeight) + textOffset,
-            (float) juce::jmax (0, colWidth - 2 * inset), (float) rowHeight, juce::Justification::centred, 1);
+        glyphs.addFittedText (font, NameShortening::shorten (shownFaces[i], squeezed, textWidth),
+                              (float) ((i / rows) * colWidth + inset), (float) ((i % rows) * rowHeight) + textOffset,
+                              textWidth, (float) rowHeight, juce::Justification::centred, 1);
     }
 }
 

@@ -11,7 +11,8 @@
 // scrolls a column that way): the cells are drawn only between the zones, and a zone shows an
 // arrow while columns lie beyond it. Each name is fitted into its cell, inside a margin of a sixth
 // of a unit at each side: squeezed up to the font's least horizontal scale, then shortened with an
-// ellipsis.
+// ellipsis where it does not tell the entry from another (NameShortening: before its qualifier in
+// brackets, or in the qualifier's middle).
 //
 // Message thread only.
 

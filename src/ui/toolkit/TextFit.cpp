@@ -1,5 +1,7 @@
 #include "ui/toolkit/TextFit.h"
 
+#include "ui/toolkit/NameShortening.h"
+
 #include <algorithm>
 
 namespace
@@ -79,9 +81,29 @@ TextFit::TextFit (const juce::String& text, const juce::Font& font, juce::Rectan
         }
     }
 
-    // Cut at the smallest size (or the box's height, when that is lower).
-    lay (std::min (smallest, box.getHeight()), whole, 1, 1.0f);
     cut = true;
+
+    // Cut at the smallest size, never where it tells the name from another (NameShortening): on
+    // two lines, the head above its qualifier, where two are allowed and the box is high enough.
+    if (const auto [head, qualifier] = NameShortening::splitQualifier (whole);
+        maxLines >= 2 && qualifier.isNotEmpty() && box.getHeight() / 2.0f >= smallest)
+    {
+        const auto small = font.withHeight (smallest);
+        lay (smallest,
+             NameShortening::cutEnd (head, small, box.getWidth()) + "\n"
+                 + NameShortening::cutQualifier (qualifier, small, box.getWidth()),
+             2, 1.0f);
+        return;
+    }
+
+    // Else on one line at the smallest size (or the box's height, when that is lower).
+    const float height = std::min (smallest, box.getHeight());
+    lay (height, NameShortening::shorten (whole, font.withHeight (height), box.getWidth()), 1, 1.0f);
+}
+
+juce::String TextFit::getLaidOutText() const
+{
+    return NameShortening::linesOf (glyphs).joinIntoString ("\n");
 }
 
 void TextFit::draw (juce::Graphics& g, const juce::AffineTransform& transform) const

@@ -169,11 +169,39 @@ TEST (DefaultScripts, RestoringReplacesEditedDefaultsAndLeavesOtherScriptsAlone)
     EXPECT_TRUE (dynamics.loadFileAsString().startsWith ("-- Dynamics"));
     EXPECT_EQ (mine.loadFileAsString(), "x = 1");
 
-    // A file that cannot be written is skipped; the others are still written.
+    // A file that cannot be written is skipped and named; the others are still written.
     const auto blocked = folder.get().getChildFile ("Blocked");
     ASSERT_TRUE (blocked.createDirectory().wasOk());
     ASSERT_TRUE (blocked.getChildFile ("Helpers").replaceWithText ("a file where the folder should be"));
-    EXPECT_EQ (writeScripts (blocked, true), 12);
+    ShippedFiles shipped (blocked);
+    juce::StringArray failed;
+    EXPECT_EQ (DefaultScripts::writeAll (shipped, ShippedFiles::Existing::replace, &failed), 12);
+    EXPECT_EQ (failed, juce::StringArray ({ "Helpers/Chords", "Helpers/Scales" }));
+}
+
+// What a restore would lose: the scripts the user changed since they were written, a folder where a
+// script should be among them; a script as shipped, one the user deleted and the user's own are
+// not named, and looking writes nothing.
+TEST (DefaultScripts, TheScriptsTheUserChangedAreNamedAndNothingIsWritten)
+{
+    fixtures::ScriptFolder folder;
+    {
+        ShippedFiles shipped (folder.get());
+        ASSERT_EQ (DefaultScripts::writeAll (shipped, ShippedFiles::Existing::replaceUnchanged), 14);
+        ASSERT_TRUE (folder.get().getChildFile (ShippedFiles::shippedListName).replaceWithText (shipped.toText()));
+    }
+
+    ASSERT_TRUE (folder.get().getChildFile ("Dynamics.lua").appendText ("\n-- my own line\n"));
+    ASSERT_TRUE (folder.get().getChildFile ("Helpers/Scales.lua").replaceWithText ("-- mine"));
+    ASSERT_TRUE (folder.get().getChildFile ("Machine Gun.lua").deleteFile());
+    ASSERT_TRUE (folder.get().getChildFile ("Fixed Velocity.lua").deleteFile());
+    ASSERT_TRUE (folder.get().getChildFile ("Fixed Velocity.lua").createDirectory().wasOk());
+    folder.write ("Mine.lua", "x = 1");
+
+    const ShippedFiles shipped (folder.get());
+    EXPECT_EQ (DefaultScripts::findChanged (shipped),
+               juce::StringArray ({ "Dynamics", "Helpers/Scales", "Fixed Velocity" }));
+    EXPECT_FALSE (folder.get().getChildFile ("Machine Gun.lua").exists());
 }
 
 TEST (DefaultScripts, EveryMachineLoadsWithItsDescriptionLinkAndWidgets)
@@ -579,7 +607,7 @@ TEST (DefaultScripts, PalmMuteDynamicsAndDynamicsSendTheNotesBrightnessAndLoudne
     EXPECT_EQ (dynamics.midiOut(), (std::vector<std::vector<int>> { { 0xb0, 7, 95 }, { 0xb0, 74, 63 } }));
 }
 
-TEST (DefaultScripts, EveryMachinePlaysBlocksWithoutAllocatingOnceWarm)
+TEST (DefaultScripts, EveryMachinePlaysBlocksWithoutAllocatingFromTheFirstOn)
 {
     // Six notes restarting every few blocks, with bends, brightness and a controller now and then.
     constexpr int performanceBlocks = 48;
@@ -611,12 +639,8 @@ TEST (DefaultScripts, EveryMachinePlaysBlocksWithoutAllocatingOnceWarm)
             rig.machine->process (rig.audio, &rig.input);
         };
 
-        for (int block = 0; block < 500; ++block)
-            play (block);
-        rig.machine->releaseRetired();
-
         long allocations = 0;
-        for (int block = 500; block < 1000; ++block)
+        for (int block = 0; block < 1000; ++block)
         {
             {
                 AllocationGuard guard;

@@ -263,8 +263,66 @@ TEST (LuaAPI, ScriptsRunOutOfMemoryOrStackWithAnErrorNotACrash)
         const auto lines = rig.console();
         ASSERT_EQ (lines.size(), 2);
         EXPECT_TRUE (lines[0].contains (c.contains)) << lines[0];
+        EXPECT_TRUE (lines[0].contains ("\"]:1: ")) << "the script's line: " << lines[0];
         EXPECT_EQ (lines[1], "fine");
         EXPECT_LE (rig.api.getInterpreter().getPool().footprintBytes(), limits.memoryBytes);
+    }
+}
+
+TEST (LuaAPI, LuasErrorsThatComeWithoutAPlaceAreSaidAtTheScriptsLine)
+{
+    // Lua gives no place to a memory request it could not have, nor to "C stack overflow" raised
+    // while a C function runs (pcall, table.sort, tostring): the line is that of the innermost
+    // function of the script when the error arose, in OnNote, in OnStart and while the script
+    // loads. An error that has its place keeps it alone.
+    const struct
+    {
+        const char* code;  // line 2 onwards of a script whose OnNote calls run ()
+        const char* ended; // how the error's text ends
+    } cases[] = {
+        { "function run ()\n  local s = string.rep ('x', 2^30)\nend", "]:3: not enough memory" },
+        { "function run ()\n  local t = {}\n  for i = 1, 1e7 do t[i] = i end\nend", "]:4: not enough memory" },
+        { "local t = setmetatable ({}, {\n  __tostring = function (t) return tostring (t) end })\n"
+          "function run () tostring (t) end",
+          "]:3: C stack overflow" },
+        { "local function sort ()\n  table.sort ({ 2, 1 }, function (a, b)\n    sort () return a < b end)\nend\n"
+          "function run () sort () end",
+          "]:3: C stack overflow" }, // where table.sort is called, deepest
+        { "local function f ()\n  local ok, e = pcall (f)\n  if not ok then error (e, 0) end\nend\nrun = f",
+          "]:4: C stack overflow" },
+        { "function run ()\n  error ('placed')\nend", "]:3: placed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.code);
+        auto limits = fixtures::testLimits();
+        limits.blockInstructions = 1L << 32;
+        const std::string script =
+            std::string ("function OnNote () run () end function OnStart () run () end\n") + c.code;
+
+        ScriptRig played (script, limits);
+        ASSERT_TRUE (played.loaded) << played.error;
+        played.api.beginBlock();
+        played.api.callNote (1, 60, 100, 0.0);
+        juce::String description, link;
+        played.api.callStart (description, link, 0.0);
+        const auto lines = played.console();
+        ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+
+        // Lua's "not enough memory" reaches the console with what a script may hold.
+        juce::String ended (c.ended);
+        if (ended.endsWith ("not enough memory"))
+            ended = ended.dropLastCharacters (17) + played.api.getInterpreter().getMemoryErrorText();
+
+        EXPECT_TRUE (lines[0].endsWith (ended)) << "in OnNote: " << lines[0];
+        EXPECT_EQ (lines[0].indexOf ("]:"), lines[0].lastIndexOf ("]:")) << "one place: " << lines[0];
+        EXPECT_TRUE (lines[1].endsWith (ended)) << "in OnStart: " << lines[1];
+
+        // While it loads, the loader's message begins with the line.
+        ScriptRig loading (script + "\nrun ()", limits);
+        EXPECT_FALSE (loading.loaded);
+        EXPECT_EQ (loading.error, ended.fromFirstOccurrenceOf ("]:", false, false)) << loading.error;
     }
 }
 

@@ -134,7 +134,7 @@ TEST (LuaMidiProcessor, ALoopingOrFailingCallbackCostsItsBlockAndTheMachineGoesO
     EXPECT_EQ (failing.machine->getAPI()->getRepeatedErrors(), 3);
 }
 
-TEST (LuaMidiProcessor, SteadyStateBlocksDoNotAllocate)
+TEST (LuaMidiProcessor, BlocksDoNotAllocateFromTheFirstOn)
 {
     // Notes start, end and bend; the script answers with notes, bends, controllers, text and
     // arithmetic on tables and strings, as a real script would.
@@ -171,16 +171,23 @@ TEST (LuaMidiProcessor, SteadyStateBlocksDoNotAllocate)
         rig.machine->process (rig.audio, &rig.input);
     };
 
+    // The engine's message-thread tick runs between blocks; it readies the arena a collection
+    // that peaks later than before may need (string hashes, and so collections, differ per run).
+    long allocations = 0;
     for (int block = 0; block < 3000; ++block)
-        play (block);
+    {
+        {
+            AllocationGuard guard;
+            play (block);
+            allocations += guard.allocations();
+        }
+        rig.machine->releaseRetired();
+    }
 
     fixtures::consoleOf (*rig.machine->getAPI());
     const auto& pool = rig.machine->getAPI()->getInterpreter().getPool();
     const auto footprint = pool.footprintBytes();
 
-    // The engine's message-thread tick runs between blocks; it readies the arena a collection
-    // that peaks later than before may need (string hashes, and so collections, differ per run).
-    long allocations = 0;
     for (int block = 3000; block < 6000; ++block)
     {
         {
@@ -227,13 +234,9 @@ TEST (LuaMidiProcessor, AScriptThatRaisesOnEveryNoteAllocatesNothing)
             rig.machine->process (rig.audio, &rig.input);
         };
 
-        for (int block = 0; block < 500; ++block)
-            play (block);
-
-        EXPECT_GE (rig.console().size(), 1);
         long allocations = 0, frees = 0;
 
-        for (int block = 500; block < 1500; ++block)
+        for (int block = 0; block < 1500; ++block)
         {
             {
                 AllocationGuard guard;
@@ -246,6 +249,7 @@ TEST (LuaMidiProcessor, AScriptThatRaisesOnEveryNoteAllocatesNothing)
 
         EXPECT_EQ (allocations, 0);
         EXPECT_EQ (frees, 0);
+        EXPECT_GE (rig.console().size(), 1);
         EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(), 1000) << "each note's error was counted";
         EXPECT_LE (rig.output().size(), 1u) << "the ends sent before each error stand";
     }

@@ -233,7 +233,7 @@ TEST (ScriptBudget, ALibraryCallThatWouldMakeMoreThanItsBlockHoldsIsRefusedBefor
         const auto console = rig.console();
         ASSERT_EQ (console.size(), 2) << console.joinIntoString ("\n");
         if (c.said == nullptr)
-            EXPECT_EQ (console[0], memoryError);
+            EXPECT_TRUE (console[0].endsWith ("\"]:2: " + memoryError)) << "the line of the call: " << console[0];
         else
             EXPECT_TRUE (console[0].endsWith (c.said)) << console[0];
         EXPECT_EQ (console[1], "fine");

@@ -2,17 +2,17 @@
 // iterators) reach none in an audio callback: there each stops with "NAME is not run in an audio
 // callback" before it makes a single file call (the calls are trapped by the kernel, as strace
 // would list them), and outside the callbacks each does its work. Functions that reach no file
-// keep working in a callback, also without a file call, os.date and os.time too when the time
-// zone changed since their last use.
+// keep working in a callback, also without a file call: os.date and os.time too when the time
+// zone changed since their last use or TZ is unset, and print, which writes to the script's console
+// there.
 
 #include "support/AllocationGuard.h"
 #include "support/FileCallTrap.h"
 #include "support/LuaScripts.h"
+#include "support/TimeZoneVariable.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -59,7 +59,6 @@ const Call fileCalls[] = {
     { "", "os.rename (path, out)", "os.rename" },
     { "", "os.remove (os.tmpname ())", "os.tmpname" },
     { "", "os.setlocale ('C')", "os.setlocale" },
-    { "", "print ()", "print" }, // writes to the standard output
 };
 
 struct Rig
@@ -145,6 +144,7 @@ TEST (ScriptFileAccess, FunctionsThatReachNoFileWorkInAnAudioCallback)
         { "", "Print (type (os.time ()), type (os.clock ()), os.difftime (5, 2))", "number number 3" },
         { "os.date ('%Y')", "Print (#os.date ('%Y-%m-%d'))", "10" },
         { "", "Print (os.getenv ('PELVANORE_NO_SUCH_VARIABLE'))", "nil" },
+        { "", "print ('a', 1, nil, true)", "a\t1\tnil\ttrue" }, // to the console, not the standard output
         { "package.loaded.Mine = { value = 5 }", "Print (require ('Mine').value)", "5" },
         { "", "Print (package.searchers[1] ('Missing'))", "\n\tno field package.preload['Missing']" },
     };
@@ -215,52 +215,94 @@ TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfBetweenBlocksInLivePlayIsClosed
     EXPECT_FALSE (isOpenHere (file));
 }
 
-namespace
-{
-/** Sets TZ to a zone other than the one the process read last, and puts TZ back afterwards. */
-class OtherTimeZone
-{
-public:
-    OtherTimeZone()
-    {
-        if (const char* value = std::getenv ("TZ"); value != nullptr)
-            previous = value;
-
-        setenv ("TZ", previous == "America/Chicago" ? "Europe/Paris" : "America/Chicago", 1);
-    }
-
-    ~OtherTimeZone()
-    {
-        if (previous.has_value())
-            setenv ("TZ", previous->c_str(), 1);
-        else
-            unsetenv ("TZ");
-
-        tzset();
-    }
-
-    OtherTimeZone (const OtherTimeZone&) = delete;
-    OtherTimeZone& operator= (const OtherTimeZone&) = delete;
-
-private:
-    std::optional<std::string> previous;
-};
-} // namespace
-
 TEST (ScriptFileAccess, TheTimeZoneIsReadBeforeTheAudioCallbacks)
 {
     ASSERT_TRUE (fixtures::isFileCallTrapAvailable());
 
-    // os.date and os.time read the zone's file at their next use, which must not be in an audio
-    // callback.
-    const OtherTimeZone zone;
-    const Call call { "", "Print (#os.date ('%Y-%m-%d'), type (os.time { year = 2020, month = 1, day = 1 }))",
-                      "10 number" };
-    Rig rig (call, "OnNote");
+    // os.date and os.time would read the zone's file at their next use once TZ changed, and at
+    // every use while TZ is unset (the C library's mktime looks at /etc/localtime each time):
+    // neither may happen in an audio callback.
+    for (const auto& zone :
+         { std::optional<std::string> (fixtures::TimeZoneVariable::otherZone()), std::optional<std::string>() })
+    {
+        SCOPED_TRACE (zone.value_or ("TZ unset"));
+        const fixtures::TimeZoneVariable variable (zone);
+        const Call call { "", "Print (#os.date ('%Y-%m-%d'), type (os.time { year = 2020, month = 1, day = 1 }))",
+                          "10 number" };
+        Rig rig (call, "OnNote");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+
+        const auto trapped = fixtures::trapFileCalls ([&rig] {
+            rig.playNote();
+            rig.playNote();
+        });
+
+        EXPECT_EQ (trapped.count, 0) << trapped.describe();
+        EXPECT_EQ (fixtures::consoleOf (rig.api), juce::StringArray ({ call.said, call.said }));
+    }
+}
+
+TEST (ScriptFileAccess, NoFinalizerOfTheScriptRunsWhenAFileIsLetGo)
+{
+    // Lua runs a finalizer with hooks off, where no budget stops an endless loop: whatever a script
+    // tries, the collector closes a file it let go of with the system's own finalizer, at once
+    // and when the script's interpreter closes, and runs none of the script's.
+    const fixtures::ScriptFolder markers;
+    const auto marker = markers.get().getChildFile ("finalized");
+    const auto finalizer = "function f () Print ('a finalizer of the script ran') io.open ("
+                           + marker.getFullPathName().quoted ('\'').toStdString() + ", 'w'):close () end\n";
+    const char* const attempts[] = {
+        "getmetatable (io.stdout).__gc = f",
+        "rawset (getmetatable (io.stdout), '__gc', f)",
+        "getmetatable (io.stdout).__index.__gc = f",
+        "pcall (function () io.stdout.__index.__gc = f end)",
+        "do local other = io.open (path) getmetatable (other).__gc = f end",
+        "getmetatable ('').__gc = f",
+        "pcall (setmetatable, getmetatable (io.stdout), { __gc = f })",
+        "pcall (setmetatable, {}, { __gc = f })",
+        "pcall (debug.setmetatable, io.stdout, { __gc = f })",
+    };
+
+    for (const auto* attempt : attempts)
+    {
+        SCOPED_TRACE (attempt);
+        juce::File file;
+        {
+            const auto setUp = finalizer + attempt + "\ndo local forgotten = io.open (path) end collectgarbage ()";
+            Rig rig ({ setUp.c_str(), "Note (1, 60, 100)", "" }, "OnNote");
+            ASSERT_TRUE (rig.loaded) << rig.error;
+            file = rig.folder.get().getChildFile ("Set.lua");
+            EXPECT_FALSE (isOpenHere (file)) << "the system's finalizer closed it";
+
+            rig.playNote();
+            EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+            EXPECT_EQ (fixtures::consoleOf (rig.api).joinIntoString ("\n"), "");
+        }
+
+        EXPECT_FALSE (marker.exists()) << "a finalizer of the script ran as the interpreter closed";
+        EXPECT_FALSE (isOpenHere (file));
+        marker.deleteFile();
+    }
+}
+
+TEST (ScriptFileAccess, TheMetatablesOfFilesAndStringsReadAsTheLibrariesHaveThem)
+{
+    // getmetatable answers a view of the metatable the libraries share: it reads the metatable's
+    // fields, refuses setmetatable as a protected metatable does, and keeps a script's changes for
+    // the script alone.
+    Rig rig ({ "local strings, files = getmetatable (''), getmetatable (io.stdout)\n"
+               "Print (strings.__index == string, type (files.__index.write), getmetatable (files))\n"
+               "local fields = {} for k in pairs (files) do fields[#fields + 1] = k end table.sort (fields)\n"
+               "Print (table.concat (fields, ' '))\n"
+               "Print (select (2, pcall (setmetatable, strings, {})))\n"
+               "strings.__index = function () return 'mine' end files.__index = {}\n"
+               "Print (strings.__index (), ('x'):upper (), io.type (io.stdout), type (io.stdout.write))",
+               "", "" },
+             "OnNote");
     ASSERT_TRUE (rig.loaded) << rig.error;
 
-    const auto trapped = fixtures::trapFileCalls ([&rig] { rig.playNote(); });
-
-    EXPECT_EQ (trapped.count, 0) << trapped.describe();
-    EXPECT_EQ (fixtures::consoleOf (rig.api), juce::StringArray (call.said));
+    const auto lines = fixtures::consoleOf (rig.api);
+    EXPECT_EQ (lines, juce::StringArray ({ "true function false", "__gc __index __metatable __tostring",
+                                           "cannot change a protected metatable", "mine X file function" }))
+        << lines.joinIntoString ("\n");
 }

@@ -6,7 +6,6 @@
 // in an audio callback is not made there, whatever the script set: it returns at once, and the
 // collector makes it between blocks.
 
-#include "platform/ThreadStack.h"
 #include "support/AllocationGuard.h"
 #include "support/LuaScripts.h"
 
@@ -61,8 +60,6 @@ constexpr const char* spentBudget = "stopped: ran past the 100000 Lua instructio
 
 TEST (ScriptLibraryCosts, ACallWhoseWorkOutgrowsTheBlocksBudgetStopsWithinIt)
 {
-    ThreadStack::readExtent(); // once in a thread's life, from the heap
-
     for (const auto& libraryCall : libraryCalls)
     {
         SCOPED_TRACE (libraryCall.call);
@@ -109,8 +106,6 @@ TEST (ScriptLibraryCosts, ACallWithinTheBudgetGivesLuasResult)
 
 TEST (ScriptLibraryCosts, InAnAudioCallbackACollectionIsAskedForAndMadeBetweenBlocks)
 {
-    ThreadStack::readExtent();
-
     // A heap of many tables, kept; a table the collection must free (weak values lose it), made
     // by the first call.
     const std::string setUp = "keep = {} for i = 1, size do keep[i] = {} end "

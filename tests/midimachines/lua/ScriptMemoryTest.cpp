@@ -5,7 +5,6 @@
 // allocation or free of the system's, no page readied on the render thread). A string of 60 MB
 // is still refused, at load and in a callback, with a message that says what a script may hold.
 
-#include "platform/ThreadStack.h"
 #include "support/AllocationGuard.h"
 #include "support/LuaScripts.h"
 
@@ -56,8 +55,6 @@ void playNote (LuaAPI& api, int pitch)
 
 TEST (ScriptMemory, OrdinaryGrowthSucceedsInACallback)
 {
-    ThreadStack::readExtent(); // once in a thread's life, from the heap
-
     for (const auto& growth : growths)
         for (const bool live : { false, true })
         {
@@ -104,7 +101,7 @@ TEST (ScriptMemory, AStringOfSixtyMegabytesIsStillRefused)
     {
         fixtures::ScriptRig rig ("big = string.rep ('x', 60e6)", limits);
         EXPECT_FALSE (rig.loaded);
-        EXPECT_TRUE (rig.error.startsWith (memoryError)) << rig.error;
+        EXPECT_TRUE (rig.error.startsWith ("1: " + memoryError)) << rig.error;
     }
 
     // In a callback, caught and not.

@@ -419,8 +419,8 @@ TEST (ScriptPattern, MatchingInOnNoteTakesNothingFromTheSystemsHeap)
 {
     // A pattern of 300 items, a gsub whose function calls gsub again, gmatch, replacement strings
     // and tables, and the errors of a match too complex and of a malformed pattern: all within the
-    // memory the interpreter holds, once a first block has warmed the script's pool. The note comes
-    // out when every result is Lua's.
+    // memory the interpreter holds, from the first block on. The note comes out when every result
+    // is Lua's.
     fixtures::ScriptBlocks rig (
         "words = string.rep ('ab ', 100) items = string.rep ('%f[%w]%w+ ', 100)\n"
         "as = string.rep ('a', 300) deep = string.rep ('a?', 250)\n"
@@ -438,10 +438,7 @@ TEST (ScriptPattern, MatchingInOnNoteTakesNothingFromTheSystemsHeap)
         "end\n");
     ASSERT_NE (rig.machine, nullptr) << rig.error;
     fixtures::HeardMidi heard;
-    rig.block ({ note (1, 40, 1) });
-    heard.hear (rig.machine->outputFrame);
-
-    for (int block = 1; block < 8; ++block)
+    for (int block = 0; block < 8; ++block)
     {
         rig.input.notes = { note (1, 40 + block % 2, 1) };
         EXPECT_NO_HEAP_TRAFFIC (rig.machine->process (rig.audio, &rig.input));

@@ -11,7 +11,7 @@
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
 
-#include "platform/ThreadStack.h"
+#include "midimachines/lua/ScriptStackLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -100,19 +100,17 @@ TEST (ScriptStackLimit, NestingInOnNoteOnAThreadWithASmallStackStopsWithLuasCSta
             ASSERT_NE (rig.machine, nullptr) << rig.error;
             fixtures::HeardMidi heard;
 
-            // The thread's stack is read on its first call; after that, the calls and their errors
-            // take nothing from the heap. Between blocks, the script's spare memory is readied as
-            // the message thread readies it (what load compiles is garbage the script grows on).
+            // From the first call on, the calls and their errors take nothing from the heap (the
+            // system is not asked where the thread's stack ends). Between blocks, the script's
+            // spare memory is readied as the message thread readies it (what load compiles is
+            // garbage the script grows on).
             runOnStackOf (smallStackBytes, [&] {
                 for (int block = 0; block < 8; ++block)
                 {
                     rig.input.notes = block % 2 == 0 ? std::vector<TrackedNote> { note (1, 40 + block, 1) }
                                                      : std::vector<TrackedNote> {};
 
-                    if (block == 0)
-                        rig.machine->process (rig.audio, &rig.input);
-                    else
-                        EXPECT_NO_HEAP_TRAFFIC (rig.machine->process (rig.audio, &rig.input));
+                    EXPECT_NO_HEAP_TRAFFIC (rig.machine->process (rig.audio, &rig.input));
 
                     heard.hear (rig.machine->outputFrame);
                     rig.machine->releaseRetired();
@@ -165,12 +163,32 @@ TEST (ScriptStackLimit, AThreadWithStackEnoughNestsAsDeepAsLuaAllows)
     EXPECT_TRUE (lines[1].contains ("C stack overflow")) << lines[1];
 }
 
-TEST (ScriptStackLimit, TheStackLeftIsThatOfTheCallingThread)
+TEST (ScriptStackLimit, TheStackLeftIsThatOfTheCallingThreadOrOfTheAudioCall)
 {
-    std::size_t left = 0;
-    runOnStackOf (smallStackBytes, [&] { left = ThreadStack::bytesLeft(); });
+    // Outside an audio call, the calling thread's own stack to its end; in one, what a callback
+    // may take below where it entered the script, whatever the thread has.
+    ScriptStackLimit::Floor floor;
+    std::size_t left = 0, leftInAudioCall = 0, leftInNestedCall = 0;
+
+    runOnStackOf (smallStackBytes, [&] {
+        left = floor.bytesLeft();
+        const ScriptStackLimit::AudioCall call (floor);
+        leftInAudioCall = floor.bytesLeft();
+        const ScriptStackLimit::AudioCall nested (floor);
+        leftInNestedCall = floor.bytesLeft();
+    });
 
     EXPECT_LT (left, smallStackBytes);
     EXPECT_GT (left, smallStackBytes - (64u << 10));
-    EXPECT_GT (ThreadStack::bytesLeft(), smallStackBytes) << "the test's own thread has megabytes";
+    EXPECT_LE (leftInAudioCall, ScriptStackLimit::audioCallBytes);
+    EXPECT_GT (leftInAudioCall, ScriptStackLimit::audioCallBytes - (4u << 10));
+    EXPECT_LE (leftInNestedCall, leftInAudioCall) << "a call inside another keeps the outer one's floor";
+    EXPECT_GT (floor.bytesLeft(), smallStackBytes) << "the test's own thread has megabytes";
+
+    {
+        const ScriptStackLimit::AudioCall call (floor);
+        EXPECT_LE (floor.bytesLeft(), ScriptStackLimit::audioCallBytes);
+    }
+
+    EXPECT_GT (floor.bytesLeft(), smallStackBytes) << "the audio call's floor goes with it";
 }

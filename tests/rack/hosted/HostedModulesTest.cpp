@@ -17,6 +17,7 @@
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerFixtures.h"
+#include "rack/scanner/SinglePluginFile.h"
 #include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 #include "support/TemporaryFolder.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 namespace
@@ -401,6 +403,90 @@ TEST (HostedModules, TwoPluginsOfOneNameAreBothListedAndEachIsMadeUnderItsListed
     }
 
     lv2.deleteRecursively();
+}
+
+TEST (HostedModules, APluginAddedFromOneFileOutsideEverySearchedFolderIsMadeFromThatFile)
+{
+    // "Scan one file" on copies of the test gain effect in a folder no format searches: the
+    // catalogue lists each, and the factory makes each, also through formats made afterwards (as a
+    // later start, or the renderer, makes them). An LV2 plug-in whose bundle has gone is not made,
+    // and the reason says so.
+    const auto elsewhere = fixtures::makeTemporaryFolder ("pelvanore-elsewhere-");
+    const auto noPlugins = elsewhere.getChildFile ("searched");
+    ASSERT_TRUE (noPlugins.createDirectory().wasOk());
+    HostedRig rig (noPlugins);
+    const auto cache = rig.folder.getChildFile (PluginCache::folderName);
+    const auto good = fixtures::testPluginFolder ("good");
+
+    const struct
+    {
+        const char* format;
+        const char* source;
+        const char* copy;
+        const char* chosen; // inside the copy; empty: the copy itself
+    } cases[] = {
+        { "LV2", "LV2/Pelvanore Test Gain.lv2", "Copied Gain.lv2", "manifest.ttl" },
+        { "VST3", "VST3/Pelvanore Test Gain.vst3", "Copied/Pelvanore Test Gain.vst3", "" }, // named as its module
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto copy = elsewhere.getChildFile (c.copy);
+        ASSERT_TRUE (good.getChildFile (c.source).copyDirectoryTo (copy)) << c.format;
+        const auto chosen = juce::String (c.chosen).isEmpty() ? copy : copy.getChildFile (c.chosen);
+        ASSERT_EQ (SinglePluginFile::addToCache (chosen, cache, PELVANORE_SCANNER_CHILD), 1) << c.format;
+    }
+
+    const auto findListed = [] (const ModuleCatalogue& catalogue, const juce::String& format) {
+        for (const auto& type : catalogue.getList (ModuleCatalogue::List::effects).getTypes())
+            if (type.name == "Pelvanore Test Gain" && type.pluginFormatName == format)
+                return std::optional<juce::PluginDescription> (type);
+
+        return std::optional<juce::PluginDescription>();
+    };
+
+    // The rig's formats, then formats of their own as a later start makes them.
+    for (int start = 0; start < 2; ++start)
+    {
+        juce::AudioPluginFormatManager later;
+        later.addDefaultFormats();
+        auto context = rig.context;
+
+        if (start == 1)
+            context.pluginFormats = &later;
+
+        ModuleCatalogue catalogue;
+        catalogue.rebuild (getModuleRegistry(), context);
+
+        for (const auto& c : cases)
+        {
+            const auto listed = findListed (catalogue, c.format);
+            ASSERT_TRUE (listed.has_value()) << c.format;
+
+            juce::String error;
+            auto module = getModuleRegistry().create (*listed, context, false, error);
+            ASSERT_NE (module, nullptr) << c.format << " in start " << start << ": " << error;
+            EXPECT_GT (playedGain (*module), 0.0f) << c.format;
+        }
+    }
+
+    // The LV2 bundle gone: a fresh format cannot make the plug-in, and says so.
+    elsewhere.getChildFile ("Copied Gain.lv2").deleteRecursively();
+    juce::AudioPluginFormatManager afterwards;
+    afterwards.addDefaultFormats();
+    auto context = rig.context;
+    context.pluginFormats = &afterwards;
+    ModuleCatalogue catalogue;
+    catalogue.rebuild (getModuleRegistry(), context);
+    const auto listed = findListed (catalogue, "LV2");
+    ASSERT_TRUE (listed.has_value());
+    juce::String error;
+    EXPECT_EQ (getModuleRegistry().create (*listed, context, false, error), nullptr);
+    EXPECT_TRUE (error.endsWith ("(the LV2 bundle it was added from, "
+                                 + elsewhere.getChildFile ("Copied Gain.lv2").getFullPathName() + ", is gone)"))
+        << error;
+
+    elsewhere.deleteRecursively();
 }
 
 TEST (HostedModules, AParameterSetWhileNoBlockPlaysReachesTheSavedState)

@@ -444,6 +444,56 @@ TEST (PluginScanner, OneFileAddedIsDescribedAsTheCacheHoldsIt)
     cache.deleteRecursively();
 }
 
+TEST (PluginScanner, OneLv2BundleWhosePluginCannotBeMadeIsRefusedWithWhatItsLibrarySaid)
+{
+    // A copy of the gain effect's bundle under a URI its library does not hold: the manifest
+    // declares a plug-in that cannot be made, so nothing is added and the refusal names the URI
+    // and why. A file holding no plug-in is refused too, and so is an LV2 bundle without a
+    // standalone edition to examine it.
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto root = fixtures::makeTemporaryFolder ("pelvanore-refused-");
+    const auto cache = root.getChildFile (PluginCache::folderName);
+    const auto copy = root.getChildFile ("Renamed.lv2");
+    ASSERT_TRUE (
+        fixtures::testPluginFolder ("good").getChildFile ("LV2/Pelvanore Test Gain.lv2").copyDirectoryTo (copy));
+    const juce::String uri = juce::String (fixtures::testPluginUriPrefix) + "Tgan";
+    const juce::String renamed = juce::String (fixtures::testPluginUriPrefix) + "Renamed";
+
+    for (const auto& file : copy.findChildFiles (juce::File::findFiles, false, "*.ttl"))
+        ASSERT_TRUE (file.replaceWithText (file.loadFileAsString().replace (uri, renamed)));
+
+    const struct
+    {
+        juce::File chosen;
+        juce::String standalone;
+        juce::String refusal;  // how the one refusal starts
+        juce::String contains; // and what it says
+    } cases[] = {
+        { copy.getChildFile ("manifest.ttl"), PELVANORE_SCANNER_CHILD, renamed + ": ", "No plugin <" + renamed + ">" },
+        { juce::File ("/etc/hostname"), PELVANORE_SCANNER_CHILD, "/etc/hostname: ", "find no plug-in" },
+        { copy, {}, copy.getFullPathName() + ": ", "no standalone edition" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Array<juce::PluginDescription> added;
+        juce::StringArray refused;
+        EXPECT_EQ (SinglePluginFile::addToCache (c.chosen, cache, c.standalone, SinglePluginFile::childTimeoutMs,
+                                                 &added, &refused),
+                   0)
+            << c.chosen.getFullPathName();
+        EXPECT_TRUE (added.isEmpty());
+        ASSERT_EQ (refused.size(), 1) << refused.joinIntoString ("\n");
+        EXPECT_TRUE (refused[0].startsWith (c.refusal)) << refused[0];
+        EXPECT_TRUE (refused[0].contains (c.contains)) << refused[0];
+    }
+
+    ModuleList list;
+    PluginCacheReader::readFolder (cache, list);
+    EXPECT_EQ (list.getNumTypes(), 0);
+    root.deleteRecursively();
+}
+
 TEST (PluginScanner, AChildThatCannotBeStartedCostsTheCacheNoPlugin)
 {
     // The system may refuse a process or a pipe (too many of either): no plug-in failed then, and

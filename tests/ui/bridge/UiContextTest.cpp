@@ -5,7 +5,10 @@
 #include "ui/bridge/UiContext.h"
 #include "ui/bridge/PatchFiles.h"
 
+#include "engine/ControlDefinition.h"
 #include "engine/CorvellaInterface.h"
+#include "model/RackSlot.h"
+#include "rack/hosted/PluginCache.h"
 #include "support/UiContextFixture.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +103,30 @@ TEST_F (UiContextControllerTest, TheSessionRecordsTheTermsAndQueuesTheSustainPed
     EXPECT_TRUE (controller.getLogFile().loadFileAsString().contains ("Show EULA"));
 }
 
+TEST_F (UiContextControllerTest, AModuleThatCannotBeLoadedIsNamedInTheErrorAndInTheLog)
+{
+    // A cached LV2 plug-in that no LV2 folder holds: the library's reason alone names nothing.
+    CorvellaInterface controller (&style, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+    const auto cache = controller.getUserFolder (PluginCache::folderName);
+    juce::PluginDescription nowhere;
+    nowhere.name = "Nowhere";
+    nowhere.pluginFormatName = PluginCache::lv2FormatName;
+    nowhere.fileOrIdentifier = "urn:pelvanore:tests:nowhere";
+    ASSERT_TRUE (cache.createDirectory().wasOk());
+    ASSERT_TRUE (PluginCache::writeTextFile (cache.getChildFile ("LV2_Nowhere.txt"),
+                                             PluginCache::makeDescriptionText (nowhere)));
+    controller.rebuildModuleLists();
+
+    auto context = UiContext::fromController (controller);
+    const auto error = context.getRack().loadModule (slotIndex (RackSlot::amp), "Nowhere (LV2)");
+    EXPECT_TRUE (error.startsWith ("Could not load Nowhere (LV2): ")) << error;
+    EXPECT_GT (error.length(), juce::String ("Could not load Nowhere (LV2): ").length()) << "and why";
+    EXPECT_TRUE (controller.getLogFile().loadFileAsString().contains ("Warning: " + error));
+    EXPECT_EQ (context.getRack().getModule (slotIndex (RackSlot::amp)), nullptr);
+
+    EXPECT_EQ (context.getRack().loadModule (slotIndex (RackSlot::amp), "Tube Amp"), "");
+}
+
 TEST_F (UiContextControllerTest, TheSessionPassesPatchChangesOnAndRewritesTheFirstRunContent)
 {
     CorvellaInterface controller (&style, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
@@ -144,4 +171,58 @@ TEST_F (UiContextControllerTest, TheSessionPassesPatchChangesOnAndRewritesTheFir
     const auto count = machines.getNumTypes();
     session.restoreDefaultMidiMachines();
     EXPECT_EQ (machines.getNumTypes(), count) << "refilled, not added to";
+}
+
+// What a restore would replace: a preset saved with the noise gate changed and a line added to a
+// MIDI machine's script are named (a deleted preset is not: a restore only writes it back); looking
+// writes nothing, not even a machine's script a preset's state needs; the restores then write every
+// file as shipped and say so, and nothing is left to name.
+TEST_F (UiContextControllerTest, TheSessionNamesTheFilesTheUserChangedThatARestoreReplaces)
+{
+    CorvellaInterface controller (&style, "Dunmerro", "1.2.1", "VST3", "Reaper", 1, "VST3 (1)");
+    auto context = UiContext::fromController (controller);
+    auto& session = context.getSession();
+    EXPECT_EQ (session.findChangedPresetPatches(), juce::StringArray()) << "as the first run wrote them";
+    EXPECT_EQ (session.findChangedMidiMachines(), juce::StringArray());
+
+    auto& patches = controller.getPatchLibrary();
+    const auto weeping = patches.getFile ("Weeping");
+    const auto shippedWeeping = weeping.loadFileAsString();
+    juce::String error;
+    ASSERT_TRUE (controller.loadPatch ("Weeping", error)) << error;
+    controller.getControlStore().setValue (Controls::noiseGate, 0.6f);
+    ASSERT_TRUE (controller.savePatch ("Weeping"));
+    ASSERT_NE (weeping.loadFileAsString(), shippedWeeping);
+    ASSERT_TRUE (patches.getFile ("Pianoman").existsAsFile());
+    ASSERT_TRUE (patches.getFile ("Pianoman").deleteFile());
+
+    const auto machines = controller.getUserFolder ("MIDIMachines");
+    const auto dynamics = machines.getChildFile ("Dynamics.lua");
+    const auto shippedDynamics = dynamics.loadFileAsString();
+    ASSERT_TRUE (dynamics.appendText ("\n-- my own line\n"));
+    ASSERT_TRUE (machines.getChildFile ("Add Bass Note.lua").deleteFile()); // a preset's state needs it
+
+    const auto logBefore = controller.getLogFile().loadFileAsString();
+    EXPECT_EQ (session.findChangedPresetPatches(), juce::StringArray ({ "Weeping" }));
+    EXPECT_EQ (session.findChangedMidiMachines(), juce::StringArray ({ "Dynamics" }));
+    EXPECT_FALSE (patches.getFile ("Pianoman").exists()) << "looking writes nothing";
+    EXPECT_FALSE (machines.getChildFile ("Add Bass Note.lua").exists()) << "looking writes nothing";
+    EXPECT_EQ (controller.getLogFile().loadFileAsString(), logBefore) << "and logs nothing";
+
+    const auto presets = session.restorePresetPatches();
+    EXPECT_EQ (presets.written, 12);
+    EXPECT_TRUE (presets.failed.isEmpty());
+    EXPECT_FALSE (presets.busy);
+    EXPECT_EQ (presets.folder, weeping.getParentDirectory());
+    EXPECT_EQ (weeping.loadFileAsString(), shippedWeeping);
+    EXPECT_TRUE (patches.getFile ("Pianoman").existsAsFile());
+
+    const auto scripts = session.restoreDefaultMidiMachines();
+    EXPECT_EQ (scripts.written, 14);
+    EXPECT_TRUE (scripts.failed.isEmpty());
+    EXPECT_EQ (scripts.folder, machines);
+    EXPECT_EQ (dynamics.loadFileAsString(), shippedDynamics);
+
+    EXPECT_EQ (session.findChangedPresetPatches(), juce::StringArray());
+    EXPECT_EQ (session.findChangedMidiMachines(), juce::StringArray());
 }

@@ -75,12 +75,14 @@ TEST_F (VSTEditorViewportTest, SectionsOfOneGroupShareARowByTheirWidthInCells)
     VSTEditorViewport viewport (main, 0, module);
     viewport.setBounds (0, 0, 600, 100);
 
+    // One row of cells int (100 / 1.05) = 95 high: 8 down it would end 3 below the grid, so it
+    // moves up into the top margin.
     EXPECT_EQ (sectionBounds (viewport),
-               (std::vector<Rect> { { 110, 8, 95, 95 }, { 209, 8, 190, 95 }, { 403, 8, 95, 95 } }));
+               (std::vector<Rect> { { 110, 5, 95, 95 }, { 209, 5, 190, 95 }, { 403, 5, 95, 95 } }));
     EXPECT_EQ (viewport.getSection (1).getWidget (1).getBounds(), Rect (95, 0, 95, 95));
 }
 
-TEST_F (VSTEditorViewportTest, WidgetsFollowTheParameterKindsAndAFileFieldStartsARowOfItsOwn)
+TEST_F (VSTEditorViewportTest, WidgetsFollowTheParameterKindsAndTheWidestSectionSetsTheRowsCells)
 {
     makeModule ({ { "Script_File", Parameterized::fileParameter, 0.0, {} },
                   { "Status", Parameterized::textParameter, 0.0, "ready" },
@@ -98,9 +100,11 @@ TEST_F (VSTEditorViewportTest, WidgetsFollowTheParameterKindsAndAFileFieldStarts
     EXPECT_EQ (file->getNameLabel().getText(), "Script File");
     EXPECT_EQ (text->getText(), "ready");
 
-    // longest 1, cell 71, gap 3: the 3-cell file section sticks out of the centred column
-    EXPECT_EQ (sectionBounds (viewport)[0], Rect (264, 3, 213, 71)) << "the first section starts its row at y = gap";
-    EXPECT_EQ (sectionBounds (viewport)[1], Rect (264, 77, 142, 71));
+    // The longest run is the file field's three cells (cell 71, gap 3): the rows are three cells
+    // wide and centred, the text's two and the knob's one share the second.
+    EXPECT_EQ (sectionBounds (viewport)[0], Rect (193, 8, 213, 71));
+    EXPECT_EQ (sectionBounds (viewport)[1], Rect (193, 82, 142, 71));
+    EXPECT_EQ (sectionBounds (viewport)[2], Rect (338, 82, 71, 71));
 }
 
 TEST_F (VSTEditorViewportTest, AShortGridStillAsksForOneGroup)
@@ -133,24 +137,44 @@ TEST_F (VSTEditorViewportTest, ASliderCellPlacesNameValueAndKnobByItsWidth)
     }
 }
 
-// A grid given the width it asks for keeps every section inside it, also a row of several sections
-// (the Piano's two sections of two knobs), whose gaps the centring by cells does not count.
+// A grid given the width it asks for keeps every section inside it: a row of several sections (the
+// Piano's two sections of two knobs), whose gaps the centring by cells does not count; a section
+// of a text panel (two cells) and a knob (a script machine's notes beside its first knob), wider
+// than its parameters; and rows of cells that, 2 (u/6) down, would end below the grid.
 TEST_F (VSTEditorViewportTest, AGridGivenTheWidthItAsksForKeepsEverySectionInside)
 {
-    auto& piano = makeModule (fixtures::numericParameters (12));
-    piano.ownLayout = std::vector<int> { 0, 1, -1, 2, 3, -2, 4, 5, -1, 6, 7, -2, 8, -1, 9, 10, 11 };
-
-    // Heights of three rows, the layout's three groups.
-    for (const int height : { 230, 264, 299 })
+    const struct
     {
-        VSTEditorViewport viewport (main, 5, module);
-        viewport.setSize (computeParameterGridWidth (style.unitSize, module.get(), height), height);
-        ASSERT_GT (viewport.getNumSections(), 0);
+        const char* what;
+        std::vector<ParameterModule::Parameter> parameters;
+        std::vector<int> layout;
+    } grids[] = {
+        { "the Piano", fixtures::numericParameters (12), { 0, 1, -1, 2, 3, -2, 4, 5, -1, 6, 7, -2, 8, -1, 9, 10, 11 } },
+        { "notes beside a knob",
+          { { "Notes", Parameterized::textParameter, 0.0, "what it does" },
+            { "Amount", 0, 0.5, {} },
+            { "Inverse", 0, 0.0, {} },
+            { "Depth", 0, 0.5, {} } },
+          { 0, 1, -2, 2, 3 } },
+    };
 
-        for (int i = 0; i < viewport.getNumSections(); ++i)
+    for (const auto& grid : grids)
+    {
+        makeModule (grid.parameters);
+        static_cast<ParameterModule&> (*module).ownLayout = grid.layout;
+
+        // Heights of three rows (the Piano's three groups) and of one or two.
+        for (const int height : { 120, 230, 264, 265, 299 })
         {
-            EXPECT_GE (viewport.getSection (i).getX(), 0) << height << " " << i;
-            EXPECT_LE (viewport.getSection (i).getRight(), viewport.getWidth()) << height << " " << i;
+            SCOPED_TRACE (juce::String (grid.what) + ", " + juce::String (height) + " high");
+            VSTEditorViewport viewport (main, 5, module);
+            viewport.setSize (computeParameterGridWidth (style.unitSize, module.get(), height), height);
+            ASSERT_GT (viewport.getNumSections(), 0);
+
+            for (int i = 0; i < viewport.getNumSections(); ++i)
+                EXPECT_TRUE (viewport.getLocalBounds().contains (viewport.getSection (i).getBounds()))
+                    << "section " << i << " at " << viewport.getSection (i).getBounds().toString() << " of "
+                    << viewport.getLocalBounds().toString();
         }
     }
 }

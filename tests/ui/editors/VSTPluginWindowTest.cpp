@@ -174,6 +174,39 @@ TEST_F (VSTPluginWindowTest, OpensTheModulesEditorInADocumentWindow)
 
 // The window is on the desktop only at its editor's size, each time it opens: a window manager
 // maps it at the size it went there with, and may not take a later size.
+TEST_F (VSTPluginWindowTest, ASecondPluginOfOneNameIsTitledWithWhatTellsItApart)
+{
+    // Listed under its name with its URI (another plug-in has its name): so is its window.
+    struct Namesake : EditorModule
+    {
+        explicit Namesake (std::atomic<int>* liveCounter)
+            : EditorModule (true, liveCounter)
+        {
+        }
+
+        void fillPluginDescription (juce::PluginDescription& description) override
+        {
+            description.name = getName();
+            description.pluginFormatName = "LV2";
+            description.fileOrIdentifier = "urn:pelvanore:tests:copy";
+            description.descriptiveName = getName() + " (LV2 urn:pelvanore:tests:copy)";
+        }
+    };
+
+    holder->setInstance (new Namesake (&live), 0);
+    holder->showEditor (nullptr);
+    auto* window = dynamic_cast<VSTPluginWindow*> (holder->getWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Test Module (LV2 urn:pelvanore:tests:copy)");
+    holder->closeEditor();
+
+    ASSERT_NE (openWindow(), nullptr);
+    EXPECT_EQ (holder->getWindow() != nullptr ? dynamic_cast<VSTPluginWindow*> (holder->getWindow())->getName()
+                                              : juce::String(),
+               "Test Module")
+        << "a plug-in listed under its own name";
+}
+
 TEST_F (VSTPluginWindowTest, GoesOnTheDesktopAtItsEditorsSizeEachTime)
 {
     for (int opening = 0; opening < 2; ++opening)

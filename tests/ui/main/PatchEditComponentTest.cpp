@@ -2,7 +2,8 @@
 // chooses, the name "New" proposes, the confirm button enabled only for names that can be patch
 // files and that the operation may use (never another patch's file for "Save As..."; a patch of a
 // sub-folder saved back where it lies; dots inside a name taken as the name's own), each operation
-// on the patch files with the patch it loads (a name beginning with "~" among them), the failures
+// on the patch files with the patch it makes current (a save under a new name and a rename without a
+// load; a rename in the patch's own folder; a name beginning with "~" among them), the failures
 // it reports (a failed delete loads nothing), Return and Escape, and the dialog deleted by every
 // path that closes it.
 
@@ -207,8 +208,12 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/Other", false, slashes }, // a new name
         { Mode::saveAs, "Sub Folder/Sub Pick", "sub folder/sub pick", false, slashes },
         { Mode::saveAs, "Mine", "Sub Folder/Sub Pick", false, "Another patch has this name." },
-        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick", false, slashes }, // no new name
-        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Renamed", false, slashes },
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Pick", false, "Type a new name for the patch." }, // in its folder
+        { Mode::rename, "Sub Folder/Sub Pick", "sub pick", false, "Type a new name for the patch." },
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Pick 2", true, {} },
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Renamed", false, slashes }, // stays in its folder
+        { Mode::rename, "Sub Folder/Sub Pick", "../Renamed", false, slashes },
+        { Mode::rename, "Mine", "Sub Pick", true, {} }, // no patch of the folder itself holds it
         { Mode::rename, "Mine", "Mine", false, "Type a new name for the patch." }, // listed
         { Mode::rename, "Mine", "alpha", false, taken },
         { Mode::rename, "Mine", "Renamed", true, {} },
@@ -303,7 +308,9 @@ TEST_F (PatchEditComponentTest, SaveAsWritesTheCurrentPatchOrANewOneAndReportsAF
         press (dialog, juce::KeyPress::returnKey);
         EXPECT_FALSE (isOpen());
         EXPECT_EQ (fakes.patchFiles.saves, juce::StringArray ("Mine", "Copy"));
-        EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("Copy"));
+        EXPECT_TRUE (fakes.patchFiles.loads.isEmpty()) << "the rack is what the new file holds";
+        EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray ("Copy"));
+        EXPECT_EQ (fakes.patchFiles.currentName, "Copy");
         EXPECT_EQ (readMarker ("Copy"), "");
     }
 
@@ -323,7 +330,7 @@ TEST_F (PatchEditComponentTest, SaveAsWritesTheCurrentPatchOrANewOneAndReportsAF
     }
 }
 
-TEST_F (PatchEditComponentTest, RenameMovesTheFileAndLoadsItOrReportsATakenName)
+TEST_F (PatchEditComponentTest, RenameMovesTheFileAndKeepsItCurrentOrReportsATakenName)
 {
     {
         auto& dialog = open (Mode::rename, "Mine");
@@ -332,7 +339,9 @@ TEST_F (PatchEditComponentTest, RenameMovesTheFileAndLoadsItOrReportsATakenName)
         EXPECT_FALSE (isOpen());
         EXPECT_FALSE (fakes.patches.getFile ("Mine").existsAsFile());
         EXPECT_TRUE (fakes.patches.getFile ("Renamed").existsAsFile());
-        EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("Renamed"));
+        EXPECT_TRUE (fakes.patchFiles.loads.isEmpty()) << "the rack stays as it is";
+        EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray ("Renamed"));
+        EXPECT_EQ (fakes.patchFiles.currentName, "Renamed");
     }
 
     auto& dialog = open (Mode::rename, "Renamed");
@@ -360,7 +369,42 @@ TEST_F (PatchEditComponentTest, ANameBeginningWithATildeRenamesThePatchInsideIts
     EXPECT_TRUE (juce::File (folder.getFullPathName() + "/~Mine.opatch").existsAsFile()); // not getChildFile's "~"
     EXPECT_FALSE (folder.getChildFile ("Mine.opatch").exists());
     EXPECT_TRUE (fakes.patches.getNames (true).contains ("~Mine"));
-    EXPECT_EQ (fakes.patchFiles.loads, juce::StringArray ("~Mine"));
+    EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray ("~Mine"));
+}
+
+TEST_F (PatchEditComponentTest, RenameKeepsAPatchOfASubFolderInItsFolder)
+{
+    writeSubFolderPatch ("Sub Folder/Sub Pick", "sub");
+    auto& dialog = open (Mode::rename, "Sub Folder/Sub Pick");
+
+    // The name in its folder, with nothing against it but that it is unchanged: it ends in the
+    // field's left half, whose right half stays white.
+    EXPECT_EQ (dialog.getNameEditor().getText(), "Sub Pick");
+    EXPECT_EQ (dialog.getReasonLabel().getText(), "Type a new name for the patch.");
+    EXPECT_FALSE (dialog.getConfirmButton().isEnabled());
+    const auto picture = fixtures::snapshot (*window, "patch-edit-rename-sub-folder");
+    auto& field = dialog.getNameEditor();
+    const auto fieldArea = window->getLocalArea (&field, field.getLocalBounds()).reduced (3);
+    EXPECT_GT (fixtures::countPixelsOtherThan (picture, fieldArea.withTrimmedRight (fieldArea.getWidth() / 2),
+                                               juce::Colours::white, 8),
+               50);
+    EXPECT_EQ (fixtures::countPixelsOtherThan (picture, fieldArea.withTrimmedLeft (fieldArea.getWidth() / 2),
+                                               juce::Colours::white, 8),
+               0);
+
+    type (dialog, "Sub Pick 2");
+    EXPECT_EQ (dialog.getReasonLabel().getText(), "");
+    press (dialog, juce::KeyPress::returnKey);
+
+    EXPECT_FALSE (isOpen());
+    const auto renamed = juce::parseXML (fakes.patches.getFile ("Sub Folder/Sub Pick 2"));
+    ASSERT_NE (renamed, nullptr);
+    EXPECT_EQ (renamed->getStringAttribute ("savedFrom"), "Sub Folder/Sub Pick") << "saved, then renamed";
+    EXPECT_FALSE (fakes.patches.getFile ("Sub Folder/Sub Pick").exists());
+    EXPECT_FALSE (fakes.patches.getFile ("Sub Pick 2").exists()) << "not moved to the top of the folder";
+    EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray ("Sub Folder/Sub Pick 2"));
+    EXPECT_EQ (fakes.patchFiles.currentName, "Sub Folder/Sub Pick 2");
+    EXPECT_TRUE (fakes.patchFiles.loads.isEmpty());
 }
 
 TEST_F (PatchEditComponentTest, DeleteRemovesTheCurrentPatchAndAFailedOneLoadsNothing)

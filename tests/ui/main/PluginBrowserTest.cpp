@@ -365,10 +365,19 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
     {
         const char* file;
         bool added;
-    } cases[] = { { "Sine.vst3", true }, { "Broken.vst3", false } };
+        const char* refused; // what the file's add refuses, with why
+        const char* text;    // the notice's text after the file's path or the added plug-in
+    } cases[] = {
+        { "Sine.vst3", true, "", "" },
+        { "Broken.vst3", false, "", "" },
+        { "Broken.vst3", false, "urn:broken: it cannot be made", "\n\nurn:broken: it cannot be made" },
+        { "Sine.vst3", true, "urn:other: it cannot be made", "\n\nNot added: urn:other: it cannot be made" },
+    };
 
     for (const auto& c : cases)
     {
+        fakes.plugins.refusedPlugins = juce::StringArray::fromLines (c.refused);
+        fakes.plugins.refusedPlugins.removeEmptyStrings();
         ScriptedChooser chooser (juce::Array<juce::File> { folder.getChildFile (c.file) });
         const int rebuilds = fakes.plugins.rebuilds;
         click (browser.getScanFileButton());
@@ -385,17 +394,19 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
         {
             EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Error");
             EXPECT_EQ (window->getMessageBox()->getMessageText(),
-                       "Could not open " + folder.getChildFile (c.file).getFullPathName());
+                       "Could not open " + folder.getChildFile (c.file).getFullPathName() + c.text);
         }
         else
         {
             EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Plugin added");
-            EXPECT_EQ (window->getMessageBox()->getMessageText(), "Added to the plugin lists: Sine (VST3)");
+            EXPECT_EQ (window->getMessageBox()->getMessageText(),
+                       juce::String ("Added to the plugin lists: Sine (VST3)") + c.text);
         }
 
         window->closeDialog();
     }
 
+    fakes.plugins.refusedPlugins.clear();
     // A bundle of several plug-ins names them all.
     fakes.plugins.acceptedPluginNames = { "Gain (LV2)", "Sine (LV2)" };
     ScriptedChooser chooser (juce::Array<juce::File> { folder.getChildFile ("Sine.vst3") });
@@ -520,6 +531,106 @@ TEST_F (PluginBrowserTest, TheFolderManagerEditsAndStoresThePluginFoldersAndSave
     EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return watched == nullptr; }));
     EXPECT_EQ (window->getDialog(), nullptr);
     EXPECT_EQ (fakes.settings.getValue ("pluginFolders64"), "/home/me/lv2;/opt/plugins;/opt/Plugins");
+}
+
+TEST_F (PluginBrowserTest, AddFolderOpensInTheFolderLastListedOrInTheHome)
+{
+    const auto existing = fixtures::makeTemporaryFolder ("pelvanore-listed-");
+    const auto earlier = fixtures::makeTemporaryFolder ("pelvanore-listed-");
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    const struct
+    {
+        juce::String folders; // the setting
+        juce::File start;
+    } cases[] = {
+        { {}, home },
+        { earlier.getFullPathName() + ";" + existing.getFullPathName(), existing },
+        { earlier.getFullPathName() + ";/nowhere/any more", earlier },
+        { "/nowhere/any more;relative/folder", home },
+    };
+
+    auto& browser = openBrowser();
+
+    for (const auto& c : cases)
+    {
+        fakes.settings.setValue ("pluginFolders64", c.folders);
+        click (browser.getPluginFoldersButton());
+        auto* manager = window->getDialog() != nullptr
+                            ? dynamic_cast<PluginFolderManager*> (window->getDialog()->getContent())
+                            : nullptr;
+        ASSERT_NE (manager, nullptr) << c.folders;
+
+        ScriptedChooser chooser ({});
+        click (manager->getAddButton());
+        ASSERT_EQ (chooser.requests.size(), 1u);
+        EXPECT_EQ (chooser.requests[0].initialLocation, c.start) << c.folders;
+        window->closeDialog();
+    }
+
+    existing.deleteRecursively();
+    earlier.deleteRecursively();
+}
+
+TEST_F (PluginBrowserTest, TheFolderListAndTheTableKeepTheirTextsOffTheEdges)
+{
+    // The first row of the folder list starts its text half a unit inside the list (which lies a
+    // sixth of a row from the dialog's edge); a name too long for its column ends a quarter unit
+    // before the column's end, and the format beside it starts a quarter unit after.
+    fakes.plugins.entries = { entry ("Allpass delay line, cubic spline interpolation with a name far too long", "LV2",
+                                     false) };
+    fakes.settings.setValue ("pluginFolders64", "/usr/lib/lv2");
+    auto& browser = openBrowser();
+    const int u = style.unitSize;
+    const int quarter = juce::roundToInt (u * 0.25f);
+
+    // The darkest pixels of an area's columns: the first and last column with text (-1: none).
+    const auto textColumns = [] (const juce::Image& picture, juce::Rectangle<int> area) {
+        int first = -1, last = -1;
+
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                if (picture.getPixelAt (x, y).getBrightness() < 0.6f)
+                {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+
+        return std::pair<int, int> { first, last };
+    };
+
+    auto& table = browser.getPluginTable();
+    const auto tableArea = window->getLocalArea (&table, table.getLocalBounds());
+    const int rowTop = tableArea.getY() + table.getHeaderHeight();
+    const auto& header = table.getHeader();
+    const int nameStart = tableArea.getX() + header.getColumnPosition (1).getX();
+    const int formatStart = tableArea.getX() + header.getColumnPosition (2).getX();
+    const int formatEnd = tableArea.getX() + header.getColumnPosition (2).getRight();
+
+    const auto picture = fixtures::snapshot (*window, "plugin-browser-long-name");
+    const auto [nameFirst, nameLast] =
+        textColumns (picture, { nameStart, rowTop, formatStart - nameStart, table.getRowHeight() });
+    const auto [formatFirst, formatLast] =
+        textColumns (picture, { formatStart, rowTop, formatEnd - formatStart, table.getRowHeight() });
+    ASSERT_GE (nameFirst, 0);
+    ASSERT_GE (formatFirst, 0);
+    EXPECT_GE (nameFirst, nameStart + quarter - 1);
+    EXPECT_LT (nameLast, formatStart - quarter + 1) << "the name ends before its column does";
+    EXPECT_GE (formatFirst, formatStart + quarter - 1);
+    (void) formatLast;
+
+    click (browser.getPluginFoldersButton());
+    auto* manager = dynamic_cast<PluginFolderManager*> (window->getDialog()->getContent());
+    ASSERT_NE (manager, nullptr);
+    auto& list = manager->getList();
+    const auto listArea = window->getLocalArea (&list, list.getLocalBounds());
+    const auto dialog = fixtures::snapshot (*window, "plugin-folder-manager-inset");
+    const auto [folderFirst, folderLast] =
+        textColumns (dialog, { listArea.getX(), listArea.getY(), listArea.getWidth(), list.getRowHeight() });
+    ASSERT_GE (folderFirst, 0);
+    EXPECT_GE (folderFirst, listArea.getX() + u / 2 - 1);
+    (void) folderLast;
 }
 
 TEST_F (PluginBrowserTest, HelpWalksTheCategoriesTheListAndTheOptions)

@@ -282,6 +282,54 @@ TEST_F (PluginDetailsComponentTest, AnOpenPanelShowsTheModulesTitleBesideItsProg
                hostedPanel.getHeader()->getWidth() - 4 * (style.unitSize / 6));
 }
 
+TEST_F (PluginDetailsComponentTest, TwoPluginsOfOneNameAreTitledApart)
+{
+    // Two hosted plug-ins named "MDA Overdrive": the first listed under its name, the second under
+    // its name with its URI. The second's panel is titled so, and where the panel is too narrow for
+    // the whole title, the cut keeps the URI's end, where the two differ.
+    struct Namesake : fixtures::NamedModule
+    {
+        Namesake (const juce::String& uriToReport, bool listedWithUri, std::atomic<int>* liveCounter)
+            : NamedModule ("MDA Overdrive", EditorKind::hostedPlugin, { "only" }, liveCounter),
+              uri (uriToReport),
+              withUri (listedWithUri)
+        {
+        }
+
+        void fillPluginDescription (juce::PluginDescription& description) override
+        {
+            description.name = name;
+            description.pluginFormatName = "LV2";
+            description.fileOrIdentifier = uri;
+            description.descriptiveName = withUri ? name + " (LV2 " + uri + ")" : name;
+        }
+
+        juce::String uri;
+        bool withUri;
+    };
+
+    fakes.rack.put (8, new Namesake ("http://drobilla.net/plugins/mda/Overdrive", false, &live));
+    fakes.rack.put (9, new Namesake ("https://pelvanore.example/tests/Tgan", true, &live));
+    main.getOpenModules().setExpanded (8, true);
+    main.getOpenModules().setExpanded (9, true);
+
+    PluginDetailsComponent rack (main, context);
+    rack.setSize (1000, 306);
+    rack.refresh (true);
+    fixtures::snapshot (rack, "module-panels-of-one-name");
+
+    auto& first = *rack.getModule (8);
+    auto& second = *rack.getModule (9);
+    EXPECT_EQ (first.getName(), "MDA Overdrive");
+    EXPECT_EQ (second.getName(), "MDA Overdrive (LV2 https://pelvanore.example/tests/Tgan)");
+
+    const auto& title = second.getHeader()->getTitleFit();
+    ASSERT_TRUE (title.isCut()) << "the panel is narrower than its title";
+    EXPECT_TRUE (title.getLaidOutText().startsWith ("MDA")) << title.getLaidOutText();
+    EXPECT_TRUE (title.getLaidOutText().endsWith ("/Tgan)")) << title.getLaidOutText();
+    EXPECT_EQ (second.getHeader()->getTooltip(), second.getName());
+}
+
 TEST_F (PluginDetailsComponentTest, APanelAndItsEditorOutliveTheModuleTheirSlotNoLongerHolds)
 {
     auto* module = put (5, "Piano", EditorKind::parameters, { "Warm", "Bright" });
@@ -503,10 +551,89 @@ TEST_F (PluginDetailsRowTest, AnEditorWiderThanTheRowGivesUpWhatTheRowLacksSoEve
             right = module->getRight();
         }
 
-        EXPECT_EQ (rack.getModule (4)->getWidth(), c.wideWidth);
-        EXPECT_TRUE (rack.getModule (4)->getEditor()->isVisible()) << "the wide editor shows in what is left";
+        auto& wide = *rack.getModule (4);
+        EXPECT_EQ (wide.getWidth(), c.wideWidth);
+        EXPECT_TRUE (wide.getEditor()->isVisible()) << "the wide editor shows in what is left";
+
+        // Laid out at the 498 pixels it asked for and scaled down to the panel less a pixel each
+        // side: its band (36 high) ends where the header's does, its body fills the rest.
+        auto& editor = *wide.getEditor();
+        const float scale = (float) (c.wideWidth - 2) / 498.0f;
+        EXPECT_EQ (editor.getWidth(), 498);
+        EXPECT_FLOAT_EQ (wide.getEditorScale(), scale);
+        const auto shown = wide.getLocalArea (&editor, editor.getLocalBounds().toFloat());
+        EXPECT_NEAR (shown.getX(), 1.0f, 0.01f);
+        EXPECT_NEAR (shown.getRight(), (float) (c.wideWidth - 1), 0.01f);
+        EXPECT_NEAR (wide.getLocalPoint (&editor, juce::Point<float> (0.0f, 36.0f)).y, 37.0f, 0.01f);
+        EXPECT_NEAR (shown.getBottom(), (float) (wide.getHeight() - 1), 1.0f);
         EXPECT_EQ (rack.getModule (13)->getRight(), 400) << "the last header ends at the row's edge";
         EXPECT_EQ (rack.getOutline(), rack.getModule (4)->getBounds().expanded (1));
         fixtures::snapshot (rack, c.several ? "rack-row-wide-editor-several" : "rack-row-wide-editor-one");
+
+        // Given its width again, the editor shows at full size.
+        rack.setSize (1000, 206);
+        EXPECT_EQ (wide.getWidth(), 500);
+        EXPECT_EQ (wide.getEditorScale(), 1.0f);
+        EXPECT_TRUE (editor.getTransform().isIdentity());
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1, 1, 498, 198));
     }
+}
+
+TEST_F (PluginDetailsRowTest, AGridEditorNarrowerThanItAsksForFitsItselfUnscaled)
+{
+    // The parameter grid sizes its cells by the width too: no scaling.
+    fill ({ 0, 2, 9, 13 });
+    auto* grid = new fixtures::ParameterModule (fixtures::numericParameters (12), { "A", "B" }, &live);
+    grid->ownLayout = std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
+    fakes.rack.put (5, grid);
+    PluginDetailsComponent rack (main, context);
+    open ({ 5 }, 5, false);
+    rack.setSize (400, 206);
+    rack.refresh (false);
+
+    auto& panel = *rack.getModule (5);
+    ASSERT_LT (panel.getWidth(), panel.getPreferredWidth (202));
+    EXPECT_EQ (panel.getEditorScale(), 1.0f);
+    EXPECT_EQ (panel.getEditor()->getBounds(), panel.getLocalBounds().reduced (1));
+}
+
+TEST_F (PluginDetailsRowTest, ATitleAloneOnTheBandShowsWholeSmallerOrWidensThePanel)
+{
+    // Without a program list the title has the band to itself, between the header's margins of
+    // 4 (u/6): a title that fits there at half its size or more keeps the panel's width and shows
+    // smaller; a longer one widens the panel to show it at its size.
+    const int margins = 8 * (style.unitSize / 6);
+    int kept = 0, widened = 0;
+
+    for (const juce::String name : { "Tone", "Bass Note Adder", "A Rather Long Module Name Indeed" })
+    {
+        SCOPED_TRACE (name);
+        put (4, name, EditorKind::parameters, { "only" });
+        PluginDetailsComponent rack (main, context);
+        open ({ 4 }, 4, false);
+        rack.setSize (1000, 206);
+        rack.refresh (false);
+
+        auto& panel = *rack.getModule (4);
+        auto& header = *panel.getHeader();
+        const int own = panel.getEditor()->getPreferredWidth (202);
+        const float title = header.getTitleWidthAlongTop();
+
+        if ((float) (own - margins) >= title / 2.0f)
+        {
+            EXPECT_EQ (panel.getWidth(), own);
+            ++kept;
+        }
+        else
+        {
+            EXPECT_EQ (panel.getWidth(), (int) std::ceil (title) + margins + 2);
+            ++widened;
+        }
+
+        EXPECT_FALSE (header.getTitleFit().isCut());
+        fixtures::snapshot (rack, "rack-row-title-alone-" + juce::String (kept + widened));
+    }
+
+    EXPECT_GT (kept, 0);
+    EXPECT_GT (widened, 0);
 }

@@ -243,3 +243,46 @@ TEST_F (PreferencesComponentTest, TheRestoreAndFolderButtonsReachTheProgram)
         }
     }
 }
+
+TEST_F (PreferencesComponentTest, TheFolderButtonsSayWhenTheFolderCouldNotBeOpened)
+{
+    auto& page = openPreferences();
+    const auto folder = fakes.getUserFolder ("logs");
+    const auto logFile = folder.getChildFile ("log.txt");
+    ASSERT_TRUE (logFile.replaceWithText ("Start"));
+
+    // No program opens folders, or the folder to show is gone: each button says so.
+    const struct
+    {
+        const char* name;
+        juce::File log;
+        bool launcherFails;
+        juce::String text;
+    } cases[] = {
+        { "nothing opens folders", logFile, true, "The folder " + folder.getFullPathName() + " could not be opened." },
+        { "the log's folder is gone", folder.getChildFile ("gone").getChildFile ("log.txt"), false,
+          "The folder " + folder.getChildFile ("gone").getFullPathName() + " could not be opened." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fakes.session.logFile = c.log;
+        fakes.launcher.failing = c.launcherFails;
+
+        for (auto* button : { &page.getDataFolderButton(), &page.getLogButton() })
+        {
+            window->queueMessageBox (nullptr);
+            page.buttonClicked (button);
+            ASSERT_NE (window->getPendingMessageBox(), nullptr);
+            EXPECT_EQ (window->getPendingMessageBox()->getTitle()->getText(), "Error");
+            EXPECT_EQ (window->getPendingMessageBox()->getMessageText(), c.text);
+        }
+    }
+
+    fakes.launcher.failing = false;
+    window->queueMessageBox (nullptr);
+    fakes.session.logFile = logFile;
+    page.buttonClicked (&page.getLogButton());
+    EXPECT_EQ (window->getPendingMessageBox(), nullptr) << "a folder that opens is no error";
+}

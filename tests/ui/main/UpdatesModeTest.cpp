@@ -233,6 +233,17 @@ TEST_F (UpdatesModeTest, WithoutANewVersionTheButtonOpensTheMakersDownloadPage)
     EXPECT_EQ (launches.webPages, juce::StringArray ("https://www.pelvanore.com/download"));
     EXPECT_EQ (window->getPage(), panel);
     EXPECT_EQ (countLogLines (">>"), 0);
+    EXPECT_EQ (window->getPendingMessageBox(), nullptr);
+
+    // Without a browser to open it (no network, as the failed check says, and nothing that opens
+    // pages): the user is told.
+    launches.failing = true;
+    button.triggerClick();
+    fixtures::deliverQueuedMessages();
+    ASSERT_NE (window->getPendingMessageBox(), nullptr);
+    EXPECT_EQ (window->getPendingMessageBox()->getTitle()->getText(), "Error");
+    EXPECT_EQ (window->getPendingMessageBox()->getMessageText(),
+               "The web page www.pelvanore.com/download could not be opened.");
 }
 
 TEST_F (UpdatesModeTest, NamesThePackageOnlyFromAVersionOfTheSafeForm)

@@ -1,6 +1,7 @@
 #include "shell/plugin/standalone/StandaloneWindow.h"
 
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
+#include "shell/StandaloneStateFileStart.h"
 
 namespace
 {
@@ -52,9 +53,38 @@ void StandaloneWindow::timerCallback()
     stopTimer();
     const int item = chosenItem;
     chosenItem = 0;
-    handleMenuResult (item);
+
+    if (item == saveStateItem || item == loadStateItem)
+        runStateFileItem (item);
+    else
+        handleMenuResult (item);
 
     if (auto* editor = dynamic_cast<CorvellaPluginAudioProcessorEditor*> (pluginHolder->processor->getActiveEditor()))
         if (auto* look = editor->getStandaloneWindowLook())
             look->adoptOpenedDialog();
+}
+
+void StandaloneWindow::runStateFileItem (int item)
+{
+    auto* settings = pluginHolder->settings.get();
+
+    if (settings == nullptr)
+    {
+        handleMenuResult (item);
+        return;
+    }
+
+    // The chooser reads where it starts from the setting as it opens; the setting then keeps what
+    // it held, until the user chooses a file.
+    const auto* key = StandaloneStateFileStart::lastStateFileKey;
+    const bool stored = settings->containsKey (key);
+    const auto last = settings->getValue (key);
+
+    settings->setValue (key, StandaloneStateFileStart::chooseFor (*settings).getFullPathName());
+    handleMenuResult (item);
+
+    if (stored)
+        settings->setValue (key, last);
+    else
+        settings->removeValue (key);
 }

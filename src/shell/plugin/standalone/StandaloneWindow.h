@@ -5,7 +5,8 @@
 // from the screen. The menu's window goes when the choice is made, but the editor under it keeps
 // the menu's picture until it is painted again; the window so waits for its next paint (at most
 // menuPaintWaitMs) before the dialog opens, and the dialog takes JUCE's standard look before it
-// first paints (StandaloneWindowLook).
+// first paints (StandaloneWindowLook). The state's file chooser opens at the state file chosen last,
+// or in a folder that exists (StandaloneStateFileStart), never with a missing folder's name typed.
 //
 // Built into the Standalone target only. Message thread only.
 
@@ -39,6 +40,10 @@ private:
     /** The "Options" button: the menu, whose choice waits for the window's next paint. */
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
+
+    /** "Save current state..." or "Load a saved state...", whose file chooser starts where
+        StandaloneStateFileStart says. */
+    void runStateFileItem (int item);
 
     int chosenItem = 0;
     bool paintedSinceChoice = false;

@@ -1,0 +1,89 @@
+// A script machine on a host's audio thread, from its very first call there: a block of the
+// machine takes nothing from the system's heap and makes no system call at all (the calls are
+// counted by the kernel, as strace would list them), whatever the script does that a script does
+// in a callback: sending notes, printing with print and Print, matching and formatting text,
+// reading the clock and a date's local time while TZ is unset, nesting through the libraries, and
+// failing (an error of its own, Lua's "C stack overflow"). Each block runs on a thread of its own,
+// new to the machine, as hosts may change their audio threads; the machine plays live, and the
+// work between blocks (the script's memory readied, its collector stepped) is done after each, as
+// the collector's thread does.
+
+#include "support/AllocationGuard.h"
+#include "support/HeardMidi.h"
+#include "support/LuaScripts.h"
+#include "support/NoteFixtures.h"
+#include "support/SystemCallCount.h"
+#include "support/TimeZoneVariable.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using fixtures::note;
+
+namespace
+{
+const char* const everydayScript =
+    "local looping = setmetatable ({}, { __tostring = function (t) return tostring (t) end })\n"
+    "words = string.rep ('ab ', 50)\n"
+    "function OnNote (c, p, v)\n"
+    "  Note (c, p, v) if v == 0 then return end\n"
+    "  print ('note', p)\n"
+    "  local n = 0\n"
+    "  string.gsub (words, '%a+', function (w) n = n + #string.gsub (w, 'a', 'x') end)\n"
+    "  local co = coroutine.wrap (function () coroutine.yield (n) end)\n"
+    "  Print (co (), string.format ('%5.2f', p / 4), table.concat ({ 'a', 'b' }, '-'),\n"
+    "         #os.date ('%Y-%m-%d'), os.time { year = 2020, month = 1, day = 1 } > 0, os.time () > 0)\n"
+    "  local ok, e = pcall (tostring, looping)\n"
+    "  if p == 42 then error ('a note of its own') end\n"
+    "  if p == 44 then tostring (looping) end\n"
+    "end\n";
+} // namespace
+
+TEST (ScriptAudioThread, FromItsFirstCallOnAThreadABlockNeitherAllocatesNorMakesASystemCall)
+{
+    ASSERT_TRUE (fixtures::isSystemCallCountAvailable()) << "the system does not show a thread's calls to a watcher";
+    const fixtures::TimeZoneVariable noZone (std::nullopt); // the C library's mktime reads /etc/localtime each time
+
+    fixtures::ScriptBlocks rig (everydayScript, fixtures::testLimits(), "Script.lua", true);
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    rig.input.frameDuration = 1000.0f; // the clock is read, and stops no call on a busy machine
+    fixtures::HeardMidi heard;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        SCOPED_TRACE (::testing::Message() << "block " << block);
+        rig.input.notes =
+            block % 2 == 0 ? std::vector<TrackedNote> { note (1, 40 + block, 1) } : std::vector<TrackedNote> {};
+
+        long heapTraffic = -1;
+        const auto calls = fixtures::countSystemCalls ([&] {
+            const AllocationGuard guard;
+            rig.machine->process (rig.audio, &rig.input);
+            heapTraffic = guard.allocations() + guard.frees();
+        });
+
+        if (! fixtures::sanitizerMakesSystemCalls)
+            EXPECT_EQ (calls.count, 0) << calls.describe();
+        EXPECT_EQ (heapTraffic, 0);
+        heard.hear (rig.machine->outputFrame);
+        rig.machine->releaseRetired();
+        rig.machine->getAPI()->collectBetweenBlocks();
+    }
+
+    EXPECT_EQ (heard.starts, (std::vector<int> { 40, 42, 44, 46 }));
+
+    // print's lines reach the console as Print's do; the errors are said with the script's line
+    // (Lua's "C stack overflow" in the innermost function of the script: __tostring's).
+    const auto lines = rig.console();
+    ASSERT_EQ (lines.size(), 10) << lines.joinIntoString ("\n");
+    EXPECT_EQ (juce::StringArray (lines.begin(), 2), juce::StringArray ({ "note\t40", "100 10.00 a-b 10 true true" }));
+    EXPECT_EQ (juce::StringArray (lines.begin() + 2, 2),
+               juce::StringArray ({ "note\t42", "100 10.50 a-b 10 true true" }));
+    EXPECT_TRUE (lines[4].endsWith ("\"]:12: a note of its own")) << lines[4];
+    EXPECT_EQ (juce::StringArray (lines.begin() + 5, 2),
+               juce::StringArray ({ "note\t44", "100 11.00 a-b 10 true true" }));
+    EXPECT_TRUE (lines[7].endsWith ("\"]:1: C stack overflow")) << lines[7];
+    EXPECT_EQ (juce::StringArray (lines.begin() + 8, 2),
+               juce::StringArray ({ "note\t46", "100 11.50 a-b 10 true true" }));
+}

@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# "Scan one file" adds plug-ins that play wherever their files lie, as a user meets them in the
+# Standalone under openbox with a fresh home and no plug-in folders: copies of the test gain effect's
+# LV2 bundle and of the test sine's VST3 bundle in a folder of the home that nothing searches, each
+# added through PLUGINS -> SCAN ONE FILE (the LV2 bundle by its manifest.ttl, the VST3 bundle by its
+# folder). Each is then chosen from its slot's list (the amp slot, the instrument slot) and takes
+# the slot (its face in the slot group's colour; no failed load in the log); the Standalone closed
+# by its title bar and started again restores both; the renderer with the same home plays both
+# (--slot ... --audio, not silent).
+# A copy of the gain effect's bundle under a URI its library does not hold is refused: nothing is
+# added, and the log names the URI and why. Once the gain effect's bundle is gone, choosing it
+# again fails with a notice that names it, and the log says so too. PLUGIN FOLDERS -> ADD FOLDER
+# opens in the home.
+# Screenshots in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
+set -euo pipefail
+standalone="$1"
+title="$2"
+screenshots="$3"
+windowCheck="$4"
+renderer="$5"
+version="$6"
+testPlugins="$7" # the hosted test plug-ins' artefacts
+input="$8"       # a recording the renderer plays
+editorWidth=1000
+editorHeight=667
+windowManager=openbox
+
+[ -x "$renderer" ] || { echo "no renderer at $renderer"; exit 1; }
+[ -d "$testPlugins/good/LV2" ] || { echo "no test plug-ins in $testPlugins/good"; exit 1; }
+
+# shellcheck source=SCRIPTDIR/standalone_session.sh
+source "$(dirname "$0")/standalone_session.sh"
+
+# Editor points at u = 26: the footer's "Plugins" (209, 18); the browser's "Scan one file" (436, 66)
+# and its close button (975, 22); a point beside a notice, which closes it (20, 640); the "Bass"
+# section's first "Amp/FX" list (the amp slot) at (914, 117), its face (840, 104, 150, 26); the
+# "Instrument" section's "Instrument" list (665, 147), its face (594, 134, 146, 26). A face takes
+# its slot group's colour once the slot holds a module. The browser's "Plugin Folders" (568, 66),
+# whose dialog has "Add Folder" at (304, 432) and "Save" at (692, 432).
+pluginsX=209 pluginsY=18
+pluginFoldersX=568 pluginFoldersY=66
+addFolderX=304 addFolderY=432
+saveFoldersX=692 saveFoldersY=432
+scanOneFileX=436 scanOneFileY=66
+browserCloseX=975 browserCloseY=22
+ampListX=914 ampListY=117
+instrumentListX=665 instrumentListY=147
+ampFace=(840 104 150 26) ampFaceColour=1c529f
+instrumentFace=(594 134 146 26) instrumentFaceColour=a53f43
+gain="Pelvanore Test Gain (LV2)"
+sine="Pelvanore Test Sine (VST3)"
+uriPrefix="https://pelvanore.example/tests/"
+
+# The copies, in a folder no format searches.
+elsewhere="$home/elsewhere"
+mkdir -p "$elsewhere/vst3"
+cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/Copied Gain.lv2"
+cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$elsewhere/vst3/"
+cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/Renamed.lv2"
+sed -i "s|${uriPrefix}Tgan|${uriPrefix}Renamed|g" "$elsewhere/Renamed.lv2/"*.ttl
+
+writeSettings '<VALUE name="patch" val="Default"/>'
+log="$settingsFolder/$title Log Standalone.txt"
+cache="$settingsFolder/Plugins64"
+
+# Waits (bounded) until the command succeeds.
+await() {
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
+
+# faceHolds NAME X Y WIDTH HEIGHT COLOUR: the list face is in its slot group's colour.
+faceHolds() {
+    local count
+    count="$("$windowCheck" count "$window" "$screenshots/$1" "$(windowX "$2")" "$(windowY "$3")" "$4" "$5" "$6" 24)" ||
+        return 1
+    [ "$count" -gt 1000 ]
+}
+
+# addOneFile PATH SHOT: "Scan one file", PATH typed into the chooser's file box (a folder: opened,
+# then taken itself by "Open"), "Open"; the notice is kept as SHOT, then closed.
+addOneFile() {
+    local path="$1" shot="$2" chooser="" chooserX chooserY chooserWidth chooserHeight lines
+    lines="$(wc -l <"$log")"
+    clickAt "$scanOneFileX" "$scanOneFileY"
+    for _ in $(seq 50); do
+        chooser="$(xdotool search --onlyvisible --name '^Add Plugin$' 2>/dev/null | head -n 1 || true)"
+        [ -n "$chooser" ] && break
+        sleep 0.1
+    done
+    [ -n "$chooser" ] || { echo "Scan one file opened no chooser"; exit 1; }
+    read -r chooserX chooserY chooserWidth chooserHeight < <(xwininfo -id "$chooser" |
+        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+             /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+    xdotool mousemove "$((chooserX + chooserWidth / 2))" "$((chooserY + chooserHeight - 63))" click 1
+    sleep 0.3
+    if [ -d "$path" ]; then
+        xdotool type --delay 20 "$path/"
+        xdotool key Return
+        sleep 0.5
+    else
+        xdotool type --delay 20 "$path"
+    fi
+    xdotool mousemove "$((chooserX + chooserWidth - 53))" "$((chooserY + chooserHeight - 25))" click 1
+    # The add has ended once the log says what it added or refused.
+    for _ in $(seq 300); do
+        tail -n +"$((lines + 1))" "$log" | grep -q "^Scan one file: " && break
+        sleep 0.1
+    done
+    sleep 0.5
+    "$windowCheck" readable "$window" "$screenshots/$shot" \
+        "$(windowX 200)" "$(windowY 300)" 600 60 || { echo "no notice after adding $path"; exit 1; }
+    clickAt 20 640
+}
+
+# chooseIn LIST_X LIST_Y SEARCH: the slot's list, its search and Return.
+chooseIn() {
+    clickAt "$1" "$2"
+    xdotool type --delay 60 -- "$3"
+    sleep 0.3
+    xdotool key Return
+    sleep 1.5
+    xdotool mousemove 0 0
+    sleep 0.3
+}
+
+startStandalone
+awaitEditor
+awaitStartUpPatch Default
+
+clickAt "$pluginsX" "$pluginsY"
+addOneFile "$elsewhere/Copied Gain.lv2/manifest.ttl" standalone-scan-one-file-lv2-added.png
+logSays "Scan one file: added $gain, ${uriPrefix}Tgan" || { echo "the LV2 copy was not added:"; tail -5 "$log"; exit 1; }
+addOneFile "$elsewhere/vst3/Pelvanore Test Sine.vst3" standalone-scan-one-file-vst3-added.png
+logSays "Scan one file: added $sine, $elsewhere/vst3/Pelvanore Test Sine.vst3" ||
+    { echo "the VST3 copy was not added:"; tail -5 "$log"; exit 1; }
+addOneFile "$elsewhere/Renamed.lv2/manifest.ttl" standalone-scan-one-file-refused.png
+logSays "Scan one file: could not add ${uriPrefix}Renamed: " ||
+    { echo "the bundle whose plug-in cannot be made was not refused with why:"; tail -5 "$log"; exit 1; }
+! grep -rqs "${uriPrefix}Renamed\"" "$cache" || { echo "the refused plug-in is in the cache"; exit 1; }
+clickAt "$browserCloseX" "$browserCloseY"
+sleep 1
+
+# Each copy chosen for its slot takes it.
+chooseIn "$ampListX" "$ampListY" "Pelvanore Test Gain"
+faceHolds standalone-scan-one-file-amp.png "${ampFace[@]}" "$ampFaceColour" ||
+    { echo "the amp slot did not take $gain:"; tail -5 "$log"; exit 1; }
+chooseIn "$instrumentListX" "$instrumentListY" "Pelvanore Test Sine"
+faceHolds standalone-scan-one-file-instrument.png "${instrumentFace[@]}" "$instrumentFaceColour" ||
+    { echo "the instrument slot did not take $sine:"; tail -5 "$log"; exit 1; }
+! logSays "Could not load" || { echo "a load failed:"; grep -a "Could not load" "$log"; exit 1; }
+
+# Closed by its title bar (which saves the state) and started again: both restored.
+closeWindow
+: >"$log"
+startStandalone
+awaitEditor
+await logSays "<<" || { echo "the second start-up did not finish"; exit 1; }
+sleep 1
+faceHolds standalone-scan-one-file-amp-restored.png "${ampFace[@]}" "$ampFaceColour" ||
+    { echo "the second start did not restore $gain:"; tail -5 "$log"; exit 1; }
+faceHolds standalone-scan-one-file-instrument-restored.png "${instrumentFace[@]}" "$instrumentFaceColour" ||
+    { echo "the second start did not restore $sine:"; tail -5 "$log"; exit 1; }
+! logSays "Could not load" || { echo "a load failed:"; grep -a "Could not load" "$log"; exit 1; }
+stopStandalone
+
+# The renderer with the same home plays both.
+HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --slot "amp=$gain" --slot "instrument=$sine" \
+    --audio "$home/played.wav" --midi "$home/played.mid" "$input" >"$home/render.log" 2>&1 ||
+    { echo "the renderer could not play them:"; tail -5 "$home/render.log"; exit 1; }
+peak="$(sed -n 's/^audio file: .* (peak \(.*\) dB)$/\1/p' "$home/render.log")"
+[ -n "$peak" ] && awk -v p="$peak" 'BEGIN { exit !(p > -60) }' ||
+    { echo "the renderer played nothing (peak ${peak:-none}):"; tail -5 "$home/render.log"; exit 1; }
+
+# The gain effect's bundle gone: choosing it fails with a notice naming it, and the log says so.
+rm -rf "$elsewhere/Copied Gain.lv2"
+: >"$log"
+startStandalone
+awaitEditor
+await logSays "<<" || { echo "the third start-up did not finish"; exit 1; }
+sleep 1
+chooseIn "$ampListX" "$ampListY" "Pelvanore Test Gain"
+await logSays "Warning: Could not load $gain: " || { echo "the failed load is not in the log:"; tail -5 "$log"; exit 1; }
+logSays "(the LV2 bundle it was added from, $elsewhere/Copied Gain.lv2, is gone)" ||
+    { echo "the log does not say why the load failed:"; tail -5 "$log"; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-scan-one-file-gone.png" \
+    "$(windowX 200)" "$(windowY 300)" 600 60 || { echo "no notice of the failed load"; exit 1; }
+
+
+# PLUGIN FOLDERS -> ADD FOLDER opens its chooser in the home (no folder is listed yet): "Open" at
+# once takes the folder it opened in, and SAVE stores it.
+clickAt 20 640
+clickAt "$pluginsX" "$pluginsY"
+clickAt "$pluginFoldersX" "$pluginFoldersY"
+clickAt "$addFolderX" "$addFolderY"
+chooser=""
+for _ in $(seq 50); do
+    chooser="$(xdotool search --onlyvisible --name '^Please select directory...$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$chooser" ] && break
+    sleep 0.1
+done
+[ -n "$chooser" ] || { echo "ADD FOLDER opened no chooser"; exit 1; }
+read -r chooserX chooserY chooserWidth chooserHeight < <(xwininfo -id "$chooser" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+"$windowCheck" digest "$chooser" "$screenshots/standalone-add-folder-chooser.png" 0 0 10 10 >/dev/null
+xdotool mousemove "$((chooserX + chooserWidth - 53))" "$((chooserY + chooserHeight - 25))" click 1
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Please select directory...$' >/dev/null 2>&1 || break; sleep 0.1; done
+sleep 0.5
+"$windowCheck" digest "$window" "$screenshots/standalone-plugin-folders.png" 0 0 10 10 >/dev/null
+clickAt "$saveFoldersX" "$saveFoldersY"
+await grep -qF "<VALUE name=\"pluginFolders64\" val=\"$home\"/>" "$pluginSettings" ||
+    { echo "ADD FOLDER did not open in the home:"; grep -a "pluginFolders64" "$pluginSettings"; exit 1; }
+
+echo "ok: the plug-ins added from one file each play in a slot, after a restart and in the renderer"
