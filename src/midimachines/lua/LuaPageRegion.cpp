@@ -104,19 +104,7 @@ void* LuaPageRegion::take (std::size_t pages, bool mayReady) noexcept
         const std::size_t runEnd = nextPage (start, start + pages, true);
 
         if (runEnd == start + pages)
-        {
-            if (runEnd > readyEnd && ! readyTo (runEnd))
-                return nullptr;
-
-            mark (start, pages, true);
-            taken += pages;
-            usedEnd = std::max (usedEnd, runEnd);
-
-            if (start == firstFree)
-                firstFree = nextPage (runEnd, numPages, false);
-
-            return pageAddress (start);
-        }
+            return takeFree (start, pages) ? pageAddress (start) : nullptr;
 
         start = nextPage (runEnd, end, false);
     }
@@ -132,14 +120,21 @@ bool LuaPageRegion::extend (void* run, std::size_t pages, std::size_t morePages,
     if (end > (mayReady ? numPages : readyEnd) || nextPage (from, end, true) != end)
         return false;
 
+    return takeFree (from, morePages);
+}
+
+bool LuaPageRegion::takeFree (std::size_t first, std::size_t count) noexcept
+{
+    const std::size_t end = first + count;
+
     if (end > readyEnd && ! readyTo (end))
         return false;
 
-    mark (from, morePages, true);
-    taken += morePages;
+    mark (first, count, true);
+    taken += count;
     usedEnd = std::max (usedEnd, end);
 
-    if (from == firstFree)
+    if (first == firstFree)
         firstFree = nextPage (end, numPages, false);
 
     return true;

@@ -69,6 +69,10 @@ private:
     bool isTaken (std::size_t page) const noexcept;
     void mark (std::size_t first, std::size_t count, bool isTaken) noexcept;
 
+    /** Takes the free pages from `first`, readying those beyond the ready ones; false when the
+        system refused to ready them. */
+    bool takeFree (std::size_t first, std::size_t count) noexcept;
+
     /** Maps and writes the pages up to `end`; false when the system refused. */
     bool readyTo (std::size_t end) noexcept;
 

@@ -28,6 +28,13 @@ constexpr const char* allocatingCallback =
     "  end\n"
     "  Print (weak[1] ~= nil, shrank)\n"
     "end\n";
+
+/** OnNote leaves about 40 KB of garbage, then sends its note. */
+constexpr const char* garbageCallback = "function OnNote (c, p, v)\n"
+                                        "  local parts = {}\n"
+                                        "  for i = 1, 100 do parts[i] = { i, ('x'):rep (300) .. i } end\n"
+                                        "  Note (c, p, v)\n"
+                                        "end\n";
 } // namespace
 
 TEST (ScriptCollection, WhateverTheScriptSetsTheCollectorDoesNoWorkInACallback)
@@ -70,14 +77,8 @@ TEST (ScriptCollection, WhateverTheScriptSetsTheCollectorDoesNoWorkInACallback)
 
 TEST (ScriptCollection, BetweenBlocksTheCollectorKeepsUpWithTheCallbacks)
 {
-    // Each call leaves about 40 KB of garbage: a thousand calls leave five times the limit.
-    const std::string script = "function OnNote (c, p, v)\n"
-                               "  local parts = {}\n"
-                               "  for i = 1, 100 do parts[i] = { i, ('x'):rep (300) .. i } end\n"
-                               "  Note (c, p, v)\n"
-                               "end\n";
-
-    fixtures::ScriptRig rig (script);
+    // A thousand blocks of two calls leave five times the limit.
+    fixtures::ScriptRig rig (garbageCallback);
     ASSERT_TRUE (rig.loaded) << rig.error;
     const auto& pool = rig.api.getInterpreter().getPool();
 
@@ -97,13 +98,7 @@ TEST (ScriptCollection, InLivePlayTheCollectorsThreadDoesTheWorkBetweenBlocks)
     // Blocks of 3 ms, each followed by the time it lasts and by as much as the collector's thread
     // needs (on a busy machine it may come late): it collects what the blocks leave and readies
     // what the next may allocate.
-    const std::string script = "function OnNote (c, p, v)\n"
-                               "  local parts = {}\n"
-                               "  for i = 1, 100 do parts[i] = { i, ('x'):rep (300) .. i } end\n"
-                               "  Note (c, p, v)\n"
-                               "end\n";
-
-    fixtures::ScriptRig rig (script, fixtures::testLimits(), true);
+    fixtures::ScriptRig rig (garbageCallback, fixtures::testLimits(), true);
     ASSERT_TRUE (rig.loaded) << rig.error;
     const auto& interpreter = rig.api.getInterpreter();
     constexpr double blockMs = 3.0;
