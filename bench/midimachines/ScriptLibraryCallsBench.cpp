@@ -25,7 +25,11 @@
 // weak-keyed table chained against its order, load of 30 MB of blanks or of a comment of 20 MB,
 // and string.format ("%q") of 30 MB. Reaching the system: print, os.date, os.time with a date.
 //
-// Target: every case within one block's budget, vsRunaway at most 2.
+// Target: every case within one block's budget, vsRunaway at most 2. Known to miss it: the steps
+// over values of 15 MB and over large tables (Equal, LessThan, LongKey, CollidingKeys,
+// NextEmptied), which the clock stops at the first hook after the block's share of time (a fifth
+// of the block, 1.16 ms here), one such step (about a millisecond) late; Gsub, FormatQuoted and
+// Coroutines, whose work the instruction count sees only in part, end near that share.
 
 #include "midimachines/lua/LuaAPI.h"
 

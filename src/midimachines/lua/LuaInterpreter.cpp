@@ -235,10 +235,20 @@ void LuaInterpreter::spend (lua_State* L, long instructions)
     if (self.spent || self.remaining <= 0)
         self.raiseSpent (L, 1);
 
-    if (self.isPastDeadline())
+    // The clock is read once for every hookInterval instructions charged: work charged in small
+    // pieces (each comparison of a sort) would otherwise pay for a reading each. (What is charged
+    // grows with the work done, unlike an instruction over a large value.)
+    self.spentSinceClock += std::max (instructions, 0L);
+
+    if (self.deadline != 0 && self.spentSinceClock >= hookInterval)
     {
-        self.stoppedByClock = true;
-        self.raiseSpent (L, 1);
+        self.spentSinceClock = 0;
+
+        if (self.isPastDeadline())
+        {
+            self.stoppedByClock = true;
+            self.raiseSpent (L, 1);
+        }
     }
 }
 

@@ -401,6 +401,7 @@ private:
     const char* spentMessage = "";
     std::int64_t deadline = 0; // clockNow()'s time, 0: none
     bool stoppedByClock = false;
+    long spentSinceClock = 0; // spend()'s charges since it last read the clock
 
     // ChargedAllocations: whether allocations are charged.
     bool chargingAllocations = false;
