@@ -36,9 +36,10 @@ set_source_files_properties(
     src/effects/native/DeepSustainerModule.cpp
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
-# The display connection's file asks JUCE's module header for its X11 declarations, which only a
-# file that includes that header first, before any precompiled or batched one, receives.
-set_source_files_properties(src/shell/DisplayConnection.cpp
+# The files of the plug-in's X connection ask JUCE's module header for its X11 declarations, which
+# only a file that includes that header first, before any precompiled or batched one, receives.
+set_source_files_properties(src/shell/DisplayConnection.cpp src/shell/EmbeddedFocusGate.cpp
+    src/shell/XlibFunctions.cpp
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 
 # pelvanore_add_core(target juceTarget): the core on one build of the JUCE modules.

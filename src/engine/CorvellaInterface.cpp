@@ -83,7 +83,7 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     saveSettings();
 
     writeLog ("Creating Tarvex Engine");
-    ownedEngine = new TarvexEngine (settings->getBaseFolder().getFullPathName(), *log);
+    ownedEngine = new TarvexEngine (settings->getBaseFolder().getFullPathName(), logFunction());
     engine = ownedEngine.get();
 
     writeLog ("User Directory: " + getUserFolder ({}).getFullPathName());

@@ -41,6 +41,7 @@
 #include "engine/ExternalAudioSystem.h"
 #include "engine/FirstRunContent.h"
 #include "engine/InterfaceObservers.h"
+#include "engine/LogFile.h"
 #include "engine/MidiLearn.h"
 #include "engine/PatchLibrary.h"
 #include "engine/PatchRestore.h"
@@ -443,7 +444,7 @@ private:
 
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<StartupPatchChoice> startupPatch; // made once the settings are open
-    std::unique_ptr<juce::FileLogger> log;
+    std::unique_ptr<LogFile> log;
     int crashLogFile = -1; // the log, open for the crash handler's writes (which cannot open it)
 
     InterfaceObservers interfaceObservers;

@@ -12,33 +12,33 @@ namespace
 constexpr int displayFrameNoteCapacity = 6;
 }
 
-TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, juce::FileLogger& logger)
+TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, const StartupLog& logger)
     : userDirectory (userDirectoryPath)
 {
-    logger.logMessage ("Initializing platform");
+    logger ("Initializing platform");
 
     platform = std::make_unique<LinuxPlatform>();
     platform->setMachineIdentifier (LinuxPlatform::findMachineIdentifier());
     platform->addObserver (this);
 
-    logger.logMessage ("Platform initialized");
+    logger ("Platform initialized");
 
     actors.push_back (
         new TarvexPlayer ([this] (LogLevel level, const juce::String& text) { logToObservers (level, text); }));
 
-    logger.logMessage ("Initializing audio formats");
+    logger ("Initializing audio formats");
     audioFormats.registerFormat (new juce::OggVorbisAudioFormat(), true);
     audioFormats.registerFormat (new juce::WavAudioFormat(), true);
 
     // VST3 only: the LV2 format is added when a patch first asks for an LV2 plug-in (it reads
     // every LV2 bundle of the system when it is made).
-    logger.logMessage ("Initializing plugin formats");
+    logger ("Initializing plugin formats");
     pluginFormats.addFormat (new juce::VST3PluginFormat());
 
     midiFifo = std::make_unique<MidiMessageFifo> (midiFifoCapacity);
     midiBuffer.ensureSize (reservedMidiBytes);
 
-    logger.logMessage ("TarvexEngine is ready");
+    logger ("TarvexEngine is ready");
 }
 
 TarvexEngine::~TarvexEngine()

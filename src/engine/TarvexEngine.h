@@ -32,6 +32,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,8 @@ public:
 
     /** Builds the platform, the player and the format registries, writing its progress lines
         straight to `logger`. userDirectory is the folder that holds the settings file. */
-    TarvexEngine (const juce::String& userDirectory, juce::FileLogger& logger);
+    using StartupLog = std::function<void (const juce::String& line)>;
+    TarvexEngine (const juce::String& userDirectory, const StartupLog& logger);
 
     /** Tells the observers it stops, empties the platform's observer set, switches the
         player's recognition off and releases the player while the observers still hear its

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
@@ -15,6 +14,7 @@ constexpr int numCrashSignals = (int) (sizeof (crashSignals) / sizeof (crashSign
 
 std::atomic<juce::SystemStats::CrashHandlerFunction> programCrashHandler { nullptr };
 struct sigaction actionsBeforeCrashHandler[numCrashSignals];
+std::atomic<bool> crashReported { false };
 
 const struct sigaction* actionBefore (int signalNumber) noexcept
 {
@@ -27,16 +27,19 @@ const struct sigaction* actionBefore (int signalNumber) noexcept
 
 void onCrashSignal (int signalNumber, siginfo_t* info, void* context)
 {
+    const auto* before = actionBefore (signalNumber);
+
     if (! FaultOrigin::isOwnFault (info, context))
     {
-        handSignalOn (actionBefore (signalNumber), signalNumber, info, context);
+        handSignalOn (before, signalNumber, info, context);
         return;
     }
 
-    if (auto handler = programCrashHandler.load())
+    // One report: a second fault (another thread's, or one in the report itself) goes on unsaid.
+    if (auto handler = programCrashHandler.load(); handler != nullptr && ! crashReported.exchange (true))
         handler ((void*) (juce::pointer_sized_int) signalNumber);
 
-    ::kill (::getpid(), SIGKILL);
+    giveSignalBack (before, signalNumber, info);
 }
 } // namespace
 

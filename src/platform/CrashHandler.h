@@ -3,11 +3,13 @@
 // The process-wide crash handler: on SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT or SIGSYS the
 // handler runs on the thread that received the signal, in the signal's context (system calls
 // interrupted by these signals are not restarted). A fault of the program's own code
-// (FaultOrigin) goes to the program's handler, and the process then kills itself with SIGKILL.
-// Any other (a crash in the host's own code, a signal another process sent) is not the
-// program's: it goes on to whatever handled the signal before the program came (the host's own
-// handler, or the system's action, which ends the process with the signal), and the program's
-// handler hears nothing of it.
+// (FaultOrigin: its faulting instruction in the program, or in a library the program called) goes
+// to the program's handler, once in the process's life; then the signal goes back to whatever
+// handled it before the program came (the host's own crash handler, or the system's action, which
+// ends the process with the signal and its core dump), as if the program's handler had never been
+// there. Any other (a crash in the host's own code, its callbacks that the program called among
+// it, a signal another process sent) is not the program's: it goes on to that same action, and
+// the program's handler hears nothing of it.
 //
 // The handler is installed once for the image this code is linked into (a second plug-in format
 // of the program in the same host has its own, which hands on what is not its own to the first).

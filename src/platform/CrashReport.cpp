@@ -1,5 +1,7 @@
 #include "platform/CrashReport.h"
 
+#include "platform/WriteEveryByte.h"
+
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -8,20 +10,6 @@
 namespace
 {
 constexpr int maxFrames = 128;
-
-void writeAll (int fd, const char* data, size_t length) noexcept
-{
-    while (length > 0)
-    {
-        const auto written = ::write (fd, data, length);
-
-        if (written <= 0)
-            return;
-
-        data += written;
-        length -= (size_t) written;
-    }
-}
 } // namespace
 
 void CrashReport::prepare() noexcept
@@ -33,7 +21,7 @@ void CrashReport::prepare() noexcept
 void CrashReport::writeText (int fd, const char* text) noexcept
 {
     if (fd >= 0 && text != nullptr)
-        writeAll (fd, text, std::strlen (text));
+        writeEveryByte (fd, text, std::strlen (text));
 }
 
 void CrashReport::writeNumber (int fd, long long value) noexcept
@@ -53,7 +41,7 @@ void CrashReport::writeNumber (int fd, long long value) noexcept
         digits[--start] = '-';
 
     if (fd >= 0)
-        writeAll (fd, digits + start, sizeof (digits) - (size_t) start);
+        writeEveryByte (fd, digits + start, sizeof (digits) - (size_t) start);
 }
 
 void CrashReport::writeBacktrace (int fd) noexcept

@@ -2,21 +2,33 @@
 
 #include <execinfo.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
 
 namespace
 {
 constexpr int maxImageRanges = 16;   // loadable segments of the program's image
+constexpr int maxHostImages = 1024;  // a large host loads a few hundred libraries
 constexpr int maxJudgedFrames = 128; // as the crash report's backtrace
 
-struct ImageRange
+struct AddressRange
 {
     std::uintptr_t start = 0, end = 0;
+
+    bool holds (std::uintptr_t address) const noexcept { return address >= start && address < end; }
 };
 
-ImageRange imageRanges[maxImageRanges];
+// Written once by prepare(), before the crash handler goes in; read in signal context.
+AddressRange imageRanges[maxImageRanges];
 int numImageRanges = 0;
+AddressRange hostImages[maxHostImages];
+std::atomic<int> numHostImages { 0 };
 
 /** The address this code was loaded at, to find its image by. */
 std::uintptr_t ownCodeAddress() noexcept
@@ -24,37 +36,153 @@ std::uintptr_t ownCodeAddress() noexcept
     return reinterpret_cast<std::uintptr_t> (&FaultOrigin::prepare);
 }
 
-int recordImageHolding (dl_phdr_info* info, size_t, void* found) noexcept
+/** A loaded image as the dynamic loader lists it, with what its dynamic section says it needs. */
+struct LoadedImage
 {
-    const auto address = ownCodeAddress();
-    bool holds = false;
+    AddressRange span;                  // from its first loadable segment's start to its last's end
+    std::vector<AddressRange> segments; // its loadable segments
+    const char* fileName = "";          // the name it was loaded by, without its folder
+    bool inSystemFolder = false;        // loaded from one of the system's library folders
+    const char* soname = nullptr;
+    std::vector<const char*> needed;
+    bool reached = false; // the program's image, or needed by an image reached
+};
 
-    for (int i = 0; i < info->dlpi_phnum && ! holds; ++i)
+/** An address the dynamic section holds: relocated in place by the loader for most images, an
+    offset from the image's base where the section is read-only (and in the kernel's vDSO). */
+std::uintptr_t dynamicAddress (ElfW (Addr) value, ElfW (Addr) base) noexcept
+{
+    return value < base ? (std::uintptr_t) (base + value) : (std::uintptr_t) value;
+}
+
+void readDynamicSection (const dl_phdr_info& info, const ElfW (Phdr) & segment, LoadedImage& image)
+{
+    const auto* entries = reinterpret_cast<const ElfW (Dyn)*> (info.dlpi_addr + segment.p_vaddr);
+    const auto count = (std::size_t) (segment.p_memsz / sizeof (ElfW (Dyn)));
+    const char* strings = nullptr;
+
+    for (std::size_t i = 0; i < count && entries[i].d_tag != DT_NULL; ++i)
+        if (entries[i].d_tag == DT_STRTAB)
+            strings = reinterpret_cast<const char*> (dynamicAddress (entries[i].d_un.d_ptr, info.dlpi_addr));
+
+    if (strings == nullptr)
+        return;
+
+    for (std::size_t i = 0; i < count && entries[i].d_tag != DT_NULL; ++i)
     {
-        const auto& segment = info->dlpi_phdr[i];
-        const auto start = info->dlpi_addr + segment.p_vaddr;
-        holds = segment.p_type == PT_LOAD && address >= start && address < start + segment.p_memsz;
+        if (entries[i].d_tag == DT_NEEDED)
+            image.needed.push_back (strings + entries[i].d_un.d_val);
+        else if (entries[i].d_tag == DT_SONAME)
+            image.soname = strings + entries[i].d_un.d_val;
     }
+}
 
-    if (! holds)
-        return 0;
+int listImage (dl_phdr_info* info, size_t, void* list)
+{
+    LoadedImage image;
 
-    int count = 0;
-
-    for (int i = 0; i < info->dlpi_phnum && count < maxImageRanges; ++i)
+    for (int i = 0; i < info->dlpi_phnum; ++i)
     {
         const auto& segment = info->dlpi_phdr[i];
 
         if (segment.p_type == PT_LOAD)
         {
             const auto start = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
-            imageRanges[count++] = { start, start + (std::uintptr_t) segment.p_memsz };
+            const AddressRange range { start, start + (std::uintptr_t) segment.p_memsz };
+            image.segments.push_back (range);
+            image.span.start = image.segments.size() == 1 ? range.start : std::min (image.span.start, range.start);
+            image.span.end = std::max (image.span.end, range.end);
+        }
+        else if (segment.p_type == PT_DYNAMIC)
+        {
+            readDynamicSection (*info, segment, image);
         }
     }
 
+    if (info->dlpi_name != nullptr)
+    {
+        const char* slash = std::strrchr (info->dlpi_name, '/');
+        image.fileName = slash != nullptr ? slash + 1 : info->dlpi_name;
+        image.inSystemFolder = FaultOrigin::isSystemLibraryPath (info->dlpi_name);
+    }
+
+    if (! image.segments.empty())
+        static_cast<std::vector<LoadedImage>*> (list)->push_back (std::move (image));
+
+    return 0;
+}
+
+bool isNamed (const LoadedImage& image, const char* name) noexcept
+{
+    return std::strcmp (image.fileName, name) == 0
+           || (image.soname != nullptr && std::strcmp (image.soname, name) == 0);
+}
+
+/** Marks the images the reached ones need, and theirs in turn. */
+void reachNeededImages (std::vector<LoadedImage>& images)
+{
+    for (bool more = true; more;)
+    {
+        more = false;
+
+        for (const auto& image : images)
+            if (image.reached)
+                for (const char* name : image.needed)
+                    for (auto& other : images)
+                        if (! other.reached && isNamed (other, name))
+                            other.reached = more = true;
+    }
+}
+
+void recordImages()
+{
+    std::vector<LoadedImage> images;
+    dl_iterate_phdr (listImage, &images);
+
+    LoadedImage* program = nullptr;
+
+    for (auto& image : images)
+        if (image.span.holds (ownCodeAddress()))
+            program = &image;
+
+    if (program == nullptr)
+        return;
+
+    int count = 0;
+
+    for (const auto& segment : program->segments)
+        if (count < maxImageRanges)
+            imageRanges[count++] = segment;
+
     numImageRanges = count;
-    *static_cast<bool*> (found) = true;
-    return 1;
+
+    // The program as the process's own executable has no host: everything else is its libraries.
+    if (program == &images.front())
+        return;
+
+    program->reached = true;
+    reachNeededImages (images);
+
+    // The kernel's own small library (time functions) is anyone's to call.
+    const auto kernelLibrary = (std::uintptr_t) getauxval (AT_SYSINFO_EHDR);
+    int hosts = 0;
+
+    for (const auto& image : images)
+        if (! image.reached && ! image.inSystemFolder && ! image.span.holds (kernelLibrary) && hosts < maxHostImages)
+            hostImages[hosts++] = image.span;
+
+    numHostImages.store (hosts, std::memory_order_release);
+}
+
+bool isHostAddress (std::uintptr_t address) noexcept
+{
+    const int count = numHostImages.load (std::memory_order_acquire);
+
+    for (int i = 0; i < count; ++i)
+        if (hostImages[i].holds (address))
+            return true;
+
+    return false;
 }
 
 std::uintptr_t faultingInstructionOf (const void* context) noexcept
@@ -79,8 +207,13 @@ void FaultOrigin::prepare() noexcept
 {
     if (numImageRanges == 0)
     {
-        bool found = false;
-        dl_iterate_phdr (recordImageHolding, &found);
+        try
+        {
+            recordImages();
+        }
+        catch (...) // out of memory: nothing recorded, no fault is the program's
+        {
+        }
     }
 
     void* frames[2];
@@ -90,35 +223,82 @@ void FaultOrigin::prepare() noexcept
 bool FaultOrigin::isOwnAddress (std::uintptr_t address) noexcept
 {
     for (int i = 0; i < numImageRanges; ++i)
-        if (address >= imageRanges[i].start && address < imageRanges[i].end)
+        if (imageRanges[i].holds (address))
             return true;
 
     return false;
 }
 
-bool FaultOrigin::isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction,
-                              bool sentByAnotherProcess) noexcept
+bool FaultOrigin::isSystemLibraryPath (const char* path) noexcept
 {
-    if (sentByAnotherProcess)
+    const char* slash = path != nullptr ? std::strrchr (path, '/') : nullptr;
+
+    if (slash == nullptr)
         return false;
 
-    if (faultingInstruction != 0 && isOwnAddress (faultingInstruction))
-        return true;
+    const auto folderLength = (std::size_t) (slash - path);
+
+    for (const char* base : { "/lib", "/lib64", "/usr/lib", "/usr/lib64", "/usr/local/lib" })
+    {
+        const auto baseLength = std::strlen (base);
+
+        if (folderLength < baseLength || std::strncmp (path, base, baseLength) != 0)
+            continue;
+
+        if (folderLength == baseLength)
+            return true;
+
+        // A multiarch folder right in it: "/usr/lib/x86_64-linux-gnu".
+        const char* rest = path + baseLength;
+        const auto restLength = folderLength - baseLength;
+
+        if (rest[0] == '/' && std::memchr (rest + 1, '/', restLength - 1) == nullptr)
+        {
+            for (std::size_t i = 1; i + 7 <= restLength; ++i)
+                if (std::strncmp (rest + i, "-linux-", 7) == 0)
+                    return true;
+        }
+    }
+
+    return false;
+}
+
+FaultOrigin::Code FaultOrigin::codeAt (std::uintptr_t address) noexcept
+{
+    if (isOwnAddress (address))
+        return Code::program;
+
+    return isHostAddress (address) ? Code::host : Code::library;
+}
+
+bool FaultOrigin::isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction,
+                              bool sentByAnotherProcess, CodeOf codeOf) noexcept
+{
+    if (sentByAnotherProcess || faultingInstruction == 0)
+        return false;
 
     // The frames above the faulting one are the handler's; below it, each is a return address,
     // one past the call it returns from.
     int interrupted = -1;
 
     for (int i = 0; i < numFrames && interrupted < 0; ++i)
-        if (faultingInstruction != 0 && reinterpret_cast<std::uintptr_t> (frames[i]) == faultingInstruction)
+        if (reinterpret_cast<std::uintptr_t> (frames[i]) == faultingInstruction)
             interrupted = i;
 
-    if (interrupted < 0)
-        return false;
+    // The faulting instruction, then out over a library's frames to the code that called it: the
+    // first code that is no library's decides. Without the signal frame the instruction decides
+    // alone.
+    const int callers = interrupted < 0 ? 0 : numFrames - interrupted - 1;
 
-    for (int i = interrupted + 1; i < numFrames; ++i)
-        if (isOwnAddress (reinterpret_cast<std::uintptr_t> (frames[i]) - 1))
-            return true;
+    for (int i = -1; i < callers; ++i)
+    {
+        const auto address =
+            i < 0 ? faultingInstruction : reinterpret_cast<std::uintptr_t> (frames[interrupted + 1 + i]) - 1;
+        const auto code = codeOf (address);
+
+        if (code != Code::library)
+            return code == Code::program;
+    }
 
     return false;
 }

@@ -2,16 +2,28 @@
 
 // Whose code a fault happened in: the crash handler of a plug-in shares its process with the host
 // and with other plug-ins, and reports as the program's only the faults of the program's own code.
-// A fault is the program's when the program's own binary (the plug-in's shared object, or the
-// Standalone's executable: the image this code is linked into) holds the faulting instruction or
-// is on the faulting thread's stack below the signal frame, so that a crash in a library or a
-// hosted plug-in the program called is the program's, and a crash in the host's own code, on a
-// thread the program has no frame on, is not. A signal another process sent is nobody's fault.
 //
-// prepare() runs outside any signal and records where the image is loaded; the tests in signal
-// context read what it recorded and call backtrace() (which prepare() loaded), nothing else.
+// Every address is one of three kinds of code:
+//  - the program's: its own binary (the plug-in's shared object, or the Standalone's executable:
+//    the image this code is linked into);
+//  - a library's: an image the program's binary needs (the C and C++ libraries, Lua, ...), one in
+//    the system's library folders (X11, which the program opens itself, among them), which the host
+//    may call as well, or an image loaded after the program first looked (a hosted plug-in, a
+//    native module, a library someone opened later);
+//  - the host's: every other image that was there when the program first looked (the host's
+//    executable and the libraries it keeps in folders of its own, where its callbacks live).
+// A fault is the program's when its faulting instruction is the program's, or lies in a library
+// that the program called: walking out from the faulting frame over library frames, the first
+// frame of another kind is the program's. So a crash in memcpy or abort() that the program called
+// is the program's, while a crash in a host's callback (a URID map, a log, a state store, a
+// component handler) that the program called is the host's, as is one in a library the host's
+// callback called. A signal another process sent is nobody's fault.
 //
-// prepare() on any thread, before a fault can be judged; the rest in signal context.
+// prepare() runs outside any signal and records where the images are loaded (the first call looks;
+// later calls find it done); the tests in signal context read what it recorded and call backtrace()
+// (which prepare() loaded), nothing else.
+//
+// prepare() on the message thread, before a fault can be judged; the rest in signal context.
 
 #include <csignal>
 #include <cstddef>
@@ -19,19 +31,38 @@
 
 namespace FaultOrigin
 {
-/** Records the address ranges of the image this code is linked into, and loads the backtrace's
-    unwinder. Safe to call again. */
+/** Whose code an address is (see the file comment). */
+enum class Code
+{
+    program,
+    library,
+    host
+};
+
+/** Records the address ranges of the program's image and of the host's images, and loads the
+    backtrace's unwinder. Safe to call again. */
 void prepare() noexcept;
 
 /** True when the address lies in the program's own image (prepare() ran). */
 bool isOwnAddress (std::uintptr_t address) noexcept;
 
+/** Whether a library loaded from the path lies in one of the system's library folders: /lib,
+    /lib64, /usr/lib, /usr/lib64 or /usr/local/lib, or a multiarch folder right in one of them
+    ("/usr/lib/x86_64-linux-gnu"), not in a folder of a program's own below them. Outside signals. */
+bool isSystemLibraryPath (const char* path) noexcept;
+
+/** Whose code the address is, by what prepare() recorded. */
+Code codeAt (std::uintptr_t address) noexcept;
+
+using CodeOf = Code (*) (std::uintptr_t address) noexcept;
+
 /** The rule of the file comment for frames as backtrace() gives them on the faulting thread (the
     handler's own frames first), the faulting instruction's address (0 when unknown) and whether
-    another process sent the signal. Without the faulting instruction among the frames the frames
-    cannot be told from the handler's, and the instruction decides alone. */
-bool isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction,
-                 bool sentByAnotherProcess) noexcept;
+    another process sent the signal; codeOf tells whose code an address is. Without the faulting
+    instruction among the frames the frames cannot be told from the handler's, and the
+    instruction decides alone. */
+bool isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction, bool sentByAnotherProcess,
+                 CodeOf codeOf = codeAt) noexcept;
 
 /** The rule for a signal as a handler installed with SA_SIGINFO receives it: its information and
     the interrupted context. */

@@ -1,5 +1,7 @@
 #include "platform/NewFile.h"
 
+#include "platform/WriteEveryByte.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,25 +12,6 @@ namespace
 constexpr int maxNameAttempts = 100;
 constexpr int randomNameLength = 10;
 constexpr mode_t userOnly = S_IRUSR | S_IWUSR;
-
-bool writeEveryByte (int descriptor, const char* bytes, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (descriptor, bytes, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        bytes += written;
-        size -= (size_t) written;
-    }
-
-    return true;
-}
 
 juce::String makeRandomLetters()
 {
@@ -51,7 +34,7 @@ bool writeNewFile (const juce::File& file, const void* data, size_t size)
     if (descriptor < 0)
         return false;
 
-    const bool written = writeEveryByte (descriptor, static_cast<const char*> (data), size);
+    const bool written = writeEveryByte (descriptor, data, size);
     const bool closed = ::close (descriptor) == 0;
 
     if (written && closed)

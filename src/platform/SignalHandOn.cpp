@@ -1,27 +1,63 @@
 #include "platform/SignalHandOn.h"
 
+namespace
+{
+void restoreSystemAction (int signal) noexcept
+{
+    struct sigaction systemAction = {};
+    systemAction.sa_handler = SIG_DFL;
+    sigemptyset (&systemAction.sa_mask);
+    ::sigaction (signal, &systemAction, nullptr);
+}
+
+/** A fault the kernel raised comes again by itself; a signal that was sent is sent again. */
+bool wasSent (const siginfo_t* info) noexcept
+{
+    return info == nullptr || info->si_code <= 0;
+}
+} // namespace
+
 void handSignalOn (const struct sigaction* previous, int signal, siginfo_t* info, void* context) noexcept
 {
     if (previous != nullptr)
     {
-        if ((previous->sa_flags & SA_SIGINFO) != 0 && previous->sa_sigaction != nullptr)
+        const bool takesInformation = (previous->sa_flags & SA_SIGINFO) != 0 && previous->sa_sigaction != nullptr;
+        const bool hasHandler = ! takesInformation && previous->sa_handler != SIG_DFL && previous->sa_handler != SIG_IGN
+                                && previous->sa_handler != nullptr;
+
+        // The system resets such a handler's action as it calls it; the handler may count on that
+        // to end the process when it returns and the fault comes again.
+        if ((takesInformation || hasHandler) && (previous->sa_flags & SA_RESETHAND) != 0)
+            restoreSystemAction (signal);
+
+        if (takesInformation)
         {
             previous->sa_sigaction (signal, info, context);
             return;
         }
 
-        if (previous->sa_handler != SIG_DFL && previous->sa_handler != SIG_IGN && previous->sa_handler != nullptr)
+        if (hasHandler)
         {
             previous->sa_handler (signal);
             return;
         }
     }
 
-    struct sigaction systemAction = {};
-    systemAction.sa_handler = SIG_DFL;
-    sigemptyset (&systemAction.sa_mask);
-    ::sigaction (signal, &systemAction, nullptr);
+    restoreSystemAction (signal);
 
-    if (info == nullptr || info->si_code <= 0)
+    if (wasSent (info))
+        ::raise (signal);
+}
+
+void giveSignalBack (const struct sigaction* previous, int signal, const siginfo_t* info) noexcept
+{
+    if (previous != nullptr)
+        ::sigaction (signal, previous, nullptr);
+    else
+        restoreSystemAction (signal);
+
+    // Blocked while the handler runs (unless it was installed not to be), so it comes once the
+    // handler has returned.
+    if (wasSent (info))
         ::raise (signal);
 }

@@ -7,38 +7,35 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX
- #include <dlfcn.h>
+ #include "shell/XHandlerChain.h"
+ #include "shell/XlibFunctions.h"
 #endif
 
 namespace
 {
 std::atomic<int> lossCount { 0 };
+std::atomic<int> errorCount { 0 };
 
 #if JUCE_LINUX
-using SetIOErrorHandler = XIOErrorHandler (*) (XIOErrorHandler);
-using SetIOErrorExitHandler = void (*) (Display*, XIOErrorExitHandler, void*);
+// Written on the message thread; read there and by the handlers, on the thread whose X call met a
+// loss or an error (keepRunning() writes lostDisplay there).
+std::atomic<Display*> guardedDisplay { nullptr }; // JUCE's connection, known to the handlers
+std::atomic<Display*> lostDisplay { nullptr };    // a guarded connection found lost
 
-/** The libX11 functions the guard calls, from the library JUCE loads too: loaded while a
-    DisplayConnection exists (made and deleted on the message thread); the handlers read them. */
-struct Xlib
+XHandlerChain<XIOErrorHandler> lossHandlers;
+XHandlerChain<XErrorHandler> errorHandlers;
+
+/** Whether a connection is one of JUCE's: the guarded one, or one JUCE opened since (anything may
+    ask JUCE's window system for a connection), which only the message thread opens and closes. */
+bool isJuceDisplay (Display* display)
 {
-    void* library = nullptr;
-    SetIOErrorHandler setIOErrorHandler = nullptr;
-    SetIOErrorExitHandler setIOErrorExitHandler = nullptr;
-};
+    if (display == nullptr)
+        return false;
 
-Xlib xlib;
+    if (display == guardedDisplay.load() || display == lostDisplay.load())
+        return true;
 
-// Written on the message thread; read there and by the handlers, on the thread whose X call found a
-// connection lost (keepRunning() writes lostDisplay there).
-std::atomic<XIOErrorHandler> replacedHandler { nullptr }; // the handler the guard's replaced
-std::atomic<Display*> guardedDisplay { nullptr };         // JUCE's connection, given the exit handler
-std::atomic<Display*> lostDisplay { nullptr };            // a guarded connection found lost
-
-::Display* getJuceDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    return juce::MessageManager::existsAndIsCurrentThread() && display == XlibFunctions::getJuceDisplay();
 }
 
 /** libX11's handler of lost connections: JUCE's returns (its exit handler follows); any other
@@ -48,10 +45,20 @@ int handleLostConnection (Display* display)
     if (display != nullptr && display == guardedDisplay.load())
         return 0;
 
-    if (const auto replaced = replacedHandler.load())
-        return replaced (display);
+    return lossHandlers.passOn (display);
+}
 
-    return 0;
+/** libX11's handler of errors: an error about a request on JUCE's connection is the plug-in's and
+    goes no further; any other goes to the handler this one replaced. */
+int handleError (Display* display, XErrorEvent* error)
+{
+    if (isJuceDisplay (display))
+    {
+        ++errorCount;
+        return 0;
+    }
+
+    return errorHandlers.passOn (display, error);
 }
 
 void closeConnection()
@@ -60,7 +67,9 @@ void closeConnection()
         return;
 
     // The connection closes (a dead one without a word to the server); JUCE opens a new one
-    // when something asks for the window system again.
+    // when something asks for the window system again. Errors the server reports while it closes
+    // are still the plug-in's.
+    EmbeddedFocusGate::unwatch();
     juce::XWindowSystem::deleteInstance();
     guardedDisplay = nullptr;
     lostDisplay = nullptr;
@@ -69,7 +78,7 @@ void closeConnection()
 /** A guarded connection was lost: the message thread lets it go. */
 void dropLostConnection()
 {
-    auto* display = getJuceDisplay();
+    auto* display = XlibFunctions::getJuceDisplay();
 
     if (display == nullptr || display != lostDisplay.load())
         return; // closed already, or a new connection since
@@ -82,6 +91,7 @@ void dropLostConnection()
 
     // The windows stay, dead, until they close. The connection's descriptor, readable for ever now,
     // must not keep the message loop busy meanwhile.
+    EmbeddedFocusGate::forget();
     juce::LinuxEventLoop::unregisterFdCallback (ConnectionNumber (display));
 }
 
@@ -97,17 +107,16 @@ void keepRunning (Display* display, void*)
 
 void guard (::Display* display)
 {
-    if (display == nullptr || xlib.setIOErrorExitHandler == nullptr)
+    const auto* xlib = XlibFunctions::get();
+
+    if (display == nullptr || xlib == nullptr || display == lostDisplay.load())
         return;
 
-    xlib.setIOErrorExitHandler (display, keepRunning, nullptr);
-    guardedDisplay = display;
-}
+    if (xlib->setIOErrorExitHandler != nullptr)
+        xlib->setIOErrorExitHandler (display, keepRunning, nullptr);
 
-template <typename Function>
-Function findFunction (const char* name)
-{
-    return reinterpret_cast<Function> (dlsym (xlib.library, name));
+    guardedDisplay = display;
+    EmbeddedFocusGate::watch (display);
 }
 #endif
 } // namespace
@@ -116,28 +125,24 @@ Function findFunction (const char* name)
 DisplayConnection::DisplayConnection()
 {
 #if JUCE_LINUX
-    // JUCE's Standalone answers a lost connection itself (it quits), as an application should.
+    // JUCE's Standalone answers a lost connection and errors itself, as an application should.
     if (juce::JUCEApplicationBase::isStandaloneApp())
         return;
 
-    xlib.library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    const auto* xlib = XlibFunctions::get();
 
-    if (xlib.library == nullptr)
+    if (xlib == nullptr)
         return;
 
-    xlib.setIOErrorHandler = findFunction<SetIOErrorHandler> ("XSetIOErrorHandler");
-    xlib.setIOErrorExitHandler = findFunction<SetIOErrorExitHandler> ("XSetIOErrorExitHandler");
+    errorHandlers.install (xlib->setErrorHandler, handleError);
+    trapsErrors = true;
 
-    // Without an exit handler, libX11 ends the process whatever the handler does.
-    if (xlib.setIOErrorHandler == nullptr || xlib.setIOErrorExitHandler == nullptr)
+    // Without an exit handler, libX11 ends the process whatever the handler of lost connections does.
+    if (xlib->setIOErrorExitHandler != nullptr)
     {
-        dlclose (xlib.library);
-        xlib = {};
-        return;
+        lossHandlers.install (xlib->setIOErrorHandler, handleLostConnection);
+        installed = true;
     }
-
-    replacedHandler = xlib.setIOErrorHandler (handleLostConnection);
-    installed = true;
 #endif
 }
 
@@ -146,30 +151,36 @@ DisplayConnection::~DisplayConnection()
     stopTimer();
 
 #if JUCE_LINUX
-    if (! installed)
+    const auto* xlib = XlibFunctions::get();
+
+    if (xlib == nullptr || ! (trapsErrors || installed))
         return;
 
+    // A connection JUCE still holds goes now, while errors about it are still the plug-in's: JUCE
+    // would close it only when the host unloads the library, after the handlers went.
+    closeUnlessWindowsOpen();
+
     // The host may unload the library these handlers live in once its last instance is gone.
+    EmbeddedFocusGate::unwatch();
+
     if (auto* display = guardedDisplay.exchange (nullptr))
-        if (display == getJuceDisplay())
-            xlib.setIOErrorExitHandler (display, nullptr, nullptr);
+        if (display == XlibFunctions::getJuceDisplay() && xlib->setIOErrorExitHandler != nullptr)
+            xlib->setIOErrorExitHandler (display, nullptr, nullptr);
 
-    // A handler installed after this one stays; this one's replacement comes back otherwise.
-    const auto current = xlib.setIOErrorHandler (replacedHandler.exchange (nullptr));
+    if (installed)
+        lossHandlers.remove (xlib->setIOErrorHandler, handleLostConnection);
 
-    if (current != handleLostConnection)
-        xlib.setIOErrorHandler (current);
+    if (trapsErrors)
+        errorHandlers.remove (xlib->setErrorHandler, handleError);
 
     lostDisplay = nullptr;
-    dlclose (xlib.library);
-    xlib = {};
 #endif
 }
 
 void DisplayConnection::closeSoon()
 {
 #if JUCE_LINUX
-    guard (getJuceDisplay());
+    guard (XlibFunctions::getJuceDisplay());
     juce::MessageManager::callAsync ([] { closeUnlessWindowsOpen(); });
 
     // JUCE's plug-in message thread connects again when it takes the loop back from a host that
@@ -187,6 +198,10 @@ void DisplayConnection::timerCallback()
 void DisplayConnection::openForWindow()
 {
 #if JUCE_LINUX
+    // A toolkit or another plug-in may have put its own handler of errors in front since.
+    if (trapsErrors)
+        errorHandlers.install (XlibFunctions::get()->setErrorHandler, handleError);
+
     guard (juce::XWindowSystem::getInstance()->getDisplay());
 #endif
 }
@@ -211,7 +226,7 @@ void DisplayConnection::closeUnlessWindowsOpen()
         return;
 
     if (juce::ComponentPeer::getNumPeers() > 0)
-        guard (getJuceDisplay());
+        guard (XlibFunctions::getJuceDisplay());
     else
         closeConnection();
 #endif
@@ -220,7 +235,7 @@ void DisplayConnection::closeUnlessWindowsOpen()
 bool DisplayConnection::isOpen()
 {
 #if JUCE_LINUX
-    return getJuceDisplay() != nullptr;
+    return XlibFunctions::getJuceDisplay() != nullptr;
 #else
     return false;
 #endif
@@ -229,6 +244,11 @@ bool DisplayConnection::isOpen()
 int DisplayConnection::getLossCount() noexcept
 {
     return lossCount.load();
+}
+
+int DisplayConnection::getErrorCount() noexcept
+{
+    return errorCount.load();
 }
 
 bool DisplayConnection::canSurviveLoss() const noexcept

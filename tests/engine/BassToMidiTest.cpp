@@ -163,7 +163,8 @@ TEST (BassToMidi, SyntheticBassNotesLeaveAsMidiThroughTheAudioSystemEngineAndPla
     const auto folder = fixtures::makeTemporaryFolder ("pelvanore-bass-");
     folder.createDirectory();
     juce::FileLogger logger (folder.getChildFile ("log.txt"), "", -1);
-    TarvexEngine::Ptr engine (new TarvexEngine (folder.getFullPathName(), logger));
+    TarvexEngine::Ptr engine (new TarvexEngine (folder.getFullPathName(),
+                                                [&logger] (const juce::String& line) { logger.logMessage (line); }));
 
     auto fake = std::make_unique<fixtures::FakeMidiDevices>();
     ExternalAudioSystem audio (engine.get(), "Dunmerro #1", std::move (fake));

@@ -183,17 +183,29 @@ TEST_F (CorvellaInterfaceTest, BuildsAndTearsDownInOrderWithItsLogLines)
                                       << lines.joinIntoString ("\n");
 }
 
-TEST_F (CorvellaInterfaceTest, ASecondInstanceAppendsToTheSameLog)
+TEST_F (CorvellaInterfaceTest, ASecondInstanceWritesALogOfItsOwn)
 {
     make (1);
     RecordingController second (2);
 
     EXPECT_EQ (second.makeInstanceName(), "Dunmerro #2");
     EXPECT_EQ (ProcessValues::currentController.load(), &second);
+    EXPECT_EQ (second.getLogFile(), folder().getChildFile ("Dunmerro Log VST3 (2).txt"));
+
+    controller->writeLog ("from the first");
+    second.writeLog ("from the second");
 
     const auto lines = logLines();
     EXPECT_TRUE (lines.contains ("Dunmerro 1.2.1 - VST3 (1) 64-bit"));
-    EXPECT_TRUE (lines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
+    EXPECT_TRUE (lines.contains ("from the first"));
+    EXPECT_FALSE (lines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
+    EXPECT_FALSE (lines.contains ("from the second"));
+
+    const auto secondLines = juce::StringArray::fromLines (second.getLogFile().loadFileAsString());
+    EXPECT_TRUE (secondLines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
+    EXPECT_TRUE (secondLines.contains ("Setup Tarvex Engine"));
+    EXPECT_TRUE (secondLines.contains ("from the second"));
+    EXPECT_FALSE (secondLines.contains ("from the first"));
 }
 
 TEST_F (CorvellaInterfaceTest, CutsALongLogToItsLast131072BytesBeforeTheHeader)
@@ -811,7 +823,15 @@ TEST_F (CorvellaInterfaceTest, SkipsThePatchAlreadyLoadedAndLogsOneThatFails)
 namespace
 {
 constexpr const char* crashChildVariable = "PELVANORE_CRASH_CHILD_SIGNAL";
+constexpr const char* hostHandlerVariable = "PELVANORE_CRASH_CHILD_HOST_HANDLER";
+constexpr int hostHandlerStatus = 42;
+
+/** A host's own crash handler, there before the plug-in: it ends the host with a status of its own. */
+void hostCrashHandler (int, siginfo_t*, void*)
+{
+    _exit (hostHandlerStatus);
 }
+} // namespace
 
 TEST (CorvellaInterfaceCrashChild, CrashesWithTheHandlerInstalled)
 {
@@ -820,11 +840,22 @@ TEST (CorvellaInterfaceCrashChild, CrashesWithTheHandlerInstalled)
     if (signalText == nullptr)
         GTEST_SKIP() << "runs only as the child of CorvellaInterfaceCrash";
 
+    const int signal = std::atoi (signalText);
+
+    if (std::getenv (hostHandlerVariable) != nullptr)
+    {
+        struct sigaction action = {};
+        action.sa_sigaction = hostCrashHandler;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset (&action.sa_mask);
+        sigaction (signal != 0 ? signal : SIGSEGV, &action, nullptr);
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     CorvellaInterface controller (nullptr, "Dunmerro", "1.2.1", "VST3", "", 1, "VST3 (1)");
 
     // 0: the signal comes from another process.
-    if (const int signal = std::atoi (signalText); signal != 0)
+    if (signal != 0)
         std::raise (signal);
     else
         for (int tenth = 0; tenth < 300; ++tenth)
@@ -835,10 +866,23 @@ TEST (CorvellaInterfaceCrashChild, CrashesWithTheHandlerInstalled)
 
 namespace
 {
+enum class Sender
+{
+    child,         // the child raises the signal itself, in its own code
+    anotherProcess // this process sends it once the child's controller is made
+};
+
+enum class HostHandler
+{
+    none,     // the system's action is there before the plug-in
+    installed // the child installs hostCrashHandler before it makes its controller
+};
+
 /** Runs the child test with this signal, the crash handler switched on or off, and a home of
-    its own; answers how the child ended and the log it left. With sentFromOutside, the child
-    raises nothing: this process sends it the signal once its controller is made. */
-std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn, bool sentFromOutside = false)
+    its own; answers how the child ended (the signal, or minus its exit status) and the log it
+    left. */
+std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn, Sender sender = Sender::child,
+                                               HostHandler hostHandler = HostHandler::none)
 {
     fixtures::TemporaryHome home;
 
@@ -846,9 +890,13 @@ std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn, bool 
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (! juce::String (*entry).startsWith (juce::String (crashHandlerSwitchVariable) + "="))
             environment.emplace_back (*entry);
-    environment.push_back (std::string (crashChildVariable) + "=" + std::to_string (sentFromOutside ? 0 : signal));
+    environment.push_back (std::string (crashChildVariable) + "="
+                           + std::to_string (sender == Sender::anotherProcess ? 0 : signal));
     // An empty value keeps the test binary from switching the handler off by itself.
     environment.push_back (std::string (crashHandlerSwitchVariable) + (handlerOn ? "=" : "=1"));
+
+    if (hostHandler == HostHandler::installed)
+        environment.push_back (std::string (hostHandlerVariable) + "=1");
 
     std::vector<char*> envp;
     for (auto& entry : environment)
@@ -870,7 +918,7 @@ std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn, bool 
 
     const auto log = home.getMakerFolder().getChildFile ("Dunmerro Log VST3.txt");
 
-    if (sentFromOutside && child != -1)
+    if (sender == Sender::anotherProcess && child != -1)
     {
         for (int tenth = 0; tenth < 200 && ! log.loadFileAsString().contains ("Setup Tarvex Engine"); ++tenth)
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
@@ -888,22 +936,53 @@ std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn, bool 
     if (waited != child)
         return { -1000 - errno, {} };
 
-    return { WIFSIGNALED (status) ? WTERMSIG (status) : -WEXITSTATUS (status),
-             home.getMakerFolder().getChildFile ("Dunmerro Log VST3.txt").loadFileAsString() };
+    return { WIFSIGNALED (status) ? WTERMSIG (status) : -WEXITSTATUS (status), log.loadFileAsString() };
+}
+
+/** Whether a sanitizer of this build takes the signal with a handler of its own, there before the
+    plug-in's (it reports and exits). */
+bool sanitizerTakes (int signal)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+    constexpr bool sanitized = __has_feature (address_sanitizer) || __has_feature (thread_sanitizer);
+#else
+    constexpr bool sanitized = false;
+#endif
+
+    return sanitized && (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE);
+}
+
+int countOf (const juce::String& text, const juce::String& part)
+{
+    int count = 0;
+
+    for (int at = text.indexOf (part); at >= 0; at = text.indexOf (at + part.length(), part))
+        ++count;
+
+    return count;
 }
 } // namespace
 
-TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
+TEST (CorvellaInterfaceCrash, LogsItsOwnCrashOnceWithABacktraceThenTheSignalEndsTheProcess)
 {
+    // After the report the signal goes back to what was there before the plug-in: the system's
+    // action ends the process with the signal (not a kill by the plug-in, which would leave the
+    // host no core dump and no handler of its own).
     for (int signal : { SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL, SIGSYS })
     {
         SCOPED_TRACE ("signal " + std::to_string (signal));
         const auto [endedBy, log] = runCrashingChild (signal, true);
 
-        EXPECT_EQ (endedBy, SIGKILL);
+        EXPECT_NE (endedBy, SIGKILL);
+
+        if (! sanitizerTakes (signal))
+            EXPECT_EQ (endedBy, signal);
 
         const int crash = log.indexOf ("\r\nCrash:\r\n");
         ASSERT_GE (crash, 0) << log;
+        EXPECT_EQ (countOf (log, "Crash:"), 1) << log;
 
         const auto afterCrash = log.substring (crash + 10);
         EXPECT_TRUE (afterCrash.contains ("CrashesWithTheHandlerInstalled")) << afterCrash;
@@ -912,34 +991,41 @@ TEST (CorvellaInterfaceCrash, LogsTheCrashWithABacktraceAndKillsTheProcess)
     }
 }
 
+TEST (CorvellaInterfaceCrash, HandsItsOwnCrashOnToTheHostsHandlerAfterTheReport)
+{
+    for (int signal : { SIGSEGV, SIGABRT })
+    {
+        SCOPED_TRACE ("signal " + std::to_string (signal));
+        const auto [endedBy, log] = runCrashingChild (signal, true, Sender::child, HostHandler::installed);
+
+        EXPECT_EQ (endedBy, -hostHandlerStatus) << "the host's handler ended the process";
+        EXPECT_EQ (countOf (log, "Crash:"), 1) << log;
+    }
+}
+
 TEST (CorvellaInterfaceCrash, ASignalAnotherProcessSentIsNotTheProgramsCrash)
 {
     // Not the program's: nothing is logged, and what handled the signal before the program takes
     // it: the system's action, which ends the process with the signal (in a build with
     // AddressSanitizer or ThreadSanitizer, the sanitizer's own handler of a segmentation fault,
-    // which reports it and exits).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr bool sanitizerTakesSegmentationFaults = true;
-#elif defined(__has_feature)
-    constexpr bool sanitizerTakesSegmentationFaults =
-        __has_feature (address_sanitizer) || __has_feature (thread_sanitizer);
-#else
-    constexpr bool sanitizerTakesSegmentationFaults = false;
-#endif
-
+    // which reports it and exits), or the host's own handler.
     for (int signal : { SIGSEGV, SIGABRT })
     {
         SCOPED_TRACE ("signal " + std::to_string (signal));
-        const auto [endedBy, log] = runCrashingChild (signal, true, true);
+        const auto [endedBy, log] = runCrashingChild (signal, true, Sender::anotherProcess);
 
         EXPECT_NE (endedBy, SIGKILL) << "the program's handler ends the process only for its own faults";
 
-        if (! (sanitizerTakesSegmentationFaults && signal == SIGSEGV))
+        if (! sanitizerTakes (signal))
             EXPECT_EQ (endedBy, signal);
 
         EXPECT_TRUE (log.contains ("Setup Tarvex Engine")) << log;
         EXPECT_FALSE (log.contains ("Crash:")) << log;
     }
+
+    const auto [endedBy, log] = runCrashingChild (SIGSEGV, true, Sender::anotherProcess, HostHandler::installed);
+    EXPECT_EQ (endedBy, -hostHandlerStatus) << "the host's handler ended the process";
+    EXPECT_FALSE (log.contains ("Crash:")) << log;
 }
 
 TEST (CorvellaInterfaceCrash, StaysOutWhileTheEnvironmentSwitchesItOff)

@@ -86,7 +86,8 @@ protected:
     {
         folder.createDirectory();
         logger = std::make_unique<juce::FileLogger> (folder.getChildFile ("log.txt"), "", -1);
-        engine = new TarvexEngine (folder.getFullPathName(), *logger);
+        engine = new TarvexEngine (folder.getFullPathName(),
+                                   [this] (const juce::String& line) { logger->logMessage (line); });
 
         auto fake = std::make_unique<fixtures::FakeMidiDevices>();
         devices = fake.get();

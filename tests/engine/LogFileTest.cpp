@@ -1,11 +1,17 @@
-// The log file: its name, the header each opening appends, and the cut of a long file to its last
-// 131,072 bytes.
+// The log file: its name, a file of its own for each instance of a process, the header each
+// opening appends, the cut of a long file to its last 131,072 bytes, and many writers at once
+// (instances of several processes that start together) losing no entry.
 
 #include "engine/LogFile.h"
 
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -16,10 +22,7 @@ protected:
 
     juce::File logFile() const { return folder.getChildFile ("Dunmerro Log VST3.txt"); }
 
-    std::unique_ptr<juce::FileLogger> open (int instance = 1)
-    {
-        return openLogFile (folder, "Dunmerro", "1.2.1", "VST3", instance);
-    }
+    auto open (int instance = 1) { return openLogFile (folder, "Dunmerro", "1.2.1", "VST3", instance); }
 
     /** A file of lines "line <n>" ending in CR LF, of exactly `size` bytes. */
     void writeLines (juce::int64 size)
@@ -66,15 +69,44 @@ TEST_F (LogFileTest, OpensWithAHeaderOf58AsterisksTheWelcomeLineAndTheStartTime)
     EXPECT_TRUE (parts[3].endsWith ("am") || parts[3].endsWith ("pm")) << stamp;
 }
 
-TEST_F (LogFileTest, ASecondInstanceAppendsItsOwnHeader)
+TEST_F (LogFileTest, EachInstanceOpenAtOnceWritesAFileOfItsOwn)
 {
-    open (1)->logMessage ("from the first");
-    open (2)->logMessage ("from the second");
+    const auto secondFile = folder.getChildFile ("Dunmerro Log VST3 (2).txt");
+    {
+        auto first = open (1);
+        auto second = open (2);
+        first->logMessage ("from the first");
+        second->logMessage ("from the second");
+        first->logMessage ("the first again");
 
-    const auto text = logFile().loadFileAsString();
-    EXPECT_TRUE (text.contains ("Dunmerro 1.2.1 - VST3 (1) 64-bit\r\n"));
-    EXPECT_TRUE (text.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit\r\n"));
-    EXPECT_LT (text.indexOf ("from the first"), text.indexOf ("(2) 64-bit"));
+        EXPECT_EQ (first->getLogFile(), logFile());
+        EXPECT_EQ (second->getLogFile(), secondFile);
+
+        const auto text = logFile().loadFileAsString();
+        EXPECT_TRUE (text.contains ("Dunmerro 1.2.1 - VST3 (1) 64-bit\r\n"));
+        EXPECT_TRUE (text.contains ("from the first\r\nthe first again\r\n"));
+        EXPECT_FALSE (text.contains ("(2)"));
+
+        const auto secondText = secondFile.loadFileAsString();
+        EXPECT_TRUE (secondText.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit\r\n"));
+        EXPECT_TRUE (secondText.endsWith ("\r\nfrom the second\r\n"));
+
+        // The first goes; the next instance takes its place, the second keeps its own.
+        first.reset();
+        auto third = open (3);
+        EXPECT_EQ (third->getLogFile(), logFile());
+        third->logMessage ("from the third");
+        const auto firstText = logFile().loadFileAsString();
+        EXPECT_TRUE (
+            firstText.fromLastOccurrenceOf ("****", false, false).contains ("Dunmerro 1.2.1 - VST3 (3) 64-bit"));
+        EXPECT_TRUE (firstText.endsWith ("\r\nfrom the third\r\n"));
+        EXPECT_EQ (open (4)->getLogFile(), folder.getChildFile ("Dunmerro Log VST3 (3).txt"));
+    }
+
+    // All gone: the next run's first instance appends its header to the first file.
+    open (1)->logMessage ("the next run");
+    EXPECT_TRUE (logFile().loadFileAsString().endsWith ("\r\nthe next run\r\n"));
+    EXPECT_TRUE (secondFile.loadFileAsString().endsWith ("\r\nfrom the second\r\n"));
 }
 
 TEST_F (LogFileTest, CutsALongFileToItsLast131072BytesFromALineBreak)
@@ -140,4 +172,53 @@ TEST_F (LogFileTest, KeepsALongFileWhoseTailHasAZeroByteBeforeAnyLineBreak)
     open();
 
     EXPECT_GT (logFile().getSize(), 200000);
+}
+
+TEST_F (LogFileTest, WritersThatStartTogetherLoseNoEntry)
+{
+    // Writers of one file, as the first instances of processes that start at once are. Old lines
+    // fill the file past the cut, so that each opening cuts it while the others write; what the
+    // writers add stays far below the cut's size, so a cut only ever drops old lines.
+    writeLines (maxInitialLogBytes + 4000);
+
+    constexpr int writers = 8, entriesPerOpening = 100, openings = 2;
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> threads;
+
+    for (int w = 0; w < writers; ++w)
+    {
+        threads.emplace_back ([this, w, &ready] {
+            ++ready;
+            while (ready.load() < writers)
+                std::this_thread::yield();
+
+            for (int o = 0; o < openings; ++o)
+            {
+                LogFile log (logFile(), "Dunmerro 1.2.1 - VST3 (1) 64-bit");
+                for (int e = 0; e < entriesPerOpening; ++e)
+                    log.logMessage ("writer " + juce::String (w) + " entry "
+                                    + juce::String (o * entriesPerOpening + e));
+            }
+        });
+    }
+
+    for (auto& thread : threads)
+        thread.join();
+
+    const auto lines = juce::StringArray::fromLines (logFile().loadFileAsString());
+
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), "Dunmerro 1.2.1 - VST3 (1) 64-bit"), writers * openings);
+    EXPECT_LE (logFile().getSize(), maxInitialLogBytes + writers * openings * (entriesPerOpening * 30 + 120));
+
+    for (int w = 0; w < writers; ++w)
+        for (int e = 0; e < openings * entriesPerOpening; ++e)
+            EXPECT_EQ (
+                std::count (lines.begin(), lines.end(), "writer " + juce::String (w) + " entry " + juce::String (e)), 1)
+                << "writer " << w << " entry " << e;
+
+    // Every line whole: an old line, a header line or an entry.
+    for (const auto& line : lines)
+        EXPECT_TRUE (line.isEmpty() || line.startsWith ("line ") || line.startsWith ("writer ")
+                     || line.startsWith ("*****") || line.startsWith ("Dunmerro ") || line.startsWith ("Log started: "))
+            << "[" << line << "]";
 }

@@ -43,7 +43,8 @@ protected:
     TarvexEngine& makeEngine (int rate)
     {
         logger = std::make_unique<juce::FileLogger> (folder.getChildFile ("log.txt"), "", -1);
-        engine = new TarvexEngine (folder.getFullPathName(), *logger);
+        engine = new TarvexEngine (folder.getFullPathName(),
+                                   [this] (const juce::String& line) { logger->logMessage (line); });
         engine->prepare (rate, blockLength);
         return *engine;
     }

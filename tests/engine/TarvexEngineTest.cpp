@@ -106,7 +106,8 @@ protected:
     TarvexEngine& makeEngine()
     {
         logger = std::make_unique<juce::FileLogger> (folder.getChildFile ("log.txt"), "", -1);
-        engine = new TarvexEngine (folder.getFullPathName(), *logger);
+        engine = new TarvexEngine (folder.getFullPathName(),
+                                   [this] (const juce::String& line) { logger->logMessage (line); });
         return *engine;
     }
 

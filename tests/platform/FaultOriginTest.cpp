@@ -1,7 +1,8 @@
 // Whose fault a crash is, from the frames a handler's backtrace gives and the faulting
-// instruction: the program's own image at the instruction or on the stack below the signal frame
-// makes it the program's; the handler's own frames above it, a library's frames, an unknown
-// instruction and a signal another process sent do not.
+// instruction: the program's own image at the instruction, or the first frame out of the library
+// that faulted, makes it the program's; the host's code there (a callback of the host that the
+// program called), the handler's own frames above the signal frame, an unknown instruction and a
+// signal another process sent do not.
 
 #include "platform/FaultOrigin.h"
 
@@ -40,14 +41,66 @@ TEST (FaultOrigin, TheProgramsImageIsItsOwnAndALibraryIsNot)
     EXPECT_FALSE (FaultOrigin::isOwnAddress (0));
 }
 
-TEST (FaultOrigin, AFaultIsTheProgramsWhenItsImageIsAtTheInstructionOrBelowTheSignalFrame)
+TEST (FaultOrigin, TheLibrariesTheProgramNeedsAreNoHostsCode)
 {
+    // In the test program the program's image is the executable: everything else is its libraries.
     FaultOrigin::prepare();
-    ASSERT_NE (library(), 0u);
+    EXPECT_EQ (FaultOrigin::codeAt (own()), FaultOrigin::Code::program);
+    EXPECT_EQ (FaultOrigin::codeAt (library()), FaultOrigin::Code::library);
+}
+
+TEST (FaultOrigin, TheSystemsLibraryFoldersAreTheSystemsAndAProgramsOwnFoldersAreNot)
+{
+    const struct
+    {
+        const char* path;
+        bool system;
+    } cases[] = {
+        { "/lib/x86_64-linux-gnu/libc.so.6", true },
+        { "/usr/lib/x86_64-linux-gnu/libX11.so.6", true },
+        { "/usr/lib/aarch64-linux-gnu/libX11.so.6", true },
+        { "/usr/lib/libfoo.so", true },
+        { "/lib64/ld-linux-x86-64.so.2", true },
+        { "/usr/local/lib/libbar.so.1", true },
+        { "/usr/lib/ardour7/libardour.so.3", false },
+        { "/usr/lib/x86_64-linux-gnu/carla/libcarla_standalone2.so", false },
+        { "/usr/lib/x86_64-linux-gnu/lv2/foo.lv2/foo.so", false },
+        { "/opt/host/lib/libhost.so", false },
+        { "/home/user/.vst3/Other.vst3/Contents/x86_64-linux/Other.so", false },
+        { "/usr/library/libfoo.so", false },
+        { "libfoo.so", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FaultOrigin::isSystemLibraryPath (c.path), c.system) << c.path;
+}
+
+namespace
+{
+// Made-up code for the rule: the program, a library and the host each own a band of addresses.
+constexpr std::uintptr_t programCode = 0x10000, libraryCode = 0x20000, hostCode = 0x30000, bandSize = 0x10000;
+
+FaultOrigin::Code madeUpCodeAt (std::uintptr_t address) noexcept
+{
+    if (address >= hostCode && address < hostCode + bandSize)
+        return FaultOrigin::Code::host;
+
+    if (address >= programCode && address < programCode + bandSize)
+        return FaultOrigin::Code::program;
+
+    return FaultOrigin::Code::library;
+}
+} // namespace
+
+TEST (FaultOrigin, AFaultIsTheProgramsWhenItsCodeFaultedOrCalledTheLibraryThatDid)
+{
+    const auto program = [] (int offset) { return programCode + (std::uintptr_t) offset; };
+    const auto library = [] (int offset) { return libraryCode + (std::uintptr_t) offset; };
+    const auto host = [] (int offset) { return hostCode + (std::uintptr_t) offset; };
 
     // Frames as backtrace() gives them in the handler: the handler's own (the program's), the
     // signal trampoline (the C library), the faulting instruction, then the return addresses.
-    const auto fault = library (16);
     const struct
     {
         const char* what;
@@ -55,17 +108,53 @@ TEST (FaultOrigin, AFaultIsTheProgramsWhenItsImageIsAtTheInstructionOrBelowTheSi
         std::uintptr_t instruction;
         bool sent, expected;
     } cases[] = {
-        { "the host's crash",
-          { own (1), own (2), library (1), fault, library (40), library (80) },
-          fault,
+        { "the program's own instruction",
+          { program (1), library (1), program (24), host (80) },
+          program (24),
+          false,
+          true },
+        { "the instruction alone, the unwinder stopped", { program (1), program (2) }, program (24), false, true },
+        { "a library the program called",
+          { program (1), library (1), library (16), library (40), program (60), host (80) },
+          library (16),
+          false,
+          true },
+        { "the host's own crash, the program nowhere",
+          { program (1), library (1), host (16), host (40) },
+          host (16),
           false,
           false },
-        { "a library the program called", { own (1), library (1), fault, library (40), own (60) }, fault, false, true },
-        { "the program's own instruction", { own (1), library (1), own (24), library (80) }, own (24), false, true },
-        { "the instruction alone, the unwinder stopped", { own (1), own (2) }, own (24), false, true },
-        { "no signal frame found: the handler's frames decide nothing", { own (1), own (2) }, fault, false, false },
-        { "no instruction known", { own (1), library (1), own (60) }, 0, false, false },
-        { "sent by another process", { own (1), library (1), own (24), own (60) }, own (24), true, false },
+        { "the host's callback that the program called",
+          { program (1), library (1), host (16), program (60), host (80) },
+          host (16),
+          false,
+          false },
+        { "a library the host's callback called",
+          { program (1), library (1), library (16), host (40), program (60), host (80) },
+          library (16),
+          false,
+          false },
+        { "a library the host called",
+          { program (1), library (1), library (16), library (40), host (80) },
+          library (16),
+          false,
+          false },
+        { "a library, and no caller known",
+          { program (1), library (1), library (16), library (40) },
+          library (16),
+          false,
+          false },
+        { "no signal frame found: the handler's frames decide nothing",
+          { program (1), program (2) },
+          library (16),
+          false,
+          false },
+        { "no instruction known", { program (1), library (1), program (60) }, 0, false, false },
+        { "sent by another process",
+          { program (1), library (1), program (24), program (60) },
+          program (24),
+          true,
+          false },
     };
 
     for (const auto& c : cases)
@@ -74,7 +163,8 @@ TEST (FaultOrigin, AFaultIsTheProgramsWhenItsImageIsAtTheInstructionOrBelowTheSi
         for (const auto address : c.frames)
             frames.push_back (reinterpret_cast<void*> (address));
 
-        EXPECT_EQ (FaultOrigin::isOwnFault (frames.data(), (int) frames.size(), c.instruction, c.sent), c.expected)
+        EXPECT_EQ (FaultOrigin::isOwnFault (frames.data(), (int) frames.size(), c.instruction, c.sent, madeUpCodeAt),
+                   c.expected)
             << c.what;
     }
 }

@@ -2,12 +2,19 @@
 // runs one block of silence through it, and then crashes where it is told to:
 //  - "host": in a function of its own, on its main thread, with no frame of the plug-in on the
 //    stack, as a host's own code crashes;
+//  - "map": in its own URID map, which dereferences a null pointer the first time the plug-in
+//    calls it during instantiate once the plug-in's crash handler is in place (the plug-in's
+//    frames below the host's on the stack);
+//  - "map-library": in the C library, called by its own URID map with a null pointer, likewise;
 //  - "plugin": inside the plug-in, by running a block with the first audio input connected to
 //    nothing (a host's faulty buffer, which the plug-in reads);
 //  - "none": it does not crash, and ends with status 0.
-// It prints "instantiated" once the plug-in is made and "crashing" just before the crash.
+// It prints "instantiated" once the plug-in is made and "crashing" just before the crash. With
+// "own-handler" after it, it installs a crash handler of its own for SIGSEGV before it loads the
+// plug-in, as a host with its own crash reporting does: that handler prints "host's handler" and
+// ends the process with status 70.
 //
-//     pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI host|plugin|none
+//     pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI host|map|map-library|plugin|none [own-handler]
 
 #include "HostUridMap.h"
 
@@ -17,10 +24,12 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -43,6 +52,59 @@ __attribute__ ((noinline)) void writeThroughABadPointer (volatile int* where)
     *where = 1;
 }
 
+constexpr int ownHandlerStatus = 70;
+
+void ownCrashHandler (int, siginfo_t*, void*)
+{
+    constexpr char said[] = "host's handler\n";
+    const auto written = write (STDOUT_FILENO, said, sizeof (said) - 1);
+    (void) written;
+    _exit (ownHandlerStatus);
+}
+
+/** The host's URID map, which goes wrong once the plug-in has put its crash handler in place. */
+struct FaultyUridMap
+{
+    enum class Fault
+    {
+        none,
+        nullPointer,    // reads through a null pointer itself
+        nullIntoLibrary // hands a null pointer to the C library
+    };
+
+    HostUridMap map;
+    Fault fault = Fault::none;
+    bool instantiating = false;
+    struct sigaction segmentationActionBefore = {};
+
+    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& self = *static_cast<FaultyUridMap*> (handle);
+
+        if (self.fault != Fault::none && self.instantiating && self.pluginHandlerInstalled())
+        {
+            std::puts ("crashing");
+            std::fflush (stdout);
+            const char* volatile nothing = nullptr;
+
+            if (self.fault == Fault::nullPointer)
+                return (LV2_URID) *nothing;
+
+            return (LV2_URID) std::strlen (nothing);
+        }
+
+        return HostUridMap::map (&self.map, uri);
+    }
+
+    bool pluginHandlerInstalled() const
+    {
+        struct sigaction now = {};
+        sigaction (SIGSEGV, nullptr, &now);
+        return now.sa_sigaction != segmentationActionBefore.sa_sigaction
+               || now.sa_flags != segmentationActionBefore.sa_flags;
+    }
+};
+
 int fail (const char* what)
 {
     std::fprintf (stderr, "pelvanore_crashing_host: %s\n", what);
@@ -52,13 +114,23 @@ int fail (const char* what)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
-        return fail ("usage: pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI host|plugin|none");
+    if (argc != 4 && ! (argc == 5 && std::string (argv[4]) == "own-handler"))
+        return fail ("usage: pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI host|map|map-library|plugin|none "
+                     "[own-handler]");
 
     const std::string where = argv[3];
 
-    if (where != "host" && where != "plugin" && where != "none")
-        return fail ("the crash is in the host, the plugin or none");
+    if (where != "host" && where != "map" && where != "map-library" && where != "plugin" && where != "none")
+        return fail ("the crash is in the host, its map, the map's library call, the plugin or none");
+
+    if (argc == 5)
+    {
+        struct sigaction action = {};
+        action.sa_sigaction = ownCrashHandler;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset (&action.sa_mask);
+        sigaction (SIGSEGV, &action, nullptr);
+    }
 
     LilvWorld* world = lilv_world_new();
     const std::string bundlePath = std::string (argv[1]) + "/";
@@ -73,8 +145,12 @@ int main (int argc, char** argv)
     if (plugin == nullptr)
         return fail ("no such plug-in in the bundle");
 
-    HostUridMap uridMap;
-    LV2_URID_Map mapData { &uridMap, HostUridMap::map };
+    FaultyUridMap faultyMap;
+    faultyMap.fault = where == "map"           ? FaultyUridMap::Fault::nullPointer
+                      : where == "map-library" ? FaultyUridMap::Fault::nullIntoLibrary
+                                               : FaultyUridMap::Fault::none;
+    auto& uridMap = faultyMap.map;
+    LV2_URID_Map mapData { &faultyMap, FaultyUridMap::mapUri };
     LV2_URID_Unmap unmapData { &uridMap, HostUridMap::unmap };
     const LV2_URID atomInt = HostUridMap::map (&uridMap, LV2_ATOM__Int);
     const LV2_URID atomSequence = HostUridMap::map (&uridMap, LV2_ATOM__Sequence);
@@ -120,10 +196,16 @@ int main (int argc, char** argv)
     lilv_node_free (atomClass);
     lilv_node_free (inputClass);
 
+    sigaction (SIGSEGV, nullptr, &faultyMap.segmentationActionBefore);
+    faultyMap.instantiating = true;
     LilvInstance* instance = lilv_plugin_instantiate (plugin, sampleRate, features);
+    faultyMap.instantiating = false;
 
     if (instance == nullptr)
         return fail ("the plug-in refused to be instantiated");
+
+    if (faultyMap.fault != FaultyUridMap::Fault::none)
+        return fail ("the plug-in did not call the URID map once its crash handler was in place");
 
     std::puts ("instantiated");
     std::fflush (stdout);

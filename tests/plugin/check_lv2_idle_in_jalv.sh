@@ -10,6 +10,7 @@
 # wrapper stop and restart its thread. Skipped (exit 77) without jackd, jalv, Xvfb or gdb.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
+source "$(dirname "$0")/own_servers.sh"
 bundle="$1"
 uri="$2"
 settleSeconds=6   # the start-up's three ticks come one second apart
@@ -24,16 +25,7 @@ done
 [ -d "$bundle" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
 
 home="$(mktemp -d)"
-server="lv2idle$$"
-jackdPid="" xvfbPid="" hostPid=""
-# Each process is given time to end: a JACK server killed before it has signed off leaves its
-# entry in JACK's table of servers, which holds only a few.
-stopProcess() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-    kill -9 "$1" 2>/dev/null || true
-}
+hostPid=""
 cleanup() {
     stopProcess "$hostPid"
     stopProcess "$jackdPid"
@@ -42,18 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-xvfbPid=$!
-for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.05; done
-[ -s "$home/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$home/display")"
-export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
+startXServer "$home"
+startJackServer "lv2idle$$" "$home/jackd.log"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" LV2_PATH="$(cd "$(dirname "$bundle")" && pwd)"
-
-jackd -n "$server" -d dummy -r 48000 -p 256 >"$home/jackd.log" 2>&1 &
-jackdPid=$!
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || { echo "jackd did not start"; cat "$home/jackd.log"; exit 1; }
 
 # jalv's console reads commands until its input ends: a fifo held open keeps it running.
 mkfifo "$home/input"

@@ -1,13 +1,17 @@
 // The plug-in's X connection in a host's process: the processor, made as JUCE's LV2 wrapper makes
 // it (after the wrapper's message thread connected), closes the connection while no editor is open
-// and keeps it while one is; and a connection lost to an X server that ends costs its window, not
-// the process, and is gone once no window needs it, so that the next window connects afresh.
+// and keeps it while one is; a connection lost to an X server that ends costs its window, not
+// the process, and is gone once no window needs it, so that the next window connects afresh; an
+// error about a request on the plug-in's connection never reaches the host's handler of errors,
+// while the host's own errors still do; and an editor embedded in a window the host has hidden
+// drops the host's focus messages, which one on the screen takes.
 // The loss is seen on servers of the test's own (PrivateXServer), which it ends.
 
 #include "shell/DisplayConnection.h"
 #include "shell/MCPlugin.h"
 
 #include "support/GuiEnvironment.h"
+#include "support/HostXConnection.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
 #include "support/UiRig.h"
@@ -96,6 +100,23 @@ protected:
 
     juce::SharedResourcePointer<DisplayConnection> connection;
     std::unique_ptr<DisplayVariable> display;
+};
+
+/** The host's toolkit installed its handler of X errors before the plug-in was loaded. */
+class DisplayErrors : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        fixtures::prepareTestDisplay();
+
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
+
+        fixtures::HostXConnection::installCountingHandler();
+    }
+
+    void TearDown() override { DisplayConnection::closeUnlessWindowsOpen(); }
 };
 
 /** JUCE connected to a server of the test's own, which the test ends (loseServer()). */
@@ -200,4 +221,74 @@ TEST_F (DisplayLoss, AConnectionLostWithoutAWindowIsClosedAndTheProcessGoesOn)
     // As in a host between the wrapper's connecting and the processor's closing the connection.
     EXPECT_TRUE (loseServer (nullptr)) << "the loss was not seen";
     EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed)) << "the dead connection stays";
+}
+
+TEST_F (DisplayErrors, AnErrorOnThePluginsConnectionNeverReachesTheHostsHandlerWhileTheHostsOwnStillDo)
+{
+    using Host = fixtures::HostXConnection;
+    Host host;
+    ASSERT_TRUE (host.isOpen());
+
+    {
+        juce::SharedResourcePointer<DisplayConnection> plugin;
+        plugin->openForWindow();
+
+        const int kept = DisplayConnection::getErrorCount();
+        Host::makeErrorOnJucesConnection();
+        EXPECT_EQ (DisplayConnection::getErrorCount(), kept + 1);
+        EXPECT_EQ (Host::getCountedErrors(), 0) << "the plug-in's error reached the host's handler";
+
+        host.makeError();
+        host.sync();
+        EXPECT_EQ (Host::getCountedErrors(), 1) << "the host's own error did not reach its handler";
+
+        // The host's toolkit took the front since (as its error traps do); the next editor puts the
+        // plug-in's handler in front again.
+        Host::installCountingHandler();
+        plugin->openForWindow();
+        Host::makeErrorOnJucesConnection();
+        EXPECT_EQ (Host::getCountedErrors(), 0) << "the plug-in's error reached the host's handler";
+
+        DisplayConnection::closeUnlessWindowsOpen();
+    }
+
+    EXPECT_TRUE (Host::isCountingHandlerInFront()) << "the plug-in has gone, yet its handler stays in front";
+    host.makeError();
+    host.sync();
+    EXPECT_EQ (Host::getCountedErrors(), 1);
+}
+
+TEST_F (DisplayConnectionTest, AnEditorTheHostHidesDropsTheHostsFocusMessagesWhileOneOnTheScreenTakesThem)
+{
+    fixtures::HostXConnection host;
+    ASSERT_TRUE (host.isOpen());
+    const auto hostWindow = host.makeWindow (400, 300);
+    connection->openForWindow();
+
+    juce::Component editor;
+    editor.setSize (200, 100);
+    editor.addToDesktop (0, (void*) (juce::pointer_sized_uint) hostWindow);
+    editor.setVisible (true);
+    connection->closeAfter (editor);
+    ASSERT_NE (editor.getPeer(), nullptr);
+    const auto window = (unsigned long) (juce::pointer_sized_uint) editor.getPeer()->getNativeHandle();
+    fixtures::pumpMessagesFor (200);
+
+    // On the screen: JUCE reads the message, and takes the host for the active application.
+    const int handedOn = EmbeddedFocusGate::getHandedOnCount();
+    host.sendFocusMessage (window, true);
+    EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return EmbeddedFocusGate::getHandedOnCount() > handedOn; }))
+        << "the message never reached the editor on the screen";
+    EXPECT_TRUE (juce::Process::isForegroundProcess());
+
+    // Hidden: the messages go, unread.
+    host.show (hostWindow, false);
+    fixtures::pumpMessagesFor (100);
+    const int dropped = EmbeddedFocusGate::getDroppedCount();
+    const int handedOnWhileShown = EmbeddedFocusGate::getHandedOnCount();
+    host.sendFocusMessage (window, false);
+    host.sendFocusMessage (window, true);
+    EXPECT_TRUE (fixtures::pumpMessagesUntil ([&] { return EmbeddedFocusGate::getDroppedCount() >= dropped + 2; }))
+        << "the hidden editor's messages did not go";
+    EXPECT_EQ (EmbeddedFocusGate::getHandedOnCount(), handedOnWhileShown) << "the hidden editor read a message";
 }

@@ -1,8 +1,9 @@
 // The editor shell on a real display: the processor opens it at 1000 x 667 with the aspect ratio
 // held at 1.5, its look and feel becomes the default with the program's colours and drawables,
 // and its main window shows the terms page until they are accepted, then the control panel, painted
-// in the style's ground colour, with pages' titles in the style's title face. The footer's help
-// tour leaves the current patch and its unsaved changes alone.
+// in the style's ground colour, with pages' titles in the style's title face; its pages log only
+// what was on screen, nothing of an editor a host dropped unseen. The footer's help tour leaves the
+// current patch and its unsaved changes alone.
 
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/MCPlugin.h"
@@ -14,8 +15,11 @@
 #include "support/GuiEnvironment.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
+#include "support/UiRig.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -100,6 +104,9 @@ class EditorShell : public DisplayTest
 protected:
     void SetUp() override
     {
+        // The process's own display with a window manager's atoms, before JUCE first connects:
+        // the terms page's test puts its editor on the desktop.
+        fixtures::prepareTestDisplay();
         DisplayTest::SetUp();
 
         if (! IsSkipped())
@@ -240,6 +247,8 @@ TEST_F (EditorShell, EveryEditorSetsTheSameWidgetColours)
 TEST_F (EditorShell, ShowsTheTermsPageUntilTheyAreAcceptedThenThePanel)
 {
     auto editor = openEditor();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
     auto* main = editor->getMainComponent();
     main->heartbeat();
 
@@ -254,10 +263,41 @@ TEST_F (EditorShell, ShowsTheTermsPageUntilTheyAreAcceptedThenThePanel)
 
     main->heartbeat();
     EXPECT_NE (dynamic_cast<AdvancedControlComponent*> (main->getPage()), nullptr) << "the next tick builds the panel";
+    editor.reset();
 
-    const auto log = processor->getController()->getLogFile().loadFileAsString();
-    EXPECT_TRUE (log.contains ("Show EULA"));
-    EXPECT_TRUE (log.contains ("Close EULA"));
+    // What the user saw, each once: the panel built while the terms stood in for it was never seen.
+    juce::StringArray log;
+    log.addLines (processor->getController()->getLogFile().loadFileAsString());
+    EXPECT_EQ (std::count (log.begin(), log.end(), "Show EULA"), 1) << log.joinIntoString ("\n");
+    EXPECT_EQ (std::count (log.begin(), log.end(), "Close EULA"), 1) << log.joinIntoString ("\n");
+    EXPECT_EQ (std::count (log.begin(), log.end(), "Close Advanced Control"), 1) << log.joinIntoString ("\n");
+    EXPECT_LT (log.indexOf ("Show EULA"), log.indexOf ("Close EULA"));
+    EXPECT_LT (log.indexOf ("Close EULA"), log.indexOf ("Close Advanced Control"));
+}
+
+TEST_F (EditorShell, AnEditorAHostDropsUnseenLogsNothingOfItsPages)
+{
+    // A host may make editors only to ask about them, and delete them without ever putting them on
+    // the desktop, even after the plug-in's heartbeat has built their pages.
+    for (const bool termsAccepted : { false, true })
+    {
+        SCOPED_TRACE (termsAccepted ? "terms accepted" : "fresh home");
+
+        if (termsAccepted)
+            processor->getController()->setEulaAccepted();
+
+        const auto logBefore = processor->getController()->getLogFile().getSize();
+        {
+            auto editor = openEditor();
+            editor->getMainComponent()->heartbeat();
+            editor->getMainComponent()->heartbeat();
+            ASSERT_NE (editor->getMainComponent()->getPage(), nullptr);
+        }
+
+        const auto added = processor->getController()->getLogFile().loadFileAsString().substring ((int) logBefore);
+        EXPECT_FALSE (added.contains ("EULA")) << added;
+        EXPECT_FALSE (added.contains ("Close Advanced Control")) << added;
+    }
 }
 
 TEST_F (EditorShell, PaintsTheWindowGroundAndTheTitleInTheArchiveTitleFace)

@@ -18,6 +18,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
+constexpr int logEndLength = 1024; // what marks where a log ended when the session began
+
 /** The URIs that an LV2 bundle's manifest declares as plug-ins ("<uri> a lv2:Plugin"). */
 juce::StringArray readLv2PluginUris (const juce::File& bundle)
 {
@@ -82,6 +84,12 @@ juce::String PluginSession::openHosted (const RenderOptions& options, double sam
 
     if (! bundle.isDirectory())
         return "there is no " + kind + " bundle at " + bundle.getFullPathName();
+
+    // The logs as they were before any instance of the bundle wrote to them.
+    formatName = kind;
+
+    for (const auto& log : findHostedLogFiles())
+        hostedLogEndsBefore[log.getFullPathName()] = log.loadFileAsString().getLastCharacters (logEndLength);
 
     // LV2 plug-ins are found by URI in the folders searched: the bundle's manifest names the URI.
     const auto uris = isVst3 ? juce::StringArray() : readLv2PluginUris (bundle);
@@ -165,7 +173,6 @@ juce::String PluginSession::openHosted (const RenderOptions& options, double sam
                + (error.isNotEmpty() ? ": " + error : juce::String());
 
     processor = std::move (instance);
-    formatName = kind;
     return {};
 }
 
@@ -244,36 +251,54 @@ juce::Result PluginSession::chooseRecogniser (RenderOptions::Recogniser recognis
     return juce::Result::ok();
 }
 
-juce::File PluginSession::getHostedLogFile() const
+juce::Array<juce::File> PluginSession::findHostedLogFiles() const
 {
-    return getMakerFolder().getChildFile (makeLogFileName (processor->getName(), formatName));
+    // "Dunmerro Log VST3.txt", "Dunmerro Log VST3 (2).txt", ...: whatever the product's name.
+    const auto firstName = makeLogFileName ("*", formatName);
+    const auto pattern = firstName.dropLastCharacters (4) + "*.txt";
+    return getMakerFolder().findChildFiles (juce::File::findFiles, false, pattern);
+}
+
+juce::File PluginSession::findStartedLog() const
+{
+    for (const auto& log : findHostedLogFiles())
+    {
+        auto text = log.loadFileAsString();
+        const auto found = hostedLogEndsBefore.find (log.getFullPathName());
+
+        if (found != hostedLogEndsBefore.end() && found->second.isNotEmpty())
+            if (const int end = text.lastIndexOf (found->second); end >= 0)
+                text = text.substring (end + found->second.length());
+
+        const int header = text.lastIndexOf ("Log started: ");
+
+        if (header < 0)
+            continue;
+
+        juce::StringArray lines;
+        lines.addLines (text.substring (header));
+
+        if (lines.contains ("<<"))
+            return log;
+    }
+
+    return {};
 }
 
 juce::Result PluginSession::awaitHostedStartup()
 {
-    // The instance has opened its log (the factory does) before the hosting returned it: the
-    // log's last header is this instance's, and "<<" after it is recognition's start.
-    const auto log = getHostedLogFile();
-    const auto started = [&log] {
-        const auto text = log.loadFileAsString();
-        const int header = text.lastIndexOf ("Log started: ");
-
-        if (header < 0)
-            return false;
-
-        juce::StringArray lines;
-        lines.addLines (text.substring (header));
-        return lines.contains ("<<");
-    };
-
+    // The instance has opened its log (the factory does) before the hosting returned it: its
+    // header is in what a log gained since the session began, and "<<" after it is recognition's
+    // start.
     const auto end = juce::Time::getMillisecondCounterHiRes() + startupTimeoutMs;
 
-    while (! started())
+    while (findStartedLog() == juce::File())
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
-            return juce::Result::fail ("the plug-in did not switch recognition on within "
-                                       + juce::String (startupTimeoutMs / 1000) + " s: its log " + log.getFullPathName()
-                                       + " does not record it");
+            return juce::Result::fail (
+                "the plug-in did not switch recognition on within " + juce::String (startupTimeoutMs / 1000)
+                + " s: its logs " + getMakerFolder().getChildFile (makeLogFileName ("*", formatName)).getFullPathName()
+                + " do not record it");
 
         OfflineHost::pumpMessages();
         juce::Thread::sleep (pollMs);

@@ -12,6 +12,11 @@
 //  - a hosted bundle runs its timer in real time on its own message thread: the session waits
 //    until the instance's log (in the plug-in's settings folder, which this tool shares) records
 //    that recognition started, and then for one more tick period, by which the timer has stopped.
+//    Each instance open in the bundle's process writes a log of its own, and the hosting may keep
+//    an instance it made to describe the plug-in open while it makes the one that plays: the
+//    session reads what every log of the format gained since it began (after the end it saw
+//    then, which an opening's cut of a long log keeps), and waits for a header followed by
+//    recognition's start in any of them.
 //
 // Message thread.
 
@@ -19,6 +24,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 
 class PluginSession
@@ -63,8 +69,12 @@ private:
     juce::Result driveStartup();
     juce::Result awaitHostedStartup();
 
-    /** The log of a hosted instance: its format's log in the plug-in's settings folder. */
-    juce::File getHostedLogFile() const;
+    /** The logs of the hosted format in the plug-in's settings folder, every instance's. */
+    juce::Array<juce::File> findHostedLogFiles() const;
+
+    /** The hosted log in which an instance's header is followed by recognition's start, in what
+        it gained since the session began; none when none is. */
+    juce::File findStartedLog() const;
 
     /** A folder removed with what it holds (links in it are not followed) when it goes. */
     struct TemporaryFolder
@@ -84,6 +94,7 @@ private:
     std::unique_ptr<juce::AudioPluginFormatManager> formats;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::String formatName;
+    std::map<juce::String, juce::String> hostedLogEndsBefore; // by path: the last lines the session found
     juce::String startupNote;
     int startupTicks = 0;
     double startupSeconds = 0.0;

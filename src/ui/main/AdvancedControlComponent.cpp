@@ -87,7 +87,9 @@ AdvancedControlComponent::~AdvancedControlComponent()
 {
     closeMidiLearn();
     context.getSession().removePatchListener (this);
-    context.getSession().writeLog (closeLogLine);
+
+    if (sight.wasSeen())
+        context.getSession().writeLog (closeLogLine);
 
     for (const auto section : deletionOrder)
         sections[(size_t) section].reset();

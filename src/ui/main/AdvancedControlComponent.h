@@ -28,6 +28,7 @@
 #include "ui/main/ControlPanelSections.h"
 #include "ui/main/MIDILearnComponent.h"
 #include "ui/main/MessageOverlay.h"
+#include "ui/toolkit/FirstSight.h"
 
 #include <array>
 #include <memory>
@@ -43,6 +44,7 @@ public:
         the context's collaborators and the table's makers must outlive the panel. */
     AdvancedControlComponent (MainComponent& main, const UiContext& context, Edition edition,
                               const std::vector<PanelSectionLine>& sectionTable);
+    /** Logs "Close Advanced Control" when the panel was ever on screen. */
     ~AdvancedControlComponent() override;
 
     void resized() override;
@@ -104,6 +106,7 @@ private:
     int updateCount = 0;
     std::unique_ptr<MessageOverlay> messageOverlay;
     std::unique_ptr<MIDILearnComponent> midiLearnOverlay; // over the sections it covers: goes first
+    FirstSight sight { *this, {} };                       // its closing is logged only when it was seen
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedControlComponent)
 };

@@ -39,6 +39,7 @@ EULAComponent::EULAComponent (MainWindow& mainWindow, UiContext::Session& sessio
     : CorvComponent (mainWindow.getStyle()),
       main (mainWindow),
       session (sessionToUse),
+      sight (*this, [this] { session.writeLog ("Show EULA"); }),
       header (mainWindow.getStyle(), mainWindow.getStyle().loadDrawable ("header_background"),
               "End User License Agreement", juce::Colours::lightgrey)
 {
@@ -57,7 +58,9 @@ EULAComponent::EULAComponent (MainWindow& mainWindow, UiContext::Session& sessio
 
 EULAComponent::~EULAComponent()
 {
-    session.writeLog ("Close EULA");
+    if (sight.wasSeen())
+        session.writeLog ("Close EULA");
+
     main.repaint();
 }
 

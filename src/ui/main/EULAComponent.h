@@ -4,8 +4,9 @@
 // running version are accepted. The product's logo at the top, the licence agreement in a read-only
 // text box on a light ground, and the button "I Accept the Terms". Accepting records the version
 // (UiContext::Session::acceptTerms(): the setting "eula-plugin", saved at once) and closes the
-// page; the main window's next tick builds the control panel. The page logs "Close EULA" when it
-// goes.
+// page; the main window's next tick builds the control panel. The page logs "Show EULA" when it is
+// first on screen and "Close EULA" when it goes after that: a page a host built and dropped unseen
+// logs nothing.
 //
 // Layout (page width w, height h): the logo 0.4 w wide, centred, 30 px from the top; the text from
 // g = round (0.175 w) down to 105 px above the bottom, 20 px in at each side; the button 200 x 25
@@ -15,6 +16,7 @@
 
 #include "ui/bridge/UiContext.h"
 #include "ui/main/CorvHeaderComponent.h"
+#include "ui/toolkit/FirstSight.h"
 #include "ui/toolkit/MainWindow.h"
 #include "ui/toolkit/ScalableSVG.h"
 
@@ -29,7 +31,7 @@ public:
     /** The window shows the page and owns it; the session records the acceptance. */
     EULAComponent (MainWindow& mainWindow, UiContext::Session& sessionToUse);
 
-    /** Logs "Close EULA" and repaints the window. */
+    /** Logs "Close EULA" when the page was seen, and repaints the window. */
     ~EULAComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -48,6 +50,7 @@ public:
 private:
     MainWindow& main;
     UiContext::Session& session;
+    FirstSight sight;
     CorvHeaderComponent header;
     std::unique_ptr<juce::TextEditor> text;
     std::unique_ptr<CorvButton> acceptButton;

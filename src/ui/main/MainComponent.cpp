@@ -320,7 +320,6 @@ bool MainComponent::showPage (std::unique_ptr<CorvComponent> newPage, bool close
     }
     else
     {
-        session.writeLog ("Show EULA");
         newPage.reset();
         page = std::make_unique<EULAComponent> (*this, session);
         repaint();

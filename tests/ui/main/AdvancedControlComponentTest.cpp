@@ -283,7 +283,7 @@ TEST_F (AdvancedControlComponentTest, RefreshesItsSectionsInOrderAndRebuildsTheM
     log.clear();
     fakes.session.reportPatchChange();
     EXPECT_TRUE (log.isEmpty()) << "a panel gone hears nothing";
-    EXPECT_EQ (fakes.session.log[fakes.session.log.size() - 1], "Close Advanced Control");
+    EXPECT_FALSE (fakes.session.log.contains ("Close Advanced Control")) << "a panel never on screen leaves unseen";
 }
 
 TEST_F (AdvancedControlComponentTest, TheHelpTourWalksTheSectionsOfTheEdition)

@@ -364,7 +364,7 @@ TEST_F (MainComponentTest, TheTermsPageStandsInForEveryPageUntilTheyAreAccepted)
 
     auto* terms = dynamic_cast<EULAComponent*> (window->getPage());
     ASSERT_NE (terms, nullptr) << "the tick's panel gives way to the terms page";
-    EXPECT_TRUE (fakes.session.log.contains ("Show EULA"));
+    EXPECT_FALSE (fakes.session.log.contains ("Show EULA")) << "a window off screen shows the user nothing";
     EXPECT_EQ (terms->getBounds(), juce::Rectangle<int> (0, 4, 1000, 663));
     EXPECT_EQ (terms->getText().getBounds(), juce::Rectangle<int> (20, 175, 960, 383));
     EXPECT_EQ (terms->getAcceptButton().getBounds(), juce::Rectangle<int> (400, 578, 200, 25));
@@ -396,7 +396,7 @@ TEST_F (MainComponentTest, TheTermsPageStandsInForEveryPageUntilTheyAreAccepted)
     EXPECT_EQ (fakes.settings.getValue ("eula-plugin"), fixtures::RecordingSession::runningVersion);
     EXPECT_EQ (fakes.session.saves, 1);
     EXPECT_EQ (window->getPage(), nullptr);
-    EXPECT_EQ (fakes.session.log, juce::StringArray ("Close EULA"));
+    EXPECT_TRUE (fakes.session.log.isEmpty()) << "a page never on screen leaves unseen";
 
     window->heartbeat();
     ASSERT_NE (window->getControlPanel(), nullptr);

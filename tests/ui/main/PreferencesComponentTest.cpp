@@ -31,8 +31,13 @@ protected:
 
     bool hasPreferences() const { return fixtures::findById (*window, PreferencesComponent::title) != nullptr; }
 
-    /** The old panel went (since the log was cleared) and the dialog shows again. */
-    bool rebuilt() const { return fakes.session.log.contains ("Close Advanced Control") && hasPreferences(); }
+    /** Remembers the panel now shown, for rebuilt(). */
+    void notePanel() { panelBefore = &getPanel(); }
+
+    /** The panel notePanel() saw went and the dialog shows again. */
+    bool rebuilt() const { return panelBefore == nullptr && hasPreferences(); }
+
+    juce::Component::SafePointer<AdvancedControlComponent> panelBefore;
 
     static int selectedId (CorvList& list)
     {
@@ -140,7 +145,7 @@ TEST_F (PreferencesComponentTest, OldSchoolRebuildsThePanelAndReopensTheDialogOn
     auto& page = openPreferences();
     EXPECT_EQ (selectedId (page.getStyleList()), 1);
 
-    fakes.session.log.clear();
+    notePanel();
     page.getStyleList().selectItemWithId (2, true);
     EXPECT_EQ (fakes.settings.getValue ("style"), "2");
     EXPECT_FALSE (style.useBebasForLabels);
@@ -158,7 +163,6 @@ TEST_F (PreferencesComponentTest, RestorePreferencesWritesTheDefaultsAndReopensE
     for (const bool alreadyDefault : { true, false })
     {
         SCOPED_TRACE (alreadyDefault ? "defaults already" : "changed");
-        fakes.session.log.clear();
 
         if (! alreadyDefault)
         {
@@ -169,6 +173,7 @@ TEST_F (PreferencesComponentTest, RestorePreferencesWritesTheDefaultsAndReopensE
         }
 
         auto& page = openPreferences();
+        notePanel();
 
         // The panels the user left: the instrument's open, the first MIDI machine's and the
         // tool's closed.
@@ -192,7 +197,6 @@ TEST_F (PreferencesComponentTest, RestorePreferencesWritesTheDefaultsAndReopensE
         EXPECT_FLOAT_EQ (style.shade, 0.2f);
         EXPECT_TRUE (style.useBebasForLabels);
         EXPECT_EQ (selectedId (getPreferences().getStyleList()), 1);
-        EXPECT_TRUE (fakes.session.log.contains ("Close Advanced Control")) << "the panel was rebuilt";
 
         if (! alreadyDefault)
         {

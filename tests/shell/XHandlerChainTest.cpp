@@ -1,0 +1,158 @@
+// The plug-in's place among the process's handlers of libX11: what is not its own goes to the
+// handler it replaced; it hands the front back when it stands there, and otherwise stays, passing
+// everything on; installed again in front of a handler that calls it, it answers from the place the
+// call came through, so no call goes round for ever. The process's handler slot is a variable here
+// (the handlers take a connection number for a connection).
+
+#include "shell/XHandlerChain.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Handler = int (*) (int connection);
+
+constexpr int pluginConnection = 1;
+constexpr int hostConnection = 2;
+
+Handler front = nullptr;                 // the process's handler
+std::vector<const char*> calls;          // which handlers an error went through, in order
+XHandlerChain<Handler>* chain = nullptr; // the plug-in's chain under test
+Handler laterFound = nullptr;            // what the later plug-in's handler replaced
+
+Handler setHandler (Handler handler)
+{
+    return std::exchange (front, handler);
+}
+
+/** The host's toolkit's handler, installed first. */
+int hostHandler (int)
+{
+    calls.push_back ("host");
+    return 1;
+}
+
+/** The plug-in's handler: its own connection's errors go no further. */
+int pluginHandler (int connection)
+{
+    calls.push_back ("plugin");
+    return connection == pluginConnection ? 0 : chain->passOn (connection);
+}
+
+/** Another plug-in's handler, installed later, which hands everything to what it found. */
+int laterHandler (int connection)
+{
+    calls.push_back ("later");
+    return laterFound (connection);
+}
+
+void installLater()
+{
+    laterFound = setHandler (laterHandler);
+}
+
+/** A handler that calls whatever stands in front again, as a careless one might. */
+int loopingHandler (int connection)
+{
+    calls.push_back ("looping");
+    return front (connection);
+}
+
+/** Which handlers an error of this connection goes through, from the front, and its answer. */
+std::pair<std::vector<const char*>, int> errorOn (int connection)
+{
+    calls.clear();
+    const int answer = front (connection);
+    return { calls, answer };
+}
+
+using Calls = std::vector<const char*>;
+} // namespace
+
+class XHandlerChainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        front = hostHandler;
+        chain = &plugin;
+    }
+
+    void TearDown() override { chain = nullptr; }
+
+    XHandlerChain<Handler> plugin;
+};
+
+TEST_F (XHandlerChainTest, KeepsItsOwnConnectionsErrorsAndHandsEveryOtherToTheHandlerItReplaced)
+{
+    plugin.install (setHandler, pluginHandler);
+    EXPECT_EQ (front, pluginHandler);
+
+    EXPECT_EQ (errorOn (pluginConnection), std::make_pair (Calls { "plugin" }, 0));
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "plugin", "host" }, 1));
+
+    plugin.remove (setHandler, pluginHandler);
+    EXPECT_EQ (front, hostHandler) << "the host's handler is not back in front";
+    EXPECT_EQ (plugin.getNumPlaces(), 0);
+}
+
+TEST_F (XHandlerChainTest, StaysAndPassesEverythingOnWhenALaterHandlerStandsInFrontOfIt)
+{
+    plugin.install (setHandler, pluginHandler);
+    installLater();
+
+    plugin.remove (setHandler, pluginHandler);
+    EXPECT_EQ (front, laterHandler) << "the later handler lost its place";
+    EXPECT_EQ (plugin.getNumPlaces(), 1);
+
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "later", "plugin", "host" }, 1));
+}
+
+TEST_F (XHandlerChainTest, InstalledAgainInFrontOfAHandlerThatCallsItItAnswersFromEachPlace)
+{
+    plugin.install (setHandler, pluginHandler);
+    installLater();
+    plugin.install (setHandler, pluginHandler); // an editor opens: the plug-in's goes in front again
+    EXPECT_EQ (front, pluginHandler);
+    EXPECT_EQ (plugin.getNumPlaces(), 2);
+
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "plugin", "later", "plugin", "host" }, 1));
+    EXPECT_EQ (errorOn (pluginConnection), std::make_pair (Calls { "plugin" }, 0));
+
+    // Installing once more while in front changes nothing.
+    plugin.install (setHandler, pluginHandler);
+    EXPECT_EQ (plugin.getNumPlaces(), 2);
+
+    plugin.remove (setHandler, pluginHandler);
+    EXPECT_EQ (front, laterHandler);
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "later", "plugin", "host" }, 1));
+}
+
+TEST_F (XHandlerChainTest, ACallThatComesBackMoreOftenThanItHasPlacesEnds)
+{
+    front = loopingHandler;
+    plugin.install (setHandler, pluginHandler);
+
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "plugin", "looping", "plugin" }, 0));
+}
+
+TEST_F (XHandlerChainTest, PastItsLastPlaceItStillGoesInFrontAndHandsOnToWhatItFound)
+{
+    for (int i = 0; i < XHandlerChain<Handler>::maxPlaces; ++i)
+    {
+        plugin.install (setHandler, pluginHandler);
+        installLater();
+    }
+
+    ASSERT_EQ (plugin.getNumPlaces(), XHandlerChain<Handler>::maxPlaces);
+    front = hostHandler; // the later handlers went, without a word
+    plugin.install (setHandler, pluginHandler);
+
+    EXPECT_EQ (front, pluginHandler);
+    EXPECT_EQ (plugin.getNumPlaces(), XHandlerChain<Handler>::maxPlaces);
+    EXPECT_EQ (errorOn (pluginConnection), std::make_pair (Calls { "plugin" }, 0));
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "plugin", "host" }, 1));
+}
