@@ -20,8 +20,8 @@
 # plain script (that sends its notes and nothing else) plus 10 ms. A busy machine lengthens a
 # cycle now and then whatever runs in it, while a script that holds the cycle does so at every
 # note: each case plays its notes in three rounds, and its longest cycle is that of its quietest
-# round. The table of cycles is written to standard output; every note must come out, and jalv
-# must live.
+# round. The table of cycles and of the notes heard (the fewest of a round) is written to standard
+# output, whole even when a case fails; every note must come out, and jalv must live.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
 bundle="$(realpath "$1")"
@@ -119,7 +119,7 @@ grep -qa "^<<" "$log" || { echo "the start-up did not finish in jalv"; cat "$hom
 
 alive() { kill -0 "$jalvPid" 2>/dev/null || { echo "jalv ended ($1):"; tail -n 20 "$home/jalv.txt"; exit 1; }; }
 
-declare -A longest
+declare -A longest heardStarts
 program=0
 for name in "${cases[@]}"; do
     program=$((program + 1))
@@ -135,6 +135,7 @@ for name in "${cases[@]}"; do
     # Notes one after another while the cycles are timed and the plug-in's MIDI output is heard,
     # in rounds.
     longest[$name]=""
+    heardStarts[$name]=$notes
     for round in 1 2 3; do
         steps=(hear:cycles:out wait:1.0 cycles:start)
         for i in $(seq 1 "$notes"); do
@@ -147,17 +148,23 @@ for name in "${cases[@]}"; do
         ms=$(awk '$1 == "longest" { print $3 }' <<<"$heard")
         longest[$name]=$(awk -v ms="$ms" -v least="${longest[$name]}" 'BEGIN { print (least == "" || ms < least) ? ms : least }')
         starts=$(awk -F'[ ,]' '$1 == "heard" && $2 ~ /^9/ && $4 != "00" { print $3 }' <<<"$heard" | sort -u | wc -l)
-        [ "$starts" = "$notes" ] || { echo "$name: $starts of $notes notes came out:"; echo "$heard"; tail -n 20 "$log"; exit 1; }
+        if [ "$starts" != "$notes" ] && [ "$starts" -lt "${heardStarts[$name]}" ]; then
+            heardStarts[$name]=$starts
+            echo "$name, round $round: $starts of $notes notes came out"
+        fi
     done
 done
 
 bound=$(awk -v plain="${longest[plain]}" 'BEGIN { printf "%.1f", 2 * plain + 10 }')
-echo "longest cycle while notes play, ms (bound: twice the plain script's plus 10 ms = $bound)"
-failed=0
+echo "longest cycle while notes play, ms (bound: twice the plain script's plus 10 ms = $bound), notes heard"
+failed=0 lost=0
 for name in "${cases[@]}"; do
     verdict=$(awk -v ms="${longest[$name]}" -v bound="$bound" 'BEGIN { print (ms <= bound) ? "within" : "BEYOND" }')
-    printf '  %-12s %8s  %s\n' "$name" "${longest[$name]}" "$verdict"
+    printf '  %-12s %8s  %-6s  %s of %s\n' "$name" "${longest[$name]}" "$verdict" "${heardStarts[$name]}" "$notes"
     [ "$verdict" = within ] || failed=1
+    [ "${heardStarts[$name]}" = "$notes" ] || lost=1
 done
-[ "$failed" = 0 ] || { echo "a script held the audio thread beyond the bound"; exit 1; }
+[ "$failed" = 0 ] || echo "a script held the audio thread beyond the bound"
+[ "$lost" = 0 ] || echo "a script's notes did not all come out"
+[ "$failed" = 0 ] && [ "$lost" = 0 ] || exit 1
 echo "every script's notes came out, and no script held a cycle beyond twice the plain script's plus 10 ms"
