@@ -11,10 +11,15 @@
 #include "support/NoteFixtures.h"
 #include "support/TemporaryFolder.h"
 
+#include <memory>
 #include <string>
 
 namespace fixtures
 {
+/** A block (in milliseconds) whose share of time no busy machine spends before a test's call is
+    done: in live play the clock is read, and stops no call. */
+inline constexpr double unhurriedBlockMs = 600000.0;
+
 /** Limits small enough that runaway scripts end quickly. */
 inline LuaLimits testLimits()
 {
@@ -91,6 +96,7 @@ struct ScriptMachine
 {
     explicit ScriptMachine (const std::string& script, const juce::String& fileName = "Script.lua",
                             const LuaLimits& limits = testLimits(), bool live = false)
+        : isLive (live)
     {
         machine = createLuaMidiProcessor (folder.write (fileName, script), folder.get(), error, limits);
         if (machine != nullptr)
@@ -102,6 +108,7 @@ struct ScriptMachine
     ScriptFolder folder;
     LuaMidiProcessor::Ptr machine;
     juce::String error;
+    bool isLive = false;
 };
 
 /** A script machine fed one frame per block, as the player feeds it. */
@@ -114,13 +121,19 @@ struct ScriptBlocks : ScriptMachine
         input.frameDuration = 5.8f;
     }
 
-    /** One block of these notes (and messages, at sample 0); the output's pitches. */
+    /** One block of these notes (and messages, at sample 0); the output's pitches. In live play
+        the block first waits for the script lock, which the collector's thread may hold for a
+        moment between blocks: a block of a test never goes without the script (a host's does, and
+        says so: LuaRenderThreadTest). */
     std::vector<int> block (std::vector<TrackedNote> notes, std::initializer_list<juce::MidiMessage> messages = {})
     {
         input.notes = std::move (notes);
         input.midi.clear();
         for (const auto& message : messages)
             input.midi.addEvent (message, 0);
+
+        const std::unique_ptr<juce::ScopedLock> held (
+            isLive ? std::make_unique<juce::ScopedLock> (machine->getAPI()->getScriptLock()) : nullptr);
         machine->process (audio, &input);
         return pitchesOf (output());
     }

@@ -47,7 +47,7 @@ TEST (ScriptAudioThread, FromItsFirstCallOnAThreadABlockNeitherAllocatesNorMakes
 
     fixtures::ScriptBlocks rig (everydayScript, fixtures::testLimits(), "Script.lua", true);
     ASSERT_NE (rig.machine, nullptr) << rig.error;
-    rig.input.frameDuration = 1000.0f; // the clock is read, and stops no call on a busy machine
+    rig.input.frameDuration = (float) fixtures::unhurriedBlockMs; // the clock is read, and stops no call
     fixtures::HeardMidi heard;
 
     for (int block = 0; block < 8; ++block)

@@ -61,8 +61,10 @@ TEST (ScriptCollection, WhateverTheScriptSetsTheCollectorDoesNoWorkInACallback)
                                      fixtures::testLimits(), live);
             ASSERT_TRUE (rig.loaded) << rig.error;
 
+            // (In live play the block waits for the lock the collector's thread may hold.)
             for (int block = 0; block < 20; ++block)
             {
+                const juce::ScopedLock held (rig.api.getScriptLock());
                 rig.api.beginBlock();
                 rig.api.callNote (1, 60, 100, 0.0);
                 rig.api.callNote (1, 60, 0, 0.0);

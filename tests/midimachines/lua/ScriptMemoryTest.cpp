@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace
 {
 struct Growth
@@ -37,15 +35,14 @@ const Growth growths[] = {
       "false 1000" },
 };
 
-/** One block with an OnNote start and end of the key, the block's lock held throughout (the
-    collector's thread, which also takes it, may hold it for a moment first). The block is long, so
-    that in live play the clock stops no call even on a busy machine. */
+/** One block with an OnNote start and end of the key, the block's lock held throughout (waited
+    for: the collector's thread, which also takes it, may hold it for a moment first). The block is
+    long, so that in live play the clock stops no call even on a busy machine. */
 void playNote (LuaAPI& api, int pitch)
 {
+    const juce::ScopedLock held (api.getScriptLock());
     api.beginOutputBlock();
-
-    while (! api.tryBeginRenderBlock (1000.0))
-        std::this_thread::yield();
+    api.tryBeginRenderBlock (fixtures::unhurriedBlockMs);
 
     api.callNote (1, pitch, 100, 0.0);
     api.callNote (1, pitch, 0, 0.0);

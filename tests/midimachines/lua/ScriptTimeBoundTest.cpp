@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace
 {
 constexpr double blockMs = 5.8;
@@ -24,25 +22,23 @@ LuaLimits liveLimits()
     return LuaLimits();
 }
 
-/** One block of blockMs with one OnNote call, the block's lock held throughout (the collector's
-    thread, which also takes it, may hold it for a moment first). */
+/** One block of blockMs with one OnNote call, the block's lock held throughout (waited for: the
+    collector's thread, which also takes it, may hold it for a moment first). */
 void playNote (LuaAPI& api, double ms = blockMs)
 {
+    const juce::ScopedLock held (api.getScriptLock());
     api.beginOutputBlock();
-
-    while (! api.tryBeginRenderBlock (ms))
-        std::this_thread::yield();
-
+    api.tryBeginRenderBlock (ms);
     api.callNote (1, 60, 100, 0.0);
     api.endRenderBlock();
 }
 
-/** A script that makes its values at load, then, in OnNote, sends its note and takes `steps`
-    steps, counting them. */
+/** A script that makes its values at load, then, in OnNote, sends its note (and sets `sentNote` to
+    1) and takes `steps` steps, counting them. */
 std::string countingScript (const std::string& setUp, const std::string& step, int steps)
 {
-    return setUp + "\ncount = 0\nfunction OnNote (c, p, v)\n  Note (c, p, v)\n  for i = 1, " + std::to_string (steps)
-           + " do\n    local r = " + step + "\n    count = count + 1\n  end\nend\n";
+    return setUp + "\ncount = 0\nfunction OnNote (c, p, v)\n  Note (c, p, v)\n  sentNote = 1\n  for i = 1, "
+           + std::to_string (steps) + " do\n    local r = " + step + "\n    count = count + 1\n  end\nend\n";
 }
 
 struct HeavyStep
@@ -72,26 +68,42 @@ TEST (ScriptTimeBound, InLivePlayStepsThatReadLargeValuesEndWithTheBlocksShareOf
     for (const auto& heavy : heavySteps)
     {
         SCOPED_TRACE (heavy.name);
-        fixtures::ScriptBlocks rig (countingScript (heavy.setUp, heavy.step, 1000), liveLimits(), "Script.lua", true);
-        ASSERT_NE (rig.machine, nullptr) << rig.error;
 
-        // The clock stops the call; the first time it is made again in the next block (the thread
-        // may have been held up), where it stops again, keeps its note and is said. (A block may
-        // also find the script busy between blocks, and the call waits for the next.)
-        std::vector<int> sent;
-        juce::StringArray console;
-        for (int block = 1; block <= 10 && console.isEmpty(); ++block)
+        // A machine that holds this thread up past the block's share of time before the call has
+        // sent its note, in both blocks it is made in, leaves nothing to show of the note: the
+        // case is played again (with a fresh script), a few times at most.
+        bool noteReached = false;
+        for (int attempt = 1; attempt <= 5 && ! noteReached; ++attempt)
         {
-            sent = rig.block ({ fixtures::note (1, 60, block) });
-            console = rig.console();
+            SCOPED_TRACE (attempt);
+            fixtures::ScriptBlocks rig (countingScript (heavy.setUp, heavy.step, 1000), liveLimits(), "Script.lua",
+                                        true);
+            ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+            // The clock stops the call; the first time it is made again in the next block (the
+            // thread may have been held up), where it stops again, keeps its note and is said. (A
+            // block may also find the script busy between blocks, and the call waits for the next.)
+            auto& api = *rig.machine->getAPI();
+            std::vector<int> sent;
+            juce::StringArray console;
+            for (int block = 1; block <= 10 && console.isEmpty(); ++block)
+            {
+                api.setNumberGlobal ("sentNote", 0.0);
+                sent = rig.block ({ fixtures::note (1, 60, block) });
+                console = rig.console();
+            }
+
+            // A thousand steps are a few thousand instructions, well within the blocks' budgets:
+            // the clock stopped them.
+            EXPECT_LT (api.getNumberGlobal ("count").value_or (-1.0), 1000.0);
+            ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+            EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
+
+            noteReached = api.getNumberGlobal ("sentNote") == 1.0;
+            EXPECT_EQ (sent, noteReached ? std::vector<int> { 60 } : std::vector<int> {});
         }
 
-        // Two thousand steps are a few thousand instructions, well within the blocks' budgets: the
-        // clock stopped them.
-        EXPECT_LT (rig.machine->getAPI()->getNumberGlobal ("count").value_or (-1.0), 1000.0);
-        ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
-        EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
-        EXPECT_EQ (sent, (std::vector<int> { 60 }));
+        EXPECT_TRUE (noteReached) << "no call got as far as its note";
     }
 }
 
@@ -102,7 +114,7 @@ TEST (ScriptTimeBound, InLivePlayAStepOverSmallValuesRunsToItsEnd)
                              true);
     ASSERT_TRUE (rig.loaded) << rig.error;
 
-    playNote (rig.api, 2000.0);
+    playNote (rig.api, fixtures::unhurriedBlockMs);
 
     EXPECT_EQ (rig.api.getNumberGlobal ("count"), 1000.0);
     EXPECT_TRUE (rig.console().isEmpty());
@@ -149,7 +161,7 @@ TEST (ScriptTimeBound, ResumedCoroutinesPayForWhatTheirCountDoesNotSee)
             fixtures::ScriptRig rig (script, liveLimits(), live);
             ASSERT_TRUE (rig.loaded) << rig.error;
 
-            playNote (rig.api, live ? 2000.0 : blockMs);
+            playNote (rig.api, live ? fixtures::unhurriedBlockMs : blockMs);
 
             const double count = rig.api.getNumberGlobal ("count").value_or (-1.0);
             EXPECT_GT (count, 0.0);
@@ -204,7 +216,7 @@ TEST (ScriptTimeBound, ANoteWhoseCallTheClockStoppedFirstInItsBlockIsMadeAgainIn
         EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 1.0);
         EXPECT_TRUE (rig.console().isEmpty()) << "made again, not said";
 
-        rig.input.frameDuration = secondHolds ? 2000.0f : 0.001f;
+        rig.input.frameDuration = secondHolds ? (float) fixtures::unhurriedBlockMs : 0.001f;
         const auto second = rig.block ({ fixtures::note (1, 40, 2) });
         EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 2.0);
 
