@@ -68,6 +68,9 @@ TEST (ScriptMemory, OrdinaryGrowthSucceedsInACallback)
                 if (live)
                     rig.api.collectBetweenBlocks(); // as the collector's thread does, between blocks
 
+                // The memory ready before and after the block, the lock held throughout, so that
+                // the collector's thread readies none meanwhile.
+                const juce::ScopedLock held (rig.api.getScriptLock());
                 const auto ready = pool.readyBytes();
                 long allocations = 0;
                 {
