@@ -8,6 +8,7 @@
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptLoader.h"
+#include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -83,6 +84,16 @@ struct ScriptRig
     }
 
     juce::StringArray console() { return consoleOf (api); }
+
+    /** A block with one OnNote call, of a note's start; answers how often it took from or gave
+        back to the heap. */
+    long heapTrafficOfANoteStart()
+    {
+        const AllocationGuard guard;
+        api.beginBlock();
+        api.callNote (1, 60, 100, 0.0);
+        return guard.allocations() + guard.frees();
+    }
 
     ScriptFolder folder;
     TarvexFrame frame;

@@ -5,7 +5,6 @@
 // that asks for a collection of a weak-keyed table whose final phase takes long gets its answer
 // at once, and the collection is made between blocks.
 
-#include "support/AllocationGuard.h"
 #include "support/LuaScripts.h"
 
 #include <gtest/gtest.h>
@@ -147,15 +146,7 @@ TEST (ScriptCollection, ACollectionACallbackAsksForIsMadeBetweenBlocks)
     fixtures::ScriptRig rig (script);
     ASSERT_TRUE (rig.loaded) << rig.error;
 
-    long allocations = 0;
-    {
-        const AllocationGuard guard;
-        rig.api.beginBlock();
-        rig.api.callNote (1, 60, 100, 0.0);
-        allocations = guard.allocations() + guard.frees();
-    }
-
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (rig.heapTrafficOfANoteStart(), 0);
     EXPECT_FALSE (rig.api.getInterpreter().isBudgetSpent());
     EXPECT_EQ (rig.console(), juce::StringArray ("0 3001")) << "the callback answered at once";
 

@@ -137,15 +137,7 @@ TEST (ScriptLibraryCosts, InAnAudioCallbackACollectionIsAskedForAndMadeBetweenBl
                                  + ", weak[1] ~= nil) end");
         ASSERT_TRUE (rig.loaded) << rig.error;
 
-        long allocations = 0;
-        {
-            const AllocationGuard guard;
-            rig.api.beginBlock();
-            rig.api.callNote (1, 60, 100, 0.0);
-            allocations = guard.allocations() + guard.frees();
-        }
-
-        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (rig.heapTrafficOfANoteStart(), 0);
         EXPECT_FALSE (rig.api.getInterpreter().isBudgetSpent()) << "nothing was collected in the callback";
         const auto console = rig.console();
         ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
