@@ -27,46 +27,10 @@ source "$(dirname "$0")/jack_private_shm.sh" "$@"
 bundle="$(realpath "$1")"
 uri="$2"
 product="$3"
-sender="$(dirname "$0")/jack_midi_sender.py"
-startupSeconds=6 # the start-up's three one-second ticks, with room for a loaded machine
 notes=6
 rate=48000
 cases=(plain equal less key collide next unpack coroutines pause weak)
-
-[ -d "$bundle" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
-for tool in jalv jackd; do
-    command -v "$tool" >/dev/null || { echo "needs $tool (scripts/setup.sh)"; exit 1; }
-done
-
-home="$(mktemp -d)"
-server="${PELVANORE_JACK_SERVER:-pelvanore-cycles-$$}"
-pids=()
-# The latest first: jalv closes its JACK client while the server still runs.
-cleanup() {
-    exec 3>&- || true
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
-export LV2_PATH="$(dirname "$bundle")"
-unset DISPLAY
-
-jackd -S -n "$server" -d dummy -r "$rate" -p 256 >"$home/jackd.txt" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do
-    jack_lsp >/dev/null 2>&1 && break
-    sleep 0.2
-done
-jack_lsp >/dev/null 2>&1 || { echo "the dummy JACK server did not start"; cat "$home/jackd.txt"; exit 1; }
-
-settings="$home/.config/Pelvanore"
-scripts="$settings/MIDIMachines"
-mkdir -p "$scripts" "$settings/BassPatches"
+source "$(dirname "$0")/jalv_script_session.sh" cycles
 
 # What each script makes as it loads, and what its OnNote does after the note.
 declare -A setUp work
@@ -97,40 +61,16 @@ program=0
 for name in "${cases[@]}"; do
     program=$((program + 1))
     printf '%s\nfunction OnNote (c, p, v)\n  Note (c, p, v)\n  if v > 0 then %s end\nend\n' "${setUp[$name]}" "${work[$name]}" \
-        >"$scripts/$name.lua"
-    printf '<patch><midimachine1 value="%s"/></patch>\n' "$name" >"$settings/BassPatches/$(printf '%03d' "$program") _$name.opatch"
+        >"$settings/MIDIMachines/$name.lua"
+    addScriptPatch "$program" "$name"
 done
-echo "<patch/>" >"$settings/BassPatches/Start.opatch"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="patch" val="Start"/>\n</PROPERTIES>\n' \
-    >"$settings/$product.settings"
-log="$settings/$product Log LV2.txt"
-
-# jalv reads its console commands from standard input: a pipe that stays open and silent.
-mkfifo "$home/console"
-exec 3<>"$home/console"
-jalv -n cycles "$uri" <"$home/console" 3>&- >"$home/jalv.txt" 2>&1 &
-jalvPid=$!
-pids+=("$jalvPid")
-for _ in $(seq 1 $((startupSeconds * 10))); do
-    grep -qa "^<<" "$log" 2>/dev/null && break
-    sleep 0.1
-done
-grep -qa "^<<" "$log" || { echo "the start-up did not finish in jalv"; cat "$home/jalv.txt"; exit 1; }
-
-alive() { kill -0 "$jalvPid" 2>/dev/null || { echo "jalv ended ($1):"; tail -n 20 "$home/jalv.txt"; exit 1; }; }
+startConsoleJalv cycles
 
 declare -A longest heardStarts
 program=0
 for name in "${cases[@]}"; do
     program=$((program + 1))
-    patch="$(printf '%03d' "$program") _$name"
-    /usr/bin/python3 "$sender" cycles:in "$(printf "midi:c0,%02x" "$program")" wait:0.5
-    for _ in $(seq 1 300); do
-        tr -d '\r' <"$log" | grep -cx "Load Patch: $patch" >/dev/null && break
-        sleep 0.1
-    done
-    tr -d '\r' <"$log" | grep -cx "Load Patch: $patch" >/dev/null || { echo "program $program did not load $patch"; tail -n 20 "$log"; exit 1; }
-    alive "$name loaded"
+    loadProgram cycles "$program" "$name"
 
     # Notes one after another while the cycles are timed and the plug-in's MIDI output is heard,
     # in rounds.
