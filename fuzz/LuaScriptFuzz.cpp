@@ -4,14 +4,18 @@
 // as the machine drives it: OnStart, a few blocks of note starts, bends, pressure, controllers and
 // frames (the edits of message-thread callbacks applied at each block's start, the frame's and
 // a voice's description read after each block), a file callback, and OnEnd when the binding goes.
+// An input of an even length plays as an offline render does (the work between blocks at each
+// block's start, the instruction budget alone), one of an odd length as live play does: each
+// block bounded by its share of time as well, the work between blocks done after it (as the
+// collector's thread does, which may also do it meanwhile).
 //
 // Checked on every input: no memory or undefined-behaviour fault, no abort (Lua's panic handler is
 // never reached), no exception out of the binding; after every call the interpreter's stack is
 // empty; the note list holds at most 32 notes, each on a channel 1..16 with a MIDI key and a
 // finite pitch within the bend limit of its key; the MIDI added is control changes of MIDI values;
-// the console never holds more than 299 lines; the interpreter stays within its memory limit; a
-// voice description sets up only slots it creates, with finite values, and mixers of earlier
-// slots only.
+// the console never holds more than 299 lines; the interpreter stays within its memory limit and,
+// in live play, readies no memory during a block; a voice description sets up only slots it
+// creates, with finite values, and mixers of earlier slots only.
 //
 // Build and run with the harness: scripts/fuzz.sh --target lua-script [--seconds N].
 
@@ -112,9 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     limits.blockInstructions = 20000;
     limits.callInstructions = 200000;
 
+    const bool live = size % 2 == 1;
     TarvexFrame frame;
     {
         LuaAPI api (juce::File::getSpecialLocation (juce::File::tempDirectory), &frame, limits);
+        api.setRenderingOffline (! live);
         juce::String error;
 
         if (! api.runScript (text, error))
@@ -129,8 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         double clock = 0.0;
         for (int block = 0; block < blocks; ++block)
         {
+            if (live)
+                api.collectBetweenBlocks();
+
+            const auto readyBefore = api.getInterpreter().getPool().readyBytes();
             frame.midi.clear();
-            api.beginBlock();
+            api.beginBlock (5.8);
             api.applyPendingEdits (frame);
 
             const int channel = 1 + block % 3;
@@ -157,6 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
             checkFrame (frame);
             drainConsole (api);
+
+            if (live)
+                check (api.getInterpreter().getPool().readyBytes() == readyBefore,
+                       "memory was readied during a block of live play");
 
             for (auto& note : frame.notes)
                 ++note.frames;

@@ -1,26 +1,35 @@
-// What one OnNote call on the render thread costs when it does a large piece of work with a single
-// call of a library function (or operator), on values the script made at load, against the most a
-// call may cost: that of an OnNote that loops until the block's instruction budget stops it
-// ("ScriptLibraryCalls/RunawayYardstick", which runs first: keep it when filtering). The binding
-// has the plug-in's own limits.
+// What one OnNote call on the render thread costs in live play when it does a large piece of work
+// with a single call of a library function (or operator), or a step the instruction count does not
+// see, on values the script made at load, against the most a call may cost: that of an OnNote
+// that loops until the block's instruction budget stops it ("ScriptLibraryCalls/RunawayYardstick",
+// which runs first: keep it when filtering). The binding has the plug-in's own limits and plays
+// blocks of 5.8 ms, as live play does (the clock bounds the block's calls to a fifth of that), with
+// the work between blocks done between them, as the collector's thread does.
 // Counters: "ms_per_call" (wall time of one block's call) and "vsRunaway", its ratio to the
 // yardstick's. The label is the first console line the call left (its error), if any.
 //
 // Cases, making large values: Rep (string.rep of 60 MB), RepUpper (a 30 MB rep made upper case),
 // Concat (table.concat of a list that holds one string of 1 MB 60 times), Gsub (a gsub that makes
 // each of a megabyte's characters 100), Doubling (a string doubled 25 times with "..").
+// Growing as scripts do, which succeeds: History (a list of 8192 entries, one more), Dictionary
+// (2048 text keys, one more), Report (80 lines built with "..").
 // Doing much work for a small result: the collector's (a full collection, or one step as large as
-// a script may ask, of a heap of 400 000 tables or strings), table.sort (a million numbers; 200
-// strings of 100 kB that differ only at their ends), table.insert and table.remove at the front
-// of a list of a million (and of a table whose __len says 100 million), table.concat of two
-// million empty strings, string.rep of the empty string, tonumber of 30 MB of digits or blanks,
-// comparisons of two equal 15 MB strings, load of 30 MB of blanks or of a comment of 20 MB, and
-// string.format ("%q") of 30 MB. Reaching the system: print, os.date, os.time with a date.
+// a script may ask, of a heap of 400 000 tables or strings, and the allocations of a script that
+// set the collector's pace to its fastest), table.sort (a million numbers; 200 strings of 100 kB
+// that differ only at their ends), table.insert and table.remove at the front of a list of a
+// million (and of a table whose __len says 100 million), table.concat of two million empty
+// strings, string.rep of the empty string, tonumber of 30 MB of digits or blanks, comparisons of
+// two equal 15 MB strings, a lookup of an equal 15 MB key, a thousand lookups of a missing key
+// among 20 000 colliding number keys, a hundred calls of next over a table of 2^20 slots emptied
+// at load, table.unpack of 999 000 values, 20 000 coroutines resumed, a collection of a
+// weak-keyed table chained against its order, load of 30 MB of blanks or of a comment of 20 MB,
+// and string.format ("%q") of 30 MB. Reaching the system: print, os.date, os.time with a date.
 //
-// Target: every case within one block's budget, vsRunaway at most 2. Known to miss it: Equal and
-// LessThan (operators, which no library function stands in for, so nothing charges them) and
-// CollectStrings (the collector's smallest steps cost far more on a heap of many strings than on
-// one of tables, and each is charged alike).
+// Target: every case within one block's budget, vsRunaway at most 2. Known to miss it: the steps
+// over values of 15 MB and over large tables (Equal, LessThan, LongKey, CollidingKeys,
+// NextEmptied), which the clock stops at the first hook after the block's share of time (a fifth
+// of the block, 1.16 ms here), one such step (about a millisecond) late; Gsub, FormatQuoted and
+// Coroutines, whose work the instruction count sees only in part, end near that share.
 
 #include "midimachines/lua/LuaAPI.h"
 
@@ -28,6 +37,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -45,6 +55,12 @@ const LibraryCase libraryCases[] = {
       "local s = table.concat (parts)" },
     { "Gsub", "subject = ('a'):rep (1e6)", "local s = subject:gsub ('a', ('x'):rep (100))" },
     { "Doubling", "", "local s = 'x' for i = 1, 25 do s = s .. s end" },
+    { "History", "history = {} for i = 1, 8192 do history[i] = i end", "history[#history + 1] = p" },
+    { "Dictionary", "dictionary = {} count = 0 for i = 1, 2048 do dictionary['key ' .. i] = i end",
+      "count = count + 1 dictionary['note ' .. count] = p" },
+    { "Report", "",
+      "local r = '' for i = 1, 80 do r = r .. string.format ('%3d: note %d on channel %d, velocity %d\\n', i, p, c, v) "
+      "end" },
     { "CollectTables", "keep = {} for i = 1, 4e5 do keep[i] = {} end", "collectgarbage ()" },
     { "CollectStrings", "keep = {} for i = 1, 4e5 do keep[i] = 'k' .. i end", "collectgarbage ('collect')" },
     { "CollectStep", "keep = {} for i = 1, 4e5 do keep[i] = {} end", "collectgarbage ('step', 1e9)" },
@@ -70,8 +86,28 @@ const LibraryCase libraryCases[] = {
     { "ToNumber", "digits = ('1'):rep (3e7)", "local n = tonumber (digits)" },
     { "ToNumberBase", "digits = ('1'):rep (3e7)", "local n = tonumber (digits, 2)" },
     { "ToNumberBlanks", "blanks = (' '):rep (3e7)", "local n = tonumber (blanks)" },
-    { "Equal", "a = ('x'):rep (1.5e7) b = ('x'):rep (1.5e7)", "local x = a == b" },
-    { "LessThan", "a = ('x'):rep (1.5e7) b = ('x'):rep (1.5e7)", "local x = a < b" },
+    { "Equal", "a = ('x'):rep (1.5e7) b = a:sub (1)", "for i = 1, 1000 do local x = a == b end" },
+    { "LessThan", "a = ('x'):rep (1.5e7) b = a:sub (1)", "for i = 1, 1000 do local x = a < b end" },
+    { "LongKey", "a = ('x'):rep (1.5e7) b = a:sub (1) t = { [a] = 1 }", "for i = 1, 1000 do local x = t[b] end" },
+    { "CollidingKeys",
+      "h = {} for i = 0, 20000 do h[2^52 + i * 2^32 + (2^31 - i) - 1] = i end "
+      "missing = 2^52 + 40001 * 2^32 + (2^31 - 40001) - 1",
+      "for i = 1, 1000 do local x = h[missing] end" },
+    { "NextEmptied", "e = {} for i = 1, 2^20 do e[i + 0.5] = i end for k in pairs (e) do e[k] = nil end",
+      "for i = 1, 100 do local x = next (e) end" },
+    { "Unpack",
+      "t = {} for i = 1, 999000 do t[i] = i end unpacker = coroutine.wrap (function () while true do "
+      "coroutine.yield (select ('#', table.unpack (t))) end end) unpacker ()",
+      "local n = unpacker ()" },
+    { "Coroutines",
+      "local function f () while true do local x = 0 for i = 1, 300 do x = x + i end coroutine.yield () end end "
+      "cos = {} for i = 1, 20000 do cos[i] = coroutine.wrap (f) end",
+      "for i = 1, 20000 do cos[i] () end" },
+    { "WeakChain",
+      "chain = setmetatable ({}, { __mode = 'k' }) for i = 1, 10000 do chain[{}] = true end local order = {} for k in "
+      "pairs (chain) do order[#order + 1] = k end for i = 2, #order do chain[order[i]] = order[i - 1] end root = "
+      "order[#order] order = nil",
+      "collectgarbage ()" },
     { "LoadBlanks", "blanks = (' '):rep (3e7)", "load (blanks, '=blanks')" },
     { "LoadComment", "comment = '--[[' .. (' '):rep (2e7) .. ']]'", "load (comment, '=comment')" },
     { "FormatQuoted", "big = ('x'):rep (3e7)", "local s = string.format ('%q', big)" },
@@ -87,6 +123,8 @@ double& runawayNanosecondsPerCall()
     static double nanoseconds = 0.0;
     return nanoseconds;
 }
+
+constexpr double blockMs = 5.8;
 
 void oneCallABlock (benchmark::State& state, const std::string& setUp, const char* onNote, bool isYardstick)
 {
@@ -105,12 +143,20 @@ void oneCallABlock (benchmark::State& state, const std::string& setUp, const cha
 
     for (auto _ : state)
     {
+        // The block's lock, which the collector's thread may hold for a moment, is taken first.
+        state.PauseTiming();
+        api.collectBetweenBlocks();
+        api.beginOutputBlock();
+        while (! api.tryBeginRenderBlock (blockMs))
+            std::this_thread::yield();
+        state.ResumeTiming();
+
         const auto start = std::chrono::steady_clock::now();
-        api.beginBlock();
         api.callNote (1, 60, 100, 0.0);
         elapsed += std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
 
         state.PauseTiming();
+        api.endRenderBlock();
         for (juce::String line; api.popConsoleLine (line);)
             if (firstLine.isEmpty())
                 firstLine = line;

@@ -8,7 +8,11 @@
 // without steps at the block edges. A script's error, in OnStart or during play, is said once in
 // the log and in the renderer's output, with the script's name and line. A script whose
 // every call takes half a block's instruction budget sends every note, at any block size, and so
-// does one whose every call matches a set of thousands of members over a subject of megabytes.
+// does one whose every call matches a set of thousands of members over a subject of megabytes. So
+// do scripts that grow as scripts do in OnNote: a history of 8192 notes and a dictionary of 2048
+// text keys, each one more a note, a report of 80 lines built with "..", and one that makes what
+// it needs after a 60 MB string was refused in the same call. A string of 60 MB is still refused,
+// said with what a script may hold.
 
 #include "RenderRunner.h"
 
@@ -37,6 +41,33 @@ const char* const startFailsScript = "function OnStart ()\n  error ('boom')\nend
                                      "function OnNote (c, p, v) Note (c, p, v) end\n";
 const char* const startLoopsScript = "function OnStart ()\n  while true do end\nend\n"
                                      "function OnNote (c, p, v) Note (c, p, v) end\n";
+
+// Memory an ordinary script makes in OnNote before its note: the history's table grows past 8192
+// entries on the first note, and each report makes a few hundred kilobytes of partial texts.
+const char* const historyScript = "history = {} for i = 1, 8192 do history[i] = i end\n"
+                                  "function OnNote (c, p, v) history[#history + 1] = p Note (c, p, v) end\n";
+const char* const dictionaryScript = "names = {} for i = 1, 2048 do names['key ' .. i] = i end\n"
+                                     "count = 2048\n"
+                                     "function OnNote (c, p, v)\n"
+                                     "  count = count + 1 names['key ' .. count] = p\n"
+                                     "  Note (c, p, v)\n"
+                                     "end\n";
+const char* const reportScript =
+    "function OnNote (c, p, v)\n"
+    "  local report = ''\n"
+    "  for i = 1, 80 do\n"
+    "    report = report .. string.format ('%3d: note %d on channel %d, velocity %d, all fine so far\\n', i, p, c, v)\n"
+    "  end\n"
+    "  Note (c, p, v)\n"
+    "end\n";
+// Sends its note only when the string was refused and what it makes afterwards was not.
+const char* const caughtScript = "function OnNote (c, p, v)\n"
+                                 "  local made, huge = pcall (string.rep, 'x', 60e6)\n"
+                                 "  local names = {}\n"
+                                 "  for i = 1, 100 do names[i] = 'note ' .. i end\n"
+                                 "  if not made and #names == 100 then Note (c, p, v) end\n"
+                                 "end\n";
+const char* const hugeScript = "function OnNote (c, p, v)\n  Note (c, p, v)\n  local s = string.rep ('x', 60e6)\nend\n";
 
 /** The lines of the logs in the home (the plug-in's logs) that contain the text. */
 juce::StringArray logLinesContaining (const juce::File& home, const juce::String& text)
@@ -78,6 +109,11 @@ protected:
         scripts.getChildFile ("StartFails.lua").replaceWithText (startFailsScript);
         scripts.getChildFile ("StartLoops.lua").replaceWithText (startLoopsScript);
         scripts.getChildFile ("BigSet.lua").replaceWithText (bigSetScript);
+        scripts.getChildFile ("History.lua").replaceWithText (historyScript);
+        scripts.getChildFile ("Dictionary.lua").replaceWithText (dictionaryScript);
+        scripts.getChildFile ("Report.lua").replaceWithText (reportScript);
+        scripts.getChildFile ("Caught.lua").replaceWithText (caughtScript);
+        scripts.getChildFile ("Huge.lua").replaceWithText (hugeScript);
         scripts.getChildFile ("transposer.lua").replaceWithText (octaveScript); // a name the list leaves out
         scripts.getChildFile ("Helpers").createDirectory();
         // A helper of the user's own (a first run writes no shipped helper over one of the
@@ -92,6 +128,11 @@ protected:
         (*renders)["start fails"] = runRenderer ({ "--slot", "midimachine1=StartFails", example }, true, *home);
         (*renders)["start loops"] = runRenderer ({ "--slot", "midimachine1=StartLoops", example }, true, *home);
         (*renders)["big set"] = runRenderer ({ "--slot", "midimachine1=BigSet", example }, true, *home);
+        (*renders)["history"] = runRenderer ({ "--slot", "midimachine1=History", example }, true, *home);
+        (*renders)["dictionary"] = runRenderer ({ "--slot", "midimachine1=Dictionary", example }, true, *home);
+        (*renders)["report"] = runRenderer ({ "--slot", "midimachine1=Report", example }, true, *home);
+        (*renders)["caught"] = runRenderer ({ "--slot", "midimachine1=Caught", example }, true, *home);
+        (*renders)["huge"] = runRenderer ({ "--slot", "midimachine1=Huge", example }, true, *home);
         (*renders)["list"] = runRenderer ({ "--list-modules" }, false, *home);
         for (const char* blockSize : busyBlockSizes)
         {
@@ -204,6 +245,30 @@ TEST_F (RenderLuaMachine, AScriptThatRaisesAfterSendingItsNotesKeepsTheMidiFlowi
         SCOPED_TRACE (i);
         EXPECT_EQ (raising[i].pitch, plain[i].pitch);
         EXPECT_NEAR (raising[i].startMs, plain[i].startMs, 0.01);
+    }
+}
+
+TEST_F (RenderLuaMachine, ScriptsThatGrowAsScriptsDoSendEveryNoteAtItsTime)
+{
+    const auto plain = notes ("plain");
+    ASSERT_EQ (plain.size(), 15u);
+
+    for (const char* name : { "history", "dictionary", "report", "caught" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_EQ (get (name).exitCode, 0) << get (name).err;
+        EXPECT_FALSE (get (name).out.contains ("not enough memory")) << get (name).out;
+
+        const auto sent = notes (name);
+        ASSERT_EQ (sent.size(), plain.size());
+
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (sent[i].pitch, plain[i].pitch);
+            EXPECT_NEAR (sent[i].startMs, plain[i].startMs, 0.01);
+            EXPECT_NEAR (sent[i].endMs, plain[i].endMs, 0.01);
+        }
     }
 }
 
@@ -342,9 +407,10 @@ TEST_F (RenderLuaMachine, TheHarmonizerOfTheFirstRunAddsTheChordOfEachNotesDegre
 
 TEST_F (RenderLuaMachine, AScriptsErrorIsSaidOnceInTheLogAndTheOutputWithTheScriptsNameAndLine)
 {
-    // "Raising" raises at its third line for every note; "StartFails" raises in OnStart and
-    // "StartLoops" loops there until its budget stops it: each is said once, in the log and in
-    // the renderer's output, and the notes still come.
+    // "Raising" raises at its third line for every note, and "Huge" there with the refusal of a
+    // string of 60 MB; "StartFails" raises in OnStart and "StartLoops" loops there until its
+    // budget stops it: each is said once, in the log and in the renderer's output, and the notes
+    // still come.
     const struct
     {
         const char* render;
@@ -352,6 +418,9 @@ TEST_F (RenderLuaMachine, AScriptsErrorIsSaidOnceInTheLogAndTheOutputWithTheScri
         const char* said; // after the script's name and path
     } cases[] = {
         { "raising", "Raising", ", line 3: after the note" },
+        { "huge", "Huge",
+          ", line 3: not enough memory (a script may hold 64 MB, of which its callbacks may allocate 0.9 MB in one "
+          "audio block)" },
         { "start fails", "StartFails", ", line 2: boom" },
         { "start loops", "StartLoops", ", line 2: stopped: the script ran longer than 20000000 Lua instructions" },
     };

@@ -10,6 +10,11 @@ does not exist yet or refuses the connection, so the sender may start before the
     wait:SECONDS      let the plug-in run
     hear:PORT         from now on, listen to the MIDI output PORT (in jalv: CLIENT:out): each message
                       heard is written to standard output, as "heard B1,B2[,B3]" (hexadecimal)
+    cycles:start      from now on, time the server's cycles (from one call of this client's process
+                      callback to the next: with the server in sync mode, a slow client lengthens
+                      the cycle it runs in)
+    cycles:stop       write the longest cycle since cycles:start to standard output, as
+                      "longest cycle MS" (milliseconds)
 Exit status 0, or 1 for an unknown step (JACK's own failures raise)."""
 
 import sys
@@ -30,13 +35,19 @@ def main():
     pending = []
     heard = []
     listener = None
+    cycles = {"timing": False, "last": None, "longest": 0.0}
 
     @client.set_process_callback
     def process(frames):
+        now = time.monotonic()
         midi_out.clear_buffer()
         with lock:
             if pending:
                 midi_out.write_midi_event(0, bytes(pending.pop(0)))
+            if cycles["timing"]:
+                if cycles["last"] is not None:
+                    cycles["longest"] = max(cycles["longest"], now - cycles["last"])
+                cycles["last"] = now
 
     client.activate()
     # A host that is still starting has no port yet, or refuses the connection at first.
@@ -76,6 +87,13 @@ def main():
             listener.activate()
             listener.connect(value, midi_in)
             time.sleep(0.2)  # the server takes the new connection into its graph
+        elif item == "cycles:start":
+            with lock:
+                cycles.update(timing=True, last=None, longest=0.0)
+        elif item == "cycles:stop":
+            with lock:
+                cycles["timing"] = False
+                print("longest cycle %.1f" % (cycles["longest"] * 1000.0), flush=True)
         else:
             print("unknown step " + item, file=sys.stderr)
             return 1

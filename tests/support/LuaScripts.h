@@ -1,17 +1,26 @@
 #pragma once
 
 // Script machines for the tests: a temporary "MIDIMachines" folder to write scripts into, a
-// binding over a frame of its own, and the console read back as lines.
+// binding over a frame of its own, and the console read back as lines. The bindings and machines
+// play as in an offline render unless a test asks for live play: the work between blocks is done
+// at the start of each block, on the test's thread, so that what a test sees does not depend on
+// when the collector's thread runs (LuaAPI::setRenderingOffline()).
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/ScriptLoader.h"
+#include "support/AllocationGuard.h"
 #include "support/NoteFixtures.h"
 #include "support/TemporaryFolder.h"
 
+#include <memory>
 #include <string>
 
 namespace fixtures
 {
+/** A block (in milliseconds) whose share of time no busy machine spends before a test's call is
+    done: in live play the clock is read, and stops no call. */
+inline constexpr double unhurriedBlockMs = 600000.0;
+
 /** Limits small enough that runaway scripts end quickly. */
 inline LuaLimits testLimits()
 {
@@ -67,13 +76,24 @@ inline juce::StringArray consoleOf (LuaAPI& api)
 /** A binding running a script over a frame of its own, as a machine's output frame. */
 struct ScriptRig
 {
-    explicit ScriptRig (const std::string& script, const LuaLimits& limits = testLimits())
+    explicit ScriptRig (const std::string& script, const LuaLimits& limits = testLimits(), bool live = false)
         : api (folder.get(), &frame, limits)
     {
+        api.setRenderingOffline (! live);
         loaded = api.runScript (script, error);
     }
 
     juce::StringArray console() { return consoleOf (api); }
+
+    /** A block with one OnNote call, of a note's start; answers how often it took from or gave
+        back to the heap. */
+    long heapTrafficOfANoteStart()
+    {
+        const AllocationGuard guard;
+        api.beginBlock();
+        api.callNote (1, 60, 100, 0.0);
+        return guard.allocations() + guard.frees();
+    }
 
     ScriptFolder folder;
     TarvexFrame frame;
@@ -86,9 +106,12 @@ struct ScriptRig
 struct ScriptMachine
 {
     explicit ScriptMachine (const std::string& script, const juce::String& fileName = "Script.lua",
-                            const LuaLimits& limits = testLimits())
+                            const LuaLimits& limits = testLimits(), bool live = false)
+        : isLive (live)
     {
         machine = createLuaMidiProcessor (folder.write (fileName, script), folder.get(), error, limits);
+        if (machine != nullptr)
+            machine->setRenderingOffline (! live);
     }
 
     juce::StringArray console() { return machine != nullptr ? consoleOf (*machine->getAPI()) : juce::StringArray(); }
@@ -96,25 +119,32 @@ struct ScriptMachine
     ScriptFolder folder;
     LuaMidiProcessor::Ptr machine;
     juce::String error;
+    bool isLive = false;
 };
 
 /** A script machine fed one frame per block, as the player feeds it. */
 struct ScriptBlocks : ScriptMachine
 {
     explicit ScriptBlocks (const std::string& script, const LuaLimits& limits = testLimits(),
-                           const juce::String& fileName = "Script.lua")
-        : ScriptMachine (script, fileName, limits)
+                           const juce::String& fileName = "Script.lua", bool live = false)
+        : ScriptMachine (script, fileName, limits, live)
     {
         input.frameDuration = 5.8f;
     }
 
-    /** One block of these notes (and messages, at sample 0); the output's pitches. */
+    /** One block of these notes (and messages, at sample 0); the output's pitches. In live play
+        the block first waits for the script lock, which the collector's thread may hold for a
+        moment between blocks: a block of a test never goes without the script (a host's does, and
+        says so: LuaRenderThreadTest). */
     std::vector<int> block (std::vector<TrackedNote> notes, std::initializer_list<juce::MidiMessage> messages = {})
     {
         input.notes = std::move (notes);
         input.midi.clear();
         for (const auto& message : messages)
             input.midi.addEvent (message, 0);
+
+        const std::unique_ptr<juce::ScopedLock> held (
+            isLive ? std::make_unique<juce::ScopedLock> (machine->getAPI()->getScriptLock()) : nullptr);
         machine->process (audio, &input);
         return pitchesOf (output());
     }

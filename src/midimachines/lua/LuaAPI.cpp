@@ -55,20 +55,14 @@ public:
         }
         else if (callSite == CallSite::renderThread)
         {
-            charged.emplace (owner.interpreter);
+            charged.emplace (owner.interpreter, owner.isRenderingOffline());
             stack.emplace (owner.interpreter.getStackFloor());
         }
     }
 
-    ~SiteScope()
-    {
-        owner.site = previous;
-
-        // What the message thread's call took of the script's spare arena is replaced here, so
-        // that the render thread's next call finds one ready (a script's first call too).
-        if (budget.has_value())
-            owner.interpreter.refillSpareMemory();
-    }
+    // What a message-thread call took of the memory readied for the render thread is readied
+    // again as the call ends (LuaInterpreter::MessageThreadCall), a script's first call too.
+    ~SiteScope() { owner.site = previous; }
 
     SiteScope (const SiteScope&) = delete;
     SiteScope& operator= (const SiteScope&) = delete;
@@ -106,6 +100,8 @@ LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInte
 
 LuaAPI::~LuaAPI()
 {
+    blockWork.leave(); // the collector's thread is done with the interpreter
+
     const juce::ScopedLock sl (scriptLock);
     closeWaitingFiles(); // a closing interpreter finalizes no file twice
     references.reset();
@@ -127,7 +123,10 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
 
     if (! loadChunk (text, failure))
     {
-        error = ScriptText::toDisplayString (failure);
+        std::array<char, 2048> described;
+        const auto describedLength = describeMemoryError (failure.data(), failure.size(), described);
+        error = describedLength > 0 ? ScriptText::toDisplayString (described.data(), describedLength)
+                                    : ScriptText::toDisplayString (failure);
         return false;
     }
 
@@ -258,16 +257,22 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
     const long cost = before - interpreter.getRemaining() + LuaInterpreter::hookInterval;
     const bool stopped = ! completed && interpreter.isBudgetSpent();
 
-    // Stopped for what other calls of the block took: as if it had not run; it is made again whole.
-    if (stopped && event.waits && ! firstOfBlock && renderEdits.canWithdraw())
+    // Stopped for what other calls of the block took, or by the clock the first time (the thread
+    // may have been held up, and the next block brings a fresh share of time): as if it had not
+    // run; it is made again whole, first in the next block.
+    const bool againForTheClock = firstOfBlock && ! madeAgainForTheClock && interpreter.wasStoppedByClock();
+
+    if (stopped && event.waits && (! firstOfBlock || againForTheClock) && renderEdits.canWithdraw())
     {
         renderEdits.withdraw();
         expectedCost = std::max (expectedCost, cost);
+        madeAgainForTheClock = againForTheClock;
         return Delivery::skipped;
     }
 
     // Done, or failed on its own: what it sent stands. A note end stopped before it ended what the
     // note's start began ends that too.
+    madeAgainForTheClock = false;
     expectedCost = cost;
 
     if (frame != nullptr)
@@ -485,7 +490,7 @@ void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)
 }
 
 //==============================================================================
-bool LuaAPI::tryBeginRenderBlock() noexcept
+bool LuaAPI::tryBeginRenderBlock (double blockMs) noexcept
 {
     if (! scriptLock.tryEnter())
     {
@@ -493,7 +498,29 @@ bool LuaAPI::tryBeginRenderBlock() noexcept
         return false;
     }
 
-    interpreter.beginBlock();
+    const bool offline = blockWork.isOffline();
+    std::int64_t deadline = 0;
+
+    if (offline)
+    {
+        // The work between blocks, here: an offline render may wait, and comes out the same. Files
+        // the collection lets go of wait for the message thread.
+        SiteScope scope (*this, CallSite::renderThread);
+        blockWork.doOffline();
+    }
+    else
+    {
+        const auto now = LuaInterpreter::clockNow();
+        const auto blockNs = (std::int64_t) (std::max (blockMs, 0.0) * 1.0e6);
+        const double share = interpreter.getLimits().blockTimeShare;
+
+        if (blockNs > 0 && share > 0.0)
+            deadline = now + std::max<std::int64_t> (1, (std::int64_t) ((double) blockNs * share));
+
+        blockWork.blockBegins (now, blockNs);
+    }
+
+    interpreter.beginBlock (deadline);
     callMadeThisBlock = false;
     return true;
 }
@@ -506,15 +533,21 @@ void LuaAPI::beginOutputBlock()
 
 void LuaAPI::endRenderBlock() noexcept
 {
+    blockWork.blockEnds();
     scriptLock.exit();
 }
 
-void LuaAPI::beginBlock()
+void LuaAPI::beginBlock (double blockMs)
 {
     beginOutputBlock();
 
-    if (tryBeginRenderBlock())
+    if (tryBeginRenderBlock (blockMs))
         endRenderBlock();
+}
+
+void LuaAPI::collectBetweenBlocks()
+{
+    blockWork.doWaiting();
 }
 
 void LuaAPI::noteSkippedBlock() noexcept
@@ -525,9 +558,42 @@ void LuaAPI::noteSkippedBlock() noexcept
         console.writeFromRenderThread (skippedBlockNotice, std::strlen (skippedBlockNotice));
 }
 
-void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message,
-                          std::size_t keptLength, std::size_t length) noexcept
+std::size_t LuaAPI::describeMemoryError (const char* message, std::size_t length,
+                                         std::array<char, 2048>& text) const noexcept
 {
+    static constexpr char luaText[] = "not enough memory";
+    constexpr std::size_t luaLength = sizeof (luaText) - 1;
+    const auto& described = interpreter.getMemoryErrorText();
+
+    const bool isMemoryError =
+        length >= luaLength && std::memcmp (message + length - luaLength, luaText, luaLength) == 0;
+    const std::size_t prefix = length - luaLength;
+
+    if (! isMemoryError || prefix + described.size() > text.size())
+        return 0;
+
+    std::memcpy (text.data(), message, prefix);
+    std::memcpy (text.data() + prefix, described.data(), described.size());
+    return prefix + described.size();
+}
+
+void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* rawMessage,
+                          std::size_t rawKeptLength, std::size_t rawLength) noexcept
+{
+    // Lua's "not enough memory" says what a script may hold.
+    std::array<char, 2048> described;
+    const char* message = rawMessage;
+    std::size_t keptLength = rawKeptLength, length = rawLength;
+
+    if (rawKeptLength == rawLength)
+    {
+        if (const auto describedLength = describeMemoryError (rawMessage, rawLength, described); describedLength > 0)
+        {
+            length = keptLength = describedLength;
+            message = described.data();
+        }
+    }
+
     // The first error of each kind waits for the log; during play a repeat is only counted, while
     // each failed message-thread call (OnStart, a file's callback) is still said on the console.
     const bool first = firstErrors.isFirst ((int) callback, message, keptLength);

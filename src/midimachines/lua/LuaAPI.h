@@ -22,18 +22,28 @@
 // allocate from the interpreter's pool only, also when they fail: the error's text is kept in the
 // interpreter (LuaInterpreter::tryCall()).
 //
+// Between blocks, off the audio thread, the script's collector is stepped for what its callbacks
+// allocated and the memory the next block may allocate is readied (ScriptBlockWork); a block's
+// callbacks never collect, and take readied memory only. A host's offline render does that work
+// on its render thread at the start of each block, so that a render comes out the same every
+// time, and bounds the callbacks by their instruction budget alone; live play bounds them by the
+// clock as well (a share of each block's duration, LuaLimits::blockTimeShare).
+//
 // The render thread's budget: all callbacks of one block share the interpreter's block budget. An
 // OnNote or OnControl call that would not fit in what the block has left after its other calls
 // (as its last call showed), or that the budget stops part-way after them, is skipped as if it
 // had not run (its edits withdrawn, RenderNoteEdits; what it did to its own variables or printed
 // stays) and made again, whole, first in the next block: the machine keeps note and control
-// events for that. A call that the whole budget cannot hold, and any other callback the budget
-// stops, keeps what it sent, and the stop is said once (FirstErrorRing).
+// events for that. So is, once, the first call of a block that the clock stopped (in live play
+// the thread may have been held up: the next block brings a fresh share of time). A call that
+// the whole budget cannot hold, and any other callback the budget stops, keeps what it sent, and
+// the stop is said once (FirstErrorRing).
 
 #include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/RenderNoteEdits.h"
+#include "midimachines/lua/ScriptBlockWork.h"
 #include "midimachines/lua/ScriptConsole.h"
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
@@ -121,15 +131,32 @@ public:
     Delivery deliverControl (int channel, int controller, int value);
 
     //==============================================================================
-    /** Render thread, at the start of a block: takes the script lock when it is free, without
-        waiting, and gives the block's callbacks a fresh instruction budget. False, with the block
-        counted as skipped (and the first skip said on the console), when another thread holds
-        the lock: the block must then not call the script. A true answer is ended by
-        endRenderBlock(). */
-    bool tryBeginRenderBlock() noexcept;
+    /** Render thread, at the start of a block of blockMs milliseconds: takes the script lock when
+        it is free, without waiting, and gives the block's callbacks a fresh instruction budget
+        (and, in live play, their share of the block's time; blockMs 0: no clock bound). In an
+        offline render it first does the work between blocks (collectBetweenBlocks()). False,
+        with the block counted as skipped (and the first skip said on the console), when another
+        thread holds the lock: the block must then not call the script. A true answer is ended
+        by endRenderBlock(). */
+    bool tryBeginRenderBlock (double blockMs = 0.0) noexcept;
 
     /** Render thread: releases the lock tryBeginRenderBlock() took. */
     void endRenderBlock() noexcept;
+
+    /** Whether the host renders offline (a bounce, the renderer): the work between blocks is then
+        done on the render thread, and the clock does not bound the callbacks. Any thread. */
+    void setRenderingOffline (bool offline) noexcept { blockWork.setOffline (offline); }
+    bool isRenderingOffline() const noexcept { return blockWork.isOffline(); }
+
+    /** Whether the callbacks of the blocks played so far left work between blocks that is not yet
+        done. Any thread. */
+    bool isWorkWaiting() const noexcept { return blockWork.isWaiting(); }
+
+    /** The work between blocks, waiting for the script lock: steps the collector for all the
+        callbacks allocated and the collections they asked for, and readies the next block's
+        memory. In live play the collector's thread does it (ScriptBlockWork); offline, the render
+        thread. Any thread but the render thread in live play. */
+    void collectBetweenBlocks();
 
     /** Render thread, first at every block, whether or not the block has the script: ends the
         output notes whose end was put off to this block (RenderNoteEdits). */
@@ -141,7 +168,7 @@ public:
 
     /** Render thread: a new block's output (beginOutputBlock()) and a fresh instruction budget,
         when the lock is free (tryBeginRenderBlock() without holding on). */
-    void beginBlock();
+    void beginBlock (double blockMs = 0.0);
 
     /** Blocks and single render-thread calls that found the script busy and went without it.
         Any thread. */
@@ -149,8 +176,8 @@ public:
 
     /** The console line the first skipped block writes. */
     static constexpr const char* skippedBlockNotice =
-        "The script was busy on the message thread (a file, a widget or OnStart): a block played without it. "
-        "Such blocks are counted and not said again.";
+        "The script was busy off the audio thread (a file, a widget, OnStart or its garbage collection): a block "
+        "played without it. Such blocks are counted and not said again.";
 
     /** Console lines of render-thread callbacks lost because the console was full and being read. */
     int getDroppedConsoleLines() const noexcept { return console.getDroppedLines(); }
@@ -263,8 +290,10 @@ public:
     //==============================================================================
     juce::CriticalSection& getScriptLock() noexcept { return scriptLock; }
     const LuaInterpreter& getInterpreter() const noexcept { return interpreter; }
-    void refillSpareMemory() noexcept { interpreter.refillSpareMemory(); }
     lua_State* getState() const noexcept { return interpreter.getState(); }
+
+    /** For the script functions: the interpreter, to ask for collections between blocks. */
+    LuaInterpreter& getInterpreterForScript() noexcept { return interpreter; }
 
 private:
     enum class CallSite
@@ -326,6 +355,12 @@ private:
     /** A render-thread call found the lock taken: counts it, says the first one. */
     void noteSkippedBlock() noexcept;
 
+    /** A message that ends with Lua's "not enough memory", with that replaced by the
+        interpreter's text (what a script may hold), into `text`; answers its length, or 0 for any
+        other message. */
+    std::size_t describeMemoryError (const char* message, std::size_t length,
+                                     std::array<char, 2048>& text) const noexcept;
+
     /** Whether the script defined the callback as a function when its main chunk ran: the answer
         of a render-thread call that could not run it. */
     bool definesCallback (ScriptReferences::Callback callback) const noexcept
@@ -335,6 +370,7 @@ private:
 
     juce::CriticalSection scriptLock;
     LuaInterpreter interpreter;
+    ScriptBlockWork blockWork { scriptLock, interpreter };
     ScriptGlobals globals { scriptLock, interpreter };
     juce::File scriptsFolder;
 
@@ -348,6 +384,7 @@ private:
     std::atomic<bool> skipSaid { false };
     std::atomic<bool> filesWaitToClose { false };      // set on the render thread, cleared on the message thread
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
+
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */
     void readVoice (lua_State* L, int reference, VoiceDescription& voice);
@@ -363,6 +400,7 @@ private:
     // Render thread.
     RenderNoteEdits renderEdits;
     bool callMadeThisBlock = false;
+    bool madeAgainForTheClock = false; // the first call of this block was stopped by the clock in the last
     std::array<long, ScriptReferences::numCallbacks> expectedCosts {}; // instructions of each callback's last call
     CallSite site = CallSite::none;
     int droppedEdits = 0;

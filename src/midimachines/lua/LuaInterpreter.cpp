@@ -3,8 +3,25 @@
 #include "midimachines/lua/LuaSandbox.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+namespace
+{
+std::string describeMemoryLimit (std::size_t bytes)
+{
+    const auto megabytes = (double) bytes / (double) (1u << 20);
+    char text[64];
+    std::snprintf (text, sizeof (text), bytes % (1u << 20) == 0 ? "%.0f MB" : "%.1f MB", megabytes);
+    return text;
+}
+
+/** A collector step between blocks: kilobytes of allocation it pays for, at Lua's default pace. */
+constexpr int stepKilobytes = 16;
+constexpr int defaultStepMultiplier = 200;
+} // namespace
 
 LuaInterpreter::LuaInterpreter (const Limits& l)
     : limits (l),
@@ -12,7 +29,10 @@ LuaInterpreter::LuaInterpreter (const Limits& l)
       matcherMemory (std::make_unique<ScriptPattern::Memory>()),
       blockMessage ("stopped: ran past the " + std::to_string (l.blockInstructions)
                     + " Lua instructions of an audio block"),
-      callMessage ("stopped: the script ran longer than " + std::to_string (l.callInstructions) + " Lua instructions")
+      callMessage ("stopped: the script ran longer than " + std::to_string (l.callInstructions) + " Lua instructions"),
+      memoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool.limitBytes())
+                     + ", of which its callbacks may allocate " + describeMemoryLimit (blockAllowanceBytes())
+                     + " in one audio block)")
 {
     state = lua_newstate (&LuaInterpreter::allocate, this);
 
@@ -30,7 +50,13 @@ LuaInterpreter::LuaInterpreter (const Limits& l)
     catch (const luabridge::LuaException&)
     {
         close();
+        return;
     }
+
+    // Outside calls off the audio thread the collector rests, and requests take ready memory only.
+    runCollector (false);
+    pool.setMayReady (false);
+    readyMemory();
 }
 
 LuaInterpreter::~LuaInterpreter()
@@ -56,11 +82,18 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
 
     // Without a block Lua passes the kind of object in oldSize, not a size.
     const std::size_t added = block == nullptr ? newSize : (newSize > oldSize ? newSize - oldSize : 0);
+    const bool charged = added > 0 && self.chargingAllocations;
+    const long remainingBefore = self.remaining;
 
     void* given = nullptr;
 
-    if (added == 0 || ! self.chargingAllocations || self.chargeAllocation (added))
+    if (! charged || self.chargeAllocation (added))
         given = LuaMemoryPool::allocate (&self.pool, block, oldSize, newSize);
+
+    if (charged && given != nullptr)
+        self.allocatedInCallbacks += added;
+    else if (charged)
+        self.remaining = remainingBefore; // refused: nothing was made, nothing is charged
 
     // Refused: Lua's "not enough memory" says no place; the script's line is noted for it.
     if (given == nullptr && newSize > 0 && self.state != nullptr)
@@ -71,26 +104,49 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
 
 bool LuaInterpreter::chargeAllocation (std::size_t bytes) noexcept
 {
+    // Refused without spending the budget: a script that catches the refusal goes on as before.
     const std::size_t cost = bytes / bytesPerInstruction;
 
-    if (! spent && cost < (std::size_t) std::max (remaining, 0L))
-    {
-        remaining -= (long) cost;
-        return true;
-    }
+    if (spent || cost >= (std::size_t) std::max (remaining, 0L))
+        return false;
 
-    // Refused, and the budget is spent. Lua would first collect the whole heap and try again, on
-    // the render thread, for every refusal a script catches: the collector rests instead.
-    spent = true;
-    remaining = 0;
+    remaining -= (long) cost;
+    return true;
+}
 
-    if (lua_gc (state, LUA_GCISRUNNING, 0) != 0)
-    {
-        lua_gc (state, LUA_GCSTOP, 0);
-        collectorHeld = true;
-    }
+std::size_t LuaInterpreter::blockAllowanceBytes() const noexcept
+{
+    const auto bytes = (std::size_t) std::max (limits.blockInstructions, 0L) * bytesPerInstruction;
+    return std::min (bytes + LuaMemoryPool::arenaBytes, pool.limitBytes());
+}
 
-    return false;
+bool LuaInterpreter::readyMemory() noexcept
+{
+    return pool.readyAhead (blockAllowanceBytes());
+}
+
+std::int64_t LuaInterpreter::clockNow() noexcept
+{
+    return (std::int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+LuaInterpreter& LuaInterpreter::of (lua_State* L) noexcept
+{
+    void* ud = nullptr;
+    lua_getallocf (L, &ud);
+    return *static_cast<LuaInterpreter*> (ud);
+}
+
+int LuaInterpreter::checkInterval (int most) const noexcept
+{
+    if (deadline == 0)
+        return most;
+
+    const std::size_t largest = pool.largestBlockBytes();
+    const std::size_t interval = bytesReadBetweenClockChecks / std::max<std::size_t> (largest, 1);
+    return (int) std::clamp<std::size_t> (interval, 1, (std::size_t) most);
 }
 
 void LuaInterpreter::renewBudget (long instructions, const char* message) noexcept
@@ -101,39 +157,54 @@ void LuaInterpreter::renewBudget (long instructions, const char* message) noexce
 
     // Restarts the count of the main thread (a spent budget left it checking every instruction).
     if (state != nullptr)
-        lua_sethook (state, &LuaInterpreter::countHook, LUA_MASKCOUNT, hookInterval);
+        lua_sethook (state, &LuaInterpreter::countHook, LUA_MASKCOUNT, checkInterval (hookInterval));
 }
 
-void LuaInterpreter::beginBlock() noexcept
+void LuaInterpreter::beginBlock (std::int64_t deadlineNs) noexcept
 {
+    deadline = deadlineNs;
+    stoppedByClock = false;
     renewBudget (limits.blockInstructions, blockMessage.c_str());
 }
 
 bool LuaInterpreter::isBudgetSpent (lua_State* L) noexcept
 {
-    void* ud = nullptr;
-    lua_getallocf (L, &ud);
-    return static_cast<LuaInterpreter*> (ud)->spent;
+    return of (L).spent;
 }
 
 void LuaInterpreter::countHook (lua_State* L, lua_Debug*)
 {
-    void* ud = nullptr;
-    lua_getallocf (L, &ud);
-    auto& self = *static_cast<LuaInterpreter*> (ud);
+    auto& self = of (L);
 
-    // Coroutines carry their own count, copied from the thread that made them.
+    // Coroutines carry their own count (prepareResume() renews it at every resume).
     const int count = lua_gethookcount (L);
     self.remaining -= count;
 
-    if (self.remaining > 0)
+    const bool pastDeadline = self.remaining > 0 && self.isPastDeadline();
+
+    if (self.remaining > 0 && ! pastDeadline)
     {
-        if (count != hookInterval)
-            lua_sethook (L, &LuaInterpreter::countHook, LUA_MASKCOUNT, hookInterval);
+        const int interval = self.checkInterval (L == self.state ? hookInterval : coroutineHookInterval);
+
+        if (count != interval)
+            lua_sethook (L, &LuaInterpreter::countHook, LUA_MASKCOUNT, interval);
         return;
     }
 
+    self.stoppedByClock = pastDeadline;
     self.raiseSpent (L, 0);
+}
+
+void LuaInterpreter::prepareResume (lua_State* L, lua_State* co)
+{
+    if (co == nullptr || co == L)
+        return;
+
+    // What the coroutine runs before its first hook is not seen by any hook: it is paid now.
+    auto& self = of (L);
+    const int interval = self.checkInterval (coroutineHookInterval);
+    lua_sethook (co, &LuaInterpreter::countHook, LUA_MASKCOUNT, interval);
+    spend (L, interval);
 }
 
 void LuaInterpreter::raiseSpent (lua_State* L, int level)
@@ -152,21 +223,33 @@ void LuaInterpreter::raiseSpent (lua_State* L, int level)
 
 long LuaInterpreter::budgetLeft (lua_State* L) noexcept
 {
-    void* ud = nullptr;
-    lua_getallocf (L, &ud);
-    const auto& self = *static_cast<const LuaInterpreter*> (ud);
+    const auto& self = of (L);
     return self.spent ? 1 : std::max (self.remaining, 1L);
 }
 
 void LuaInterpreter::spend (lua_State* L, long instructions)
 {
-    void* ud = nullptr;
-    lua_getallocf (L, &ud);
-    auto& self = *static_cast<LuaInterpreter*> (ud);
+    auto& self = of (L);
     self.remaining -= std::max (instructions, 0L);
 
     if (self.spent || self.remaining <= 0)
         self.raiseSpent (L, 1);
+
+    // The clock is read once for every hookInterval instructions charged: work charged in small
+    // pieces (each comparison of a sort) would otherwise pay for a reading each. (What is charged
+    // grows with the work done, unlike an instruction over a large value.)
+    self.spentSinceClock += std::max (instructions, 0L);
+
+    if (self.deadline != 0 && self.spentSinceClock >= hookInterval)
+    {
+        self.spentSinceClock = 0;
+
+        if (self.isPastDeadline())
+        {
+            self.stoppedByClock = true;
+            self.raiseSpent (L, 1);
+        }
+    }
 }
 
 int LuaInterpreter::panic (lua_State* L)
@@ -186,35 +269,136 @@ LuaInterpreter::MessageThreadCall::MessageThreadCall (LuaInterpreter& owner) noe
       savedRemaining (owner.remaining),
       savedSpent (owner.spent),
       savedMessage (owner.spentMessage),
-      savedCharging (owner.chargingAllocations)
+      savedCharging (owner.chargingAllocations),
+      savedDeadline (owner.deadline),
+      savedMayReady (owner.pool.mayReadyMemory())
 {
+    interpreter.deadline = 0;
     interpreter.renewBudget (interpreter.limits.callInstructions, interpreter.callMessage.c_str());
     interpreter.chargingAllocations = false;
+    interpreter.pool.setMayReady (true);
+    savedCollecting = interpreter.runCollector (interpreter.collectorWanted);
 }
 
 LuaInterpreter::MessageThreadCall::~MessageThreadCall()
 {
+    interpreter.runCollector (savedCollecting);
+
+    // What the call took of the memory readied for the render thread is readied again.
+    if (! savedMayReady)
+        interpreter.readyMemory();
+
+    interpreter.pool.setMayReady (savedMayReady);
+    interpreter.deadline = savedDeadline;
     interpreter.renewBudget (savedRemaining, savedMessage);
     interpreter.spent = savedSpent;
     interpreter.chargingAllocations = savedCharging;
 }
 
-LuaInterpreter::ChargedAllocations::ChargedAllocations (LuaInterpreter& owner) noexcept
+LuaInterpreter::ChargedAllocations::ChargedAllocations (LuaInterpreter& owner, bool mayReady) noexcept
     : interpreter (owner),
-      savedCharging (owner.chargingAllocations)
+      savedCharging (owner.chargingAllocations),
+      savedMayReady (owner.pool.mayReadyMemory())
 {
     interpreter.chargingAllocations = true;
+    interpreter.pool.setMayReady (mayReady);
 }
 
 LuaInterpreter::ChargedAllocations::~ChargedAllocations()
 {
+    interpreter.pool.setMayReady (savedMayReady);
     interpreter.chargingAllocations = savedCharging;
+}
 
-    if (! savedCharging && interpreter.collectorHeld && interpreter.state != nullptr)
-    {
-        interpreter.collectorHeld = false;
-        lua_gc (interpreter.state, LUA_GCRESTART, 0);
-    }
+//==============================================================================
+bool LuaInterpreter::runCollector (bool run) noexcept
+{
+    if (state == nullptr)
+        return false;
+
+    const bool wasRunning = lua_gc (state, LUA_GCISRUNNING, 0) != 0;
+
+    if (run != wasRunning)
+        lua_gc (state, run ? LUA_GCRESTART : LUA_GCSTOP, 0);
+
+    return wasRunning;
+}
+
+void LuaInterpreter::setCollectorWanted (bool wanted) noexcept
+{
+    collectorWanted = wanted;
+}
+
+void LuaInterpreter::requestSteps (double kilobytes) noexcept
+{
+    if (kilobytes > 0.0)
+        stepKilobytesAsked = std::min (stepKilobytesAsked + kilobytes, (double) pool.limitBytes() / 1024.0);
+}
+
+bool LuaInterpreter::hasCollectionWork() const noexcept
+{
+    return collectionsAsked > 0 || stepKilobytesAsked > 0.0 || (collectorWanted && allocatedInCallbacks > 0);
+}
+
+bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady) noexcept
+{
+    if (state == nullptr || collecting || ! hasCollectionWork())
+        return false;
+
+    // What the callbacks allocated, paid for at the collector's own pace (its default step
+    // multiplier, whatever the script set), and what they asked for.
+    double kilobytes = stepKilobytesAsked;
+    if (collectorWanted)
+        kilobytes += (double) allocatedInCallbacks / 1024.0;
+
+    allocatedInCallbacks = 0;
+    stepKilobytesAsked = 0.0;
+
+    const bool savedCharging = chargingAllocations;
+    const bool savedMayReady = pool.mayReadyMemory();
+    chargingAllocations = false;
+    pool.setMayReady (mayReady);
+    collecting = true;
+
+    tryCall ([&] (lua_State* L) {
+        const int scriptMultiplier = lua_gc (L, LUA_GCSETSTEPMUL, defaultStepMultiplier);
+
+        // A whole collection without a clock: at once (as Lua's own does it).
+        if (untilNs == 0 && collectionsAsked > 0)
+        {
+            lua_gc (L, LUA_GCCOLLECT, 0);
+            collectionsAsked = 0;
+            kilobytes = 0.0;
+        }
+
+        // In generational mode a step is a whole collection of the young values.
+        if (generational)
+            kilobytes = std::min (kilobytes, (double) stepKilobytes);
+
+        while ((kilobytes > 0.0 || collectionsAsked > 0) && (untilNs == 0 || clockNow() < untilNs))
+        {
+            const int step =
+                (int) std::ceil (std::min (kilobytes > 0.0 ? kilobytes : stepKilobytes, (double) stepKilobytes));
+            kilobytes -= step;
+
+            if (lua_gc (L, LUA_GCSTEP, step) != 0 && collectionsAsked > 0 && ! generational)
+                --collectionsAsked;
+            else if (generational)
+                collectionsAsked = 0;
+        }
+
+        lua_gc (L, LUA_GCSETSTEPMUL, scriptMultiplier);
+    });
+
+    collecting = false;
+    pool.setMayReady (savedMayReady);
+    chargingAllocations = savedCharging;
+
+    // What is left of the steps waits for the next time.
+    if (kilobytes > 0.0)
+        stepKilobytesAsked += kilobytes;
+
+    return hasCollectionWork();
 }
 
 //==============================================================================

@@ -9,14 +9,33 @@
 // Budgets: on the render thread all callbacks of one audio block share one budget
 // (Limits::blockInstructions, renewed by beginBlock()); once it is spent the running callback
 // ends with an error, and the binding skips the block's remaining callbacks (LuaAPI says which
-// wait for the next block). On the message thread (main chunk, OnStart, OnEnd, file callbacks)
-// each call gets its own, larger budget (MessageThreadCall). A script cannot catch the stop for
-// long: once a budget is spent every further instruction raises again, until control is back with
-// the caller. Work a script function does in C without running Lua instructions (matching a
-// pattern) is charged to the same budget through spend(). During a render-thread callback
-// (ChargedAllocations) what Lua allocates is charged too, a byte as one instruction: a library call
-// that makes a large value (string.rep, table.concat, "..") is refused at its first allocation the
-// block's budget cannot hold, as Lua's "not enough memory", before it has done the work.
+// wait for the next block). In live play the block's callbacks are bounded by the clock as well:
+// beginBlock() is given the moment their share of the block's time ends, and the count hook, which
+// reads the clock, stops them there with the same error. One step of Lua's may read a whole value
+// (two long strings compared, a search of a large table): the hook then comes more often, the
+// larger the largest block the script holds, so that the clock is read about as often in time as
+// in a script of small values. Each coroutine's count is renewed whenever it is resumed, and a
+// resume pays in advance for what its count lets run unseen (prepareResume()), so that many short
+// coroutines cannot run unseen between two hooks. On the message thread (main chunk, OnStart,
+// OnEnd, file callbacks) each call gets its own, larger budget (MessageThreadCall). A script
+// cannot catch the stop for long: once a budget is spent every further instruction raises again,
+// until control is back with the caller. Work a script function does in C without running Lua
+// instructions (matching a pattern) is charged to the same budget through spend(). During a
+// render-thread callback (ChargedAllocations) what Lua allocates is charged too, an instruction
+// for every bytesPerInstruction bytes (about the time Lua takes to fill them): a request the
+// budget cannot pay for is refused as Lua's "not enough memory" before the work is done, and the
+// call goes on with the budget it had (a script that catches the refusal may allocate less).
+//
+// Memory: a script holds at most Limits::memoryBytes. A render-thread callback allocates from
+// memory readied off the audio thread only (readyMemory(), the binding calls it between blocks):
+// what the block's budget can pay for is kept ready.
+//
+// The collector: Lua's own collector runs only in calls off the audio thread (MessageThreadCall),
+// when the script wants it running. In an audio callback it rests, whatever the script set
+// (collectgarbage in a callback asks for a collection instead, ScriptLibraryCosts); between
+// blocks collectBetweenBlocks() steps it at its own pace for what the callbacks allocated, and
+// runs the collections they asked for, off the audio thread in live play and on the render thread
+// between blocks of an offline render.
 //
 // Every entry into Lua goes through call() or tryCall(), which run the work inside a protected
 // call: a Lua error, a memory error or a spent budget never reaches Lua's panic handler. call()
@@ -43,6 +62,7 @@
 #include <lua.hpp>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -56,6 +76,10 @@ struct LuaLimits
     std::size_t memoryBytes = LuaMemoryPool::defaultLimitBytes;
     long blockInstructions = 100000;  // every callback of one audio block together (about 0.5 ms)
     long callInstructions = 20000000; // one call on the message thread
+
+    /** In live play, the share of an audio block's duration the block's callbacks may take
+        together (LuaAPI reads the clock); 0: the instruction budget alone. */
+    double blockTimeShare = 0.2;
 };
 
 class LuaInterpreter
@@ -64,6 +88,14 @@ public:
     using Limits = LuaLimits;
 
     static constexpr int hookInterval = 1000; // instructions between two budget checks
+
+    /** A coroutine's instructions between two checks: what each resume pays in advance. */
+    static constexpr int coroutineHookInterval = 100;
+
+    /** The bytes one step of Lua's may read between two readings of the clock: the hook comes
+        every hookInterval instructions while the script holds no block larger than a thousandth
+        of this, and at every instruction once it holds one of this size. */
+    static constexpr std::size_t bytesReadBetweenClockChecks = 8u << 20;
 
     explicit LuaInterpreter (const Limits& limits = Limits());
     ~LuaInterpreter();
@@ -76,14 +108,22 @@ public:
     void close();
 
     //==============================================================================
-    /** Render thread: a fresh budget for the callbacks of the next audio block. */
-    void beginBlock() noexcept;
+    /** Render thread: a fresh budget for the callbacks of the next audio block, which, in live
+        play, end by deadlineNs as well (clockNow()'s time; 0: no clock bound). */
+    void beginBlock (std::int64_t deadlineNs = 0) noexcept;
+
+    /** The monotonic clock the deadline is given in, in nanoseconds. [any thread] */
+    static std::int64_t clockNow() noexcept;
 
     /** True when the current block's budget is spent. */
     bool isBudgetSpent() const noexcept { return spent; }
 
     /** The same for the interpreter running L (any of its coroutines). */
     static bool isBudgetSpent (lua_State* L) noexcept;
+
+    /** True when the block's budget was spent by the clock (its share of time), not by the
+        instructions it counts. */
+    bool wasStoppedByClock() const noexcept { return spent && stoppedByClock; }
 
     /** For its lifetime, calls run on the message thread's budget (one call's limit); the block's
         budget is restored afterwards. */
@@ -102,16 +142,20 @@ public:
         bool savedSpent;
         const char* savedMessage;
         bool savedCharging;
+        std::int64_t savedDeadline;
+        bool savedMayReady;
+        bool savedCollecting;
     };
 
-    /** For its lifetime (a render-thread callback) every byte Lua allocates costs the current
-        budget one instruction. A request the budget cannot hold is refused: the script meets Lua's
-        "not enough memory" (and Lua makes no emergency collection of the whole heap first: the
-        collector rests until the scope ends), and the budget is spent. */
+    /** For its lifetime (a render-thread callback) what Lua allocates costs the current budget an
+        instruction for every bytesPerInstruction bytes. A request the budget cannot pay for is
+        refused: the script meets Lua's "not enough memory" (and Lua makes no emergency collection
+        first: its collector rests during callbacks), and keeps the budget it had. Without
+        mayReady (live play) requests take memory readied before only. */
     class ChargedAllocations
     {
     public:
-        explicit ChargedAllocations (LuaInterpreter& owner) noexcept;
+        ChargedAllocations (LuaInterpreter& owner, bool mayReady) noexcept;
         ~ChargedAllocations();
 
         ChargedAllocations (const ChargedAllocations&) = delete;
@@ -120,10 +164,53 @@ public:
     private:
         LuaInterpreter& interpreter;
         bool savedCharging;
+        bool savedMayReady;
     };
 
-    /** Bytes allocated under ChargedAllocations that cost one instruction. */
-    static constexpr std::size_t bytesPerInstruction = 1;
+    /** Bytes allocated under ChargedAllocations that cost one instruction: between what Lua
+        copies in the time of one and what it makes a byte at a time (string.format's "%q",
+        string.upper) in that time (bench/midimachines/ScriptLibraryCallsBench.cpp). */
+    static constexpr std::size_t bytesPerInstruction = 8;
+
+    /** The most a block's callbacks can allocate: what their budget pays for. */
+    std::size_t blockAllowanceBytes() const noexcept;
+
+    /** The text a refused allocation reaches the console with: Lua's "not enough memory" and
+        what a script may hold. */
+    const std::string& getMemoryErrorText() const noexcept { return memoryMessage; }
+
+    //==============================================================================
+    /** Off the audio thread, between blocks (the script's lock held): readies memory for what the
+        next block's callbacks may allocate. False when the system refused it. */
+    bool readyMemory() noexcept;
+
+    /** Whether the script wants the collector running (collectgarbage "stop" and "restart"). */
+    bool isCollectorWanted() const noexcept { return collectorWanted; }
+    void setCollectorWanted (bool wanted) noexcept;
+
+    /** From an audio callback: a whole collection (collectgarbage ()) or `kilobytes` of steps
+        (collectgarbage ("step", n)), run between blocks. */
+    void requestCollection() noexcept { collectionsAsked = 2; }
+    void requestSteps (double kilobytes) noexcept;
+
+    /** The collector's mode as the script set it at its top level (collectgarbage
+        ("generational")); its steps are then whole collections of the young values. */
+    void setGenerational (bool isGenerational) noexcept { generational = isGenerational; }
+
+    /** Whether callbacks allocated or asked for collections since the last collectBetweenBlocks(). */
+    bool hasCollectionWork() const noexcept;
+
+    /** Between blocks, never inside a callback (the script's lock held): steps the collector for
+        what the callbacks allocated since the last time, at the pace of Lua's default step
+        multiplier, and runs the collections they asked for; until all is done, or until
+        clockNow() passes untilNs (0: all of it). Finalizers run as Lua runs them, protected. With
+        mayReady the memory the steps need may be readied (never the render thread in live
+        play). Answers whether work is left. */
+    bool collectBetweenBlocks (std::int64_t untilNs, bool mayReady) noexcept;
+
+    /** For coroutine.resume and the functions of coroutine.wrap: before `co` runs, its count is
+        renewed and what it may run before its first hook is charged to the running call. */
+    static void prepareResume (lua_State* L, lua_State* co);
 
     //==============================================================================
     /** Runs body (lua_State*) inside a protected call. When anything in it raises, the stack is
@@ -233,8 +320,6 @@ public:
 
     const LuaMemoryPool& getPool() const noexcept { return pool; }
 
-    /** Readies the memory the script's next arena comes from. [any thread but the render thread] */
-    void refillSpareMemory() noexcept { pool.refillSpareArena(); }
     const Limits& getLimits() const noexcept { return limits; }
 
     LuaInterpreter (const LuaInterpreter&) = delete;
@@ -272,6 +357,14 @@ private:
 
     static void* allocate (void* ud, void* block, std::size_t oldSize, std::size_t newSize) noexcept;
     static void countHook (lua_State* L, lua_Debug* debug);
+    static LuaInterpreter& of (lua_State* L) noexcept;
+
+    /** Instructions between two hooks of a thread: fewer the larger the blocks the script holds
+        (while the clock bounds the call), and at most `most`. */
+    int checkInterval (int most) const noexcept;
+
+    /** True once the clock has passed the deadline. */
+    bool isPastDeadline() const noexcept { return deadline != 0 && clockNow() >= deadline; }
 
     /** protectedCall()'s message handler: notes the place of an error of Lua's without one. */
     static int notePlaceOfError (lua_State* L);
@@ -294,6 +387,9 @@ private:
     /** ChargedAllocations: charges an allocation of this many bytes; false when it is refused. */
     bool chargeAllocation (std::size_t bytes) noexcept;
 
+    /** Lua's collector running or resting; answers whether it ran. */
+    bool runCollector (bool run) noexcept;
+
     Limits limits;
     LuaMemoryPool pool;
     std::unique_ptr<ScriptPattern::Memory> matcherMemory; // the string library's matchers work in it
@@ -303,13 +399,22 @@ private:
     long remaining = 0;
     bool spent = false;
     const char* spentMessage = "";
+    std::int64_t deadline = 0; // clockNow()'s time, 0: none
+    bool stoppedByClock = false;
+    long spentSinceClock = 0; // spend()'s charges since it last read the clock
 
-    // ChargedAllocations: whether allocations are charged, and whether a refusal stopped the
-    // collector (which the outermost scope restarts).
+    // ChargedAllocations: whether allocations are charged.
     bool chargingAllocations = false;
-    bool collectorHeld = false;
 
-    std::string blockMessage, callMessage;
+    // The collector: what the script asked for, and what callbacks left for it between blocks.
+    bool collectorWanted = true;
+    bool generational = false;
+    bool collecting = false;         // collectBetweenBlocks() runs
+    int collectionsAsked = 0;        // whole cycles to end
+    double stepKilobytesAsked = 0.0; // by collectgarbage ("step", n)
+    std::size_t allocatedInCallbacks = 0;
+
+    std::string blockMessage, callMessage, memoryMessage;
 
     // Where the last error of Lua's without a place arose (a refused memory request, a "C stack
     // overflow" raised in a C function), for the text of the call it ends; and how deep the

@@ -1,16 +1,14 @@
 #include "midimachines/lua/LuaMemoryPool.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace
 {
-constexpr std::size_t granule = 16;          // every class is a multiple of it (Lua needs 8-byte alignment)
-constexpr int numFineClasses = 16;           // 16, 32, ... 256 bytes
-constexpr std::size_t fineLimit = 256;       // the largest fine class
-constexpr int classesPerDoubling = 4;        // above fineLimit: 320, 384, 448, 512, 640, ...
-constexpr std::size_t arenaHeader = granule; // holds the link to the next arena
+constexpr std::size_t granule = 16;    // every class is a multiple of it (Lua needs 8-byte alignment)
+constexpr int numFineClasses = 16;     // 16, 32, ... 256 bytes
+constexpr std::size_t fineLimit = 256; // the largest fine class
+constexpr int classesPerDoubling = 4;  // above fineLimit: 320, 384, 448, 512, 640, ...
 
 int highestBit (std::size_t value) noexcept
 {
@@ -22,33 +20,37 @@ int highestBit (std::size_t value) noexcept
 } // namespace
 
 LuaMemoryPool::LuaMemoryPool (std::size_t limitBytes)
-    : limit (std::max (limitBytes, arenaBytes))
+    : limit (std::max (limitBytes, arenaBytes)),
+      region (2 * limit + arenaBytes)
 {
-    refillSpareArena();
 }
 
-LuaMemoryPool::~LuaMemoryPool()
-{
-    while (arenas != nullptr)
-    {
-        void* next = *static_cast<void**> (arenas);
-        std::free (arenas);
-        arenas = next;
-    }
+LuaMemoryPool::~LuaMemoryPool() = default;
 
-    std::free (spareArena.exchange (nullptr));
+bool LuaMemoryPool::readyAhead (std::size_t bytes) noexcept
+{
+    const std::size_t footprint = footprintBytes();
+    const std::size_t room = footprint < limit ? limit - footprint : 0;
+    return region.readyAhead (std::min (bytes, room));
 }
 
-void LuaMemoryPool::refillSpareArena() noexcept
+std::size_t LuaMemoryPool::largestBlockBytes() const noexcept
 {
-    if (spareArena.load() != nullptr)
-        return;
+    for (int bit = (int) largeBlocks.size() - 1; bit >= 0; --bit)
+        if (largeBlocks[(size_t) bit] > 0)
+            return std::size_t (1) << std::min (bit + 1, 62);
 
-    void* fresh = std::malloc (arenaBytes);
-    void* expected = nullptr;
+    return maxPooledBytes;
+}
 
-    if (fresh != nullptr && ! spareArena.compare_exchange_strong (expected, fresh))
-        std::free (fresh);
+void LuaMemoryPool::countLarge (std::size_t size, int change) noexcept
+{
+    largeBlocks[(size_t) highestBit (size)] += change;
+}
+
+std::size_t LuaMemoryPool::pagesOf (std::size_t bytes) noexcept
+{
+    return (bytes + LuaPageRegion::pageBytes - 1) / LuaPageRegion::pageBytes;
 }
 
 //==============================================================================
@@ -126,7 +128,14 @@ void* LuaMemoryPool::resize (void* block, std::size_t oldSize, std::size_t newSi
         void* moved = takeBlock (newClass);
 
         if (moved == nullptr)
-            return growing ? nullptr : block;
+        {
+            if (growing)
+                return nullptr;
+
+            // Kept where it is: freed later as a block of the smaller class, which it then serves.
+            inUse -= std::min (inUse, classBytes (oldClass) - classBytes (newClass));
+            return block;
+        }
 
         std::memcpy (moved, block, std::min (oldSize, newSize));
         giveBack (block, oldClass);
@@ -135,23 +144,45 @@ void* LuaMemoryPool::resize (void* block, std::size_t oldSize, std::size_t newSi
 
     if (! oldPooled && ! newPooled)
     {
-        if (growing && ! fitsWithinLimit (newSize - oldSize))
+        if (newSize > limit)
         {
             ++failures;
             return nullptr;
         }
 
-        void* moved = std::realloc (block, newSize);
+        const std::size_t oldPages = pagesOf (oldSize);
+        const std::size_t newPages = pagesOf (newSize);
 
-        if (moved == nullptr)
+        if (newPages < oldPages)
+            region.give (static_cast<char*> (block) + newPages * LuaPageRegion::pageBytes, oldPages - newPages);
+        else if (newPages > oldPages)
         {
-            ++failures;
-            return growing ? nullptr : block;
+            const std::size_t extra = (newPages - oldPages) * LuaPageRegion::pageBytes;
+
+            if (! fitsWithinLimit (extra))
+            {
+                ++failures;
+                return nullptr;
+            }
+
+            if (! region.extend (block, oldPages, newPages - oldPages, mayReady))
+            {
+                void* moved = allocateLarge (newSize);
+
+                if (moved == nullptr)
+                    return nullptr;
+
+                std::memcpy (moved, block, oldSize);
+                freeLarge (block, oldSize);
+                return moved;
+            }
         }
 
-        largeTotal = largeTotal + newSize - oldSize;
+        largeTotal = largeTotal + newPages * LuaPageRegion::pageBytes - oldPages * LuaPageRegion::pageBytes;
         inUse = inUse + newSize - oldSize;
-        return moved;
+        countLarge (oldSize, -1);
+        countLarge (newSize, 1);
+        return block;
     }
 
     if (oldPooled) // growing out of the classes
@@ -170,7 +201,12 @@ void* LuaMemoryPool::resize (void* block, std::size_t oldSize, std::size_t newSi
     void* moved = takeBlock (classOf (newSize));
 
     if (moved == nullptr)
+    {
+        // Kept where it is, as a block of the class (its further pages stay taken).
+        inUse -= std::min (inUse, oldSize - classBytes (classOf (newSize)));
+        countLarge (oldSize, -1);
         return block;
+    }
 
     std::memcpy (moved, block, newSize);
     freeLarge (block, oldSize);
@@ -189,10 +225,7 @@ bool LuaMemoryPool::addArena() noexcept
     if (! fitsWithinLimit (arenaBytes))
         return false;
 
-    void* arena = spareArena.exchange (nullptr);
-
-    if (arena == nullptr)
-        arena = std::malloc (arenaBytes);
+    void* arena = region.take (pagesOf (arenaBytes), mayReady);
 
     if (arena == nullptr)
         return false;
@@ -208,10 +241,8 @@ bool LuaMemoryPool::addArena() noexcept
         carveLeft -= classBytes (sizeClass);
     }
 
-    *static_cast<void**> (arena) = arenas;
-    arenas = arena;
-    carveFrom = static_cast<char*> (arena) + arenaHeader;
-    carveLeft = arenaBytes - arenaHeader;
+    carveFrom = static_cast<char*> (arena);
+    carveLeft = arenaBytes;
     arenaTotal += arenaBytes;
     return true;
 }
@@ -250,13 +281,15 @@ void LuaMemoryPool::giveBack (void* block, int sizeClass) noexcept
 
 void* LuaMemoryPool::allocateLarge (std::size_t size) noexcept
 {
-    if (! fitsWithinLimit (size))
+    const std::size_t pages = pagesOf (size);
+
+    if (size > limit || ! fitsWithinLimit (pages * LuaPageRegion::pageBytes))
     {
         ++failures;
         return nullptr;
     }
 
-    void* block = std::malloc (size);
+    void* block = region.take (pages, mayReady);
 
     if (block == nullptr)
     {
@@ -264,14 +297,17 @@ void* LuaMemoryPool::allocateLarge (std::size_t size) noexcept
         return nullptr;
     }
 
-    largeTotal += size;
+    largeTotal += pages * LuaPageRegion::pageBytes;
     inUse += size;
+    countLarge (size, 1);
     return block;
 }
 
 void LuaMemoryPool::freeLarge (void* block, std::size_t size) noexcept
 {
-    std::free (block);
-    largeTotal -= std::min (largeTotal, size);
+    const std::size_t pages = pagesOf (size);
+    region.give (block, pages);
+    largeTotal -= std::min (largeTotal, pages * LuaPageRegion::pageBytes);
     inUse -= std::min (inUse, size);
+    countLarge (size, -1);
 }

@@ -1,24 +1,26 @@
 #pragma once
 
 // The allocator of one Lua interpreter: blocks up to maxPooledBytes come from size classes carved
-// out of large arenas and go back to their class's free list when Lua frees them, so that once a
-// script has run for a while its callbacks are served from memory the pool already holds and the
-// render thread never reaches the system allocator. Larger blocks (big strings and tables) go to
-// the system allocator directly. The pool's footprint (arenas plus large blocks) is limited: a
-// request beyond the limit fails, which Lua answers with a full collection and then a "not enough
-// memory" error in the script, never with a crash.
+// out of arenas and go back to their class's free list when Lua frees them, so that once a script
+// has run for a while its callbacks are served from memory the pool already holds. Arenas and the
+// larger blocks (big strings and tables) are runs of pages of the pool's own address space
+// (LuaPageRegion), never the system allocator's. The pool's footprint (arenas plus large blocks)
+// is limited: a request beyond the limit fails, which Lua answers with a "not enough memory" error
+// in the script, never with a crash.
 //
-// A new arena comes from a spare the pool holds ready, so that a script whose garbage peaks a
-// little higher than before (its string hashes and so its collections differ from run to run)
-// does not reach the system allocator on the render thread; refillSpareArena() replaces the spare
-// from a thread where allocating is allowed.
+// Pages are readied (mapped and committed) by a thread that may wait: by a request itself while
+// mayReady is set, and ahead of use by readyAhead(). Without mayReady (the render thread's
+// callbacks) a request takes ready pages only, so that growing a table or making a long string
+// there makes no system call: what a block may allocate is what was readied for it between
+// blocks.
 //
-// Threads: not thread-safe, but for refillSpareArena() (any thread). The interpreter that owns
-// the pool is only entered under its script lock, so one thread at a time allocates. Arenas are
-// returned to the system when the pool is destroyed (after lua_close).
+// Threads: not thread-safe. The interpreter that owns the pool is only entered under its script
+// lock, and the pool is readied under the same lock, so one thread at a time uses it. Its memory
+// goes back to the system when the pool is destroyed (after lua_close).
+
+#include "midimachines/lua/LuaPageRegion.h"
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 
 class LuaMemoryPool
@@ -42,8 +44,25 @@ public:
 
     std::size_t limitBytes() const noexcept { return limit; }
 
-    /** Allocates the spare arena if it was taken. [any thread, never the render thread] */
-    void refillSpareArena() noexcept;
+    /** Whether a request may ready pages itself (true until set otherwise). Set false where
+        requests must not wait: the render thread's callbacks. */
+    void setMayReady (bool may) noexcept { mayReady = may; }
+    bool mayReadyMemory() const noexcept { return mayReady; }
+
+    /** Readies pages for `bytes` of requests beyond the memory in use (as the limit allows), and
+        returns what lies ready far beyond that to the system. [never the render thread] */
+    bool readyAhead (std::size_t bytes) noexcept;
+
+    /** Bytes ready in all, in use or not. */
+    std::size_t readyBytes() const noexcept { return region.readyPages() * LuaPageRegion::pageBytes; }
+
+    /** Bytes ready for requests in one run beyond the memory in use. */
+    std::size_t readyBytesAhead() const noexcept { return region.readyBytesAhead(); }
+
+    /** At least the size of the largest block in use (a power of two above a large block's size),
+        maxPooledBytes when no block is larger than a class: what one step of Lua's over one value
+        (a comparison of two strings, a search of a table) may have to read. */
+    std::size_t largestBlockBytes() const noexcept;
 
     /** Requests refused because of the limit or the system allocator. */
     long failedRequests() const noexcept { return failures; }
@@ -66,23 +85,28 @@ private:
     /** The largest class whose blocks fit into `size` bytes (at least 16). */
     static int floorClassOf (std::size_t size) noexcept;
 
+    static std::size_t pagesOf (std::size_t bytes) noexcept;
+
     bool fitsWithinLimit (std::size_t extraBytes) const noexcept;
     bool addArena() noexcept;
+    void countLarge (std::size_t size, int change) noexcept;
     void* takeBlock (int sizeClass) noexcept;
     void giveBack (void* block, int sizeClass) noexcept;
     void* allocateLarge (std::size_t size) noexcept;
     void freeLarge (void* block, std::size_t size) noexcept;
     void* resize (void* block, std::size_t oldSize, std::size_t newSize) noexcept;
 
+    std::size_t limit;
+    LuaPageRegion region; // twice the limit, so that the limit is reached before the region is cut up
+
     std::array<FreeBlock*, numClasses> freeLists {};
-    void* arenas = nullptr;    // a list linked through each arena's first word
     char* carveFrom = nullptr; // the unused rest of the newest arena
     std::size_t carveLeft = 0;
-    std::atomic<void*> spareArena { nullptr }; // arenaBytes, not yet counted in the footprint
 
-    std::size_t limit;
+    std::array<int, 64> largeBlocks {}; // large blocks in use by the highest bit of their size
     std::size_t arenaTotal = 0;
     std::size_t largeTotal = 0;
     std::size_t inUse = 0;
     long failures = 0;
+    bool mayReady = true;
 };

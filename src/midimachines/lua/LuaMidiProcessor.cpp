@@ -45,6 +45,9 @@ LuaMidiProcessor::~LuaMidiProcessor()
 void LuaMidiProcessor::setAPI (std::unique_ptr<LuaAPI> binding)
 {
     api = std::move (binding);
+
+    if (api != nullptr)
+        api->setRenderingOffline (renderingOffline.load());
 }
 
 void LuaMidiProcessor::listenToScript()
@@ -232,11 +235,10 @@ void LuaMidiProcessor::getParameterLayout (int columns, std::vector<int>& order)
 
 void LuaMidiProcessor::releaseRetired()
 {
-    // The script may have grown into its spare arena on the render thread; ready the next one here,
-    // and close the files its collections there let go of.
+    // Close the files the script's collections on the render thread (an offline render's) let go
+    // of.
     if (api != nullptr)
     {
-        api->refillSpareMemory();
         api->closeWaitingFiles();
 
         if (auto* sound = api->getSound())
@@ -286,6 +288,14 @@ void LuaMidiProcessor::setState (const void* data, int sizeInBytes)
     });
 }
 
+void LuaMidiProcessor::setRenderingOffline (bool offline) noexcept
+{
+    renderingOffline.store (offline);
+
+    if (api != nullptr)
+        api->setRenderingOffline (offline);
+}
+
 void LuaMidiProcessor::fillPluginDescription (juce::PluginDescription& result)
 {
     makeMidiMachineDescription (result, scriptFile);
@@ -312,7 +322,8 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
         api->beginOutputBlock();
 
     // The script only when the message thread does not hold it: the render thread never waits.
-    const bool withScript = api != nullptr && api->tryBeginRenderBlock();
+    const bool withScript =
+        api != nullptr && api->tryBeginRenderBlock (std::isfinite (frame->frameDuration) ? frame->frameDuration : 0.0);
     deferring = api != nullptr && ! withScript;
 
     if (api != nullptr)

@@ -39,6 +39,7 @@
 #include "midimachines/lua/ScriptWidgets.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -133,9 +134,12 @@ public:
     /** The catalogue entry of the script (makeMidiMachineDescription). */
     void fillPluginDescription (juce::PluginDescription& description) override;
 
-    /** Readies the memory the script's next arena comes from, and closes the files that wait to be
-        closed (LuaAPI::closeWaitingFiles()). Message thread. */
+    /** Closes the files that wait to be closed (LuaAPI::closeWaitingFiles()). Message thread. */
     void releaseRetired() override;
+
+    /** An offline render does the script's work between blocks on the render thread and bounds
+        its callbacks by instructions alone (LuaAPI::setRenderingOffline()). Any thread. */
+    void setRenderingOffline (bool offline) noexcept override;
 
     /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`,
         and, once, the first loss of events that waited for the script (`Script "NAME" (FILE): N ` and
@@ -216,6 +220,7 @@ private:
 
     juce::File scriptFile, scriptsFolder;
     std::unique_ptr<LuaAPI> api;
+    std::atomic<bool> renderingOffline { false };
     bool lostEventsSaid = false;                  // message thread
     std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
 

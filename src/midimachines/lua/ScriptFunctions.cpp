@@ -490,5 +490,5 @@ void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
     lua_setglobal (L, "print");
 
     ScriptFileAccess::keepOutOfAudioCallbacks (L, api);
-    ScriptLibraryCosts::chargeCollectionsInAudioCallbacks (L, api);
+    ScriptLibraryCosts::keepCollectionsOutOfAudioCallbacks (L, api);
 }

@@ -19,6 +19,7 @@ constexpr double moveInstructions = 6.0;
 constexpr double joinInstructions = 12.0;
 constexpr double copyInstructions = 1.0;
 constexpr double readByteInstructions = 1.0;
+constexpr double valueInstructions = 4.0; // a value table.unpack or string.byte puts on the stack
 
 /** Runs Lua's function (upvalue 1) in this frame, so that its errors name the function and the
     script's line as they would had the script called it. */
@@ -150,6 +151,60 @@ int toNumberCharged (lua_State* L)
     return runOriginal (L);
 }
 
+/** table.unpack (list [, i [, j]]): each value it puts on the stack. */
+int unpackCharged (lua_State* L)
+{
+    const double first = numberOr (L, 2, 1.0);
+    const double last = lua_isnoneornil (L, 3) ? lengthOfList (L) : numberOr (L, 3, 0.0);
+    ScriptLibraryCosts::charge (L, last - first + 1.0, valueInstructions);
+    return runOriginal (L);
+}
+
+/** string.byte (s [, i [, j]]): each byte it puts on the stack, as Lua counts them from i to j. */
+int byteCharged (lua_State* L)
+{
+    if (lua_type (L, 1) == LUA_TSTRING || lua_type (L, 1) == LUA_TNUMBER)
+    {
+        const double length = (double) lua_rawlen (L, 1);
+        const auto position = [length] (double at) { return at >= 0.0 ? at : length + at + 1.0; };
+        const double first = std::max (1.0, position (numberOr (L, 2, 1.0)));
+        const double last = std::min (length, position (lua_isnoneornil (L, 3) ? first : numberOr (L, 3, 0.0)));
+        ScriptLibraryCosts::charge (L, last - first + 1.0, valueInstructions);
+    }
+
+    return runOriginal (L);
+}
+
+//==============================================================================
+/** coroutine.resume (co, ...): the coroutine's count renewed and paid in advance
+    (LuaInterpreter::prepareResume()), then Lua's resume. */
+int resumeCharged (lua_State* L)
+{
+    if (lua_type (L, 1) == LUA_TTHREAD)
+        LuaInterpreter::prepareResume (L, lua_tothread (L, 1));
+
+    return runOriginal (L);
+}
+
+/** The function coroutine.wrap gives: its coroutine is upvalue 1, Lua's function for it upvalue 2,
+    which runs in this frame (it reads its coroutine as upvalue 1), so that its errors are placed
+    as Lua's are. */
+int resumeWrapped (lua_State* L)
+{
+    LuaInterpreter::prepareResume (L, lua_tothread (L, lua_upvalueindex (1)));
+    return lua_tocfunction (L, lua_upvalueindex (2)) (L);
+}
+
+/** coroutine.wrap (f): Lua's wrap, whose function resumes through resumeWrapped(). */
+int wrapCharged (lua_State* L)
+{
+    runOriginal (L);
+    lua_getupvalue (L, -1, 1); // the coroutine
+    lua_insert (L, -2);
+    lua_pushcclosure (L, resumeWrapped, 2);
+    return 1;
+}
+
 void chargeField (lua_State* L, int table, const char* name, lua_CFunction standIn)
 {
     lua_getfield (L, table, name);
@@ -158,66 +213,64 @@ void chargeField (lua_State* L, int table, const char* name, lua_CFunction stand
 }
 
 //==============================================================================
-/** A step of the collector at its own pace (Lua's default step multiplier), and what it costs. */
-constexpr int stepMultiplier = 200;
-constexpr long stepInstructions = 30;
-
-/** Runs the collector in its smallest steps, each charged to the budget, until `cycles` of its
-    cycles end or `steps` steps are done (0: no limit); answers whether a cycle ended. The script's
-    step multiplier is put back before the budget's error is raised. */
-bool collectInSteps (lua_State* L, int cycles, double steps)
+/** collectgarbage ([opt [, arg]]): Lua's (upvalue 1), but the collector's running is the
+    interpreter's to decide (LuaInterpreter::setCollectorWanted(): Lua's collector rests in audio
+    callbacks), and in an audio callback (the binding is upvalue 2) a collection or a step is asked
+    of the work between blocks and returns at once, and a change of the collector's mode, which
+    collects the whole heap at once, is refused. */
+int collectOutsideAudioCallbacks (lua_State* L)
 {
-    const int scriptMultiplier = lua_gc (L, LUA_GCSETSTEPMUL, stepMultiplier);
-    bool ended = false;
+    auto& api = *static_cast<LuaAPI*> (lua_touserdata (L, lua_upvalueindex (2)));
 
-    for (double step = 0.0; cycles > 0 && (steps <= 0.0 || step < steps); ++step)
-    {
-        if (LuaInterpreter::budgetLeft (L) <= stepInstructions)
-            lua_gc (L, LUA_GCSETSTEPMUL, scriptMultiplier);
-
-        LuaInterpreter::spend (L, stepInstructions);
-
-        if (lua_gc (L, LUA_GCSTEP, 0) != 0)
-        {
-            ended = true;
-            --cycles;
-        }
-    }
-
-    lua_gc (L, LUA_GCSETSTEPMUL, scriptMultiplier);
-    return ended;
-}
-
-/** collectgarbage ([opt [, arg]]): Lua's (upvalue 1), but in an audio callback (the binding is
-    upvalue 2) a collection runs in charged steps (collectInSteps()), and a change of the
-    collector's mode, which collects the whole heap at once, is refused. */
-int collectWithinTheBudget (lua_State* L)
-{
-    const auto& api = *static_cast<const LuaAPI*> (lua_touserdata (L, lua_upvalueindex (2)));
-
-    if (! api.isOnRenderThread() || lua_type (L, 1) == LUA_TNUMBER)
+    if (lua_type (L, 1) == LUA_TNUMBER)
         return runOriginal (L);
 
+    auto& interpreter = api.getInterpreterForScript();
+    const bool inCallback = api.isOnRenderThread();
     const char* option = luaL_optstring (L, 1, "collect");
+    const auto is = [option] (const char* name) { return std::strcmp (option, name) == 0; };
 
-    if (std::strcmp (option, "collect") == 0)
+    if (is ("stop") || is ("restart"))
     {
-        // The cycle under way may have marked what is garbage now: the next one finds all of it.
-        collectInSteps (L, 2, 0.0);
+        interpreter.setCollectorWanted (is ("restart"));
+
+        if (! inCallback)
+            return runOriginal (L);
+
         lua_pushinteger (L, 0);
         return 1;
     }
 
-    if (std::strcmp (option, "step") == 0)
+    if (is ("isrunning"))
     {
-        // A step of n kilobytes as n of the smallest steps.
-        lua_pushboolean (L, collectInSteps (L, 1, std::max (1.0, numberOr (L, 2, 0.0))));
+        lua_pushboolean (L, interpreter.isCollectorWanted() ? 1 : 0);
         return 1;
     }
 
-    if (std::strcmp (option, "generational") == 0 || std::strcmp (option, "incremental") == 0)
-        return luaL_error (L, "collectgarbage ('%s') is not run in an audio callback: call it at the top of the script",
-                           option);
+    if (is ("generational") || is ("incremental"))
+    {
+        if (inCallback)
+            return luaL_error (
+                L, "collectgarbage ('%s') is not run in an audio callback: call it at the top of the script", option);
+
+        interpreter.setGenerational (is ("generational"));
+        return runOriginal (L);
+    }
+
+    if (inCallback && is ("collect"))
+    {
+        interpreter.requestCollection();
+        lua_pushinteger (L, 0);
+        return 1;
+    }
+
+    if (inCallback && is ("step"))
+    {
+        // A step of n kilobytes, between blocks.
+        interpreter.requestSteps (std::max (1.0, numberOr (L, 2, 0.0)));
+        lua_pushboolean (L, 0);
+        return 1;
+    }
 
     return runOriginal (L);
 }
@@ -249,8 +302,15 @@ void ScriptLibraryCosts::chargeLibraryWork (lua_State* L)
     chargeField (L, table, "remove", removeCharged);
     chargeField (L, table, "concat", concatCharged);
 
+    chargeField (L, table, "unpack", unpackCharged);
+
     lua_getglobal (L, "string");
     chargeField (L, lua_gettop (L), "rep", repCharged);
+    chargeField (L, lua_gettop (L), "byte", byteCharged);
+
+    lua_getglobal (L, "coroutine");
+    chargeField (L, lua_gettop (L), "resume", resumeCharged);
+    chargeField (L, lua_gettop (L), "wrap", wrapCharged);
 
     lua_pushglobaltable (L);
     chargeField (L, lua_gettop (L), "tonumber", toNumberCharged);
@@ -258,10 +318,10 @@ void ScriptLibraryCosts::chargeLibraryWork (lua_State* L)
     lua_settop (L, top);
 }
 
-void ScriptLibraryCosts::chargeCollectionsInAudioCallbacks (lua_State* L, LuaAPI& api)
+void ScriptLibraryCosts::keepCollectionsOutOfAudioCallbacks (lua_State* L, LuaAPI& api)
 {
     lua_getglobal (L, "collectgarbage");
     lua_pushlightuserdata (L, &api);
-    lua_pushcclosure (L, collectWithinTheBudget, 2);
+    lua_pushcclosure (L, collectOutsideAudioCallbacks, 2);
     lua_setglobal (L, "collectgarbage");
 }

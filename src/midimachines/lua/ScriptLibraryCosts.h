@@ -11,15 +11,19 @@
 //  - table.concat: each element it joins;
 //  - string.rep: each copy of the empty string with an empty separator (any other copy makes
 //    bytes, which cost the budget as Lua allocates them);
-//  - tonumber: each byte of a string it reads.
+//  - tonumber: each byte of a string it reads;
+//  - table.unpack and string.byte: each value they put on the stack;
+//  - coroutine.resume and the functions coroutine.wrap makes: what the coroutine may run before
+//    its first count hook, paid before it runs (LuaInterpreter::prepareResume()).
 // load charges the text it compiles (ScriptChunkLoading).
 //
-// In an audio callback collectgarbage ("collect") and ("step", n) run the collector in its
-// smallest steps, at its own pace whatever step multiplier the script set, each step charged to
-// the block's budget: a collection of a heap the budget cannot pay for stops with the budget's
-// error, part done, where a whole collection at once would take as long as the heap is large. A
-// change of the collector's mode, which collects the whole heap at once, stops with
-// "collectgarbage ('generational') is not run in an audio callback" (or 'incremental').
+// collectgarbage: the collector never works in an audio callback (LuaInterpreter). There
+// collectgarbage ("collect") and ("step", n) ask for the collection between blocks and return at
+// once (0, and false: no cycle ended yet), "stop" and "restart" say whether the collector is to
+// run between blocks and in calls off the audio thread, "isrunning" answers that, and a change of
+// the collector's mode, which collects the whole heap at once, stops with "collectgarbage
+// ('generational') is not run in an audio callback" (or 'incremental'). Off the audio thread it is
+// Lua's own.
 //
 // Threads: set up inside a protected call of the interpreter being built (message thread); the
 // functions run where the script calls them.
@@ -34,7 +38,7 @@ void chargeLibraryWork (lua_State* L);
 
 /** Puts collectgarbage's stand-in over Lua's; it asks `api` whether it runs in an audio
     callback. */
-void chargeCollectionsInAudioCallbacks (lua_State* L, LuaAPI& api);
+void keepCollectionsOutOfAudioCallbacks (lua_State* L, LuaAPI& api);
 
 /** Charges `units` of work at `instructionsPerUnit` to the running call (at least one
     instruction when there is any work); raises the budget's error when that spends it. */

@@ -61,6 +61,10 @@ struct DefaultMachine
         const auto module = getModuleRegistry().create (description, context, false, error);
         machine = dynamic_cast<LuaMidiProcessor*> (module.get());
         input.frameDuration = frameMs;
+
+        // As an offline render plays: the work between blocks at each block's start, on this thread.
+        if (machine != nullptr)
+            machine->setRenderingOffline (true);
     }
 
     /** One block in which these notes sound (age 1 for a note struck now); the output notes. */

@@ -309,14 +309,19 @@ TEST (LuaAPI, LuasErrorsThatComeWithoutAPlaceAreSaidAtTheScriptsLine)
         played.api.callStart (description, link, 0.0);
         const auto lines = played.console();
         ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (lines[0].endsWith (c.ended)) << "in OnNote: " << lines[0];
+
+        // Lua's "not enough memory" reaches the console with what a script may hold.
+        juce::String ended (c.ended);
+        if (ended.endsWith ("not enough memory"))
+            ended = ended.dropLastCharacters (17) + played.api.getInterpreter().getMemoryErrorText();
+
+        EXPECT_TRUE (lines[0].endsWith (ended)) << "in OnNote: " << lines[0];
         EXPECT_EQ (lines[0].indexOf ("]:"), lines[0].lastIndexOf ("]:")) << "one place: " << lines[0];
-        EXPECT_TRUE (lines[1].endsWith (c.ended)) << "in OnStart: " << lines[1];
+        EXPECT_TRUE (lines[1].endsWith (ended)) << "in OnStart: " << lines[1];
 
         // While it loads, the loader's message begins with the line.
         ScriptRig loading (script + "\nrun ()", limits);
         EXPECT_FALSE (loading.loaded);
-        const juce::String ended (c.ended);
         EXPECT_EQ (loading.error, ended.fromFirstOccurrenceOf ("]:", false, false)) << loading.error;
     }
 }

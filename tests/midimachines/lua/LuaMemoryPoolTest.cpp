@@ -1,15 +1,15 @@
 // The interpreter's allocator: blocks Lua frees are served again without the system allocator,
-// contents survive every kind of resize, requests beyond the limit fail (and shrinking never
-// does), and a whole interpreter runs on it within its limit.
+// requests that may not ready memory (the render thread's) take what was readied before, contents
+// survive every kind of resize, requests beyond the limit fail (and shrinking never does).
 
 #include "midimachines/lua/LuaMemoryPool.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -53,69 +53,84 @@ TEST (LuaMemoryPool, FreedBlocksAreServedAgainWithoutTheSystemAllocator)
     EXPECT_EQ (guard.allocations(), 0);
 }
 
-TEST (LuaMemoryPool, ANewArenaComesFromTheSpareAndTheSpareIsRefilledElsewhere)
+TEST (LuaMemoryPool, WithoutLeaveToReadyMemoryRequestsTakeWhatWasReadiedBefore)
 {
+    // The render thread's callbacks: blocks of every size, arenas and large ones, come from the
+    // memory readied between blocks, with no call of the system's; what was not readied is
+    // refused until it is.
     LuaMemoryPool pool;
-    std::vector<void*> blocks;
-    blocks.reserve (1000);
-    const auto fillArena = [&] {
-        // Enough 1 KiB blocks to need one more arena than the pool has.
-        const auto arenasBefore = pool.footprintBytes() / LuaMemoryPool::arenaBytes;
-        while (pool.footprintBytes() / LuaMemoryPool::arenaBytes == arenasBefore)
-            blocks.push_back (allocate (pool, 1024));
-    };
+    pool.setMayReady (false);
+    ASSERT_TRUE (pool.readyAhead (1u << 20));
+    const auto ready = pool.readyBytes();
+    EXPECT_GE (pool.readyBytesAhead(), 1u << 20);
 
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    blocks.reserve (400);
     {
         AllocationGuard guard;
-        fillArena(); // the first arena is the spare the pool was made with
-        EXPECT_EQ (guard.allocations(), 0);
+        for (std::size_t size : { 100u, 1000u, 40000u, 300000u, 24u, 200000u })
+            blocks.emplace_back (allocate (pool, size), size);
+        for (int i = 0; i < 300; ++i)
+            blocks.emplace_back (allocate (pool, 1024), 1024); // more than one arena
+        blocks.front().first = resize (pool, blocks.front().first, 100, 70000);
+        blocks.front().second = 70000;
+
+        EXPECT_EQ (guard.allocations() + guard.frees(), 0);
     }
 
-    pool.refillSpareArena();
-    pool.refillSpareArena(); // a second refill keeps the one spare
+    for (const auto& block : blocks)
+        ASSERT_NE (block.first, nullptr) << block.second;
+    EXPECT_EQ (pool.readyBytes(), ready) << "no page was readied by a request";
 
-    {
-        AllocationGuard guard;
-        fillArena();
-        EXPECT_EQ (guard.allocations(), 0);
-    }
+    EXPECT_EQ (allocate (pool, 2u << 20), nullptr) << "beyond what was readied";
+    pool.setMayReady (true);
+    void* large = allocate (pool, 2u << 20);
+    EXPECT_NE (large, nullptr);
+    release (pool, large, 2u << 20);
 
-    // Without a spare the pool still grows, from the system.
-    {
-        AllocationGuard guard;
-        fillArena();
-        EXPECT_EQ (guard.allocations(), 1);
-    }
-
-    for (auto* block : blocks)
-        release (pool, block, 1024);
+    for (const auto& block : blocks)
+        release (pool, block.first, block.second);
     EXPECT_EQ (pool.bytesInUse(), 0u);
 }
 
-TEST (LuaMemoryPool, TheSpareIsRefilledOnOneThreadWhileAnotherGrowsThePool)
+TEST (LuaMemoryPool, ReadyMemoryFarBeyondWhatIsInUseGoesBack)
 {
-    // The message thread's tick refills the spare while the render thread's script takes it.
     LuaMemoryPool pool;
-    std::atomic<bool> done { false };
-    std::thread tick ([&] {
-        while (! done.load())
-            pool.refillSpareArena();
-    });
+    void* large = allocate (pool, 20u << 20);
+    ASSERT_NE (large, nullptr);
+    std::memset (large, 1, 20u << 20);
+    release (pool, large, 20u << 20);
 
-    std::vector<void*> blocks;
-    blocks.reserve (20000);
-    for (int i = 0; i < 20000; ++i)
-        blocks.push_back (allocate (pool, 512));
+    EXPECT_GE (pool.readyBytes(), 20u << 20);
+    ASSERT_TRUE (pool.readyAhead (1u << 20));
+    EXPECT_LE (pool.readyBytes(), 3u << 20);
+    EXPECT_GE (pool.readyBytesAhead(), 1u << 20);
 
-    done = true;
-    tick.join();
+    // What went back is readied again when asked for.
+    pool.setMayReady (true);
+    large = allocate (pool, 20u << 20);
+    ASSERT_NE (large, nullptr);
+    std::memset (large, 2, 20u << 20);
+    release (pool, large, 20u << 20);
+}
 
-    for (auto* block : blocks)
-        ASSERT_NE (block, nullptr);
-    for (auto* block : blocks)
-        release (pool, block, 512);
-    EXPECT_EQ (pool.bytesInUse(), 0u);
-    EXPECT_GE (pool.footprintBytes(), 20000u * 512u);
+TEST (LuaMemoryPool, TheLargestBlockInUseIsKnown)
+{
+    LuaMemoryPool pool;
+    EXPECT_EQ (pool.largestBlockBytes(), LuaMemoryPool::maxPooledBytes);
+
+    void* medium = allocate (pool, 100000);
+    void* large = allocate (pool, 5000000);
+    EXPECT_GE (pool.largestBlockBytes(), 5000000u);
+    EXPECT_LE (pool.largestBlockBytes(), 10000000u);
+
+    large = resize (pool, large, 5000000, 50000);
+    EXPECT_GE (pool.largestBlockBytes(), 100000u);
+    EXPECT_LE (pool.largestBlockBytes(), 200000u);
+
+    release (pool, medium, 100000);
+    release (pool, large, 50000);
+    EXPECT_EQ (pool.largestBlockBytes(), LuaMemoryPool::maxPooledBytes);
 }
 
 TEST (LuaMemoryPool, ResizingKeepsTheContentsAcrossClassesAndLargeBlocks)

@@ -442,8 +442,12 @@ const int bassLine[] = { 28, 28, 31, 33, 38, 40, 45, 33, 36, 35, 43, 43, 47, 40,
 
 /** Plays `notes` notes of the bass line through a pass-through script, one a block: each block
     ends a note and starts the next. Another thread holds the script lock for `heldBlocks` of every
-    `cycleBlocks` blocks (a LockHolder), or, when `paced`, for 100 ms of every 150 while blocks
-    come every 5.8 ms. Then blocks without notes until everything that waited is out. */
+    `cycleBlocks` blocks: a LockHolder taken and let go of between blocks, or, when `paced`, a
+    thread of its own that takes the lock and holds it while blocks come every 5.8 ms in real time,
+    and lets it go after the blocks of its share. The blocks wait for that thread only where it
+    takes or lets go of the lock, so that a loaded machine, which may hold either thread up, changes
+    no block's share; the time between blocks is the real time the collector's thread works in.
+    Then blocks without notes until everything that waited is out. */
 fixtures::HeardMidi playTheLineAgainstAHeldLock (int notes, int heldBlocks, int cycleBlocks, bool paced)
 {
     ContendedMachine rig ("function OnNote (c, p, v) Note (c, p, v) end");
@@ -455,18 +459,27 @@ fixtures::HeardMidi playTheLineAgainstAHeldLock (int notes, int heldBlocks, int 
 
     auto& lock = rig.machine->getAPI()->getScriptLock();
     std::unique_ptr<LockHolder> holder;
-    std::atomic<bool> playing { true };
+
+    // The paced holder's side: the blocks played, whether it holds the lock, and the end of play.
+    std::atomic<int> played { 0 };
+    std::atomic<bool> holding { false }, playing { true };
     std::thread pacedHolder;
+    const auto waitFor = [] (auto&& isTrue) {
+        while (! isTrue())
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    };
 
     if (paced)
         pacedHolder = std::thread ([&] {
-            while (playing.load())
+            for (int start = 0; playing.load(); start += cycleBlocks)
             {
                 {
                     const juce::ScopedLock sl (lock);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                    holding.store (true);
+                    waitFor ([&] { return played.load() >= start + heldBlocks || ! playing.load(); });
                 }
-                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                holding.store (false);
+                waitFor ([&] { return played.load() >= start + cycleBlocks || ! playing.load(); });
             }
         });
 
@@ -475,13 +488,18 @@ fixtures::HeardMidi playTheLineAgainstAHeldLock (int notes, int heldBlocks, int 
     int block = 0;
 
     const auto play = [&] (std::vector<TrackedNote> input) {
+        const bool held = block % cycleBlocks < heldBlocks;
+
         if (! paced)
         {
-            const bool held = block % cycleBlocks < heldBlocks;
             if (held && holder == nullptr)
                 holder = std::make_unique<LockHolder> (lock);
             else if (! held)
                 holder = nullptr;
+        }
+        else if (playing.load())
+        {
+            waitFor ([&] { return holding.load() == held; });
         }
 
         rig.block (std::move (input));
@@ -489,7 +507,13 @@ fixtures::HeardMidi playTheLineAgainstAHeldLock (int notes, int heldBlocks, int 
         ++block;
 
         if (paced)
-            std::this_thread::sleep_until (due += blockPeriod);
+        {
+            played.store (block);
+
+            // A block held up by a loaded machine is not made up for by a burst of blocks.
+            due = std::max (due + blockPeriod, std::chrono::steady_clock::now());
+            std::this_thread::sleep_until (due);
+        }
     };
 
     for (int i = 0; i < notes; ++i)
@@ -550,9 +574,10 @@ TEST (LuaRenderThreadLong, TenThousandNotesUnderLockBurstsAllEnd)
 
 TEST (LuaRenderThreadLong, EveryNoteComesOutWhileTheLockIsHeld100MsOfEvery150)
 {
-    // In real time: a block every 5.8 ms, the lock held by another thread 100 ms of every 150.
+    // In real time: a block every 5.8 ms, the lock held by another thread for 17 blocks (100 ms)
+    // of every 26 (150 ms).
     constexpr int notes = 2767;
-    const auto heard = playTheLineAgainstAHeldLock (notes, 0, 1, true);
+    const auto heard = playTheLineAgainstAHeldLock (notes, 17, 26, true);
     EXPECT_EQ (heard.starts, bassLineNotes (notes));
     EXPECT_GE (heard.shortest, 1);
     std::cout << heard.starts.size() << " of " << notes << " note starts came out\n";

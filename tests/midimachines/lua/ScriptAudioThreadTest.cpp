@@ -4,8 +4,9 @@
 // in a callback: sending notes, printing with print and Print, matching and formatting text,
 // reading the clock and a date's local time while TZ is unset, nesting through the libraries, and
 // failing (an error of its own, Lua's "C stack overflow"). Each block runs on a thread of its own,
-// new to the machine, as hosts may change their audio threads; between blocks the message thread
-// readies the script's spare memory, as the plug-in does.
+// new to the machine, as hosts may change their audio threads; the machine plays live, and the
+// work between blocks (the script's memory readied, its collector stepped) is done after each, as
+// the collector's thread does.
 
 #include "support/AllocationGuard.h"
 #include "support/HeardMidi.h"
@@ -44,8 +45,9 @@ TEST (ScriptAudioThread, FromItsFirstCallOnAThreadABlockNeitherAllocatesNorMakes
     ASSERT_TRUE (fixtures::isSystemCallCountAvailable()) << "the system does not show a thread's calls to a watcher";
     const fixtures::TimeZoneVariable noZone (std::nullopt); // the C library's mktime reads /etc/localtime each time
 
-    fixtures::ScriptBlocks rig (everydayScript);
+    fixtures::ScriptBlocks rig (everydayScript, fixtures::testLimits(), "Script.lua", true);
     ASSERT_NE (rig.machine, nullptr) << rig.error;
+    rig.input.frameDuration = (float) fixtures::unhurriedBlockMs; // the clock is read, and stops no call
     fixtures::HeardMidi heard;
 
     for (int block = 0; block < 8; ++block)
@@ -66,6 +68,7 @@ TEST (ScriptAudioThread, FromItsFirstCallOnAThreadABlockNeitherAllocatesNorMakes
         EXPECT_EQ (heapTraffic, 0);
         heard.hear (rig.machine->outputFrame);
         rig.machine->releaseRetired();
+        rig.machine->getAPI()->collectBetweenBlocks();
     }
 
     EXPECT_EQ (heard.starts, (std::vector<int> { 40, 42, 44, 46 }));

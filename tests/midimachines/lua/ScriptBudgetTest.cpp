@@ -178,30 +178,31 @@ TEST (ScriptBudget, ACallStoppedForTheBlocksOtherCallsIsMadeAgainWholeInTheNextB
     EXPECT_TRUE (rig.console().isEmpty());
 }
 
-// What a call allocates costs the block's budget too, a byte as an instruction: a library call
-// that would make a large value (one call's work, unseen by the instruction count) is refused at
-// its first allocation the block's budget cannot hold, with Lua's "not enough memory", before it
-// has done the work; the note sent before stays, and the next block's calls run. A call refused
-// at its first large allocation leaves the render thread without an allocation or a free of the
-// system's: Lua collects nothing first (its emergency collection would free the garbage here).
+// What a call allocates costs the block's budget too, an instruction for every few bytes: a
+// library call that would make a large value (one call's work, unseen by the instruction count) is
+// refused at its first allocation the block's budget cannot hold, with Lua's "not enough memory"
+// and what a script may hold, before it has done the work; the note sent before stays, and the
+// next block's calls run. The render thread sees no allocation or free of the system's: Lua
+// collects nothing first (its emergency collection would free the garbage here).
 TEST (ScriptBudget, ALibraryCallThatWouldMakeMoreThanItsBlockHoldsIsRefusedBeforeItWorks)
 {
     const struct
     {
         const char* setUp;
         const char* call;
-        bool refusedFirst; // refused at its first allocation of the system's
+        const char* said = nullptr; // null: the memory error
     } cases[] = {
-        { "", "string.rep ('x', 60e6)", true },
-        { "", "('x'):rep (3e7):upper ()", true },
-        { "local part = ('x'):rep (1e6) parts = {} for i = 1, 60 do parts[i] = part end", "table.concat (parts)",
-          true },
-        { "", "(function () local s = 'x' for i = 1, 25 do s = s .. s end end) ()", false },
-        { "big = ('x'):rep (1e6)", "string.format ('%s%s', big, big)", true },
-        { "big = ('x'):rep (1e6)", "big:reverse ()", true },
-        { "big = ('x'):rep (1e6)", "big:lower ()", true },
-        { "big = ('x'):rep (1e6)", "big:sub (2)", true },
-        { "subject = ('a'):rep (1e5)", "subject:gsub ('a', ('x'):rep (100))", false },
+        { "", "string.rep ('x', 60e6)" },
+        { "", "('x'):rep (3e7):upper ()" },
+        { "local part = ('x'):rep (1e6) parts = {} for i = 1, 60 do parts[i] = part end", "table.concat (parts)" },
+        { "", "(function () local s = 'x' for i = 1, 25 do s = s .. s end end) ()" },
+        { "big = ('x'):rep (2e6)", "string.format ('%s%s', big, big)" },
+        { "big = ('x'):rep (2e6)", "big:reverse ()" },
+        { "big = ('x'):rep (2e6)", "big:lower ()" },
+        { "big = ('x'):rep (2e6)", "big:sub (2)" },
+        // Each replacement costs the budget as it copies: the budget stops it first.
+        { "subject = ('a'):rep (1e5)", "subject:gsub ('a', ('x'):rep (100))",
+          "stopped: ran past the 100000 Lua instructions of an audio block" },
     };
 
     for (const auto& c : cases)
@@ -218,22 +219,25 @@ TEST (ScriptBudget, ALibraryCallThatWouldMakeMoreThanItsBlockHoldsIsRefusedBefor
         rig.api.beginBlock();
         rig.api.callNote (1, 60, 100, 0.0);
 
-        if (c.refusedFirst)
-        {
-            EXPECT_EQ (guard.allocations(), 0) << guard.bytesAllocated() << " bytes";
-            EXPECT_EQ (guard.frees(), 0);
-        }
+        EXPECT_EQ (guard.allocations(), 0) << guard.bytesAllocated() << " bytes";
+        EXPECT_EQ (guard.frees(), 0);
 
-        EXPECT_LE (rig.api.getInterpreter().getPool().footprintBytes(), footprint + (256u << 10))
+        EXPECT_LE (rig.api.getInterpreter().getPool().footprintBytes(),
+                   footprint + rig.api.getInterpreter().blockAllowanceBytes())
             << "the work was not done";
         EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
 
         rig.api.beginBlock();
         rig.api.callControl (1, 1, 1, 0.0);
+        const juce::String memoryError = rig.api.getInterpreter().getMemoryErrorText();
         const auto console = rig.console();
         ASSERT_EQ (console.size(), 2) << console.joinIntoString ("\n");
-        EXPECT_TRUE (console[0].endsWith ("\"]:2: not enough memory")) << "the line of the call: " << console[0];
+        if (c.said == nullptr)
+            EXPECT_TRUE (console[0].endsWith ("\"]:2: " + memoryError)) << "the line of the call: " << console[0];
+        else
+            EXPECT_TRUE (console[0].endsWith (c.said)) << console[0];
         EXPECT_EQ (console[1], "fine");
+        EXPECT_TRUE (memoryError.startsWith ("not enough memory (a script may hold 8 MB")) << memoryError;
     }
 }
 

@@ -71,6 +71,7 @@ struct Rig
         const std::string script = "path = " + quoted (folder.get().getChildFile ("Set.lua")) + " folder = "
                                    + quoted (folder.get()) + " out = " + quoted (folder.get().getChildFile ("out.txt"))
                                    + "\n" + call.setUp + "\nfunction " + callback + " () " + call.code + " end";
+        api.setRenderingOffline (true); // the collector works at the start of each block, on this thread
         loaded = api.runScript (script, error);
     }
 
@@ -174,10 +175,12 @@ bool isOpenHere (const juce::File& file)
 }
 } // namespace
 
-TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfInAnAudioCallbackIsClosedOnTheMessageThread)
+TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfOnTheRenderThreadIsClosedOnTheMessageThread)
 {
+    // The callback asks for a collection; an offline render collects at the start of the next
+    // block, on the render thread, where the file waits to be closed.
     ASSERT_TRUE (fixtures::isFileCallTrapAvailable());
-    Rig rig ({ "do local forgotten = io.open (path) end", "collectgarbage ()", "" }, "OnNote");
+    Rig rig ({ "forgotten = io.open (path)", "forgotten = nil collectgarbage ()", "" }, "OnNote");
     ASSERT_TRUE (rig.loaded) << rig.error;
     const auto file = rig.folder.get().getChildFile ("Set.lua");
     ASSERT_TRUE (isOpenHere (file));
@@ -186,6 +189,7 @@ TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfInAnAudioCallbackIsClosedOnTheM
     const auto calls = fixtures::trapFileCalls ([&rig, &allocations] {
         const AllocationGuard guard;
         rig.playNote();
+        rig.api.beginBlock();
         allocations = guard.allocations() + guard.frees();
     });
 
@@ -195,6 +199,19 @@ TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfInAnAudioCallbackIsClosedOnTheM
     EXPECT_TRUE (isOpenHere (file)) << "the file waits";
 
     rig.api.closeWaitingFiles();
+    EXPECT_FALSE (isOpenHere (file));
+}
+
+TEST (ScriptFileAccess, AFileTheCollectorLetsGoOfBetweenBlocksInLivePlayIsClosedThere)
+{
+    // In live play the collection runs off the audio thread, which closes the file itself.
+    Rig rig ({ "forgotten = io.open (path)", "forgotten = nil collectgarbage ()", "" }, "OnNote");
+    ASSERT_TRUE (rig.loaded) << rig.error;
+    rig.api.setRenderingOffline (false);
+    const auto file = rig.folder.get().getChildFile ("Set.lua");
+
+    rig.playNote();
+    rig.api.collectBetweenBlocks();
     EXPECT_FALSE (isOpenHere (file));
 }
 

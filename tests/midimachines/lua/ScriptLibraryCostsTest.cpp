@@ -2,8 +2,9 @@
 // joining, reading a long number or text) do it within the budget of the call that asks: in an
 // audio callback a call whose work outgrows the block's budget stops with the budget's error and
 // without an allocation of the system's, the note the callback sent before it staying; the same
-// call on a small subject gives Lua's result and leaves the budget unspent. So does a collection
-// of the whole heap in an audio callback, whatever step multiplier the script set.
+// call on a small subject gives Lua's result and leaves the budget unspent. A collection asked for
+// in an audio callback is not made there, whatever the script set: it returns at once, and the
+// collector makes it between blocks.
 
 #include "support/AllocationGuard.h"
 #include "support/LuaScripts.h"
@@ -103,46 +104,50 @@ TEST (ScriptLibraryCosts, ACallWithinTheBudgetGivesLuasResult)
     }
 }
 
-TEST (ScriptLibraryCosts, InAnAudioCallbackTheCollectorWorksWithinTheBlocksBudget)
+TEST (ScriptLibraryCosts, InAnAudioCallbackACollectionIsAskedForAndMadeBetweenBlocks)
 {
-    // A heap of many tables, kept; a table the collection must free (weak values lose it).
+    // A heap of many tables, kept; a table the collection must free (weak values lose it), made
+    // by the first call.
     const std::string setUp = "keep = {} for i = 1, size do keep[i] = {} end "
-                              "weak = setmetatable ({ {} }, { __mode = 'v' }) collectgarbage ('setstepmul', 1e9)\n";
+                              "weak = setmetatable ({}, { __mode = 'v' }) collectgarbage ('setstepmul', 1e9)\n";
     const struct
     {
         const char* call;
         long size;
-        const char* said; // null: the budget's error
+        const char* said;  // in the callback
+        const char* later; // in the next block's callback, after the work between blocks
     } calls[] = {
-        { "collectgarbage ()", 50000, nullptr },
-        { "collectgarbage ('collect')", 50000, nullptr },
-        { "collectgarbage ('step', 1e9)", 50000, nullptr },
-        { "collectgarbage ()", 100, "0 nil" },
-        { "collectgarbage ('step', 1e9)", 100, "true nil" },
-        { "collectgarbage ('generational')", 100, "collectgarbage ('generational') is not run in an audio callback" },
-        { "collectgarbage ('incremental')", 100, "collectgarbage ('incremental') is not run in an audio callback" },
-        { "collectgarbage ('count') > 0, collectgarbage ('isrunning')", 100, "true true" },
+        { "collectgarbage ()", 50000, "0 true", "0 false" },
+        { "collectgarbage ('collect')", 50000, "0 true", "0 false" },
+        { "collectgarbage ('step', 1e9)", 50000, "false true", "false false" },
+        { "collectgarbage ()", 100, "0 true", "0 false" },
+        { "collectgarbage ('generational')", 100, "collectgarbage ('generational') is not run in an audio callback",
+          nullptr },
+        { "collectgarbage ('incremental')", 100, "collectgarbage ('incremental') is not run in an audio callback",
+          nullptr },
+        { "collectgarbage ('count') > 0, collectgarbage ('isrunning')", 100, "true true true", nullptr },
+        { "collectgarbage ('stop'), collectgarbage ('isrunning')", 100, "0 false true", nullptr },
     };
 
     for (const auto& call : calls)
     {
         SCOPED_TRACE (::testing::Message() << call.call << " of " << call.size << " tables");
         fixtures::ScriptRig rig ("size = " + std::to_string (call.size) + "\n" + setUp
-                                 + "function OnNote (c, p, v) Print (" + call.call + ", weak[1]) end");
+                                 + "function OnNote (c, p, v) if v > 0 then weak[1] = {} end Print (" + call.call
+                                 + ", weak[1] ~= nil) end");
         ASSERT_TRUE (rig.loaded) << rig.error;
 
-        long allocations = 0;
-        {
-            const AllocationGuard guard;
-            rig.api.beginBlock();
-            rig.api.callNote (1, 60, 100, 0.0);
-            allocations = guard.allocations() + guard.frees();
-        }
-
-        EXPECT_EQ (allocations, 0);
-        EXPECT_EQ (rig.api.getInterpreter().isBudgetSpent(), call.said == nullptr);
+        EXPECT_EQ (rig.heapTrafficOfANoteStart(), 0);
+        EXPECT_FALSE (rig.api.getInterpreter().isBudgetSpent()) << "nothing was collected in the callback";
         const auto console = rig.console();
         ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
-        EXPECT_TRUE (console[0].contains (call.said != nullptr ? call.said : spentBudget)) << console[0];
+        EXPECT_TRUE (console[0].contains (call.said)) << console[0];
+
+        if (call.later == nullptr)
+            continue;
+
+        rig.api.beginBlock(); // an offline render's work between blocks, at the block's start
+        rig.api.callNote (1, 60, 0, 0.0);
+        EXPECT_EQ (rig.console().joinIntoString ("\n"), call.later);
     }
 }

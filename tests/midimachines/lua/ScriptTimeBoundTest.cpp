@@ -1,0 +1,236 @@
+// A callback's single steps that the instruction count does not see, played as a host plays them.
+// In live play the clock bounds the block's callbacks as well: a loop of steps that each read a
+// whole large value the script made at load (two long strings compared, a long string looked up
+// as a key, a chain of colliding number keys searched, a large emptied table walked with next)
+// stops with the block's error once the block's share of time is spent, where the instruction
+// count alone would let it run for hundreds of milliseconds; the note it sent first stays. In any
+// play, live or offline, coroutines resumed by the thousand pay for what they run before their
+// first count hook, and table.unpack pays for the values it puts on the stack.
+
+#include "support/LuaScripts.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double blockMs = 5.8;
+constexpr const char* stopped = "stopped: ran past the 100000 Lua instructions of an audio block";
+
+/** The default limits (64 MB): the values are made at load, where a call may run long. */
+LuaLimits liveLimits()
+{
+    return LuaLimits();
+}
+
+/** One block of blockMs with one OnNote call, the block's lock held throughout (waited for: the
+    collector's thread, which also takes it, may hold it for a moment first). */
+void playNote (LuaAPI& api, double ms = blockMs)
+{
+    const juce::ScopedLock held (api.getScriptLock());
+    api.beginOutputBlock();
+    api.tryBeginRenderBlock (ms);
+    api.callNote (1, 60, 100, 0.0);
+    api.endRenderBlock();
+}
+
+/** A script that makes its values at load, then, in OnNote, sends its note (and sets `sentNote` to
+    1) and takes `steps` steps, counting them. */
+std::string countingScript (const std::string& setUp, const std::string& step, int steps)
+{
+    return setUp + "\ncount = 0\nfunction OnNote (c, p, v)\n  Note (c, p, v)\n  sentNote = 1\n  for i = 1, "
+           + std::to_string (steps) + " do\n    local r = " + step + "\n    count = count + 1\n  end\nend\n";
+}
+
+struct HeavyStep
+{
+    const char* name;
+    const char* setUp;
+    const char* step;
+};
+
+const HeavyStep heavySteps[] = {
+    { "two equal strings of 4 MB compared", "a = ('x'):rep (4e6) b = ('x'):rep (4e6)", "a == b" },
+    { "two equal strings of 4 MB ordered", "a = ('x'):rep (4e6) b = ('x'):rep (4e6)", "a < b" },
+    { "a string of 4 MB looked up as a key", "a = ('x'):rep (4e6) b = ('x'):rep (4e6) t = { [a] = 1 }", "t[b]" },
+    // Keys whose hash is the same (the two halves of their bits add up to the same number): a key
+    // that is not there is looked for along the whole chain.
+    { "a missing key among 20 000 colliding number keys",
+      "h = {} for i = 0, 20000 do h[2^52 + i * 2^32 + (2^31 - i) - 1] = i end "
+      "missing = 2^52 + 40001 * 2^32 + (2^31 - 40001) - 1",
+      "h[missing]" },
+    { "next over a table of 2^18 slots emptied at load",
+      "e = {} for i = 1, 2^18 do e[i + 0.5] = i end for k in pairs (e) do e[k] = nil end", "next (e)" },
+};
+} // namespace
+
+TEST (ScriptTimeBound, InLivePlayStepsThatReadLargeValuesEndWithTheBlocksShareOfTime)
+{
+    for (const auto& heavy : heavySteps)
+    {
+        SCOPED_TRACE (heavy.name);
+
+        // A machine that holds this thread up past the block's share of time before the call has
+        // sent its note, in both blocks it is made in, leaves nothing to show of the note: the
+        // case is played again (with a fresh script), a few times at most.
+        bool noteReached = false;
+        for (int attempt = 1; attempt <= 5 && ! noteReached; ++attempt)
+        {
+            SCOPED_TRACE (attempt);
+            fixtures::ScriptBlocks rig (countingScript (heavy.setUp, heavy.step, 1000), liveLimits(), "Script.lua",
+                                        true);
+            ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+            // The clock stops the call; the first time it is made again in the next block (the
+            // thread may have been held up), where it stops again, keeps its note and is said. (A
+            // block may also find the script busy between blocks, and the call waits for the next.)
+            auto& api = *rig.machine->getAPI();
+            std::vector<int> sent;
+            juce::StringArray console;
+            for (int block = 1; block <= 10 && console.isEmpty(); ++block)
+            {
+                api.setNumberGlobal ("sentNote", 0.0);
+                sent = rig.block ({ fixtures::note (1, 60, block) });
+                console = rig.console();
+            }
+
+            // A thousand steps are a few thousand instructions, well within the blocks' budgets:
+            // the clock stopped them.
+            EXPECT_LT (api.getNumberGlobal ("count").value_or (-1.0), 1000.0);
+            ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+            EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
+
+            noteReached = api.getNumberGlobal ("sentNote") == 1.0;
+            EXPECT_EQ (sent, noteReached ? std::vector<int> { 60 } : std::vector<int> {});
+        }
+
+        EXPECT_TRUE (noteReached) << "no call got as far as its note";
+    }
+}
+
+TEST (ScriptTimeBound, InLivePlayAStepOverSmallValuesRunsToItsEnd)
+{
+    // The same thousand steps over short values, in a block long enough for any machine's pace.
+    fixtures::ScriptRig rig (countingScript ("a = ('x'):rep (40) b = ('x'):rep (40)", "a == b", 1000), liveLimits(),
+                             true);
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    playNote (rig.api, fixtures::unhurriedBlockMs);
+
+    EXPECT_EQ (rig.api.getNumberGlobal ("count"), 1000.0);
+    EXPECT_TRUE (rig.console().isEmpty());
+}
+
+TEST (ScriptTimeBound, OfflineTheInstructionBudgetAloneBoundsTheBlock)
+{
+    // The renderer's and a host's bounce: the same steps run to their end, as the instruction
+    // count says, whatever time they take.
+    fixtures::ScriptRig rig (countingScript ("a = ('x'):rep (1e6) b = ('x'):rep (1e6)", "a == b", 50), liveLimits());
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    rig.api.beginBlock (blockMs);
+    rig.api.callNote (1, 60, 100, 0.0);
+
+    EXPECT_EQ (rig.api.getNumberGlobal ("count"), 50.0);
+    EXPECT_TRUE (rig.console().isEmpty());
+}
+
+TEST (ScriptTimeBound, ResumedCoroutinesPayForWhatTheirCountDoesNotSee)
+{
+    // 20 000 coroutines made at load, each running about 900 instructions a resume: fewer than
+    // one count hook's worth each. Live or offline, the budget stops them after about a hundred.
+    const struct
+    {
+        const char* name;
+        const char* make;   // a coroutine of the function f
+        const char* resume; // coroutine i
+    } kinds[] = {
+        { "coroutine.wrap", "coroutine.wrap (f)", "coroutines[i] ()" },
+        { "coroutine.resume", "coroutine.create (f)", "coroutine.resume (coroutines[i])" },
+    };
+
+    for (const auto& kind : kinds)
+        for (const bool live : { false, true })
+        {
+            SCOPED_TRACE (::testing::Message() << kind.name << (live ? ", live" : ", offline"));
+            const std::string script =
+                std::string ("local function f () while true do local x = 0 for i = 1, 300 do x = x + i end "
+                             "coroutine.yield () end end\n"
+                             "coroutines = {} for i = 1, 20000 do coroutines[i] = ")
+                + kind.make + " end\ncount = 0\nfunction OnNote (c, p, v)\n  Note (c, p, v)\n  for i = 1, 20000 do "
+                + kind.resume + " count = count + 1 end\nend\n";
+            fixtures::ScriptRig rig (script, liveLimits(), live);
+            ASSERT_TRUE (rig.loaded) << rig.error;
+
+            playNote (rig.api, live ? fixtures::unhurriedBlockMs : blockMs);
+
+            const double count = rig.api.getNumberGlobal ("count").value_or (-1.0);
+            EXPECT_GT (count, 0.0);
+            EXPECT_LT (count, 200.0) << "each resume pays for about a thousand instructions";
+            const auto console = rig.console();
+            ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+            EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
+        }
+}
+
+TEST (ScriptTimeBound, UnpackingALargeListIsPaidBeforeItIsDone)
+{
+    // The stack grown at load, so that no allocation of the call's shows the work.
+    const std::string script = "t = {} for i = 1, 200000 do t[i] = i end\n"
+                               "loaded = select ('#', table.unpack (t))\n"
+                               "count = 0\n"
+                               "function OnNote (c, p, v) Note (c, p, v) count = select ('#', table.unpack (t)) end\n";
+    fixtures::ScriptRig rig (script, liveLimits());
+    ASSERT_TRUE (rig.loaded) << rig.error;
+    EXPECT_EQ (rig.api.getNumberGlobal ("loaded"), 200000.0);
+
+    rig.api.beginBlock (blockMs);
+    rig.api.callNote (1, 60, 100, 0.0);
+
+    EXPECT_EQ (rig.api.getNumberGlobal ("count"), 0.0);
+    const auto console = rig.console();
+    ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+    EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
+    EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+}
+
+TEST (ScriptTimeBound, ANoteWhoseCallTheClockStoppedFirstInItsBlockIsMadeAgainInTheNext)
+{
+    // The first block's share of time is spent at once (as when the thread was held up before
+    // the call): the call, stopped before its note, is made again, whole, in the next block, whose
+    // share holds it. Stopped there too, it is given up and said.
+    const std::string script = "calls = 0\n"
+                               "function OnNote (c, p, v)\n"
+                               "  calls = calls + 1\n"
+                               "  local x = 0 for i = 1, 1000 do x = x + i end\n"
+                               "  Note (c, p, v)\n"
+                               "end\n";
+
+    for (const bool secondHolds : { true, false })
+    {
+        SCOPED_TRACE (secondHolds ? "the next block holds it" : "the next block is as short");
+        fixtures::ScriptBlocks rig (script, liveLimits(), "Script.lua", true);
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+
+        rig.input.frameDuration = 0.001f;
+        EXPECT_TRUE (rig.block ({ fixtures::note (1, 40, 1) }).empty());
+        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 1.0);
+        EXPECT_TRUE (rig.console().isEmpty()) << "made again, not said";
+
+        rig.input.frameDuration = secondHolds ? (float) fixtures::unhurriedBlockMs : 0.001f;
+        const auto second = rig.block ({ fixtures::note (1, 40, 2) });
+        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 2.0);
+
+        if (secondHolds)
+        {
+            EXPECT_EQ (second, (std::vector<int> { 40 }));
+            EXPECT_TRUE (rig.console().isEmpty());
+        }
+        else
+        {
+            EXPECT_TRUE (second.empty());
+            const auto console = rig.console();
+            ASSERT_EQ (console.size(), 1);
+            EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
+        }
+    }
+}
