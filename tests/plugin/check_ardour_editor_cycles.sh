@@ -132,8 +132,22 @@ awaitEditor() { # shown|hidden seconds
 runCycles() { # format (VST3 or LV2) plug-in (name or URI)
     local format="$1" plugin="$2" name="cycles-${1,,}"
     local session="$home/$name"
-    ardour7-lua "$sessionScript" "$session" "$name" "$format" "$plugin" >"$home/$name-lua.txt" 2>&1 </dev/null ||
-        { echo "$format: ardour7-lua did not make the session:"; tail -n 20 "$home/$name-lua.txt"; exit 1; }
+    # Headless Ardour now and then ends by a fault of its own while it makes the session (in its
+    # transport masters, when JACK refused their ports: about 1 in 20 here): it is made again then,
+    # unless the plug-in's log says the plug-in crashed.
+    local attempt
+    for attempt in 1 2 3; do
+        rm -rf "$session"
+        ardour7-lua "$sessionScript" "$session" "$name" "$format" "$plugin" >"$home/$name-lua.txt" 2>&1 </dev/null &&
+            break
+        echo "$format: ardour7-lua did not make the session (attempt $attempt):"
+        tail -n 20 "$home/$name-lua.txt"
+        if grep -qs "Crash:" "$home/.config/Pelvanore/$product Log"*; then
+            echo "$format: the plug-in's log reports a crash of its own"
+            exit 1
+        fi
+        [ "$attempt" -lt 3 ] || exit 1
+    done
 
     "$ardour" -n -a "$session/$name.ardour" >"$home/$name-ardour.txt" 2>&1 </dev/null &
     ardourPid=$!
