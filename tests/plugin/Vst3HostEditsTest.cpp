@@ -3,8 +3,8 @@
 // while the host may still be building its tables, and then they do reach it, the last value of
 // each parameter last. And many renderers hosting the bundle at once (label "long") never crash.
 
-#include "RenderRunner.h"
 #include "../support/MessagePump.h"
+#include "RenderRunner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,19 +80,21 @@ TEST (Vst3HostEdits, TheHostHearsThePluginsOwnChangesOnlyOnceItHasPreparedIt)
 
     // The instance's start-up loads the patch on its own message thread and then switches
     // recognition on ("<<" in its log), while this host has not prepared it yet.
-    ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return log.loadFileAsString().fromFirstOccurrenceOf ("Load Patch:", false, false)
-                                                .contains ("<<"); },
-                            60000))
+    ASSERT_TRUE (fixtures::pumpMessagesUntil (
+        [&] { return log.loadFileAsString().fromFirstOccurrenceOf ("Load Patch:", false, false).contains ("<<"); },
+        60000))
         << log.loadFileAsString();
 
     for (const auto& edit : heard.get())
-        ADD_FAILURE() << "parameter " << edit.index << " edited to " << edit.value << " before the host prepared the plug-in";
+        ADD_FAILURE() << "parameter " << edit.index << " edited to " << edit.value
+                      << " before the host prepared the plug-in";
 
     heard.prepared = true;
     instance->prepareToPlay (44100.0, 512);
 
     // The patch's changes follow the prepare, and the host's parameters end at the values told.
-    ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return ! heard.get().empty(); }, 10000)) << "no edit after the prepare";
+    ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return ! heard.get().empty(); }, 10000))
+        << "no edit after the prepare";
     fixtures::pumpMessagesFor (500);
 
     std::map<int, float> last;
@@ -129,8 +131,8 @@ TEST (Vst3HostEditsLong, ManyRenderersHostingTheBundleAtOnceNeverCrash)
             // The built-in start-up patch, not the renders' usual empty one.
             juce::PropertiesFile::Options options;
             ASSERT_TRUE (render::userFolderOf (home).createDirectory().wasOk());
-            juce::PropertiesFile settings (render::userFolderOf (home).getChildFile (PELVANORE_PRODUCT_NAME ".settings"),
-                                           options);
+            juce::PropertiesFile settings (
+                render::userFolderOf (home).getChildFile (PELVANORE_PRODUCT_NAME ".settings"), options);
             settings.setValue ("patch", "Rhodes");
             ASSERT_TRUE (settings.save());
 
@@ -147,8 +149,8 @@ TEST (Vst3HostEditsLong, ManyRenderersHostingTheBundleAtOnceNeverCrash)
             if (render.exitCode >= 128)
             {
                 ++crashes;
-                ADD_FAILURE() << "round " << round << ": the renderer ended by signal " << render.exitCode - 128
-                              << "\n" << render.err;
+                ADD_FAILURE() << "round " << round << ": the renderer ended by signal " << render.exitCode - 128 << "\n"
+                              << render.err;
             }
             else
             {

@@ -309,10 +309,12 @@ TEST_F (MCPluginTest, AVst3HostHearsThePluginsOwnChangesOnlyOnceItHasPreparedIt)
         fixtures::pumpMessagesFor (50);
 
         const juce::StringArray before = host.changes;
-        EXPECT_EQ (before.joinIntoString (",").contains (masterGain), c.heardBeforePrepare) << before.joinIntoString (", ");
+        EXPECT_EQ (before.joinIntoString (",").contains (masterGain), c.heardBeforePrepare)
+            << before.joinIntoString (", ");
 
         plugin->prepareToPlay (44100.0, 512);
-        ASSERT_TRUE (fixtures::pumpMessagesUntil ([&] { return host.changes.size() > before.size() || c.heardBeforePrepare; }));
+        ASSERT_TRUE (
+            fixtures::pumpMessagesUntil ([&] { return host.changes.size() > before.size() || c.heardBeforePrepare; }));
         fixtures::pumpMessagesFor (50);
 
         if (c.heardBeforePrepare)

@@ -20,10 +20,10 @@ using Handler = int (*) (int connection);
 constexpr int pluginConnection = 1;
 constexpr int hostConnection = 2;
 
-Handler front = nullptr;                 // the process's handler
+Handler front = nullptr;                     // the process's handler
 thread_local std::vector<const char*> calls; // which handlers an error went through, in order
-XHandlerChain<Handler>* chain = nullptr; // the plug-in's chain under test
-Handler laterFound = nullptr;            // what the later plug-in's handler replaced
+XHandlerChain<Handler>* chain = nullptr;     // the plug-in's chain under test
+Handler laterFound = nullptr;                // what the later plug-in's handler replaced
 
 Handler setHandler (Handler handler)
 {

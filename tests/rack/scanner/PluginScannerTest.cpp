@@ -572,13 +572,15 @@ TEST (PluginScanner, EveryChildOfASafeScanEndsByItsExitCodeNotBySignal)
 
     juce::StringArray ends;
     ends.addLines (statuses.loadFileAsString().trim());
-    ASSERT_TRUE (ends.contains (juce::String (ScannerChild::scanArgument) + " " + juce::String (ScannerChild::exitScanned)))
+    ASSERT_TRUE (
+        ends.contains (juce::String (ScannerChild::scanArgument) + " " + juce::String (ScannerChild::exitScanned)))
         << ends.joinIntoString (", ");
 
     for (const auto& end : ends)
     {
         const auto status = end.fromLastOccurrenceOf (" ", false, false).getIntValue();
-        EXPECT_TRUE (status == ScannerChild::exitScanned || status == ScannerChild::exitNothingToScan) << end << " (128 + n: ended by signal n)";
+        EXPECT_TRUE (status == ScannerChild::exitScanned || status == ScannerChild::exitNothingToScan)
+            << end << " (128 + n: ended by signal n)";
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -28,7 +29,9 @@ class ParameterGridWidthTest : public ::testing::TestWithParam<WidthCase>
 TEST_P (ParameterGridWidthTest, GivesTheWidthOfTheLongestGroup)
 {
     const auto& c = GetParam();
-    VSTHostProcessor::Ptr holder = new fixtures::ParameterModule (fixtures::numericParameters (2));
+    // As many parameters as the layout names (two for the default layout).
+    const int count = std::max (2, 1 + (c.layout.empty() ? 0 : *std::max_element (c.layout.begin(), c.layout.end())));
+    VSTHostProcessor::Ptr holder = new fixtures::ParameterModule (fixtures::numericParameters (count));
     auto& module = static_cast<fixtures::ParameterModule&> (*holder);
 
     if (! c.layout.empty())
