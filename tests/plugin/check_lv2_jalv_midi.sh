@@ -23,6 +23,8 @@
 #  - a machine without an ALSA sequencer is said once in the log, not every rescan on the terminal.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
+# shellcheck source=SCRIPTDIR/own_servers.sh
+source "$(dirname "$0")/own_servers.sh"
 bundle="$(realpath "$1")"
 uri="$2"
 product="$3"
@@ -30,7 +32,7 @@ sender="$(dirname "$0")/jack_midi_sender.py"
 startupSeconds=6   # the start-up's three one-second ticks, with room for a loaded machine
 learnedController=20
 syncMs=10
-rate=48000
+rate=48000 # the JACK server's (own_servers.sh)
 
 [ -d "$bundle" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
 for tool in jalv jackd Xvfb ss; do
@@ -69,13 +71,8 @@ xConnections() {
         END { n = 0; for (s in own) if (s in server) n++; print n }'
 }
 
-jackd -n "$server" -d dummy -r "$rate" -p 256 >"$home/jackd.txt" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do
-    jack_lsp >/dev/null 2>&1 && break
-    sleep 0.2
-done
-jack_lsp >/dev/null 2>&1 || { echo "the dummy JACK server did not start"; cat "$home/jackd.txt"; exit 1; }
+startJackServer "$server" "$home/jackd.txt"
+pids+=("$jackdPid")
 
 # A numbered patch for program 7 that has learned controller 20 for the master gain and plays an
 # electric piano into a reverb, its dry guitar (through the "Direct" stomp effect) waiting syncMs

@@ -15,7 +15,6 @@ bundle="$(realpath "$1")"
 uri="$2"
 product="$3"
 notes=4
-rate=48000
 source "$(dirname "$0")/jalv_script_session.sh" nested
 
 # The scripts, and a numbered patch for each: program 1 to 3 nest in OnNote, 4 to 6 as they load.

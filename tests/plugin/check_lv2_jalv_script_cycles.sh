@@ -28,7 +28,6 @@ bundle="$(realpath "$1")"
 uri="$2"
 product="$3"
 notes=6
-rate=48000
 cases=(plain equal less key collide next unpack coroutines pause weak)
 source "$(dirname "$0")/jalv_script_session.sh" cycles
 

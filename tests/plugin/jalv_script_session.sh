@@ -1,6 +1,6 @@
 # Sourced by the checks that play MIDI machine scripts in console jalv on a dummy JACK server of
 # their own in sync mode (jackd -S: a slow client lengthens the cycle it runs in), after they have
-# set bundle, uri, product and rate. It checks the tools, makes a fresh home ($home, with the
+# set bundle, uri and product. It checks the tools, makes a fresh home ($home, with the
 # plug-in's folder $settings and its log $log, removed at the end), starts the server (named
 # $PELVANORE_JACK_SERVER, else pelvanore-<kind>-<pid>) and ends at exit every process whose id is
 # in pids, the latest first: jalv closes its JACK client while the server still runs (a client
@@ -37,13 +37,10 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config" JACK_DEFAULT_SERVER="$server
 export LV2_PATH="$(dirname "$bundle")"
 unset DISPLAY
 
-jackd -S -n "$server" -d dummy -r "$rate" -p 256 >"$home/jackd.txt" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do
-    jack_lsp >/dev/null 2>&1 && break
-    sleep 0.2
-done
-jack_lsp >/dev/null 2>&1 || { echo "the dummy JACK server did not start"; cat "$home/jackd.txt"; exit 1; }
+# shellcheck source=SCRIPTDIR/own_servers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/own_servers.sh"
+startJackServer "$server" "$home/jackd.txt" 256 -S
+pids+=("$jackdPid")
 
 settings="$home/.config/Pelvanore"
 log="$settings/$product Log LV2.txt"

@@ -5,8 +5,9 @@
 #    exports DISPLAY; FOLDER receives its display number;
 #  - startWindowManager FOLDER [CONFIG]: openbox on DISPLAY (with the settings of the file CONFIG
 #    when given), its pid in windowManagerPid; FOLDER receives its output in openbox.txt;
-#  - startJackServer NAME LOG [PERIOD]: jackd named NAME (period 256 unless given) writing to LOG,
-#    its pid in jackdPid; exports JACK_DEFAULT_SERVER;
+#  - startJackServer NAME LOG [PERIOD [OPTION...]]: jackd named NAME (period 256 unless given, with
+#    the server OPTIONs given, e.g. -S for sync mode) writing to LOG, its pid in jackdPid; exports
+#    JACK_DEFAULT_SERVER;
 #  - stopProcess PID: ends a process, giving it ten seconds before it is killed: a JACK server
 #    killed before it has signed off leaves its entry in JACK's table of servers, which holds only
 #    a few.
@@ -35,8 +36,8 @@ startWindowManager() {
 
 startJackServer() {
     export JACK_DEFAULT_SERVER="$1" JACK_NO_AUDIO_RESERVATION=1
-    jackd -n "$1" -d dummy -r 48000 -p "${3:-256}" >"$2" 2>&1 &
+    jackd "${@:4}" -n "$1" -d dummy -r 48000 -p "${3:-256}" >"$2" 2>&1 &
     jackdPid=$!
-    for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
     jack_lsp >/dev/null 2>&1 || { echo "jackd did not start"; cat "$2"; exit 1; }
 }
