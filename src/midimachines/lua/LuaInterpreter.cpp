@@ -298,9 +298,11 @@ LuaInterpreter::MessageThreadCall::~MessageThreadCall()
 LuaInterpreter::ChargedAllocations::ChargedAllocations (LuaInterpreter& owner, bool mayReady) noexcept
     : interpreter (owner),
       savedCharging (owner.chargingAllocations),
-      savedMayReady (owner.pool.mayReadyMemory())
+      savedMayReady (owner.pool.mayReadyMemory()),
+      savedInAudioCallback (owner.inAudioCallback)
 {
     interpreter.chargingAllocations = true;
+    interpreter.inAudioCallback = true;
     interpreter.pool.setMayReady (mayReady);
 }
 
@@ -308,6 +310,12 @@ LuaInterpreter::ChargedAllocations::~ChargedAllocations()
 {
     interpreter.pool.setMayReady (savedMayReady);
     interpreter.chargingAllocations = savedCharging;
+    interpreter.inAudioCallback = savedInAudioCallback;
+}
+
+bool LuaInterpreter::isInAudioCallback (lua_State* L) noexcept
+{
+    return of (L).inAudioCallback;
 }
 
 //==============================================================================

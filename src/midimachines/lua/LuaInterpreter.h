@@ -165,7 +165,11 @@ public:
         LuaInterpreter& interpreter;
         bool savedCharging;
         bool savedMayReady;
+        bool savedInAudioCallback;
     };
+
+    /** Whether L's interpreter runs a render-thread callback (under ChargedAllocations). */
+    static bool isInAudioCallback (lua_State* L) noexcept;
 
     /** Bytes allocated under ChargedAllocations that cost one instruction: between what Lua
         copies in the time of one and what it makes a byte at a time (string.format's "%q",
@@ -403,8 +407,10 @@ private:
     bool stoppedByClock = false;
     long spentSinceClock = 0; // spend()'s charges since it last read the clock
 
-    // ChargedAllocations: whether allocations are charged.
+    // ChargedAllocations: whether allocations are charged, and whether a render-thread callback
+    // runs (the charge stops once the budget is spent; the callback goes on until it ends).
     bool chargingAllocations = false;
+    bool inAudioCallback = false;
 
     // The collector: what the script asked for, and what callbacks left for it between blocks.
     bool collectorWanted = true;
