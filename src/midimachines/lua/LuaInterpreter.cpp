@@ -95,9 +95,15 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
     else if (charged)
         self.remaining = remainingBefore; // refused: nothing was made, nothing is charged
 
-    // Refused: Lua's "not enough memory" says no place; the script's line is noted for it.
+    // Refused: Lua's "not enough memory" says no place; the script's line is noted for it, in
+    // the coroutine that asked when one runs.
     if (given == nullptr && newSize > 0 && self.state != nullptr)
-        self.errorPlace.find (self.state, 0);
+    {
+        self.errorPlace.find (self.runningThread(), 0);
+
+        if (self.errorPlace.isEmpty())
+            self.errorPlace.find (self.state, 0);
+    }
 
     return given;
 }
@@ -175,6 +181,7 @@ bool LuaInterpreter::isBudgetSpent (lua_State* L) noexcept
 void LuaInterpreter::countHook (lua_State* L, lua_Debug*)
 {
     auto& self = of (L);
+    self.lastRunning = L;
 
     // Coroutines carry their own count (prepareResume() renews it at every resume).
     const int count = lua_gethookcount (L);
@@ -205,6 +212,18 @@ void LuaInterpreter::prepareResume (lua_State* L, lua_State* co)
     const int interval = self.checkInterval (coroutineHookInterval);
     lua_sethook (co, &LuaInterpreter::countHook, LUA_MASKCOUNT, interval);
     spend (L, interval);
+    self.lastRunning = co;
+}
+
+lua_State* LuaInterpreter::runningThread() const noexcept
+{
+    // A coroutine that yielded, ended or failed runs no longer: its resumer (the main thread
+    // here; coroutines nested in coroutines are placed by the next hook) runs again.
+    if (lastRunning == nullptr || lastRunning == state || lua_status (lastRunning) != LUA_OK)
+        return state;
+
+    lua_Debug frame;
+    return lua_getstack (lastRunning, 0, &frame) != 0 ? lastRunning : state;
 }
 
 void LuaInterpreter::raiseSpent (lua_State* L, int level)
@@ -214,7 +233,12 @@ void LuaInterpreter::raiseSpent (lua_State* L, int level)
     spent = true;
     chargingAllocations = false;
     lua_sethook (L, &LuaInterpreter::countHook, LUA_MASKCOUNT, 1);
-    luaL_where (L, level);
+
+    // Placed at the script's innermost line: the stop may come inside a C function (a sort's
+    // comparison, a library call charging its work), which has none.
+    ScriptErrorPlace::Place place;
+    place.find (L, level);
+    lua_pushlstring (L, place.data(), place.size());
     lua_pushstring (L, spentMessage);
     lua_concat (L, 2);
     lua_error (L);
@@ -444,6 +468,7 @@ int LuaInterpreter::protectedCall (int arguments, int results) noexcept
     lua_pushcfunction (state, &LuaInterpreter::notePlaceOfError);
     lua_insert (state, handler);
     errorPlace.clear();
+    lastRunning = state;
 
     const int status = lua_pcall (state, arguments, results, handler);
     lua_remove (state, handler);
@@ -459,7 +484,12 @@ int LuaInterpreter::notePlaceOfError (lua_State* L)
     {
         void* ud = nullptr;
         lua_getallocf (L, &ud);
-        static_cast<LuaInterpreter*> (ud)->errorPlace.find (L, 1);
+        auto& self = *static_cast<LuaInterpreter*> (ud);
+
+        // A refused memory request was placed where it was made (in a coroutine, maybe), which
+        // the stack here no longer shows.
+        if (! (ScriptErrorPlace::isMemoryError (text, length) && ! self.errorPlace.isEmpty()))
+            self.errorPlace.find (L, 1);
     }
 
     return 1;

@@ -42,7 +42,9 @@
 // throws luabridge::LuaException (after restoring the stack) when the work fails; tryCall(), for
 // the render thread, answers false and keeps the error's text in the interpreter, so that a
 // failing call allocates nothing. An error Lua raises without a place (a refused memory request,
-// "C stack overflow" in a C function) gets the script's line where it arose (ScriptErrorPlace).
+// "C stack overflow" in a C function) gets the script's line where it arose (ScriptErrorPlace),
+// in the coroutine that made the request when one did; so does a spent budget's stop, also when
+// it comes inside a C function (a sort's comparison).
 //
 // The library is Lua 5.2 built as C: it raises its errors with longjmp, which skips C++ frames
 // without running their destructors. Code that runs inside the interpreter (the script
@@ -367,6 +369,10 @@ private:
         (while the clock bounds the call), and at most `most`. */
     int checkInterval (int most) const noexcept;
 
+    /** The thread a refused memory request came from: the coroutine resumed or hooked last
+        while it still runs, else the main thread. */
+    lua_State* runningThread() const noexcept;
+
     /** True once the clock has passed the deadline. */
     bool isPastDeadline() const noexcept { return deadline != 0 && clockNow() >= deadline; }
 
@@ -427,6 +433,7 @@ private:
     // running call may take the thread's stack.
     ScriptErrorPlace::Place errorPlace;
     ScriptStackLimit::Floor stackFloor;
+    lua_State* lastRunning = nullptr; // the thread resumed or hooked last (runningThread())
 
     std::array<char, maxErrorBytes + 1> errorText {};
     std::size_t errorLength = 0;
