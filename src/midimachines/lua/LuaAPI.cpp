@@ -237,12 +237,22 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
 {
     // The block's budget is spent; or the caller keeps the event for the next block, where it comes
     // first, and this call would not fit in what is left after others of the block ran (as its last
-    // call showed).
+    // call showed), or the block's share of time is over before it begins (in live play the thread
+    // may have been held up: the next block brings a fresh share; a second time, the call runs and
+    // the clock stops it). A call that is skipped has not begun: nothing of it is seen.
     const bool firstOfBlock = ! callMadeThisBlock;
     auto& expectedCost = expectedCosts[(size_t) callback];
 
     if (interpreter.isBudgetSpent() || (event.waits && ! firstOfBlock && interpreter.getRemaining() < expectedCost))
         return Delivery::skipped;
+
+    if (event.waits && ! heldForTheClock && interpreter.isPastDeadline())
+    {
+        heldForTheClock = true;
+        return Delivery::skipped;
+    }
+
+    heldForTheClock = false;
 
     callMadeThisBlock = true;
     const long before = interpreter.getRemaining();
@@ -257,23 +267,11 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
     const long cost = before - interpreter.getRemaining() + LuaInterpreter::hookInterval;
     const bool stopped = ! completed && interpreter.isBudgetSpent();
 
-    // Stopped for what other calls of the block took, or by the clock the first time (the thread
-    // may have been held up, and the next block brings a fresh share of time): as if it had not
-    // run; it is made again whole, first in the next block.
-    const bool againForTheClock = firstOfBlock && ! madeAgainForTheClock && interpreter.wasStoppedByClock();
-
-    if (stopped && event.waits && (! firstOfBlock || againForTheClock) && renderEdits.canWithdraw())
-    {
-        renderEdits.withdraw();
-        expectedCost = std::max (expectedCost, cost);
-        madeAgainForTheClock = againForTheClock;
-        return Delivery::skipped;
-    }
-
-    // Done, or failed on its own: what it sent stands. A note end stopped before it ended what the
-    // note's start began ends that too.
-    madeAgainForTheClock = false;
-    expectedCost = cost;
+    // Done, stopped or failed on its own: a call that began is never made again (what it did to
+    // its variables and printed would stay twice), and what it sent stands. A note end stopped
+    // before it ended what the note's start began ends that too. A stopped call cost at least
+    // what it took, and is expected to cost that much next time.
+    expectedCost = stopped ? std::max (expectedCost, cost) : cost;
 
     if (frame != nullptr)
     {

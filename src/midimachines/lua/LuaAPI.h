@@ -31,13 +31,11 @@
 //
 // The render thread's budget: all callbacks of one block share the interpreter's block budget. An
 // OnNote or OnControl call that would not fit in what the block has left after its other calls
-// (as its last call showed), or that the budget stops part-way after them, is skipped as if it
-// had not run (its edits withdrawn, RenderNoteEdits; what it did to its own variables or printed
-// stays) and made again, whole, first in the next block: the machine keeps note and control
-// events for that. So is, once, the first call of a block that the clock stopped (in live play
-// the thread may have been held up: the next block brings a fresh share of time). A call that
-// the whole budget cannot hold, and any other callback the budget stops, keeps what it sent, and
-// the stop is said once (FirstErrorRing).
+// (as its last call showed) is not begun, and is made, whole, first in the next block: the machine
+// keeps note and control events for that. So is, once, a call whose block's share of time is over
+// before it begins (in live play the thread may have been held up: the next block brings a fresh
+// share of time). A call that has begun is never made again: one the budget or the clock stops
+// keeps what it sent and what it did, and the stop is said once (FirstErrorRing).
 
 #include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/LuaInterpreter.h"
@@ -400,7 +398,7 @@ private:
     // Render thread.
     RenderNoteEdits renderEdits;
     bool callMadeThisBlock = false;
-    bool madeAgainForTheClock = false; // the first call of this block was stopped by the clock in the last
+    bool heldForTheClock = false; // the last waiting event's call was put off: its block's time was over
     std::array<long, ScriptReferences::numCallbacks> expectedCosts {}; // instructions of each callback's last call
     CallSite site = CallSite::none;
     int droppedEdits = 0;

@@ -123,6 +123,9 @@ public:
     /** The same for the interpreter running L (any of its coroutines). */
     static bool isBudgetSpent (lua_State* L) noexcept;
 
+    /** True once the clock has passed the current block's deadline (in live play). */
+    bool isPastDeadline() const noexcept { return deadline != 0 && clockNow() >= deadline; }
+
     /** True when the block's budget was spent by the clock (its share of time), not by the
         instructions it counts. */
     bool wasStoppedByClock() const noexcept { return spent && stoppedByClock; }
@@ -372,9 +375,6 @@ private:
     /** The thread a refused memory request came from: the coroutine resumed or hooked last
         while it still runs, else the main thread. */
     lua_State* runningThread() const noexcept;
-
-    /** True once the clock has passed the deadline. */
-    bool isPastDeadline() const noexcept { return deadline != 0 && clockNow() >= deadline; }
 
     /** protectedCall()'s message handler: notes the place of an error of Lua's without one. */
     static int notePlaceOfError (lua_State* L);
