@@ -39,10 +39,24 @@ const char* const everydayScript =
     "         #os.date ('%Y-%m-%d'), os.time { year = 2020, month = 1, day = 1 } > 0, os.time () > 0,\n"
     "         os.clock () >= 0, os.date ('*t').year > 2000, #os.date ('!%c %Z'),\n"
     "         os.time { year = 1900, month = 1, day = 1, isdst = true } < 0)\n"
-    "  if p == 46 then SetSampleBank (1, 'Bank.wav') SetEnvelope (1, 0, 0, 0, 0, 0, 0) end\n"
+    "  if p == 46 then SetSampleBank (1, 'Bank.wav') SetEnvelope (1, 0, 0, 0, 0, 0, 0) callEveryFunction () end\n"
     "  local ok, e = pcall (tostring, looping)\n"
     "  if p == 42 then error ('a note of its own') end\n"
     "  if p == 44 then tostring (looping) end\n"
+    "end\n"
+    // Every function of the globals and the libraries, with no arguments and with some: each runs,
+    // refuses or fails without the heap or the system.
+    "function callEveryFunction ()\n"
+    "  local tables = { _G, string, table, math, os, io, coroutine, bit32, package, debug }\n"
+    "  local skipped = { callEveryFunction = true, OnNote = true, error = true }\n"
+    "  for _, library in ipairs (tables) do\n"
+    "    for name, f in pairs (library) do\n"
+    "      if type (f) == 'function' and not skipped[name] then\n"
+    "        pcall (f) pcall (f, 'x', 1, 2) pcall (f, 64, 0, 1, 0.5, 3, 7, 9)\n"
+    "      end\n"
+    "    end\n"
+    "  end\n"
+    "  Print ('every function called')\n"
     "end\n";
 } // namespace
 
@@ -89,7 +103,7 @@ TEST (ScriptAudioThread, FromItsFirstCallOnAThreadABlockNeitherAllocatesNorMakes
         // print's lines reach the console as Print's do; the errors are said with the script's line
         // (Lua's "C stack overflow" in the innermost function of the script: __tostring's).
         const auto lines = rig.console();
-        ASSERT_EQ (lines.size(), 12) << lines.joinIntoString ("\n");
+        ASSERT_GE (lines.size(), 12) << lines.joinIntoString ("\n");
         EXPECT_EQ (juce::StringArray (lines.begin(), 2),
                    juce::StringArray ({ "note\t40", "100 10.00 a-b 10 true true true true 28 true" }));
         EXPECT_EQ (juce::StringArray (lines.begin() + 2, 2),
@@ -104,5 +118,10 @@ TEST (ScriptAudioThread, FromItsFirstCallOnAThreadABlockNeitherAllocatesNorMakes
                 { "note\t46", "100 11.50 a-b 10 true true true true 28 true",
                   "SetSampleBank: sample banks and envelopes are not made in an audio callback: make them in OnStart",
                   "SetEnvelope: sample banks and envelopes are not made in an audio callback: make them in OnStart" }));
+
+        // The sweep's refusals are said as well.
+        for (const auto* refused : { "Knob: widgets are not made", "Include(\"x\") is not run in an audio callback",
+                                     "every function called" })
+            EXPECT_TRUE (lines.joinIntoString ("\n").contains (refused)) << refused;
     }
 }
