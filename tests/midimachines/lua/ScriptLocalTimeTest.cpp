@@ -7,8 +7,6 @@
 // lacks a field or a conversion Lua refuses. An isdst the zone lacks near the date takes the
 // offset of the nearest time the zone has it, found in a short search.
 
-
-
 #include "midimachines/lua/ScriptLocalTime.h"
 #include "midimachines/lua/ScriptTimeZone.h"
 #include "support/LuaComparison.h"
