@@ -37,12 +37,12 @@
 // share of time). A call that has begun is never made again: one the budget or the clock stops
 // keeps what it sent and what it did, and the stop is said once (FirstErrorRing).
 
-#include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/RenderNoteEdits.h"
 #include "midimachines/lua/ScriptBlockWork.h"
 #include "midimachines/lua/ScriptConsole.h"
+#include "midimachines/lua/ScriptErrorReports.h"
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
 #include "midimachines/lua/TarvexAPI.h"
@@ -170,12 +170,10 @@ public:
 
     /** Blocks and single render-thread calls that found the script busy and went without it.
         Any thread. */
-    int getSkippedBlocks() const noexcept { return skippedBlocks.load(); }
+    int getSkippedBlocks() const noexcept { return errorReports.getSkippedBlocks(); }
 
     /** The console line the first skipped block writes. */
-    static constexpr const char* skippedBlockNotice =
-        "The script was busy off the audio thread (a file, a widget, OnStart or its garbage collection): a block "
-        "played without it. Such blocks are counted and not said again.";
+    static constexpr const char* skippedBlockNotice = ScriptErrorReports::skippedBlockNotice;
 
     /** Console lines of render-thread callbacks lost because the console was full and being read. */
     int getDroppedConsoleLines() const noexcept { return console.getDroppedLines(); }
@@ -193,15 +191,15 @@ public:
     /** Message thread: writes a line of the system's own to the console. */
     void report (const juce::String& line);
 
-    /** A callback's errors are said once per kind (FirstErrorRing): the first error of a kind
+    /** A callback's errors are said once per kind (ScriptErrorReports): the first error of a kind
         waits for the log (popErrorReport()) and becomes a console line; the same error again is
         only counted here, and for a message-thread callback (OnStart, OnEnd, OnFileLoaded) still
         written to the console. Any thread. */
-    int getRepeatedErrors() const noexcept { return firstErrors.getRepeated(); }
+    int getRepeatedErrors() const noexcept { return errorReports.getRepeated(); }
 
     /** Message thread: moves out the oldest error that waits for the log, as Lua wrote it (the
         place first, FirstErrorRing::splitErrorPlace()); false when none waits. */
-    bool popErrorReport (std::string& message) { return firstErrors.pop (message); }
+    bool popErrorReport (std::string& message) { return errorReports.popReport (message); }
 
     //==============================================================================
     /** Listeners of widget and sound requests; the loader registers the machine once the script's
@@ -344,21 +342,6 @@ private:
     bool runFrame (const FrameValues& values, VoiceDescription* voice);
     bool runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice);
 
-    /** An error a callback raised (its first keptLength bytes at hand, of length in all): once
-        per kind to the log, and to the console (a render-thread callback's once per kind). Caller
-        holds the script lock. */
-    void reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message,
-                      std::size_t keptLength, std::size_t length) noexcept;
-
-    /** A render-thread call found the lock taken: counts it, says the first one. */
-    void noteSkippedBlock() noexcept;
-
-    /** A message that ends with Lua's "not enough memory", with that replaced by the
-        interpreter's text (what a script may hold), into `text`; answers its length, or 0 for any
-        other message. */
-    std::size_t describeMemoryError (const char* message, std::size_t length,
-                                     std::array<char, 2048>& text) const noexcept;
-
     /** Whether the script defined the callback as a function when its main chunk ran: the answer
         of a render-thread call that could not run it. */
     bool definesCallback (ScriptReferences::Callback callback) const noexcept
@@ -374,12 +357,9 @@ private:
 
     ScriptConsole console;
 
-    std::atomic<int> skippedBlocks { 0 };
-
     // Errors of callbacks: each first one of its kind is handed to the log.
-    FirstErrorRing firstErrors { consoleLineBytes };
+    ScriptErrorReports errorReports { console, interpreter };
 
-    std::atomic<bool> skipSaid { false };
     std::atomic<bool> filesWaitToClose { false };      // set on the render thread, cleared on the message thread
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,10 +16,6 @@ std::string describeMemoryLimit (std::size_t bytes)
     std::snprintf (text, sizeof (text), bytes % (1u << 20) == 0 ? "%.0f MB" : "%.1f MB", megabytes);
     return text;
 }
-
-/** A collector step between blocks: kilobytes of allocation it pays for, at Lua's default pace. */
-constexpr int stepKilobytes = 16;
-constexpr int defaultStepMultiplier = 200;
 } // namespace
 
 LuaInterpreter::LuaInterpreter (const Limits& l)
@@ -91,7 +86,7 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
         given = LuaMemoryPool::allocate (&self.pool, block, oldSize, newSize);
 
     if (charged && given != nullptr)
-        self.allocatedInCallbacks += added;
+        self.collection.noteAllocated (added);
     else if (charged)
         self.remaining = remainingBefore; // refused: nothing was made, nothing is charged
 
@@ -301,7 +296,7 @@ LuaInterpreter::MessageThreadCall::MessageThreadCall (LuaInterpreter& owner) noe
     interpreter.renewBudget (interpreter.limits.callInstructions, interpreter.callMessage.c_str());
     interpreter.chargingAllocations = false;
     interpreter.pool.setMayReady (true);
-    savedCollecting = interpreter.runCollector (interpreter.collectorWanted);
+    savedCollecting = interpreter.runCollector (interpreter.collection.isWanted());
 }
 
 LuaInterpreter::MessageThreadCall::~MessageThreadCall()
@@ -356,81 +351,28 @@ bool LuaInterpreter::runCollector (bool run) noexcept
     return wasRunning;
 }
 
-void LuaInterpreter::setCollectorWanted (bool wanted) noexcept
-{
-    collectorWanted = wanted;
-}
-
 void LuaInterpreter::requestSteps (double kilobytes) noexcept
 {
-    if (kilobytes > 0.0)
-        stepKilobytesAsked = std::min (stepKilobytesAsked + kilobytes, (double) pool.limitBytes() / 1024.0);
-}
-
-bool LuaInterpreter::hasCollectionWork() const noexcept
-{
-    return collectionsAsked > 0 || stepKilobytesAsked > 0.0 || (collectorWanted && allocatedInCallbacks > 0);
+    collection.requestSteps (kilobytes, (double) pool.limitBytes() / 1024.0);
 }
 
 bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady) noexcept
 {
-    if (state == nullptr || collecting || ! hasCollectionWork())
+    if (state == nullptr || collection.isWorking() || ! collection.hasWork())
         return false;
 
-    // What the callbacks allocated, paid for at the collector's own pace (its default step
-    // multiplier, whatever the script set), and what they asked for.
-    double kilobytes = stepKilobytesAsked;
-    if (collectorWanted)
-        kilobytes += (double) allocatedInCallbacks / 1024.0;
-
-    allocatedInCallbacks = 0;
-    stepKilobytesAsked = 0.0;
-
+    double kilobytes = collection.beginWork();
     const bool savedCharging = chargingAllocations;
     const bool savedMayReady = pool.mayReadyMemory();
     chargingAllocations = false;
     pool.setMayReady (mayReady);
-    collecting = true;
 
-    tryCall ([&] (lua_State* L) {
-        const int scriptMultiplier = lua_gc (L, LUA_GCSETSTEPMUL, defaultStepMultiplier);
+    tryCall ([&] (lua_State* L) { collection.work (L, kilobytes, untilNs); });
 
-        // A whole collection without a clock: at once (as Lua's own does it).
-        if (untilNs == 0 && collectionsAsked > 0)
-        {
-            lua_gc (L, LUA_GCCOLLECT, 0);
-            collectionsAsked = 0;
-            kilobytes = 0.0;
-        }
-
-        // In generational mode a step is a whole collection of the young values.
-        if (generational)
-            kilobytes = std::min (kilobytes, (double) stepKilobytes);
-
-        while ((kilobytes > 0.0 || collectionsAsked > 0) && (untilNs == 0 || clockNow() < untilNs))
-        {
-            const int step =
-                (int) std::ceil (std::min (kilobytes > 0.0 ? kilobytes : stepKilobytes, (double) stepKilobytes));
-            kilobytes -= step;
-
-            if (lua_gc (L, LUA_GCSTEP, step) != 0 && collectionsAsked > 0 && ! generational)
-                --collectionsAsked;
-            else if (generational)
-                collectionsAsked = 0;
-        }
-
-        lua_gc (L, LUA_GCSETSTEPMUL, scriptMultiplier);
-    });
-
-    collecting = false;
     pool.setMayReady (savedMayReady);
     chargingAllocations = savedCharging;
-
-    // What is left of the steps waits for the next time.
-    if (kilobytes > 0.0)
-        stepKilobytesAsked += kilobytes;
-
-    return hasCollectionWork();
+    collection.endWork (kilobytes);
+    return collection.hasWork();
 }
 
 //==============================================================================

@@ -57,6 +57,7 @@
 
 #include "midimachines/lua/LuaException.h"
 #include "midimachines/lua/LuaMemoryPool.h"
+#include "midimachines/lua/ScriptCollection.h"
 #include "midimachines/lua/ScriptErrorPlace.h"
 #include "midimachines/lua/ScriptPattern.h"
 #include "midimachines/lua/ScriptStackLimit.h"
@@ -194,20 +195,20 @@ public:
     bool readyMemory() noexcept;
 
     /** Whether the script wants the collector running (collectgarbage "stop" and "restart"). */
-    bool isCollectorWanted() const noexcept { return collectorWanted; }
-    void setCollectorWanted (bool wanted) noexcept;
+    bool isCollectorWanted() const noexcept { return collection.isWanted(); }
+    void setCollectorWanted (bool wanted) noexcept { collection.setWanted (wanted); }
 
     /** From an audio callback: a whole collection (collectgarbage ()) or `kilobytes` of steps
         (collectgarbage ("step", n)), run between blocks. */
-    void requestCollection() noexcept { collectionsAsked = 2; }
+    void requestCollection() noexcept { collection.requestCollection(); }
     void requestSteps (double kilobytes) noexcept;
 
     /** The collector's mode as the script set it at its top level (collectgarbage
         ("generational")); its steps are then whole collections of the young values. */
-    void setGenerational (bool isGenerational) noexcept { generational = isGenerational; }
+    void setGenerational (bool isGenerational) noexcept { collection.setGenerational (isGenerational); }
 
     /** Whether callbacks allocated or asked for collections since the last collectBetweenBlocks(). */
-    bool hasCollectionWork() const noexcept;
+    bool hasCollectionWork() const noexcept { return collection.hasWork(); }
 
     /** Between blocks, never inside a callback (the script's lock held): steps the collector for
         what the callbacks allocated since the last time, at the pace of Lua's default step
@@ -419,12 +420,7 @@ private:
     bool inAudioCallback = false;
 
     // The collector: what the script asked for, and what callbacks left for it between blocks.
-    bool collectorWanted = true;
-    bool generational = false;
-    bool collecting = false;         // collectBetweenBlocks() runs
-    int collectionsAsked = 0;        // whole cycles to end
-    double stepKilobytesAsked = 0.0; // by collectgarbage ("step", n)
-    std::size_t allocatedInCallbacks = 0;
+    ScriptCollection collection;
 
     std::string blockMessage, callMessage, memoryMessage;
 
