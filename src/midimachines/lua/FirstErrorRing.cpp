@@ -73,24 +73,30 @@ bool FirstErrorRing::isFirst (int callback, const char* message, std::size_t len
 
 std::optional<std::pair<int, std::string>> FirstErrorRing::splitErrorPlace (const std::string& message)
 {
-    const auto [place, placeLength] = placeOf (message.data(), message.size());
-    const auto end = message.find (chunkPlaceEnd);
+    std::optional<std::pair<int, std::string>> placed;
+    std::string rest = message;
 
-    if (placeLength == message.size() || end == std::string::npos)
-        return std::nullopt;
+    for (;;)
+    {
+        const auto [place, placeLength] = placeOf (rest.data(), rest.size());
+        const auto end = rest.find (chunkPlaceEnd);
 
-    const auto digits = end + std::strlen (chunkPlaceEnd);
+        if (placeLength == rest.size() || end == std::string::npos)
+            return placed;
 
-    if (digits >= placeLength)
-        return std::nullopt;
+        const auto digits = end + std::strlen (chunkPlaceEnd);
 
-    const int line = std::atoi (message.c_str() + digits);
-    auto rest = message.substr (placeLength);
+        if (digits >= placeLength)
+            return placed;
 
-    if (! rest.empty() && rest[0] == ':')
-        rest.erase (0, 1);
-    if (! rest.empty() && rest[0] == ' ')
-        rest.erase (0, 1);
+        const int line = std::atoi (rest.c_str() + digits);
+        rest.erase (0, placeLength);
 
-    return std::make_pair (line, rest);
+        if (! rest.empty() && rest[0] == ':')
+            rest.erase (0, 1);
+        if (! rest.empty() && rest[0] == ' ')
+            rest.erase (0, 1);
+
+        placed = std::make_pair (line, rest);
+    }
 }

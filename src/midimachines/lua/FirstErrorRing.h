@@ -45,7 +45,10 @@ public:
     int getRepeated() const noexcept { return repeated.load(); }
 
     /** The line number and the rest of an error message whose place is the script's text (Lua's
-        "[string \"...\"]:12: message"); nothing for any other message. */
+        "[string \"...\"]:12: message"); nothing for any other message. An error that passed
+        through places of the script's text on its way out (coroutine.wrap puts its caller's
+        before the coroutine's, a script raising a caught error again its own) is placed where it
+        arose: the innermost of them, at the start of the rest. */
     static std::optional<std::pair<int, std::string>> splitErrorPlace (const std::string& message);
 
 private:

@@ -5,6 +5,7 @@
 #include "midimachines/lua/ScriptFunctions.h"
 #include "midimachines/lua/ScriptSoundFunctions.h"
 #include "midimachines/lua/ScriptText.h"
+#include "midimachines/lua/ScriptTextChunk.h"
 #include "midimachines/lua/VoiceDescriptionReader.h"
 
 #include <algorithm>
@@ -15,22 +16,6 @@
 
 namespace
 {
-const char* const precompiledMessage = "precompiled Lua chunks are not loaded: save the script as text";
-
-/** A load error without the position prefix Lua gives a chunk named by its text, so that it
-    begins with the line number. */
-std::string withoutChunkName (const std::string& message)
-{
-    static const std::string prefix = "[string \"";
-    static const std::string end = "\"]:";
-
-    if (message.compare (0, prefix.size(), prefix) != 0)
-        return message;
-
-    const auto position = message.find (end);
-    return position == std::string::npos ? message : message.substr (position + end.size());
-}
-
 juce::String displayStringOf (lua_State* L, int index)
 {
     std::size_t length = 0;
@@ -124,7 +109,7 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
     if (! loadChunk (text, failure))
     {
         std::array<char, 2048> described;
-        const auto describedLength = describeMemoryError (failure.data(), failure.size(), described);
+        const auto describedLength = errorReports.describeMemoryError (failure.data(), failure.size(), described);
         error = describedLength > 0 ? ScriptText::toDisplayString (described.data(), describedLength)
                                     : ScriptText::toDisplayString (failure);
         return false;
@@ -152,32 +137,7 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
 
 bool LuaAPI::loadChunk (const std::string& text, std::string& error)
 {
-    if (ScriptText::isPrecompiled (text))
-    {
-        error = precompiledMessage;
-        return false;
-    }
-
-    lua_State* L = getState();
-
-    if (L == nullptr)
-    {
-        error = "the script's interpreter is closed";
-        return false;
-    }
-
-    // The chunk is the text up to its first zero byte, named by the text itself.
-    const int base = lua_gettop (L);
-    int status = luaL_loadbufferx (L, text.c_str(), std::strlen (text.c_str()), text.c_str(), "t");
-
-    if (status == LUA_OK)
-        status = interpreter.protectedCall (0, LUA_MULTRET);
-
-    if (status != LUA_OK)
-        error = lua_gettop (L) > base ? withoutChunkName (interpreter.describeFailure (-1)) : "missing error";
-
-    lua_settop (L, base);
-    return status == LUA_OK;
+    return ScriptTextChunk::run (interpreter, text, error);
 }
 
 //==============================================================================
@@ -190,7 +150,7 @@ LuaAPI::Delivery LuaAPI::onRenderThread (ScriptReferences::Callback callback, Bo
 
     if (! sl.isLocked())
     {
-        noteSkippedBlock();
+        errorReports.noteSkippedBlock();
         return definesCallback (callback) ? Delivery::skipped : Delivery::noCallback;
     }
 
@@ -226,7 +186,7 @@ LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, CallS
     catch (const luabridge::LuaException& e)
     {
         const auto length = std::strlen (e.what());
-        reportError (callback, callSite, e.what(), length, length);
+        errorReports.report ((int) callback, false, e.what(), length, length);
     }
 
     return Delivery::ran;
@@ -237,12 +197,22 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
 {
     // The block's budget is spent; or the caller keeps the event for the next block, where it comes
     // first, and this call would not fit in what is left after others of the block ran (as its last
-    // call showed).
+    // call showed), or the block's share of time is over before it begins (in live play the thread
+    // may have been held up: the next block brings a fresh share; a second time, the call runs and
+    // the clock stops it). A call that is skipped has not begun: nothing of it is seen.
     const bool firstOfBlock = ! callMadeThisBlock;
     auto& expectedCost = expectedCosts[(size_t) callback];
 
     if (interpreter.isBudgetSpent() || (event.waits && ! firstOfBlock && interpreter.getRemaining() < expectedCost))
         return Delivery::skipped;
+
+    if (event.waits && ! heldForTheClock && interpreter.isPastDeadline())
+    {
+        heldForTheClock = true;
+        return Delivery::skipped;
+    }
+
+    heldForTheClock = false;
 
     callMadeThisBlock = true;
     const long before = interpreter.getRemaining();
@@ -257,23 +227,11 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
     const long cost = before - interpreter.getRemaining() + LuaInterpreter::hookInterval;
     const bool stopped = ! completed && interpreter.isBudgetSpent();
 
-    // Stopped for what other calls of the block took, or by the clock the first time (the thread
-    // may have been held up, and the next block brings a fresh share of time): as if it had not
-    // run; it is made again whole, first in the next block.
-    const bool againForTheClock = firstOfBlock && ! madeAgainForTheClock && interpreter.wasStoppedByClock();
-
-    if (stopped && event.waits && (! firstOfBlock || againForTheClock) && renderEdits.canWithdraw())
-    {
-        renderEdits.withdraw();
-        expectedCost = std::max (expectedCost, cost);
-        madeAgainForTheClock = againForTheClock;
-        return Delivery::skipped;
-    }
-
-    // Done, or failed on its own: what it sent stands. A note end stopped before it ended what the
-    // note's start began ends that too.
-    madeAgainForTheClock = false;
-    expectedCost = cost;
+    // Done, stopped or failed on its own: a call that began is never made again (what it did to
+    // its variables and printed would stay twice), and what it sent stands. A note end stopped
+    // before it ended what the note's start began ends that too. A stopped call cost at least
+    // what it took, and is expected to cost that much next time.
+    expectedCost = stopped ? std::max (expectedCost, cost) : cost;
 
     if (frame != nullptr)
     {
@@ -288,9 +246,9 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
     }
 
     if (! completed)
-        reportError (callback, CallSite::renderThread, interpreter.getErrorText(),
-                     std::min (interpreter.getErrorLength(), LuaInterpreter::maxErrorBytes),
-                     interpreter.getErrorLength());
+        errorReports.report ((int) callback, true, interpreter.getErrorText(),
+                             std::min (interpreter.getErrorLength(), LuaInterpreter::maxErrorBytes),
+                             interpreter.getErrorLength());
 
     return Delivery::ran;
 }
@@ -494,7 +452,7 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs) noexcept
 {
     if (! scriptLock.tryEnter())
     {
-        noteSkippedBlock();
+        errorReports.noteSkippedBlock();
         return false;
     }
 
@@ -548,64 +506,6 @@ void LuaAPI::beginBlock (double blockMs)
 void LuaAPI::collectBetweenBlocks()
 {
     blockWork.doWaiting();
-}
-
-void LuaAPI::noteSkippedBlock() noexcept
-{
-    skippedBlocks.fetch_add (1);
-
-    if (! skipSaid.exchange (true))
-        console.writeFromRenderThread (skippedBlockNotice, std::strlen (skippedBlockNotice));
-}
-
-std::size_t LuaAPI::describeMemoryError (const char* message, std::size_t length,
-                                         std::array<char, 2048>& text) const noexcept
-{
-    static constexpr char luaText[] = "not enough memory";
-    constexpr std::size_t luaLength = sizeof (luaText) - 1;
-    const auto& described = interpreter.getMemoryErrorText();
-
-    const bool isMemoryError =
-        length >= luaLength && std::memcmp (message + length - luaLength, luaText, luaLength) == 0;
-    const std::size_t prefix = length - luaLength;
-
-    if (! isMemoryError || prefix + described.size() > text.size())
-        return 0;
-
-    std::memcpy (text.data(), message, prefix);
-    std::memcpy (text.data() + prefix, described.data(), described.size());
-    return prefix + described.size();
-}
-
-void LuaAPI::reportError (ScriptReferences::Callback callback, CallSite callSite, const char* rawMessage,
-                          std::size_t rawKeptLength, std::size_t rawLength) noexcept
-{
-    // Lua's "not enough memory" says what a script may hold.
-    std::array<char, 2048> described;
-    const char* message = rawMessage;
-    std::size_t keptLength = rawKeptLength, length = rawLength;
-
-    if (rawKeptLength == rawLength)
-    {
-        if (const auto describedLength = describeMemoryError (rawMessage, rawLength, described); describedLength > 0)
-        {
-            length = keptLength = describedLength;
-            message = described.data();
-        }
-    }
-
-    // The first error of each kind waits for the log; during play a repeat is only counted, while
-    // each failed message-thread call (OnStart, a file's callback) is still said on the console.
-    const bool first = firstErrors.isFirst ((int) callback, message, keptLength);
-
-    if (first)
-    {
-        std::array<char, consoleLineBytes> cut;
-        firstErrors.push (cut.data(), ScriptConsole::cut (message, length, cut));
-    }
-
-    if (first || callSite != CallSite::renderThread)
-        writeConsole (message, length);
 }
 
 void LuaAPI::report (const juce::String& line)

@@ -31,20 +31,18 @@
 //
 // The render thread's budget: all callbacks of one block share the interpreter's block budget. An
 // OnNote or OnControl call that would not fit in what the block has left after its other calls
-// (as its last call showed), or that the budget stops part-way after them, is skipped as if it
-// had not run (its edits withdrawn, RenderNoteEdits; what it did to its own variables or printed
-// stays) and made again, whole, first in the next block: the machine keeps note and control
-// events for that. So is, once, the first call of a block that the clock stopped (in live play
-// the thread may have been held up: the next block brings a fresh share of time). A call that
-// the whole budget cannot hold, and any other callback the budget stops, keeps what it sent, and
-// the stop is said once (FirstErrorRing).
+// (as its last call showed) is not begun, and is made, whole, first in the next block: the machine
+// keeps note and control events for that. So is, once, a call whose block's share of time is over
+// before it begins (in live play the thread may have been held up: the next block brings a fresh
+// share of time). A call that has begun is never made again: one the budget or the clock stops
+// keeps what it sent and what it did, and the stop is said once (FirstErrorRing).
 
-#include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/RenderNoteEdits.h"
 #include "midimachines/lua/ScriptBlockWork.h"
 #include "midimachines/lua/ScriptConsole.h"
+#include "midimachines/lua/ScriptErrorReports.h"
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
 #include "midimachines/lua/TarvexAPI.h"
@@ -172,12 +170,10 @@ public:
 
     /** Blocks and single render-thread calls that found the script busy and went without it.
         Any thread. */
-    int getSkippedBlocks() const noexcept { return skippedBlocks.load(); }
+    int getSkippedBlocks() const noexcept { return errorReports.getSkippedBlocks(); }
 
     /** The console line the first skipped block writes. */
-    static constexpr const char* skippedBlockNotice =
-        "The script was busy off the audio thread (a file, a widget, OnStart or its garbage collection): a block "
-        "played without it. Such blocks are counted and not said again.";
+    static constexpr const char* skippedBlockNotice = ScriptErrorReports::skippedBlockNotice;
 
     /** Console lines of render-thread callbacks lost because the console was full and being read. */
     int getDroppedConsoleLines() const noexcept { return console.getDroppedLines(); }
@@ -195,15 +191,15 @@ public:
     /** Message thread: writes a line of the system's own to the console. */
     void report (const juce::String& line);
 
-    /** A callback's errors are said once per kind (FirstErrorRing): the first error of a kind
+    /** A callback's errors are said once per kind (ScriptErrorReports): the first error of a kind
         waits for the log (popErrorReport()) and becomes a console line; the same error again is
         only counted here, and for a message-thread callback (OnStart, OnEnd, OnFileLoaded) still
         written to the console. Any thread. */
-    int getRepeatedErrors() const noexcept { return firstErrors.getRepeated(); }
+    int getRepeatedErrors() const noexcept { return errorReports.getRepeated(); }
 
     /** Message thread: moves out the oldest error that waits for the log, as Lua wrote it (the
         place first, FirstErrorRing::splitErrorPlace()); false when none waits. */
-    bool popErrorReport (std::string& message) { return firstErrors.pop (message); }
+    bool popErrorReport (std::string& message) { return errorReports.popReport (message); }
 
     //==============================================================================
     /** Listeners of widget and sound requests; the loader registers the machine once the script's
@@ -346,21 +342,6 @@ private:
     bool runFrame (const FrameValues& values, VoiceDescription* voice);
     bool runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice);
 
-    /** An error a callback raised (its first keptLength bytes at hand, of length in all): once
-        per kind to the log, and to the console (a render-thread callback's once per kind). Caller
-        holds the script lock. */
-    void reportError (ScriptReferences::Callback callback, CallSite callSite, const char* message,
-                      std::size_t keptLength, std::size_t length) noexcept;
-
-    /** A render-thread call found the lock taken: counts it, says the first one. */
-    void noteSkippedBlock() noexcept;
-
-    /** A message that ends with Lua's "not enough memory", with that replaced by the
-        interpreter's text (what a script may hold), into `text`; answers its length, or 0 for any
-        other message. */
-    std::size_t describeMemoryError (const char* message, std::size_t length,
-                                     std::array<char, 2048>& text) const noexcept;
-
     /** Whether the script defined the callback as a function when its main chunk ran: the answer
         of a render-thread call that could not run it. */
     bool definesCallback (ScriptReferences::Callback callback) const noexcept
@@ -376,12 +357,9 @@ private:
 
     ScriptConsole console;
 
-    std::atomic<int> skippedBlocks { 0 };
-
     // Errors of callbacks: each first one of its kind is handed to the log.
-    FirstErrorRing firstErrors { consoleLineBytes };
+    ScriptErrorReports errorReports { console, interpreter };
 
-    std::atomic<bool> skipSaid { false };
     std::atomic<bool> filesWaitToClose { false };      // set on the render thread, cleared on the message thread
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
 
@@ -400,7 +378,7 @@ private:
     // Render thread.
     RenderNoteEdits renderEdits;
     bool callMadeThisBlock = false;
-    bool madeAgainForTheClock = false; // the first call of this block was stopped by the clock in the last
+    bool heldForTheClock = false; // the last waiting event's call was put off: its block's time was over
     std::array<long, ScriptReferences::numCallbacks> expectedCosts {}; // instructions of each callback's last call
     CallSite site = CallSite::none;
     int droppedEdits = 0;

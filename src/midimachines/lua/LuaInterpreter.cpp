@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,10 +16,6 @@ std::string describeMemoryLimit (std::size_t bytes)
     std::snprintf (text, sizeof (text), bytes % (1u << 20) == 0 ? "%.0f MB" : "%.1f MB", megabytes);
     return text;
 }
-
-/** A collector step between blocks: kilobytes of allocation it pays for, at Lua's default pace. */
-constexpr int stepKilobytes = 16;
-constexpr int defaultStepMultiplier = 200;
 } // namespace
 
 LuaInterpreter::LuaInterpreter (const Limits& l)
@@ -91,13 +86,19 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
         given = LuaMemoryPool::allocate (&self.pool, block, oldSize, newSize);
 
     if (charged && given != nullptr)
-        self.allocatedInCallbacks += added;
+        self.collection.noteAllocated (added);
     else if (charged)
         self.remaining = remainingBefore; // refused: nothing was made, nothing is charged
 
-    // Refused: Lua's "not enough memory" says no place; the script's line is noted for it.
+    // Refused: Lua's "not enough memory" says no place; the script's line is noted for it, in
+    // the coroutine that asked when one runs.
     if (given == nullptr && newSize > 0 && self.state != nullptr)
-        self.errorPlace.find (self.state, 0);
+    {
+        self.errorPlace.find (self.runningThread(), 0);
+
+        if (self.errorPlace.isEmpty())
+            self.errorPlace.find (self.state, 0);
+    }
 
     return given;
 }
@@ -175,6 +176,7 @@ bool LuaInterpreter::isBudgetSpent (lua_State* L) noexcept
 void LuaInterpreter::countHook (lua_State* L, lua_Debug*)
 {
     auto& self = of (L);
+    self.lastRunning = L;
 
     // Coroutines carry their own count (prepareResume() renews it at every resume).
     const int count = lua_gethookcount (L);
@@ -205,6 +207,18 @@ void LuaInterpreter::prepareResume (lua_State* L, lua_State* co)
     const int interval = self.checkInterval (coroutineHookInterval);
     lua_sethook (co, &LuaInterpreter::countHook, LUA_MASKCOUNT, interval);
     spend (L, interval);
+    self.lastRunning = co;
+}
+
+lua_State* LuaInterpreter::runningThread() const noexcept
+{
+    // A coroutine that yielded, ended or failed runs no longer: its resumer (the main thread
+    // here; coroutines nested in coroutines are placed by the next hook) runs again.
+    if (lastRunning == nullptr || lastRunning == state || lua_status (lastRunning) != LUA_OK)
+        return state;
+
+    lua_Debug frame;
+    return lua_getstack (lastRunning, 0, &frame) != 0 ? lastRunning : state;
 }
 
 void LuaInterpreter::raiseSpent (lua_State* L, int level)
@@ -214,7 +228,12 @@ void LuaInterpreter::raiseSpent (lua_State* L, int level)
     spent = true;
     chargingAllocations = false;
     lua_sethook (L, &LuaInterpreter::countHook, LUA_MASKCOUNT, 1);
-    luaL_where (L, level);
+
+    // Placed at the script's innermost line: the stop may come inside a C function (a sort's
+    // comparison, a library call charging its work), which has none.
+    ScriptErrorPlace::Place place;
+    place.find (L, level);
+    lua_pushlstring (L, place.data(), place.size());
     lua_pushstring (L, spentMessage);
     lua_concat (L, 2);
     lua_error (L);
@@ -277,7 +296,7 @@ LuaInterpreter::MessageThreadCall::MessageThreadCall (LuaInterpreter& owner) noe
     interpreter.renewBudget (interpreter.limits.callInstructions, interpreter.callMessage.c_str());
     interpreter.chargingAllocations = false;
     interpreter.pool.setMayReady (true);
-    savedCollecting = interpreter.runCollector (interpreter.collectorWanted);
+    savedCollecting = interpreter.runCollector (interpreter.collection.isWanted());
 }
 
 LuaInterpreter::MessageThreadCall::~MessageThreadCall()
@@ -298,9 +317,11 @@ LuaInterpreter::MessageThreadCall::~MessageThreadCall()
 LuaInterpreter::ChargedAllocations::ChargedAllocations (LuaInterpreter& owner, bool mayReady) noexcept
     : interpreter (owner),
       savedCharging (owner.chargingAllocations),
-      savedMayReady (owner.pool.mayReadyMemory())
+      savedMayReady (owner.pool.mayReadyMemory()),
+      savedInAudioCallback (owner.inAudioCallback)
 {
     interpreter.chargingAllocations = true;
+    interpreter.inAudioCallback = true;
     interpreter.pool.setMayReady (mayReady);
 }
 
@@ -308,6 +329,12 @@ LuaInterpreter::ChargedAllocations::~ChargedAllocations()
 {
     interpreter.pool.setMayReady (savedMayReady);
     interpreter.chargingAllocations = savedCharging;
+    interpreter.inAudioCallback = savedInAudioCallback;
+}
+
+bool LuaInterpreter::isInAudioCallback (lua_State* L) noexcept
+{
+    return of (L).inAudioCallback;
 }
 
 //==============================================================================
@@ -324,81 +351,28 @@ bool LuaInterpreter::runCollector (bool run) noexcept
     return wasRunning;
 }
 
-void LuaInterpreter::setCollectorWanted (bool wanted) noexcept
-{
-    collectorWanted = wanted;
-}
-
 void LuaInterpreter::requestSteps (double kilobytes) noexcept
 {
-    if (kilobytes > 0.0)
-        stepKilobytesAsked = std::min (stepKilobytesAsked + kilobytes, (double) pool.limitBytes() / 1024.0);
-}
-
-bool LuaInterpreter::hasCollectionWork() const noexcept
-{
-    return collectionsAsked > 0 || stepKilobytesAsked > 0.0 || (collectorWanted && allocatedInCallbacks > 0);
+    collection.requestSteps (kilobytes, (double) pool.limitBytes() / 1024.0);
 }
 
 bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady) noexcept
 {
-    if (state == nullptr || collecting || ! hasCollectionWork())
+    if (state == nullptr || collection.isWorking() || ! collection.hasWork())
         return false;
 
-    // What the callbacks allocated, paid for at the collector's own pace (its default step
-    // multiplier, whatever the script set), and what they asked for.
-    double kilobytes = stepKilobytesAsked;
-    if (collectorWanted)
-        kilobytes += (double) allocatedInCallbacks / 1024.0;
-
-    allocatedInCallbacks = 0;
-    stepKilobytesAsked = 0.0;
-
+    double kilobytes = collection.beginWork();
     const bool savedCharging = chargingAllocations;
     const bool savedMayReady = pool.mayReadyMemory();
     chargingAllocations = false;
     pool.setMayReady (mayReady);
-    collecting = true;
 
-    tryCall ([&] (lua_State* L) {
-        const int scriptMultiplier = lua_gc (L, LUA_GCSETSTEPMUL, defaultStepMultiplier);
+    tryCall ([&] (lua_State* L) { collection.work (L, kilobytes, untilNs); });
 
-        // A whole collection without a clock: at once (as Lua's own does it).
-        if (untilNs == 0 && collectionsAsked > 0)
-        {
-            lua_gc (L, LUA_GCCOLLECT, 0);
-            collectionsAsked = 0;
-            kilobytes = 0.0;
-        }
-
-        // In generational mode a step is a whole collection of the young values.
-        if (generational)
-            kilobytes = std::min (kilobytes, (double) stepKilobytes);
-
-        while ((kilobytes > 0.0 || collectionsAsked > 0) && (untilNs == 0 || clockNow() < untilNs))
-        {
-            const int step =
-                (int) std::ceil (std::min (kilobytes > 0.0 ? kilobytes : stepKilobytes, (double) stepKilobytes));
-            kilobytes -= step;
-
-            if (lua_gc (L, LUA_GCSTEP, step) != 0 && collectionsAsked > 0 && ! generational)
-                --collectionsAsked;
-            else if (generational)
-                collectionsAsked = 0;
-        }
-
-        lua_gc (L, LUA_GCSETSTEPMUL, scriptMultiplier);
-    });
-
-    collecting = false;
     pool.setMayReady (savedMayReady);
     chargingAllocations = savedCharging;
-
-    // What is left of the steps waits for the next time.
-    if (kilobytes > 0.0)
-        stepKilobytesAsked += kilobytes;
-
-    return hasCollectionWork();
+    collection.endWork (kilobytes);
+    return collection.hasWork();
 }
 
 //==============================================================================
@@ -436,6 +410,7 @@ int LuaInterpreter::protectedCall (int arguments, int results) noexcept
     lua_pushcfunction (state, &LuaInterpreter::notePlaceOfError);
     lua_insert (state, handler);
     errorPlace.clear();
+    lastRunning = state;
 
     const int status = lua_pcall (state, arguments, results, handler);
     lua_remove (state, handler);
@@ -451,7 +426,12 @@ int LuaInterpreter::notePlaceOfError (lua_State* L)
     {
         void* ud = nullptr;
         lua_getallocf (L, &ud);
-        static_cast<LuaInterpreter*> (ud)->errorPlace.find (L, 1);
+        auto& self = *static_cast<LuaInterpreter*> (ud);
+
+        // A refused memory request was placed where it was made (in a coroutine, maybe), which
+        // the stack here no longer shows.
+        if (! (ScriptErrorPlace::isMemoryError (text, length) && ! self.errorPlace.isEmpty()))
+            self.errorPlace.find (L, 1);
     }
 
     return 1;

@@ -42,7 +42,9 @@
 // throws luabridge::LuaException (after restoring the stack) when the work fails; tryCall(), for
 // the render thread, answers false and keeps the error's text in the interpreter, so that a
 // failing call allocates nothing. An error Lua raises without a place (a refused memory request,
-// "C stack overflow" in a C function) gets the script's line where it arose (ScriptErrorPlace).
+// "C stack overflow" in a C function) gets the script's line where it arose (ScriptErrorPlace),
+// in the coroutine that made the request when one did; so does a spent budget's stop, also when
+// it comes inside a C function (a sort's comparison).
 //
 // The library is Lua 5.2 built as C: it raises its errors with longjmp, which skips C++ frames
 // without running their destructors. Code that runs inside the interpreter (the script
@@ -55,6 +57,7 @@
 
 #include "midimachines/lua/LuaException.h"
 #include "midimachines/lua/LuaMemoryPool.h"
+#include "midimachines/lua/ScriptCollection.h"
 #include "midimachines/lua/ScriptErrorPlace.h"
 #include "midimachines/lua/ScriptPattern.h"
 #include "midimachines/lua/ScriptStackLimit.h"
@@ -121,6 +124,9 @@ public:
     /** The same for the interpreter running L (any of its coroutines). */
     static bool isBudgetSpent (lua_State* L) noexcept;
 
+    /** True once the clock has passed the current block's deadline (in live play). */
+    bool isPastDeadline() const noexcept { return deadline != 0 && clockNow() >= deadline; }
+
     /** True when the block's budget was spent by the clock (its share of time), not by the
         instructions it counts. */
     bool wasStoppedByClock() const noexcept { return spent && stoppedByClock; }
@@ -165,7 +171,11 @@ public:
         LuaInterpreter& interpreter;
         bool savedCharging;
         bool savedMayReady;
+        bool savedInAudioCallback;
     };
+
+    /** Whether L's interpreter runs a render-thread callback (under ChargedAllocations). */
+    static bool isInAudioCallback (lua_State* L) noexcept;
 
     /** Bytes allocated under ChargedAllocations that cost one instruction: between what Lua
         copies in the time of one and what it makes a byte at a time (string.format's "%q",
@@ -185,20 +195,20 @@ public:
     bool readyMemory() noexcept;
 
     /** Whether the script wants the collector running (collectgarbage "stop" and "restart"). */
-    bool isCollectorWanted() const noexcept { return collectorWanted; }
-    void setCollectorWanted (bool wanted) noexcept;
+    bool isCollectorWanted() const noexcept { return collection.isWanted(); }
+    void setCollectorWanted (bool wanted) noexcept { collection.setWanted (wanted); }
 
     /** From an audio callback: a whole collection (collectgarbage ()) or `kilobytes` of steps
         (collectgarbage ("step", n)), run between blocks. */
-    void requestCollection() noexcept { collectionsAsked = 2; }
+    void requestCollection() noexcept { collection.requestCollection(); }
     void requestSteps (double kilobytes) noexcept;
 
     /** The collector's mode as the script set it at its top level (collectgarbage
         ("generational")); its steps are then whole collections of the young values. */
-    void setGenerational (bool isGenerational) noexcept { generational = isGenerational; }
+    void setGenerational (bool isGenerational) noexcept { collection.setGenerational (isGenerational); }
 
     /** Whether callbacks allocated or asked for collections since the last collectBetweenBlocks(). */
-    bool hasCollectionWork() const noexcept;
+    bool hasCollectionWork() const noexcept { return collection.hasWork(); }
 
     /** Between blocks, never inside a callback (the script's lock held): steps the collector for
         what the callbacks allocated since the last time, at the pace of Lua's default step
@@ -363,8 +373,9 @@ private:
         (while the clock bounds the call), and at most `most`. */
     int checkInterval (int most) const noexcept;
 
-    /** True once the clock has passed the deadline. */
-    bool isPastDeadline() const noexcept { return deadline != 0 && clockNow() >= deadline; }
+    /** The thread a refused memory request came from: the coroutine resumed or hooked last
+        while it still runs, else the main thread. */
+    lua_State* runningThread() const noexcept;
 
     /** protectedCall()'s message handler: notes the place of an error of Lua's without one. */
     static int notePlaceOfError (lua_State* L);
@@ -403,16 +414,13 @@ private:
     bool stoppedByClock = false;
     long spentSinceClock = 0; // spend()'s charges since it last read the clock
 
-    // ChargedAllocations: whether allocations are charged.
+    // ChargedAllocations: whether allocations are charged, and whether a render-thread callback
+    // runs (the charge stops once the budget is spent; the callback goes on until it ends).
     bool chargingAllocations = false;
+    bool inAudioCallback = false;
 
     // The collector: what the script asked for, and what callbacks left for it between blocks.
-    bool collectorWanted = true;
-    bool generational = false;
-    bool collecting = false;         // collectBetweenBlocks() runs
-    int collectionsAsked = 0;        // whole cycles to end
-    double stepKilobytesAsked = 0.0; // by collectgarbage ("step", n)
-    std::size_t allocatedInCallbacks = 0;
+    ScriptCollection collection;
 
     std::string blockMessage, callMessage, memoryMessage;
 
@@ -421,6 +429,7 @@ private:
     // running call may take the thread's stack.
     ScriptErrorPlace::Place errorPlace;
     ScriptStackLimit::Floor stackFloor;
+    lua_State* lastRunning = nullptr; // the thread resumed or hooked last (runningThread())
 
     std::array<char, maxErrorBytes + 1> errorText {};
     std::size_t errorLength = 0;

@@ -24,6 +24,12 @@ bool ScriptErrorPlace::isPlaceless (const char* message, std::size_t length) noe
     return false;
 }
 
+bool ScriptErrorPlace::isMemoryError (const char* message, std::size_t length) noexcept
+{
+    const auto size = std::strlen (placelessTexts[0]);
+    return length >= size && std::memcmp (message, placelessTexts[0], size) == 0;
+}
+
 void ScriptErrorPlace::Place::find (lua_State* L, int level) noexcept
 {
     length = 0;

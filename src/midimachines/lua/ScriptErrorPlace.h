@@ -22,6 +22,9 @@ namespace ScriptErrorPlace
     after it). */
 bool isPlaceless (const char* message, std::size_t length) noexcept;
 
+/** Whether it is Lua's text for a refused memory request. */
+bool isMemoryError (const char* message, std::size_t length) noexcept;
+
 /** A place in Lua's form ("chunk:line: "), or nothing. */
 class Place
 {

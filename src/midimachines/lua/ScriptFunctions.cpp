@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -270,16 +271,23 @@ int include (lua_State* L)
 
     std::size_t length = 0;
     const char* bytes = lua_tolstring (L, 1, &length);
-    const auto name = ScriptText::toDisplayString (bytes, length);
 
     if (api.isOnRenderThread())
     {
-        api.writeConsole (("Include(\"" + name
-                           + "\") is not run in an audio callback: include files at the top "
-                             "of the script or in OnStart")
-                              .toStdString());
+        // Put together in place: an audio callback takes nothing from the heap.
+        constexpr std::string_view before = "Include(\"",
+                                   after =
+                                       "\") is not run in an audio callback: include files at the top of the script "
+                                       "or in OnStart";
+        ScriptConsole::Line line;
+        line.append (before.data(), before.size());
+        line.append (bytes, length);
+        line.append (after.data(), after.size());
+        api.writeConsole (line);
         return 0;
     }
+
+    const auto name = ScriptText::toDisplayString (bytes, length);
 
     const auto& folder = api.getScriptsFolder();
 
@@ -347,7 +355,12 @@ bool mayMakeWidget (LuaAPI& api, const char* function)
     if (! api.isOnRenderThread())
         return true;
 
-    api.writeConsole (std::string (function) + ": widgets are not made in an audio callback: make them in OnStart");
+    // Put together in place: an audio callback takes nothing from the heap.
+    constexpr std::string_view refusal = ": widgets are not made in an audio callback: make them in OnStart";
+    ScriptConsole::Line line;
+    line.append (function, std::strlen (function));
+    line.append (refusal.data(), refusal.size());
+    api.writeConsole (line);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "midimachines/lua/LuaAPI.h"
 #include "midimachines/lua/LuaInterpreter.h"
+#include "midimachines/lua/ScriptErrorPlace.h"
 
 #include <lua.hpp>
 
@@ -186,13 +187,39 @@ int resumeCharged (lua_State* L)
     return runOriginal (L);
 }
 
-/** The function coroutine.wrap gives: its coroutine is upvalue 1, Lua's function for it upvalue 2,
-    which runs in this frame (it reads its coroutine as upvalue 1), so that its errors are placed
-    as Lua's are. */
+/** The function coroutine.wrap gives: its coroutine is upvalue 1, Lua's function for it upvalue 2.
+    An error of the coroutine's is raised again placed as Lua places it (the caller's line first),
+    but one of Lua's own without a place (a refused memory request, "C stack overflow") gets the
+    coroutine's line first, where it arose, which its failed stack still shows. */
 int resumeWrapped (lua_State* L)
 {
-    LuaInterpreter::prepareResume (L, lua_tothread (L, lua_upvalueindex (1)));
-    return lua_tocfunction (L, lua_upvalueindex (2)) (L);
+    lua_State* co = lua_tothread (L, lua_upvalueindex (1));
+    LuaInterpreter::prepareResume (L, co);
+    lua_pushvalue (L, lua_upvalueindex (2));
+    lua_insert (L, 1);
+
+    if (lua_pcall (L, lua_gettop (L) - 1, LUA_MULTRET, 0) == LUA_OK)
+        return lua_gettop (L);
+
+    if (lua_type (L, -1) == LUA_TSTRING)
+    {
+        std::size_t length = 0;
+        const char* text = lua_tolstring (L, -1, &length);
+        luaL_where (L, 1);
+
+        if (ScriptErrorPlace::isPlaceless (text, length))
+        {
+            ScriptErrorPlace::Place place;
+            place.find (co, 0);
+            lua_pushlstring (L, place.data(), place.size());
+            lua_concat (L, 2);
+        }
+
+        lua_insert (L, -2);
+        lua_concat (L, 2);
+    }
+
+    return lua_error (L);
 }
 
 /** coroutine.wrap (f): Lua's wrap, whose function resumes through resumeWrapped(). */

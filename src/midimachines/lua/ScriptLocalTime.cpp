@@ -2,35 +2,27 @@
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/LuaSandbox.h"
+#include "midimachines/lua/ScriptTimeZone.h"
 
 #include <lua.hpp>
 
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
-/** The local zone's offset from UTC at moment, in seconds, and whether it is daylight saving time
-    then; false when the moment has no local time. */
-bool offsetAt (std::time_t moment, long& offset, bool& isDaylight) noexcept
+/** The hour a zone without daylight saving time is taken to differ by when a script asks for it. */
+constexpr std::int64_t assumedDaylightShift = 3600;
+
+/** Seconds of a day's parts. */
+constexpr std::int64_t secondsPerDay = 86400, secondsPerHour = 3600, secondsPerMinute = 60;
+
+const ScriptTimeZone& zoneOf (lua_State* L)
 {
-    std::tm local {};
-
-    if (localtime_r (&moment, &local) == nullptr)
-        return false;
-
-    offset = local.tm_gmtoff;
-    isDaylight = local.tm_isdst > 0;
-    return true;
+    return *static_cast<const ScriptTimeZone*> (lua_touserdata (L, lua_upvalueindex (2)));
 }
-
-/** How toMoment() looks for the offset of an isdst the moment does not have: by weeks, up to some
-    eight and a half years each way, nearest first (as the C library looks). */
-constexpr std::time_t searchStep = 601200;
-constexpr std::time_t searchReach = 268227000 + searchStep;
-
-/** The daylight saving time the C library assumes where it finds none near: one hour. */
-constexpr std::time_t assumedDaylightShift = 3600;
 
 /** A field of the date table as os.time reads it: a number's whole part; fallback when the field
     is absent or no number; an error naming the field when it has no fallback (negative). */
@@ -71,84 +63,264 @@ int timeOfDate (lua_State* L)
     wanted.tm_isdst = lua_isnil (L, -1) ? -1 : lua_toboolean (L, -1);
     lua_pop (L, 1);
 
-    // As Lua's: the moment -1 cannot be told from mktime's failure.
-    const auto moment = ScriptLocalTime::toMoment (wanted);
+    long spansLookedAt = 0;
+    const auto moment = ScriptLocalTime::toMoment (wanted, zoneOf (L), spansLookedAt);
 
-    if (moment && *moment != (std::time_t) -1)
+    if (spansLookedAt > 0)
+        LuaInterpreter::spend (L, spansLookedAt);
+
+    // As Lua's: the moment -1 cannot be told from mktime's failure.
+    if (moment && *moment != -1)
         lua_pushnumber (L, (lua_Number) *moment);
     else
         lua_pushnil (L);
 
     return 1;
 }
+
+//==============================================================================
+/** The conversions os.date passes on to strftime, as Lua 5.2 takes them on POSIX systems: a
+    letter alone, or one of the letters that may follow E or O. */
+constexpr const char* plainConversions = "aAbBcCdDeFgGhHIjmMnprRStTuUVwWxXyYzZ%";
+constexpr const char* conversionsAfterE = "cCxXyY";
+constexpr const char* conversionsAfterO = "deHImMSuUVwWy";
+
+bool isIn (char c, const char* set)
+{
+    return c != 0 && std::strchr (set, c) != nullptr;
+}
+
+/** The length of the conversion at text (just past a '%'): 1 or 2; 0 when it is none. */
+int conversionLength (const char* text)
+{
+    if (text[0] == 'E')
+        return isIn (text[1], conversionsAfterE) ? 2 : 0;
+    if (text[0] == 'O')
+        return isIn (text[1], conversionsAfterO) ? 2 : 0;
+    return isIn (text[0], plainConversions) ? 1 : 0;
+}
+
+void setField (lua_State* L, const char* key, int value)
+{
+    lua_pushinteger (L, value);
+    lua_setfield (L, -2, key);
+}
+
+/** The moment os.date is given: none when it is no time_t (as the C library then finds no date). */
+std::optional<std::int64_t> momentArgument (lua_State* L)
+{
+    if (lua_isnoneornil (L, 2))
+        return (std::int64_t) std::time (nullptr);
+
+    const double value = luaL_checknumber (L, 2);
+
+    if (! std::isfinite (value) || std::fabs (value) >= 9.2e18)
+        return std::nullopt;
+
+    return (std::int64_t) value;
+}
+
+/** os.date ([format [, time]]): Lua's, with the local time of ScriptTimeZone. */
+int dateOfMoment (lua_State* L)
+{
+    const char* format = luaL_optstring (L, 1, "%c");
+    const auto moment = momentArgument (L);
+    const bool utc = format[0] == '!';
+
+    if (utc)
+        ++format;
+
+    std::tm fields {};
+
+    if (! moment || ! ScriptLocalTime::toFields (*moment, zoneOf (L), utc, fields))
+    {
+        lua_pushnil (L);
+        return 1;
+    }
+
+    if (std::strcmp (format, "*t") == 0)
+    {
+        lua_createtable (L, 0, 9);
+        setField (L, "sec", fields.tm_sec);
+        setField (L, "min", fields.tm_min);
+        setField (L, "hour", fields.tm_hour);
+        setField (L, "day", fields.tm_mday);
+        setField (L, "month", fields.tm_mon + 1);
+        setField (L, "year", fields.tm_year + 1900);
+        setField (L, "wday", fields.tm_wday + 1);
+        setField (L, "yday", fields.tm_yday + 1);
+        lua_pushboolean (L, fields.tm_isdst);
+        lua_setfield (L, -2, "isdst");
+        return 1;
+    }
+
+    luaL_Buffer text;
+    luaL_buffinit (L, &text);
+
+    for (const char* at = format; *at != 0;)
+    {
+        if (*at != '%')
+        {
+            luaL_addchar (&text, *at++);
+            continue;
+        }
+
+        const int length = conversionLength (at + 1);
+
+        if (length == 0)
+            return luaL_argerror (L, 1, lua_pushfstring (L, "invalid conversion specifier '%s'", at));
+
+        char conversion[4] = "%";
+        std::memcpy (conversion + 1, at + 1, (std::size_t) length);
+        char written[256];
+        const auto size = std::strftime (written, sizeof (written), conversion, &fields);
+        luaL_addlstring (&text, written, size);
+        at += 1 + length;
+    }
+
+    luaL_pushresult (&text);
+    return 1;
+}
+
+//==============================================================================
+/** What os.clock answers in an audio callback: the processor time read last off the audio thread
+    and when it was read. */
+struct ProcessorTime
+{
+    double seconds = 0.0;
+    std::int64_t readAtNs = 0;
+};
+
+/** os.clock (): see the header. The reading is upvalue 1, a userdata. */
+int processorClock (lua_State* L)
+{
+    auto& last = *static_cast<ProcessorTime*> (lua_touserdata (L, lua_upvalueindex (1)));
+
+    if (LuaInterpreter::isInAudioCallback (L))
+    {
+        lua_pushnumber (L, (lua_Number) (last.seconds + (double) (LuaInterpreter::clockNow() - last.readAtNs) * 1e-9));
+        return 1;
+    }
+
+    last.seconds = (double) std::clock() / (double) CLOCKS_PER_SEC;
+    last.readAtNs = LuaInterpreter::clockNow();
+    lua_pushnumber (L, (lua_Number) last.seconds);
+    return 1;
+}
 } // namespace
 
-std::optional<std::time_t> ScriptLocalTime::toMoment (const std::tm& wanted) noexcept
+std::optional<std::int64_t> ScriptLocalTime::toMoment (const std::tm& wanted, const ScriptTimeZone& zone,
+                                                       long& spansLookedAt) noexcept
 {
-    std::tm fields = wanted;
-    fields.tm_isdst = 0;
-    errno = 0;
-    const std::time_t asUtc = timegm (&fields);
+    spansLookedAt = 0;
 
-    if (asUtc == (std::time_t) -1 && errno != 0)
+    // The wall-clock time as a count of seconds as if it were UTC; its fields may lie out of their
+    // ranges (month 13, day 0, second 3600) and count on into the next or back into the last.
+    const auto asUtc = CivilTime::daysToMonth (wanted.tm_year + 1900LL, wanted.tm_mon) * secondsPerDay
+                       + (wanted.tm_mday - 1LL) * secondsPerDay + wanted.tm_hour * secondsPerHour
+                       + wanted.tm_min * secondsPerMinute + wanted.tm_sec;
+
+    if (std::tm check {}; ! CivilTime::fieldsOf (asUtc, check))
         return std::nullopt;
 
-    // The moment is asUtc less the zone's offset at that moment: from the offset at asUtc taken as
+    // Past the zone's table, the same time 400 years back (where the zone keeps the same rule).
+    const auto shift = zone.cyclesBack (asUtc) * ScriptTimeZone::cycleSeconds;
+    const auto wall = asUtc - shift;
+    const auto offsetAt = [&] (std::int64_t moment) { return zone.spanAt (moment).offset; };
+
+    // The moment is wall less the zone's offset at that moment: from the offset at wall taken as
     // a moment, at most two steps reach one that agrees with itself. A time the zone skips has
     // none (the offsets before and after the skip alternate): the smaller offset puts it after.
-    long offset = 0, next = 0;
-    bool inDaylight = false;
-
-    if (! offsetAt (asUtc, offset, inDaylight) || ! offsetAt (asUtc - offset, next, inDaylight))
-        return std::nullopt;
+    long offset = offsetAt (wall);
+    long next = offsetAt (wall - offset);
 
     if (next != offset)
     {
-        long third = 0;
-
-        if (! offsetAt (asUtc - next, third, inDaylight))
-            return std::nullopt;
-
+        const long third = offsetAt (wall - next);
         offset = third == next ? next : std::min (offset, next);
-
-        if (! offsetAt (asUtc - offset, next, inDaylight))
-            return std::nullopt;
     }
 
-    const std::time_t moment = asUtc - offset;
-
-    // An isdst the moment does not have: the offset the zone has with it nearest the moment; in a
-    // zone without daylight saving time (tzset's daylight), or none near, one hour's difference.
+    const auto moment = wall - offset;
+    const auto index = zone.indexAt (moment);
     const bool wantsDaylight = wanted.tm_isdst > 0;
 
-    if (wanted.tm_isdst >= 0 && inDaylight != wantsDaylight)
+    if (wanted.tm_isdst < 0 || zone.getSpans()[index].daylight == wantsDaylight)
+        return moment + shift;
+
+    // An isdst the moment does not have: the offset of the nearest span that has it, looking
+    // outward on both sides, nearer first; in a zone that never has it, an hour's difference.
+    if (wantsDaylight && ! zone.hasDaylight())
+        return moment + shift - assumedDaylightShift;
+
+    const auto& spans = zone.getSpans();
+    auto below = (std::ptrdiff_t) index - 1;
+    auto above = (std::ptrdiff_t) index + 1;
+    const auto count = (std::ptrdiff_t) spans.size();
+
+    while (below >= 0 || above < count)
     {
-        for (std::time_t distance = searchStep; ::daylight != 0 && distance < searchReach; distance += searchStep)
-        {
-            for (const std::time_t probe : { moment - distance, moment + distance })
-            {
-                long probeOffset = 0;
-                bool probeDaylight = false;
+        ++spansLookedAt;
 
-                if (offsetAt (probe, probeOffset, probeDaylight) && probeDaylight == wantsDaylight)
-                    return asUtc - probeOffset;
-            }
-        }
+        // How far each side's next span lies from the moment: the end of the one below, the
+        // start of the one above.
+        const bool takeBelow =
+            above >= count
+            || (below >= 0
+                && moment - spans[(std::size_t) below + 1].start <= spans[(std::size_t) above].start - moment);
+        const auto candidate = takeBelow ? below-- : above++;
 
-        return moment + (wantsDaylight ? -assumedDaylightShift : assumedDaylightShift);
+        if (spans[(std::size_t) candidate].daylight == wantsDaylight)
+            return wall - spans[(std::size_t) candidate].offset + shift;
     }
 
-    return moment;
+    return moment + shift + (wantsDaylight ? -assumedDaylightShift : assumedDaylightShift);
+}
+
+bool ScriptLocalTime::toFields (std::int64_t moment, const ScriptTimeZone& zone, bool utc, std::tm& fields) noexcept
+{
+    if (utc)
+    {
+        if (! CivilTime::fieldsOf (moment, fields))
+            return false;
+
+        fields.tm_isdst = 0;
+        fields.tm_gmtoff = 0;
+        fields.tm_zone = "GMT";
+        return true;
+    }
+
+    const auto& span = zone.spanAt (moment);
+
+    if (moment > 0 && span.offset > 0 && moment > std::numeric_limits<std::int64_t>::max() - span.offset)
+        return false;
+
+    if (! CivilTime::fieldsOf (moment + span.offset, fields))
+        return false;
+
+    fields.tm_isdst = span.daylight ? 1 : 0;
+    fields.tm_gmtoff = span.offset;
+    fields.tm_zone = span.name.data();
+    return true;
 }
 
 void ScriptLocalTime::install (lua_State* L, int os)
 {
-    // The zone is read at the first use of the C library's local time (os.date, localtime_r), and
-    // again by tzset whenever TZ changed: it is read here, so that in an audio callback it is
-    // found read.
-    tzset();
+    // Read here, off the audio thread, so that a callback finds the zone read.
+    auto& zone = ScriptTimeZone::forZoneNow();
 
     lua_getfield (L, os, "time");
-    lua_pushcclosure (L, LuaInterpreter::guarded<timeOfDate>, 1);
+    lua_pushlightuserdata (L, const_cast<ScriptTimeZone*> (&zone));
+    lua_pushcclosure (L, LuaInterpreter::guarded<timeOfDate>, 2);
     lua_setfield (L, os, "time");
+
+    lua_pushnil (L);
+    lua_pushlightuserdata (L, const_cast<ScriptTimeZone*> (&zone));
+    lua_pushcclosure (L, LuaInterpreter::guarded<dateOfMoment>, 2);
+    lua_setfield (L, os, "date");
+
+    auto* reading = static_cast<ProcessorTime*> (lua_newuserdata (L, sizeof (ProcessorTime)));
+    reading->seconds = (double) std::clock() / (double) CLOCKS_PER_SEC;
+    reading->readAtNs = LuaInterpreter::clockNow();
+    lua_pushcclosure (L, LuaInterpreter::guarded<processorClock>, 1);
+    lua_setfield (L, os, "clock");
 }

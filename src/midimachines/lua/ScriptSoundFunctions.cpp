@@ -7,7 +7,9 @@
 #include "model/ScriptSound.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -45,8 +47,13 @@ bool mayChangeSound (LuaAPI& api, const char* function)
     if (! api.isOnRenderThread())
         return api.getSound() != nullptr;
 
-    api.writeConsole (std::string (function)
-                      + ": sample banks and envelopes are not made in an audio callback: make them in OnStart");
+    // Put together in place: an audio callback takes nothing from the heap.
+    ScriptConsole::Line line;
+    line.append (function, std::strlen (function));
+    constexpr std::string_view refusal =
+        ": sample banks and envelopes are not made in an audio callback: make them in OnStart";
+    line.append (refusal.data(), refusal.size());
+    api.writeConsole (line);
     return false;
 }
 

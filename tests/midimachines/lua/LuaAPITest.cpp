@@ -1,7 +1,6 @@
 // The binding between a script and its machine: which callbacks run and what they receive (the
-// note, frame and info tables), that no script error leaves it and each place that raises during
-// play becomes one console line and one line for the log,
-// that the interpreter's stack stays balanced however often callbacks fail, the console's size,
+// note, frame and info tables), that no script error leaves it (ScriptErrorReportsTest: how each
+// is said), that the interpreter's stack stays balanced however often callbacks fail, the console's size,
 // and the instruction budget that stops a callback running too long.
 
 #include "support/LuaScripts.h"
@@ -400,39 +399,6 @@ TEST (LuaAPI, DebugFunctionsThatReachTheBindingAreRefused)
         EXPECT_TRUE (lines[i].contains ("is not available to MIDI machine scripts")) << lines[i];
 
     EXPECT_EQ (lines[5], "string");
-}
-
-TEST (LuaAPI, AnErrorDuringPlayIsSaidOnceForEachPlaceAndWaitsForTheLog)
-{
-    ScriptRig rig ("function OnNote (c, p, v)\n"
-                   "  if v > 0 then error ('boom') end\n"
-                   "  local t = nil; return t.x\n"
-                   "end\n"
-                   "function OnControl () error ({}) end\n");
-    ASSERT_TRUE (rig.loaded) << rig.error;
-
-    for (int i = 0; i < 50; ++i)
-    {
-        rig.api.beginBlock();
-        EXPECT_TRUE (rig.api.callNote (1, 40 + i % 20, 100, 0.0));
-        EXPECT_TRUE (rig.api.callNote (1, 40 + i % 20, 0, 0.0));
-        EXPECT_TRUE (rig.api.callControl (1, 1, i, 0.0));
-    }
-
-    const auto lines = rig.console();
-    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines[0].endsWith (":2: boom")) << lines[0];
-    EXPECT_TRUE (lines[1].endsWith (":3: attempt to index local 't' (a nil value)")) << lines[1];
-    EXPECT_EQ (lines[2], "(error object is a table value)");
-    EXPECT_EQ (rig.api.getRepeatedErrors(), 147);
-
-    std::vector<std::string> reports;
-    for (std::string report; rig.api.popErrorReport (report);)
-        reports.push_back (report);
-    ASSERT_EQ (reports.size(), 3u);
-    EXPECT_EQ (FirstErrorRing::splitErrorPlace (reports[0]),
-               std::make_optional (std::make_pair (2, std::string ("boom"))));
-    EXPECT_EQ (FirstErrorRing::splitErrorPlace (reports[2]), std::nullopt);
 }
 
 namespace

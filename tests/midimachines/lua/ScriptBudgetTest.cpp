@@ -135,12 +135,12 @@ TEST (ScriptBudget, ACallThatCanNeverFitIsSaidOnceSendsWhatItCanAndLeavesNoNoteH
             }
 }
 
-TEST (ScriptBudget, ACallStoppedForTheBlocksOtherCallsIsMadeAgainWholeInTheNextBlock)
+TEST (ScriptBudget, ACallStoppedPartWayIsNeverMadeAgainAndWhatItSentStands)
 {
     // Each call sends its note first and then works: about 48 % of the budget for 40, 60 % for
     // 45. Both start in the first block: the call for 45, which the cost of 40's call let start, is
-    // stopped part-way; the note it sent is withdrawn, and the call is made again, first in the
-    // next block, so each note is heard once.
+    // stopped part-way. It is not made again (its count of calls would go up twice): the note it
+    // sent stands, and the stop is said once.
     const char* const script = "calls = 0\n"
                                "function OnNote (c, p, v)\n"
                                "  calls = calls + 1\n"
@@ -160,22 +160,21 @@ TEST (ScriptBudget, ACallStoppedForTheBlocksOtherCallsIsMadeAgainWholeInTheNextB
 
     play ({ note (1, 40, 1), note (1, 45, 1) });
     EXPECT_EQ (api.getNumberGlobal ("calls"), 2.0);
-    EXPECT_EQ (heard.starts, (std::vector<int> { 40 }));
+    EXPECT_EQ (heard.starts, (std::vector<int> { 40, 45 }));
 
     play ({ note (1, 40, 2), note (1, 45, 2) });
-    EXPECT_EQ (api.getNumberGlobal ("calls"), 3.0);
-    EXPECT_EQ (heard.starts, (std::vector<int> { 40, 45 }));
+    EXPECT_EQ (api.getNumberGlobal ("calls"), 2.0);
 
-    // The ends the same way: 40's call lets 45's start, which is stopped, and made again.
+    // The ends the same way: 40's call lets 45's start, which is stopped after its note's end.
     play ({});
-    EXPECT_EQ (api.getNumberGlobal ("calls"), 5.0);
-    EXPECT_EQ (rig.machine->outputFrame.notes.size(), 1u);
     play ({});
-    EXPECT_EQ (api.getNumberGlobal ("calls"), 6.0);
-
+    EXPECT_EQ (api.getNumberGlobal ("calls"), 4.0);
     EXPECT_EQ (heard.starts, (std::vector<int> { 40, 45 }));
     EXPECT_EQ (heard.hanging(), 0);
-    EXPECT_TRUE (rig.console().isEmpty());
+
+    const auto console = rig.console();
+    ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+    EXPECT_TRUE (console[0].contains ("stopped: ran past the 100000 Lua instructions")) << console[0];
 }
 
 // What a call allocates costs the block's budget too, an instruction for every few bytes: a

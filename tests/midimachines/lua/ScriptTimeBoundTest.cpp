@@ -193,11 +193,12 @@ TEST (ScriptTimeBound, UnpackingALargeListIsPaidBeforeItIsDone)
     EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
 }
 
-TEST (ScriptTimeBound, ANoteWhoseCallTheClockStoppedFirstInItsBlockIsMadeAgainInTheNext)
+TEST (ScriptTimeBound, ANoteWhoseBlockHasNoTimeLeftWaitsWholeOnceAndACallTheClockStopsIsNeverMadeAgain)
 {
     // The first block's share of time is spent at once (as when the thread was held up before
-    // the call): the call, stopped before its note, is made again, whole, in the next block, whose
-    // share holds it. Stopped there too, it is given up and said.
+    // the call): the call is not begun, and is made whole in the next block, whose share holds it.
+    // When the next block is as short, the call runs there, is stopped before its note, is said,
+    // and is never made again.
     const std::string script = "calls = 0\n"
                                "function OnNote (c, p, v)\n"
                                "  calls = calls + 1\n"
@@ -213,12 +214,16 @@ TEST (ScriptTimeBound, ANoteWhoseCallTheClockStoppedFirstInItsBlockIsMadeAgainIn
 
         rig.input.frameDuration = 0.001f;
         EXPECT_TRUE (rig.block ({ fixtures::note (1, 40, 1) }).empty());
-        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 1.0);
-        EXPECT_TRUE (rig.console().isEmpty()) << "made again, not said";
+        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 0.0);
+        EXPECT_TRUE (rig.console().isEmpty()) << "waits, not said";
 
         rig.input.frameDuration = secondHolds ? (float) fixtures::unhurriedBlockMs : 0.001f;
         const auto second = rig.block ({ fixtures::note (1, 40, 2) });
-        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 2.0);
+        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 1.0);
+
+        rig.input.frameDuration = (float) fixtures::unhurriedBlockMs;
+        const auto third = rig.block ({ fixtures::note (1, 40, 3) });
+        EXPECT_EQ (rig.machine->getAPI()->getNumberGlobal ("calls"), 1.0) << "never made again";
 
         if (secondHolds)
         {
@@ -228,6 +233,7 @@ TEST (ScriptTimeBound, ANoteWhoseCallTheClockStoppedFirstInItsBlockIsMadeAgainIn
         else
         {
             EXPECT_TRUE (second.empty());
+            EXPECT_TRUE (third.empty());
             const auto console = rig.console();
             ASSERT_EQ (console.size(), 1);
             EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
