@@ -290,21 +290,25 @@ bool PatchLibrary::remove (const juce::String& name)
     return true;
 }
 
-bool PatchLibrary::writeDocument (const juce::XmlElement& document, const juce::File& file)
+juce::MemoryBlock PatchLibrary::makeFileBytes (const juce::XmlElement& document)
 {
     juce::MemoryOutputStream text;
     document.writeTo (text, juce::XmlElement::TextFormat());
-    return replaceFile (file, text.getData(), text.getDataSize());
+    return text.getMemoryBlock();
 }
 
-bool PatchLibrary::writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder)
+bool PatchLibrary::writeDocument (const juce::XmlElement& document, const juce::File& file)
+{
+    const auto bytes = makeFileBytes (document);
+    return replaceFile (file, bytes.getData(), bytes.getSize());
+}
+
+bool PatchLibrary::writePatchFile (const juce::String& name, const juce::MemoryBlock& bytes, const juce::File& folder)
 {
     if (! isValidName (name))
         return false;
 
-    juce::MemoryOutputStream bytes;
-    bytes.writeString (text);
-    return replaceFile (getFileIn (folder, name), bytes.getData(), bytes.getDataSize());
+    return replaceFile (getFileIn (folder, name), bytes.getData(), bytes.getSize());
 }
 
 bool PatchLibrary::replaceFile (const juce::File& file, const void* data, size_t size)

@@ -87,7 +87,7 @@ public:
         when there is no file or it holds no patch, with the reason in problem (the file's path
         and what is wrong with it, or why the name names no file). A file the XML
         checks refuse (SafeXml: nested too deeply, ...) never reaches the parser; text after a
-        zero byte (a preset file ends in one) is not read. */
+        zero byte (the preset files of earlier versions end in one) is not read. */
     std::unique_ptr<juce::XmlElement> read (const juce::String& name, juce::String& problem) const;
 
     /** Writes the document as the named patch, replacing its file. The new file is written beside
@@ -110,14 +110,19 @@ public:
     /** Deletes a patch file (any listable name). The list is rescanned. */
     bool remove (const juce::String& name);
 
-    /** Writes the document to the file through a hidden file beside it that replaces it once
-        complete. */
+    /** The bytes of a patch file holding the document, the one form every patch file is written
+        in: the XML declaration, an empty line, the document with one element a line indented by
+        two spaces, CR LF line ends, and nothing after the last line. */
+    static juce::MemoryBlock makeFileBytes (const juce::XmlElement& document);
+
+    /** Writes the document to the file (makeFileBytes()) through a hidden file beside it that
+        replaces it once complete. */
     static bool writeDocument (const juce::XmlElement& document, const juce::File& file);
 
-    /** Writes a patch's XML text as folder/name.opatch: its UTF-8 bytes and one zero byte, as
-        a JUCE string is written to a stream. Like writeDocument(), the file is replaced only by
-        a complete new one. Refuses invalid names. The list is not rescanned. */
-    static bool writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder);
+    /** Writes a patch file's bytes (makeFileBytes()) as folder/name.opatch. Like writeDocument(),
+        the file is replaced only by a complete new one. Refuses invalid names. The list is not
+        rescanned. */
+    static bool writePatchFile (const juce::String& name, const juce::MemoryBlock& bytes, const juce::File& folder);
 
     /** The names the list may hold: UTF-8 text (the list leaves out files whose names are not),
         a file's path below the folder without its extension, parts joined by "/" (a patch in a

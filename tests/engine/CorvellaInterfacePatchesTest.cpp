@@ -2,7 +2,8 @@
 // protected names, and names that cannot be file names), create, save, rename and delete on the
 // patches folder, a listed patch saved back where it lies (in its sub-folder), a save whose write
 // fails keeping the old patch, the patch chosen last in the settings file at once (also over an
-// overlapping instance's older choice), the patch XML, recognition on and off, the control panel's
+// overlapping instance's older choice), the patch XML and a saved patch's values (each the shortest
+// text that reads back as its float), recognition on and off, the control panel's
 // setters, and MIDI from the user interface through the engine's queue.
 
 #include "engine/CorvellaInterface.h"
@@ -763,6 +764,44 @@ TEST_F (CorvellaInterfacePatchesTest, SwitchesRecognitionOnAndOffWithAllNotesOff
     c.stopRecognition();
     EXPECT_EQ (player.recognitionMode, RecognitionMode::none);
     EXPECT_EQ (player.getRecognitionProcessor(), nullptr);
+TEST_F (CorvellaInterfacePatchesTest, ASavedPatchWritesEachValueAsTheShortestTextThatReadsBackTheSame)
+{
+    auto& c = *controller;
+    makeCurrent ("Values");
+
+    const struct
+    {
+        int id;
+        float value;
+        const char* written;
+    } cases[] = {
+        { Controls::noiseGate, 0.4f, "<noise-gate value=\"0.4\"/>" },
+        { Controls::velocityTone, 0.54f, "<velocity-tone value=\"0.54\"/>" },
+        { Controls::ampGain, 0.85f, "<amp-gain value=\"0.85\"/>" },
+        { Controls::masterGain, 1.04f, "<master-gain value=\"1.04\"/>" },
+    };
+
+    for (const auto& row : cases)
+        c.getControlStore().setValue (row.id, row.value);
+
+    ASSERT_TRUE (c.savePatch ("Values"));
+    const auto text = patchFile ("Values").loadFileAsString();
+    const auto state = c.createPatchXml()->toString();
+
+    for (const auto& row : cases)
+    {
+        EXPECT_TRUE (text.contains (row.written)) << row.written << "\n" << text;
+        EXPECT_TRUE (state.contains (row.written)) << row.written << "\n" << state;
+    }
+
+    juce::String error;
+    ASSERT_TRUE (c.loadPatch ("Default", error)) << error;
+    ASSERT_TRUE (c.loadPatch ("Values", error)) << error;
+
+    for (const auto& row : cases)
+        EXPECT_EQ (c.getControlValue (row.id), row.value) << row.written;
+}
+
     EXPECT_EQ (takeQueuedMidi().size(), 127u);
 
     juce::StringArray lines;
