@@ -353,6 +353,13 @@ public:
     bool loadPatch (const juce::String& name, juce::String& errorText) { return currentPatch.load (name, errorText); }
 
     /** As above; after a load, missingInstrument names the SFZ bank the instrument slot asks for
+    /** Loads the named patch as loadPatch() does, for this run only: the patch the next start
+        loads stays the one the user chose (a render of a patch). */
+    bool playPatch (const juce::String& name, juce::String& errorText)
+    {
+        return currentPatch.loadWithoutChoosing (name, errorText);
+    }
+
         and the catalogue does not hold (findMissingInstrument()), else it is empty. */
     bool loadPatch (const juce::String& name, juce::String& errorText, juce::String& missingInstrument)
     {
