@@ -294,7 +294,8 @@ public:
         into the patch tree and answers the patch tree as XML. Message thread. */
     std::unique_ptr<juce::XmlElement> createPatchXml();
 
-    static bool isValidPatchName (const juce::String& name) { return PatchLibrary::isValidName (name); }
+    /** The names the user may give a patch, its sub-folder said in it (PatchLibrary::isValidPath()). */
+    static bool isValidPatchName (const juce::String& name) { return PatchLibrary::isValidPath (name); }
 
     /** Restores the document (PatchRestore::restore()), then tells the interface observers when
         it was a patch (CurrentPatch::restore()). Message thread. */
@@ -352,7 +353,6 @@ public:
         obtained (CurrentPatch::load()). */
     bool loadPatch (const juce::String& name, juce::String& errorText) { return currentPatch.load (name, errorText); }
 
-    /** As above; after a load, missingInstrument names the SFZ bank the instrument slot asks for
     /** Loads the named patch as loadPatch() does, for this run only: the patch the next start
         loads stays the one the user chose (a render of a patch). */
     bool playPatch (const juce::String& name, juce::String& errorText)
@@ -360,6 +360,7 @@ public:
         return currentPatch.loadWithoutChoosing (name, errorText);
     }
 
+    /** As above; after a load, missingInstrument names the SFZ bank the instrument slot asks for
         and the catalogue does not hold (findMissingInstrument()), else it is empty. */
     bool loadPatch (const juce::String& name, juce::String& errorText, juce::String& missingInstrument)
     {

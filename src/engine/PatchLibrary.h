@@ -45,6 +45,15 @@ public:
     /** Why isValidName is false for the name, as a sentence for the user; empty when it is true. */
     static juce::String describeNameProblem (const juce::String& name);
 
+    /** The names a patch may be given by the user (created, saved, renamed to): a name, or a path
+        that says the patch's sub-folder of the patches folder ("Live Set/Gig Tone", sub-folders
+        made as needed), each part between "/" valid as isValidName says. False for an empty part
+        (a leading, doubled or trailing "/") and for "\". */
+    static bool isValidPath (const juce::String& name);
+
+    /** Why isValidPath is false for the name, as a sentence for the user; empty when it is true. */
+    static juce::String describePathProblem (const juce::String& name);
+
     /** The longest name, in UTF-8 bytes, whose file (the name and the file extension) a whole-file
         write can make: its hidden file beside it needs a longer name still. */
     static constexpr int maxNameBytes =
@@ -67,7 +76,7 @@ public:
     bool exists (const juce::String& name) const;
 
     /** Why a save may not write the named patch, as a sentence for the user; empty when it may.
-        A save takes any valid name, and a listed patch's own name (its file exists, and neither
+        A save takes any valid path (isValidPath), and a listed patch's own name (its file exists, and neither
         it nor a folder above it is hidden) whatever the name holds: the patch is written back
         where it lies, in its sub-folder ("Sub Folder/Sub Pick") and under the file name it has.
         Its file name must leave room for the hidden file the save writes first (maxNameBytes). */
@@ -90,14 +99,16 @@ public:
         zero byte (the preset files of earlier versions end in one) is not read. */
     std::unique_ptr<juce::XmlElement> read (const juce::String& name, juce::String& problem) const;
 
-    /** Writes the document as the named patch, replacing its file. The new file is written beside
-        the old one and then takes its place, so a failed write keeps the old patch. Refuses the
-        names describeSaveProblem() refuses. The list is rescanned. */
+    /** Writes the document as the named patch, replacing its file (and making the sub-folders its
+        name says). The new file is written beside the old one and then takes its place, so a
+        failed write keeps the old patch. Refuses the names describeSaveProblem() refuses. The list
+        is rescanned. */
     bool write (const juce::String& name, const juce::XmlElement& document);
 
-    /** Moves a patch file (any listable name) to a new name in the same folder ("Sub/Old" to
-        "Sub/New", "Old" to "New"): the new name's last part is valid, nothing holds the new name
-        yet and it is not protected. The list is rescanned. */
+    /** Moves a patch file (any listable name) to a new name, which says its sub-folder as a saved
+        patch's does ("Sub/Old" to "Sub/New", "Old" to "Other/Old", "Sub/Old" to "Old"): the new
+        name is a valid path, nothing holds it yet and it is not protected; its sub-folders are
+        made as needed. The list is rescanned. */
     bool rename (const juce::String& oldName, const juce::String& newName);
 
     /** The sub-folders part of a name, with its closing "/" ("Sub Folder/" of "Sub Folder/Sub
