@@ -473,6 +473,8 @@ bool CorvellaInterface::restoreHostState (const juce::XmlElement& state, juce::S
     if (! currentPatch.restoreHostState (state, errorText))
         return false;
 
+    const auto& name = currentPatch.getName();
+    writeLog ("Restore Host State: " + (name.isNotEmpty() ? name : juce::String ("(no name)")));
     programChange.forget();
     return true;
 }

@@ -307,8 +307,9 @@ public:
     /** A host's saved state: restorePatchState() of its patch document, whose name
         (HostStateName) becomes the current patch's name; a state without a valid one leaves
         none ("Default" on screen). A document that is no patch changes nothing
-        (CurrentPatch::restoreHostState()). The state is newer than any program change before it:
-        a patch one asked for is not loaded any more. Message thread. */
+        (CurrentPatch::restoreHostState()); logs "Restore Host State: <name>". The state is newer
+        than any program change before it: a patch one asked for is not loaded any more. Message
+        thread. */
     bool restoreHostState (const juce::XmlElement& state, juce::String& errorText);
 
     /** The patch tree's tuning, and a new one for the player and the tree (PatchRestore says
