@@ -122,17 +122,6 @@ juce::String PatchLibrary::describeListingProblem (const juce::String& name)
     return {};
 }
 
-juce::String PatchLibrary::folderPartOf (const juce::String& name)
-{
-    const auto slash = name.lastIndexOfChar ('/');
-    return slash < 0 ? juce::String() : name.substring (0, slash + 1);
-}
-
-juce::String PatchLibrary::lastPartOf (const juce::String& name)
-{
-    return name.fromLastOccurrenceOf ("/", false, false);
-}
-
 juce::File PatchLibrary::getFile (const juce::String& name) const
 {
     return getFileIn (findFolder(), name);

@@ -111,13 +111,6 @@ public:
         made as needed. The list is rescanned. */
     bool rename (const juce::String& oldName, const juce::String& newName);
 
-    /** The sub-folders part of a name, with its closing "/" ("Sub Folder/" of "Sub Folder/Sub
-        Pick"); empty for a patch of the folder itself. */
-    static juce::String folderPartOf (const juce::String& name);
-
-    /** The name without its sub-folders part ("Sub Pick" of "Sub Folder/Sub Pick"). */
-    static juce::String lastPartOf (const juce::String& name);
-
     /** Deletes a patch file (any listable name). The list is rescanned. */
     bool remove (const juce::String& name);
 

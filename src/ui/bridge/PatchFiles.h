@@ -77,9 +77,4 @@ public:
 
     /** The share text of the current patch ("[Corvella:" ... "]"). */
     virtual juce::String makeShareText() = 0;
-
-    /** A patch name's sub-folders part with its closing "/" ("Sub Folder/" of "Sub Folder/Sub
-        Pick"), and the name in its folder ("Sub Pick"), as the patch files name them. */
-    static juce::String folderPartOf (const juce::String& name);
-    static juce::String lastPartOf (const juce::String& name);
 };
