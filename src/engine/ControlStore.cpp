@@ -2,6 +2,7 @@
 
 #include "engine/MidiLearn.h"
 #include "engine/ProcessValues.h"
+#include "model/NumberText.h"
 #include "platform/MessageThread.h"
 #include "rack/PatchTreeValues.h"
 
@@ -287,7 +288,10 @@ void ControlStore::store (int id, const juce::var& value, bool updateMirror)
     if (definition == nullptr)
         return;
 
-    writeTreeValue (tree, makeControlKey (*definition), value);
+    // A float control's number is written as the shortest text its float reads back from.
+    const bool floatNumber = Controls::getStorage (id) == ControlStorage::floatValue && value.isDouble();
+    writeTreeValue (tree, makeControlKey (*definition),
+                    floatNumber ? juce::var (NumberText::shortest ((float) (double) value)) : value);
 
     if (id == Controls::tuning)
         return;

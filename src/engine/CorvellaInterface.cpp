@@ -2,6 +2,7 @@
 
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
+#include "model/NumberText.h"
 #include "platform/CrashHandler.h"
 #include "platform/CrashReport.h"
 #include "rack/BuiltInModules.h"
@@ -191,7 +192,7 @@ void CorvellaInterface::setMidiInputChannel (int channel)
 
 void CorvellaInterface::setInputGain (double gain)
 {
-    getSettings()->setValue (SettingsKeys::inputGain, gain);
+    getSettings()->setValue (SettingsKeys::inputGain, NumberText::shortest (gain));
 
     if (auto* player = getPlayer())
         player->inputGain = (float) gain;
@@ -472,6 +473,8 @@ bool CorvellaInterface::restoreHostState (const juce::XmlElement& state, juce::S
     if (! currentPatch.restoreHostState (state, errorText))
         return false;
 
+    const auto& name = currentPatch.getName();
+    writeLog ("Restore Host State: " + (name.isNotEmpty() ? name : juce::String ("(no name)")));
     programChange.forget();
     return true;
 }

@@ -294,7 +294,8 @@ public:
         into the patch tree and answers the patch tree as XML. Message thread. */
     std::unique_ptr<juce::XmlElement> createPatchXml();
 
-    static bool isValidPatchName (const juce::String& name) { return PatchLibrary::isValidName (name); }
+    /** The names the user may give a patch, its sub-folder said in it (PatchLibrary::isValidPath()). */
+    static bool isValidPatchName (const juce::String& name) { return PatchLibrary::isValidPath (name); }
 
     /** Restores the document (PatchRestore::restore()), then tells the interface observers when
         it was a patch (CurrentPatch::restore()). Message thread. */
@@ -306,8 +307,9 @@ public:
     /** A host's saved state: restorePatchState() of its patch document, whose name
         (HostStateName) becomes the current patch's name; a state without a valid one leaves
         none ("Default" on screen). A document that is no patch changes nothing
-        (CurrentPatch::restoreHostState()). The state is newer than any program change before it:
-        a patch one asked for is not loaded any more. Message thread. */
+        (CurrentPatch::restoreHostState()); logs "Restore Host State: <name>". The state is newer
+        than any program change before it: a patch one asked for is not loaded any more. Message
+        thread. */
     bool restoreHostState (const juce::XmlElement& state, juce::String& errorText);
 
     /** The patch tree's tuning, and a new one for the player and the tree (PatchRestore says
@@ -351,6 +353,13 @@ public:
         one the next start loads (StartupPatchChoice::choose()). False when no document could be
         obtained (CurrentPatch::load()). */
     bool loadPatch (const juce::String& name, juce::String& errorText) { return currentPatch.load (name, errorText); }
+
+    /** Loads the named patch as loadPatch() does, for this run only: the patch the next start
+        loads stays the one the user chose (a render of a patch). */
+    bool playPatch (const juce::String& name, juce::String& errorText)
+    {
+        return currentPatch.loadWithoutChoosing (name, errorText);
+    }
 
     /** As above; after a load, missingInstrument names the SFZ bank the instrument slot asks for
         and the catalogue does not hold (findMissingInstrument()), else it is empty. */

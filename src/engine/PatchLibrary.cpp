@@ -12,6 +12,8 @@
 namespace
 {
 const juce::String tooLongText { "A patch name cannot be that long." };
+const juce::String backslashText { "A patch name cannot contain \"\\\"; \"/\" ends the name of its sub-folder." };
+const juce::String emptyPartText { "A sub-folder's name before a \"/\", and the name after it, cannot be empty." };
 } // namespace
 
 PatchLibrary::PatchLibrary (std::function<juce::File()> findFolderToUse, const juce::String& defaultName)
@@ -46,6 +48,29 @@ juce::String PatchLibrary::describeNameProblem (const juce::String& name)
 
     if (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
         return tooLongText;
+
+    return {};
+}
+
+bool PatchLibrary::isValidPath (const juce::String& name)
+{
+    return describePathProblem (name).isEmpty();
+}
+
+juce::String PatchLibrary::describePathProblem (const juce::String& name)
+{
+    if (name.isEmpty())
+        return describeNameProblem (name);
+
+    if (name.containsChar ('\\'))
+        return backslashText;
+
+    if (name.startsWithChar ('/') || name.endsWithChar ('/') || name.contains ("//"))
+        return emptyPartText;
+
+    for (const auto& part : juce::StringArray::fromTokens (name, "/", {}))
+        if (const auto problem = describeNameProblem (part); problem.isNotEmpty())
+            return problem;
 
     return {};
 }
@@ -97,17 +122,6 @@ juce::String PatchLibrary::describeListingProblem (const juce::String& name)
     return {};
 }
 
-juce::String PatchLibrary::folderPartOf (const juce::String& name)
-{
-    const auto slash = name.lastIndexOfChar ('/');
-    return slash < 0 ? juce::String() : name.substring (0, slash + 1);
-}
-
-juce::String PatchLibrary::lastPartOf (const juce::String& name)
-{
-    return name.fromLastOccurrenceOf ("/", false, false);
-}
-
 juce::File PatchLibrary::getFile (const juce::String& name) const
 {
     return getFileIn (findFolder(), name);
@@ -132,7 +146,7 @@ bool PatchLibrary::exists (const juce::String& name) const
 
 juce::String PatchLibrary::describeSaveProblem (const juce::String& name) const
 {
-    const auto problem = describeNameProblem (name);
+    const auto problem = describePathProblem (name);
 
     if (problem.isEmpty() || ! isListableName (name))
         return problem;
@@ -256,15 +270,15 @@ bool PatchLibrary::write (const juce::String& name, const juce::XmlElement& docu
     if (describeSaveProblem (name).isNotEmpty())
         return false;
 
-    const bool written = writeDocument (document, getFile (name));
+    const auto file = getFile (name);
+    const bool written = file.getParentDirectory().createDirectory().wasOk() && writeDocument (document, file);
     getNames (true);
     return written;
 }
 
 bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newName)
 {
-    // A rename keeps the patch in its folder.
-    if (folderPartOf (newName) != folderPartOf (oldName) || ! isValidName (lastPartOf (newName)))
+    if (! isValidPath (newName))
         return false;
 
     const auto source = getFile (oldName);
@@ -274,7 +288,7 @@ bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newN
     if (! source.existsAsFile() || destination.exists() || isProtectedName (newName))
         return false;
 
-    const bool moved = source.moveFileTo (destination);
+    const bool moved = destination.getParentDirectory().createDirectory().wasOk() && source.moveFileTo (destination);
     getNames (true);
     return moved;
 }
@@ -290,21 +304,25 @@ bool PatchLibrary::remove (const juce::String& name)
     return true;
 }
 
-bool PatchLibrary::writeDocument (const juce::XmlElement& document, const juce::File& file)
+juce::MemoryBlock PatchLibrary::makeFileBytes (const juce::XmlElement& document)
 {
     juce::MemoryOutputStream text;
     document.writeTo (text, juce::XmlElement::TextFormat());
-    return replaceFile (file, text.getData(), text.getDataSize());
+    return text.getMemoryBlock();
 }
 
-bool PatchLibrary::writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder)
+bool PatchLibrary::writeDocument (const juce::XmlElement& document, const juce::File& file)
+{
+    const auto bytes = makeFileBytes (document);
+    return replaceFile (file, bytes.getData(), bytes.getSize());
+}
+
+bool PatchLibrary::writePatchFile (const juce::String& name, const juce::MemoryBlock& bytes, const juce::File& folder)
 {
     if (! isValidName (name))
         return false;
 
-    juce::MemoryOutputStream bytes;
-    bytes.writeString (text);
-    return replaceFile (getFileIn (folder, name), bytes.getData(), bytes.getDataSize());
+    return replaceFile (getFileIn (folder, name), bytes.getData(), bytes.getSize());
 }
 
 bool PatchLibrary::replaceFile (const juce::File& file, const void* data, size_t size)

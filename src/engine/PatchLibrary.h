@@ -45,6 +45,15 @@ public:
     /** Why isValidName is false for the name, as a sentence for the user; empty when it is true. */
     static juce::String describeNameProblem (const juce::String& name);
 
+    /** The names a patch may be given by the user (created, saved, renamed to): a name, or a path
+        that says the patch's sub-folder of the patches folder ("Live Set/Gig Tone", sub-folders
+        made as needed), each part between "/" valid as isValidName says. False for an empty part
+        (a leading, doubled or trailing "/") and for "\". */
+    static bool isValidPath (const juce::String& name);
+
+    /** Why isValidPath is false for the name, as a sentence for the user; empty when it is true. */
+    static juce::String describePathProblem (const juce::String& name);
+
     /** The longest name, in UTF-8 bytes, whose file (the name and the file extension) a whole-file
         write can make: its hidden file beside it needs a longer name still. */
     static constexpr int maxNameBytes =
@@ -67,7 +76,7 @@ public:
     bool exists (const juce::String& name) const;
 
     /** Why a save may not write the named patch, as a sentence for the user; empty when it may.
-        A save takes any valid name, and a listed patch's own name (its file exists, and neither
+        A save takes any valid path (isValidPath), and a listed patch's own name (its file exists, and neither
         it nor a folder above it is hidden) whatever the name holds: the patch is written back
         where it lies, in its sub-folder ("Sub Folder/Sub Pick") and under the file name it has.
         Its file name must leave room for the hidden file the save writes first (maxNameBytes). */
@@ -87,37 +96,37 @@ public:
         when there is no file or it holds no patch, with the reason in problem (the file's path
         and what is wrong with it, or why the name names no file). A file the XML
         checks refuse (SafeXml: nested too deeply, ...) never reaches the parser; text after a
-        zero byte (a preset file ends in one) is not read. */
+        zero byte (the preset files of earlier versions end in one) is not read. */
     std::unique_ptr<juce::XmlElement> read (const juce::String& name, juce::String& problem) const;
 
-    /** Writes the document as the named patch, replacing its file. The new file is written beside
-        the old one and then takes its place, so a failed write keeps the old patch. Refuses the
-        names describeSaveProblem() refuses. The list is rescanned. */
+    /** Writes the document as the named patch, replacing its file (and making the sub-folders its
+        name says). The new file is written beside the old one and then takes its place, so a
+        failed write keeps the old patch. Refuses the names describeSaveProblem() refuses. The list
+        is rescanned. */
     bool write (const juce::String& name, const juce::XmlElement& document);
 
-    /** Moves a patch file (any listable name) to a new name in the same folder ("Sub/Old" to
-        "Sub/New", "Old" to "New"): the new name's last part is valid, nothing holds the new name
-        yet and it is not protected. The list is rescanned. */
+    /** Moves a patch file (any listable name) to a new name, which says its sub-folder as a saved
+        patch's does ("Sub/Old" to "Sub/New", "Old" to "Other/Old", "Sub/Old" to "Old"): the new
+        name is a valid path, nothing holds it yet and it is not protected; its sub-folders are
+        made as needed. The list is rescanned. */
     bool rename (const juce::String& oldName, const juce::String& newName);
-
-    /** The sub-folders part of a name, with its closing "/" ("Sub Folder/" of "Sub Folder/Sub
-        Pick"); empty for a patch of the folder itself. */
-    static juce::String folderPartOf (const juce::String& name);
-
-    /** The name without its sub-folders part ("Sub Pick" of "Sub Folder/Sub Pick"). */
-    static juce::String lastPartOf (const juce::String& name);
 
     /** Deletes a patch file (any listable name). The list is rescanned. */
     bool remove (const juce::String& name);
 
-    /** Writes the document to the file through a hidden file beside it that replaces it once
-        complete. */
+    /** The bytes of a patch file holding the document, the one form every patch file is written
+        in: the XML declaration, an empty line, the document with one element a line indented by
+        two spaces, CR LF line ends, and nothing after the last line. */
+    static juce::MemoryBlock makeFileBytes (const juce::XmlElement& document);
+
+    /** Writes the document to the file (makeFileBytes()) through a hidden file beside it that
+        replaces it once complete. */
     static bool writeDocument (const juce::XmlElement& document, const juce::File& file);
 
-    /** Writes a patch's XML text as folder/name.opatch: its UTF-8 bytes and one zero byte, as
-        a JUCE string is written to a stream. Like writeDocument(), the file is replaced only by
-        a complete new one. Refuses invalid names. The list is not rescanned. */
-    static bool writePatchFile (const juce::String& name, const juce::String& text, const juce::File& folder);
+    /** Writes a patch file's bytes (makeFileBytes()) as folder/name.opatch. Like writeDocument(),
+        the file is replaced only by a complete new one. Refuses invalid names. The list is not
+        rescanned. */
+    static bool writePatchFile (const juce::String& name, const juce::MemoryBlock& bytes, const juce::File& folder);
 
     /** The names the list may hold: UTF-8 text (the list leaves out files whose names are not),
         a file's path below the folder without its extension, parts joined by "/" (a patch in a

@@ -6,6 +6,7 @@
 #include "midimachines/MidiProcessor.h"
 #include "midimachines/lua/DefaultScripts.h"
 #include "midimachines/lua/LuaMidiProcessor.h"
+#include "model/NumberText.h"
 #include "rack/BuiltInModules.h"
 #include "rack/PatchKeys.h"
 #include "rack/PatchSlots.h"
@@ -85,7 +86,7 @@ bool setNamedParameter (VSTHostProcessor& module, const juce::String& name, doub
     return false;
 }
 
-/** A control's value as the control table stores it: an int, or a float widened to a double. */
+/** A control's value as the control table stores it: an int, or a float as its shortest text. */
 juce::var controlValue (const juce::String& key, const juce::var& value)
 {
     for (const auto& control : Controls::getTable())
@@ -96,7 +97,7 @@ juce::var controlValue (const juce::String& key, const juce::var& value)
         if (Controls::getStorage (control.id) == ControlStorage::intValue)
             return (int) value;
 
-        return (double) (float) (double) value;
+        return NumberText::shortest ((float) (double) value);
     }
 
     jassertfalse; // the presets hold only controls of the table
@@ -179,10 +180,11 @@ juce::ValueTree PresetPatches::makeDocument (const Preset& preset, const ModuleC
     return document;
 }
 
-juce::String PresetPatches::makeText (const Preset& preset, const ModuleContext& context, MissingScript missing)
+juce::MemoryBlock PresetPatches::makeFileBytes (const Preset& preset, const ModuleContext& context,
+                                                MissingScript missing)
 {
     const auto xml = makeDocument (preset, context, missing).createXml();
-    return xml != nullptr ? xml->toString() : juce::String();
+    return xml != nullptr ? PatchLibrary::makeFileBytes (*xml) : juce::MemoryBlock();
 }
 
 int PresetPatches::writeAll (ShippedFiles& shipped, Edition edition, const ModuleContext& context,
@@ -200,13 +202,11 @@ int PresetPatches::writeAll (ShippedFiles& shipped, Edition edition, const Modul
 
     for (const auto& preset : PresetPatchTable::presets())
     {
-        // The bytes the patch file holds: the text and its zero byte.
-        const auto text = makeText (preset, context);
-        juce::MemoryOutputStream bytes;
-        bytes.writeString (text);
+        // The bytes the patch file holds, as a patch the user saves is written.
+        const auto bytes = makeFileBytes (preset, context);
         const auto file = folder.getChildFile (juce::String (preset.name) + PatchKeys::fileExtension);
 
-        if (! shipped.mayWrite (file, bytes.getData(), bytes.getDataSize(), existing))
+        if (! shipped.mayWrite (file, bytes.getData(), bytes.getSize(), existing))
         {
             context.writeLog (
                 "Kept the preset patch " + juce::String (preset.name)
@@ -214,9 +214,9 @@ int PresetPatches::writeAll (ShippedFiles& shipped, Edition edition, const Modul
             continue;
         }
 
-        if (PatchLibrary::writePatchFile (preset.name, text, folder))
+        if (PatchLibrary::writePatchFile (preset.name, bytes, folder))
         {
-            shipped.recordShipped (file, bytes.getData(), bytes.getDataSize());
+            shipped.recordShipped (file, bytes.getData(), bytes.getSize());
             ++written;
         }
         else
@@ -250,10 +250,9 @@ juce::StringArray PresetPatches::findChanged (const ShippedFiles& shipped, Editi
         if (! file.exists() && ! file.isSymbolicLink())
             continue;
 
-        juce::MemoryOutputStream bytes;
-        bytes.writeString (makeText (preset, quiet, MissingScript::leaveEmpty));
+        const auto bytes = makeFileBytes (preset, quiet, MissingScript::leaveEmpty);
 
-        if (shipped.isChangedByUser (file, bytes.getData(), bytes.getDataSize()))
+        if (shipped.isChangedByUser (file, bytes.getData(), bytes.getSize()))
             changed.add (preset.name);
     }
 

@@ -44,10 +44,10 @@ juce::String makeStateText (const PresetPatchTable::Slot& slot, const ModuleCont
 juce::ValueTree makeDocument (const PresetPatchTable::Preset& preset, const ModuleContext& context,
                               MissingScript missing = MissingScript::writeExample);
 
-/** The document as the XML text of a patch file (declaration, an empty line, one item a line,
-    CR LF line ends). */
-juce::String makeText (const PresetPatchTable::Preset& preset, const ModuleContext& context,
-                       MissingScript missing = MissingScript::writeExample);
+/** The bytes of the preset's patch file: its document as a patch the user saves is written
+    (PatchLibrary::makeFileBytes()). */
+juce::MemoryBlock makeFileBytes (const PresetPatchTable::Preset& preset, const ModuleContext& context,
+                                 MissingScript missing = MissingScript::writeExample);
 
 /** Writes the edition's presets into the record's folder in the table's order: the twelve
     presets in the bass edition, none in the guitar edition, each where the record allows it

@@ -491,6 +491,12 @@ void MCPlugin::applyWaitingState()
 
     {
         const juce::ScopedLock lock (stateLock);
+
+        // Until the restoreRack step has run, the state waits for it: the module lists its patch
+        // names may not be built yet, and that step restores it in place of the last patch.
+        if (! startupRestoreDone)
+            return;
+
         tree = std::move (pendingState);
         programChangeLast = programChangeAfterState;
     }

@@ -211,7 +211,9 @@ private:
         thread. */
     std::unique_ptr<juce::XmlElement> createPatchKeepingTheStartupPatch (juce::String& name);
 
-    /** Applies a state that arrived after the restoreRack step. Message thread. */
+    /** Applies a state that arrived after the restoreRack step; before that step, leaves it
+        waiting for it (a VST3 host's first prepare, which comes after its state, calls this
+        early). Message thread. */
     void applyWaitingState();
 
     /** Once the host has prepared the processor, tells it the values of the parameters that

@@ -2,7 +2,8 @@
 // protected names, and names that cannot be file names), create, save, rename and delete on the
 // patches folder, a listed patch saved back where it lies (in its sub-folder), a save whose write
 // fails keeping the old patch, the patch chosen last in the settings file at once (also over an
-// overlapping instance's older choice), the patch XML, recognition on and off, the control panel's
+// overlapping instance's older choice), the patch XML and a saved patch's values (each the shortest
+// text that reads back as its float), recognition on and off, the control panel's
 // setters, and MIDI from the user interface through the engine's queue.
 
 #include "engine/CorvellaInterface.h"
@@ -176,8 +177,12 @@ TEST (PatchNames, RefuseWhatCannotBeAFileName)
         { "a..b", true },
         { "\xc3\xa9t\xc3\xa9", true },
         { "", false },
-        { "a/b", false },
+        { "a/b", true }, // "b" in the sub-folder "a"
+        { "Live Set/Gig Tone C", true },
         { "/abs", false },
+        { "a//b", false },
+        { "a/", false },
+        { "a/.b", false },
         { "a\\b", false },
         { "..", false },
         { "..x", false },
@@ -233,13 +238,15 @@ TEST_F (CorvellaInterfacePatchesTest, EveryNameThatPassesIsAFileInTheFolderThatS
         { repeated ("\xe2\x82\xac", longest / 3 + 1), false }, // 225 bytes
         { repeated ("\xf0\x9f\x8e\xb8", 56), false },          // 224 bytes in 56 characters
         { repeated ("x", 240), false },
-        { "~/Mine", false },
+        { "~/Mine", true }, // "Mine" in a sub-folder named "~", not the home folder
         { "/Mine", false },
         { "../Mine", false },
         { "..", false },
         { ".", false },
         { ".Mine", false },
-        { "Sub/Mine", false },
+        { "Sub/Mine", true }, // in its sub-folder, made for it
+        { "Sub/../Mine", false },
+        { "Sub/", false },
         { "a\\b", false },
         { "Mine\n", false },
         { juce::String::fromUTF8 ("Mine\xc2\x85"), false }, // a control character of Latin-1's
@@ -264,7 +271,7 @@ TEST_F (CorvellaInterfacePatchesTest, EveryNameThatPassesIsAFileInTheFolderThatS
     {
         SCOPED_TRACE ("\"" + row.name + "\" (" + juce::String ((int) row.name.getNumBytesAsUTF8()) + " bytes)");
         EXPECT_EQ (CorvellaInterface::isValidPatchName (row.name), row.valid);
-        EXPECT_EQ (PatchLibrary::describeNameProblem (row.name).isEmpty(), row.valid);
+        EXPECT_EQ (PatchLibrary::describePathProblem (row.name).isEmpty(), row.valid);
 
         // The file the name must be: the name as it is, in the folder.
         const juce::File file (patches().getFullPathName() + "/" + row.name + ".opatch");
@@ -396,7 +403,7 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
 
     // "Rhodes" always loads the built-in patch: a file of that name could never be loaded.
     for (const auto* refused :
-         { "", "default", "DEFAULT", "Test Piano", "test drive", "Rhodes", "../up", ".hidden", "a/b" })
+         { "", "default", "DEFAULT", "Test Piano", "test drive", "Rhodes", "../up", ".hidden", "a\\b", "a//b" })
         EXPECT_FALSE (c.savePatch (refused)) << refused;
 
     EXPECT_EQ (filesInFolder(), before);
@@ -426,8 +433,9 @@ TEST_F (CorvellaInterfacePatchesTest, SavesTheCurrentPatchUnderAnyNameButTheProt
 
 TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
 {
-    // A listed patch keeps its name, whatever a new patch's name may hold; a new name with a "/" or
-    // one that is no listed patch's stays refused, with the reason the dialog shows.
+    // A listed patch keeps its name, whatever a new patch's name may hold; a new name says its
+    // sub-folder, each part a valid name (the sub-folder made as needed); other names stay
+    // refused, with the reason the dialog shows.
     auto& c = *controller;
     patches().deleteRecursively();
     const auto longName = juce::String::repeatedString ("x", PatchLibrary::maxNameBytes + 1);
@@ -440,7 +448,7 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
         ASSERT_TRUE (patches().getChildFile (name + ".opatch").replaceWithText ("<patch><old/></patch>")) << name;
     }
 
-    const juce::String slashes { "A patch name cannot contain \"/\" or \"\\\"." };
+    const juce::String emptyPart { "A sub-folder's name before a \"/\", and the name after it, cannot be empty." };
     const juce::String leadingDot { "A patch name cannot start with \".\"." };
     const struct
     {
@@ -451,14 +459,15 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
         { "Back\\slash", {} },
         { "Deep/er/Down", {} },
         { "Groove...", {} },
-        { "Sub Folder/New Pick", slashes }, // no file yet: a new name
-        { "sub folder/sub pick", slashes }, // another patch's name, in another case
-        { "New Folder/Pick", slashes },
-        { ".Hidden/Pick", slashes }, // not listed
-        { "Sub Folder/.Quiet", slashes },
-        { "Sub Folder/../Sub Folder/Sub Pick", slashes },
-        { "../BassPatches/Sub Folder/Sub Pick", slashes },
-        { "/Sub Folder/Sub Pick", slashes },
+        { "Sub Folder/New Pick", {} }, // no file yet: a new name in that sub-folder
+        { "New Folder/Pick", {} },     // in a new sub-folder
+        { "New Folder/Deeper/Pick", {} },
+        { ".Hidden/Pick", leadingDot }, // not listed
+        { "Sub Folder/.Quiet", leadingDot },
+        { "Sub Folder/../Sub Folder/Sub Pick", leadingDot },
+        { "../BassPatches/Sub Folder/Sub Pick", leadingDot },
+        { "/Sub Folder/Sub Pick", emptyPart },
+        { "Sub Folder//Sub Pick", emptyPart },
         { longName, "A patch name cannot be that long." }, // listed, but no save could replace it
         { ".Quiet", leadingDot },
         { "", "Type a name for the patch." },
@@ -487,9 +496,9 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
         EXPECT_TRUE (file.loadFileAsString().contains ("legato")) << file.getFullPathName();
     }
 
-    // Nothing was written anywhere else: the same files, and "Groove...", in their folders.
+    // Nothing was written anywhere else: the same files, and the new ones, in their folders.
     auto expected = files;
-    expected.add ("Groove...");
+    expected.addArray ({ "Groove...", "Sub Folder/New Pick", "New Folder/Pick", "New Folder/Deeper/Pick" });
     juce::StringArray found;
 
     for (const auto& f : patches().findChildFiles (juce::File::findFiles, true, "*"))
@@ -668,18 +677,28 @@ TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
     EXPECT_TRUE (names.contains ("c"));
     EXPECT_FALSE (names.contains ("a"));
 
-    // A patch of a sub-folder is renamed in its folder, and only there.
+    // A new name says its sub-folder: the patch moves within its sub-folder, into another (made as
+    // needed) or to the folder itself, never outside it nor onto another patch.
     ASSERT_TRUE (patches().getChildFile ("Sub Folder").createDirectory());
     writePatch ("Sub Folder/Sub Pick", "<patch><sub/></patch>");
-    EXPECT_FALSE (c.renamePatch ("Sub Folder/Sub Pick", "Sub Pick 2"));
-    EXPECT_FALSE (c.renamePatch ("Sub Folder/Sub Pick", "Other/Sub Pick 2"));
     EXPECT_FALSE (c.renamePatch ("Sub Folder/Sub Pick", "Sub Folder/../Sub Pick 2"));
-    EXPECT_FALSE (c.renamePatch ("c", "Sub Folder/c"));
-    ASSERT_TRUE (c.renamePatch ("Sub Folder/Sub Pick", "Sub Folder/Sub Pick 2"));
-    EXPECT_EQ (patchFile ("Sub Folder/Sub Pick 2").loadFileAsString(), "<patch><sub/></patch>");
-    EXPECT_FALSE (patchFile ("Sub Folder/Sub Pick").exists());
-    EXPECT_FALSE (patchFile ("Sub Pick 2").exists());
-    EXPECT_TRUE (c.getPatchFiles (false).contains ("Sub Folder/Sub Pick 2"));
+    EXPECT_FALSE (c.renamePatch ("Sub Folder/Sub Pick", "../Sub Pick 2"));
+    EXPECT_FALSE (c.renamePatch ("Sub Folder/Sub Pick", "c"));
+
+    const juce::StringArray moves { "Sub Folder/Sub Pick", "Sub Folder/Sub Pick 2", "Other/Sub Pick 3", "Sub Pick 4",
+                                    "Sub Folder/Sub Pick" };
+
+    for (int i = 1; i < moves.size(); ++i)
+    {
+        const auto& from = moves[i - 1];
+        const auto& to = moves[i];
+        SCOPED_TRACE (from + " to " + to);
+        ASSERT_TRUE (c.renamePatch (from, to));
+        EXPECT_EQ (patchFile (to).loadFileAsString(), "<patch><sub/></patch>");
+        EXPECT_FALSE (patchFile (from).exists());
+        EXPECT_TRUE (c.getPatchFiles (false).contains (to));
+        EXPECT_FALSE (c.getPatchFiles (false).contains (from));
+    }
 }
 
 TEST_F (CorvellaInterfacePatchesTest, AdoptingASavedPatchKeepsTheRackAsItIs)
@@ -743,6 +762,44 @@ TEST_F (CorvellaInterfacePatchesTest, ThePatchXmlIsThePatchTreeAndNamesTheCurren
     ASSERT_NE (document, nullptr);
     EXPECT_TRUE (juce::ValueTree::fromXml (*document).isEquivalentTo (fixtures::patchDocumentOf (c)));
     EXPECT_EQ (c.getSettings()->getValue ("patch"), "Stage");
+}
+
+TEST_F (CorvellaInterfacePatchesTest, ASavedPatchWritesEachValueAsTheShortestTextThatReadsBackTheSame)
+{
+    auto& c = *controller;
+    makeCurrent ("Values");
+
+    const struct
+    {
+        int id;
+        float value;
+        const char* written;
+    } cases[] = {
+        { Controls::noiseGate, 0.4f, "<noise-gate value=\"0.4\"/>" },
+        { Controls::velocityTone, 0.54f, "<velocity-tone value=\"0.54\"/>" },
+        { Controls::ampGain, 0.85f, "<amp-gain value=\"0.85\"/>" },
+        { Controls::masterGain, 1.04f, "<master-gain value=\"1.04\"/>" },
+    };
+
+    for (const auto& row : cases)
+        c.getControlStore().setValue (row.id, row.value);
+
+    ASSERT_TRUE (c.savePatch ("Values"));
+    const auto text = patchFile ("Values").loadFileAsString();
+    const auto state = c.createPatchXml()->toString();
+
+    for (const auto& row : cases)
+    {
+        EXPECT_TRUE (text.contains (row.written)) << row.written << "\n" << text;
+        EXPECT_TRUE (state.contains (row.written)) << row.written << "\n" << state;
+    }
+
+    juce::String error;
+    ASSERT_TRUE (c.loadPatch ("Default", error)) << error;
+    ASSERT_TRUE (c.loadPatch ("Values", error)) << error;
+
+    for (const auto& row : cases)
+        EXPECT_EQ (c.getControlValue (row.id), row.value) << row.written;
 }
 
 //==============================================================================

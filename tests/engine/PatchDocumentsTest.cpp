@@ -325,12 +325,12 @@ TEST_F (PatchDocuments, PresetFilesHoldTheirItems)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes)) << expected.name;
 
-        // JUCE's layout with CR LF line ends, and the zero byte a JUCE string is written with.
-        const juce::String text (static_cast<const char*> (bytes.getData()));
+        // JUCE's layout with CR LF line ends, as a saved patch is written: nothing after the text.
+        ASSERT_EQ (std::memchr (bytes.getData(), 0, bytes.getSize()), nullptr) << expected.name;
+        const auto text = bytes.toString();
         EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<patch>\r\n  <"));
         EXPECT_TRUE (text.endsWith ("\r\n</patch>\r\n"));
-        ASSERT_EQ ((size_t) text.getNumBytesAsUTF8() + 1, bytes.getSize()) << expected.name;
-        EXPECT_EQ (static_cast<const char*> (bytes.getData())[bytes.getSize() - 1], 0);
+        EXPECT_EQ ((size_t) text.getNumBytesAsUTF8(), bytes.getSize()) << expected.name;
 
         juce::String problem;
         const auto document = library.read (expected.name, problem);

@@ -1,9 +1,11 @@
 // The preset patches a first run of the bass edition writes, as the controller sees them: the
-// patches folder and the patch list afterwards, the built-in patches loading without their
-// files, a later run that leaves the user's patches alone (edited or deleted), settings lost or
-// copied from another machine, and eight instances making their first run at the same moment.
+// patches folder and the patch list afterwards, each file byte for byte what a save of its patch
+// writes, the built-in patches loading without their files, a later run that leaves the user's
+// patches alone (edited or deleted), settings lost or copied from another machine, and eight
+// instances making their first run at the same moment.
 
 #include "engine/CorvellaInterface.h"
+#include "engine/PatchLibrary.h"
 #include "model/ShippedFiles.h"
 #include "rack/PatchTreeValues.h"
 #include "support/GuiEnvironment.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -97,11 +100,15 @@ TEST_F (PresetPatchesFirstRun, WritesTheTwelvePresetsAndListsThemWithTheBuiltInP
 
         files.add (file.getFileName());
 
-        // Each file is the patch's text and a zero byte.
+        // Each file is byte for byte what a save of its patch writes: no zero byte after the text.
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
         ASSERT_GT (bytes.getSize(), 0u);
-        EXPECT_EQ (static_cast<const char*> (bytes.getData())[bytes.getSize() - 1], 0) << file.getFileName();
+        EXPECT_EQ (std::memchr (bytes.getData(), 0, bytes.getSize()), nullptr) << file.getFileName();
+        const auto document = juce::parseXML (file);
+        ASSERT_NE (document, nullptr) << file.getFileName();
+        EXPECT_EQ (PatchLibrary::makeFileBytes (*document), bytes) << file.getFileName();
+        EXPECT_TRUE (bytes.toString().endsWith ("</patch>\r\n")) << file.getFileName();
     }
 
     files.sort (false);

@@ -123,7 +123,12 @@ TEST (WholeFile, EveryWriterKeepsTheOldFileWhenAWriteStopsHalfWay)
               DefaultScripts::writeScript (folder.getChildFile ("MIDIMachines"), "Dynamics", text.c_str(), true);
           } },
         { "the patches", folder.getChildFile ("BassPatches/Mine.opatch"),
-          [&] { PatchLibrary::writePatchFile ("Mine", longText, folder.getChildFile ("BassPatches")); } },
+          [&] {
+              juce::XmlElement document ("patch");
+              document.setAttribute ("text", longText);
+              PatchLibrary::writePatchFile ("Mine", PatchLibrary::makeFileBytes (document),
+                                            folder.getChildFile ("BassPatches"));
+          } },
         { "the settings", folder.getChildFile ("Dunmerro.settings"),
           [&] { writeSettingsFile (folder.getChildFile ("Dunmerro.settings"), settingsValues); } },
         { "the failed modules' list", failedList,

@@ -3,8 +3,8 @@
 // states and controls) before the recording plays; a patch that cannot be read fails with the
 // reason, a name that names no patch says what was not found (and is never stored, also when it is
 // no UTF-8 text), a stored name that names none plays the default patch and says why, and a
-// module that cannot be made is named while the rest plays. Every shipped patch
-// plays the example with its peak below -0.5 dBFS.
+// module that cannot be made is named while the rest plays, and the patch the user's next start
+// loads stays as it was. Every shipped patch plays the example with its peak below -0.5 dBFS.
 
 #include "RenderRunner.h"
 
@@ -78,6 +78,35 @@ TEST (RenderPatch, APatchFileOrNameRebuildsTheRackBeforeTheRecordingPlays)
         const auto peak = output.getMagnitude (0, 0, output.getNumSamples());
         EXPECT_GT (peak, 0.01f) << patch;
         EXPECT_LT (peak, 4.0f) << patch;
+    }
+}
+
+TEST (RenderPatch, ARenderOfAPatchLeavesThePatchTheNextStartLoads)
+{
+    const auto home = makeTemporaryFolder ("render-patch-settings");
+    const auto patches = userFolderOf (home).getChildFile ("BassPatches");
+    ASSERT_TRUE (patches.createDirectory());
+    ASSERT_TRUE (patches.getChildFile ("My Tone.opatch").replaceWithText ("<patch><legato value=\"40\"/></patch>"));
+    ASSERT_TRUE (patches.getChildFile ("Other Tone.opatch").replaceWithText ("<patch/>"));
+    const auto settings = userFolderOf (home).getChildFile (PELVANORE_PRODUCT_NAME ".settings");
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<PROPERTIES><VALUE name=\"patch\" val=\"My Tone\"/></PROPERTIES>\n"));
+
+    const auto storedPatch = [&settings] {
+        if (const auto document = juce::parseXML (settings))
+            for (auto* value : document->getChildIterator())
+                if (value->getStringAttribute ("name") == "patch")
+                    return value->getStringAttribute ("val");
+
+        return juce::String ("(none)");
+    };
+
+    for (const juce::String patch : { "Rhodes", "Other Tone", "Default" })
+    {
+        const auto render = runRenderer ({ "--patch", patch, exampleRecording.getFullPathName() }, true, home);
+        ASSERT_EQ (render.exitCode, 0) << patch << ": " << render.err;
+        EXPECT_TRUE (render.out.contains ("rack: patch " + patch)) << render.out;
+        EXPECT_EQ (storedPatch(), "My Tone") << "after a render of " << patch;
     }
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts the Standalone under openbox on a patch the user put into a sub-folder of the patches
-# folder ("Sub Folder/Sub Pick") and uses the "Patch" section as a user does: "Save" offers the
-# patch's own name with no reason against it, and Return writes the rack back into that file, where
-# it lies; "Rename" offers its name in its folder ("Sub Pick"), and "Sub Pick 2" renames it there
-# (not to the top of the patches folder), as the patch the next start loads; "New" takes the name
+# folder ("Sub Folder/Sub Pick") and uses the "Patch" section as a user does, the name saying its
+# sub-folder in each operation: "Save" offers the patch's own name with no reason against it, and
+# Return writes the rack back into that file, where it lies; "Save As..." under "Live Set/Gig Tone
+# C" writes a new patch into the sub-folder "Live Set", made for it; "Rename" offers that whole
+# name, and "Sub Folder/Gig Tone D" moves the patch into "Sub Folder" (nothing left in "Live Set",
+# nothing at the top of the patches folder), as the patch the next start loads; "New" takes the name
 # "Groove..." (dots inside a name are the name's own), whose file appears, whose load the log
 # records and which the patch list then offers (chosen again after "Default"). Then patches are
 # copied into the folder and into a new sub-folder while the Standalone runs: the patch list,
@@ -86,25 +88,35 @@ await dialogClosed || { echo "the save dialog stayed open"; exit 1; }
 strays="$(find "$home" -name "Sub Pick*" ! -path "$patches/Sub Folder/Sub Pick.opatch")"
 [ -z "$strays" ] || { echo "the save wrote elsewhere: $strays"; exit 1; }
 
-# "Rename": the name field holds the patch's name in its folder, which ends well left of the
-# field's right half ("Sub Folder/Sub Pick" would reach into it); "Sub Pick 2" has nothing against
-# it, and Return renames the patch in its folder.
+# "Save As...": the dialog offers the whole name, sub-folder and all; "Live Set/Gig Tone C" has
+# nothing against it, and Return writes the rack as a new patch into the sub-folder it names.
+clickAt "$saveX" "$saveY"
+await nameReadable standalone-patch-save-as-open.png || { echo "the save dialog shows no name"; exit 1; }
+typeName "Live Set/Gig Tone C" standalone-patch-save-as-sub-folder.png
+savedAs() { [ -f "$patches/Live Set/Gig Tone C.opatch" ] && grep -q "master-gain" "$patches/Live Set/Gig Tone C.opatch"; }
+await savedAs || { echo "Save As did not write Live Set/Gig Tone C:"; find "$patches"; exit 1; }
+await dialogClosed || { echo "the save-as dialog stayed open"; exit 1; }
+[ -f "$patches/Sub Folder/Sub Pick.opatch" ] || { echo "Save As took the old patch's file away"; exit 1; }
+strays="$(find "$home" -name "Gig Tone*" ! -path "$patches/Live Set/Gig Tone C.opatch")"
+[ -z "$strays" ] || { echo "Save As wrote elsewhere: $strays"; exit 1; }
+
+# "Rename": the name field holds the patch's whole name, which reaches into the field's right
+# half; "Sub Folder/Gig Tone D" has nothing against it, and Return moves the patch into that
+# sub-folder under that name.
 clickAt "$saveX" "$saveY"
 await nameReadable standalone-patch-rename-open.png || { echo "the edit dialog shows no name"; exit 1; }
 clickAt "$renameX" "$renameY"
 renameShown() {
     "$windowCheck" readable "$window" "$screenshots/standalone-patch-rename-sub-folder.png" \
-        "$(windowX 352)" "$(windowY 322)" 120 27 >/dev/null &&
-        ! "$windowCheck" readable "$window" "$screenshots/standalone-patch-rename-sub-folder.png" \
-            "$(windowX 500)" "$(windowY 322)" 148 27 >/dev/null
+        "$(windowX 500)" "$(windowY 322)" 148 27 >/dev/null
 }
-await renameShown || { echo "Rename does not offer the patch's name in its folder (Sub Pick)"; exit 1; }
-typeName "Sub Pick 2" standalone-patch-rename-typed.png
-renamedInFolder() { [ -f "$patches/Sub Folder/Sub Pick 2.opatch" ] && [ ! -e "$patches/Sub Folder/Sub Pick.opatch" ]; }
-await renamedInFolder || { echo "the rename did not keep the patch in its folder:"; find "$patches" -name "Sub Pick*"; exit 1; }
-[ ! -e "$patches/Sub Pick 2.opatch" ] || { echo "the rename moved the patch to the top of the folder"; exit 1; }
+await renameShown || { echo "Rename does not offer the patch's whole name (Live Set/Gig Tone C)"; exit 1; }
+typeName "Sub Folder/Gig Tone D" standalone-patch-rename-typed.png
+renamedThere() { [ -f "$patches/Sub Folder/Gig Tone D.opatch" ] && [ ! -e "$patches/Live Set/Gig Tone C.opatch" ]; }
+await renamedThere || { echo "the rename did not move the patch where its name says:"; find "$patches" -name "Gig Tone*"; exit 1; }
+[ ! -e "$patches/Gig Tone D.opatch" ] || { echo "the rename moved the patch to the top of the folder"; exit 1; }
 await dialogClosed || { echo "the rename dialog stayed open"; exit 1; }
-grep -qF '<VALUE name="patch" val="Sub Folder/Sub Pick 2"/>' "$settingsFolder/$title.settings" ||
+grep -qF '<VALUE name="patch" val="Sub Folder/Gig Tone D"/>' "$settingsFolder/$title.settings" ||
     { echo "the next start does not load the renamed patch:"; grep 'name="patch"' "$settingsFolder/$title.settings"; exit 1; }
 
 # "New" named "Groove...": created, loaded and listed.
@@ -150,5 +162,6 @@ deletedLogged() {
 await deletedLogged || { echo "the log does not say why Later/Sub Copied could not be loaded:"; tail -n 5 "$log"; exit 1; }
 closeMessageBox
 
-echo "ok: Sub Folder/Sub Pick saved back into its sub-folder and renamed there, Groove... created, loaded" \
+echo "ok: Sub Folder/Sub Pick saved back into its sub-folder, saved as Live Set/Gig Tone C, renamed into" \
+    "Sub Folder/Gig Tone D, Groove... created, loaded" \
     "and listed, patches copied in while running offered by the list, and one deleted meanwhile said to be gone"

@@ -4,19 +4,29 @@
 // load, a fresh instance restoring it starts with the rack and the patch name the first instance
 // started with, and taking it early leaves the settings' start-up patch alone. What the host or
 // the user asks last during the start-up plays: a program change before the rack's restore is
-// not undone by it, a host state after the program change wins over it.
+// not undone by it, a host state after the program change wins over it. A host state that arrives
+// at any point of the start-up, from the message thread or the host's own, before or after the
+// host's first prepare, is the rack the start-up ends with: one that comes before the module lists
+// exist waits for them, and the last patch never replaces it.
 
 #include "engine/CorvellaInterface.h"
 #include "engine/TarvexPlayer.h"
+#include "model/RackSlot.h"
 #include "rack/PatchSlots.h"
 #include "shell/ControlParameter.h"
 #include "shell/MCPlugin.h"
 
 #include "support/GuiEnvironment.h"
+#include "support/MessagePump.h"
 #include "support/PluginHost.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -261,4 +271,139 @@ TEST_F (MCPluginEarlyState, AProgramChangeThatWinsOverAWaitingStateIsToldToTheHo
         << listener.heard.joinIntoString (", ");
 
     host->removeListener (&listener);
+}
+
+TEST_F (MCPluginEarlyState, AHostStateArrivingAtAnyPointOfTheStartUpIsTheRackTheStartUpEndsWith)
+{
+    // The user's tone: its reverb comes from the module lists, which the first tick builds.
+    juce::MemoryBlock blob;
+    MCPlugin::writeStateBlob (*juce::parseXML ("<patch name=\"Rhodez\"><reverb value=\"Reverb\"/>"
+                                               "<velocity-tone value=\"0.25\"/></patch>"),
+                              blob);
+
+    enum class Point
+    {
+        beforeTheFirstTick,
+        whileTheFirstTickRuns, // from the host's thread, at whatever moment it gets to
+        afterTheModuleLists,
+        duringTheRackRestore, // from the host's thread, while the start-up's patch is restored
+        afterTheRackRestore,
+        afterTheStartUp
+    };
+
+    // Ticks run before the state arrives, for the points between ticks.
+    const auto ticksBefore = [] (Point point) {
+        switch (point)
+        {
+            case Point::afterTheModuleLists:
+                return 1;
+            case Point::afterTheRackRestore:
+                return 2;
+            case Point::afterTheStartUp:
+                return (int) MCPlugin::StartupStep::stopTimer + 1;
+            case Point::beforeTheFirstTick:
+            case Point::whileTheFirstTickRuns:
+            case Point::duringTheRackRestore:
+                break;
+        }
+
+        return 0;
+    };
+
+    constexpr int numTicks = (int) MCPlugin::StartupStep::stopTimer + 1;
+
+    for (const auto point : { Point::beforeTheFirstTick, Point::whileTheFirstTickRuns, Point::afterTheModuleLists,
+                              Point::duringTheRackRestore, Point::afterTheRackRestore, Point::afterTheStartUp })
+    {
+        for (const bool fromHostThread : { false, true })
+        {
+            // A VST3 host hands the state first and prepares afterwards (Ardour loading a session).
+            for (const bool prepareAfterState : { false, true })
+            {
+                const bool onlyFromHostThread =
+                    point == Point::whileTheFirstTickRuns || point == Point::duringTheRackRestore;
+
+                if (onlyFromHostThread && ! fromHostThread)
+                    continue;
+
+                SCOPED_TRACE ("point " + juce::String ((int) point) + (fromHostThread ? ", host thread" : "")
+                              + (prepareAfterState ? ", prepared after the state" : ""));
+
+                const auto plugin = MCPlugin::create (juce::AudioProcessor::wrapperType_VST3);
+                auto& controller = *plugin->getController();
+                plugin->stopTimer(); // the test runs the start-up's ticks
+
+                const auto arrive = [&] {
+                    plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+
+                    if (prepareAfterState)
+                        plugin->prepareToPlay (44100.0, 512);
+                };
+
+                const auto arriveFromHostThread = [&] { std::thread (arrive).join(); };
+
+                if (! prepareAfterState)
+                    plugin->prepareToPlay (44100.0, 512);
+
+                struct RestoreWatch : public CorvellaInterfaceObserver
+                {
+                    void patchChanged() override
+                    {
+                        if (std::exchange (pending, false))
+                            action();
+                    }
+
+                    bool pending = false;
+                    std::function<void()> action;
+                } restoreWatch;
+
+                restoreWatch.pending = point == Point::duringTheRackRestore;
+                restoreWatch.action = arriveFromHostThread;
+                controller.addObserver (&restoreWatch);
+
+                std::atomic<bool> go { false };
+                std::thread duringFirstTick;
+
+                if (point == Point::whileTheFirstTickRuns)
+                    duringFirstTick = std::thread ([&] {
+                        while (! go)
+                            std::this_thread::yield();
+
+                        arrive();
+                    });
+
+                for (int tick = 0; tick < numTicks; ++tick)
+                {
+                    if (tick == ticksBefore (point) && ! onlyFromHostThread)
+                    {
+                        if (fromHostThread)
+                            arriveFromHostThread();
+                        else
+                            arrive();
+                    }
+
+                    // What the state or the prepare posted to the message thread arrives before the
+                    // next tick.
+                    fixtures::deliverQueuedMessages();
+                    go = true;
+                    plugin->timerCallback();
+
+                    if (duringFirstTick.joinable())
+                        duringFirstTick.join();
+                }
+
+                if (point == Point::afterTheStartUp)
+                    fromHostThread ? arriveFromHostThread() : arrive();
+
+                fixtures::deliverQueuedMessages();
+                controller.removeObserver (&restoreWatch);
+
+                const auto reverb = controller.getPlayer()->getRackSlot ((int) RackSlot::reverb).getInstance();
+                EXPECT_EQ (controller.getCurrentPatchName(), "Rhodez");
+                EXPECT_FLOAT_EQ (controller.getControlValue (Controls::velocityTone), 0.25f);
+                EXPECT_EQ (reverb != nullptr ? PatchSlots::displayNameOf (*reverb) : juce::String(), "Reverb");
+                plugin->releaseResources();
+            }
+        }
+    }
 }

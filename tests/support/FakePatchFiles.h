@@ -38,18 +38,18 @@ public:
     }
 
     bool exists (const juce::String& name) override { return library.exists (name); }
-    bool isValidName (const juce::String& name) override { return PatchLibrary::isValidName (name); }
+    bool isValidName (const juce::String& name) override { return PatchLibrary::isValidPath (name); }
 
     juce::String describeNameProblem (const juce::String& name) override
     {
-        return PatchLibrary::describeNameProblem (name);
+        return PatchLibrary::describePathProblem (name);
     }
 
     juce::String describeSaveProblem (const juce::String& name) override { return library.describeSaveProblem (name); }
 
     bool create (const juce::String& name, bool fromCurrentState) override
     {
-        if (! PatchLibrary::isValidName (name) || library.getFile (name).existsAsFile())
+        if (! PatchLibrary::isValidPath (name) || library.getFile (name).existsAsFile())
             return false;
 
         return fromCurrentState ? save (name) : library.write (name, juce::XmlElement (PatchKeys::documentTag));

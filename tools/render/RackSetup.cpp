@@ -85,7 +85,8 @@ juce::Result loadPatch (CorvellaInterface& controller, const juce::String& patch
         if (controller.getPatchLibrary().read (patch, problem) == nullptr)
             return failure (problem);
 
-        if (! controller.loadPatch (patch, problem))
+        // The render plays the patch; the patch the user's next start loads stays theirs.
+        if (! controller.playPatch (patch, problem))
             return juce::Result::fail ("--patch " + shown + ": " + problem);
     }
 

@@ -36,7 +36,7 @@ bool ControllerPatchFiles::isValidName (const juce::String& name)
 
 juce::String ControllerPatchFiles::describeNameProblem (const juce::String& name)
 {
-    return PatchLibrary::describeNameProblem (name);
+    return PatchLibrary::describePathProblem (name);
 }
 
 juce::String ControllerPatchFiles::describeSaveProblem (const juce::String& name)

@@ -29,17 +29,18 @@ public:
     /** True for a protected name or a patch that has a file. */
     virtual bool exists (const juce::String& name) = 0;
 
-    /** False for names that cannot be new patch files' names ("", "a/b", a leading "." as in "."
-        and "..", ...). */
+    /** False for names that cannot be new patch files' names ("", "a\\b", a leading "." as in
+        "." and "..", ...). A name may say the patch's sub-folder of the patches folder ("Live
+        Set/Gig Tone"), each part between "/" a valid name. */
     virtual bool isValidName (const juce::String& name) = 0;
 
-    /** Why isValidName is false, as a sentence for the user ("A patch name cannot contain
-        \"/\" or \"\\\"."); empty when the name is valid. */
+    /** Why isValidName is false, as a sentence for the user ("A patch name cannot start with
+        \".\"."); empty when the name is valid. */
     virtual juce::String describeNameProblem (const juce::String& name) = 0;
 
     /** Why save() may not write the named patch, as describeNameProblem() says it; empty when it
-        may: a valid name, or a listed patch's own name, which is written back where it lies (a
-        patch in a sub-folder, "Sub Folder/Sub Pick", stays there). */
+        may: a valid name (in the sub-folder it says), or a listed patch's own name, which is
+        written back where it lies whatever it holds. */
     virtual juce::String describeSaveProblem (const juce::String& name) = 0;
 
     /** A new patch file, of the current state or blank; false when one exists or the write
@@ -50,7 +51,8 @@ public:
         refuses, a protected name or a failed write. */
     virtual bool save (const juce::String& name) = 0;
 
-    /** Moves a patch file to a name in its folder that has no file yet ("Sub/Old" to "Sub/New"). */
+    /** Moves a patch file to a valid name that has no file yet, in the sub-folder the name says
+        ("Sub/Old" to "Sub/New", "Sub/Old" to "Old"). */
     virtual bool rename (const juce::String& oldName, const juce::String& newName) = 0;
 
     /** Makes the named patch, whose file was just written from the rack (saved under a new name,
@@ -75,9 +77,4 @@ public:
 
     /** The share text of the current patch ("[Corvella:" ... "]"). */
     virtual juce::String makeShareText() = 0;
-
-    /** A patch name's sub-folders part with its closing "/" ("Sub Folder/" of "Sub Folder/Sub
-        Pick"), and the name in its folder ("Sub Pick"), as the patch files name them. */
-    static juce::String folderPartOf (const juce::String& name);
-    static juce::String lastPartOf (const juce::String& name);
 };

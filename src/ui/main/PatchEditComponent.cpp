@@ -143,11 +143,8 @@ void PatchEditComponent::chooseMode (Mode chosen)
 {
     confirmButton->setButtonText (modeLooks[(size_t) chosen].confirmText);
 
+    // The name says the patch's sub-folder, as every operation takes it.
     auto name = patchFiles.getCurrentName();
-
-    // A rename keeps the patch in its folder: only the name in it is edited.
-    if (chosen == Mode::rename)
-        name = UiContext::PatchFiles::lastPartOf (name);
 
     if (chosen == Mode::create)
     {
@@ -220,10 +217,8 @@ juce::String PatchEditComponent::findNameProblem (Mode chosen) const
             break;
         case Mode::rename:
         {
-            const auto renamed = findRenamedName();
-
-            if (isListed (renamed))
-                return renamed.equalsIgnoreCase (patchFiles.getCurrentName()) ? unchangedText : takenText;
+            if (isListed (name))
+                return name.equalsIgnoreCase (patchFiles.getCurrentName()) ? unchangedText : takenText;
             break;
         }
         case Mode::remove:
@@ -231,11 +226,6 @@ juce::String PatchEditComponent::findNameProblem (Mode chosen) const
     }
 
     return {};
-}
-
-juce::String PatchEditComponent::findRenamedName() const
-{
-    return UiContext::PatchFiles::folderPartOf (patchFiles.getCurrentName()) + getTypedName();
 }
 
 void PatchEditComponent::textEditorReturnKeyPressed (juce::TextEditor&)
@@ -298,10 +288,7 @@ void PatchEditComponent::confirm()
             break;
 
         case Mode::rename:
-        {
-            const auto renamed = findRenamedName();
-
-            if (renamed != current)
+            if (name != current)
             {
                 if (! files.isValidName (name))
                     return;
@@ -309,17 +296,16 @@ void PatchEditComponent::confirm()
                 if (! files.save (current))
                     window.showInfoBox (errorTitle, saveFailedText);
 
-                if (! files.rename (current, renamed))
+                if (! files.rename (current, name))
                 {
                     window.showInfoBox (errorTitle, "There is already a project named " + name
                                                         + ". Please select a different name");
                     return;
                 }
 
-                files.adopt (renamed);
+                files.adopt (name);
             }
             break;
-        }
 
         case Mode::remove:
             if (! files.remove (current))

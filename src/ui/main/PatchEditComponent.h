@@ -7,19 +7,21 @@
 // except for a delete, leaves the dialog open. The opener chooses the first operation (Mode); the factory patches
 // cannot be renamed or deleted.
 //
-// The confirm button is enabled only for names that can be patch names (PatchFiles::isValidName:
-// not blank, no "/", "\", leading "." or control characters) and that the operation can use:
-// "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds, "Save As..."
-// a user patch's name that is either free or the current patch's own. The current patch's own
-// name is the one a listed patch keeps whatever it holds (PatchFiles::describeSaveProblem): a
-// patch in a sub-folder ("Sub Folder/Sub Pick") is saved back into its sub-folder. A rename keeps
-// the patch in its folder: the field holds its name there ("Sub Pick"), and the new name is given
-// to it in the same folder ("Sub Folder/Sub Pick 2"). A patch saved under a new name or renamed
-// is the rack as it is: it becomes the current patch without a load (PatchFiles::adopt), so the
-// windows of the rack's modules stay open. While the
-// button is disabled for the typed name, a line under the name says why ("A patch name cannot
-// contain \"/\" or \"\\\".", "A patch of this name exists."). Return in the name field confirms
-// like the button; Escape closes the dialog. A failed delete loads nothing.
+// One rule for the name in every operation: it says the patch's sub-folder of the patches folder
+// ("Live Set/Gig Tone"; a plain name is a patch of the folder itself), each part between "/" a
+// name a patch file may have (PatchFiles::isValidName: not blank, no "\", leading "." or control
+// characters). The field starts with the current patch's whole name, its sub-folder included, so
+// "Save As..." and "Rename" keep a patch in its sub-folder unless the name is changed there, and
+// a new sub-folder is made as needed. The confirm button is enabled only for names the operation
+// can use: "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds,
+// "Save As..." a user patch's name that is either free or the current patch's own. The current
+// patch's own name is the one a listed patch keeps whatever it holds
+// (PatchFiles::describeSaveProblem). A patch saved under a new name or renamed is the rack as it
+// is: it becomes the current patch without a load (PatchFiles::adopt), so the windows of the
+// rack's modules stay open. While the button is disabled for the typed name, a line under the
+// name says why ("A patch name cannot start with \".\".", "A patch of this name exists."). Return
+// in the name field confirms like the button; Escape closes the dialog. A failed delete loads
+// nothing.
 //
 // Every path that closes the dialog deletes it (MainComponent::closeDialog()) as the last thing
 // its handler does with it: afterwards only the window and the patch files are touched.
@@ -87,9 +89,6 @@ private:
     bool isListed (const juce::String& name) const;
     void chooseMode (Mode chosen);
     void updateConfirmButton();
-
-    /** The name a rename gives the current patch: the typed name, in the current patch's folder. */
-    juce::String findRenamedName() const;
 
     /** Why the chosen operation cannot use the typed name; empty when it can. */
     juce::String findNameProblem (Mode chosen) const;

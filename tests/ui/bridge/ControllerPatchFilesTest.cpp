@@ -30,7 +30,8 @@ TEST_F (ControllerPatchFilesTest, ActsOnTheControllersPatchFiles)
     EXPECT_TRUE (files.exists ("Mine"));
     EXPECT_TRUE (files.getNames (false).contains ("Mine"));
     EXPECT_FALSE (files.isValidName ("../Mine"));
-    EXPECT_EQ (files.describeNameProblem ("../Mine"), "A patch name cannot contain \"/\" or \"\\\".");
+    EXPECT_EQ (files.describeNameProblem ("../Mine"), "A patch name cannot start with \".\".");
+    EXPECT_EQ (files.describeNameProblem ("Live Set/Mine"), "") << "a patch of a sub-folder";
     EXPECT_EQ (files.describeNameProblem ("Mine"), "");
 
     ASSERT_TRUE (files.load ("Mine", missing));

@@ -1,9 +1,10 @@
 // The "Edit Patch" dialog in a window of fakes: its size and layout, the operation its opener
 // chooses, the name "New" proposes, the confirm button enabled only for names that can be patch
-// files and that the operation may use (never another patch's file for "Save As..."; a patch of a
-// sub-folder saved back where it lies; dots inside a name taken as the name's own), each operation
-// on the patch files with the patch it makes current (a save under a new name and a rename without a
-// load; a rename in the patch's own folder; a name beginning with "~" among them), the failures
+// files and that the operation may use (never another patch's file for "Save As..."; a name that
+// says its sub-folder, each part checked as a name; dots inside a name taken as the name's own),
+// each operation on the patch files with the patch it makes current (a save under a new name and a
+// rename without a load, each into the sub-folder its name says; a name beginning with "~" among
+// them), the failures
 // it reports (a failed delete loads nothing), Return and Escape, and the dialog deleted by every
 // path that closes it.
 
@@ -155,7 +156,8 @@ TEST_F (PatchEditComponentTest, FactoryPatchesCannotBeRenamedOrDeleted)
 
 TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperationMayUse)
 {
-    const juce::String slashes { "A patch name cannot contain \"/\" or \"\\\"." };
+    const juce::String backslash { "A patch name cannot contain \"\\\"; \"/\" ends the name of its sub-folder." };
+    const juce::String emptyPart { "A sub-folder's name before a \"/\", and the name after it, cannot be empty." };
     const juce::String leadingDot { "A patch name cannot start with \".\"." };
     const juce::String empty { "Type a name for the patch." };
     const juce::String taken { "A patch of this name exists." };
@@ -177,14 +179,18 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::create, "Mine", "ALPHA", false, taken },
         { Mode::create, "Mine", "", false, empty },
         { Mode::create, "Mine", "   ", false, empty },
-        { Mode::create, "Mine", "a/b", false, slashes },
-        { Mode::create, "Mine", "a\\b", false, slashes },
+        { Mode::create, "Mine", "a/b", true, {} }, // "b" in the sub-folder "a"
+        { Mode::create, "Mine", "a\\b", false, backslash },
+        { Mode::create, "Mine", "a//b", false, emptyPart },
+        { Mode::create, "Mine", "a/", false, emptyPart },
+        { Mode::create, "Mine", "a/.b", false, leadingDot },
+        { Mode::create, "Mine", "a/tab\tname", false, "A patch name cannot contain control characters." },
         { Mode::create, "Mine", "..", false, leadingDot },
         { Mode::create, "Mine", ".", false, leadingDot },
         { Mode::create, "Mine", ".hidden", false, leadingDot },
-        { Mode::create, "Mine", "../../../evilA", false, slashes },
-        { Mode::create, "Mine", "sub/evilB", false, slashes },
-        { Mode::create, "Mine", "/etc/x", false, slashes },
+        { Mode::create, "Mine", "../../../evilA", false, leadingDot },
+        { Mode::create, "Mine", "sub/../evilB", false, leadingDot },
+        { Mode::create, "Mine", "/etc/x", false, emptyPart },
         { Mode::create, "Mine", "a..b", true, {} }, // dots inside a name are the name's own
         { Mode::create, "Mine", "Groove...", true, {} },
         { Mode::create, "Mine", "Slap...", true, {} },
@@ -202,22 +208,34 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::saveAs, "Mine", "  Mine ", true, {} }, // trimmed
         { Mode::saveAs, "Mine", "Alpha", false, "Another patch has this name." },
         { Mode::saveAs, "Mine", "test thing", false, reserved },
-        { Mode::saveAs, "Mine", "../Outside", false, slashes },
+        { Mode::saveAs, "Mine", "../Outside", false, leadingDot },
+        { Mode::saveAs, "Mine", "Live Set/Gig Tone C", true, {} }, // into a new sub-folder
         { Mode::saveAs, "Mine", "x..y", true, {} },
-        { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick", true, {} },    // written back where it lies
-        { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/Other", false, slashes }, // a new name
-        { Mode::saveAs, "Sub Folder/Sub Pick", "sub folder/sub pick", false, slashes },
+        { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick", true, {} }, // written back where it lies
+        { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/Other", true, {} },    // a new name in its sub-folder
+        { Mode::saveAs, "Sub Folder/Sub Pick", "Other", true, {} },               // a plain name: the folder itself
+        { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/Mine", true, {} },
+        { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/../Mine", false, leadingDot },
         { Mode::saveAs, "Mine", "Sub Folder/Sub Pick", false, "Another patch has this name." },
-        { Mode::rename, "Sub Folder/Sub Pick", "Sub Pick", false, "Type a new name for the patch." }, // in its folder
-        { Mode::rename, "Sub Folder/Sub Pick", "sub pick", false, "Type a new name for the patch." },
-        { Mode::rename, "Sub Folder/Sub Pick", "Sub Pick 2", true, {} },
-        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Renamed", false, slashes }, // stays in its folder
-        { Mode::rename, "Sub Folder/Sub Pick", "../Renamed", false, slashes },
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick", false, "Type a new name for the patch." },
+        { Mode::rename, "Sub Folder/Sub Pick", "sub folder/sub pick", false, "Type a new name for the patch." },
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick 2", true, {} },
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Pick", true, {} }, // to the folder itself
+        { Mode::rename, "Sub Folder/Sub Pick", "Other Folder/Sub Pick", true, {} },
+        { Mode::rename,
+          "Sub Folder/Sub Pick",
+          "Sub Folder/alpha",
+          true,
+          {} }, // "Alpha" is a patch of the folder itself
+        { Mode::rename, "Sub Folder/Sub Pick", "Alpha", false, taken },
+        { Mode::rename, "Sub Folder/Sub Pick", "../Renamed", false, leadingDot },
         { Mode::rename, "Mine", "Sub Pick", true, {} }, // no patch of the folder itself holds it
         { Mode::rename, "Mine", "Mine", false, "Type a new name for the patch." }, // listed
         { Mode::rename, "Mine", "alpha", false, taken },
         { Mode::rename, "Mine", "Renamed", true, {} },
-        { Mode::rename, "Mine", "Sub/Renamed", false, slashes },
+        { Mode::rename, "Mine", "Sub/Renamed", true, {} },
+        { Mode::rename, "Mine", "Sub Folder/Sub Pick", false, taken },
+        { Mode::rename, "Mine", "Sub\\Renamed", false, backslash },
         { Mode::rename, "Mine", "", false, empty },
         { Mode::remove, "Mine", "Mine", true, {} },
     };
@@ -372,39 +390,58 @@ TEST_F (PatchEditComponentTest, ANameBeginningWithATildeRenamesThePatchInsideIts
     EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray ("~Mine"));
 }
 
-TEST_F (PatchEditComponentTest, RenameKeepsAPatchOfASubFolderInItsFolder)
+TEST_F (PatchEditComponentTest, SaveAsAndRenameOfASubFolderPatchGoWhereTheNameSays)
 {
-    writeSubFolderPatch ("Sub Folder/Sub Pick", "sub");
-    auto& dialog = open (Mode::rename, "Sub Folder/Sub Pick");
+    const struct
+    {
+        Mode mode;
+        const char* typed;
+        bool keepsTheOld; // "Save As..." writes a new file beside the old one; a rename moves it
+    } cases[] = {
+        { Mode::saveAs, "Live Set/Gig Tone C", true }, // its own sub-folder, made for it
+        { Mode::saveAs, "Sub Folder/Sub Pick C", true },
+        { Mode::saveAs, "Gig Tone C", true }, // a plain name: the patches folder itself
+        { Mode::rename, "Sub Folder/Sub Pick 2", false },
+        { Mode::rename, "Live Set/Moved", false },
+        { Mode::rename, "Moved Up", false },
+    };
 
-    // The name in its folder, with nothing against it but that it is unchanged: it ends in the
-    // field's left half, whose right half stays white.
-    EXPECT_EQ (dialog.getNameEditor().getText(), "Sub Pick");
-    EXPECT_EQ (dialog.getReasonLabel().getText(), "Type a new name for the patch.");
-    EXPECT_FALSE (dialog.getConfirmButton().isEnabled());
-    const auto picture = fixtures::snapshot (*window, "patch-edit-rename-sub-folder");
-    auto& field = dialog.getNameEditor();
-    const auto fieldArea = window->getLocalArea (&field, field.getLocalBounds()).reduced (3);
-    EXPECT_GT (fixtures::countPixelsOtherThan (picture, fieldArea.withTrimmedRight (fieldArea.getWidth() / 2),
-                                               juce::Colours::white, 8),
-               50);
-    EXPECT_EQ (fixtures::countPixelsOtherThan (picture, fieldArea.withTrimmedLeft (fieldArea.getWidth() / 2),
-                                               juce::Colours::white, 8),
-               0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.mode) + " \"" + c.typed + "\"");
+        fakes.patches.getFile ("Sub Folder/Sub Pick").getParentDirectory().deleteRecursively();
+        fakes.patches.getFile ("Live Set/x").getParentDirectory().deleteRecursively();
+        fakes.patchFiles.adopts.clear();
+        writeSubFolderPatch ("Sub Folder/Sub Pick", "sub");
+        auto& dialog = open (c.mode, "Sub Folder/Sub Pick");
 
-    type (dialog, "Sub Pick 2");
-    EXPECT_EQ (dialog.getReasonLabel().getText(), "");
-    press (dialog, juce::KeyPress::returnKey);
+        // The field holds the whole name, its sub-folder too.
+        EXPECT_EQ (dialog.getNameEditor().getText(), "Sub Folder/Sub Pick");
 
-    EXPECT_FALSE (isOpen());
-    const auto renamed = juce::parseXML (fakes.patches.getFile ("Sub Folder/Sub Pick 2"));
-    ASSERT_NE (renamed, nullptr);
-    EXPECT_EQ (renamed->getStringAttribute ("savedFrom"), "Sub Folder/Sub Pick") << "saved, then renamed";
-    EXPECT_FALSE (fakes.patches.getFile ("Sub Folder/Sub Pick").exists());
-    EXPECT_FALSE (fakes.patches.getFile ("Sub Pick 2").exists()) << "not moved to the top of the folder";
-    EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray ("Sub Folder/Sub Pick 2"));
-    EXPECT_EQ (fakes.patchFiles.currentName, "Sub Folder/Sub Pick 2");
-    EXPECT_TRUE (fakes.patchFiles.loads.isEmpty());
+        if (c.mode == Mode::rename)
+        {
+            EXPECT_EQ (dialog.getReasonLabel().getText(), "Type a new name for the patch.");
+            EXPECT_FALSE (dialog.getConfirmButton().isEnabled());
+            const auto picture = fixtures::snapshot (*window, "patch-edit-rename-sub-folder");
+            auto& field = dialog.getNameEditor();
+            const auto fieldArea = window->getLocalArea (&field, field.getLocalBounds()).reduced (3);
+            EXPECT_GT (fixtures::countPixelsOtherThan (picture, fieldArea, juce::Colours::white, 8), 50);
+        }
+
+        type (dialog, c.typed);
+        EXPECT_EQ (dialog.getReasonLabel().getText(), "");
+        press (dialog, juce::KeyPress::returnKey);
+
+        EXPECT_FALSE (isOpen());
+        const auto written = juce::parseXML (fakes.patches.getFile (c.typed));
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (written->getStringAttribute ("savedFrom"), "Sub Folder/Sub Pick");
+        EXPECT_EQ (fakes.patches.getFile ("Sub Folder/Sub Pick").existsAsFile(), c.keepsTheOld);
+        EXPECT_TRUE (fakes.patches.getNames (true).contains (c.typed));
+        EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray (c.typed));
+        EXPECT_EQ (fakes.patchFiles.currentName, c.typed);
+        EXPECT_TRUE (fakes.patchFiles.loads.isEmpty());
+    }
 }
 
 TEST_F (PatchEditComponentTest, DeleteRemovesTheCurrentPatchAndAFailedOneLoadsNothing)
