@@ -340,7 +340,7 @@ bool LuaInterpreter::hasCollectionWork() const noexcept
     return collectionsAsked > 0 || stepKilobytesAsked > 0.0 || (collectorWanted && allocatedInCallbacks > 0);
 }
 
-bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady) noexcept
+bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady)
 {
     if (state == nullptr || collecting || ! hasCollectionWork())
         return false;
@@ -430,7 +430,7 @@ std::string LuaInterpreter::describeError (lua_State* L, int index)
     return std::string (text, length);
 }
 
-int LuaInterpreter::protectedCall (int arguments, int results) noexcept
+int LuaInterpreter::protectedCall (int arguments, int results)
 {
     const int handler = lua_gettop (state) - arguments;
     lua_pushcfunction (state, &LuaInterpreter::notePlaceOfError);
