@@ -17,8 +17,8 @@
 // a script may ask, of a heap of 400 000 tables or strings, and the allocations of a script that
 // set the collector's pace to its fastest), table.sort (a million numbers; 200 strings of 100 kB
 // that differ only at their ends), table.insert and table.remove at the front of a list of a
-// million (and of a table whose __len says 100 million), table.concat of two million empty
-// strings, string.rep of the empty string, tonumber of 30 MB of digits or blanks, a thousand
+// million (and of a table whose __len says 100 million), table.maxn of a million, table.concat of
+// two million empty strings, string.rep of the empty string, tonumber of 30 MB of digits or blanks, a thousand
 // comparisons of two equal 15 MB strings, lookups of an equal 15 MB key, lookups of a missing key
 // among 20 000 colliding number keys and calls of next over a table of 2^20 slots emptied at load
 // (these five steps are the tests' own, tests/support/HeavyScriptSteps.h), table.unpack of 999 000
@@ -81,6 +81,7 @@ const LibraryCase libraryCases[] = {
       "table.insert (fake, 1, 0)" },
     { "RemoveLyingLength", "fake = setmetatable ({}, { __len = function () return 1e8 end })",
       "table.remove (fake, 1)" },
+    { "Maxn", "list = {} for i = 1, 1e6 do list[i] = i end", "local n = table.maxn (list)" },
     { "ConcatEmpties", "empties = {} for i = 1, 2e6 do empties[i] = '' end", "local s = table.concat (empties)" },
     { "RepEmpty", "", "local s = string.rep ('', 2^31 - 1)" },
     { "RepEmptySeparator", "", "local s = string.rep ('', 1e8, '')" },

@@ -22,6 +22,8 @@ constexpr double joinInstructions = 12.0;
 constexpr double copyInstructions = 1.0;
 constexpr double readByteInstructions = 1.0;
 constexpr double valueInstructions = 4.0; // a value table.unpack or string.byte puts on the stack
+constexpr double keyInstructions = 8.0;   // a key table.maxn passes (its walk, in lua_next)
+constexpr long keysPerCharge = 1000;      // table.maxn charges as it walks, this many keys at a time
 
 /** Runs Lua's function (upvalue 1) in this frame, so that its errors name the function and the
     script's line as they would had the script called it. */
@@ -187,6 +189,32 @@ int byteCharged (lua_State* L)
     return runOriginal (L);
 }
 
+/** table.maxn (list): the largest positive number key (0 when there is none), which only a walk
+    over every key finds; the keys are charged as they are passed, so that a walk the budget cannot
+    pay for stops there. */
+int maxnCharged (lua_State* L)
+{
+    luaL_checktype (L, 1, LUA_TTABLE);
+    lua_Number largest = 0;
+    long passed = 0;
+
+    for (lua_pushnil (L); lua_next (L, 1) != 0; lua_pop (L, 1))
+    {
+        if (++passed == keysPerCharge)
+        {
+            ScriptLibraryCosts::charge (L, (double) passed, keyInstructions);
+            passed = 0;
+        }
+
+        if (lua_type (L, -2) == LUA_TNUMBER && lua_tonumber (L, -2) > largest)
+            largest = lua_tonumber (L, -2);
+    }
+
+    ScriptLibraryCosts::charge (L, (double) passed, keyInstructions);
+    lua_pushnumber (L, largest);
+    return 1;
+}
+
 //==============================================================================
 /** coroutine.resume (co, ...): the coroutine's count renewed and paid in advance
     (LuaInterpreter::prepareResume()), then Lua's resume. */
@@ -337,8 +365,16 @@ void ScriptLibraryCosts::chargeLibraryWork (lua_State* L)
 
     chargeField (L, table, "unpack", unpackCharged);
 
-    // Lua 5.2 built with its compatibility functions also has the global unpack, the same
-    // function.
+    // Lua 5.2 built with its compatibility functions also has table.maxn, and the global unpack,
+    // the same function as table.unpack.
+    lua_getfield (L, table, "maxn");
+    if (! lua_isnil (L, -1))
+    {
+        lua_pushcfunction (L, maxnCharged);
+        lua_setfield (L, table, "maxn");
+    }
+    lua_pop (L, 1);
+
     lua_getglobal (L, "unpack");
     if (! lua_isnil (L, -1))
     {

@@ -12,6 +12,7 @@
 //  - string.rep: each copy of the empty string with an empty separator (any other copy makes
 //    bytes, which cost the budget as Lua allocates them);
 //  - tonumber: each byte of a string it reads;
+//  - table.maxn: each key it passes (it walks them all), charged as it walks;
 //  - table.unpack (also the global unpack, the same function) and string.byte: each value they put
 //    on the stack;
 //  - coroutine.resume and the functions coroutine.wrap makes: what the coroutine may run before

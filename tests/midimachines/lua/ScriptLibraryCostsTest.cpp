@@ -38,6 +38,8 @@ const LibraryCall libraryCalls[] = {
       "Print (fake[1], rawlen (fake))", 1000000, 10, "x 1" },
     { "fake = setmetatable ({ 'a' }, { __len = function () return size end })", "removed = table.remove (fake, 1)",
       "Print (removed, fake[1])", 1000000, 10, "a nil" },
+    { "list = {} for i = 1, size do list[i] = i end list[size + 0.5] = 1 list[-5] = 1 list.x = 1",
+      "largest = table.maxn (list)", "Print (largest, table.maxn {})", 200000, 10, "10.5 0" },
     { "empties = {} for i = 1, size do empties[i] = '' end", "joined = table.concat (empties, '', 1, size)",
       "Print (#joined)", 200000, 100, "0" },
     { "", "repeated = string.rep ('', size)", "Print (#repeated)", 100000000, 1000, "0" },
