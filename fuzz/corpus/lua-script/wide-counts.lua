@@ -10,6 +10,6 @@ function OnNote (c, p, v)
     pcall (table.insert, list, x, '') pcall (table.remove, list, x)
     pcall (table.unpack, list, x, 3000) pcall (table.unpack, list, 1, x) pcall (unpack, list, x)
     pcall (string.byte, text, x, -1) pcall (string.byte, text, 1, x) pcall (tonumber, '10', x)
-    pcall (collectgarbage, 'step', x)
+    pcall (collectgarbage, 'step', x) pcall (table.maxn, list)
   end
 end
