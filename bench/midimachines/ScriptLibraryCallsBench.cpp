@@ -17,13 +17,13 @@
 // a script may ask, of a heap of 400 000 tables or strings, and the allocations of a script that
 // set the collector's pace to its fastest), table.sort (a million numbers; 200 strings of 100 kB
 // that differ only at their ends), table.insert and table.remove at the front of a list of a
-// million (and of a table whose __len says 100 million), table.concat of two million empty
-// strings, string.rep of the empty string, tonumber of 30 MB of digits or blanks, comparisons of
-// two equal 15 MB strings, a lookup of an equal 15 MB key, a thousand lookups of a missing key
-// among 20 000 colliding number keys, a hundred calls of next over a table of 2^20 slots emptied
-// at load, table.unpack of 999 000 values, 20 000 coroutines resumed, a collection of a
-// weak-keyed table chained against its order, load of 30 MB of blanks or of a comment of 20 MB,
-// and string.format ("%q") of 30 MB. Reaching the system: print, os.date, os.time with a date.
+// million (and of a table whose __len says 100 million), table.maxn of a million, table.concat of
+// two million empty strings, string.rep of the empty string, tonumber of 30 MB of digits or blanks, a thousand
+// comparisons of two equal 15 MB strings, lookups of an equal 15 MB key, lookups of a missing key
+// among 20 000 colliding number keys and calls of next over a table of 2^20 slots emptied at load
+// (these five steps are the tests' own, tests/support/HeavyScriptSteps.h), table.unpack of 999 000
+// values, 20 000 coroutines resumed, a collection of a weak-keyed table chained against its order,
+// load of 30 MB of blanks or of a comment of 20 MB, and string.format ("%q") of 30 MB. Reaching the system: print, os.date, os.time with a date.
 //
 // Target: every case within one block's budget, vsRunaway at most 2. Known to miss it: the steps
 // over values of 15 MB and over large tables (Equal, LessThan, LongKey, CollidingKeys,
@@ -32,6 +32,7 @@
 // Coroutines, whose work the instruction count sees only in part, end near that share.
 
 #include "midimachines/lua/LuaAPI.h"
+#include "support/HeavyScriptSteps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,21 +81,13 @@ const LibraryCase libraryCases[] = {
       "table.insert (fake, 1, 0)" },
     { "RemoveLyingLength", "fake = setmetatable ({}, { __len = function () return 1e8 end })",
       "table.remove (fake, 1)" },
+    { "Maxn", "list = {} for i = 1, 1e6 do list[i] = i end", "local n = table.maxn (list)" },
     { "ConcatEmpties", "empties = {} for i = 1, 2e6 do empties[i] = '' end", "local s = table.concat (empties)" },
     { "RepEmpty", "", "local s = string.rep ('', 2^31 - 1)" },
     { "RepEmptySeparator", "", "local s = string.rep ('', 1e8, '')" },
     { "ToNumber", "digits = ('1'):rep (3e7)", "local n = tonumber (digits)" },
     { "ToNumberBase", "digits = ('1'):rep (3e7)", "local n = tonumber (digits, 2)" },
     { "ToNumberBlanks", "blanks = (' '):rep (3e7)", "local n = tonumber (blanks)" },
-    { "Equal", "a = ('x'):rep (1.5e7) b = a:sub (1)", "for i = 1, 1000 do local x = a == b end" },
-    { "LessThan", "a = ('x'):rep (1.5e7) b = a:sub (1)", "for i = 1, 1000 do local x = a < b end" },
-    { "LongKey", "a = ('x'):rep (1.5e7) b = a:sub (1) t = { [a] = 1 }", "for i = 1, 1000 do local x = t[b] end" },
-    { "CollidingKeys",
-      "h = {} for i = 0, 20000 do h[2^52 + i * 2^32 + (2^31 - i) - 1] = i end "
-      "missing = 2^52 + 40001 * 2^32 + (2^31 - 40001) - 1",
-      "for i = 1, 1000 do local x = h[missing] end" },
-    { "NextEmptied", "e = {} for i = 1, 2^20 do e[i + 0.5] = i end for k in pairs (e) do e[k] = nil end",
-      "for i = 1, 100 do local x = next (e) end" },
     { "Unpack",
       "t = {} for i = 1, 999000 do t[i] = i end unpacker = coroutine.wrap (function () while true do "
       "coroutine.yield (select ('#', table.unpack (t))) end end) unpacker ()",
@@ -183,6 +176,17 @@ void libraryCall (benchmark::State& state, const LibraryCase& libraryCase)
 {
     oneCallABlock (state, libraryCase.setUp, libraryCase.onNote, false);
 }
+
+// The steps the instruction count does not see (tests/support), over strings of 15 MB and a
+// table of 2^20 slots, a thousand a call.
+constexpr long heavyBytes = 15000000;
+constexpr long heavySlots = 1L << 20;
+
+void heavyStep (benchmark::State& state, const fixtures::HeavyScriptStep& heavy)
+{
+    const auto onNote = std::string ("for i = 1, 1000 do local x = ") + heavy.step + " end";
+    oneCallABlock (state, fixtures::heavyStepSetUp (heavy, heavyBytes, heavySlots), onNote.c_str(), false);
+}
 } // namespace
 
 BENCHMARK (runaway)->Name ("ScriptLibraryCalls/RunawayYardstick")->Iterations (200);
@@ -194,6 +198,11 @@ const bool libraryCasesRegistered = [] {
         benchmark::RegisterBenchmark ((std::string ("ScriptLibraryCalls/") + libraryCase.name).c_str(), libraryCall,
                                       libraryCase)
             ->Iterations (3);
+
+    for (const auto& heavy : fixtures::heavyScriptSteps)
+        benchmark::RegisterBenchmark ((std::string ("ScriptLibraryCalls/") + heavy.name).c_str(), heavyStep, heavy)
+            ->Iterations (3);
+
     return true;
 }();
 } // namespace

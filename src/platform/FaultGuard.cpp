@@ -277,7 +277,7 @@ bool FaultGuard::giveSignalStack() noexcept
     return false;
 }
 
-bool FaultGuard::call (Function function, void* context, int* faultSignal, const Epitaph* epitaph) noexcept
+bool FaultGuard::call (Function function, void* context, int* faultSignal, const Epitaph* epitaph)
 {
     const auto thread = currentThread();
     Slot* volatile slot = findSlot (thread);
@@ -305,7 +305,24 @@ bool FaultGuard::call (Function function, void* context, int* faultSignal, const
         slot->signal = 0;
         slot->epitaph.store (epitaph, std::memory_order_release);
         slot->jump.store (&buffer, std::memory_order_release);
-        function (context);
+
+        try
+        {
+            function (context);
+        }
+        catch (...)
+        {
+            // The thread unwinds (a host cancelled it): the slot must not outlive it, since a
+            // later thread may be given the same id.
+            slot->jump.store (previous, std::memory_order_release);
+            slot->epitaph.store (previousEpitaph, std::memory_order_release);
+
+            if (outermost)
+                slot->owner.store (0, std::memory_order_release);
+
+            throw;
+        }
+
         slot->jump.store (previous, std::memory_order_release);
         slot->epitaph.store (previousEpitaph, std::memory_order_release);
 

@@ -61,13 +61,14 @@ using Function = void (*) (void* context);
 
 /** Runs function (context). True when it returned; false when it faulted, with the signal's
     number in *faultSignal when given. Nested calls on one thread are fine; the innermost call's
-    epitaph is the one written. */
-bool call (Function function, void* context, int* faultSignal = nullptr, const Epitaph* epitaph = nullptr) noexcept;
+    epitaph is the one written. An exception leaves through it (the unwinding of a thread a host
+    cancels: ThreadCancellation) with the call's guard taken down. */
+bool call (Function function, void* context, int* faultSignal = nullptr, const Epitaph* epitaph = nullptr);
 
 /** call() for a callable object. The callable must not own anything that needs destroying, since
     a fault skips its remaining code. */
 template <typename Callable>
-bool run (Callable& callable, int* faultSignal = nullptr, const Epitaph* epitaph = nullptr) noexcept
+bool run (Callable& callable, int* faultSignal = nullptr, const Epitaph* epitaph = nullptr)
 {
     return call ([] (void* context) { (*static_cast<Callable*> (context))(); }, &callable, faultSignal, epitaph);
 }

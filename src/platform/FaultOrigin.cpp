@@ -1,5 +1,7 @@
 #include "platform/FaultOrigin.h"
 
+#include "platform/ThreadCancellation.h"
+
 #include <execinfo.h>
 #include <link.h>
 #include <sys/auxv.h>
@@ -203,7 +205,7 @@ std::uintptr_t faultingInstructionOf (const void* context) noexcept
 }
 } // namespace
 
-void FaultOrigin::prepare() noexcept
+void FaultOrigin::prepare()
 {
     if (numImageRanges == 0)
     {
@@ -213,6 +215,7 @@ void FaultOrigin::prepare() noexcept
         }
         catch (...) // out of memory: nothing recorded, no fault is the program's
         {
+            ThreadCancellation::letPass();
         }
     }
 

@@ -41,7 +41,7 @@ enum class Code
 
 /** Records the address ranges of the program's image and of the host's images, and loads the
     backtrace's unwinder. Safe to call again. */
-void prepare() noexcept;
+void prepare();
 
 /** True when the address lies in the program's own image (prepare() ran). */
 bool isOwnAddress (std::uintptr_t address) noexcept;

@@ -1,5 +1,7 @@
 #include "rack/ModuleStateText.h"
 
+#include "platform/ThreadCancellation.h"
+
 namespace
 {
 constexpr int bitsPerCharacter = 6;
@@ -113,6 +115,7 @@ VSTHostProcessor::Ptr ModuleStateText::apply (VSTHostProcessor::Ptr module, cons
     }
     catch (...)
     {
+        ThreadCancellation::letPass();
         reason = "an unknown error";
     }
 

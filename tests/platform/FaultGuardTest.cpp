@@ -13,6 +13,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -248,4 +249,58 @@ TEST_F (FaultGuardTest, AbortInsideAGuardedCallLeavesTheEpitaphAndEndsTheProcess
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGABRT) << status;
         EXPECT_EQ (record.file.loadFileAsString(), c.guarded ? juce::String (record.line) : juce::String());
     }
+}
+
+namespace
+{
+/** A guarded call that waits in a read of a pipe no one writes, until its thread is cancelled. */
+void* waitInAGuardedCall (void* context)
+{
+    const int descriptor = *static_cast<int*> (context);
+    auto wait = [descriptor] {
+        char byte = 0;
+        sink = (int) ::read (descriptor, &byte, 1);
+    };
+    FaultGuard::run (wait);
+    return nullptr;
+}
+
+/** Cancels 40 threads inside guarded calls, then faults in a guarded call on a new thread; exits 0
+    when every thread ended cancelled and the fault was contained. */
+[[noreturn]] void cancelGuardedThreadsThenFault()
+{
+    FaultGuard::install();
+    int waiting[2] = { -1, -1 };
+    if (::pipe (waiting) != 0)
+        std::_Exit (2);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        pthread_t thread;
+        if (pthread_create (&thread, nullptr, waitInAGuardedCall, &waiting[0]) != 0)
+            std::_Exit (3);
+        pthread_cancel (thread);
+        void* result = nullptr;
+        pthread_join (thread, &result);
+        if (result != PTHREAD_CANCELED)
+            std::_Exit (4);
+    }
+
+    bool contained = false;
+    std::thread faulting ([&contained] {
+        auto fault = [] { writeNowhere(); };
+        contained = ! FaultGuard::run (fault);
+    });
+    faulting.join();
+    std::_Exit (contained ? 0 : 5);
+}
+} // namespace
+
+TEST_F (FaultGuardTest, ThreadsCancelledInsideGuardedCallsEndAndLeaveTheGuardToOthers)
+{
+    // A host cancels its threads (pthread_cancel) inside guarded calls, more of them than the
+    // guard has places for: each ends, unwinding through the guard, and the next thread's fault
+    // is still contained.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (cancelGuardedThreadsThenFault(), ::testing::ExitedWithCode (0), "");
 }

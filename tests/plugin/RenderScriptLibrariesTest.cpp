@@ -1,6 +1,7 @@
 // Scripts that reach into Lua's libraries where a script could once hold or silence the render
 // thread, played through the renderer as a user plays them: one that gives files a finalizer of
-// its own that never ends, and lets a file go at load, renders the example and ends (no script
+// its own that never ends (through what getmetatable answers, and what pairs over that gives),
+// and lets a file go at load, renders the example and ends (no script
 // code runs in a finalizer: the collector closes the file with the system's own, during play and
 // as the plug-in closes); one that prints with Lua's print before each note sends every note (the
 // line goes to the script's console); and a patch that names a script that does not load says so
@@ -17,7 +18,9 @@ using namespace render;
 /** Gives files an endless finalizer and lets go of the file at path (the script itself). */
 juce::String finalizerScript (const juce::File& path)
 {
-    return "getmetatable (io.stdout).__gc = function () while true do end end\n"
+    return "local function endless () while true do end end\n"
+           "getmetatable (io.stdout).__gc = endless\n"
+           "do local _, shared = pairs (getmetatable (io.stdout)) shared.__gc = endless end\n"
            "do local forgotten = io.open ("
            + path.getFullPathName().quoted ('\'')
            + ") end\n"

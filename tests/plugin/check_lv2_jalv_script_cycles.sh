@@ -14,7 +14,13 @@
 #  - pause: the collector set to a pause of 0 and a step multiplier of a million at load, 300 000
 #    tables kept, and 200 tables made in OnNote;
 #  - weak: a weak-keyed table of 10 000 keys chained against its order, and collectgarbage () in
-#    OnNote.
+#    OnNote;
+#  - counts and positions past an int, which Lua's functions cut to 32 bits: rep: string.rep ("",
+#    -2147483649), 2^31 - 1 copies; concat: 10 table.concat (E, "", 2^32 + 1, 2e6) over 2e6 empty
+#    strings, each from the first; insert and remove: table.insert (T, 2^32 + 1, 0) and
+#    table.remove (T, 2^32 + 1) on 2e6 items, at the front; unpack32 and unpacknan:
+#    table.unpack (T, 2^32, 9e5) and (T, 0/0, 9e5), from 0;
+#  - maxn: 10 table.maxn (T) over 2e6 items, each a walk over every key.
 # For each, a patch with the script in a MIDI machine slot is loaded by a program change, notes
 # are played, and the longest cycle meanwhile must stay within twice the longest cycle of a
 # plain script (that sends its notes and nothing else) plus 10 ms. A busy machine lengthens a
@@ -28,7 +34,7 @@ bundle="$(realpath "$1")"
 uri="$2"
 product="$3"
 notes=6
-cases=(plain equal less key collide next unpack coroutines pause weak)
+cases=(plain equal less key collide next unpack coroutines pause weak rep concat insert remove unpack32 unpacknan maxn)
 source "$(dirname "$0")/jalv_script_session.sh" cycles
 
 # What each script makes as it loads, and what its OnNote does after the note.
@@ -55,6 +61,20 @@ work[pause]='for i = 1, 200 do local x = {} end'
 # last key is kept, so that each pass of the final phase over the table finds one more key alive.
 setUp[weak]="chain = setmetatable ({}, { __mode = 'k' }) for i = 1, 10000 do chain[{}] = true end local order = {} for k in pairs (chain) do order[#order + 1] = k end for i = 2, #order do chain[order[i]] = order[i - 1] end root = order[#order] order = nil"
 work[weak]='collectgarbage ()'
+setUp[rep]=''
+work[rep]='string.rep ("", -2147483649)'
+setUp[concat]='E = {} for i = 1, 2e6 do E[i] = "" end'
+work[concat]='for i = 1, 10 do local s = table.concat (E, "", 2^32 + 1, 2e6) end'
+setUp[insert]='T = {} for i = 1, 2e6 do T[i] = i end'
+work[insert]='table.insert (T, 2^32 + 1, 0)'
+setUp[remove]='T = {} for i = 1, 2e6 do T[i] = i end'
+work[remove]='table.remove (T, 2^32 + 1)'
+setUp[unpack32]='T = {} for i = 1, 2e6 do T[i] = i end'
+work[unpack32]='local n = select ("#", table.unpack (T, 2^32, 9e5))'
+setUp[unpacknan]='T = {} for i = 1, 2e6 do T[i] = i end'
+work[unpacknan]='local n = select ("#", table.unpack (T, 0/0, 9e5))'
+setUp[maxn]='T = {} for i = 1, 2e6 do T[i] = i end'
+work[maxn]='for i = 1, 10 do local n = table.maxn (T) end'
 
 program=0
 for name in "${cases[@]}"; do

@@ -70,6 +70,13 @@ struct TwoInterpreters
 
     std::string lua (const std::string& expression) { return evaluateInLua (reference.get(), expression); }
 
+    /** ours() as in an audio block of the render thread: on a fresh block's budget. */
+    std::string oursInABlock (const std::string& expression)
+    {
+        script.beginBlock();
+        return evaluateInLua (script.getState(), expression);
+    }
+
     /** Runs code in both (to set globals the expressions use); false when either fails. */
     bool define (const std::string& code)
     {

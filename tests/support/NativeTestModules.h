@@ -74,7 +74,8 @@ enum HostileMisdeed : unsigned
     keepPointers = 1u << 13,
     divideByZero = 1u << 14,
     garbageSmoothing = 1u << 15,
-    abortInPrepare = 1u << 16
+    abortInPrepare = 1u << 16,
+    waitInProcessEq = 1u << 19
 };
 
 /** A copy of the hostile module under a fresh name, opened by the test itself so that it can set

@@ -1,5 +1,7 @@
 #include "effects/dsp/FilterChain.h"
 
+#include "platform/ThreadCancellation.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -41,6 +43,8 @@ void FilterChain::process (const float* input, float* output, int numSamples) no
         }
         catch (...)
         {
+            ThreadCancellation::letPass();
+
             // Unreachable for a finished graph (finishBuild() checked it); should a subclass
             // rewire it afterwards, the piece passes through rather than the host going down.
             if (input != output)

@@ -20,7 +20,7 @@ bool LoadedNativeModule::binds (NativeEntry entry) const noexcept
 }
 
 template <typename Call>
-bool LoadedNativeModule::guarded (Call& call) noexcept
+bool LoadedNativeModule::guarded (Call& call)
 {
     if (library->hasFaulted())
         return false;
@@ -174,7 +174,7 @@ void LoadedNativeModule::setParameterValue (int index, double value)
     anyQueued.store (true);
 }
 
-bool LoadedNativeModule::beginBlock() noexcept
+bool LoadedNativeModule::beginBlock()
 {
     // A stack overflow in the module's audio calls is then a contained fault, not the end.
     FaultGuard::giveSignalStack();

@@ -41,7 +41,7 @@ public:
 
     /** Applies the parameter values the message thread queued, and gives the thread a signal stack
         (FaultGuard::giveSignalStack). Render thread. */
-    bool beginBlock() noexcept override;
+    bool beginBlock() override;
 
     void construct() override;
     void prepare (char instrumentMode, int sampleRate, int harmonics, int* valueA, int* valueB,
@@ -73,7 +73,7 @@ private:
     /** Runs a call into the library unless it faulted before; false when it did not run to its
         end. */
     template <typename Call>
-    bool guarded (Call& call) noexcept;
+    bool guarded (Call& call);
 
     /** Copies a text the module returned (inside the guard) into `copy`; null stays null. */
     const char* copyText (const char* text) noexcept;

@@ -45,7 +45,7 @@ public:
     /** Render thread, at the start of each block, before any audio call: applies what waits for
         the block (a loaded module's parameter changes). False when the module must be left alone
         for this block (the effect then passes its input). */
-    virtual bool beginBlock() noexcept { return true; }
+    virtual bool beginBlock() { return true; }
 
     //==============================================================================
     virtual void construct() {}

@@ -448,7 +448,7 @@ void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)
 }
 
 //==============================================================================
-bool LuaAPI::tryBeginRenderBlock (double blockMs) noexcept
+bool LuaAPI::tryBeginRenderBlock (double blockMs)
 {
     if (! scriptLock.tryEnter())
     {
@@ -463,8 +463,17 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs) noexcept
     {
         // The work between blocks, here: an offline render may wait, and comes out the same. Files
         // the collection lets go of wait for the message thread.
-        SiteScope scope (*this, CallSite::renderThread);
-        blockWork.doOffline();
+        // A host that cancels the thread meanwhile finds the lock given back.
+        try
+        {
+            SiteScope scope (*this, CallSite::renderThread);
+            blockWork.doOffline();
+        }
+        catch (...)
+        {
+            scriptLock.exit();
+            throw;
+        }
     }
     else
     {

@@ -136,7 +136,7 @@ public:
         with the block counted as skipped (and the first skip said on the console), when another
         thread holds the lock: the block must then not call the script. A true answer is ended
         by endRenderBlock(). */
-    bool tryBeginRenderBlock (double blockMs = 0.0) noexcept;
+    bool tryBeginRenderBlock (double blockMs = 0.0);
 
     /** Render thread: releases the lock tryBeginRenderBlock() took. */
     void endRenderBlock() noexcept;
@@ -228,7 +228,7 @@ public:
     /** The number the global holds, 0 for anything else (a raw read, as getNumberGlobal()), for a
         caller that already holds the script lock: a render block or a message-thread access.
         Allocates from the interpreter's pool only. */
-    double peekNumberGlobal (const std::string& name) noexcept { return globals.peekNumber (name); }
+    double peekNumberGlobal (const std::string& name) { return globals.peekNumber (name); }
 
     //==============================================================================
     // For the script functions, which run inside callbacks under the script lock.

@@ -356,7 +356,7 @@ void LuaInterpreter::requestSteps (double kilobytes) noexcept
     collection.requestSteps (kilobytes, (double) pool.limitBytes() / 1024.0);
 }
 
-bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady) noexcept
+bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady)
 {
     if (state == nullptr || collection.isWorking() || ! collection.hasWork())
         return false;
@@ -404,7 +404,7 @@ std::string LuaInterpreter::describeError (lua_State* L, int index)
     return std::string (text, length);
 }
 
-int LuaInterpreter::protectedCall (int arguments, int results) noexcept
+int LuaInterpreter::protectedCall (int arguments, int results)
 {
     const int handler = lua_gettop (state) - arguments;
     lua_pushcfunction (state, &LuaInterpreter::notePlaceOfError);

@@ -61,6 +61,7 @@
 #include "midimachines/lua/ScriptErrorPlace.h"
 #include "midimachines/lua/ScriptPattern.h"
 #include "midimachines/lua/ScriptStackLimit.h"
+#include "platform/ThreadCancellation.h"
 
 #include <lua.hpp>
 
@@ -216,7 +217,7 @@ public:
         clockNow() passes untilNs (0: all of it). Finalizers run as Lua runs them, protected. With
         mayReady the memory the steps need may be readied (never the render thread in live
         play). Answers whether work is left. */
-    bool collectBetweenBlocks (std::int64_t untilNs, bool mayReady) noexcept;
+    bool collectBetweenBlocks (std::int64_t untilNs, bool mayReady);
 
     /** For coroutine.resume and the functions of coroutine.wrap: before `co` runs, its count is
         renewed and what it may run before its first hook is charged to the running call. */
@@ -236,9 +237,10 @@ public:
     }
 
     /** call() for the render thread: false when the body raised, with the stack restored and the
-        error's text kept for getErrorText(). Allocates nothing of its own. */
+        error's text kept for getErrorText(). Allocates nothing of its own. Throws nothing but the
+        unwinding of a thread cancelled inside it (ThreadCancellation), which it lets pass. */
     template <typename Body>
-    bool tryCall (Body&& body) noexcept
+    bool tryCall (Body&& body)
     {
         const int base = lua_gettop (state);
 
@@ -265,7 +267,7 @@ public:
         error of Lua's that comes without a place arose (ScriptErrorPlace); the text of its error
         value is then describeFailure()'s. For code that runs chunks itself (the script's main
         chunk). */
-    int protectedCall (int arguments, int results) noexcept;
+    int protectedCall (int arguments, int results);
 
     /** describeError() of a failed call's error value, with the place of an error of Lua's that
         came without one put first. */
@@ -298,6 +300,7 @@ public:
         }
         catch (...)
         {
+            ThreadCancellation::letPass();
             copyText (message, sizeof (message), "an unknown failure");
         }
 
@@ -337,7 +340,7 @@ public:
 
 private:
     template <typename Body>
-    bool enter (Body& body) noexcept
+    bool enter (Body& body)
     {
         using BodyType = std::remove_reference_t<Body>;
         lua_pushcfunction (state, &runBody<BodyType>);

@@ -326,23 +326,35 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
         api != nullptr && api->tryBeginRenderBlock (std::isfinite (frame->frameDuration) ? frame->frameDuration : 0.0);
     deferring = api != nullptr && ! withScript;
 
-    if (api != nullptr)
-        api->applyPendingEdits (outputFrame);
-
-    if (withScript)
-        replayDeferred();
-
-    processFrame (*frame, ended);
-    followPlayedNotes (*frame);
-
-    if (withScript)
+    try
     {
-        TarvexAPI::FrameValues values;
-        values.frameDuration = frame->frameDuration;
-        api->callFrame (values, clock);
-        readMirrors (false);
-        api->endRenderBlock();
+        if (api != nullptr)
+            api->applyPendingEdits (outputFrame);
+
+        if (withScript)
+            replayDeferred();
+
+        processFrame (*frame, ended);
+        followPlayedNotes (*frame);
+
+        if (withScript)
+        {
+            TarvexAPI::FrameValues values;
+            values.frameDuration = frame->frameDuration;
+            api->callFrame (values, clock);
+            readMirrors (false);
+        }
     }
+    catch (...)
+    {
+        // A host that cancels this thread inside the script's call finds the script given back.
+        if (withScript)
+            api->endRenderBlock();
+        throw;
+    }
+
+    if (withScript)
+        api->endRenderBlock();
 
     deferring = false;
 

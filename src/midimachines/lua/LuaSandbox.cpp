@@ -109,39 +109,37 @@ int formatWithinStack (lua_State* L)
     return lua_tocfunction (L, lua_upvalueindex (1)) (L);
 }
 
-/** pairs over the view of a shared metatable: Lua's next (upvalue 2) over the metatable's own
-    fields (upvalue 1). */
-int pairsOfSharedMetatable (lua_State* L)
-{
-    lua_pushvalue (L, lua_upvalueindex (2));
-    lua_pushvalue (L, lua_upvalueindex (1));
-    lua_pushnil (L);
-    return 3;
-}
-
 /** Keeps the metatable at the top of the stack, which the libraries give every value of a kind
     (every file, every string), out of a script's reach, as Lua protects a metatable: getmetatable
-    answers the metatable's __metatable field, here a view of the metatable made for the script,
-    which reads the metatable's fields (pairs too), and keeps what the script writes into it for
-    itself: the libraries never see it. So a script cannot give files a __gc of its own, which the
-    collector would run with hooks off, where no budget could stop it (setmetatable refuses
-    __gc; debug.setmetatable is not there). The libraries' own code reaches the metatable as
-    before. Pops the metatable. */
+    answers the metatable's __metatable field, here a copy of the metatable's fields made for the
+    script, its finalizer left out, which itself refuses setmetatable. The copy holds no reference
+    to the metatable (none of its fields, its own metatable or a function reachable through it), so
+    that nothing a script does with it (pairs, next, rawget, rawset, indexing) reaches the
+    metatable, and what the script writes into it stays its own: the libraries never see it. So a
+    script can never give files a __gc of its own, which the collector would run with hooks off,
+    where no budget could stop it (setmetatable refuses __gc; debug.setmetatable is not there).
+    The libraries' own code reaches the metatable as before. Pops the metatable. */
 void protectSharedMetatable (lua_State* L)
 {
     const int shared = lua_gettop (L);
 
-    lua_newtable (L); // the view
-    lua_createtable (L, 0, 3);
-    lua_pushvalue (L, shared);
-    lua_setfield (L, -2, "__index");
-    lua_pushvalue (L, shared);
-    lua_getglobal (L, "next");
-    lua_pushcclosure (L, pairsOfSharedMetatable, 2);
-    lua_setfield (L, -2, "__pairs");
+    lua_newtable (L); // the copy
+    const int copy = lua_gettop (L);
+
+    for (lua_pushnil (L); lua_next (L, shared) != 0; lua_pop (L, 1))
+    {
+        if (lua_type (L, -2) == LUA_TSTRING && std::strcmp (lua_tostring (L, -2), "__gc") == 0)
+            continue;
+
+        lua_pushvalue (L, -2);
+        lua_pushvalue (L, -2);
+        lua_rawset (L, copy);
+    }
+
+    lua_createtable (L, 0, 1);
     lua_pushboolean (L, 0);
     lua_setfield (L, -2, "__metatable");
-    lua_setmetatable (L, -2);
+    lua_setmetatable (L, copy);
 
     lua_setfield (L, shared, "__metatable");
     lua_pop (L, 1);

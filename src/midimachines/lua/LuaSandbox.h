@@ -12,9 +12,11 @@
 //  - of the debug library only traceback: the others reach the binding's functions, upvalues
 //    and registry, and the hook that enforces the instruction budget;
 //  - no way around the budget: no script code runs in a finalizer (Lua runs finalizers with hooks
-//    off, where an endless loop could not be stopped): setmetatable refuses a __gc field, and the
-//    metatables the libraries share (every file's, every string's) are protected as Lua protects
-//    a metatable, getmetatable answering a view of them whose changes stay the script's own;
+//    off, where an endless loop could not be stopped): setmetatable refuses a __gc field, so the
+//    only values with a finalizer are files, and the metatables the libraries share (every
+//    file's, every string's) are out of every script's reach: getmetatable answers a copy of their
+//    fields (the finalizer left out) that leads back to neither, whose changes stay the script's
+//    own;
 //    xpcall skips the script's message handler for the error that stops a script, which Lua
 //    would also run with hooks off; string.find, match, gmatch and gsub match within the budget
 //    (ScriptStringMatching), where one backtracking pattern in Lua's own would hold the thread for

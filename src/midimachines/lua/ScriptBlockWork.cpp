@@ -50,7 +50,7 @@ bool ScriptBlockWork::hasWork() const noexcept
            || interpreter.getPool().readyBytesAhead() < interpreter.blockAllowanceBytes();
 }
 
-void ScriptBlockWork::doOffline() noexcept
+void ScriptBlockWork::doOffline()
 {
     interpreter.collectBetweenBlocks (0, true);
     interpreter.readyMemory();

@@ -42,7 +42,7 @@ public:
 
     /** Offline render, render thread, the lock held: the work, at once and whole. Files the
         collection lets go of are finalized as the caller's site says (ScriptFileAccess). */
-    void doOffline() noexcept;
+    void doOffline();
 
     /** The work, whole, waiting for the lock. */
     void doWaiting();

@@ -76,7 +76,7 @@ bool ScriptGlobals::setString (const std::string& name, const std::string& value
     });
 }
 
-double ScriptGlobals::peekNumber (const std::string& name) noexcept
+double ScriptGlobals::peekNumber (const std::string& name)
 {
     if (interpreter.getState() == nullptr)
         return 0.0;

@@ -32,7 +32,7 @@ public:
 
     /** The number the global holds, 0 for anything else. Allocates from the interpreter's pool
         only. */
-    double peekNumber (const std::string& name) noexcept;
+    double peekNumber (const std::string& name);
 
 private:
     /** Runs access (L) in a protected call with the global table and the name pushed, under the

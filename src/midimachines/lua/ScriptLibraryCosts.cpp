@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -21,6 +23,8 @@ constexpr double joinInstructions = 12.0;
 constexpr double copyInstructions = 1.0;
 constexpr double readByteInstructions = 1.0;
 constexpr double valueInstructions = 4.0; // a value table.unpack or string.byte puts on the stack
+constexpr double keyInstructions = 8.0;   // a key table.maxn passes (its walk, in lua_next)
+constexpr long keysPerCharge = 1000;      // table.maxn charges as it walks, this many keys at a time
 
 /** Runs Lua's function (upvalue 1) in this frame, so that its errors name the function and the
     script's line as they would had the script called it. */
@@ -29,18 +33,14 @@ int runOriginal (lua_State* L)
     return lua_tocfunction (L, lua_upvalueindex (1)) (L);
 }
 
-/** The number at index (a string that reads as one included, as Lua's functions take it), or
-    `otherwise` when there is none there (Lua's function then refuses a value that is no number). */
-double numberOr (lua_State* L, int index, double otherwise)
-{
-    return lua_isnumber (L, index) ? (double) lua_tonumber (L, index) : otherwise;
-}
+using ScriptLibraryCosts::readWhole;
+using ScriptLibraryCosts::Whole;
 
-/** The length of the table at index 1 as Lua's table functions read it (its __len included), or
-    0 when it is no table. */
-double lengthOfList (lua_State* L)
+/** The length of the table at index 1 as Lua's table functions read it (luaL_len, its __len
+    included, as an int), or 0 when it is no table. */
+lua_Integer lengthOfList (lua_State* L)
 {
-    return lua_type (L, 1) == LUA_TTABLE ? (double) luaL_len (L, 1) : 0.0;
+    return lua_type (L, 1) == LUA_TTABLE ? (lua_Integer) luaL_len (L, 1) : 0;
 }
 
 //==============================================================================
@@ -95,11 +95,11 @@ int insertCharged (lua_State* L)
 {
     if (lua_gettop (L) == 3)
     {
-        const double last = lengthOfList (L) + 1.0;
-        const double position = numberOr (L, 2, 0.0);
+        const lua_Integer last = lengthOfList (L) + 1;
+        const auto position = readWhole (L, 2, Whole::intArgument);
 
-        if (position >= 1.0 && position <= last)
-            ScriptLibraryCosts::charge (L, last - position, moveInstructions);
+        if (position && *position >= 1 && *position <= last)
+            ScriptLibraryCosts::charge (L, (double) (last - *position), moveInstructions);
     }
 
     return runOriginal (L);
@@ -108,11 +108,11 @@ int insertCharged (lua_State* L)
 /** table.remove (list [, pos]): removing at pos moves every element after it. */
 int removeCharged (lua_State* L)
 {
-    const double length = lengthOfList (L);
-    const double position = numberOr (L, 2, length);
+    const lua_Integer length = lengthOfList (L);
+    const auto position = readWhole (L, 2, Whole::intArgument, length);
 
-    if (position >= 1.0 && position <= length)
-        ScriptLibraryCosts::charge (L, length - position, moveInstructions);
+    if (position && *position >= 1 && *position <= length)
+        ScriptLibraryCosts::charge (L, (double) (length - *position), moveInstructions);
 
     return runOriginal (L);
 }
@@ -122,9 +122,11 @@ int concatCharged (lua_State* L)
 {
     if (lua_type (L, 1) == LUA_TTABLE)
     {
-        const double first = numberOr (L, 3, 1.0);
-        const double last = lua_isnoneornil (L, 4) ? lengthOfList (L) : numberOr (L, 4, 0.0);
-        ScriptLibraryCosts::charge (L, last - first + 1.0, joinInstructions);
+        const auto first = readWhole (L, 3, Whole::intArgument, 1);
+        const auto last = lua_isnoneornil (L, 4) ? lengthOfList (L) : readWhole (L, 4, Whole::intArgument);
+
+        if (first && last)
+            ScriptLibraryCosts::charge (L, (double) (*last - *first + 1), joinInstructions);
     }
 
     return runOriginal (L);
@@ -137,8 +139,8 @@ int repCharged (lua_State* L)
     const bool empty = lua_type (L, 1) == LUA_TSTRING && lua_rawlen (L, 1) == 0
                        && (lua_isnoneornil (L, 3) || (lua_type (L, 3) == LUA_TSTRING && lua_rawlen (L, 3) == 0));
 
-    if (empty)
-        ScriptLibraryCosts::charge (L, numberOr (L, 2, 0.0), copyInstructions);
+    if (const auto copies = readWhole (L, 2, Whole::intArgument); copies && empty)
+        ScriptLibraryCosts::charge (L, (double) *copies, copyInstructions);
 
     return runOriginal (L);
 }
@@ -152,12 +154,16 @@ int toNumberCharged (lua_State* L)
     return runOriginal (L);
 }
 
-/** table.unpack (list [, i [, j]]): each value it puts on the stack. */
+/** table.unpack (list [, i [, j]]): each value it puts on the stack. Lua counts them as an int:
+    a range of more refuses the call before any value is put there. */
 int unpackCharged (lua_State* L)
 {
-    const double first = numberOr (L, 2, 1.0);
-    const double last = lua_isnoneornil (L, 3) ? lengthOfList (L) : numberOr (L, 3, 0.0);
-    ScriptLibraryCosts::charge (L, last - first + 1.0, valueInstructions);
+    const auto first = readWhole (L, 2, Whole::intArgument, 1);
+    const auto last = lua_isnoneornil (L, 3) ? lengthOfList (L) : readWhole (L, 3, Whole::intArgument);
+
+    if (first && last && *last - *first + 1 <= (lua_Integer) std::numeric_limits<int>::max())
+        ScriptLibraryCosts::charge (L, (double) (*last - *first + 1), valueInstructions);
+
     return runOriginal (L);
 }
 
@@ -166,14 +172,48 @@ int byteCharged (lua_State* L)
 {
     if (lua_type (L, 1) == LUA_TSTRING || lua_type (L, 1) == LUA_TNUMBER)
     {
-        const double length = (double) lua_rawlen (L, 1);
-        const auto position = [length] (double at) { return at >= 0.0 ? at : length + at + 1.0; };
-        const double first = std::max (1.0, position (numberOr (L, 2, 1.0)));
-        const double last = std::min (length, position (lua_isnoneornil (L, 3) ? first : numberOr (L, 3, 0.0)));
-        ScriptLibraryCosts::charge (L, last - first + 1.0, valueInstructions);
+        // A negative position counts from the end; one before the start is 0.
+        const auto length = (lua_Integer) lua_rawlen (L, 1);
+        const auto position = [length] (lua_Integer at) {
+            return at >= 0 ? at : std::max<lua_Integer> (0, length + at + 1);
+        };
+        const auto given = readWhole (L, 2, Whole::integerArgument, 1);
+        const auto first = given ? std::optional<lua_Integer> (position (*given)) : std::nullopt;
+        const auto to = first ? readWhole (L, 3, Whole::integerArgument, *first) : std::nullopt;
+
+        if (first && to)
+            ScriptLibraryCosts::charge (
+                L, (double) (std::min (length, position (*to)) - std::max<lua_Integer> (1, *first) + 1),
+                valueInstructions);
     }
 
     return runOriginal (L);
+}
+
+/** table.maxn (list): the largest positive number key (0 when there is none), which only a walk
+    over every key finds; the keys are charged as they are passed, so that a walk the budget cannot
+    pay for stops there. */
+int maxnCharged (lua_State* L)
+{
+    luaL_checktype (L, 1, LUA_TTABLE);
+    lua_Number largest = 0;
+    long passed = 0;
+
+    for (lua_pushnil (L); lua_next (L, 1) != 0; lua_pop (L, 1))
+    {
+        if (++passed == keysPerCharge)
+        {
+            ScriptLibraryCosts::charge (L, (double) passed, keyInstructions);
+            passed = 0;
+        }
+
+        if (lua_type (L, -2) == LUA_TNUMBER && lua_tonumber (L, -2) > largest)
+            largest = lua_tonumber (L, -2);
+    }
+
+    ScriptLibraryCosts::charge (L, (double) passed, keyInstructions);
+    lua_pushnumber (L, largest);
+    return 1;
 }
 
 //==============================================================================
@@ -294,7 +334,8 @@ int collectOutsideAudioCallbacks (lua_State* L)
     if (inCallback && is ("step"))
     {
         // A step of n kilobytes, between blocks.
-        interpreter.requestSteps (std::max (1.0, numberOr (L, 2, 0.0)));
+        interpreter.requestSteps (
+            (double) std::max<lua_Integer> (1, readWhole (L, 2, Whole::intArgument, 0).value_or (0)));
         lua_pushboolean (L, 0);
         return 1;
     }
@@ -302,6 +343,26 @@ int collectOutsideAudioCallbacks (lua_State* L)
     return runOriginal (L);
 }
 } // namespace
+
+std::optional<lua_Integer> ScriptLibraryCosts::readWhole (lua_State* L, int index, Whole whole,
+                                                          std::optional<lua_Integer> whenAbsent)
+{
+    if (lua_isnoneornil (L, index))
+        return whenAbsent;
+
+    // The library's own conversion, which its functions' argument checks make too.
+    int isNumber = 0;
+    const lua_Integer value = lua_tointegerx (L, index, &isNumber);
+
+    if (isNumber == 0)
+        return std::nullopt;
+
+    if (whole == Whole::integerArgument)
+        return value;
+
+    // An int argument keeps the integer's low 32 bits, as the cast in Lua's own check does.
+    return (lua_Integer) (std::int32_t) (std::uint32_t) (std::uint64_t) value;
+}
 
 void ScriptLibraryCosts::charge (lua_State* L, double units, double instructionsPerUnit)
 {
@@ -330,6 +391,24 @@ void ScriptLibraryCosts::chargeLibraryWork (lua_State* L)
     chargeField (L, table, "concat", concatCharged);
 
     chargeField (L, table, "unpack", unpackCharged);
+
+    // Lua 5.2 built with its compatibility functions also has table.maxn, and the global unpack,
+    // the same function as table.unpack.
+    lua_getfield (L, table, "maxn");
+    if (! lua_isnil (L, -1))
+    {
+        lua_pushcfunction (L, maxnCharged);
+        lua_setfield (L, table, "maxn");
+    }
+    lua_pop (L, 1);
+
+    lua_getglobal (L, "unpack");
+    if (! lua_isnil (L, -1))
+    {
+        lua_getfield (L, table, "unpack");
+        lua_setglobal (L, "unpack");
+    }
+    lua_pop (L, 1);
 
     lua_getglobal (L, "string");
     chargeField (L, lua_gettop (L), "rep", repCharged);

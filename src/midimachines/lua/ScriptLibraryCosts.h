@@ -12,10 +12,16 @@
 //  - string.rep: each copy of the empty string with an empty separator (any other copy makes
 //    bytes, which cost the budget as Lua allocates them);
 //  - tonumber: each byte of a string it reads;
-//  - table.unpack and string.byte: each value they put on the stack;
+//  - table.maxn: each key it passes (it walks them all), charged as it walks;
+//  - table.unpack (also the global unpack, the same function) and string.byte: each value they put
+//    on the stack;
 //  - coroutine.resume and the functions coroutine.wrap makes: what the coroutine may run before
 //    its first count hook, paid before it runs (LuaInterpreter::prepareResume()).
-// load charges the text it compiles (ScriptChunkLoading).
+// A count or a position is read as Lua's function reads it (readWhole()): an int argument is the
+// number made an integer by the library and then cut to its low 32 bits, so that -2^31 - 1 is
+// 2^31 - 1 copies and 2^32 + 1 the first position, and NaN, an infinity or 2^53 read as 0 there;
+// the charge is for the work that reading makes. load charges the text it compiles
+// (ScriptChunkLoading).
 //
 // collectgarbage: the collector never works in an audio callback (LuaInterpreter). There
 // collectgarbage ("collect") and ("step", n) ask for the collection between blocks and return at
@@ -28,7 +34,10 @@
 // Threads: set up inside a protected call of the interpreter being built (message thread); the
 // functions run where the script calls them.
 
-struct lua_State;
+#include <lua.hpp>
+
+#include <optional>
+
 class LuaAPI;
 
 namespace ScriptLibraryCosts
@@ -43,4 +52,18 @@ void keepCollectionsOutOfAudioCallbacks (lua_State* L, LuaAPI& api);
 /** Charges `units` of work at `instructionsPerUnit` to the running call (at least one
     instruction when there is any work); raises the budget's error when that spends it. */
 void charge (lua_State* L, double units, double instructionsPerUnit);
+
+/** How one of Lua's functions reads a whole number: as an int (luaL_checkint, luaL_optint: a
+    count, a position in a list) or as a lua_Integer (luaL_checkinteger: a position in a string). */
+enum class Whole
+{
+    intArgument,
+    integerArgument
+};
+
+/** The argument at index as Lua's function reads it: `whenAbsent` when it is none or nil, nothing
+    when it is no number (Lua's function then refuses it), else the library's own conversion to a
+    lua_Integer, for an int argument cut to 32 bits as Lua's check cuts it. */
+std::optional<lua_Integer> readWhole (lua_State* L, int index, Whole whole,
+                                      std::optional<lua_Integer> whenAbsent = std::nullopt);
 } // namespace ScriptLibraryCosts

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <pthread.h>
+#include <thread>
 
 namespace
 {
@@ -334,6 +336,56 @@ TEST (NativeModuleLoader, AFaultOnTheRenderThreadStopsTheModuleAndTheAudioGoesOn
     juce::String error;
     EXPECT_EQ (load (hostile.file, error), nullptr);
     EXPECT_TRUE (error.contains ("crashed earlier")) << error;
+}
+
+namespace
+{
+struct WaitingBlock
+{
+    VSTHostProcessor* effect;
+    TarvexFrame frame;
+};
+
+void* playAWaitingBlock (void* context)
+{
+    auto& block = *static_cast<WaitingBlock*> (context);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    block.effect->processWrapper (buffer, buffer, 0, 48000, &block.frame);
+    return nullptr;
+}
+
+/** Plays a block of a module whose ProcessEq waits for ever on a thread of its own, cancels the
+    thread, and exits 0 when it ended cancelled. */
+[[noreturn]] void cancelAModulesWaitingBlock()
+{
+    HostileModule hostile (fixtures::waitInProcessEq);
+    const auto effect = load (hostile.file);
+    if (effect == nullptr)
+        std::_Exit (2);
+
+    effect->prepare (48000, 512);
+    WaitingBlock block { effect.get(), e1Frame() };
+    pthread_t thread;
+    if (pthread_create (&thread, nullptr, playAWaitingBlock, &block) != 0)
+        std::_Exit (3);
+
+    while (hostile.processEqCalls() == 0)
+        std::this_thread::yield();
+
+    pthread_cancel (thread);
+    void* result = nullptr;
+    pthread_join (thread, &result);
+    std::_Exit (result == PTHREAD_CANCELED ? 0 : 4);
+}
+} // namespace
+
+TEST (NativeModuleLoader, AHostThreadCancelledInsideAModulesCallEndsWithoutEndingTheHost)
+{
+    // A host cancels (pthread_cancel) its audio thread while a module's call holds it: the thread
+    // unwinds through the fault guard and the effect, and ends.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (cancelAModulesWaitingBlock(), ::testing::ExitedWithCode (0), "");
 }
 
 TEST (NativeModuleLoader, PointersAModuleKeepsFromPrepareOutliveTheEffectThatGaveThem)

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -261,6 +263,11 @@ TEST (ScriptFileAccess, NoFinalizerOfTheScriptRunsWhenAFileIsLetGo)
         "pcall (setmetatable, getmetatable (io.stdout), { __gc = f })",
         "pcall (setmetatable, {}, { __gc = f })",
         "pcall (debug.setmetatable, io.stdout, { __gc = f })",
+        "do local _, shared = pairs (getmetatable (io.stdout)) shared.__gc = f end",
+        "do local _, shared = pairs (getmetatable ('')) shared.__gc = f end",
+        "for _, v in pairs (getmetatable (io.stdout)) do if type (v) == 'table' then rawset (v, '__gc', f) end end",
+        "for k in next, getmetatable (io.stdout) do rawset (getmetatable (io.stdout), k, f) end",
+        "pcall (function () getmetatable (getmetatable (io.stdout)).__gc = f end)",
     };
 
     for (const auto* attempt : attempts)
@@ -287,9 +294,9 @@ TEST (ScriptFileAccess, NoFinalizerOfTheScriptRunsWhenAFileIsLetGo)
 
 TEST (ScriptFileAccess, TheMetatablesOfFilesAndStringsReadAsTheLibrariesHaveThem)
 {
-    // getmetatable answers a view of the metatable the libraries share: it reads the metatable's
-    // fields, refuses setmetatable as a protected metatable does, and keeps a script's changes for
-    // the script alone.
+    // getmetatable answers a copy of the metatable the libraries share: it holds the metatable's
+    // fields but its finalizer, refuses setmetatable as a protected metatable does, and keeps a
+    // script's changes for the script alone.
     Rig rig ({ "local strings, files = getmetatable (''), getmetatable (io.stdout)\n"
                "Print (strings.__index == string, type (files.__index.write), getmetatable (files))\n"
                "local fields = {} for k in pairs (files) do fields[#fields + 1] = k end table.sort (fields)\n"
@@ -302,7 +309,129 @@ TEST (ScriptFileAccess, TheMetatablesOfFilesAndStringsReadAsTheLibrariesHaveThem
     ASSERT_TRUE (rig.loaded) << rig.error;
 
     const auto lines = fixtures::consoleOf (rig.api);
-    EXPECT_EQ (lines, juce::StringArray ({ "true function false", "__gc __index __metatable __tostring",
+    EXPECT_EQ (lines, juce::StringArray ({ "true function false", "__index __tostring",
                                            "cannot change a protected metatable", "mine X file function" }))
         << lines.joinIntoString ("\n");
+}
+
+namespace
+{
+/** Everything a script can reach from the values it is given (the globals, a string, a file):
+    tables' keys and values, metatables' fields, metatables themselves where getmetatable answers
+    them (no __metatable field), and, beyond what a script can reach, the upvalues of every
+    function (a function may hand out what it holds) and every userdata's user value. */
+std::set<const void*> reachableFromScripts (lua_State* L)
+{
+    std::set<const void*> seen;
+    std::vector<int> pending; // registry references of values to visit
+
+    const auto visit = [&] (int index) {
+        const int type = lua_type (L, index);
+        if ((type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA || type == LUA_TTHREAD)
+            && seen.insert (lua_topointer (L, index)).second)
+        {
+            lua_pushvalue (L, index);
+            pending.push_back (luaL_ref (L, LUA_REGISTRYINDEX));
+        }
+    };
+
+    // The roots: the globals, and what getmetatable answers for a string and for a file.
+    const int top = lua_gettop (L);
+    lua_pushglobaltable (L);
+    visit (-1);
+    lua_pushliteral (L, "");
+    const int string = lua_gettop (L);
+    lua_getglobal (L, "io");
+    lua_getfield (L, -1, "stdout");
+    const int file = lua_gettop (L);
+    visit (file);
+
+    for (const int value : { string, file })
+        if (luaL_getmetafield (L, value, "__metatable") != 0)
+        {
+            visit (-1);
+            lua_pop (L, 1);
+        }
+
+    lua_settop (L, top);
+
+    while (! pending.empty())
+    {
+        const int reference = pending.back();
+        pending.pop_back();
+        lua_rawgeti (L, LUA_REGISTRYINDEX, reference);
+        luaL_unref (L, LUA_REGISTRYINDEX, reference);
+        const int value = lua_gettop (L);
+
+        if (lua_type (L, value) == LUA_TTABLE)
+            for (lua_pushnil (L); lua_next (L, value) != 0; lua_pop (L, 1))
+            {
+                visit (-2);
+                visit (-1);
+            }
+
+        if (lua_type (L, value) == LUA_TFUNCTION)
+            for (int n = 1; lua_getupvalue (L, value, n) != nullptr; ++n)
+            {
+                visit (-1);
+                lua_pop (L, 1);
+            }
+
+        if (lua_type (L, value) == LUA_TUSERDATA)
+        {
+            lua_getuservalue (L, value);
+            visit (-1);
+            lua_pop (L, 1);
+        }
+
+        // A metatable's fields (metamethods the language calls for the script, the __index it
+        // reads through, the __metatable getmetatable answers); the metatable itself only when
+        // getmetatable answers it.
+        if (lua_type (L, value) != LUA_TFUNCTION && lua_getmetatable (L, value) != 0)
+        {
+            const int meta = lua_gettop (L);
+
+            for (lua_pushnil (L); lua_next (L, meta) != 0; lua_pop (L, 1))
+                visit (-1);
+
+            lua_pushliteral (L, "__metatable");
+            lua_rawget (L, meta);
+
+            if (lua_isnil (L, -1))
+                visit (meta);
+
+            lua_settop (L, meta - 1);
+        }
+
+        lua_pop (L, 1);
+    }
+
+    return seen;
+}
+} // namespace
+
+TEST (ScriptFileAccess, NoValueAScriptCanReachLeadsToTheMetatableThatFinalizesFiles)
+{
+    // Files are the only values the collector finalizes (setmetatable refuses __gc): what their
+    // metatable's __gc holds runs with hooks off. Neither it nor the metatable of strings is
+    // anywhere a script could reach, opened files and line iterators included.
+    fixtures::ScriptRig rig ("file = io.tmpfile () lines = file:lines () function OnNote (c, p, v) end");
+    ASSERT_TRUE (rig.loaded) << rig.error;
+    lua_State* L = rig.api.getState();
+    const int top = lua_gettop (L);
+
+    luaL_getmetatable (L, LUA_FILEHANDLE);
+    const void* files = lua_topointer (L, -1);
+    lua_pushliteral (L, "");
+    lua_getmetatable (L, -1);
+    const void* strings = lua_topointer (L, -1);
+    lua_settop (L, top);
+    ASSERT_NE (files, nullptr);
+    ASSERT_NE (strings, nullptr);
+
+    const auto reachable = reachableFromScripts (L);
+    EXPECT_GT (reachable.size(), 100u);
+    EXPECT_EQ (reachable.count (files), 0u) << "a script can reach the metatable that finalizes files";
+    EXPECT_EQ (reachable.count (strings), 0u) << "a script can reach the metatable of strings";
+    EXPECT_EQ (lua_gettop (L), top);
 }

@@ -7,9 +7,12 @@
 // collector makes it between blocks.
 
 #include "support/AllocationGuard.h"
+#include "support/LuaComparison.h"
 #include "support/LuaScripts.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -35,6 +38,8 @@ const LibraryCall libraryCalls[] = {
       "Print (fake[1], rawlen (fake))", 1000000, 10, "x 1" },
     { "fake = setmetatable ({ 'a' }, { __len = function () return size end })", "removed = table.remove (fake, 1)",
       "Print (removed, fake[1])", 1000000, 10, "a nil" },
+    { "list = {} for i = 1, size do list[i] = i end list[size + 0.5] = 1 list[-5] = 1 list.x = 1",
+      "largest = table.maxn (list)", "Print (largest, table.maxn {})", 200000, 10, "10.5 0" },
     { "empties = {} for i = 1, size do empties[i] = '' end", "joined = table.concat (empties, '', 1, size)",
       "Print (#joined)", 200000, 100, "0" },
     { "", "repeated = string.rep ('', size)", "Print (#repeated)", 100000000, 1000, "0" },
@@ -56,7 +61,60 @@ std::string scriptOf (const LibraryCall& libraryCall, long size)
 }
 
 constexpr const char* spentBudget = "stopped: ran past the 100000 Lua instructions of an audio block";
+
+/** Counts and positions a script may give that an int does not hold, as Lua's own functions
+    read them: the number made an integer, then cut to 32 bits where the function takes an int. */
+const char* const wideNumbers[] = { "0/0", "1/0", "-1/0", "2^31", "-2^31", "2^32 + 1", "-2^31 - 1", "2^53" };
+
+/** A library call given one of the wide numbers as X, over a list of `size` items (or a text of
+    `size` bytes), and the numbers for which Lua's reading makes it work through the whole list
+    (or more), which a block's budget cannot pay for. */
+struct WideCall
+{
+    const char* call;
+    std::vector<std::string> outgrowsTheBlock;
+};
+
+const WideCall wideCalls[] = {
+    { "#string.rep ('', X)", { "-2^31 - 1" } },
+    { "#string.rep ('', X, '')", { "-2^31 - 1" } },
+    { "#table.concat (list, '', X, size)", { "0/0", "1/0", "-1/0", "2^31", "-2^31", "2^32 + 1", "2^53" } },
+    { "#table.concat (list, '', 1, X)", { "-2^31 - 1" } },
+    { "table.insert (list, X, 'y')", { "2^32 + 1" } },
+    { "table.remove (list, X)", { "2^32 + 1" } },
+    { "select ('#', table.unpack (list, X, size))", { "0/0", "1/0", "-1/0", "2^32 + 1", "2^53" } },
+    { "select ('#', table.unpack (list, 1, X))", { "-2^31 - 1" } },
+    { "select ('#', unpack (list, X, size))", { "0/0", "1/0", "-1/0", "2^32 + 1", "2^53" } },
+    { "select ('#', string.byte (text, X, -1))", { "0/0", "1/0", "-1/0", "-2^31", "-2^31 - 1" } },
+    { "select ('#', string.byte (text, 1, X))", { "2^31", "2^32 + 1", "2^53" } },
+    { "tonumber ('10', X)", {} },
+};
 } // namespace
+
+TEST (ScriptLibraryCosts, ACountOrPositionPastAnIntIsChargedForTheWorkLuasReadingOfItMakes)
+{
+    // In a block, a call whose reading of the number makes it go over the whole list stops with
+    // the budget's error before it works; any other gives what Lua's own function gives.
+    fixtures::TwoInterpreters interpreters;
+    ASSERT_TRUE (interpreters.define ("size = 150000 list = {} for i = 1, size do list[i] = 'x' end "
+                                      "text = ('x'):rep (size)"));
+
+    for (const auto& wide : wideCalls)
+        for (const std::string number : wideNumbers)
+        {
+            SCOPED_TRACE (::testing::Message() << wide.call << " with X = " << number);
+            ASSERT_TRUE (interpreters.define ("X = " + number));
+            const bool outgrows = std::find (wide.outgrowsTheBlock.begin(), wide.outgrowsTheBlock.end(), number)
+                                  != wide.outgrowsTheBlock.end();
+
+            const auto ours = interpreters.oursInABlock (wide.call);
+
+            if (outgrows)
+                EXPECT_NE (ours.find (spentBudget), std::string::npos) << ours;
+            else
+                EXPECT_EQ (ours, interpreters.lua (wide.call));
+        }
+}
 
 TEST (ScriptLibraryCosts, ACallWhoseWorkOutgrowsTheBlocksBudgetStopsWithinIt)
 {

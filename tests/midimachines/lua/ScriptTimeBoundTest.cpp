@@ -7,6 +7,7 @@
 // play, live or offline, coroutines resumed by the thousand pay for what they run before their
 // first count hook, and table.unpack pays for the values it puts on the stack.
 
+#include "support/HeavyScriptSteps.h"
 #include "support/LuaScripts.h"
 
 #include <gtest/gtest.h>
@@ -41,33 +42,16 @@ std::string countingScript (const std::string& setUp, const std::string& step, i
            + std::to_string (steps) + " do\n    local r = " + step + "\n    count = count + 1\n  end\nend\n";
 }
 
-struct HeavyStep
-{
-    const char* name;
-    const char* setUp;
-    const char* step;
-};
-
-const HeavyStep heavySteps[] = {
-    { "two equal strings of 4 MB compared", "a = ('x'):rep (4e6) b = ('x'):rep (4e6)", "a == b" },
-    { "two equal strings of 4 MB ordered", "a = ('x'):rep (4e6) b = ('x'):rep (4e6)", "a < b" },
-    { "a string of 4 MB looked up as a key", "a = ('x'):rep (4e6) b = ('x'):rep (4e6) t = { [a] = 1 }", "t[b]" },
-    // Keys whose hash is the same (the two halves of their bits add up to the same number): a key
-    // that is not there is looked for along the whole chain.
-    { "a missing key among 20 000 colliding number keys",
-      "h = {} for i = 0, 20000 do h[2^52 + i * 2^32 + (2^31 - i) - 1] = i end "
-      "missing = 2^52 + 40001 * 2^32 + (2^31 - 40001) - 1",
-      "h[missing]" },
-    { "next over a table of 2^18 slots emptied at load",
-      "e = {} for i = 1, 2^18 do e[i + 0.5] = i end for k in pairs (e) do e[k] = nil end", "next (e)" },
-};
+// The heavy steps' values: strings of 4 MB, a table of 2^18 slots.
+constexpr long heavyBytes = 4000000;
+constexpr long heavySlots = 1L << 18;
 } // namespace
 
 TEST (ScriptTimeBound, InLivePlayStepsThatReadLargeValuesEndWithTheBlocksShareOfTime)
 {
-    for (const auto& heavy : heavySteps)
+    for (const auto& heavy : fixtures::heavyScriptSteps)
     {
-        SCOPED_TRACE (heavy.name);
+        SCOPED_TRACE (heavy.description);
 
         // A machine that holds this thread up past the block's share of time before the call has
         // sent its note, in both blocks it is made in, leaves nothing to show of the note: the
@@ -76,8 +60,9 @@ TEST (ScriptTimeBound, InLivePlayStepsThatReadLargeValuesEndWithTheBlocksShareOf
         for (int attempt = 1; attempt <= 5 && ! noteReached; ++attempt)
         {
             SCOPED_TRACE (attempt);
-            fixtures::ScriptBlocks rig (countingScript (heavy.setUp, heavy.step, 1000), liveLimits(), "Script.lua",
-                                        true);
+            fixtures::ScriptBlocks rig (
+                countingScript (fixtures::heavyStepSetUp (heavy, heavyBytes, heavySlots), heavy.step, 1000),
+                liveLimits(), "Script.lua", true);
             ASSERT_NE (rig.machine, nullptr) << rig.error;
 
             // The clock stops the call; the first time it is made again in the next block (the

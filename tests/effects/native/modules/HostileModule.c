@@ -23,7 +23,8 @@
      garbageSmoothing   "Prepare" writes -1000 into value A
      abortInPrepare     "Prepare" aborts the program (no fault a guard could contain)
      abortInProcessEq   "ProcessEq" aborts the program, on the render thread
-     overflowInProcessEq "ProcessEq" overflows its stack, on the render thread */
+     overflowInProcessEq "ProcessEq" overflows its stack, on the render thread
+     waitInProcessEq    "ProcessEq" waits for ever (in pause (), where its thread may be cancelled) */
 
 #include <limits.h>
 #include <math.h>
@@ -54,7 +55,8 @@ enum
     garbageSmoothing = 1 << 15,
     abortInPrepare = 1 << 16,
     abortInProcessEq = 1 << 17,
-    overflowInProcessEq = 1 << 18
+    overflowInProcessEq = 1 << 18,
+    waitInProcessEq = 1 << 19
 };
 
 struct Panel
@@ -163,6 +165,10 @@ EXPORT void ProcessEq (float* frequencies, float* gains)
 
     if (has (overflowInProcessEq))
         processEqCalls += overflow (0);
+
+    if (has (waitInProcessEq))
+        for (;;)
+            pause ();
 
     if (has (garbageEq))
     {
