@@ -52,9 +52,36 @@ cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/Copied Gain.lv
 cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$elsewhere/vst3/"
 cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/Renamed.lv2"
 sed -i "s|${uriPrefix}Tgan|${uriPrefix}Renamed|g" "$elsewhere/Renamed.lv2/"*.ttl
+# A copy of the installed mda-lv2 bundle whose Overdrive alone is new: renamed "Outside Drive" under
+# a URI of its own (its library's too, a byte changed), the bundle's other plug-ins as installed.
+[ -f /usr/lib/lv2/mda.lv2/Overdrive.ttl ] || { echo "no mda-lv2 (scripts/setup.sh installs it)"; exit 1; }
+mdaUri="http://drobilla.net/plugins/mda/"
+outside="Outside Drive (LV2)"
+cp -r /usr/lib/lv2/mda.lv2 "$elsewhere/outdrive.lv2"
+sed -i "s|mda/Overdrive|mda/OverdrivZ|" "$elsewhere/outdrive.lv2/Overdrive.so"
+sed -i -e 's|^mda:Overdrive$|mda:OverdrivZ|' -e 's|doap:name "MDA Overdrive"|doap:name "Outside Drive"|' \
+    "$elsewhere/outdrive.lv2/manifest.ttl" "$elsewhere/outdrive.lv2/Overdrive.ttl"
 
 writeSettings '<VALUE name="patch" val="Default"/>'
 cache="$settingsFolder/Plugins64"
+# MDA Overdrive's and MDA Delay's entries as a scan of the plug-in folders wrote them (a scan of
+# the whole bundle takes long): the copy's add must keep MDA Delay's, a plug-in of the copy too.
+mkdir -p "$cache"
+cat >"$cache/LV2_MDAOverdrive.txt" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PLUGIN name="MDA Overdrive" format="LV2" category="Distortion Plugin" manufacturer="David Robillard"
+        version="" file="${mdaUri}Overdrive" uniqueId="12b98fed" isInstrument="0" numInputs="2" numOutputs="2"
+        isShell="0" hasARAExtension="0" uid="12b98fed"/>
+EOF
+cat >"$cache/LV2_MDADelay.txt" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PLUGIN name="MDA Delay" format="LV2" category="Delay Plugin" manufacturer="David Robillard"
+        version="" file="${mdaUri}Delay" uniqueId="6cc8fbbb" isInstrument="0" numInputs="2" numOutputs="2"
+        isShell="0" hasARAExtension="0" uid="6cc8fbbb"/>
+EOF
+delayEntry="$(md5sum <"$cache/LV2_MDADelay.txt")"
 
 logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
 expectNoFailedLoad() { ! logSays "Could not load" || { echo "a load failed:"; grep -a "Could not load" "$log"; exit 1; }; }
@@ -128,6 +155,19 @@ addOneFile "$elsewhere/Renamed.lv2/manifest.ttl" standalone-scan-one-file-refuse
 logSays "Scan one file: could not add ${uriPrefix}Renamed: " ||
     { echo "the bundle whose plug-in cannot be made was not refused with why:"; tail -5 "$log"; exit 1; }
 ! grep -rqs "${uriPrefix}Renamed\"" "$cache" || { echo "the refused plug-in is in the cache"; exit 1; }
+# The copy of the installed bundle: Outside Drive comes from it; MDA Delay keeps its entry, and no
+# other plug-in of the bundle, all known from the plug-in folders, is taken from the copy (those
+# the cache lacks get entries that name no bundle).
+addOneFile "$elsewhere/outdrive.lv2/manifest.ttl" standalone-scan-one-file-bundle-copy.png
+logSays "Scan one file: added $outside, ${mdaUri}OverdrivZ" ||
+    { echo "the copy's new plug-in was not added:"; tail -5 "$log"; exit 1; }
+logSays "Scan one file: 1 plug-in(s) of the bundle are in the plug-in folders and keep their entries: ${mdaUri}Delay" ||
+    { echo "the add does not say the bundle's other plug-ins are known:"; grep -a "Scan one file" "$log" | cut -c1-300; exit 1; }
+[ "$(md5sum <"$cache/LV2_MDADelay.txt")" = "$delayEntry" ] ||
+    { echo "MDA Delay's entry was changed:"; cat "$cache/LV2_MDADelay.txt"; exit 1; }
+pointing="$(grep -l "lv2Bundle=\"$elsewhere/outdrive.lv2\"" "$cache"/*.txt || true)"
+[ "$pointing" = "$cache/LV2_OutsideDrive.txt" ] ||
+    { echo "entries other than Outside Drive's point into the copy:"; echo "$pointing"; exit 1; }
 clickAt "$browserCloseX" "$browserCloseY"
 sleep 1
 
@@ -150,10 +190,14 @@ faceHolds standalone-scan-one-file-instrument-restored.png "${instrumentFace[@]}
 expectNoFailedLoad
 stopStandalone
 
-# The renderer with the same home plays both.
+# The renderer with the same home plays both, and Outside Drive beside MDA Overdrive, its library
+# never meeting one plug-in twice.
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --slot "amp=$gain" --slot "instrument=$sine" \
+    --slot "amp-effect=$outside" --slot "master-effect=MDA Overdrive (LV2)" \
     --audio "$home/played.wav" --midi "$home/played.mid" "$input" >"$home/render.log" 2>&1 ||
     { echo "the renderer could not play them:"; tail -5 "$home/render.log"; exit 1; }
+! grep -q "Duplicate plugin" "$home/render.log" ||
+    { echo "the LV2 library met plug-ins twice:"; grep -c "Duplicate plugin" "$home/render.log"; exit 1; }
 peak="$(sed -n 's/^audio file: .* (peak \(.*\) dB)$/\1/p' "$home/render.log")"
 [ -n "$peak" ] && awk -v p="$peak" 'BEGIN { exit !(p > -60) }' ||
     { echo "the renderer played nothing (peak ${peak:-none}):"; tail -5 "$home/render.log"; exit 1; }
