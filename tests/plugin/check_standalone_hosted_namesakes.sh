@@ -25,9 +25,10 @@ command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; 
 source "$(dirname "$0")/standalone_session.sh"
 
 # Editor points at u = 26: the "Bass" section's first "Amp/FX" list (the amp slot) at (914, 117),
-# its face (840, 104, 150, 26) in the amp group's colour once it holds a module; the "Patch"
-# section's "Save" (166, 101).
+# its face (840, 104, 150, 26) in the amp group's colour once it holds a module; the "Mixer"
+# section's "Master FX" list (665, 259); the "Patch" section's "Save" (166, 101).
 ampListX=914 ampListY=117
+masterListX=665 masterListY=259
 saveX=166 saveY=101
 ampFaceColour=1c529f
 
@@ -68,6 +69,18 @@ xdotool type --delay 80 -- "$name"
 sleep 0.5
 xdotool mousemove 0 0
 "$windowCheck" digest "$window" "$screenshots/standalone-namesakes-list.png" 0 0 10 10 >/dev/null
+
+# The master effect slot's list offers them too (the effects list serves both slots).
+xdotool key Escape
+sleep 0.3
+clickAt "$masterListX" "$masterListY"
+xdotool type --delay 80 -- "$name"
+sleep 0.5
+xdotool mousemove 0 0
+"$windowCheck" digest "$window" "$screenshots/standalone-namesakes-master-list.png" 0 0 10 10 >/dev/null
+xdotool key Escape
+sleep 0.3
+clickAt "$ampListX" "$ampListY"
 
 # The search for the second one's URI, and Return: it is in the slot.
 for _ in $(seq ${#name}); do xdotool key BackSpace; done
