@@ -44,6 +44,12 @@ std::string textOf (const OwnedSerdNode& node)
     return node->type == SERD_BLANK ? "_:" + text : text;
 }
 
+/** True unless the node is a URI without a scheme. */
+bool holdsAbsoluteUris (const OwnedSerdNode& node)
+{
+    return node == nullptr || node->type != SERD_URI || serd_uri_string_has_scheme (node->buf);
+}
+
 struct Statement
 {
     OwnedSerdNode subject, predicate, object, datatype, language;
@@ -121,48 +127,47 @@ SerdStatus onError (void* handle, const SerdError* error)
     return SERD_SUCCESS;
 }
 
-/** Reads the bundle's manifest, strictly or as leniently as the LV2 library reads it; the problem
-    is empty when it was read whole. */
-Reading read (const juce::File& bundle, bool strict, juce::String& problem)
+/** The text of the bundle's manifest; false, with the problem, when there is none to read. */
+bool load (const juce::File& bundle, std::string& text, juce::String& problem)
 {
-    Reading reading;
     const auto manifest = bundle.getChildFile (Lv2Bundles::manifestName);
 
     if (! manifest.existsAsFile())
-    {
         problem = "it has no manifest " + manifest.getFullPathName();
-        return reading;
-    }
-
-    if (manifest.getSize() > Lv2Manifest::maxManifestBytes)
-    {
+    else if (manifest.getSize() > Lv2Manifest::maxManifestBytes)
         problem = "its manifest " + manifest.getFullPathName() + " is larger than "
                   + juce::String (Lv2Manifest::maxManifestBytes / (1024 * 1024)) + " MB";
-        return reading;
-    }
 
     juce::MemoryBlock bytes;
 
-    if (! manifest.loadFileAsData (bytes))
-    {
+    if (problem.isEmpty() && ! manifest.loadFileAsData (bytes))
         problem = "its manifest " + manifest.getFullPathName() + " could not be read";
-        return reading;
-    }
 
-    const auto text = std::string ((const char*) bytes.getData(), bytes.getSize());
+    text.assign ((const char*) bytes.getData(), bytes.getSize());
+    return problem.isEmpty();
+}
+
+/** Reads a manifest's text (up to a NUL it may hold) with the bundle's folder as its base, and
+    strictly, as the LV2 library reads a manifest: it stops at the first fault (a lenient reading
+    skips on past faults, and may never end on some texts). The problem is empty when it was read
+    whole. */
+Reading read (const std::string& text, const juce::File& bundle, juce::String& problem)
+{
+    Reading reading;
     const auto path = juce::File::addTrailingSeparator (bundle.getFullPathName());
     auto base = serd_node_new_file_uri ((const uint8_t*) path.toRawUTF8(), nullptr, nullptr, true);
     reading.env = serd_env_new (&base);
 
     auto* reader = serd_reader_new (SERD_TURTLE, &reading, nullptr, onBase, onPrefix, onStatement, nullptr);
-    serd_reader_set_strict (reader, strict);
+    serd_reader_set_strict (reader, true);
     serd_reader_set_error_sink (reader, onError, &reading);
     const auto status = serd_reader_read_string (reader, (const uint8_t*) text.c_str());
     serd_reader_free (reader);
     serd_node_free (&base);
 
     if (status != SERD_SUCCESS || reading.firstError.isNotEmpty())
-        problem = "its manifest " + manifest.getFullPathName() + " could not be read ("
+        problem = "its manifest " + bundle.getChildFile (Lv2Bundles::manifestName).getFullPathName()
+                  + " could not be read ("
                   + (reading.firstError.isNotEmpty() ? reading.firstError
                                                      : juce::String::fromUTF8 ((const char*) serd_strerror (status)))
                   + ")";
@@ -185,19 +190,34 @@ size_t appendTo (const void* bytes, size_t length, void* stream)
 
 juce::String Lv2Manifest::findReadProblem (const juce::File& bundle)
 {
+    std::string text;
     juce::String problem;
-    auto reading = read (bundle, true, problem);
-    release (reading);
-    return problem;
+    return load (bundle, text, problem) ? findTextProblem (text, bundle) : problem;
 }
 
 juce::String Lv2Manifest::withPluginsOnly (const juce::File& bundle, const juce::StringArray& identifiers)
 {
+    std::string text;
     juce::String problem;
-    auto reading = read (bundle, false, problem);
+    return load (bundle, text, problem) ? filterText (text, bundle, identifiers) : juce::String();
+}
 
-    // Read as the library reads it: what it takes from a flawed manifest is taken here too.
-    if (reading.statements.empty())
+juce::String Lv2Manifest::findTextProblem (const std::string& text, const juce::File& bundle)
+{
+    juce::String problem;
+    auto reading = read (text, bundle, problem);
+    release (reading);
+    return problem;
+}
+
+juce::String Lv2Manifest::filterText (const std::string& text, const juce::File& bundle,
+                                      const juce::StringArray& identifiers)
+{
+    juce::String problem;
+    auto reading = read (text, bundle, problem);
+
+    // A manifest the library cannot read declares no plug-in it could be handed.
+    if (problem.isNotEmpty() || reading.statements.empty())
     {
         release (reading);
         return {};
@@ -229,24 +249,30 @@ juce::String Lv2Manifest::withPluginsOnly (const juce::File& bundle, const juce:
                 grown = dropped.insert (textOf (s.object)).second || grown;
     }
 
-    std::string text;
+    std::string written;
     auto* env = serd_env_new (nullptr);
-    auto* writer = serd_writer_new (SERD_NTRIPLES, (SerdStyle) 0, env, nullptr, appendTo, &text);
+    auto* writer = serd_writer_new (SERD_NTRIPLES, (SerdStyle) 0, env, nullptr, appendTo, &written);
+
+    bool whole = true;
 
     for (const auto& s : reading.statements)
     {
-        const auto subject = textOf (s.subject);
-
-        if (dropped.count (subject) > 0)
+        // A name N-Triples cannot hold (a URI without a scheme, from a prefix that is none) means
+        // nothing to the library either: that statement is left out.
+        if (dropped.count (textOf (s.subject)) > 0
+            || ! (holdsAbsoluteUris (s.subject) && holdsAbsoluteUris (s.predicate) && holdsAbsoluteUris (s.object)
+                  && holdsAbsoluteUris (s.datatype)))
             continue;
 
-        serd_writer_write_statement (writer, 0, nullptr, s.subject.get(), s.predicate.get(), s.object.get(),
-                                     s.datatype.get(), s.language.get());
+        whole = serd_writer_write_statement (writer, 0, nullptr, s.subject.get(), s.predicate.get(), s.object.get(),
+                                             s.datatype.get(), s.language.get())
+                    == SERD_SUCCESS
+                && whole;
     }
 
     serd_writer_finish (writer);
     serd_writer_free (writer);
     serd_env_free (env);
     release (reading);
-    return juce::String::fromUTF8 (text.c_str(), (int) text.size());
+    return whole ? juce::String::fromUTF8 (written.c_str(), (int) written.size()) : juce::String();
 }

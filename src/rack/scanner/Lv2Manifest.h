@@ -13,6 +13,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace Lv2Manifest
 {
 /** A manifest is read only up to this size; a manifest of a hundred plug-ins takes a few
@@ -28,4 +30,10 @@ juce::String findReadProblem (const juce::File& bundle);
     identifiers: statements about the bundle's other plug-ins, and about what applies to them (their
     presets), are left out. Empty when the manifest cannot be read. */
 juce::String withPluginsOnly (const juce::File& bundle, const juce::StringArray& identifiers);
+
+/** findReadProblem() of a manifest's text, as the bundle's manifest. */
+juce::String findTextProblem (const std::string& text, const juce::File& bundle);
+
+/** withPluginsOnly() of a manifest's text, as the bundle's manifest. */
+juce::String filterText (const std::string& text, const juce::File& bundle, const juce::StringArray& identifiers);
 } // namespace Lv2Manifest
