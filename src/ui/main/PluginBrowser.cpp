@@ -1,6 +1,7 @@
 #include "ui/main/PluginBrowser.h"
 
 #include "ui/main/MainComponent.h"
+#include "ui/main/OneFileAddNotice.h"
 #include "ui/main/PluginFolderManager.h"
 #include "ui/toolkit/FileChooserSeam.h"
 #include "ui/toolkit/HelpComponent.h"
@@ -387,34 +388,24 @@ void PluginBrowser::scanOneFile()
     }
 
     juce::Component::SafePointer<PluginBrowser> page (this);
-    FileChooserSeam::choose ({ "Add Plugin", FileChooserSeam::Kind::fileOrFolder, {} }, [page] (
-                                                                                            const juce::File& chosen) {
-        if (page == nullptr || chosen == juce::File())
-            return;
+    FileChooserSeam::choose ({ "Add Plugin", FileChooserSeam::Kind::fileOrFolder, {} },
+                             [page] (const juce::File& chosen) {
+                                 if (page == nullptr || chosen == juce::File())
+                                     return;
 
-        juce::StringArray refusals;
-        int alreadyListed = 0;
-        const auto added = page->plugins->addPluginFile (chosen, refusals, alreadyListed);
-        const auto why = refusals.joinIntoString ("\n");
-        const auto listed = alreadyListed == 0
-                                ? juce::String()
-                                : "\n\nAlready in the plugin lists from the plugin folders: "
-                                      + juce::String (alreadyListed) + (alreadyListed == 1 ? " plugin" : " plugins");
+                                 juce::StringArray refusals;
+                                 int alreadyListed = 0;
+                                 const auto added = page->plugins->addPluginFile (chosen, refusals, alreadyListed);
+                                 const auto notice = OneFileAddNotice::make (chosen, added, refusals, alreadyListed);
 
-        if (added.isEmpty() && alreadyListed == 0)
-        {
-            page->main.showInfoBox ("Error",
-                                    "Could not open " + chosen.getFullPathName() + (why.isEmpty() ? "" : "\n\n" + why));
-            return;
-        }
+                                 if (! notice.isError())
+                                 {
+                                     page->plugins->rebuildModuleLists();
+                                     page->refreshLists();
+                                 }
 
-        page->plugins->rebuildModuleLists();
-        page->refreshLists();
-        page->main.showInfoBox (added.size() == 1 ? "Plugin added" : "Plugins added",
-                                "Added to the plugin lists: "
-                                    + (added.isEmpty() ? juce::String ("none") : added.joinIntoString (", ")) + listed
-                                    + (why.isEmpty() ? "" : "\n\nNot added: " + why));
-    });
+                                 page->main.showInfoBox (notice.title, notice.text);
+                             });
 }
 
 void PluginBrowser::chooseSoundFolder (SoundFolder which, const juce::String& title)
