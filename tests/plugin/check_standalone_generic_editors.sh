@@ -4,7 +4,8 @@
 # effect slot and the Delay in the amp slot, and checks the two editors as a user meets them: the
 # Delay's panel, opened by a click on its header, shows its parameters as knobs in dark sections;
 # dragging the first knob upwards changes the value text above it; the hosted plug-in's panel shows
-# "Show", and two clicks on it leave exactly one window named after the plug-in. Debian mda-lv2's
+# "Show", and two clicks on it leave exactly one window named after the plug-in, which opens beside
+# MDA Overdrive's window (put where the slots place their windows), not over it. Debian mda-lv2's
 # "MDA Overdrive (LV2)", which has no user interface of its own, sits in the amp effect slot: its
 # "Show" opens a window named after it with the knobs of its three parameters (Drive, Muffle,
 # Output); dragging "Drive" changes its value text, and the state the Standalone saves on close
