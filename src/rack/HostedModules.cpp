@@ -96,7 +96,8 @@ juce::String locatePlugin (juce::AudioPluginFormat& format, const juce::PluginDe
 
         if (! Lv2Bundles::isBundle (bundle))
             problem = added + "is gone";
-        else if (! Lv2BundleLinks::makeKnown (format, bundle, PluginCache::getLinksFolder (cache)))
+        else if (! Lv2BundleLinks::makeKnown (format, bundle, { description.fileOrIdentifier },
+                                              PluginCache::getLinksFolder (cache)))
             problem = added + "could not be linked for the LV2 library";
         else if (format.doesPluginStillExist (description))
             return {};

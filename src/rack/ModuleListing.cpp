@@ -10,7 +10,7 @@ using List = ModuleCatalogue::List;
 /** The columns of a listed module, in order. */
 constexpr const char* listColumns = "name\tformat\tcategory\tdescriptive name\tmaker\tversion\tfile or identifier\t"
                                     "file time (ms since 1970)\tinfo time (ms since 1970)\tuid\tinstrument\t"
-                                    "inputs/outputs\tshared container";
+                                    "inputs/outputs\tshared container\toffered in";
 
 /** The slot keys that choose from a list. */
 juce::String slotsOf (List list)
@@ -18,6 +18,17 @@ juce::String slotsOf (List list)
     juce::StringArray keys;
     for (const auto& info : RackSlots::table)
         if (info.list == list)
+            keys.add (info.key);
+    return keys.joinIntoString (", ");
+}
+
+/** The slot keys whose lists offer the entry: those that choose from its list, less the slots an
+    entry of one slot only does not belong to. */
+juce::String slotsOffering (List list, const juce::String& name)
+{
+    juce::StringArray keys;
+    for (const auto& info : RackSlots::table)
+        if (info.list == list && RackSlots::offers (info.slot, name))
             keys.add (info.key);
     return keys.joinIntoString (", ");
 }
@@ -53,7 +64,7 @@ juce::String ModuleListing::makeText (const ModuleCatalogue& catalogue)
                  << juce::String (d.lastFileModTime.toMilliseconds()) << "\t"
                  << juce::String (d.lastInfoUpdateTime.toMilliseconds()) << "\t" << d.uniqueId << "\t"
                  << (d.isInstrument ? "instrument" : "-") << "\t" << d.numInputChannels << "/" << d.numOutputChannels
-                 << "\t" << (d.hasSharedContainer ? "shared" : "-") << "\n";
+                 << "\t" << (d.hasSharedContainer ? "shared" : "-") << "\t" << slotsOffering (list, d.name) << "\n";
     }
 
     return text.toString();

@@ -59,6 +59,24 @@ inline const RackSlotInfo* find (const juce::String& key)
     return nullptr;
 }
 
+/** Whether the slot's list offers the catalogue entry of this name (compared exactly): every entry
+    of the list the slot chooses from, but those that belong to one slot only: "Direct" to the amp
+    slot, "Varu Dorezizoz" and "Duzu Razedava ZA" to the stomp-effect slot, "Bassline only" to the
+    first MIDI machine slot. */
+inline bool offers (int slot, const juce::String& name)
+{
+    if (name == "Direct")
+        return slot == slotIndex (RackSlot::amp);
+
+    if (name == "Varu Dorezizoz" || name == "Duzu Razedava ZA")
+        return slot == slotIndex (RackSlot::stompEffect);
+
+    if (name == "Bassline only")
+        return slot == slotIndex (RackSlot::midiMachine1);
+
+    return true;
+}
+
 /** The list a slot chooses from; slots outside the table choose instruments. */
 inline List listOfSlot (int slot)
 {

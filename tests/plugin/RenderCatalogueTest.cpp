@@ -155,22 +155,27 @@ TEST_F (RenderCatalogue, PrintsEveryFieldOfEachDescription)
         list->out.startsWith ("# name\tformat\tcategory\tdescriptive name\tmaker\tversion\tfile or identifier\t"));
 
     const auto userFolder = userFolderOf (*home);
-    const std::map<juce::String, juce::String> expected {
+    const juce::String effectSlots = "instrument-effect, stomp-effect, amp, amp-effect, master-effect";
+    const std::multimap<juce::String, juce::String> expected {
         { "instruments", "MDA Piano\tBuilt-in\tSynths\tPiano\tPelvanore\t1.0\tMDA Piano\t" + builtInTime (2016)
-                             + "\t0\t0\tinstrument\t0/2\t-" },
+                             + "\t0\t0\tinstrument\t0/2\t-\tinstrument" },
         { "effects", "Tube Amp\tBuilt-in\tEffects\tTube Amp\tPelvanore\t1.0\tTube Amp\t" + builtInTime (2015)
-                         + "\t0\t4\t-\t2/2\t-" },
+                         + "\t0\t4\t-\t2/2\t-\t" + effectSlots },
         { "cabinets",
           "Cabinet 1 (1_1801053456648607582)\tBuilt-in\tCabinet\tCabinet 1\tPelvanore\t1.0\t1_1801053456648607582\t"
-              + builtInTime (2015) + "\t0\t2\t-\t2/2\t-" },
+              + builtInTime (2015) + "\t0\t2\t-\t2/2\t-\tamp-cabinet, reverb-cabinet" },
         { "reverbs", "Big Room\tReverb\tReverb\tBig Room\tPelvanore\t1.0\t"
                          + home->getChildFile ("reverbs/Big Room.wav").getFullPathName() + "\t" + builtInTime (2016)
-                         + "\t0\t100\t-\t2/2\t-" },
+                         + "\t0\t100\t-\t2/2\t-\treverb" },
         { "MIDI machines", "Octave\tMidiMachine\tMidiMachine\tOctave\tPelvanore\t1.0\t"
                                + userFolder.getChildFile ("MIDIMachines/Octave.lua").getFullPathName() + "\t"
-                               + builtInTime (2015) + "\t0\t0\t-\t0/0\t-" },
+                               + builtInTime (2015)
+                               + "\t0\t0\t-\t0/0\t-\tmidimachine1, midimachine2, midimachine3, midimachine4" },
         { "tools", "Keyboard\tMidiMachine\tMidiMachine\tKeyboard\tPelvanore\t1.0\tKeyboard\t" + builtInTime (2015)
-                       + "\t0\t0\t-\t0/0\t-" },
+                       + "\t0\t0\t-\t0/0\t-\ttool" },
+        // Entries of one slot only name that slot alone, though their list serves five.
+        { "effects", "Varu Dorezizoz\tNHX\tNHX\t\tPelvanore\t1.0\tVaru Dorezizoz\t" + builtInTime (2015)
+                         + "\t0\t4\t-\t2/2\t-\tstomp-effect" },
     };
 
     for (const auto& [heading, line] : expected)

@@ -4,7 +4,8 @@
 # effect slot and the Delay in the amp slot, and checks the two editors as a user meets them: the
 # Delay's panel, opened by a click on its header, shows its parameters as knobs in dark sections;
 # dragging the first knob upwards changes the value text above it; the hosted plug-in's panel shows
-# "Show", and two clicks on it leave exactly one window named after the plug-in. Debian mda-lv2's
+# "Show", and two clicks on it leave exactly one window named after the plug-in, which opens beside
+# MDA Overdrive's window (put where the slots place their windows), not over it. Debian mda-lv2's
 # "MDA Overdrive (LV2)", which has no user interface of its own, sits in the amp effect slot: its
 # "Show" opens a window named after it with the knobs of its three parameters (Drive, Muffle,
 # Output); dragging "Drive" changes its value text, and the state the Standalone saves on close
@@ -181,9 +182,23 @@ hostedX="$("$windowCheck" locate "$window" "$home/rack.png" "$(windowY $((panelT
 hostedX=$((hostedX - border))
 "$windowCheck" readable "$window" "$screenshots/standalone-hosted-editor.png" "$(windowX $((hostedX + 1 + unit / 6)))" \
     "$(windowY $((panelTop + 1 + 3 * unit)))" $((5 * unit)) "$unit" || { echo "no readable \"Show\" on the hosted plug-in's panel"; exit 1; }
+# MDA Overdrive's window, still open, is put where the slots place their windows until they are
+# moved (as the first window of a session opens): the new window opens where it does not hide it.
+[ -n "$(xdotool search --onlyvisible --name "^MDA Overdrive\$" 2>/dev/null)" ] ||
+    { echo "MDA Overdrive's window closed with its panel"; exit 1; }
+xdotool windowmove --sync "$knobsWindow" 100 100 2>/dev/null || xdotool windowmove "$knobsWindow" 100 100
+sleep 0.3
 clickAt $((hostedX + showX)) "$showY"
 pluginWindow="$(awaitWindowNamed "^${plugin}\$")"
 [ -n "$pluginWindow" ] || { echo "\"Show\" opened no window named $plugin"; cat "$home/standalone.log"; exit 1; }
+read -r lastX lastY lastWidth lastHeight < <(geometry "$knobsWindow")
+read -r newX newY newWidth newHeight < <(geometry "$pluginWindow")
+echo "MDA Overdrive's window at $lastX,$lastY ${lastWidth}x$lastHeight; $plugin's at $newX,$newY ${newWidth}x$newHeight"
+[ $((newX + newWidth)) -le "$lastX" ] || [ "$newX" -ge $((lastX + lastWidth)) ] ||
+    [ $((newY + newHeight)) -le "$lastY" ] || [ "$newY" -ge $((lastY + lastHeight)) ] ||
+    { echo "$plugin's window opened over MDA Overdrive's"; exit 1; }
+"$windowCheck" digest "$(($(xwininfo -root | awk '/Window id:/ { print $4 }')))" \
+    "$screenshots/standalone-show-windows-apart.png" 0 0 10 10 >/dev/null
 # Out of the way of the Standalone's window before the second click.
 xdotool windowmove "$pluginWindow" 0 "$((y + editorOffsetY + editorHeight + 20))" || true
 sleep 0.3

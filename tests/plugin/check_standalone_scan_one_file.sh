@@ -7,10 +7,14 @@
 # the slot (its face in the slot group's colour; no failed load in the log); the Standalone closed
 # by its title bar and started again restores both; the renderer with the same home plays both
 # (--slot ... --audio, not silent).
+# A copy of Debian mda-lv2's bundle whose Overdrive alone is new ("Outside Drive"): only that one is
+# taken from the copy; the bundle's other plug-ins, which the plug-in folders hold, keep their cache
+# entries, and a render with Outside Drive beside MDA Overdrive finds no plug-in twice.
 # A copy of the gain effect's bundle under a URI its library does not hold is refused: nothing is
-# added, and the log names the URI and why. Once the gain effect's bundle is gone, choosing it
-# again fails with a notice that names it, and the log says so too. PLUGIN FOLDERS -> ADD FOLDER
-# opens in the home.
+# added, and the log names the URI and why; so are copies whose manifest cannot be read (the box
+# says where), whose library is missing (named) or is no library (the loader's reason). Once the
+# gain effect's bundle is gone, choosing it again fails with a notice that names it, and the log
+# says so too. PLUGIN FOLDERS -> ADD FOLDER opens in the home.
 # Screenshots in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
 renderer="$5"
@@ -52,9 +56,46 @@ cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/Copied Gain.lv
 cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$elsewhere/vst3/"
 cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/Renamed.lv2"
 sed -i "s|${uriPrefix}Tgan|${uriPrefix}Renamed|g" "$elsewhere/Renamed.lv2/"*.ttl
+# Three bundles that cannot be added, each for a reason of its own: a manifest that cannot be read
+# (a line of no Turtle inserted), a library that is missing, and a file in the library's place
+# that the loader refuses.
+for broken in Garbled Gone Corrupt; do
+    cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/$broken.lv2"
+    sed -i "s|${uriPrefix}Tgan|${uriPrefix}$broken|g" "$elsewhere/$broken.lv2/"*.ttl
+done
+sed -i '8i this is { no turtle' "$elsewhere/Garbled.lv2/manifest.ttl"
+rm "$elsewhere/Gone.lv2/libPelvanore Test Gain.so"
+printf "no library %.0s" $(seq 200) >"$elsewhere/Corrupt.lv2/libPelvanore Test Gain.so"
+# A copy of the installed mda-lv2 bundle whose Overdrive alone is new: renamed "Outside Drive" under
+# a URI of its own (its library's too, a byte changed), the bundle's other plug-ins as installed.
+[ -f /usr/lib/lv2/mda.lv2/Overdrive.ttl ] || { echo "no mda-lv2 (scripts/setup.sh installs it)"; exit 1; }
+mdaUri="http://drobilla.net/plugins/mda/"
+outside="Outside Drive (LV2)"
+cp -r /usr/lib/lv2/mda.lv2 "$elsewhere/outdrive.lv2"
+sed -i "s|mda/Overdrive|mda/OverdrivZ|" "$elsewhere/outdrive.lv2/Overdrive.so"
+sed -i -e 's|^mda:Overdrive$|mda:OverdrivZ|' -e 's|doap:name "MDA Overdrive"|doap:name "Outside Drive"|' \
+    "$elsewhere/outdrive.lv2/manifest.ttl" "$elsewhere/outdrive.lv2/Overdrive.ttl"
 
 writeSettings '<VALUE name="patch" val="Default"/>'
 cache="$settingsFolder/Plugins64"
+# MDA Overdrive's and MDA Delay's entries as a scan of the plug-in folders wrote them (a scan of
+# the whole bundle takes long): the copy's add must keep MDA Delay's, a plug-in of the copy too.
+mkdir -p "$cache"
+cat >"$cache/LV2_MDAOverdrive.txt" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PLUGIN name="MDA Overdrive" format="LV2" category="Distortion Plugin" manufacturer="David Robillard"
+        version="" file="${mdaUri}Overdrive" uniqueId="12b98fed" isInstrument="0" numInputs="2" numOutputs="2"
+        isShell="0" hasARAExtension="0" uid="12b98fed"/>
+EOF
+cat >"$cache/LV2_MDADelay.txt" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PLUGIN name="MDA Delay" format="LV2" category="Delay Plugin" manufacturer="David Robillard"
+        version="" file="${mdaUri}Delay" uniqueId="6cc8fbbb" isInstrument="0" numInputs="2" numOutputs="2"
+        isShell="0" hasARAExtension="0" uid="6cc8fbbb"/>
+EOF
+delayEntry="$(md5sum <"$cache/LV2_MDADelay.txt")"
 
 logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
 expectNoFailedLoad() { ! logSays "Could not load" || { echo "a load failed:"; grep -a "Could not load" "$log"; exit 1; }; }
@@ -128,6 +169,31 @@ addOneFile "$elsewhere/Renamed.lv2/manifest.ttl" standalone-scan-one-file-refuse
 logSays "Scan one file: could not add ${uriPrefix}Renamed: " ||
     { echo "the bundle whose plug-in cannot be made was not refused with why:"; tail -5 "$log"; exit 1; }
 ! grep -rqs "${uriPrefix}Renamed\"" "$cache" || { echo "the refused plug-in is in the cache"; exit 1; }
+
+# Each of the three is refused with what failed, in the box (kept as a picture) and the log.
+addOneFile "$elsewhere/Garbled.lv2/manifest.ttl" standalone-scan-one-file-garbled-manifest.png
+logSays "Scan one file: could not add $elsewhere/Garbled.lv2: its manifest $elsewhere/Garbled.lv2/manifest.ttl could not be read (line 8, column " ||
+    { echo "the garbled manifest was not refused as unreadable:"; grep -a "Scan one file" "$log" | tail -2; exit 1; }
+addOneFile "$elsewhere/Gone.lv2/manifest.ttl" standalone-scan-one-file-missing-library.png
+logSays "Scan one file: could not add ${uriPrefix}Gone: its library $elsewhere/Gone.lv2/libPelvanore Test Gain.so is missing" ||
+    { echo "the missing library was not named:"; grep -a "Scan one file" "$log" | tail -2; exit 1; }
+addOneFile "$elsewhere/Corrupt.lv2/manifest.ttl" standalone-scan-one-file-corrupt-library.png
+logSays "Scan one file: could not add ${uriPrefix}Corrupt: its library $elsewhere/Corrupt.lv2/libPelvanore Test Gain.so could not be loaded: " ||
+    { echo "the corrupt library was not refused with the loader's reason:"; grep -a "Scan one file" "$log" | tail -2; exit 1; }
+logSays "invalid ELF header" || { echo "the loader's own words are missing:"; grep -a "Scan one file" "$log" | tail -2; exit 1; }
+# The copy of the installed bundle: Outside Drive comes from it; MDA Delay keeps its entry, and no
+# other plug-in of the bundle, all known from the plug-in folders, is taken from the copy (those
+# the cache lacks get entries that name no bundle).
+addOneFile "$elsewhere/outdrive.lv2/manifest.ttl" standalone-scan-one-file-bundle-copy.png
+logSays "Scan one file: added $outside, ${mdaUri}OverdrivZ" ||
+    { echo "the copy's new plug-in was not added:"; tail -5 "$log"; exit 1; }
+logSays "Scan one file: 1 plug-in(s) of the bundle are in the plug-in folders and keep their entries: ${mdaUri}Delay" ||
+    { echo "the add does not say the bundle's other plug-ins are known:"; grep -a "Scan one file" "$log" | cut -c1-300; exit 1; }
+[ "$(md5sum <"$cache/LV2_MDADelay.txt")" = "$delayEntry" ] ||
+    { echo "MDA Delay's entry was changed:"; cat "$cache/LV2_MDADelay.txt"; exit 1; }
+pointing="$(grep -l "lv2Bundle=\"$elsewhere/outdrive.lv2\"" "$cache"/*.txt || true)"
+[ "$pointing" = "$cache/LV2_OutsideDrive.txt" ] ||
+    { echo "entries other than Outside Drive's point into the copy:"; echo "$pointing"; exit 1; }
 clickAt "$browserCloseX" "$browserCloseY"
 sleep 1
 
@@ -150,10 +216,14 @@ faceHolds standalone-scan-one-file-instrument-restored.png "${instrumentFace[@]}
 expectNoFailedLoad
 stopStandalone
 
-# The renderer with the same home plays both.
+# The renderer with the same home plays both, and Outside Drive beside MDA Overdrive, its library
+# never meeting one plug-in twice.
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --slot "amp=$gain" --slot "instrument=$sine" \
+    --slot "amp-effect=$outside" --slot "master-effect=MDA Overdrive (LV2)" \
     --audio "$home/played.wav" --midi "$home/played.mid" "$input" >"$home/render.log" 2>&1 ||
     { echo "the renderer could not play them:"; tail -5 "$home/render.log"; exit 1; }
+! grep -q "Duplicate plugin" "$home/render.log" ||
+    { echo "the LV2 library met plug-ins twice:"; grep -c "Duplicate plugin" "$home/render.log"; exit 1; }
 peak="$(sed -n 's/^audio file: .* (peak \(.*\) dB)$/\1/p' "$home/render.log")"
 [ -n "$peak" ] && awk -v p="$peak" 'BEGIN { exit !(p > -60) }' ||
     { echo "the renderer played nothing (peak ${peak:-none}):"; tail -5 "$home/render.log"; exit 1; }

@@ -34,3 +34,41 @@ TEST (ModuleListing, EachEntryIsOneLineOfAllColumnsWhateverItsNameHolds)
         EXPECT_EQ (juce::StringArray::fromTokens (lines[2 + i], "\t", {}).size(), columns) << lines[2 + i];
     }
 }
+
+TEST (ModuleListing, EachEntryNamesTheSlotsWhoseListsOfferIt)
+{
+    // An entry that belongs to one slot only names that slot alone, though its list serves more.
+    ModuleCatalogue catalogue;
+    const struct
+    {
+        ModuleCatalogue::List list;
+        const char* name;
+        const char* offeredIn;
+    } cases[] = {
+        { ModuleCatalogue::List::effects, "Tube Amp",
+          "instrument-effect, stomp-effect, amp, amp-effect, master-effect" },
+        { ModuleCatalogue::List::effects, "Varu Dorezizoz", "stomp-effect" },
+        { ModuleCatalogue::List::effects, "Duzu Razedava ZA", "stomp-effect" },
+        { ModuleCatalogue::List::effects, "Direct", "amp" },
+        { ModuleCatalogue::List::midiMachines, "Bassline only", "midimachine1" },
+        { ModuleCatalogue::List::midiMachines, "Bassline", "midimachine1, midimachine2, midimachine3, midimachine4" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::PluginDescription d;
+        d.name = c.name;
+        d.pluginFormatName = "Built-in";
+        d.fileOrIdentifier = c.name;
+        catalogue.getList (c.list).addType (d);
+    }
+
+    const auto text = ModuleListing::makeText (catalogue);
+
+    for (const auto& c : cases)
+    {
+        const auto line = text.fromFirstOccurrenceOf (juce::String ("\n  ") + c.name + "\t", false, false)
+                              .upToFirstOccurrenceOf ("\n", false, false);
+        EXPECT_EQ (line.fromLastOccurrenceOf ("\t", false, false), c.offeredIn) << c.name;
+    }
+}

@@ -234,10 +234,12 @@ public:
 
     void clearPluginCache() override { ++cacheClears; }
 
-    juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals) override
+    juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals,
+                                     int& alreadyListed) override
     {
         addedFiles.add (fileOrBundle);
         refusals = refusedPlugins;
+        alreadyListed = 0;
         return fileOrBundle.getFileName() == acceptedPluginName ? acceptedPluginNames : juce::StringArray();
     }
 

@@ -245,7 +245,7 @@ TEST_F (CorvListTest, AFaceNeverBreaksAWordAndKeepsWhatTellsANameFromAnother)
         EXPECT_EQ (lines.size(), 2) << text;
         EXPECT_TRUE (lines[0].startsWith ("MDA Overdrive")) << text;
         EXPECT_TRUE (lines[1].endsWith ("/Overdrive)")) << text;
-        EXPECT_TRUE (lines.joinIntoString (" ") == name || lines[1].startsWith ("(...")) << text;
+        EXPECT_TRUE (lines.joinIntoString (" ") == name || lines[1] == "(.../Overdrive)") << text;
         fixtures::snapshot (list, bebas ? "list-face-namesake-bebas" : "list-face-namesake-optima");
     }
 }

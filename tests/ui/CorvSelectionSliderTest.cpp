@@ -219,6 +219,31 @@ TEST_F (CorvSelectionSliderTest, LongNamesStayInsideTheirCells)
                 << "row " << row << " at x " << x;
 }
 
+TEST_F (CorvSelectionSliderTest, NamesakesAreCutAtAWordAndBeforeTheLastStepOfTheirUris)
+{
+    // Three plug-ins named "MDA Overdrive" in columns too narrow for a URI: each entry keeps its
+    // name's whole words and its URI's last path step, which tells the three apart.
+    const juce::StringArray names { "MDA Overdrive (LV2)",
+                                    "MDA Overdrive (LV2 http://drobilla.net/plugins/mda/OverdrivZ)",
+                                    "MDA Overdrive (LV2 http://drobilla.net/plugins/mda/OverdrivW)" };
+    CorvSelectionSlider popup (choice, style, false, style.palette[5]);
+    popup.getGrid().setEntries (names);
+    popup.setSize (16 * unit, 2 * unit);
+    auto& grid = popup.getGrid();
+    const auto laidOut = [&grid] (int index) {
+        auto glyphs = grid.getLaidOutText (index);
+        juce::String text;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            text << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        return text.trim();
+    };
+
+    EXPECT_EQ (laidOut (0), "MDA Overdrive (LV2)");
+    EXPECT_EQ (laidOut (1), "MDA Overdrive (.../OverdrivZ)");
+    EXPECT_EQ (laidOut (2), "MDA Overdrive (.../OverdrivW)");
+    fixtures::snapshotOn (popup, panelColour, "selector-popup-namesakes");
+}
+
 TEST_F (CorvSelectionSliderTest, ArrowKeysMoveTheHighlightAndReturnChoosesIt)
 {
     CorvSelectionSlider popup (choice, style, false, style.palette[1]);

@@ -1,6 +1,6 @@
-// How a name too long for its place is cut: before its qualifier in brackets, which keeps its end
-// (where the identifiers of two plug-ins of one name differ); and when JUCE's fitted text shows a
-// name other than whole with its lines broken at blanks.
+// How a name too long for its place is cut: after a word, before its qualifier in brackets, which
+// keeps its last path step (where the identifiers of two plug-ins of one name differ); and when
+// JUCE's fitted text shows a name other than whole with its lines broken at blanks.
 
 #include "ui/toolkit/NameShortening.h"
 
@@ -58,6 +58,62 @@ TEST_F (NameShorteningTest, ANameIsCutBeforeItsQualifierWhichKeepsItsEnd)
     EXPECT_EQ (NameShortening::splitQualifier ("(LV2)"), Split());
     EXPECT_EQ (NameShortening::splitQualifier ("Tube Amp"), Split());
     EXPECT_EQ (NameShortening::cutEnd ("Tube Amp", font, 1.0f), "");
+}
+
+TEST_F (NameShorteningTest, ANameIsCutAfterAWordAndAQualifierBeforeItsLastPathStep)
+{
+    const auto font = style.optima.withHeight (14.0f);
+    const auto widthOf = [&font] (const juce::String& text) { return font.getStringWidthFloat (text); };
+    const juce::String twinZ = "MDA Overdrive (LV2 http://drobilla.net/plugins/mda/OverdrivZ)";
+    const juce::String twinW = "MDA Overdrive (LV2 http://drobilla.net/plugins/mda/OverdrivW)";
+    const juce::String longWords = "Allpass delay line, cubic spline interpolation";
+    const juce::String vst3 = "Gain (VST3 /usr/lib/vst3/Pelvanore Gain.vst3 #1f)";
+
+    const struct
+    {
+        juce::String name;
+        juce::String widthOfText; // the place is as wide as this text and one pixel
+        juce::String shown;
+    } cases[] = {
+        { twinZ, twinZ, twinZ },
+        { twinZ, "MDA Overdrive (.../OverdrivZ)", "MDA Overdrive (.../OverdrivZ)" },
+        { twinW, "MDA Overdrive (.../OverdrivW)", "MDA Overdrive (.../OverdrivW)" },
+        { twinW, "MDA Overdrive (.../OverdrivW", "MDA... (.../OverdrivW)" },
+        { twinW, "MDA... (.../OverdrivW)", "MDA... (.../OverdrivW)" },
+        { longWords, "Allpass delay line, cub...", "Allpass delay line..." },
+        { longWords + " (LV2)", "Allpass delay line... (LV2)", "Allpass delay line... (LV2)" },
+        { vst3, "Gain (.../Pelvanore Gain.vst3 #1f)", "Gain (.../Pelvanore Gain.vst3 #1f)" },
+        // Where not even a first word fits beside the qualifier, the ellipsis stands for the head;
+        // a name without one is cut inside its first word then.
+        { twinW, "MD... (.../OverdrivW)", "... (.../OverdrivW)" },
+        { "Supercalifragilistic Delay", "Supercal...", "Supercal..." },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (NameShortening::shorten (c.name, font, widthOf (c.widthOfText) + 1.0f), c.shown)
+            << c.name << " in the width of " << c.widthOfText;
+
+    // At every width from the narrowest the twins fit in to their whole width: whole words of the
+    // head, and the whole qualifier or its last path step, which tells the twins apart.
+    const auto whole = juce::StringArray { "...", "MDA...", "MDA Overdrive" };
+    const auto qualifiers = juce::StringArray { "(LV2 http://drobilla.net/plugins/mda/OverdrivW)", "(.../OverdrivW)" };
+
+    for (float width = widthOf ("... (.../OverdrivW)") + 1.0f; width <= widthOf (twinW) + 1.0f; width += 3.0f)
+    {
+        const auto shown = NameShortening::shorten (twinW, font, width);
+        const auto [head, qualifier] = NameShortening::splitQualifier (shown);
+        EXPECT_TRUE (whole.contains (head)) << shown << " at " << width;
+        EXPECT_TRUE (qualifiers.contains (qualifier)) << shown << " at " << width;
+        EXPECT_LE (widthOf (shown), width) << shown;
+    }
+
+    // Each part cut alone, as a name on two lines shows them.
+    EXPECT_EQ (NameShortening::cutQualifier ("(LV2 http://drobilla.net/plugins/mda/OverdrivW)", font,
+                                             widthOf ("(...mda/OverdrivW)") + 1.0f),
+               "(.../OverdrivW)");
+    EXPECT_EQ (NameShortening::cutEnd ("MDA Overdrive", font, widthOf ("MDA Overdr...") + 1.0f), "MDA...");
+    EXPECT_EQ (NameShortening::shortestTail ("(LV2)"), "(LV2)");
+    EXPECT_EQ (NameShortening::shortestTail ("(LV2 urn:pelvanore:gain)"), "(...:gain)");
 }
 
 TEST_F (NameShorteningTest, AFittedLayoutIsBrokenOrCutUnlessItShowsTheNameWholeBrokenAtBlanks)

@@ -2,6 +2,8 @@
 
 #include <lilv/lilv.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <set>
 
@@ -94,6 +96,44 @@ juce::StringArray Lv2Bundles::listPluginsOfBundle (const juce::File& bundle)
 
     loadBundle (*world, bundle);
     return listWorld (*world);
+}
+
+juce::String Lv2Bundles::findLibraryProblem (const juce::File& bundle, const juce::String& identifier)
+{
+    const World world { lilv_world_new() };
+
+    if (world == nullptr || ! isBundle (bundle))
+        return {};
+
+    loadBundle (*world, bundle);
+    const Node uri { lilv_new_uri (world.get(), identifier.toRawUTF8()) };
+    const auto* plugin =
+        uri == nullptr ? nullptr : lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world.get()), uri.get());
+    const auto* library = plugin == nullptr ? nullptr : lilv_plugin_get_library_uri (plugin);
+
+    if (library == nullptr)
+        return {};
+
+    auto* path = lilv_file_uri_parse (lilv_node_as_uri (library), nullptr);
+
+    if (path == nullptr)
+        return {};
+
+    const auto file = juce::String::fromUTF8 (path);
+    lilv_free (path);
+
+    if (! juce::File (file).existsAsFile())
+        return "its library " + file + " is missing";
+
+    if (auto* handle = dlopen (file.toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
+    {
+        dlclose (handle);
+        return {};
+    }
+
+    const auto* said = dlerror();
+    return "its library " + file + " could not be loaded: "
+           + juce::String::fromUTF8 (said != nullptr ? said : "the dynamic loader gave no reason");
 }
 
 juce::StringArray Lv2Bundles::listPlugins (const juce::FileSearchPath& folders, const juce::File& progressFile)

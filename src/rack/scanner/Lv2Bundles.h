@@ -36,6 +36,14 @@ juce::Array<juce::File> findBundlesIn (const juce::File& folder);
     their own (no other bundle is read). */
 juce::StringArray listPluginsOfBundle (const juce::File& bundle);
 
+/** Why the library of the bundle's plug-in of this identifier cannot be loaded, in the loader's
+    own words: "its library PATH is missing", or "its library PATH could not be loaded: " and what
+    the dynamic loader said (dlerror(), e.g. "invalid ELF header"); empty when it loads, or when the
+    bundle does not declare the plug-in or its library. Loads the library (running its
+    initialisers) and unloads it: only for a process that would load it anyway, the scanner's
+    child. */
+juce::String findLibraryProblem (const juce::File& bundle, const juce::String& identifier);
+
 /** Lists the plug-ins of every bundle of the folders, each bundle read once (however many folders
     reach it), in order. Before a bundle is read its path is written to the progress file as its
     last line; the file is deleted when the listing has ended, so a file left behind names, in its

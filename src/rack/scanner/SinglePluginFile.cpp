@@ -4,6 +4,7 @@
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/Lv2BundleLinks.h"
 #include "rack/scanner/Lv2Bundles.h"
+#include "rack/scanner/Lv2Manifest.h"
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/ScannerChild.h"
 
@@ -15,22 +16,55 @@ void addFound (juce::Array<juce::PluginDescription>& all, const juce::OwnedArray
         all.add (*description);
 }
 
-/** Makes the LV2 format know the bundle's plug-ins: those of the standard folders it knows from
-    the start, any other bundle is handed to it alone, through a link under root (Lv2BundleLinks). */
-void makeBundleKnown (juce::LV2PluginFormat& lv2, const juce::File& bundle, const juce::StringArray& identifiers,
-                      const juce::File& root)
+/** Makes the LV2 format know the bundle's plug-ins and answers those the plug-in folders hold
+    already: the standard folders' plug-ins it knows from the start, the user's plug-in folders it
+    is handed first; the bundle's other plug-ins, the new ones, are handed to it alone, through a
+    view under root that declares them and nothing else (Lv2BundleLinks), so that the format's
+    library never meets one plug-in twice. */
+juce::StringArray makeBundleKnown (juce::LV2PluginFormat& lv2, const juce::File& bundle,
+                                   const juce::StringArray& identifiers, const juce::File& root)
 {
+    juce::AudioPluginFormatManager noFormats;
+    const auto userFolders = PluginScreening::foldersToSearch (
+        lv2, PluginScreening::makeSearchPath (noFormats, PluginScreening::readUserFolders(), false));
+
+    if (userFolders.getNumPaths() > 0)
+        lv2.searchPathsForPlugins (userFolders, true, false);
+
+    juce::StringArray known, fresh;
+
     for (const auto& identifier : identifiers)
     {
         juce::OwnedArray<juce::PluginDescription> found;
         lv2.findAllTypesForFile (found, identifier);
-
-        if (found.isEmpty())
-        {
-            Lv2BundleLinks::makeKnown (lv2, bundle, root);
-            return;
-        }
+        (found.isEmpty() ? fresh : known).add (identifier);
     }
+
+    if (! fresh.isEmpty())
+        Lv2BundleLinks::makeKnown (lv2, bundle, fresh, root);
+
+    return known;
+}
+
+/** The identifiers of the bundle's plug-ins that makeBundleKnown() did not find known. */
+juce::StringArray newOnes (const juce::StringArray& identifiers, const juce::StringArray& known)
+{
+    juce::StringArray fresh;
+
+    for (const auto& identifier : identifiers)
+        if (! known.contains (identifier))
+            fresh.add (identifier);
+
+    return fresh;
+}
+
+/** True when the cache folder holds a description of the plug-in (by format and identifier). */
+bool cacheHolds (const juce::File& cacheFolder, const juce::PluginDescription& description)
+{
+    const auto file = PluginCache::findDescriptionFile (cacheFolder, description);
+    const auto held = PluginCache::readDescriptionFile (file);
+    return held.has_value() && held->pluginFormatName == description.pluginFormatName
+           && held->fileOrIdentifier == description.fileOrIdentifier;
 }
 
 /** The LV2 format's descriptions of the bundle's plug-ins. */
@@ -122,15 +156,20 @@ bool SinglePluginFile::examineLv2Bundle (const juce::File& bundle, const juce::F
     juce::StringArray refused;
 
     if (identifiers.isEmpty())
-        refused.add (bundle.getFullPathName() + "\tits manifest declares no plug-in");
+    {
+        const auto problem = Lv2Manifest::findReadProblem (bundle);
+        refused.add (bundle.getFullPathName() + "\t"
+                     + (problem.isNotEmpty() ? problem : juce::String ("its manifest declares no plug-in")));
+    }
 
     juce::AudioPluginFormatManager formats;
     auto* lv2 = new juce::LV2PluginFormat();
     formats.addFormat (lv2);
-    // The links live in the folder the results go to, which the process that started this one
+    // The views live in the folder the results go to, which the process that started this one
     // deletes once it has read them.
     const auto links = folder.getChildFile (linksFolderName);
-    makeBundleKnown (*lv2, bundle, identifiers, links);
+    const auto known = makeBundleKnown (*lv2, bundle, identifiers, links);
+    PluginCache::writeTextFile (folder.getChildFile (knownFileName), known.joinIntoString ("\n"));
 
     // The instances made stay until the process ends, as the scanner's child keeps them.
     auto* kept = new PluginExaminer::Instances();
@@ -146,8 +185,15 @@ bool SinglePluginFile::examineLv2Bundle (const juce::File& bundle, const juce::F
             continue;
         }
 
-        const auto reason = Lv2BundleLinks::withBundleWhereItLies (
-            PluginScreening::getReasonFile (folder, entry.key).loadFileAsString().trim(), bundle, links);
+        // The loader's own words when the plug-in's library is missing or cannot be loaded; else
+        // what the plug-in's format said.
+        auto reason = Lv2Bundles::findLibraryProblem (bundle, identifier);
+
+        if (reason.isEmpty())
+            reason = Lv2BundleLinks::withBundleWhereItLies (
+                PluginScreening::getReasonFile (folder, entry.key).loadFileAsString().trim(), bundle,
+                newOnes (identifiers, known), links);
+
         refused.add (identifier + "\t"
                      + (reason.isNotEmpty() ? reason.replaceCharacters ("\r\n", "  ")
                                             : juce::String ("it could not be described")));
@@ -159,7 +205,8 @@ bool SinglePluginFile::examineLv2Bundle (const juce::File& bundle, const juce::F
 
 int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& cacheFolder,
                                   const juce::String& standalonePath, int timeoutMs,
-                                  juce::Array<juce::PluginDescription>* added, juce::StringArray* refused)
+                                  juce::Array<juce::PluginDescription>* added, juce::StringArray* refused,
+                                  juce::StringArray* alreadyKnown)
 {
     const auto refuse = [refused] (const juce::String& what, const juce::String& why) {
         if (refused != nullptr)
@@ -211,6 +258,9 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
     }
 
     int count = 0;
+    juce::StringArray known;
+    known.addLines (written.getChildFile (knownFileName).loadFileAsString());
+    known.removeEmptyStrings();
 
     if (cacheFolder.createDirectory().wasOk())
     {
@@ -219,16 +269,34 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
                                      juce::String (PluginCache::lv2FormatName) + "_*" + PluginCache::fileExtension))
         {
             // The examination's markers and notes hold no description and are passed over.
-            if (const auto description = PluginCache::readDescriptionFile (file))
-                if (const auto kept = PluginCache::findDescriptionFile (cacheFolder, *description);
-                    kept != juce::File()
-                    && PluginCache::writeTextFile (kept, PluginCache::makeDescriptionText (*description, *bundle)))
-                {
-                    ++count;
+            const auto description = PluginCache::readDescriptionFile (file);
 
-                    if (added != nullptr)
-                        added->add (*description);
-                }
+            if (! description.has_value())
+                continue;
+
+            // A plug-in the plug-in folders hold keeps the entry the cache has for it, and is
+            // made from there: only a new one is made from this bundle.
+            const bool fromFolders = known.contains (description->fileOrIdentifier);
+
+            if (fromFolders && cacheHolds (cacheFolder, *description))
+            {
+                if (alreadyKnown != nullptr)
+                    alreadyKnown->add (description->fileOrIdentifier);
+
+                continue;
+            }
+
+            if (const auto kept = PluginCache::findDescriptionFile (cacheFolder, *description);
+                kept != juce::File()
+                && PluginCache::writeTextFile (kept, fromFolders
+                                                         ? PluginCache::makeDescriptionText (*description)
+                                                         : PluginCache::makeDescriptionText (*description, *bundle)))
+            {
+                ++count;
+
+                if (added != nullptr)
+                    added->add (*description);
+            }
         }
     }
 
@@ -237,7 +305,7 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
     if (refused != nullptr)
         refused->addArray (refusals);
 
-    if (count == 0 && refusals.isEmpty())
+    if (count == 0 && refusals.isEmpty() && (alreadyKnown == nullptr || alreadyKnown->isEmpty()))
         refuse (bundle->getFullPathName(),
                 childProblem.isNotEmpty() ? childProblem : juce::String ("its examination ended without a result"));
 

@@ -10,9 +10,9 @@
 // every LV2 bundle of the system when it is made, and one damaged bundle takes down the process
 // that reads it. A plug-in that cannot be made is refused with what its library said.
 //
-// An LV2 bundle may lie outside every folder the LV2 format searches: its plug-ins' cache files
-// name the bundle (PluginCache::bundleAttribute), and whatever makes them later hands the bundle to
-// its format first (Lv2BundleLinks), as the child does here.
+// An LV2 bundle may lie outside every folder the LV2 format searches: its new plug-ins' cache files
+// name the bundle (PluginCache::bundleAttribute), and whatever makes them later hands the format a
+// view of the bundle that declares them alone (Lv2BundleLinks), as the child does here.
 //
 // Message thread (JUCE's plug-in formats are used from one thread at a time).
 
@@ -36,6 +36,10 @@ inline constexpr int childTimeoutMs = 25000;
     and why. */
 inline constexpr const char* refusedFileName = "refused.txt";
 
+/** The file in which the child lists the bundle's plug-ins that the plug-in folders hold already,
+    a line each. */
+inline constexpr const char* knownFileName = "known.txt";
+
 /** The folder in the child's results that links a bundle outside the standard folders. */
 inline constexpr const char* linksFolderName = "links";
 
@@ -48,9 +52,13 @@ bool examineLv2Bundle (const juce::File& bundle, const juce::File& folder);
     child at standalonePath (none without one), each in a file of its own beside those of other
     plug-ins of its name; the number of plug-ins added, whose descriptions go into added when it is
     given. What was not added, and why, goes into refused when it is given, a line per plug-in or
-    one for the chosen file ("NAME: why"). The child writes into a temporary folder of this call's
-    own, so adds running at once (two instances) each keep what their child found. */
+    one for the chosen file ("NAME: why"). An LV2 bundle's plug-in that the plug-in folders hold
+    already (the bundle is a copy of an installed one) is not taken from the bundle: it keeps the
+    cache's entry, its identifier going into alreadyKnown when that is given, or, when the cache
+    has none, gets one that names no bundle (it is made from the plug-in folders). The child writes
+    into a temporary folder of this call's own, so adds running at once (two instances) each keep
+    what their child found. */
 int addToCache (const juce::File& chosen, const juce::File& cacheFolder, const juce::String& standalonePath,
                 int timeoutMs = childTimeoutMs, juce::Array<juce::PluginDescription>* added = nullptr,
-                juce::StringArray* refused = nullptr);
+                juce::StringArray* refused = nullptr, juce::StringArray* alreadyKnown = nullptr);
 } // namespace SinglePluginFile

@@ -122,15 +122,23 @@ void ControllerPlugins::clearPluginCache()
     PluginCache::getFolder().deleteRecursively();
 }
 
-juce::StringArray ControllerPlugins::addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals)
+juce::StringArray ControllerPlugins::addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals,
+                                                    int& alreadyListed)
 {
     // A VST3 bundle in this process, as the user asked for this one file; an LV2 bundle through the
     // standalone edition (the browser has made sure there is one).
     juce::String standalonePath;
     standalone.getStandalonePath (standalonePath);
     juce::Array<juce::PluginDescription> added;
+    juce::StringArray known;
     SinglePluginFile::addToCache (fileOrBundle, PluginCache::getFolder(), standalonePath,
-                                  SinglePluginFile::childTimeoutMs, &added, &refusals);
+                                  SinglePluginFile::childTimeoutMs, &added, &refusals, &known);
+    alreadyListed = known.size();
+
+    if (! known.isEmpty())
+        controller.writeLog ("Scan one file: " + juce::String (known.size())
+                             + " plug-in(s) of the bundle are in the plug-in folders and keep their entries: "
+                             + known.joinIntoString (", "));
 
     juce::StringArray names;
 

@@ -28,7 +28,8 @@ public:
     bool getStandalonePath (juce::String& path) override;
     bool acceptStandalone (const juce::File& chosen, juce::String& path) override;
     void clearPluginCache() override;
-    juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals) override;
+    juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals,
+                                     int& alreadyListed) override;
 
 private:
     CorvellaInterface& controller;

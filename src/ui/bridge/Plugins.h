@@ -71,6 +71,9 @@ public:
     /** Writes the plug-ins the VST3 and LV2 formats find in the file or bundle, and can make, into
         the plug-in cache and names each in the log with its file or URI; the names the module lists
         show them under (pluginDisplayName()), none when none was added. What was not added goes,
-        with why ("NAME: why"), into refusals and the log. */
-    virtual juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals) = 0;
+        with why ("NAME: why"), into refusals and the log. The plug-ins of an LV2 bundle that the
+        plug-in folders hold already, and the lists show already, keep their entries: their number
+        goes into alreadyListed. */
+    virtual juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals,
+                                             int& alreadyListed) = 0;
 };

@@ -9,16 +9,7 @@ namespace SlotModuleNames
 {
 bool isListedIn (const juce::String& name, int slot)
 {
-    if (name == "Direct")
-        return slot == slotIndex (RackSlot::amp);
-
-    if (name == "Varu Dorezizoz" || name == "Duzu Razedava ZA")
-        return slot == slotIndex (RackSlot::stompEffect);
-
-    if (name == "Bassline only")
-        return slot == slotIndex (RackSlot::midiMachine1);
-
-    return true;
+    return RackSlots::offers (slot, name);
 }
 
 juce::StringArray listedIn (const UiContext& context, int slot)

@@ -2,8 +2,7 @@
 
 // The names a rack slot's list shows, read from the module catalogue and the rack: the entries of
 // the slot's catalogue list under their pluginDisplayName(), in the catalogue's order, less the
-// entries that belong to one slot only ("Direct" to the amp slot, "Varu Dorezizoz" and
-// "Duzu Razedava ZA" to the stomp-effect slot, "Bassline only" to the first MIDI machine slot),
+// entries that belong to one slot only (RackSlots::offers(), which the module listing names too),
 // the display name of the module a slot holds, and the title a module is shown under.
 //
 // Message thread only.

@@ -1,7 +1,32 @@
 #include "ui/editors/VSTPluginWindow.h"
 
 #include "ui/bridge/SlotModuleNames.h"
+#include "ui/editors/EditorWindowPlacement.h"
 #include "ui/editors/PluginParameterEditor.h"
+
+namespace
+{
+/** The editor windows open now, in the order they opened (message thread). */
+std::vector<juce::Component::SafePointer<VSTPluginWindow>>& openWindows()
+{
+    static std::vector<juce::Component::SafePointer<VSTPluginWindow>> windows;
+    return windows;
+}
+
+/** The bounds of the editor window opened last that is still on the screen; empty when none is. */
+juce::Rectangle<int> lastOpenBounds()
+{
+    auto& windows = openWindows();
+    windows.erase (std::remove_if (windows.begin(), windows.end(), [] (const auto& w) { return w == nullptr; }),
+                   windows.end());
+
+    for (auto i = windows.rbegin(); i != windows.rend(); ++i)
+        if ((*i)->isShowing())
+            return (*i)->getScreenBounds();
+
+    return {};
+}
+} // namespace
 
 std::unique_ptr<SlotEditorWindow> VSTPluginWindow::Factory::createWindow (SlotEditorHolder& holder)
 {
@@ -31,9 +56,15 @@ std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& h
     auto window = std::make_unique<VSTPluginWindow> (holder, name);
     window->setUsingNativeTitleBar (true);
     window->setContentOwned (editor.release(), true);
-    window->setTopLeftPosition (holder.getWindowX(), holder.getWindowY());
+    // Where the slot remembers it, unless it would hide the editor window opened last.
+    const auto wanted = window->getBounds().withPosition (holder.getWindowX(), holder.getWindowY());
+    const auto last = lastOpenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (last.isEmpty() ? wanted : last);
+    const auto area = display != nullptr ? display->userArea : wanted.getUnion (last);
+    window->setTopLeftPosition (EditorWindowPlacement::place (wanted, last, area));
     window->addToDesktop();
     window->setVisible (true);
+    openWindows().push_back (window.get());
     return window;
 }
 

@@ -3,9 +3,11 @@
 // The editor window of a rack slot: a document window that holds the slot module's own editor
 // and remembers, in its PluginManager, where the user last left it. A module without an editor of
 // its own (a hosted plug-in without a user interface) shows its parameters' knobs there instead
-// (PluginParameterEditor), when the window's factory has a style to draw them with. It ignores
-// the global desktop scale, does not track its position while it is moved (the holder takes it
-// when the window is deleted), and its close button deletes it through the holder.
+// (PluginParameterEditor), when the window's factory has a style to draw them with. It opens where
+// its slot remembers it unless it would hide the editor window opened last, then beside that one
+// (EditorWindowPlacement). It ignores the global desktop scale, does not track its position while
+// it is moved (the holder takes it when the window is deleted), and its close button deletes it
+// through the holder.
 //
 // The engine knows it only as a SlotEditorWindow (model/SlotEditorWindow.h): the shell installs
 // VSTPluginWindow::getFactory() with PluginManager::setDefaultWindowFactory() at start-up; a
@@ -25,7 +27,8 @@ class VSTPluginWindow : public juce::DocumentWindow,
 public:
     /** Opens the window of a holder's module: its own editor, or, when it gives none and there
         is a style, the knobs of its parameters; named after the module, the content sized to fit,
-        placed at the holder's window position and made visible. It goes onto the desktop only
+        placed at the holder's window position (or beside the editor window opened last, when it
+        would hide it there) and made visible. It goes onto the desktop only
         then, so that the window system is asked for one size, the content's, each time it opens.
         Null when the slot is empty, or the module gives no editor and there is no style. */
     static std::unique_ptr<VSTPluginWindow> createFor (SlotEditorHolder& holder, UiStyle* style = nullptr);

@@ -1,6 +1,7 @@
 #include "ui/main/PluginBrowser.h"
 
 #include "ui/main/MainComponent.h"
+#include "ui/main/OneFileAddNotice.h"
 #include "ui/main/PluginFolderManager.h"
 #include "ui/toolkit/FileChooserSeam.h"
 #include "ui/toolkit/HelpComponent.h"
@@ -393,21 +394,17 @@ void PluginBrowser::scanOneFile()
                                      return;
 
                                  juce::StringArray refusals;
-                                 const auto added = page->plugins->addPluginFile (chosen, refusals);
-                                 const auto why = refusals.joinIntoString ("\n");
+                                 int alreadyListed = 0;
+                                 const auto added = page->plugins->addPluginFile (chosen, refusals, alreadyListed);
+                                 const auto notice = OneFileAddNotice::make (chosen, added, refusals, alreadyListed);
 
-                                 if (added.isEmpty())
+                                 if (! notice.isError())
                                  {
-                                     page->main.showInfoBox ("Error", "Could not open " + chosen.getFullPathName()
-                                                                          + (why.isEmpty() ? "" : "\n\n" + why));
-                                     return;
+                                     page->plugins->rebuildModuleLists();
+                                     page->refreshLists();
                                  }
 
-                                 page->plugins->rebuildModuleLists();
-                                 page->refreshLists();
-                                 page->main.showInfoBox (added.size() == 1 ? "Plugin added" : "Plugins added",
-                                                         "Added to the plugin lists: " + added.joinIntoString (", ")
-                                                             + (why.isEmpty() ? "" : "\n\nNot added: " + why));
+                                 page->main.showInfoBox (notice.title, notice.text);
                              });
 }
 

@@ -32,28 +32,98 @@ std::pair<juce::String, juce::String> NameShortening::splitQualifier (const juce
     return {};
 }
 
-juce::String NameShortening::cutEnd (const juce::String& name, const juce::Font& font, float width)
+namespace
 {
-    if (font.getStringWidthFloat (name) <= width)
-        return name;
-
-    // The longest start that fits beside the ellipsis, found by halving.
-    int low = 0, high = name.length();
+/** The longest of the first count texts that fits beside the ellipsis, found by halving (each
+    text is at least as wide as the one before); -1 when none does. */
+template <typename TextAt>
+int longestFitting (int count, TextAt textAt, const juce::Font& font, float width)
+{
+    int low = -1, high = count - 1;
 
     while (low < high)
     {
         const int middle = (low + high + 1) / 2;
 
-        if (font.getStringWidthFloat (name.substring (0, middle).trimEnd() + ellipsis) <= width)
+        if (font.getStringWidthFloat (textAt (middle)) <= width)
             low = middle;
         else
             high = middle - 1;
     }
 
-    if (low == 0)
-        return font.getStringWidthFloat (ellipsis) <= width ? juce::String (ellipsis) : juce::String();
+    return low;
+}
 
-    return name.substring (0, low).trimEnd() + ellipsis;
+/** The name's starts that end at a word's end, shortest first, each without the blanks and the
+    punctuation between it and the next word ("Allpass delay line," gives "Allpass delay line"). */
+juce::StringArray wordStarts (const juce::String& name)
+{
+    juce::StringArray starts;
+
+    for (int i = 1; i < name.length(); ++i)
+    {
+        if (name[i] != ' ' || name[i - 1] == ' ')
+            continue;
+
+        const auto start = name.substring (0, i).trimCharactersAtEnd (NameShortening::wordEndPunctuation).trimEnd();
+
+        if (start.isNotEmpty() && (starts.isEmpty() || starts[starts.size() - 1] != start))
+            starts.add (start);
+    }
+
+    return starts;
+}
+
+/** A start cut inside its first word, where not even that word fits: the longest that does. */
+juce::String cutInsideWord (const juce::String& name, const juce::Font& font, float width)
+{
+    const int kept = longestFitting (
+        name.length(), [&name] (int i) { return name.substring (0, i + 1).trimEnd() + NameShortening::ellipsis; }, font,
+        width);
+
+    if (kept < 0)
+        return font.getStringWidthFloat (NameShortening::ellipsis) <= width ? juce::String (NameShortening::ellipsis)
+                                                                            : juce::String();
+
+    return name.substring (0, kept + 1).trimEnd() + NameShortening::ellipsis;
+}
+} // namespace
+
+juce::String NameShortening::cutAtWord (const juce::String& name, const juce::Font& font, float width)
+{
+    if (font.getStringWidthFloat (name) <= width)
+        return name;
+
+    // At the end of a word: the most whole words that fit beside the ellipsis.
+    const auto starts = wordStarts (name);
+    const int kept = longestFitting (
+        starts.size(), [&starts] (int i) { return starts[i] + ellipsis; }, font, width);
+
+    if (kept >= 0)
+        return starts[kept] + ellipsis;
+
+    return font.getStringWidthFloat (ellipsis) <= width ? juce::String (ellipsis) : juce::String();
+}
+
+juce::String NameShortening::cutEnd (const juce::String& name, const juce::Font& font, float width)
+{
+    const auto cut = cutAtWord (name, font, width);
+    return cut == ellipsis ? cutInsideWord (name, font, width) : cut;
+}
+
+juce::String NameShortening::shortestTail (const juce::String& qualifier)
+{
+    // The last separator of a path inside the brackets, itself kept: "(.../OverdrivW)".
+    const auto inside = qualifier.dropLastCharacters (1);
+    int last = -1;
+
+    for (auto separator : juce::String (pathSeparators))
+        last = std::max (last, inside.lastIndexOfChar (separator));
+
+    if (last <= 1)
+        return qualifier;
+
+    return qualifier.substring (0, 1) + ellipsis + qualifier.substring (last);
 }
 
 juce::String NameShortening::cutQualifier (const juce::String& qualifier, const juce::Font& font, float width)
@@ -61,21 +131,16 @@ juce::String NameShortening::cutQualifier (const juce::String& qualifier, const 
     if (font.getStringWidthFloat (qualifier) <= width)
         return qualifier;
 
-    // Its bracket, the ellipsis and the longest end that fits, found by halving.
+    // Its last path step, where identifiers of one name differ.
+    if (const auto tail = shortestTail (qualifier); tail != qualifier && font.getStringWidthFloat (tail) <= width)
+        return tail;
+
+    // Too narrow for that: its bracket, the ellipsis and the longest end that fits.
     const auto start = qualifier.substring (0, 1) + ellipsis;
-    int low = 0, high = qualifier.length() - 1;
+    const int kept = longestFitting (
+        qualifier.length() - 1, [&] (int i) { return start + qualifier.getLastCharacters (i + 1); }, font, width);
 
-    while (low < high)
-    {
-        const int middle = (low + high + 1) / 2;
-
-        if (font.getStringWidthFloat (start + qualifier.getLastCharacters (middle)) <= width)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-
-    return low > 1 ? start + qualifier.getLastCharacters (low) : cutEnd (qualifier, font, width);
+    return kept >= 1 ? start + qualifier.getLastCharacters (kept + 1) : cutEnd (qualifier, font, width);
 }
 
 juce::String NameShortening::shorten (const juce::String& name, const juce::Font& font, float width)
@@ -88,16 +153,20 @@ juce::String NameShortening::shorten (const juce::String& name, const juce::Font
     if (qualifier.isEmpty())
         return cutEnd (name, font, width);
 
-    // The head whole when a qualifier cut to its last few characters leaves it room; else the
-    // qualifier whole while it leaves the head its share, else cut keeping its end.
+    // The head whole when the qualifier cut to its last path step leaves it room; else the
+    // qualifier whole while it leaves the head its share, else cut to its last path step, which
+    // tells the name from its namesakes and so goes before the head's words.
     const float space = font.getStringWidthFloat (" ");
     const float besideHead = width - space - font.getStringWidthFloat (head);
-    const auto leastQualifier = qualifier.substring (0, 1) + ellipsis + qualifier.getLastCharacters (leastQualifierEnd);
-    const float forQualifier = besideHead >= font.getStringWidthFloat (leastQualifier)
-                                   ? besideHead
-                                   : std::max (width * qualifierShare, besideHead);
+    const float tail = font.getStringWidthFloat (shortestTail (qualifier));
+    float forQualifier = besideHead >= tail ? besideHead : std::max (width * qualifierShare, besideHead);
+
+    if (tail <= width - space - font.getStringWidthFloat (ellipsis))
+        forQualifier = std::max (forQualifier, tail);
     const auto keptQualifier = cutQualifier (qualifier, font, std::min (width, forQualifier));
-    const auto keptHead = cutEnd (head, font, width - space - font.getStringWidthFloat (keptQualifier));
+    // The head never inside a word: the ellipsis alone stands for it when not even its first word
+    // fits beside the qualifier.
+    const auto keptHead = cutAtWord (head, font, width - space - font.getStringWidthFloat (keptQualifier));
 
     if (keptHead.isEmpty())
         return cutEnd (name, font, width);

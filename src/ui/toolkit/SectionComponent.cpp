@@ -190,7 +190,10 @@ void SectionComponent::Header::resized()
 
 void SectionComponent::Header::refreshTitle()
 {
-    titleFit = TextFit (owner.getName(), getTitleFont(), getTitleBox().toFloat(), getTitleJustification(), 1);
+    // A bar along the top as thick as a unit or more has room for a name on two lines (its head
+    // above its qualifier), which it takes only where one line would cut the name.
+    const int maxLines = ! vertical && heightFactor >= 1.0f ? 2 : 1;
+    titleFit = TextFit (owner.getName(), getTitleFont(), getTitleBox().toFloat(), getTitleJustification(), maxLines);
 }
 
 juce::String SectionComponent::Header::getTooltip()

@@ -242,6 +242,31 @@ TEST_F (VSTPluginWindowTest, ReopensWhereTheUserLeftIt)
     EXPECT_EQ (reopened->getPosition(), juce::Point<int> (250, 180));
 }
 
+TEST_F (VSTPluginWindowTest, ASecondWindowOpensWhereItDoesNotHideTheFirst)
+{
+    // Two slots that remember the same place, as every slot does before its window was moved.
+    auto* first = openWindow();
+    ASSERT_NE (first, nullptr);
+    PluginManager other;
+    other.setInstance (new EditorModule (true, &live), 0);
+    other.showEditor (nullptr);
+    auto* second = dynamic_cast<VSTPluginWindow*> (other.getWindow());
+    ASSERT_NE (second, nullptr);
+
+    EXPECT_EQ (first->getPosition(), juce::Point<int> (holder->getWindowX(), holder->getWindowY()));
+    EXPECT_FALSE (second->getScreenBounds().intersects (first->getScreenBounds()))
+        << second->getScreenBounds().toString() << " over " << first->getScreenBounds().toString();
+
+    // With the first one closed, a window opens at its own place again.
+    holder->closeEditor();
+    other.closeEditor();
+    other.showEditor (nullptr);
+    auto* alone = dynamic_cast<VSTPluginWindow*> (other.getWindow());
+    ASSERT_NE (alone, nullptr);
+    EXPECT_EQ (alone->getPosition(), juce::Point<int> (other.getWindowX(), other.getWindowY()));
+    other.closeEditor();
+}
+
 TEST_F (VSTPluginWindowTest, TheCloseButtonDeletesTheWindowThroughItsHolder)
 {
     auto* window = openWindow();

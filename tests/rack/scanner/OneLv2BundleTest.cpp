@@ -1,0 +1,121 @@
+// "Scan one file" on an LV2 bundle: a refusal says what failed (the manifest that cannot be read
+// and where, the library that is missing, the loader's own reason), and the manifest the LV2
+// library is handed for a bundle declares only the plug-ins asked for.
+
+#include "rack/PluginCacheReader.h"
+#include "rack/hosted/PluginCache.h"
+#include "rack/scanner/Lv2Bundles.h"
+#include "rack/scanner/Lv2Manifest.h"
+#include "rack/scanner/ScannerFixtures.h"
+#include "rack/scanner/SinglePluginFile.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr const char* gainBundle = "LV2/Pelvanore Test Gain.lv2";
+constexpr const char* gainLibrary = "libPelvanore Test Gain.so";
+
+juce::String gainUri()
+{
+    return juce::String (fixtures::testPluginUriPrefix) + "Tgan";
+}
+
+/** A copy of the test gain effect's bundle under root, changed by the step. */
+juce::File copyGain (const juce::File& root, const juce::String& name,
+                     const std::function<bool (const juce::File&)>& change)
+{
+    const auto copy = root.getChildFile (name);
+    const bool copied = fixtures::testPluginFolder ("good").getChildFile (gainBundle).copyDirectoryTo (copy);
+    return copied && change (copy) ? copy : juce::File();
+}
+} // namespace
+
+TEST (OneLv2Bundle, AFailedAddSaysWhatFailedAndWhere)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto root = fixtures::makeTemporaryFolder ("pelvanore-one-bundle-");
+    const auto cache = root.getChildFile (PluginCache::folderName);
+
+    const auto garbled = copyGain (root, "Garbled.lv2", [] (const juce::File& bundle) {
+        const auto manifest = bundle.getChildFile (Lv2Bundles::manifestName);
+        auto lines = juce::StringArray::fromLines (manifest.loadFileAsString());
+        lines.insert (7, "this is { no turtle");
+        return manifest.replaceWithText (lines.joinIntoString ("\n"));
+    });
+    const auto missing = copyGain (
+        root, "Missing.lv2", [] (const juce::File& bundle) { return bundle.getChildFile (gainLibrary).deleteFile(); });
+    // Long enough for the loader to read a header from it.
+    const auto corrupt = copyGain (root, "Corrupt.lv2", [] (const juce::File& bundle) {
+        return bundle.getChildFile (gainLibrary).replaceWithText (juce::String::repeatedString ("no library ", 200));
+    });
+    ASSERT_NE (garbled, juce::File());
+    ASSERT_NE (missing, juce::File());
+    ASSERT_NE (corrupt, juce::File());
+
+    const struct
+    {
+        const char* what;
+        juce::File bundle;
+        juce::String refusal; // how the one refusal starts
+        juce::String says;    // and what it says
+    } cases[] = {
+        { "a manifest that cannot be read", garbled, garbled.getFullPathName() + ": its manifest ",
+          garbled.getChildFile (Lv2Bundles::manifestName).getFullPathName() + " could not be read (line 8, column " },
+        { "a library that is missing", missing, gainUri() + ": ",
+          "its library " + missing.getChildFile (gainLibrary).getFullPathName() + " is missing" },
+        { "a library the loader refuses", corrupt, gainUri() + ": ",
+          "its library " + corrupt.getChildFile (gainLibrary).getFullPathName() + " could not be loaded: " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Array<juce::PluginDescription> added;
+        juce::StringArray refused;
+        EXPECT_EQ (SinglePluginFile::addToCache (c.bundle.getChildFile (Lv2Bundles::manifestName), cache,
+                                                 PELVANORE_SCANNER_CHILD, SinglePluginFile::childTimeoutMs, &added,
+                                                 &refused),
+                   0);
+        EXPECT_TRUE (added.isEmpty());
+        ASSERT_EQ (refused.size(), 1) << refused.joinIntoString ("\n");
+        EXPECT_TRUE (refused[0].startsWith (c.refusal)) << refused[0];
+        EXPECT_TRUE (refused[0].contains (c.says)) << refused[0];
+    }
+
+    // The loader's own reason, as it gives it.
+    juce::StringArray refused;
+    SinglePluginFile::addToCache (corrupt, cache, PELVANORE_SCANNER_CHILD, SinglePluginFile::childTimeoutMs, nullptr,
+                                  &refused);
+    EXPECT_TRUE (refused.joinIntoString ("\n").contains ("invalid ELF header")) << refused.joinIntoString ("\n");
+
+    ModuleList list;
+    PluginCacheReader::readFolder (cache, list);
+    EXPECT_EQ (list.getNumTypes(), 0);
+    root.deleteRecursively();
+}
+
+TEST (OneLv2Bundle, TheManifestHandedOnDeclaresOnlyThePluginsAskedForAndWhatAppliesToThem)
+{
+    const auto bundle = fixtures::testPluginFolder ("good").getChildFile (gainBundle);
+    const auto all = Lv2Manifest::withPluginsOnly (bundle, { gainUri() });
+    const auto none = Lv2Manifest::withPluginsOnly (bundle, { "urn:pelvanore:none" });
+    const auto library = "<file://" + bundle.getChildFile (gainLibrary).getFullPathName().replace (" ", "%20") + ">";
+
+    // The plug-in with its library, which the copy names where it lies, and its presets.
+    EXPECT_TRUE (all.contains ("<" + gainUri()
+                               + "> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> "
+                                 "<http://lv2plug.in/ns/lv2core#Plugin> ."))
+        << all;
+    EXPECT_TRUE (all.contains ("<http://lv2plug.in/ns/lv2core#binary> " + library)) << all;
+    EXPECT_TRUE (all.contains ("<http://lv2plug.in/ns/lv2core#appliesTo> <" + gainUri() + ">")) << all;
+
+    // Left out: neither the plug-in nor its presets.
+    EXPECT_FALSE (none.contains (gainUri())) << none;
+
+    // A manifest that cannot be read gives nothing to hand on, and says where it failed.
+    EXPECT_EQ (Lv2Manifest::findReadProblem (bundle), "");
+    EXPECT_TRUE (Lv2Manifest::withPluginsOnly (bundle.getParentDirectory(), { gainUri() }).isEmpty());
+    EXPECT_TRUE (Lv2Manifest::findReadProblem (bundle.getParentDirectory()).startsWith ("it has no manifest "));
+}
