@@ -1,5 +1,6 @@
-// The project's own test plug-ins for the hosting tests, one source for all six, chosen by
-// TEST_PLUGIN_KIND when each is built as VST3 and LV2:
+// The project's own test plug-ins for the hosting tests, one processor for all six, compiled once:
+// each plug-in's entry (TestPluginEntry.cpp, built with its TEST_PLUGIN_KIND as VST3 and LV2) makes
+// it with its kind and name:
 //   1 a stereo gain effect ("Gain" parameter, default 0.5: half the input on both channels);
 //   2 a mono effect (one input, one output) that passes its input at the "Level" parameter;
 //   3 a MIDI sine instrument (no inputs, two outputs; one sine per held note at the note's
@@ -9,6 +10,8 @@
 //     describe it, so the bundles can be built;
 //   6 the stereo gain effect with an editor of its own (JUCE's generic processor editor).
 // Every state is the parameter values; programs: two named ones.
+
+#include "TestPluginEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,8 +28,6 @@ constexpr int hangKind = 4;
 constexpr int crashKind = 5;
 constexpr int editorKind = 6;
 
-constexpr int kind = TEST_PLUGIN_KIND;
-
 /** True inside the build's LV2 description writer. */
 bool isDescriptionWriter()
 {
@@ -35,7 +36,7 @@ bool isDescriptionWriter()
     return length > 0 && juce::String (path).endsWith ("/juce_lv2_helper");
 }
 
-void misbehaveOnLoad()
+void misbehaveOnLoad (int kind)
 {
     if (isDescriptionWriter())
         return;
@@ -48,7 +49,7 @@ void misbehaveOnLoad()
         std::raise (SIGSEGV);
 }
 
-const char* parameterName()
+const char* parameterName (int kind)
 {
     return kind == monoKind ? "Level" : kind == sineKind ? "Volume" : "Gain";
 }
@@ -59,15 +60,17 @@ class TestPluginProcessor : public juce::AudioProcessor
 public:
     static constexpr int maxVoices = 16;
 
-    TestPluginProcessor()
-        : juce::AudioProcessor (makeBuses())
+    TestPluginProcessor (int kindToBe, const char* nameToShow)
+        : juce::AudioProcessor (makeBuses (kindToBe)),
+          kind (kindToBe),
+          name (nameToShow)
     {
-        misbehaveOnLoad();
-        addParameter (level = new juce::AudioParameterFloat (juce::ParameterID { "level", 1 }, parameterName(), 0.0f,
-                                                             1.0f, 0.5f));
+        misbehaveOnLoad (kind);
+        addParameter (level = new juce::AudioParameterFloat (juce::ParameterID { "level", 1 }, parameterName (kind),
+                                                             0.0f, 1.0f, 0.5f));
     }
 
-    const juce::String getName() const override { return JucePlugin_Name; }
+    const juce::String getName() const override { return name; }
     bool acceptsMidi() const override { return kind == sineKind; }
     bool producesMidi() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
@@ -147,7 +150,7 @@ public:
     }
 
 private:
-    static BusesProperties makeBuses()
+    static BusesProperties makeBuses (int kind)
     {
         BusesProperties buses;
 
@@ -215,6 +218,8 @@ private:
         }
     }
 
+    const int kind;
+    const juce::String name;
     juce::AudioParameterFloat* level = nullptr;
     int program = 0;
     double rate = 44100.0;
@@ -223,7 +228,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TestPluginProcessor)
 };
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+juce::AudioProcessor* makeTestPlugin (int kind, const char* name)
 {
-    return new TestPluginProcessor();
+    return new TestPluginProcessor (kind, name);
 }
