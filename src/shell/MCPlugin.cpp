@@ -300,7 +300,10 @@ juce::AudioProcessorEditor* MCPlugin::createEditor()
         new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateCheck.get(), heartbeat.get());
 
     if (displayConnection != nullptr)
+    {
         displayConnection->get().closeAfter (*editor);
+        editor->setClosingAction ([this] { displayConnection->get().windowClosing(); });
+    }
 
     return editor;
 }
