@@ -76,8 +76,9 @@ int waitingHostHandler (int connection)
     return 1;
 }
 
-/** The host's handler, which waits on one connection until every thread is inside it. */
-std::atomic<int> hostsInside { 0 };
+/** The host's handler, which waits on one connection until every thread is inside it (or has
+    left the chain without reaching it). */
+std::atomic<int> hostsInside { 0 }, threadsPassedBy { 0 };
 int hostsExpected = 0;
 
 int gatheringHostHandler (int connection)
@@ -88,7 +89,7 @@ int gatheringHostHandler (int connection)
     {
         ++hostsInside;
 
-        while (hostsInside.load() < hostsExpected)
+        while (hostsInside.load() + threadsPassedBy.load() < hostsExpected)
             std::this_thread::yield();
     }
 
@@ -285,12 +286,18 @@ TEST_F (XHandlerChainTest, MoreThreadsInsideTheChainThanItTellsApartStillReachTh
 
     constexpr int threads = XHandlerChain<Handler>::maxThreads + 8;
     hostsInside = 0;
+    threadsPassedBy = 0;
     hostsExpected = threads;
     std::vector<std::pair<Calls, int>> answers (threads);
     std::vector<std::thread> running;
 
     for (int t = 0; t < threads; ++t)
-        running.emplace_back ([&answers, t] { answers[(size_t) t] = errorOn (waitingConnection); });
+        running.emplace_back ([&answers, t] {
+            answers[(size_t) t] = errorOn (waitingConnection);
+
+            if (answers[(size_t) t].second != 1)
+                ++threadsPassedBy;
+        });
 
     for (auto& thread : running)
         thread.join();
