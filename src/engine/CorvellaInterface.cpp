@@ -1,5 +1,6 @@
 #include "engine/CorvellaInterface.h"
 
+#include "engine/LiveControllers.h"
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
 #include "model/NumberText.h"
@@ -10,9 +11,6 @@
 #include "rack/PatchSlots.h"
 #include "rack/PatchTreeValues.h"
 #include "rack/settings/SettingsKeys.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -49,7 +47,6 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
           },
           logFunction())
 {
-    ProcessValues::currentController = this;
     ProcessValues::bassEdition = ! PELVANORE_GUITAR_EDITION;
 
     if (ProcessValues::bassEdition)
@@ -68,7 +65,7 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
         *settings, productName, patches, defaultPatchName, interfaceObservers, [this] { return saveSettings(); },
         logFunction());
     log = openLogFile (settings->getBaseFolder(), productName, version, wrapperTypeName, instanceNumber);
-    crashLogFile = ::open (log->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    LiveControllers::join (*this, log->getLogFile());
     writeLog ("Log file: " + log->getLogFile().getFullPathName());
     writeLog ("Settings file: " + settings->getProperties().getFile().getFullPathName());
 
@@ -119,11 +116,13 @@ CorvellaInterface::~CorvellaInterface()
     engine = nullptr;
 
     writeLog ("Destroying interface");
-    ProcessValues::currentController = nullptr;
-    writeLog ("Exit Ended");
 
-    if (crashLogFile >= 0)
-        ::close (crashLogFile);
+    // The host may unload the library once its last instance is gone: nothing of the crash
+    // handler's may be left pointing into it.
+    if (LiveControllers::leave (*this))
+        removeCrashHandler();
+
+    writeLog ("Exit Ended");
 }
 
 bool CorvellaInterface::saveSettings()
@@ -307,15 +306,11 @@ void CorvellaInterface::handleCrash (void*)
 {
     // Signal context: nothing here allocates, locks or builds a string.
     auto* controller = ProcessValues::currentController.load();
-
-    if (controller == nullptr)
-        return;
-
-    const int fd = controller->crashLogFile;
+    const int fd = LiveControllers::getCrashLogDescriptor();
     CrashReport::writeText (fd, "Crash:\r\n");
     CrashReport::writeBacktrace (fd);
 
-    if (const auto* audio = controller->audioSystem.get())
+    if (const auto* audio = controller != nullptr ? controller->audioSystem.get() : nullptr)
     {
         CrashReport::writeText (fd, "\r\ne ");
         CrashReport::writeNumber (fd, audio->sampleRate.load());

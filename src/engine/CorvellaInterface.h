@@ -430,7 +430,7 @@ private:
     }
 
     /** The crash handler: writes "Crash:", a backtrace and the audio system's status ("e <rate>
-        <blocks per second>") into the current controller's log, with signal-safe calls only.
+        <blocks per second>", or "No audio system" without a current controller) into the log, with signal-safe calls only.
         Signal context. */
     static void handleCrash (void* signal);
 
@@ -454,7 +454,6 @@ private:
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<StartupPatchChoice> startupPatch; // made once the settings are open
     std::unique_ptr<LogFile> log;
-    int crashLogFile = -1; // the log, open for the crash handler's writes (which cannot open it)
 
     InterfaceObservers interfaceObservers;
 

@@ -8,9 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
-#include <mutex>
-#include <set>
 #include <vector>
 
 namespace
@@ -88,61 +85,20 @@ void cutWhenLong (const juce::File& file)
     ::close (descriptor);
 }
 
-/** The places held by the open instances' logs, by the first place's file. */
-class OpenPlaces
-{
-public:
-    int take (const juce::String& key)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        auto& held = places[key];
-        int place = 1;
-
-        while (held.count (place) > 0)
-            ++place;
-
-        held.insert (place);
-        return place;
-    }
-
-    void give (const juce::String& key, int place)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        places[key].erase (place);
-    }
-
-    static OpenPlaces& get()
-    {
-        static OpenPlaces instance;
-        return instance;
-    }
-
-private:
-    std::mutex mutex;
-    std::map<juce::String, std::set<int>> places;
-};
 } // namespace
 
-juce::String makeLogFileName (const juce::String& productName, const juce::String& wrapperTypeName, int place)
+juce::String makeLogFileName (const juce::String& productName, const juce::String& wrapperTypeName)
 {
-    const auto placeText = place > 1 ? " (" + juce::String (place) + ")" : juce::String();
-    return productName + " Log " + wrapperTypeName + placeText + ".txt";
+    return productName + " Log " + wrapperTypeName + ".txt";
 }
 
-LogFile::LogFile (const juce::File& fileToUse, const juce::String& welcome, std::function<void()> whenClosed)
-    : file (fileToUse),
-      onClose (std::move (whenClosed))
+LogFile::LogFile (const juce::File& fileToUse, const juce::String& welcome)
+    : file (fileToUse)
 {
     (void) file.getParentDirectory().createDirectory();
     cutWhenLong (file);
     logMessage (juce::String (entryEnd) + juce::String::repeatedString ("*", asterisks) + entryEnd + welcome + entryEnd
                 + "Log started: " + juce::Time::getCurrentTime().toString (true, true) + entryEnd);
-}
-
-LogFile::~LogFile()
-{
-    if (onClose != nullptr)
-        onClose();
 }
 
 void LogFile::logMessage (const juce::String& message)
@@ -165,11 +121,8 @@ std::unique_ptr<LogFile> openLogFile (const juce::File& folder, const juce::Stri
                                       const juce::String& version, const juce::String& wrapperTypeName,
                                       int instanceNumber)
 {
-    const auto key = folder.getChildFile (makeLogFileName (productName, wrapperTypeName)).getFullPathName();
-    const int place = OpenPlaces::get().take (key);
     const auto welcome =
         productName + " " + version + " - " + wrapperTypeName + " (" + juce::String (instanceNumber) + ") 64-bit";
 
-    return std::make_unique<LogFile> (folder.getChildFile (makeLogFileName (productName, wrapperTypeName, place)),
-                                      welcome, [key, place] { OpenPlaces::get().give (key, place); });
+    return std::make_unique<LogFile> (folder.getChildFile (makeLogFileName (productName, wrapperTypeName)), welcome);
 }

@@ -2,10 +2,11 @@
 
 // The values the most recently built controller publishes to the whole program: the edition, the
 // product, its version and the host it runs in, and the current controller itself for the crash
-// handler. Also the two texts derived from them.
+// handler (the newest one still alive, kept by LiveControllers). Also the two texts derived from
+// them.
 //
-// Threads: the controller's constructor writes the values (and its destructor clears the current
-// controller) on the message thread; everything else reads them. The crash handler reads the
+// Threads: the controller's constructor writes the values (and LiveControllers the current
+// controller, as controllers come and go) on the message thread; everything else reads them. The crash handler reads the
 // current controller on the thread that received the signal.
 
 #include <juce_core/juce_core.h>

@@ -11,19 +11,30 @@
 // it, a signal another process sent) is not the program's: it goes on to that same action, and
 // the program's handler hears nothing of it.
 //
-// The handler is installed once for the image this code is linked into (a second plug-in format
-// of the program in the same host has its own, which hands on what is not its own to the first).
+// The handler is installed for the image this code is linked into (a second plug-in format of the
+// program in the same host has its own, which hands on what is not its own to the first) while the
+// program has something to report on: a host unloads a plug-in's library once it has freed the
+// last instance, and removeCrashHandler() then puts back, for each signal, the action the
+// program's replaced where the program's still stands in front. Where a later action stands in
+// front (which may hand on to the program's), the program's stays where it is, and its library
+// stays loaded for good, so that no action is left pointing into unmapped code; installed again,
+// it keeps that place rather than go in front of an action that hands signals back to it. An
+// action of the program's own is never recorded as the one before it.
 //
 // Setting the environment variable PELVANORE_NO_CRASH_HANDLER to a non-empty value keeps the
 // handler out, so that tests, sanitizers and debuggers see crashes themselves.
 //
-// Message thread (installation); the handler runs on any thread.
+// Message thread (installation and removal); the handler runs on any thread.
 
 #include <juce_core/juce_core.h>
 
 inline constexpr const char* crashHandlerSwitchVariable = "PELVANORE_NO_CRASH_HANDLER";
 
-/** Installs handler for the program's own faults unless the environment switches it off (the
-    first call installs it; a later one replaces the program's handler only); true when
+/** Installs handler for the program's own faults unless the environment switches it off (a call
+    while the program's action is in place replaces the program's handler only); true when
     installed. The argument the handler receives is the signal number. */
 bool installCrashHandler (juce::SystemStats::CrashHandlerFunction handler);
+
+/** Takes the program's action out of each signal where it stands in front, putting back the one
+    it replaced; keeps the library loaded for good where it cannot. Message thread. */
+void removeCrashHandler();

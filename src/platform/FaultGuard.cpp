@@ -1,7 +1,9 @@
 #include "platform/FaultGuard.h"
 
+#include "platform/ResidentLibrary.h"
 #include "platform/SignalHandOn.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csetjmp>
@@ -42,9 +44,23 @@ struct Slot
 
 std::array<Slot, maxGuardedThreads> slots;
 
-/** What was installed before the guard, per signal (written by install(), read by the handler). */
-struct sigaction previousActions[numGuardedSignals];
-std::atomic<bool> previousKnown[numGuardedSignals];
+/** What the guard replaced, per signal and place: install() in front of an action installed after
+    the guard records it at a new place, since that action may hand signals back to the guard
+    (written by install(), read by the handler). */
+constexpr int maxPlaces = 8;
+struct sigaction previousActions[numGuardedSignals][maxPlaces];
+std::atomic<int> numPlaces[numGuardedSignals];
+
+/** One thread handing a signal on: how many turns deep, and where on its stack each was taken (a
+    turn above the current one on the stack was left by a jump out of a handler). */
+struct PassingThread
+{
+    std::atomic<unsigned long> owner { 0 };
+    int turns = 0;
+    std::uintptr_t depths[maxPlaces] = {};
+};
+
+std::array<PassingThread, maxGuardedThreads> passingThreads;
 
 std::mutex installLock;
 
@@ -84,12 +100,63 @@ int indexOf (int signal) noexcept
     return -1;
 }
 
-/** Hands a signal the guard does not contain to what was installed before it. */
+PassingThread* passingEntry (unsigned long thread) noexcept
+{
+    for (auto& entry : passingThreads)
+        if (entry.owner.load (std::memory_order_acquire) == thread)
+            return &entry;
+
+    for (auto& entry : passingThreads)
+    {
+        unsigned long expected = 0;
+
+        if (entry.owner.compare_exchange_strong (expected, thread, std::memory_order_acq_rel))
+        {
+            entry.turns = 0;
+            return &entry;
+        }
+    }
+
+    return nullptr;
+}
+
+/** Hands a signal the guard does not contain to what it replaced at the place the signal came
+    through: a signal that an action installed after the guard hands back to it goes on to the
+    action behind, never round again. */
 void passOn (int signal, siginfo_t* info, void* context)
 {
     const int index = indexOf (signal);
-    const bool known = index >= 0 && previousKnown[index].load (std::memory_order_acquire);
-    handSignalOn (known ? &previousActions[index] : nullptr, signal, info, context);
+    const int places = index >= 0 ? numPlaces[index].load (std::memory_order_acquire) : 0;
+    const auto thread = currentThread();
+    auto* entry = passingEntry (thread);
+    const char here = 0;
+    const auto depth = reinterpret_cast<std::uintptr_t> (&here);
+
+    if (entry == nullptr)
+    {
+        // More threads at once than told apart: the first action the guard replaced.
+        handSignalOn (places > 0 ? &previousActions[index][0] : nullptr, signal, info, context);
+        return;
+    }
+
+    while (entry->turns > 0 && entry->depths[entry->turns - 1] <= depth)
+        --entry->turns;
+
+    const int place = places - 1 - entry->turns;
+
+    if (place >= 0 && entry->turns < maxPlaces)
+    {
+        entry->depths[entry->turns++] = depth;
+        handSignalOn (&previousActions[index][place], signal, info, context);
+        --entry->turns;
+    }
+    else
+    {
+        handSignalOn (nullptr, signal, info, context);
+    }
+
+    if (entry->turns == 0)
+        entry->owner.store (0, std::memory_order_release);
 }
 
 /** Writes the epitaph of the thread's innermost guarded call, when it carries one: write(2) only. */
@@ -207,14 +274,17 @@ bool FaultGuard::install()
             continue;
         }
 
-        previousKnown[i].store (false, std::memory_order_release);
-        previousActions[i] = previous;
-        previousKnown[i].store (true, std::memory_order_release);
+        const int place = std::min (numPlaces[i].load (std::memory_order_acquire), maxPlaces - 1);
+        previousActions[i][place] = previous;
+        numPlaces[i].store (place + 1, std::memory_order_release);
 
         if (sigaction (signal, &action, nullptr) != 0)
             active = false;
     }
 
+    // The guard's handler stays in the process's chain of actions, where actions installed after
+    // it may call it: its library must never be unloaded from under it.
+    keepLibraryLoadedForGood (reinterpret_cast<const void*> (&handleFault));
     return active;
 }
 

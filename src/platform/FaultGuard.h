@@ -8,7 +8,11 @@
 //
 // A fault outside any guarded call, a fault raised by another thread, and a signal sent with kill()
 // go on to the handler installed before the guard's (the crash handler), or end the process as
-// they would have.
+// they would have. Installed again in front of a handler installed after it, the guard keeps both
+// places: a signal that handler hands back to the guard goes on to the one the guard replaced
+// first, never round again. Once installed, the guard stays in the process's chain of actions, and
+// the library it lives in stays loaded for good (a host's unload would leave the actions installed
+// after it calling into unmapped code).
 //
 // A guarded call may carry an epitaph: a line made in advance and a descriptor opened in advance.
 // When the call faults, or ends the process with abort() (SIGABRT is watched, not contained), the

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -31,6 +32,14 @@ AddressRange imageRanges[maxImageRanges];
 int numImageRanges = 0;
 AddressRange hostImages[maxHostImages];
 std::atomic<int> numHostImages { 0 };
+
+// The libraries known as the program's to call: those there when prepare() looked that are not
+// the host's, and those the program loaded since (noteOwnLoads()). Appended to on the message
+// thread, read in signal context.
+AddressRange libraryImages[maxHostImages];
+std::atomic<int> numLibraryImages { 0 };
+std::atomic<bool> hasHost { false };
+std::mutex noteLock;
 
 /** The address this code was loaded at, to find its image by. */
 std::uintptr_t ownCodeAddress() noexcept
@@ -174,17 +183,98 @@ void recordImages()
             hostImages[hosts++] = image.span;
 
     numHostImages.store (hosts, std::memory_order_release);
+
+    int libraries = 0;
+
+    for (const auto& image : images)
+        if ((image.reached || image.inSystemFolder || image.span.holds (kernelLibrary)) && &image != program
+            && libraries < maxHostImages)
+            libraryImages[libraries++] = image.span;
+
+    numLibraryImages.store (libraries, std::memory_order_release);
+    hasHost.store (true, std::memory_order_release);
 }
 
-bool isHostAddress (std::uintptr_t address) noexcept
+bool holdsAddress (const AddressRange* ranges, const std::atomic<int>& count, std::uintptr_t address) noexcept
 {
-    const int count = numHostImages.load (std::memory_order_acquire);
+    const int n = count.load (std::memory_order_acquire);
 
-    for (int i = 0; i < count; ++i)
-        if (hostImages[i].holds (address))
+    for (int i = 0; i < n; ++i)
+        if (ranges[i].holds (address))
             return true;
 
     return false;
+}
+
+/** An image loaded after prepare() looked, as the loader lists it in signal context. */
+struct LaterImage
+{
+    std::uintptr_t address = 0;
+    bool found = false;
+    bool inSystemFolder = false;
+};
+
+int findLaterImage (dl_phdr_info* info, size_t, void* data)
+{
+    auto& wanted = *static_cast<LaterImage*> (data);
+
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const auto& segment = info->dlpi_phdr[i];
+        const auto start = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
+
+        if (segment.p_type == PT_LOAD && wanted.address >= start && wanted.address < start + segment.p_memsz)
+        {
+            wanted.found = true;
+            wanted.inSystemFolder = FaultOrigin::isSystemLibraryPath (info->dlpi_name);
+            return 1;
+        }
+    }
+
+    return 0;
+}
+
+/** Whose code an image is that neither the host nor the program had loaded when prepare() looked
+    and that the program did not load itself since: the host's (a module it loaded later, with
+    its callbacks), unless it lies in a system folder (a library anyone may call) or is no image
+    at all. */
+FaultOrigin::Code codeLoadedLater (std::uintptr_t address) noexcept
+{
+    LaterImage image;
+    image.address = address;
+
+    // The loader's list is read under its own lock, which it takes again on this thread and
+    // never holds while it runs anyone's code.
+    dl_iterate_phdr (findLaterImage, &image);
+    return image.found && ! image.inSystemFolder ? FaultOrigin::Code::host : FaultOrigin::Code::library;
+}
+
+int noteImage (dl_phdr_info* info, size_t, void*)
+{
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const auto& segment = info->dlpi_phdr[i];
+
+        if (segment.p_type != PT_LOAD)
+            continue;
+
+        const auto start = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
+        const auto end = start + (std::uintptr_t) segment.p_memsz;
+
+        if (FaultOrigin::isOwnAddress (start) || holdsAddress (hostImages, numHostImages, start)
+            || holdsAddress (libraryImages, numLibraryImages, start))
+            continue;
+
+        const int count = numLibraryImages.load (std::memory_order_acquire);
+
+        if (count >= maxHostImages)
+            return 1;
+
+        libraryImages[count] = { start, end };
+        numLibraryImages.store (count + 1, std::memory_order_release);
+    }
+
+    return 0;
 }
 
 std::uintptr_t faultingInstructionOf (const void* context) noexcept
@@ -204,6 +294,14 @@ std::uintptr_t faultingInstructionOf (const void* context) noexcept
 #endif
 }
 } // namespace
+
+void FaultOrigin::noteOwnLoads() noexcept
+{
+    const std::lock_guard<std::mutex> lock (noteLock);
+
+    if (hasHost.load (std::memory_order_acquire))
+        dl_iterate_phdr (noteImage, nullptr);
+}
 
 void FaultOrigin::prepare()
 {
@@ -271,7 +369,13 @@ FaultOrigin::Code FaultOrigin::codeAt (std::uintptr_t address) noexcept
     if (isOwnAddress (address))
         return Code::program;
 
-    return isHostAddress (address) ? Code::host : Code::library;
+    if (holdsAddress (hostImages, numHostImages, address))
+        return Code::host;
+
+    if (! hasHost.load (std::memory_order_acquire) || holdsAddress (libraryImages, numLibraryImages, address))
+        return Code::library;
+
+    return codeLoadedLater (address);
 }
 
 bool FaultOrigin::isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction,

@@ -8,10 +8,11 @@
 //    the image this code is linked into);
 //  - a library's: an image the program's binary needs (the C and C++ libraries, Lua, ...), one in
 //    the system's library folders (X11, which the program opens itself, among them), which the host
-//    may call as well, or an image loaded after the program first looked (a hosted plug-in, a
-//    native module, a library someone opened later);
-//  - the host's: every other image that was there when the program first looked (the host's
-//    executable and the libraries it keeps in folders of its own, where its callbacks live).
+//    may call as well, or an image the program loaded itself (a hosted plug-in, a native module:
+//    noteOwnLoads() after each such load);
+//  - the host's: every other image (the host's executable and the libraries it keeps in folders
+//    of its own, where its callbacks live, whether there when the program first looked or loaded
+//    by the host later: a module with a URID map of its own).
 // A fault is the program's when its faulting instruction is the program's, or lies in a library
 // that the program called: walking out from the faulting frame over library frames, the first
 // frame of another kind is the program's. So a crash in memcpy or abort() that the program called
@@ -42,6 +43,11 @@ enum class Code
 /** Records the address ranges of the program's image and of the host's images, and loads the
     backtrace's unwinder. Safe to call again. */
 void prepare();
+
+/** Records the images loaded since prepare() or the last call as libraries the program loaded
+    (call it after the program loaded code of its own: a hosted plug-in, a native module). Outside
+    signals. */
+void noteOwnLoads() noexcept;
 
 /** True when the address lies in the program's own image (prepare() ran). */
 bool isOwnAddress (std::uintptr_t address) noexcept;

@@ -1,6 +1,7 @@
 #include "platform/NativeLibrary.h"
 
 #include "platform/ElfImage.h"
+#include "platform/FaultOrigin.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -182,6 +183,8 @@ std::unique_ptr<NativeLibrary> NativeLibrary::open (const juce::File& file, juce
         return nullptr;
     }
 
+    // Its code, and the libraries it brought, are the program's to call.
+    FaultOrigin::noteOwnLoads();
     return std::unique_ptr<NativeLibrary> (new NativeLibrary (handle, file));
 }
 

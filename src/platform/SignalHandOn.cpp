@@ -10,10 +10,15 @@ void restoreSystemAction (int signal) noexcept
     ::sigaction (signal, &systemAction, nullptr);
 }
 
-/** A fault the kernel raised comes again by itself; a signal that was sent is sent again. */
-bool wasSent (const siginfo_t* info) noexcept
+/** A fault the kernel raised in an instruction comes again by itself when the instruction runs
+    again; any other signal (one that was sent, or a system call the seccomp filter trapped, which
+    does not run again) must be raised again. */
+bool comesAgainByItself (int signal, const siginfo_t* info) noexcept
 {
-    return info == nullptr || info->si_code <= 0;
+    if (info == nullptr || info->si_code <= 0)
+        return false;
+
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
 }
 } // namespace
 
@@ -45,7 +50,7 @@ void handSignalOn (const struct sigaction* previous, int signal, siginfo_t* info
 
     restoreSystemAction (signal);
 
-    if (wasSent (info))
+    if (! comesAgainByItself (signal, info))
         ::raise (signal);
 }
 
@@ -58,6 +63,6 @@ void giveSignalBack (const struct sigaction* previous, int signal, const siginfo
 
     // Blocked while the handler runs (unless it was installed not to be), so it comes once the
     // handler has returned.
-    if (wasSent (info))
+    if (! comesAgainByItself (signal, info))
         ::raise (signal);
 }

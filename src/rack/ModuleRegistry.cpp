@@ -1,5 +1,6 @@
 #include "rack/ModuleRegistry.h"
 
+#include "platform/FaultOrigin.h"
 #include "rack/hosted/PluginCache.h"
 
 #include <algorithm>
@@ -120,6 +121,9 @@ VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescriptio
     const int rate = context.sampleRate > 0 ? context.sampleRate : ModuleContext::fallbackSampleRate;
     const int block = context.blockSize > 0 ? context.blockSize : ModuleContext::fallbackBlockSize;
     auto instance = format->createInstanceFromDescription (description, (double) rate, block, errorMessage);
+
+    // A hosted plug-in's code, and the libraries it brought, are the program's to call.
+    FaultOrigin::noteOwnLoads();
 
     if (errorMessage.isNotEmpty())
     {

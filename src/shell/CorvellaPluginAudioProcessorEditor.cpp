@@ -56,6 +56,9 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
 
 CorvellaPluginAudioProcessorEditor::~CorvellaPluginAudioProcessorEditor()
 {
+    if (closingAction != nullptr)
+        closingAction();
+
     mainComponent.reset();
     standaloneWindowLook.reset();
     setLookAndFeel (nullptr);

@@ -12,6 +12,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 class CorvellaPluginAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -36,7 +38,11 @@ public:
     /** The Standalone's own windows' look; null in the other formats. */
     StandaloneWindowLook* getStandaloneWindowLook() const noexcept { return standaloneWindowLook.get(); }
 
+    /** What runs first when the editor is deleted, before its windows go. Message thread. */
+    void setClosingAction (std::function<void()> action) { closingAction = std::move (action); }
+
 private:
+    std::function<void()> closingAction;
     CorvLookAndFeel lookAndFeel;
     std::unique_ptr<StandaloneWindowLook> standaloneWindowLook;
     std::unique_ptr<MainComponent> mainComponent;

@@ -25,6 +25,10 @@ std::atomic<Display*> lostDisplay { nullptr };    // a guarded connection found 
 XHandlerChain<XIOErrorHandler> lossHandlers;
 XHandlerChain<XErrorHandler> errorHandlers;
 
+// The plug-in's handler of errors took the front from a handler installed after it while a window
+// closes: the errors of the closing are the plug-in's until its connection is closed.
+std::atomic<bool> frontUntilClosed { false };
+
 /** Whether a connection is one of JUCE's: the guarded one, or one JUCE opened since (anything may
     ask JUCE's window system for a connection), which only the message thread opens and closes. */
 bool isJuceDisplay (Display* display)
@@ -73,6 +77,9 @@ void closeConnection()
     juce::XWindowSystem::deleteInstance();
     guardedDisplay = nullptr;
     lostDisplay = nullptr;
+
+    if (frontUntilClosed.exchange (false))
+        errorHandlers.stepBack (XlibFunctions::get()->setErrorHandler, handleError);
 }
 
 /** A guarded connection was lost: the message thread lets it go. */
@@ -206,6 +213,17 @@ void DisplayConnection::openForWindow()
 #endif
 }
 
+void DisplayConnection::windowClosing()
+{
+#if JUCE_LINUX
+    // A handler the host installed while the window was open may end the host on the errors its
+    // closing meets (a property of a window already gone, an atom a server without a window
+    // manager does not know): the plug-in's takes them until the connection is closed.
+    if (trapsErrors && errorHandlers.install (XlibFunctions::get()->setErrorHandler, handleError))
+        frontUntilClosed = true;
+#endif
+}
+
 void DisplayConnection::closeAfter (juce::Component& window)
 {
     window.addComponentListener (this);
@@ -214,6 +232,7 @@ void DisplayConnection::closeAfter (juce::Component& window)
 void DisplayConnection::componentBeingDeleted (juce::Component& window)
 {
     window.removeComponentListener (this);
+    windowClosing();
 
     // The window leaves the screen after this call, before the message thread looks again.
     closeSoon();

@@ -22,7 +22,8 @@
 //    replaced too, drops those (getErrorCount() counts them) and hands every other error to the
 //    handler it replaced. The replaced handlers stand in a chain with whatever the host and other
 //    plug-ins install (XHandlerChain), and openForWindow() puts the plug-in's handler of errors in
-//    front again where another has taken its place;
+//    front again where another has taken its place, and windowClosing() until the connection
+//    closes (the errors of a closing window are the plug-in's too);
 //  - an editor the host has hidden does not ask the server about windows that may be gone: the
 //    focus messages of an embedding host reach a window only while it is on the screen
 //    (EmbeddedFocusGate).
@@ -61,6 +62,11 @@ public:
     /** Once this window (an editor, which must not outlive this object) is deleted, closeSoon().
         Message thread. */
     void closeAfter (juce::Component& window);
+
+    /** A window is about to close: the plug-in's handler of errors goes in front (again) until the
+        connection closes, so that the errors of the closing never reach a handler the host
+        installed while the window was open. Message thread. */
+    void windowClosing();
 
     /** Closes JUCE's connection unless a window is open; with a window open, guards the
         connection instead. Message thread. */

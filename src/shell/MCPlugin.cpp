@@ -28,8 +28,11 @@ constexpr int outputChannels = 2;
 constexpr int recordingTempo = 120;
 constexpr const char* stateOverriddenLine = "The host's state was not applied: a program change came after it";
 
-/** Processors made in this process; never counts down, so instance numbers are not reused. */
+/** Processors made since the library was loaded, or since none was left (the host then unloads
+    the library, unless something of it has to stay loaded, and the next one is the first again);
+    never counts down while one is open, so instance numbers open at once are not reused. */
 int instanceCounter = 0;
+int openInstances = 0;
 
 /** Holds JUCE's message thread while code that belongs on it runs on a host's thread (the
         LV2 and VST3 wrappers call in on threads of their own while JUCE's message thread runs
@@ -71,6 +74,7 @@ MCPlugin::MCPlugin()
       pages (g_pageTable)
 {
     instanceNumber = ++instanceCounter;
+    ++openInstances;
 
     const auto wrapperTypeName = getWrapperTypeName (wrapperType);
     wrapperDescription = wrapperTypeName + " (" + juce::String (instanceNumber) + ")";
@@ -152,6 +156,9 @@ MCPlugin::~MCPlugin()
     pages.clear();
     pendingState.reset();
     updateChecker.reset();
+
+    if (--openInstances == 0)
+        instanceCounter = 0;
 }
 
 //==============================================================================
@@ -300,7 +307,10 @@ juce::AudioProcessorEditor* MCPlugin::createEditor()
         new CorvellaPluginAudioProcessorEditor (*this, *controller, pages, updateCheck.get(), heartbeat.get());
 
     if (displayConnection != nullptr)
+    {
         displayConnection->get().closeAfter (*editor);
+        editor->setClosingAction ([this] { displayConnection->get().windowClosing(); });
+    }
 
     return editor;
 }

@@ -187,7 +187,8 @@ public:
     /** True while a state from the host waits to be applied. Any thread. */
     bool isStateWaiting() const;
 
-    /** The number of processors made in this process so far. Message thread. */
+    /** The number of processors made since the library was loaded or the last one open went (the
+        newest one's instance number). Message thread. */
     static int getInstanceCount() noexcept;
 
 private:

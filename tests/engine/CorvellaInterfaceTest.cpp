@@ -18,7 +18,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -183,29 +189,27 @@ TEST_F (CorvellaInterfaceTest, BuildsAndTearsDownInOrderWithItsLogLines)
                                       << lines.joinIntoString ("\n");
 }
 
-TEST_F (CorvellaInterfaceTest, ASecondInstanceWritesALogOfItsOwn)
+TEST_F (CorvellaInterfaceTest, ASecondInstanceAppendsItsOwnHeaderToTheSameLog)
 {
     make (1);
-    RecordingController second (2);
+    {
+        RecordingController second (2);
 
-    EXPECT_EQ (second.makeInstanceName(), "Dunmerro #2");
-    EXPECT_EQ (ProcessValues::currentController.load(), &second);
-    EXPECT_EQ (second.getLogFile(), folder().getChildFile ("Dunmerro Log VST3 (2).txt"));
+        EXPECT_EQ (second.makeInstanceName(), "Dunmerro #2");
+        EXPECT_EQ (ProcessValues::currentController.load(), &second);
+        EXPECT_EQ (second.getLogFile(), controller->getLogFile());
 
-    controller->writeLog ("from the first");
-    second.writeLog ("from the second");
+        controller->writeLog ("from the first");
+        second.writeLog ("from the second");
 
-    const auto lines = logLines();
-    EXPECT_TRUE (lines.contains ("Dunmerro 1.2.1 - VST3 (1) 64-bit"));
-    EXPECT_TRUE (lines.contains ("from the first"));
-    EXPECT_FALSE (lines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
-    EXPECT_FALSE (lines.contains ("from the second"));
+        const auto lines = logLines();
+        EXPECT_GE (lines.indexOf ("Dunmerro 1.2.1 - VST3 (1) 64-bit"), 0);
+        EXPECT_GT (lines.indexOf ("Dunmerro 1.2.1 - VST3 (2) 64-bit"), lines.indexOf ("Setup Tarvex Engine"));
+        EXPECT_GT (lines.indexOf ("from the second"), lines.indexOf ("from the first"));
+    }
 
-    const auto secondLines = juce::StringArray::fromLines (second.getLogFile().loadFileAsString());
-    EXPECT_TRUE (secondLines.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit"));
-    EXPECT_TRUE (secondLines.contains ("Setup Tarvex Engine"));
-    EXPECT_TRUE (secondLines.contains ("from the second"));
-    EXPECT_FALSE (secondLines.contains ("from the first"));
+    // The second goes first: the first is the current controller again, for the crash report.
+    EXPECT_EQ (ProcessValues::currentController.load(), controller.get());
 }
 
 TEST_F (CorvellaInterfaceTest, CutsALongLogToItsLast131072BytesBeforeTheHeader)
@@ -825,11 +829,26 @@ namespace
 constexpr const char* crashChildVariable = "PELVANORE_CRASH_CHILD_SIGNAL";
 constexpr const char* hostHandlerVariable = "PELVANORE_CRASH_CHILD_HOST_HANDLER";
 constexpr int hostHandlerStatus = 42;
+constexpr int trappedSystemCallChild = -1; // the child's "signal": a system call its filter traps
 
 /** A host's own crash handler, there before the plug-in: it ends the host with a status of its own. */
 void hostCrashHandler (int, siginfo_t*, void*)
 {
     _exit (hostHandlerStatus);
+}
+
+/** Has the kernel answer the system call of this number with SIGSYS (a seccomp filter's trap), as
+    a sandbox does. */
+bool trapSystemCall (long number)
+{
+    sock_filter filter[] = {
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (std::uint32_t) offsetof (seccomp_data, nr)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (std::uint32_t) number, 0, 1),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
+    return prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 } // namespace
 
@@ -848,14 +867,19 @@ TEST (CorvellaInterfaceCrashChild, CrashesWithTheHandlerInstalled)
         action.sa_sigaction = hostCrashHandler;
         action.sa_flags = SA_SIGINFO;
         sigemptyset (&action.sa_mask);
-        sigaction (signal != 0 ? signal : SIGSEGV, &action, nullptr);
+        sigaction (signal > 0 ? signal : signal == trappedSystemCallChild ? SIGSYS : SIGSEGV, &action, nullptr);
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
     CorvellaInterface controller (nullptr, "Dunmerro", "1.2.1", "VST3", "", 1, "VST3 (1)");
 
     // 0: the signal comes from another process.
-    if (signal != 0)
+    if (signal == trappedSystemCallChild)
+    {
+        ASSERT_TRUE (trapSystemCall (SYS_getppid));
+        syscall (SYS_getppid);
+    }
+    else if (signal != 0)
         std::raise (signal);
     else
         for (int tenth = 0; tenth < 300; ++tenth)
@@ -868,8 +892,9 @@ namespace
 {
 enum class Sender
 {
-    child,         // the child raises the signal itself, in its own code
-    anotherProcess // this process sends it once the child's controller is made
+    child,             // the child raises the signal itself, in its own code
+    trappedSystemCall, // the child makes a system call its seccomp filter traps (SIGSYS)
+    anotherProcess     // this process sends it once the child's controller is made
 };
 
 enum class HostHandler
@@ -891,7 +916,9 @@ std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn, Sende
         if (! juce::String (*entry).startsWith (juce::String (crashHandlerSwitchVariable) + "="))
             environment.emplace_back (*entry);
     environment.push_back (std::string (crashChildVariable) + "="
-                           + std::to_string (sender == Sender::anotherProcess ? 0 : signal));
+                           + std::to_string (sender == Sender::anotherProcess      ? 0
+                                             : sender == Sender::trappedSystemCall ? trappedSystemCallChild
+                                                                                   : signal));
     // An empty value keeps the test binary from switching the handler off by itself.
     environment.push_back (std::string (crashHandlerSwitchVariable) + (handlerOn ? "=" : "=1"));
 
@@ -1001,6 +1028,21 @@ TEST (CorvellaInterfaceCrash, HandsItsOwnCrashOnToTheHostsHandlerAfterTheReport)
         EXPECT_EQ (endedBy, -hostHandlerStatus) << "the host's handler ended the process";
         EXPECT_EQ (countOf (log, "Crash:"), 1) << log;
     }
+}
+
+TEST (CorvellaInterfaceCrash, ASystemCallTheSandboxTrapsEndsTheProcessAfterTheReport)
+{
+    // SIGSYS of a seccomp filter does not come again by itself (the system call is not made
+    // again): after the report it is raised again, and ends the process as it would have.
+    const auto [endedBy, log] = runCrashingChild (SIGSYS, true, Sender::trappedSystemCall);
+
+    EXPECT_EQ (endedBy, SIGSYS) << log;
+    EXPECT_EQ (countOf (log, "Crash:"), 1) << log;
+
+    const auto [handledBy, handledLog] =
+        runCrashingChild (SIGSYS, true, Sender::trappedSystemCall, HostHandler::installed);
+    EXPECT_EQ (handledBy, -hostHandlerStatus) << "the host's handler ended the process";
+    EXPECT_EQ (countOf (handledLog, "Crash:"), 1) << handledLog;
 }
 
 TEST (CorvellaInterfaceCrash, ASignalAnotherProcessSentIsNotTheProgramsCrash)

@@ -1,4 +1,4 @@
-// The log file: its name, a file of its own for each instance of a process, the header each
+// The log file: its name, one file for every instance and run of a product and format, the header each
 // opening appends, the cut of a long file to its last 131,072 bytes, and many writers at once
 // (instances of several processes that start together) losing no entry.
 
@@ -69,9 +69,8 @@ TEST_F (LogFileTest, OpensWithAHeaderOf58AsterisksTheWelcomeLineAndTheStartTime)
     EXPECT_TRUE (parts[3].endsWith ("am") || parts[3].endsWith ("pm")) << stamp;
 }
 
-TEST_F (LogFileTest, EachInstanceOpenAtOnceWritesAFileOfItsOwn)
+TEST_F (LogFileTest, EveryInstanceAppendsItsHeaderAndEntriesToTheOneFile)
 {
-    const auto secondFile = folder.getChildFile ("Dunmerro Log VST3 (2).txt");
     {
         auto first = open (1);
         auto second = open (2);
@@ -80,33 +79,19 @@ TEST_F (LogFileTest, EachInstanceOpenAtOnceWritesAFileOfItsOwn)
         first->logMessage ("the first again");
 
         EXPECT_EQ (first->getLogFile(), logFile());
-        EXPECT_EQ (second->getLogFile(), secondFile);
+        EXPECT_EQ (second->getLogFile(), logFile());
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
 
         const auto text = logFile().loadFileAsString();
-        EXPECT_TRUE (text.contains ("Dunmerro 1.2.1 - VST3 (1) 64-bit\r\n"));
-        EXPECT_TRUE (text.contains ("from the first\r\nthe first again\r\n"));
-        EXPECT_FALSE (text.contains ("(2)"));
-
-        const auto secondText = secondFile.loadFileAsString();
-        EXPECT_TRUE (secondText.contains ("Dunmerro 1.2.1 - VST3 (2) 64-bit\r\n"));
-        EXPECT_TRUE (secondText.endsWith ("\r\nfrom the second\r\n"));
-
-        // The first goes; the next instance takes its place, the second keeps its own.
-        first.reset();
-        auto third = open (3);
-        EXPECT_EQ (third->getLogFile(), logFile());
-        third->logMessage ("from the third");
-        const auto firstText = logFile().loadFileAsString();
-        EXPECT_TRUE (
-            firstText.fromLastOccurrenceOf ("****", false, false).contains ("Dunmerro 1.2.1 - VST3 (3) 64-bit"));
-        EXPECT_TRUE (firstText.endsWith ("\r\nfrom the third\r\n"));
-        EXPECT_EQ (open (4)->getLogFile(), folder.getChildFile ("Dunmerro Log VST3 (3).txt"));
+        const auto secondHeader = text.indexOf ("Dunmerro 1.2.1 - VST3 (2) 64-bit\r\n");
+        EXPECT_GT (secondHeader, text.indexOf ("Dunmerro 1.2.1 - VST3 (1) 64-bit\r\n"));
+        EXPECT_TRUE (text.endsWith ("\r\nfrom the first\r\nfrom the second\r\nthe first again\r\n")) << text;
     }
 
-    // All gone: the next run's first instance appends its header to the first file.
+    // The next run appends to the same file.
     open (1)->logMessage ("the next run");
     EXPECT_TRUE (logFile().loadFileAsString().endsWith ("\r\nthe next run\r\n"));
-    EXPECT_TRUE (secondFile.loadFileAsString().endsWith ("\r\nfrom the second\r\n"));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
 }
 
 TEST_F (LogFileTest, CutsALongFileToItsLast131072BytesFromALineBreak)

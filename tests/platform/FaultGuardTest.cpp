@@ -170,6 +170,46 @@ TEST_F (FaultGuardTest, ThreadsFaultingAtTheSameTimeAreEachContained)
     EXPECT_EQ (survived.load(), numThreads * faultsPerThread / 2);
 }
 
+namespace
+{
+constexpr int hostHandlerStatus = 42;
+struct sigaction foundByLater = {};
+
+void hostHandler (int, siginfo_t*, void*)
+{
+    _exit (hostHandlerStatus);
+}
+
+/** Another library's handler, installed after the guard: it hands every signal to what it found. */
+void laterHandler (int signal, siginfo_t* info, void* context)
+{
+    foundByLater.sa_sigaction (signal, info, context);
+}
+
+void installHandler (void (*handler) (int, siginfo_t*, void*), struct sigaction* found = nullptr)
+{
+    struct sigaction action = {};
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGSEGV, &action, found);
+}
+} // namespace
+
+TEST_F (FaultGuardTest, InstalledAgainInFrontOfAHandlerThatCallsItAFaultGoesOnToTheHandlerBehindOnce)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            installHandler (hostHandler); // the host's, which took the front from the guard
+            FaultGuard::install();
+            installHandler (laterHandler, &foundByLater);
+            FaultGuard::install();
+            writeNowhere();
+        },
+        ::testing::ExitedWithCode (hostHandlerStatus), "");
+}
+
 TEST_F (FaultGuardTest, AFaultOutsideAGuardedCallStillEndsTheProcess)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");

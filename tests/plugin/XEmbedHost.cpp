@@ -16,10 +16,24 @@
 //    the plug-in installed, and never hands an error on; the editor is hidden.
 // Afterwards it checks that an error about a request of its own still reaches its handler, and,
 // once the editor and the plug-in are gone, that its handler stands in front again.
+//
+// With "steps" it takes instead the steps that follow, in order, as hosts and the libraries they
+// load do (no focus changes, no window manager's atoms: a server without a window manager):
+//  - "handler": installs its handler of X errors in front (again), which hands nothing on;
+//  - "chained": installs the handler of another library, which hands every error on to the
+//    handler it found there;
+//  - "make", "free": makes the plug-in, frees it (lilv unloads the library with the last
+//    instance);
+//  - "open", "close": makes the editor in a window of its own (loading the editor's library, as
+//    hosts do) and runs it a while; deletes it and unloads its library;
+//  - "run": runs the editor a while longer;
+//  - "error": makes an X error of its own, which must reach its handler once.
+// It prints "library kept" or "library unloaded" once the plug-in and its editor are gone.
 // It prints "editor" once the editor is on the screen, "focus rounds N" after the rounds of focus
 // changes, and ends with status 0 when all went well, 1 when a check failed, 2 on bad usage.
 //
 //     pelvanore_xembed_host BUNDLE_FOLDER PLUGIN_URI hidden|shown|hidden-after
+//     pelvanore_xembed_host BUNDLE_FOLDER PLUGIN_URI steps STEP...
 
 #include "SmallLv2Host.h"
 #include "support/XvfbServer.h"
@@ -37,9 +51,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -74,6 +90,205 @@ int fail (const char* what)
 {
     std::fprintf (stderr, "pelvanore_xembed_host: %s\n", what);
     return 1;
+}
+
+/** Another library's handler, installed after the plug-in's: it hands every error on. */
+XErrorHandler chainedFound = nullptr;
+
+int chainedHandler (Display* display, XErrorEvent* error)
+{
+    return chainedFound != nullptr ? chainedFound (display, error) : 0;
+}
+
+/** Whether a library of this file name is mapped into the process. */
+bool isMapped (const std::string& fileName)
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+
+    while (std::getline (maps, line))
+        if (line.size() > fileName.size()
+            && line.compare (line.size() - fileName.size() - 1, std::string::npos, "/" + fileName) == 0)
+            return true;
+
+    return false;
+}
+
+/** The plug-in's editor in a window of the host's, its library loaded by the host. */
+class EmbeddedEditor
+{
+public:
+    /** Loads the editor's library and makes the editor; false (with the reason on standard error)
+        when it cannot. */
+    bool open (const LilvPlugin* plugin, LilvInstance* instance, const HostFeatures& features,
+               const std::string& bundlePath, const char* uri)
+    {
+        uis = lilv_plugin_get_uis (plugin);
+        const LilvUI* ui = uis != nullptr ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
+
+        if (ui == nullptr)
+            return fail ("the plug-in has no editor") == 0;
+
+        char* binaryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        binary = dlopen (binaryPath, RTLD_NOW | RTLD_LOCAL);
+        lilv_free (binaryPath);
+        const auto descriptors = binary != nullptr
+                                     ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (binary, "lv2ui_descriptor"))
+                                     : nullptr;
+
+        for (uint32_t i = 0; descriptors != nullptr && (descriptor = descriptors (i)) != nullptr; ++i)
+            if (std::strcmp (descriptor->URI, lilv_node_as_uri (lilv_ui_get_uri (ui))) == 0)
+                break;
+
+        if (descriptor == nullptr)
+            return fail ("the editor's library has no descriptor for it") == 0;
+
+        parent = XCreateSimpleWindow (hostDisplay, DefaultRootWindow (hostDisplay), 0, 0, 1000, 700, 0, 0, 0);
+        XMapWindow (hostDisplay, parent);
+        XSync (hostDisplay, False);
+
+        parentFeature = { LV2_UI__parent, (void*) (uintptr_t) parent };
+        instanceFeature = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+        const LV2_Feature* uiFeatures[] = { features.map(),   features.unmap(), &parentFeature,
+                                            &instanceFeature, &idleFeature,     nullptr };
+        const auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+        editor = descriptor->instantiate (descriptor, uri, bundlePath.c_str(), write, nullptr, &widget, uiFeatures);
+        idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+
+        if (editor == nullptr || widget == nullptr || idle == nullptr)
+            return fail ("the editor could not be made") == 0;
+
+        return true;
+    }
+
+    void run (int turns)
+    {
+        for (int i = 0; i < turns; ++i)
+        {
+            idle->idle (editor);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    /** Deletes the editor and unloads its library. */
+    void close()
+    {
+        if (editor != nullptr)
+            descriptor->cleanup (editor);
+
+        if (uis != nullptr)
+            lilv_uis_free (uis);
+
+        if (binary != nullptr)
+            dlclose (binary);
+
+        if (parent != 0)
+            XDestroyWindow (hostDisplay, parent);
+
+        XSync (hostDisplay, False);
+        *this = {};
+    }
+
+    Window getWindow() const { return (Window) (uintptr_t) widget; }
+    Window getParent() const { return parent; }
+    bool isOpen() const { return editor != nullptr; }
+
+private:
+    LilvUIs* uis = nullptr;
+    void* binary = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle editor = nullptr;
+    LV2UI_Widget widget = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    Window parent = 0;
+    LV2_Feature parentFeature {}, instanceFeature {};
+    LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+};
+
+/** The steps mode: each step in turn; 0 when all went well. */
+int takeSteps (const LilvPlugin* plugin, const std::string& bundlePath, const char* uri,
+               const std::vector<std::string>& steps)
+{
+    HostUridMap uridMap;
+    const HostFeatures features (uridMap, 512, 48000.0f);
+    LilvInstance* instance = nullptr;
+    EmbeddedEditor editor;
+    const char* libraryUri = lilv_node_as_uri (lilv_plugin_get_library_uri (plugin));
+    const std::string libraryName = std::strrchr (libraryUri, '/') + 1;
+
+    for (const auto& step : steps)
+    {
+        if (step == "handler")
+        {
+            XSetErrorHandler (endOnAnyError);
+        }
+        else if (step == "chained")
+        {
+            chainedFound = XSetErrorHandler (chainedHandler);
+        }
+        else if (step == "make")
+        {
+            instance = lilv_plugin_instantiate (plugin, 48000.0, features.list());
+
+            if (instance == nullptr)
+                return fail ("the plug-in refused to be instantiated");
+        }
+        else if (step == "open")
+        {
+            if (instance == nullptr || ! editor.open (plugin, instance, features, bundlePath, uri))
+                return fail ("no editor");
+
+            editor.run (300);
+        }
+        else if (step == "run")
+        {
+            if (editor.isOpen())
+                editor.run (300);
+        }
+        else if (step == "close")
+        {
+            editor.close();
+        }
+        else if (step == "free")
+        {
+            lilv_instance_free (instance);
+            instance = nullptr;
+        }
+        else if (step == "error")
+        {
+            waitingForOwnError = true;
+            ownErrors = 0;
+            const Window gone = XCreateSimpleWindow (hostDisplay, DefaultRootWindow (hostDisplay), 0, 0, 8, 8, 0, 0, 0);
+            XDestroyWindow (hostDisplay, gone);
+            XMapWindow (hostDisplay, gone);
+            XSync (hostDisplay, False);
+            waitingForOwnError = false;
+
+            if (ownErrors != 1)
+                return fail ("an error about the host's own request did not reach its handler once");
+        }
+        else
+        {
+            return fail (("no such step: " + step).c_str());
+        }
+
+        std::printf ("%s\n", step.c_str());
+        std::fflush (stdout);
+
+        if (instance == nullptr && ! editor.isOpen() && (step == "free" || step == "close"))
+        {
+            std::printf ("library %s\n", isMapped (libraryName) ? "kept" : "unloaded");
+            std::fflush (stdout);
+        }
+    }
+
+    if (editor.isOpen())
+        editor.close();
+
+    if (instance != nullptr)
+        lilv_instance_free (instance);
+
+    return 0;
 }
 
 /** The window manager: until told to stop, maps a frame holding a chain of frameDepth windows,
@@ -121,13 +336,14 @@ void sendFocusMessage (Window editor, long message)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
-        return fail ("usage: pelvanore_xembed_host BUNDLE_FOLDER PLUGIN_URI hidden|shown|hidden-after") + 1;
+    const std::string mode = argc >= 4 ? argv[3] : "";
 
-    const std::string mode = argv[3];
+    if ((argc != 4 && mode != "steps") || argc < 4)
+        return fail ("usage: pelvanore_xembed_host BUNDLE_FOLDER PLUGIN_URI hidden|shown|hidden-after|steps STEP...")
+               + 1;
 
-    if (mode != "hidden" && mode != "shown" && mode != "hidden-after")
-        return fail ("the mode is hidden, shown or hidden-after") + 1;
+    if (mode != "hidden" && mode != "shown" && mode != "hidden-after" && mode != "steps")
+        return fail ("the mode is hidden, shown, hidden-after or steps") + 1;
 
     XInitThreads();
     hostDisplay = XOpenDisplay (nullptr);
@@ -135,6 +351,22 @@ int main (int argc, char** argv)
 
     if (hostDisplay == nullptr || managerDisplay == nullptr)
         return fail ("no X display");
+
+    if (mode == "steps")
+    {
+        LilvWorld* world = lilv_world_new();
+        const std::string bundlePath = std::string (argv[1]) + "/";
+        const LilvPlugin* plugin = loadBundlePlugin (world, bundlePath, argv[2]);
+
+        if (plugin == nullptr)
+            return fail ("no such plug-in in the bundle");
+
+        const int status = takeSteps (plugin, bundlePath, argv[2], { argv + 4, argv + argc });
+        lilv_world_free (world);
+        XCloseDisplay (managerDisplay);
+        XCloseDisplay (hostDisplay);
+        return status;
+    }
 
     // The atoms a window manager creates, which the plug-in's windowing reads and writes: a
     // server that never had a window manager knows none of them, and answers each use with an
@@ -160,53 +392,14 @@ int main (int argc, char** argv)
         return fail ("the plug-in refused to be instantiated");
 
     // Its editor, in a window of the host's.
-    LilvUIs* uis = lilv_plugin_get_uis (plugin);
-    const LilvUI* ui = uis != nullptr ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
+    EmbeddedEditor editor;
 
-    if (ui == nullptr)
-        return fail ("the plug-in has no editor");
+    if (! editor.open (plugin, instance, pluginFeatures, bundlePath, argv[2]))
+        return 1;
 
-    char* binaryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-    void* binary = dlopen (binaryPath, RTLD_NOW | RTLD_LOCAL);
-    lilv_free (binaryPath);
-    const auto descriptors =
-        binary != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (binary, "lv2ui_descriptor")) : nullptr;
-    const LV2UI_Descriptor* descriptor = nullptr;
-
-    for (uint32_t i = 0; descriptors != nullptr && (descriptor = descriptors (i)) != nullptr; ++i)
-        if (std::strcmp (descriptor->URI, lilv_node_as_uri (lilv_ui_get_uri (ui))) == 0)
-            break;
-
-    if (descriptor == nullptr)
-        return fail ("the editor's library has no descriptor for it");
-
-    const Window parent = XCreateSimpleWindow (hostDisplay, DefaultRootWindow (hostDisplay), 0, 0, 1000, 700, 0, 0, 0);
-    XMapWindow (hostDisplay, parent);
-    XSync (hostDisplay, False);
-
-    const LV2_Feature parentFeature { LV2_UI__parent, (void*) (uintptr_t) parent };
-    const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
-    const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-    const LV2_Feature* uiFeatures[] = { pluginFeatures.map(), pluginFeatures.unmap(), &parentFeature,
-                                        &instanceFeature,     &idleFeature,           nullptr };
-    LV2UI_Widget widget = nullptr;
-    const auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
-    LV2UI_Handle editor =
-        descriptor->instantiate (descriptor, argv[2], bundlePath.c_str(), write, nullptr, &widget, uiFeatures);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
-
-    if (editor == nullptr || widget == nullptr || idle == nullptr)
-        return fail ("the editor could not be made");
-
-    const auto runEditor = [&] (int turns) {
-        for (int i = 0; i < turns; ++i)
-        {
-            idle->idle (editor);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    };
-
-    const Window editorWindow = (Window) (uintptr_t) widget;
+    const auto runEditor = [&editor] (int turns) { editor.run (turns); };
+    const Window parent = editor.getParent();
+    const Window editorWindow = editor.getWindow();
     runEditor (300);
     std::puts ("editor");
     std::fflush (stdout);
@@ -253,9 +446,8 @@ int main (int argc, char** argv)
     if (ownErrors != 1)
         status = fail ("an error about the host's own request did not reach its handler");
 
-    descriptor->cleanup (editor);
+    editor.close();
     lilv_instance_free (instance);
-    lilv_uis_free (uis);
     lilv_world_free (world);
 
     // Its handler stands in front again.
@@ -264,7 +456,6 @@ int main (int argc, char** argv)
     if (mode != "hidden-after" && front != endOnAnyError)
         status = fail ("the host's handler of X errors is not in front once the plug-in has gone");
 
-    XDestroyWindow (hostDisplay, parent);
     XCloseDisplay (managerDisplay);
     XCloseDisplay (hostDisplay);
     return status;

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Two instances of the LV2 plug-in on one track of headless Ardour (ardour7-lua on its dummy audio
-# backend, tests/plugin/ardour_track.lua): each writes a log of its own, "<product> Log
-# LV2.txt" and "<product> Log LV2 (2).txt", each holding its one header (instance 1 and 2), its
-# start-up patch and recognition's start, none of the other's lines. Skipped (exit 77) without
-# ardour7-lua.
+# backend, tests/plugin/ardour_track.lua) share one log, "<product> Log LV2.txt": it holds each
+# instance's header (instance 1, then 2) once, and each instance's start-up patch and recognition's
+# start, every entry a whole line. Skipped (exit 77) without ardour7-lua.
 set -euo pipefail
 bundle="$(realpath "$1")"
 uri="$2"
@@ -26,19 +25,16 @@ grep -q '^started' "$home/ardour.txt" || { echo "the session did not start:"; ta
 logs="$home/.config/Pelvanore"
 count() { tr -d '\r' <"$1" | grep -cxF "$2" || true; }
 
-for place in 1 2; do
-    name="$product Log LV2.txt"
-    [ "$place" = 1 ] || name="$product Log LV2 ($place).txt"
-    log="$logs/$name"
-    [ -f "$log" ] || { echo "no log \"$name\":"; ls "$logs"; exit 1; }
-    other=$((3 - place))
-    [ "$(count "$log" "$product 1.2.1 - LV2 ($place) 64-bit")" = 1 ] ||
-        { echo "\"$name\" does not hold instance $place's header once:"; tr -d '\r' <"$log"; exit 1; }
-    [ "$(count "$log" "$product 1.2.1 - LV2 ($other) 64-bit")" = 0 ] ||
-        { echo "\"$name\" holds instance $other's lines too:"; tr -d '\r' <"$log"; exit 1; }
-    for line in "Setup Tarvex Engine" "Load Patch: Rhodes" "<<"; do
-        [ "$(count "$log" "$line")" = 1 ] || { echo "\"$name\" does not say \"$line\" once:"; tr -d '\r' <"$log"; exit 1; }
-    done
+log="$logs/$product Log LV2.txt"
+[ -f "$log" ] || { echo "no log \"$product Log LV2.txt\":"; ls "$logs"; exit 1; }
+for instance in 1 2; do
+    [ "$(count "$log" "$product 1.2.1 - LV2 ($instance) 64-bit")" = 1 ] ||
+        { echo "the log does not hold instance $instance's header once:"; tr -d '\r' <"$log"; exit 1; }
 done
-[ "$(ls "$logs" | grep -c " Log ")" = 2 ] || { echo "not two logs:"; ls "$logs"; exit 1; }
-echo "two instances in Ardour, two logs, each with its own instance's lines only"
+for line in "Setup Tarvex Engine" "Load Patch: Rhodes" "<<"; do
+    [ "$(count "$log" "$line")" = 2 ] || { echo "the log does not say \"$line\" twice:"; tr -d '\r' <"$log"; exit 1; }
+done
+# Every line whole: each ends in CR LF, and none holds a second entry's start.
+[ "$(grep -c $'[^\r]$' "$log" || true)" = 0 ] || { echo "a line of the log does not end in CR LF:"; grep -n $'[^\r]$' "$log" | head; exit 1; }
+[ "$(ls "$logs" | grep -c " Log ")" = 1 ] || { echo "not one log:"; ls "$logs"; exit 1; }
+echo "two instances in Ardour, one log, each instance's header and lines once"

@@ -452,11 +452,19 @@ TEST_F (MCPluginTest, InstancesAreNumberedInTheOrderTheyAreMade)
     EXPECT_EQ (ProcessValues::wrapperTypeName, "LV2") << "the newest instance publishes its format";
     EXPECT_EQ (second->getPages().size(), 9u);
 
-    // Numbers are never reused.
+    // Numbers of instances open at once are never reused.
     const int last = second->getInstanceNumber();
     first.reset();
     auto third = MCPlugin::create();
     EXPECT_EQ (third->getInstanceNumber(), last + 1);
+
+    // Once none is left (the host unloads the library then), the next one is the first again,
+    // whether the library went or had to stay.
+    second.reset();
+    third.reset();
+    auto again = MCPlugin::create();
+    EXPECT_EQ (again->getInstanceNumber(), 1);
+    EXPECT_TRUE (again->getWrapperDescription().endsWith (" (1)")) << again->getWrapperDescription();
 }
 
 namespace

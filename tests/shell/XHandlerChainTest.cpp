@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csetjmp>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -71,6 +72,41 @@ int waitingHostHandler (int connection)
         while (! hostMayReturn)
             std::this_thread::yield();
     }
+
+    return 1;
+}
+
+/** The host's handler, which waits on one connection until every thread is inside it (or has
+    left the chain without reaching it). */
+std::atomic<int> hostsInside { 0 }, threadsPassedBy { 0 };
+int hostsExpected = 0;
+
+int gatheringHostHandler (int connection)
+{
+    calls.push_back ("host");
+
+    if (connection == waitingConnection)
+    {
+        ++hostsInside;
+
+        while (hostsInside.load() + threadsPassedBy.load() < hostsExpected)
+            std::this_thread::yield();
+    }
+
+    return 1;
+}
+
+/** The host's handler, which jumps back to where the host asked on one connection (as a toolkit's
+    error trap may). */
+constexpr int jumpingConnection = 4;
+std::jmp_buf hostsJump;
+
+int jumpingHostHandler (int connection)
+{
+    calls.push_back ("host");
+
+    if (connection == jumpingConnection)
+        std::longjmp (hostsJump, 1);
 
     return 1;
 }
@@ -204,4 +240,90 @@ TEST_F (XHandlerChainTest, AnErrorOnOneThreadGoesThroughTheWholeChainWhileAnothe
 
     // Both threads gave their turns back: a later error starts at the front again.
     EXPECT_EQ (errorOn (hostConnection), std::make_pair (wholeChain, 1));
+}
+
+TEST_F (XHandlerChainTest, TakenOutFromTheFrontWhileALaterHandlerStandsBehindItStaysAndEndsAtTheHostsHandler)
+{
+    // The host's handler, the plug-in's, another library's that hands on, the plug-in's again (an
+    // editor opened); the plug-in goes.
+    plugin.install (setHandler, pluginHandler);
+    installLater();
+    plugin.install (setHandler, pluginHandler);
+
+    EXPECT_FALSE (plugin.remove (setHandler, pluginHandler)) << "the later handler still calls the plug-in's";
+    EXPECT_EQ (front, laterHandler);
+    EXPECT_EQ (plugin.getNumPlaces(), 1);
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "later", "plugin", "host" }, 1));
+
+    // Alone in front, it goes cleanly.
+    XHandlerChain<Handler> alone;
+    chain = &alone;
+    front = hostHandler;
+    alone.install (setHandler, pluginHandler);
+    EXPECT_TRUE (alone.remove (setHandler, pluginHandler));
+    EXPECT_EQ (front, hostHandler);
+}
+
+TEST_F (XHandlerChainTest, AStepBackGivesTheFrontBackOnlyWhenItTookIt)
+{
+    plugin.install (setHandler, pluginHandler);
+    EXPECT_FALSE (plugin.install (setHandler, pluginHandler)) << "in front already: no new place";
+    installLater();
+    EXPECT_TRUE (plugin.install (setHandler, pluginHandler));
+
+    EXPECT_TRUE (plugin.stepBack (setHandler, pluginHandler));
+    EXPECT_EQ (front, laterHandler);
+    EXPECT_EQ (plugin.getNumPlaces(), 1);
+
+    EXPECT_FALSE (plugin.stepBack (setHandler, pluginHandler)) << "another stands in front";
+    EXPECT_EQ (front, laterHandler);
+}
+
+TEST_F (XHandlerChainTest, MoreThreadsInsideTheChainThanItTellsApartStillReachTheHostsHandler)
+{
+    front = gatheringHostHandler;
+    plugin.install (setHandler, pluginHandler);
+
+    constexpr int threads = XHandlerChain<Handler>::maxThreads + 8;
+    hostsInside = 0;
+    threadsPassedBy = 0;
+    hostsExpected = threads;
+    std::vector<std::pair<Calls, int>> answers (threads);
+    std::vector<std::thread> running;
+
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back ([&answers, t] {
+            answers[(size_t) t] = errorOn (waitingConnection);
+
+            if (answers[(size_t) t].second != 1)
+                ++threadsPassedBy;
+        });
+
+    for (auto& thread : running)
+        thread.join();
+
+    for (const auto& answer : answers)
+        EXPECT_EQ (answer, std::make_pair (Calls { "plugin", "host" }, 1));
+
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "plugin", "host" }, 1));
+}
+
+TEST_F (XHandlerChainTest, AHandlerThatJumpsOutOfTheChainLeavesNoTurnBehind)
+{
+    front = jumpingHostHandler;
+    plugin.install (setHandler, pluginHandler);
+    installLater();
+    plugin.install (setHandler, pluginHandler);
+
+    for (int jump = 0; jump < 3; ++jump)
+    {
+        calls.clear();
+
+        if (setjmp (hostsJump) == 0)
+            front (jumpingConnection);
+
+        EXPECT_EQ (calls, (Calls { "plugin", "later", "plugin", "host" }));
+    }
+
+    EXPECT_EQ (errorOn (hostConnection), std::make_pair (Calls { "plugin", "later", "plugin", "host" }, 1));
 }

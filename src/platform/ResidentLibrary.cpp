@@ -1,4 +1,4 @@
-#include "shell/XHandlerChain.h"
+#include "platform/ResidentLibrary.h"
 
 #if defined(__linux__)
  #include <dlfcn.h>
