@@ -7,3 +7,11 @@ bool isMessageThread() noexcept
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     return messageManager == nullptr || messageManager->isThisTheMessageThread();
 }
+
+std::unique_ptr<juce::MessageManagerLock> holdMessageThread()
+{
+    if (isMessageThread())
+        return nullptr;
+
+    return std::make_unique<juce::MessageManagerLock>();
+}

@@ -1,7 +1,5 @@
 #include "shell/MCPlugin.h"
 
-#include "engine/ControlStore.h"
-#include "engine/HostStateName.h"
 #include "engine/ProcessValues.h"
 #include "engine/TarvexPlayer.h"
 #include "model/SilentSamples.h"
@@ -10,11 +8,11 @@
 #include "online/UpdateCheckerThread.h"
 #include "platform/MessageThread.h"
 #include "platform/RenderThreadScheduling.h"
-#include "rack/PatchKeys.h"
 #include "rack/settings/SettingsValues.h"
 #include "shell/ControlParameter.h"
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
 #include "shell/DisplayConnection.h"
+#include "shell/HostState.h"
 #include "shell/MessageThreadRest.h"
 #include "shell/WrapperNames.h"
 #include "ui/bridge/UiContext.h"
@@ -26,7 +24,6 @@ namespace
 {
 constexpr int outputChannels = 2;
 constexpr int recordingTempo = 120;
-constexpr const char* stateOverriddenLine = "The host's state was not applied: a program change came after it";
 
 /** Processors made since the library was loaded, or since none was left (the host then unloads
     the library, unless something of it has to stay loaded, and the next one is the first again);
@@ -34,16 +31,6 @@ constexpr const char* stateOverriddenLine = "The host's state was not applied: a
 int instanceCounter = 0;
 int openInstances = 0;
 
-/** Holds JUCE's message thread while code that belongs on it runs on a host's thread (the
-        LV2 and VST3 wrappers call in on threads of their own while JUCE's message thread runs
-        this instance's timers); on the message thread, or without one, it holds nothing. */
-std::unique_ptr<juce::MessageManagerLock> holdMessageThread()
-{
-    if (isMessageThread())
-        return nullptr;
-
-    return std::make_unique<juce::MessageManagerLock>();
-}
 } // namespace
 
 //==============================================================================
@@ -93,6 +80,8 @@ MCPlugin::MCPlugin()
         parameters[(size_t) id] = parameter.get();
         addParameter (parameter.release());
     }
+
+    hostState = std::make_unique<HostState> (*controller, parameters, wrapperType == wrapperType_VST3);
 
     updateChecker = std::make_unique<UpdateCheckerThread> (ProcessValues::productName);
 
@@ -150,11 +139,12 @@ MCPlugin::~MCPlugin()
     for (auto* parameter : parameters)
         parameter->detach();
 
+    hostState.reset();
+
     // The controller stops and deletes the audio system and the engine.
     controller.reset();
 
     pages.clear();
-    pendingState.reset();
     updateChecker.reset();
 
     if (--openInstances == 0)
@@ -348,132 +338,32 @@ std::unique_ptr<juce::XmlElement> MCPlugin::readStateBlob (const void* data, int
 
 void MCPlugin::getStateInformation (juce::MemoryBlock& dest)
 {
-    controller->writeLog ("Get Patch");
-
-    // A state the host gave that is still waiting for the message thread is the patch: it goes
-    // back as it came, rather than the patch it is about to replace (unless a program change came
-    // after it, whose patch is then the one to come).
-    std::unique_ptr<juce::XmlElement> tree;
-
-    {
-        const juce::ScopedLock lock (stateLock);
-
-        if (pendingState != nullptr && ! programChangeAfterState)
-            tree = std::make_unique<juce::XmlElement> (*pendingState);
-    }
-
-    if (tree == nullptr)
-    {
-        const auto messageThread = holdMessageThread();
-        juce::String name;
-        tree = createPatchKeepingTheStartupPatch (name);
-
-        // The state names the patch the rack came from, which its restore shows again.
-        if (tree != nullptr)
-            HostStateName::write (*tree, name);
-    }
-
-    if (tree == nullptr)
-    {
-        controller->writeLog ("Error: Could not save patch");
-        return;
-    }
-
-    writeStateBlob (*tree, dest);
-    controller->writeLog ("Get Patch: " + juce::String ((juce::int64) dest.getSize()) + " bytes");
-}
-
-std::unique_ptr<juce::XmlElement> MCPlugin::createPatchKeepingTheStartupPatch (juce::String& name)
-{
-    bool beforeRestore = false, programChangeLast = false;
-
-    {
-        const juce::ScopedLock lock (stateLock);
-        beforeRestore = ! startupRestoreDone;
-        programChangeLast = programChangeAfterState;
-    }
-
-    // Before the restoreRack step the rack is still empty (hosts ask for the state as soon as
-    // they have made the instance): the host gets the patch that step is about to load, and the
-    // settings stay as they are.
-    if (beforeRestore)
-    {
-        const auto& requested = controller->getRequestedPatchName();
-        juce::String problem;
-
-        if (programChangeLast && requested.isNotEmpty())
-            if (auto document = controller->getPatchLibrary().read (requested, problem))
-            {
-                name = requested;
-                return document;
-            }
-
-        return controller->readStartupPatch (name);
-    }
-
-    name = controller->getCurrentPatchName();
-    return controller->createPatchXml();
+    hostState->write (dest);
 }
 
 void MCPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
-    controller->writeLog ("Set Patch: " + juce::String (sizeInBytes) + " bytes");
+    // Before the start-up's restore the state waits for it; afterwards it is applied on the
+    // message thread.
+    if (! hostState->receive (data, sizeInBytes))
+        return;
 
-    juce::String problem;
-    auto tree = readStateBlob (data, sizeInBytes, &problem);
-
-    // Another document than a patch is as unreadable as broken text: the rack is left alone.
-    if (tree != nullptr && ! tree->hasTagName (PatchKeys::documentTag))
-    {
-        tree = nullptr;
-        problem = "the state holds no patch";
-    }
-
-    const bool readable = tree != nullptr;
-    bool applyNow = false;
-
-    {
-        const juce::ScopedLock lock (stateLock);
-        pendingState = std::move (tree);
-        applyNow = readable && startupRestoreDone;
-
-        if (readable)
-        {
-            programChangeAfterState = false;
-            showRestoredValues (*pendingState);
-        }
-        else
-        {
-            clearRestoredValues();
-        }
-    }
-
-    if (! readable)
-    {
-        controller->writeLog ("Error: Could not load patch");
-        controller->writeLog ("The host's state was not read: " + problem);
-    }
-
-    // Before the restoreRack step the state waits for it; afterwards it is applied on the message
-    // thread.
-    if (applyNow)
-    {
-        if (isMessageThread())
-            applyWaitingState();
-        else
-            triggerAsyncUpdate();
-    }
+    if (isMessageThread())
+        hostState->applyWaiting();
+    else
+        triggerAsyncUpdate();
 }
 
 bool MCPlugin::isStateWaiting() const
 {
-    const juce::ScopedLock lock (stateLock);
-    return pendingState != nullptr;
+    return hostState->isWaiting();
 }
 
 void MCPlugin::handleAsyncUpdate()
 {
-    applyWaitingState();
+    // A VST3 host's first prepare, which comes after its state, calls this early: the state then
+    // still waits for the start-up's restore.
+    hostState->applyWaiting();
     tellHostChangesMadeBeforeSetUp();
 }
 
@@ -494,70 +384,9 @@ void MCPlugin::latencyChanged (int samples)
     setLatencySamples (samples);
 }
 
-void MCPlugin::applyWaitingState()
-{
-    std::unique_ptr<juce::XmlElement> tree;
-    bool programChangeLast = false;
-
-    {
-        const juce::ScopedLock lock (stateLock);
-
-        // Until the restoreRack step has run, the state waits for it: the module lists its patch
-        // names may not be built yet, and that step restores it in place of the last patch.
-        if (! startupRestoreDone)
-            return;
-
-        tree = std::move (pendingState);
-        programChangeLast = programChangeAfterState;
-    }
-
-    if (tree == nullptr)
-        return;
-
-    if (programChangeLast)
-    {
-        controller->writeLog (stateOverriddenLine);
-        return;
-    }
-
-    juce::String errorText;
-    controller->restoreHostState (*tree, errorText);
-
-    const juce::ScopedLock lock (stateLock);
-    clearRestoredValues();
-}
-
-void MCPlugin::showRestoredValues (const juce::XmlElement& patch)
-{
-    // The VST3 wrapper reads every parameter into its edit controller right after the host has
-    // handed the state (the controller's component state).
-    const bool hostReadsBack = wrapperType == wrapperType_VST3;
-    const auto patchTree = juce::ValueTree::fromXml (patch);
-
-    for (auto* parameter : parameters)
-    {
-        parameter->showRestoredValue (ControlStore::normalisedOnRestore (patchTree, parameter->getControlId()));
-
-        if (hostReadsBack)
-            parameter->hostReadsRestoredValue();
-    }
-}
-
-void MCPlugin::clearRestoredValues()
-{
-    if (pendingState != nullptr && ! programChangeAfterState)
-        return;
-
-    for (auto* parameter : parameters)
-        parameter->clearRestoredValue();
-}
-
 void MCPlugin::patchRequested (const juce::String&)
 {
-    // The waiting state will not be applied: the program change's patch is the one to come.
-    const juce::ScopedLock lock (stateLock);
-    programChangeAfterState = true;
-    clearRestoredValues();
+    hostState->programChangeCame();
 }
 
 //==============================================================================
@@ -597,41 +426,8 @@ void MCPlugin::timerCallback()
         }
 
         case StartupStep::restoreRack:
-        {
-            std::unique_ptr<juce::XmlElement> tree;
-            bool programChangeLast = false;
-
-            {
-                const juce::ScopedLock lock (stateLock);
-                startupRestoreDone = true;
-                tree = std::move (pendingState);
-                programChangeLast = programChangeAfterState;
-            }
-
-            // What was asked last plays: a program change during the start-up (loaded again now
-            // that the module lists are built), else the host's state, else the last patch.
-            if (programChangeLast && controller->loadRequestedPatch())
-            {
-                if (tree != nullptr)
-                    controller->writeLog (stateOverriddenLine);
-            }
-            else if (tree != nullptr)
-            {
-                juce::String errorText;
-                controller->restoreHostState (*tree, errorText);
-            }
-            else
-            {
-                restoreFromSettings();
-            }
-
-            {
-                const juce::ScopedLock lock (stateLock);
-                clearRestoredValues();
-            }
-
+            hostState->restoreAtStartUp ([this] { restoreFromSettings(); });
             break;
-        }
 
         case StartupStep::startRecognition:
             controller->startRecognition();

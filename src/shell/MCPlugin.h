@@ -59,6 +59,7 @@
 class ControlParameter;
 class CorvUpdateChecker;
 class DisplayConnection;
+class HostState;
 class MessageThreadRest;
 class UpdateCheckerThread;
 
@@ -206,39 +207,13 @@ private:
     /** A program change asked for a patch: it wins over a host state that came before it. */
     void patchRequested (const juce::String& name) override;
 
-    /** The controller's patch for the host and its name; before the restoreRack step, the patch
-        that step is about to load: the patch a program change asked for when it is the last
-        request, else the start-up patch (CorvellaInterface::readStartupPatch()). Message
-        thread. */
-    std::unique_ptr<juce::XmlElement> createPatchKeepingTheStartupPatch (juce::String& name);
-
-    /** Applies a state that arrived after the restoreRack step; before that step, leaves it
-        waiting for it (a VST3 host's first prepare, which comes after its state, calls this
-        early). Message thread. */
-    void applyWaitingState();
-
     /** Once the host has prepared the processor, tells it the values of the parameters that
         changed before (those it does not know already). Message thread. */
     void tellHostChangesMadeBeforeSetUp();
 
-    /** The host parameters answer the values the restore of this patch gives them (and a VST3
-        host reads them back). Any thread, under stateLock. */
-    void showRestoredValues (const juce::XmlElement& patch);
-
-    /** The host parameters answer the controls' values again, unless another state waits. Any
-        thread, under stateLock. */
-    void clearRestoredValues();
-
     UiStyle style;
     juce::AudioBuffer<float> outputBuffer;
     std::unique_ptr<UpdateCheckerThread> updateChecker;
-
-    // The host's state: written on the host's thread, taken on the message thread, under the
-    // lock. Null when no state waits to be applied.
-    juce::CriticalSection stateLock;
-    std::unique_ptr<juce::XmlElement> pendingState;
-    bool startupRestoreDone = false;      // restoreRack has run: a new state is applied when it arrives
-    bool programChangeAfterState = false; // a program change came after the last readable state
 
     int startupTick = 0;
     int instanceNumber = 0;
@@ -254,6 +229,7 @@ private:
     std::unique_ptr<ControllerHeartbeat> heartbeat; // made after the controller, gone before it
     std::vector<PageRecord> pages;
     std::array<ControlParameter*, Controls::numHostParameters> parameters {};
+    std::unique_ptr<HostState> hostState; // made after the parameters, gone before the controller
     std::unique_ptr<juce::SharedResourcePointer<MessageThreadRest>> messageThreadRest; // LV2 only
     // Loaded by a host through the LV2 or VST3 wrapper: the X connection only while a window is
     // open, and none lost with the host.
