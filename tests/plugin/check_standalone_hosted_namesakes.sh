@@ -63,21 +63,21 @@ startStandalone
 awaitEditor
 awaitStartUpPatch Default
 
-# The amp slot's list, searched for "MDA Overdrive": all three plug-ins.
-clickAt "$ampListX" "$ampListY"
-xdotool type --delay 80 -- "$name"
-sleep 0.5
-xdotool mousemove 0 0
-"$windowCheck" digest "$window" "$screenshots/standalone-namesakes-list.png" 0 0 10 10 >/dev/null
+# A slot's list at (x, y), searched for "MDA Overdrive" and pictured in the given file.
+searchListAt() {
+    clickAt "$1" "$2"
+    xdotool type --delay 80 -- "$name"
+    sleep 0.5
+    xdotool mousemove 0 0
+    "$windowCheck" digest "$window" "$screenshots/$3" 0 0 10 10 >/dev/null
+}
 
-# The master effect slot's list offers them too (the effects list serves both slots).
+# The amp slot's list: all three plug-ins; the master effect slot's list offers them too (the
+# effects list serves both slots).
+searchListAt "$ampListX" "$ampListY" standalone-namesakes-list.png
 xdotool key Escape
 sleep 0.3
-clickAt "$masterListX" "$masterListY"
-xdotool type --delay 80 -- "$name"
-sleep 0.5
-xdotool mousemove 0 0
-"$windowCheck" digest "$window" "$screenshots/standalone-namesakes-master-list.png" 0 0 10 10 >/dev/null
+searchListAt "$masterListX" "$masterListY" standalone-namesakes-master-list.png
 xdotool key Escape
 sleep 0.3
 clickAt "$ampListX" "$ampListY"

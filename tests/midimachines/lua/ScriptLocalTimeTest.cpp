@@ -57,22 +57,29 @@ const char* const dates[] = {
     "{ month = 1, day = 1 }",
     "{}",
 };
-} // namespace
 
-TEST (ScriptLocalTime, ADateTablesMomentIsTheOneLuaGives)
+/** In every zone, each expression (`prefix` before it) gives what Lua's own library gives. */
+template <std::size_t count>
+void expectWhatLuaGivesInEveryZone (const char* prefix, const char* const (&expressions)[count])
 {
     for (const char* zone : zones)
     {
         const fixtures::TimeZoneVariable variable (zone != nullptr ? std::optional<std::string> (zone) : std::nullopt);
         fixtures::TwoInterpreters both;
 
-        for (const char* date : dates)
+        for (const char* expression : expressions)
         {
-            SCOPED_TRACE (::testing::Message() << (zone != nullptr ? zone : "TZ unset") << ": " << date);
-            const auto expression = std::string ("os.time ") + date;
-            EXPECT_EQ (both.ours (expression), both.lua (expression));
+            const auto call = std::string (prefix) + expression;
+            SCOPED_TRACE (::testing::Message() << (zone != nullptr ? zone : "TZ unset") << ": " << call);
+            EXPECT_EQ (both.ours (call), both.lua (call));
         }
     }
+}
+} // namespace
+
+TEST (ScriptLocalTime, ADateTablesMomentIsTheOneLuaGives)
+{
+    expectWhatLuaGivesInEveryZone ("os.time ", dates);
 }
 
 namespace
@@ -106,17 +113,7 @@ const char* const dateCalls[] = {
 
 TEST (ScriptLocalTime, ADatesTextAndFieldsAreTheOnesLuaGives)
 {
-    for (const char* zone : zones)
-    {
-        const fixtures::TimeZoneVariable variable (zone != nullptr ? std::optional<std::string> (zone) : std::nullopt);
-        fixtures::TwoInterpreters both;
-
-        for (const char* call : dateCalls)
-        {
-            SCOPED_TRACE (::testing::Message() << (zone != nullptr ? zone : "TZ unset") << ": " << call);
-            EXPECT_EQ (both.ours (call), both.lua (call));
-        }
-    }
+    expectWhatLuaGivesInEveryZone ("", dateCalls);
 }
 
 TEST (ScriptLocalTime, TheSearchForAnIsdstTheZoneLacksLooksAtFewSpans)
