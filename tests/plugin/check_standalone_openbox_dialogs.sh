@@ -86,12 +86,22 @@ for item in "Save current state:54" "Load a saved state:74"; do
     sleep 0.5
     # The chooser opens in a folder that exists with no file name typed (a fresh home has no
     # documents folder, whose name it would otherwise offer): its file box, at (40, 428) of the
-    # 600 x 500 chooser, shows no text right of where its caret may stand.
+    # 600 x 500 chooser, shows no text right of where its caret may stand. A loaded machine may
+    # show the window before its boxes are laid out: the box is looked at until it shows no text,
+    # for up to 3 s, and a name that stays there all that time is a fault.
     chooser="$(awaitWindowNamed "^$name\$")"
     if [ -z "$chooser" ]; then
         fault "no window \"$name\" to look at"
-    elif "$windowCheck" readable "$chooser" "$screenshots/$shot-file-name.png" 60 430 500 16 >/dev/null; then
-        fault "\"$name...\" opened with a file name typed"
+    else
+        typed=1
+        for _ in $(seq 15); do
+            "$windowCheck" readable "$chooser" "$screenshots/$shot-file-name.png" 60 430 500 16 >/dev/null || {
+                typed=0
+                break
+            }
+            sleep 0.2
+        done
+        [ "$typed" -eq 0 ] || fault "\"$name...\" opened with a file name typed"
     fi
     xdotool key Escape
     awaitWindowGone "^$name\$" || fault "Escape left \"$name\" open"
