@@ -177,6 +177,20 @@ awaitWindowNamed() {
     echo "$found"
 }
 
+# awaitActive PATTERN: waits (up to 5 s) until the window manager has made the visible window whose
+# name matches PATTERN the active one, so that a key sent next reaches it; a loaded machine may
+# show a window well before it takes the keyboard.
+awaitActive() {
+    local found active
+    for _ in $(seq 50); do
+        found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
+        active="$(xdotool getactivewindow 2>/dev/null || true)"
+        [ -n "$found" ] && [ "$found" = "$active" ] && return 0
+        sleep 0.1
+    done
+    return 0
+}
+
 # awaitWindowGone PATTERN: waits (up to 10 s: a busy machine may take seconds to handle a key)
 # until no visible window's name matches PATTERN; fails when one still does.
 awaitWindowGone() {
