@@ -2,7 +2,7 @@
 // "Options" menu is gone from the screen before its dialogs open), with the program's own
 // settings file (shell/StandaloneSettings.h: beside the plug-in's settings, the input heard from
 // the first start), in which the plug-in's state is saved again after each patch load
-// (shell/StandaloneStateSaver.h). Built into the Standalone target only, which sets
+// (shell/StandaloneStateSaver.h, kept by the window for whichever plug-in it holds). Built into the Standalone target only, which sets
 // JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP so that JUCE's wrapper takes this application instead of
 // its own; JUCE's audio devices offer ALSA and JACK.
 //
@@ -12,7 +12,6 @@
 
 #include "shell/MCPlugin.h"
 #include "shell/StandaloneSettings.h"
-#include "shell/StandaloneStateSaver.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -44,22 +43,19 @@ public:
             settings.get(), false);
         window->setVisible (true);
 
+        // The settings were opened before the plug-in and its log.
         if (auto* plugin = dynamic_cast<MCPlugin*> (window->pluginHolder->processor.get()))
-        {
-            // The settings were opened before the plug-in and its log.
             for (const auto& line : settingsLogLines)
                 plugin->getController()->writeLog (line);
 
-            stateSaver = std::make_unique<StandaloneStateSaver> (*plugin->getController(), [this] {
-                window->pluginHolder->savePluginState();
-                settings->saveIfNeeded();
-            });
-        }
+        window->keepStateSaved ([this] {
+            window->pluginHolder->savePluginState();
+            settings->saveIfNeeded();
+        });
     }
 
     void shutdown() override
     {
-        stateSaver = nullptr;
         window = nullptr;
         settings->saveIfNeeded();
     }
@@ -88,7 +84,6 @@ private:
     juce::StringArray settingsLogLines; // what opening the settings has to log
     std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<StandaloneWindow> window;
-    std::unique_ptr<StandaloneStateSaver> stateSaver; // watches the window's plug-in
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "shell/plugin/standalone/StandaloneWindow.h"
 
 #include "shell/CorvellaPluginAudioProcessorEditor.h"
+#include "shell/MCPlugin.h"
 #include "shell/StandaloneStateFileStart.h"
 
 namespace
@@ -56,6 +57,8 @@ void StandaloneWindow::timerCallback()
 
     if (item == saveStateItem || item == loadStateItem)
         runStateFileItem (item);
+    else if (item == resetStateItem)
+        resetPlugin();
     else
         handleMenuResult (item);
 
@@ -87,4 +90,26 @@ void StandaloneWindow::runStateFileItem (int item)
         settings->setValue (key, last);
     else
         settings->removeValue (key);
+}
+
+void StandaloneWindow::keepStateSaved (std::function<void()> saveState)
+{
+    stateSaving = std::move (saveState);
+    watchPlugin();
+}
+
+void StandaloneWindow::resetPlugin()
+{
+    // The observer goes with the controller it watches.
+    stateSaver = nullptr;
+    handleMenuResult (resetStateItem);
+    watchPlugin();
+}
+
+void StandaloneWindow::watchPlugin()
+{
+    stateSaver = nullptr;
+
+    if (auto* plugin = dynamic_cast<MCPlugin*> (pluginHolder->processor.get()); plugin != nullptr && stateSaving)
+        stateSaver = std::make_unique<StandaloneStateSaver> (*plugin->getController(), stateSaving);
 }

@@ -7,8 +7,13 @@
 // menuPaintWaitMs) before the dialog opens, and the dialog takes JUCE's standard look before it
 // first paints (StandaloneWindowLook). The state's file chooser opens at the state file chosen last,
 // or in a folder that exists (StandaloneStateFileStart), never with a missing folder's name typed.
+// "Reset to default state" deletes the plug-in and makes a new one: the window's observer of the
+// plug-in's patch choices (StandaloneStateSaver) goes before the old plug-in does and watches the
+// new one, so that nothing is left holding a deleted controller.
 //
 // Built into the Standalone target only. Message thread only.
+
+#include "shell/StandaloneStateSaver.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -36,6 +41,10 @@ public:
     /** Notes the paint a chosen item waits for; draws nothing. */
     void paintOverChildren (juce::Graphics& g) override;
 
+    /** Has saveState called whenever a patch is chosen in the window's plug-in: the one it holds
+        now and each one that "Reset to default state" makes in its place. */
+    void keepStateSaved (std::function<void()> saveState);
+
 private:
     /** The "Options" button: the menu, whose choice waits for the window's next paint. */
     void buttonClicked (juce::Button* button) override;
@@ -45,7 +54,17 @@ private:
         StandaloneStateFileStart says. */
     void runStateFileItem (int item);
 
+    /** "Reset to default state": the plug-in made anew, its patch choices watched as the old
+        one's were. */
+    void resetPlugin();
+
+    /** Watches the plug-in the window holds now, when a save was asked for. */
+    void watchPlugin();
+
     int chosenItem = 0;
     bool paintedSinceChoice = false;
     int waitedMs = 0;
+
+    std::function<void()> stateSaving;
+    std::unique_ptr<StandaloneStateSaver> stateSaver; // watches the plug-in the window holds now
 };
