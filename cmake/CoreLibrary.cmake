@@ -53,10 +53,11 @@ function(pelvanore_add_core target juceTarget)
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>
             PELVANORE_PRODUCT_NAME="${PELVANORE_PRODUCT_NAME}"
             PELVANORE_VERSION_STRING="${PROJECT_VERSION}")
-    # The program's own functions keep default visibility, so that the binaries that link the core
-    # with exported symbols (the plug-in, the tests) give the crash log's backtrace their names.
-    # Inline functions and the JUCE modules stay hidden, and no exported function may be replaced
-    # from outside, so the compiler still inlines and binds calls within the core.
+    # The program's own functions keep default visibility, so that the test programs, which export
+    # their symbols, can be searched by name; the plug-in's binaries export only their entry points
+    # (cmake/Plugin.cmake). Inline functions and the JUCE modules stay hidden, and no exported
+    # function may be replaced from outside, so the compiler still inlines and binds calls within
+    # the core.
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fno-semantic-interposition)
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON

@@ -60,12 +60,15 @@ target_compile_definitions(Pelvanore_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_S
     JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 target_link_libraries(Pelvanore_Standalone PRIVATE pelvanore_core)
 
-# The crash log's backtrace names the functions of the binary's dynamic symbol table: the
-# Standalone exports its symbols, and the plug-in libraries export the core's by default. Their
-# own calls stay bound inside the library, whatever else the host has loaded.
-set_target_properties(Pelvanore_Standalone PROPERTIES ENABLE_EXPORTS ON)
-target_link_options(Pelvanore_VST3 PRIVATE "LINKER:-Bsymbolic-functions")
-target_link_options(Pelvanore_LV2 PRIVATE "LINKER:-Bsymbolic-functions")
+# Each binary exports only what its host must find (the VST3 and LV2 entry points; nothing from
+# the Standalone, which is no library), so that no library loaded into the same process (a hosted
+# plug-in, another copy of the program's own) reaches the program's code or data by a shared name,
+# and the library's own references stay bound inside it. The crash log's backtrace names the
+# program's functions from the binary's full symbol table instead (platform/OwnFunctionNames.h).
+target_link_options(Pelvanore_VST3 PRIVATE "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map")
+target_link_options(Pelvanore_LV2 PRIVATE "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/Lv2Exports.map")
+set_property(TARGET Pelvanore_VST3 APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map")
+set_property(TARGET Pelvanore_LV2 APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/Lv2Exports.map")
 
 # The TTL files are written after each link of the LV2 library: a changed helper links it again.
 set_property(TARGET Pelvanore_LV2 APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:juce_lv2_helper>")

@@ -11,7 +11,8 @@
 #    core dump (the system's action, as without the plug-in), or by its own handler;
 #  - inside the plug-in (a block with an input buffer of nothing), with another instance made and
 #    freed before or not, the library unloaded and loaded again before or not: the log gets
-#    "Crash:" once, with a backtrace through the plug-in's library, and then the signal ends the
+#    "Crash:" once, with a backtrace through the plug-in's library that names its functions (from
+#    its symbol table: the library exports only its entry points), and then the signal ends the
 #    host as it would have without the plug-in: by the segmentation fault, with its core dump, or
 #    by the host's own handler (status 42);
 #  - once the library is unloaded: the host's own handler, installed before the plug-in, still
@@ -29,6 +30,8 @@ uri="$3"
 product="$4"
 trackScript="$(realpath "$(dirname "$0")/ardour_track.lua")"
 library="$(basename "$(ls "$bundle"/*.so | head -n 1)")"
+# The LV2 wrapper's function that runs a block, where the plug-in's own crash happens.
+blockFunction=_ZN4juce10lv2_client17LV2PluginInstance3runEj
 
 [ -x "$crashingHost" ] || { echo "no crashing host at $crashingHost"; exit 1; }
 [ -d "$bundle" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
@@ -115,6 +118,10 @@ for line in "${cases[@]}"; do
         [ "$crashes" = 1 ] || { echo "$name: the plug-in's own crash is in its log $crashes times, not once:"; tail -n 30 "$work/$name/log.txt"; exit 1; }
         sed -n '/Crash:/,$p' "$work/$name/log.txt" | grep -q "$library(" ||
             { echo "$name: the crash's backtrace names no frame of $library:"; sed -n '/Crash:/,$p' "$work/$name/log.txt"; exit 1; }
+        # The library exports only its entry points: the block's function, which it does not
+        # export, is named from its symbol table.
+        sed -n '/Crash:/,$p' "$work/$name/log.txt" | grep -q "$library(${blockFunction}+0x" ||
+            { echo "$name: the crash's backtrace does not name the plug-in's block function:"; sed -n '/Crash:/,$p' "$work/$name/log.txt"; exit 1; }
     fi
     [ "$ended" = "$expected" ] || { echo "$name: the host ended by \"$ended\", not \"$expected\""; cat "$work/$name/output.txt" "$work/$name/errors.txt"; exit 1; }
     if [ "$said" != - ]; then
