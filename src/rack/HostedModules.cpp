@@ -54,6 +54,13 @@ void listHostedPlugins (ModuleCatalogue::Target& target, const ModuleContext& co
 
         for (auto description : entries)
         {
+            // The program's own plug-ins are never loaded: a patch naming one is told why.
+            if (const auto edition = PluginScreening::findOwnEdition (description); edition.isNotEmpty())
+            {
+                target.refuse (pluginDisplayName (description), PluginScreening::describeOwnPlugin (edition));
+                continue;
+            }
+
             if (! listedNames.insert (pluginDisplayName (description)).second)
             {
                 description.descriptiveName = pluginNameWithIdentifier (description);

@@ -2,6 +2,7 @@
 
 #include "platform/FaultOrigin.h"
 #include "rack/hosted/PluginCache.h"
+#include "rack/scanner/PluginScreening.h"
 
 #include <algorithm>
 
@@ -70,6 +71,15 @@ VSTHostProcessor::Ptr ModuleRegistry::createHosted (const juce::PluginDescriptio
                                                     const ModuleContext& context, juce::String& errorMessage) const
 {
     errorMessage.clear();
+
+    // A cache entry or a patch may name one of the program's own plug-ins: its code would share
+    // the process with this copy's.
+    if (const auto edition = PluginScreening::findOwnEdition (description);
+        edition.isNotEmpty() && PluginCache::isHostedFormat (description.pluginFormatName))
+    {
+        errorMessage = PluginScreening::describeOwnPlugin (edition);
+        return nullptr;
+    }
 
     juce::AudioPluginFormat* format = nullptr;
     bool hasLv2Format = false;

@@ -12,9 +12,13 @@
 # entries, and a render with Outside Drive beside MDA Overdrive finds no plug-in twice.
 # A copy of the gain effect's bundle under a URI its library does not hold is refused: nothing is
 # added, and the log names the URI and why; so are copies whose manifest cannot be read (the box
-# says where), whose library is missing (named) or is no library (the loader's reason). Once the
-# gain effect's bundle is gone, choosing it again fails with a notice that names it, and the log
-# says so too. PLUGIN FOLDERS -> ADD FOLDER opens in the home.
+# says where), whose library is missing (named) or is no library (the loader's reason).
+# The program's own plug-ins are never added: the build's own VST3 and LV2 bundles, and copies of
+# the test plug-ins named for the other edition, are each refused with a box that says why, the
+# Standalone still running. Once the gain effect's bundle is gone, choosing it again fails with a
+# notice that names it, and the log says so too. PLUGIN FOLDERS -> ADD FOLDER opens in the home. A
+# cache entry of the program's own LV2 plug-in and a patch naming it: the patch loads without it,
+# and the log says why.
 # Screenshots in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
 renderer="$5"
@@ -76,6 +80,17 @@ sed -i "s|mda/Overdrive|mda/OverdrivZ|" "$elsewhere/outdrive.lv2/Overdrive.so"
 sed -i -e 's|^mda:Overdrive$|mda:OverdrivZ|' -e 's|doap:name "MDA Overdrive"|doap:name "Outside Drive"|' \
     "$elsewhere/outdrive.lv2/manifest.ttl" "$elsewhere/outdrive.lv2/Overdrive.ttl"
 
+# The program's own plug-ins: the build's bundles, and copies of the test plug-ins named for the
+# other edition.
+artefacts="$(dirname "$(dirname "$standalone")")"
+otherEdition=Corvella
+[ "$title" != Corvella ] || otherEdition=Dunmerro
+ownVst3="$artefacts/VST3/$title.vst3"
+ownLv2="$artefacts/LV2/$title.lv2"
+[ -d "$ownVst3" ] && [ -d "$ownLv2" ] || { echo "no VST3 and LV2 bundles beside the Standalone in $artefacts"; exit 1; }
+cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$elsewhere/vst3/$otherEdition.vst3"
+cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/$otherEdition.lv2"
+
 writeSettings '<VALUE name="patch" val="Default"/>'
 cache="$settingsFolder/Plugins64"
 # MDA Overdrive's and MDA Delay's entries as a scan of the plug-in folders wrote them (a scan of
@@ -127,6 +142,7 @@ addOneFile() {
     # The add has ended once the log says what it added or refused.
     for _ in $(seq 300); do
         tail -n +"$((lines + 1))" "$log" | grep -q "^Scan one file: " && break
+        kill -0 "$pid" 2>/dev/null || { echo "adding $path ended the Standalone:"; tail -n 12 "$log"; exit 1; }
         sleep 0.1
     done
     sleep 0.5
@@ -194,6 +210,20 @@ logSays "Scan one file: 1 plug-in(s) of the bundle are in the plug-in folders an
 pointing="$(grep -l "lv2Bundle=\"$elsewhere/outdrive.lv2\"" "$cache"/*.txt || true)"
 [ "$pointing" = "$cache/LV2_OutsideDrive.txt" ] ||
     { echo "entries other than Outside Drive's point into the copy:"; echo "$pointing"; exit 1; }
+# The program's own plug-ins: each refused with why, in the box and the log, the Standalone still
+# running, and nothing of them in the cache.
+ownReason() { echo "it is one of the program's own plug-ins ($1), which it never loads into itself"; }
+for own in "$ownVst3:$ownVst3:$title:own-vst3" "$ownLv2/manifest.ttl:$ownLv2:$title:own-lv2" \
+    "$elsewhere/vst3/$otherEdition.vst3:$elsewhere/vst3/$otherEdition.vst3:$otherEdition:other-edition-vst3" \
+    "$elsewhere/$otherEdition.lv2:$elsewhere/$otherEdition.lv2:$otherEdition:other-edition-lv2"; do
+    IFS=: read -r chosen bundle edition shot <<<"$own"
+    addOneFile "$chosen" "standalone-scan-one-file-$shot.png"
+    kill -0 "$pid" 2>/dev/null || { echo "adding $chosen ended the Standalone:"; tail -n 12 "$log"; exit 1; }
+    logSays "Scan one file: could not add $bundle: $(ownReason "$edition")" ||
+        { echo "$chosen was not refused as the program's own:"; grep -a "Scan one file" "$log" | tail -2; exit 1; }
+done
+! grep -rqsiE "$title|$otherEdition" "$cache" ||
+    { echo "the cache holds the program's own plug-ins:"; grep -rliE "$title|$otherEdition" "$cache"; exit 1; }
 clickAt "$browserCloseX" "$browserCloseY"
 sleep 1
 
@@ -253,5 +283,38 @@ sleep 0.5
 clickAt "$saveFoldersX" "$saveFoldersY"
 await grep -qF "<VALUE name=\"pluginFolders64\" val=\"$home\"/>" "$pluginSettings" ||
     { echo "ADD FOLDER did not open in the home:"; grep -a "pluginFolders64" "$pluginSettings"; exit 1; }
+stopStandalone
 
-echo "ok: the plug-ins added from one file each play in a slot, after a restart and in the renderer"
+# A cache entry of the program's own LV2 plug-in (as an older program wrote it) and a patch naming
+# it in the instrument's effect slot, chosen from the patch list (its face at (34, 46) of the
+# editor, 209 x 36): the rest of the patch loads (the instrument's face takes its colour), not
+# that, and the log says why, as it says of every module a patch cannot load; the Standalone keeps
+# running.
+cat >"$cache/LV2_$title.txt" <<ENTRY
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PLUGIN name="$title" format="LV2" category="Analyser" manufacturer="Pelvanore" version=""
+        file="https://pelvanore.example/plugins/$title" uniqueId="1" isInstrument="0" numInputs="2"
+        numOutputs="2" isShell="0" hasARAExtension="0" uid="1"/>
+ENTRY
+patches="$(dirname "$(find "$settingsFolder" -name "*.opatch" | head -n 1)")"
+[ -d "$patches" ] || { echo "no patch folder"; exit 1; }
+cat >"$patches/Own Plugin.opatch" <<PATCH
+<?xml version="1.0" encoding="UTF-8"?>
+
+<patch><instrument-64 value="MDA E-Piano"/><instrument-effect-64 value="$title (LV2)"/><reverb value="Reverb"/></patch>
+PATCH
+startAgain fourth
+clickAt $((34 + 209 / 2)) $((46 + 36 / 2))
+xdotool type --delay 60 "Own Plugin"
+sleep 0.3
+xdotool key Return
+await logSays "Could not load $title (LV2) into instrument-effect: $(ownReason "$title")" ||
+    { echo "loading the patch did not say why the program's own plug-in was not loaded:"; grep -a "Could not load" "$log"; exit 1; }
+sleep 1
+kill -0 "$pid" 2>/dev/null || { echo "the patch naming the program's own plug-in ended the Standalone"; exit 1; }
+faceHolds standalone-scan-one-file-own-in-patch.png "${instrumentFace[@]}" "$instrumentFaceColour" ||
+    { echo "the rest of the patch naming the program's own plug-in was not loaded"; exit 1; }
+
+echo "ok: the plug-ins added from one file each play in a slot, after a restart and in the renderer; the" \
+    "program's own plug-ins are refused with why, from one file and from a patch"

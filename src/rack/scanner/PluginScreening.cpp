@@ -203,18 +203,43 @@ juce::FileSearchPath PluginScreening::foldersToSearch (juce::AudioPluginFormat& 
 
 bool PluginScreening::isSkippedPlugin (const juce::String& name)
 {
-    if (name.trim().isEmpty())
+    if (name.trim().isEmpty() || findOwnEdition (name).isNotEmpty())
         return true;
-
-    for (const auto* product : ownProductNames)
-        if (name.containsIgnoreCase (product))
-            return true;
 
     for (const auto* system : systemPluginNames)
         if (name.equalsIgnoreCase (system))
             return true;
 
     return false;
+}
+
+juce::String PluginScreening::nameOfIdentifier (const juce::String& identifier)
+{
+    return juce::File::isAbsolutePath (identifier) ? juce::File (identifier).getFileNameWithoutExtension() : identifier;
+}
+
+juce::String PluginScreening::findOwnEdition (const juce::String& name)
+{
+    for (const auto* product : ownProductNames)
+        if (name.containsIgnoreCase (product))
+            return product;
+
+    return {};
+}
+
+juce::String PluginScreening::findOwnEdition (const juce::PluginDescription& description)
+{
+    for (const auto& name :
+         { description.name, description.descriptiveName, nameOfIdentifier (description.fileOrIdentifier) })
+        if (const auto edition = findOwnEdition (name); edition.isNotEmpty())
+            return edition;
+
+    return {};
+}
+
+juce::String PluginScreening::describeOwnPlugin (const juce::String& edition)
+{
+    return "it is one of the program's own plug-ins (" + edition + "), which it never loads into itself";
 }
 
 juce::String PluginScreening::makeKey (juce::AudioPluginFormat& format, const juce::String& identifier)
@@ -256,8 +281,7 @@ PluginScreening::List PluginScreening::screen (juce::AudioPluginFormatManager& f
                                          : format->searchPathsForPlugins (folders, true, false);
 
             for (const auto& identifier : identifiers)
-                addScreened (index, format->getName(), identifier, format->getNameOfPluginFromIdentifier (identifier),
-                             refused);
+                addScreened (index, format->getName(), identifier, nameOfIdentifier (identifier), refused);
         }
     }
 

@@ -69,6 +69,23 @@ juce::FileSearchPath makeSearchPath (juce::AudioPluginFormatManager& formats, co
     operating system's own plug-ins. */
 bool isSkippedPlugin (const juce::String& name);
 
+/** The name an identifier is screened by: the file name, without its extension, of a plug-in file
+    or bundle (the folders above it name no plug-in), or the identifier itself (an LV2 URI). */
+juce::String nameOfIdentifier (const juce::String& identifier);
+
+/** The edition ("Corvella", "Dunmerro") whose name the text holds, ignoring case, as
+    isSkippedPlugin() finds it; empty when it holds neither. */
+juce::String findOwnEdition (const juce::String& name);
+
+/** The edition when the plug-in is one of the program's own, by its name or by its identifier
+    (nameOfIdentifier()); empty otherwise. The program never loads its own plug-ins into itself:
+    two copies of its code in one process share the process's settings, log and handlers. */
+juce::String findOwnEdition (const juce::PluginDescription& description);
+
+/** Why one of the program's own plug-ins (of the edition findOwnEdition() named) is neither added
+    nor loaded. */
+juce::String describeOwnPlugin (const juce::String& edition);
+
 /** The key of an identifier of the format. */
 juce::String makeKey (juce::AudioPluginFormat& format, const juce::String& identifier);
 

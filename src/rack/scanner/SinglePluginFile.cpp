@@ -6,7 +6,10 @@
 #include "rack/scanner/Lv2Bundles.h"
 #include "rack/scanner/Lv2Manifest.h"
 #include "rack/scanner/PluginExaminer.h"
+#include "rack/scanner/PluginScreening.h"
 #include "rack/scanner/ScannerChild.h"
+
+#include <functional>
 
 namespace
 {
@@ -96,6 +99,47 @@ juce::Array<juce::PluginDescription> describeLv2Bundle (const juce::File& bundle
     return all;
 }
 
+/** The VST3 bundle a chosen path lies in (the nearest folder named "*.vst3" at or above it), or the
+    chosen path itself. */
+juce::File findVst3BundleOf (const juce::File& chosen)
+{
+    for (auto folder = chosen; folder.getFullPathName().length() > 1; folder = folder.getParentDirectory())
+        if (folder.hasFileExtension (".vst3"))
+            return folder;
+
+    return chosen;
+}
+
+/** The edition of the program whose plug-in the chosen path, or the bundle it lies in, is by its
+    name; empty when it is none of the program's own. */
+juce::String findOwnEditionOf (const juce::File& chosen, const juce::File& bundle)
+{
+    for (const auto& file : { bundle, chosen })
+        if (const auto edition = PluginScreening::findOwnEdition (file.getFileNameWithoutExtension());
+            edition.isNotEmpty())
+            return edition;
+
+    return {};
+}
+
+/** The descriptions that are not of the program's own plug-ins; the others are refused. */
+juce::Array<juce::PluginDescription>
+leaveOutOwn (const juce::Array<juce::PluginDescription>& descriptions,
+             const std::function<void (const juce::String&, const juce::String&)>& refuse)
+{
+    juce::Array<juce::PluginDescription> kept;
+
+    for (const auto& description : descriptions)
+    {
+        if (const auto edition = PluginScreening::findOwnEdition (description); edition.isNotEmpty())
+            refuse (description.fileOrIdentifier, PluginScreening::describeOwnPlugin (edition));
+        else
+            kept.add (description);
+    }
+
+    return kept;
+}
+
 /** The lines of the child's refusals, as "identifier: why". */
 juce::StringArray readRefusals (const juce::File& folder)
 {
@@ -152,10 +196,19 @@ int SinglePluginFile::writeDescriptions (const juce::Array<juce::PluginDescripti
 
 bool SinglePluginFile::examineLv2Bundle (const juce::File& bundle, const juce::File& folder)
 {
-    const auto identifiers = Lv2Bundles::listPluginsOfBundle (bundle);
-    juce::StringArray refused;
+    const auto declared = Lv2Bundles::listPluginsOfBundle (bundle);
+    juce::StringArray identifiers, refused;
 
-    if (identifiers.isEmpty())
+    // The program's own plug-ins are never loaded, here or in the process that asked.
+    for (const auto& identifier : declared)
+    {
+        if (const auto edition = PluginScreening::findOwnEdition (identifier); edition.isNotEmpty())
+            refused.add (identifier + "\t" + PluginScreening::describeOwnPlugin (edition));
+        else
+            identifiers.add (identifier);
+    }
+
+    if (declared.isEmpty())
     {
         const auto problem = Lv2Manifest::findReadProblem (bundle);
         refused.add (bundle.getFullPathName() + "\t"
@@ -208,18 +261,30 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
                                   juce::Array<juce::PluginDescription>* added, juce::StringArray* refused,
                                   juce::StringArray* alreadyKnown)
 {
-    const auto refuse = [refused] (const juce::String& what, const juce::String& why) {
+    int numRefused = 0;
+    const auto refuse = [refused, &numRefused] (const juce::String& what, const juce::String& why) {
+        ++numRefused;
+
         if (refused != nullptr)
             refused->add (what + ": " + why);
     };
 
     const auto bundle = Lv2Bundles::findBundleOf (chosen);
 
+    // The program's own plug-ins, by the names the folder scans leave out, are never loaded.
+    if (const auto named = bundle.has_value() ? *bundle : findVst3BundleOf (chosen);
+        findOwnEditionOf (chosen, named).isNotEmpty())
+    {
+        refuse (named.getFullPathName(), PluginScreening::describeOwnPlugin (findOwnEditionOf (chosen, named)));
+        return 0;
+    }
+
     if (! bundle.has_value())
     {
-        const auto described = describe (chosen);
+        const auto found = describe (chosen);
+        const auto described = leaveOutOwn (found, refuse);
 
-        if (described.isEmpty())
+        if (found.isEmpty())
             refuse (chosen.getFullPathName(), "the VST3 and LV2 formats find no plug-in in it");
 
         return writeDescriptions (described, cacheFolder, added);
@@ -271,7 +336,7 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
             // The examination's markers and notes hold no description and are passed over.
             const auto description = PluginCache::readDescriptionFile (file);
 
-            if (! description.has_value())
+            if (! description.has_value() || leaveOutOwn ({ *description }, refuse).isEmpty())
                 continue;
 
             // A plug-in the plug-in folders hold keeps the entry the cache has for it, and is
@@ -305,7 +370,7 @@ int SinglePluginFile::addToCache (const juce::File& chosen, const juce::File& ca
     if (refused != nullptr)
         refused->addArray (refusals);
 
-    if (count == 0 && refusals.isEmpty() && (alreadyKnown == nullptr || alreadyKnown->isEmpty()))
+    if (count == 0 && refusals.isEmpty() && numRefused == 0 && (alreadyKnown == nullptr || alreadyKnown->isEmpty()))
         refuse (bundle->getFullPathName(),
                 childProblem.isNotEmpty() ? childProblem : juce::String ("its examination ended without a result"));
 

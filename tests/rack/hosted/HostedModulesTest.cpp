@@ -3,8 +3,9 @@
 // each made under its own listed name; the factory makes an ExternalProcessor around the project's
 // test plug-ins (VST3 and LV2), also before the engine has a rate; the plug-in's parameters and
 // state round-trip, also when no block played after the parameter changed, and a VST3 state the
-// XML checks refuse is not taken; and a prepared module plays blocks of any length without
-// allocating anything beyond what the plug-in itself allocates.
+// XML checks refuse is not taken; a prepared module plays blocks of any length without allocating
+// anything beyond what the plug-in itself allocates; and the program's own plug-ins are never
+// listed or made.
 
 #include "model/XmlStateBlob.h"
 #include "rack/BuiltInModules.h"
@@ -16,6 +17,7 @@
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/scanner/PluginExaminer.h"
+#include "rack/scanner/PluginScreening.h"
 #include "rack/scanner/ScannerFixtures.h"
 #include "rack/scanner/SinglePluginFile.h"
 #include "support/AllocationGuard.h"
@@ -487,6 +489,49 @@ TEST (HostedModules, APluginAddedFromOneFileOutsideEverySearchedFolderIsMadeFrom
         << error;
 
     elsewhere.deleteRecursively();
+}
+
+TEST (HostedModules, TheProgramsOwnPluginsInTheCacheAreNeitherListedNorMadeAndAPatchIsToldWhy)
+{
+    // Cache entries of the program's own plug-ins (an older program wrote them, or a user did):
+    // the catalogue lists neither, and a patch naming one is told why; the factory refuses them
+    // whatever asks, without loading anything.
+    HostedRig rig;
+    const auto cache = rig.folder.getChildFile (PluginCache::folderName);
+    ASSERT_TRUE (cache.createDirectory().wasOk());
+
+    juce::PluginDescription lv2;
+    lv2.name = "Dunmerro";
+    lv2.pluginFormatName = "LV2";
+    lv2.category = "Analyser";
+    lv2.fileOrIdentifier = "https://pelvanore.example/plugins/Dunmerro";
+
+    juce::PluginDescription vst3;
+    vst3.name = "Corvella";
+    vst3.pluginFormatName = "VST3";
+    vst3.category = "Fx";
+    vst3.fileOrIdentifier = fixtures::testPluginFolder ("good").getChildFile ("VST3/Corvella.vst3").getFullPathName();
+
+    for (const auto& description : { lv2, vst3 })
+        ASSERT_TRUE (PluginCache::writeTextFile (PluginCache::findDescriptionFile (cache, description),
+                                                 PluginCache::makeDescriptionText (description)));
+
+    ModuleCatalogue catalogue;
+    catalogue.rebuild (getModuleRegistry(), rig.context);
+
+    for (int list = 0; list < ModuleCatalogue::numLists; ++list)
+        for (const auto& type : catalogue.getList ((ModuleCatalogue::List) list).getTypes())
+            EXPECT_TRUE (PluginScreening::findOwnEdition (type).isEmpty()) << type.name << " is listed";
+
+    for (const auto& description : { lv2, vst3 })
+    {
+        const auto why = PluginScreening::describeOwnPlugin (description.name);
+        EXPECT_EQ (catalogue.getRefusal (pluginDisplayName (description)), why) << description.name;
+
+        juce::String error;
+        EXPECT_EQ (getModuleRegistry().create (description, rig.context, false, error), nullptr);
+        EXPECT_EQ (error, why);
+    }
 }
 
 TEST (HostedModules, AParameterSetWhileNoBlockPlaysReachesTheSavedState)

@@ -4,7 +4,8 @@
 // leaves the same cache; a scan that is stopped leaves the previous cache as it was; the console
 // loses no line; an executable that does not answer "version" in time is refused; a child that
 // cannot be started costs the cache no plug-in; two one-file adds at once each keep their result;
-// two LV2 plug-ins of one name are both kept, by a scan and by one-file adds.
+// two LV2 plug-ins of one name are both kept, by a scan and by one-file adds; the program's own
+// plug-ins are never added from one file.
 
 #include "rack/PluginCacheReader.h"
 #include "rack/scanner/PluginExaminer.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -486,6 +488,86 @@ TEST (PluginScanner, OneLv2BundleWhosePluginCannotBeMadeIsRefusedWithWhatItsLibr
         ASSERT_EQ (refused.size(), 1) << refused.joinIntoString ("\n");
         EXPECT_TRUE (refused[0].startsWith (c.refusal)) << refused[0];
         EXPECT_TRUE (refused[0].contains (c.contains)) << refused[0];
+    }
+
+    ModuleList list;
+    PluginCacheReader::readFolder (cache, list);
+    EXPECT_EQ (list.getNumTypes(), 0);
+    root.deleteRecursively();
+}
+
+TEST (PluginScanner, OneFileOfTheProgramsOwnIsRefusedWithWhyAndNeverLoaded)
+{
+    // The folder scans' rule of skipped names, for either edition: copies of the test plug-ins
+    // under the program's own names are refused, each with why. A bundle named so is refused before
+    // anything reads it (with no child to start, the add would otherwise say that instead); an LV2
+    // plug-in whose URI is the program's is refused by the child before it is made; one whose name
+    // is the program's is not added from what the child described.
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto root = fixtures::makeTemporaryFolder ("pelvanore-own-");
+    const auto cache = root.getChildFile (PluginCache::folderName);
+    const auto good = fixtures::testPluginFolder ("good");
+    const juce::String gainUri = juce::String (fixtures::testPluginUriPrefix) + "Tgan";
+    const juce::String ownUri = juce::String (fixtures::testPluginUriPrefix) + "Dunmerro-gain";
+
+    const auto copy = [&] (const char* source, const juce::String& name,
+                           std::function<void (const juce::File&)> change = {}) {
+        const auto copied = root.getChildFile (name);
+        EXPECT_TRUE (good.getChildFile (source).copyDirectoryTo (copied)) << name;
+
+        if (change)
+            change (copied);
+
+        return copied;
+    };
+    const auto replaceInTurtle = [] (const juce::String& from, const juce::String& to) {
+        return [from, to] (const juce::File& bundle) {
+            for (const auto& file : bundle.findChildFiles (juce::File::findFiles, false, "*.ttl"))
+                file.replaceWithText (file.loadFileAsString().replace (from, to));
+        };
+    };
+
+    const auto ownLv2 = copy ("LV2/Pelvanore Test Gain.lv2", "Dunmerro.lv2");
+    const auto ownVst3 = copy ("VST3/Pelvanore Test Sine.vst3", "Corvella.vst3");
+    const auto ownUriBundle = copy ("LV2/Pelvanore Test Gain.lv2", "Own Uri.lv2", replaceInTurtle (gainUri, ownUri));
+    const auto ownNameBundle =
+        copy ("LV2/Pelvanore Test Gain.lv2", "Own Name.lv2",
+              replaceInTurtle ("doap:name \"Pelvanore Test Gain\"", "doap:name \"Corvella Gain\""));
+
+    const struct
+    {
+        const char* what;
+        juce::File chosen;
+        juce::String standalone;
+        juce::String refusal; // the one refusal, up to "why"
+        const char* edition;
+    } cases[] = {
+        { "an LV2 bundle of the program's name",
+          ownLv2.getChildFile ("manifest.ttl"),
+          {},
+          ownLv2.getFullPathName(),
+          "Dunmerro" },
+        { "a VST3 bundle of the other edition's name, by its module",
+          ownVst3.getChildFile ("Contents/x86_64-linux/Pelvanore Test Sine.so"),
+          {},
+          ownVst3.getFullPathName(),
+          "Corvella" },
+        { "a VST3 bundle by its folder", ownVst3, PELVANORE_SCANNER_CHILD, ownVst3.getFullPathName(), "Corvella" },
+        { "an LV2 plug-in of the program's URI", ownUriBundle, PELVANORE_SCANNER_CHILD, ownUri, "Dunmerro" },
+        { "an LV2 plug-in of the program's name", ownNameBundle, PELVANORE_SCANNER_CHILD, gainUri, "Corvella" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Array<juce::PluginDescription> added;
+        juce::StringArray refused;
+        EXPECT_EQ (SinglePluginFile::addToCache (c.chosen, cache, c.standalone, SinglePluginFile::childTimeoutMs,
+                                                 &added, &refused),
+                   0);
+        EXPECT_TRUE (added.isEmpty());
+        ASSERT_EQ (refused.size(), 1) << refused.joinIntoString ("\n");
+        EXPECT_EQ (refused[0], c.refusal + ": " + PluginScreening::describeOwnPlugin (c.edition));
     }
 
     ModuleList list;

@@ -40,6 +40,43 @@ TEST (PluginScreening, SkipsEmptyNamesTheProgramItselfAndSystemPlugins)
         EXPECT_FALSE (PluginScreening::isSkippedPlugin (name)) << name;
 }
 
+TEST (PluginScreening, TheProgramsOwnPluginsAreKnownByTheirNameOrIdentifierNotByTheFoldersAbove)
+{
+    // A plug-in is the program's own by its name or its identifier (a bundle's name, an LV2 URI),
+    // for either edition; a folder above a bundle names no plug-in.
+    const auto describe = [] (const char* name, const char* identifier) {
+        juce::PluginDescription description;
+        description.name = name;
+        description.pluginFormatName = "LV2";
+        description.fileOrIdentifier = identifier;
+        return description;
+    };
+
+    const struct
+    {
+        juce::PluginDescription description;
+        const char* edition; // found by the name or the identifier
+        bool screenedOut;    // by the identifier alone, as a folder scan screens it
+    } cases[] = {
+        { describe ("Dunmerro", "https://pelvanore.example/plugins/Dunmerro"), "Dunmerro", true },
+        { describe ("Outside Drive", "http://example.org/corvella-copy"), "Corvella", true },
+        { describe ("My dunmerro", "http://example.org/amp"), "Dunmerro", false },
+        { describe ("Amp", "/plugins/Corvella.vst3"), "Corvella", true },
+        { describe ("Amp", "/home/dunmerro/plugins/Amp.vst3"), "", false },
+        { describe ("Amp", "http://example.org/amp"), "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto& identifier = c.description.fileOrIdentifier;
+        EXPECT_EQ (PluginScreening::findOwnEdition (c.description), c.edition) << identifier;
+        EXPECT_EQ (PluginScreening::isSkippedPlugin (PluginScreening::nameOfIdentifier (identifier)), c.screenedOut)
+            << identifier;
+    }
+
+    EXPECT_TRUE (PluginScreening::describeOwnPlugin ("Corvella").contains ("program's own plug-ins (Corvella)"));
+}
+
 TEST (PluginScreening, TheScreeningFileRoundTripsAndTheNextEntryIsTheFirstWithoutAMarker)
 {
     const auto folder = fixtures::makeTemporaryFolder ("pelvanore-screening-");
