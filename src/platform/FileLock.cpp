@@ -14,9 +14,10 @@ constexpr int retryMs = 5;
 constexpr int reopenAttempts = 16;
 } // namespace
 
-FileLock::FileLock (const juce::File& fileToLock, bool create)
+FileLock::FileLock (const juce::File& fileToLock, bool create, Kind kindOfLock)
     : file (fileToLock),
-      createWhenMissing (create)
+      createWhenMissing (create),
+      kind (kindOfLock)
 {
 }
 
@@ -70,7 +71,7 @@ bool FileLock::tryLock()
 
 bool FileLock::takeOnHandle()
 {
-    while (::flock (handle, LOCK_EX | LOCK_NB) != 0)
+    while (::flock (handle, (kind == Kind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
     {
         if (errno != EINTR)
         {

@@ -11,6 +11,10 @@
 // The file may be a folder: the folder itself is locked (through a read-only descriptor), and no
 // lock file is left in it.
 //
+// A lock is exclusive, or shared: any number of shared holders keep an exclusive one out (the
+// views of LV2 bundles are held shared by each process that uses them, and removed by whoever can
+// lock them exclusively).
+//
 // The settings use one to keep overlapping instances from writing the settings file at once, a
 // start-up patch load holds one on its marker file while the load runs, a sample-bank install
 // holds them on its download and its staging folder (DownloadLeftovers), and the writers of the
@@ -23,8 +27,14 @@
 class FileLock
 {
 public:
+    enum class Kind
+    {
+        exclusive,
+        shared
+    };
+
     /** With createWhenMissing false, a missing file is never made: the lock cannot be taken. */
-    explicit FileLock (const juce::File& file, bool createWhenMissing = true);
+    explicit FileLock (const juce::File& file, bool createWhenMissing = true, Kind kind = Kind::exclusive);
     ~FileLock();
 
     /** Takes the lock, waiting up to timeoutMs for another holder to let go; false when it could
@@ -54,6 +64,7 @@ private:
 
     const juce::File file;
     const bool createWhenMissing;
+    const Kind kind;
     int handle = -1;
     bool locked = false;
     bool heldElsewhere = false;

@@ -83,3 +83,30 @@ TEST (FileLock, AFileThatIsMissingIsNotMadeWhenAskedNotTo)
 
     folder.deleteRecursively();
 }
+
+TEST (FileLock, SharedHoldersKeepAnExclusiveOneOutAndItThem)
+{
+    const auto folder = fixtures::makeTemporaryFolder ("pelvanore-file-lock-");
+
+    // A folder, as the views of LV2 bundles are held.
+    FileLock first (folder, false, FileLock::Kind::shared);
+    FileLock second (folder, false, FileLock::Kind::shared);
+    FileLock remover (folder, false, FileLock::Kind::exclusive);
+
+    ASSERT_TRUE (first.tryLock());
+    EXPECT_TRUE (second.tryLock()) << "shared holders share";
+    EXPECT_FALSE (remover.tryLock());
+    EXPECT_TRUE (remover.isHeldElsewhere());
+
+    first.unlock();
+    EXPECT_FALSE (remover.tryLock()) << "one shared holder is enough";
+    second.unlock();
+    ASSERT_TRUE (remover.tryLock());
+
+    FileLock late (folder, false, FileLock::Kind::shared);
+    EXPECT_FALSE (late.tryLock());
+    EXPECT_TRUE (late.isHeldElsewhere());
+
+    remover.unlock();
+    folder.deleteRecursively();
+}

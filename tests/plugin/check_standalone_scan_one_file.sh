@@ -15,10 +15,12 @@
 # says where), whose library is missing (named) or is no library (the loader's reason).
 # The program's own plug-ins are never added: the build's own VST3 and LV2 bundles, and copies of
 # the test plug-ins named for the other edition, are each refused with a box that says why, the
-# Standalone still running. Once the gain effect's bundle is gone, choosing it again fails with a
-# notice that names it, and the log says so too. PLUGIN FOLDERS -> ADD FOLDER opens in the home. A
-# cache entry of the program's own LV2 plug-in and a patch naming it: the patch loads without it,
-# and the log says why.
+# Standalone still running. The gain effect's bundle updated in place (its library renamed in a
+# new manifest, a file added) still plays at the next start, through a view of the bundle as it is
+# now, the view of the old bundle gone. Once the gain effect's bundle is gone, choosing it again
+# fails with a notice that names it, and the log says so too. PLUGIN FOLDERS -> ADD FOLDER opens
+# in the home. A cache entry of the program's own LV2 plug-in and a patch naming it: the patch
+# loads without it, and the log says why.
 # Screenshots in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
 renderer="$5"
@@ -246,6 +248,24 @@ faceHolds standalone-scan-one-file-instrument-restored.png "${instrumentFace[@]}
 expectNoFailedLoad
 stopStandalone
 
+# The gain effect's bundle updated in place: its library renamed in a new manifest, a file added.
+# The next start plays it from the bundle as it is now, through a view of its own; the view the
+# last start used, which nobody holds any more, is gone.
+links="$cache.links"
+viewsBefore="$(ls "$links")"
+mv "$elsewhere/Copied Gain.lv2/libPelvanore Test Gain.so" "$elsewhere/Copied Gain.lv2/libGain Updated.so"
+sed -i 's|libPelvanore%20Test%20Gain.so|libGain%20Updated.so|' "$elsewhere/Copied Gain.lv2/manifest.ttl"
+echo "updated" >"$elsewhere/Copied Gain.lv2/README"
+startAgain updated
+faceHolds standalone-scan-one-file-amp-updated.png "${ampFace[@]}" "$ampFaceColour" ||
+    { echo "the start after the update did not restore $gain:"; grep -a "Could not load" "$log" | tail -3; exit 1; }
+expectNoFailedLoad
+viewsAfter="$(ls "$links")"
+[ "$(wc -l <<<"$viewsAfter")" = 1 ] && [ "$viewsAfter" != "$viewsBefore" ] &&
+    [ -e "$links/$viewsAfter/Copied Gain.lv2/README" ] ||
+    { echo "the views are not of the updated bundle alone: before: $viewsBefore; after: $viewsAfter"; exit 1; }
+stopStandalone
+
 # The renderer with the same home plays both, and Outside Drive beside MDA Overdrive, its library
 # never meeting one plug-in twice.
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$renderer" --slot "amp=$gain" --slot "instrument=$sine" \
@@ -316,5 +336,5 @@ kill -0 "$pid" 2>/dev/null || { echo "the patch naming the program's own plug-in
 faceHolds standalone-scan-one-file-own-in-patch.png "${instrumentFace[@]}" "$instrumentFaceColour" ||
     { echo "the rest of the patch naming the program's own plug-in was not loaded"; exit 1; }
 
-echo "ok: the plug-ins added from one file each play in a slot, after a restart and in the renderer; the" \
-    "program's own plug-ins are refused with why, from one file and from a patch"
+echo "ok: the plug-ins added from one file each play in a slot, after a restart, after an update in place and in" \
+    "the renderer; the program's own plug-ins are refused with why, from one file and from a patch"

@@ -49,18 +49,6 @@ juce::StringArray makeBundleKnown (juce::LV2PluginFormat& lv2, const juce::File&
     return known;
 }
 
-/** The identifiers of the bundle's plug-ins that makeBundleKnown() did not find known. */
-juce::StringArray newOnes (const juce::StringArray& identifiers, const juce::StringArray& known)
-{
-    juce::StringArray fresh;
-
-    for (const auto& identifier : identifiers)
-        if (! known.contains (identifier))
-            fresh.add (identifier);
-
-    return fresh;
-}
-
 /** True when the cache folder holds a description of the plug-in (by format and identifier). */
 bool cacheHolds (const juce::File& cacheFolder, const juce::PluginDescription& description)
 {
@@ -94,7 +82,10 @@ juce::Array<juce::PluginDescription> describeLv2Bundle (const juce::File& bundle
     }
 
     if (links != juce::File())
+    {
+        Lv2BundleLinks::release (links);
         links.deleteRecursively();
+    }
 
     return all;
 }
@@ -243,9 +234,9 @@ bool SinglePluginFile::examineLv2Bundle (const juce::File& bundle, const juce::F
         auto reason = Lv2Bundles::findLibraryProblem (bundle, identifier);
 
         if (reason.isEmpty())
-            reason = Lv2BundleLinks::withBundleWhereItLies (
-                PluginScreening::getReasonFile (folder, entry.key).loadFileAsString().trim(), bundle,
-                newOnes (identifiers, known), links);
+            reason = PluginScreening::getReasonFile (folder, entry.key).loadFileAsString().trim();
+
+        reason = Lv2BundleLinks::withBundleWhereItLies (reason, bundle, links);
 
         refused.add (identifier + "\t"
                      + (reason.isNotEmpty() ? reason.replaceCharacters ("\r\n", "  ")

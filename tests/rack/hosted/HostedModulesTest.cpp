@@ -16,6 +16,7 @@
 #include "rack/hosted/CountingPluginInstance.h"
 #include "rack/hosted/ExternalProcessor.h"
 #include "rack/hosted/PluginCache.h"
+#include "rack/scanner/Lv2BundleLinks.h"
 #include "rack/scanner/PluginExaminer.h"
 #include "rack/scanner/PluginScreening.h"
 #include "rack/scanner/ScannerFixtures.h"
@@ -488,6 +489,64 @@ TEST (HostedModules, APluginAddedFromOneFileOutsideEverySearchedFolderIsMadeFrom
                                  + elsewhere.getChildFile ("Copied Gain.lv2").getFullPathName() + ", is gone)"))
         << error;
 
+    elsewhere.deleteRecursively();
+}
+
+TEST (HostedModules, APluginAddedFromOneFileIsMadeFromItsBundleAsTheUserUpdatedIt)
+{
+    // The bundle of a plug-in added with "Scan one file", updated in place between two starts: its
+    // library renamed in a new manifest, a file added. The next start makes the plug-in from the
+    // bundle as it is now, and the view the first start used, which nobody holds any more, is gone.
+    const auto elsewhere = fixtures::makeTemporaryFolder ("pelvanore-updated-");
+    const auto noPlugins = elsewhere.getChildFile ("searched");
+    ASSERT_TRUE (noPlugins.createDirectory().wasOk());
+    HostedRig rig (noPlugins);
+    const auto cache = rig.folder.getChildFile (PluginCache::folderName);
+    const auto links = PluginCache::getLinksFolder (cache);
+    const auto bundle = elsewhere.getChildFile ("Copied Gain.lv2");
+    ASSERT_TRUE (
+        fixtures::testPluginFolder ("good").getChildFile ("LV2/Pelvanore Test Gain.lv2").copyDirectoryTo (bundle));
+    ASSERT_EQ (SinglePluginFile::addToCache (bundle.getChildFile ("manifest.ttl"), cache, PELVANORE_SCANNER_CHILD), 1);
+
+    const auto makeInANewStart = [&] (juce::String& error) {
+        juce::AudioPluginFormatManager formats;
+        formats.addDefaultFormats();
+        auto context = rig.context;
+        context.pluginFormats = &formats;
+        ModuleCatalogue catalogue;
+        catalogue.rebuild (getModuleRegistry(), context);
+
+        for (const auto& type : catalogue.getList (ModuleCatalogue::List::effects).getTypes())
+            if (type.name == "Pelvanore Test Gain" && type.pluginFormatName == "LV2")
+                if (auto module = getModuleRegistry().create (type, context, false, error))
+                    return playedGain (*module);
+
+        return 0.0f;
+    };
+
+    juce::String error;
+    EXPECT_GT (makeInANewStart (error), 0.0f) << error;
+    const auto firstViews = links.findChildFiles (juce::File::findDirectories, false);
+    ASSERT_EQ (firstViews.size(), 1);
+
+    // The first start has ended.
+    Lv2BundleLinks::release (links);
+
+    const auto manifest = bundle.getChildFile ("manifest.ttl");
+    ASSERT_TRUE (
+        bundle.getChildFile ("libPelvanore Test Gain.so").moveFileTo (bundle.getChildFile ("libGain Updated.so")));
+    ASSERT_TRUE (manifest.replaceWithText (
+        manifest.loadFileAsString().replace ("libPelvanore%20Test%20Gain.so", "libGain%20Updated.so")));
+    ASSERT_TRUE (bundle.getChildFile ("README").replaceWithText ("updated"));
+
+    error.clear();
+    EXPECT_GT (makeInANewStart (error), 0.0f) << error;
+    const auto views = links.findChildFiles (juce::File::findDirectories, false);
+    ASSERT_EQ (views.size(), 1);
+    EXPECT_NE (views[0], firstViews[0]);
+    EXPECT_TRUE (views[0].getChildFile ("Copied Gain.lv2/README").exists());
+
+    Lv2BundleLinks::release (links);
     elsewhere.deleteRecursively();
 }
 
