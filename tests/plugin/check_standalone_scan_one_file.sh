@@ -13,14 +13,14 @@
 # A copy of the gain effect's bundle under a URI its library does not hold is refused: nothing is
 # added, and the log names the URI and why; so are copies whose manifest cannot be read (the box
 # says where), whose library is missing (named) or is no library (the loader's reason).
-# The program's own plug-ins are never added: the build's own VST3 and LV2 bundles, and copies of
-# the test plug-ins named for the other edition, are each refused with a box that says why, the
-# Standalone still running. The gain effect's bundle updated in place (its library renamed in a
-# new manifest, a file added) still plays at the next start, through a view of the bundle as it is
-# now, the view of the old bundle gone. Once the gain effect's bundle is gone, choosing it again
-# fails with a notice that names it, and the log says so too. PLUGIN FOLDERS -> ADD FOLDER opens
-# in the home. A cache entry of the program's own LV2 plug-in and a patch naming it: the patch
-# loads without it, and the log says why.
+# The program's own plug-ins are never added: the build's own VST3 and LV2 bundles, copies of the
+# test plug-ins named for the other edition, and a copy of the own VST3 bundle under another name,
+# are each refused with a box that says why, the Standalone still running. The gain effect's bundle
+# updated in place (its library renamed in a new manifest, a file added) still plays at the next
+# start, through a view of the bundle as it is now, the view of the old bundle gone. Once the gain
+# effect's bundle is gone, choosing it again fails with a notice that names it, and the log says so
+# too. PLUGIN FOLDERS -> ADD FOLDER opens in the home. A cache entry of the program's own LV2
+# plug-in and a patch naming it: the patch loads without it, and the log says why.
 # Screenshots in the screenshot folder. Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
 renderer="$5"
@@ -92,6 +92,11 @@ ownLv2="$artefacts/LV2/$title.lv2"
 [ -d "$ownVst3" ] && [ -d "$ownLv2" ] || { echo "no VST3 and LV2 bundles beside the Standalone in $artefacts"; exit 1; }
 cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$elsewhere/vst3/$otherEdition.vst3"
 cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/$otherEdition.lv2"
+# A copy of the build's own VST3 bundle under a name that says nothing: found out only once its
+# module has been loaded here to describe it, which leaves the program untouched (the copy's code
+# and data stay its own).
+cp -r "$ownVst3" "$elsewhere/vst3/Bass Tool.vst3"
+mv "$elsewhere/vst3/Bass Tool.vst3/Contents/x86_64-linux/$title.so" "$elsewhere/vst3/Bass Tool.vst3/Contents/x86_64-linux/Bass Tool.so"
 
 writeSettings '<VALUE name="patch" val="Default"/>'
 cache="$settingsFolder/Plugins64"
@@ -217,7 +222,8 @@ pointing="$(grep -l "lv2Bundle=\"$elsewhere/outdrive.lv2\"" "$cache"/*.txt || tr
 ownReason() { echo "it is one of the program's own plug-ins ($1), which it never loads into itself"; }
 for own in "$ownVst3:$ownVst3:$title:own-vst3" "$ownLv2/manifest.ttl:$ownLv2:$title:own-lv2" \
     "$elsewhere/vst3/$otherEdition.vst3:$elsewhere/vst3/$otherEdition.vst3:$otherEdition:other-edition-vst3" \
-    "$elsewhere/$otherEdition.lv2:$elsewhere/$otherEdition.lv2:$otherEdition:other-edition-lv2"; do
+    "$elsewhere/$otherEdition.lv2:$elsewhere/$otherEdition.lv2:$otherEdition:other-edition-lv2" \
+    "$elsewhere/vst3/Bass Tool.vst3:$elsewhere/vst3/Bass Tool.vst3:$title:renamed-own-vst3"; do
     IFS=: read -r chosen bundle edition shot <<<"$own"
     addOneFile "$chosen" "standalone-scan-one-file-$shot.png"
     kill -0 "$pid" 2>/dev/null || { echo "adding $chosen ended the Standalone:"; tail -n 12 "$log"; exit 1; }
