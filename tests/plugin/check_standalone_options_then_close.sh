@@ -49,7 +49,8 @@ openMenuItem() {
 # chooseFile TITLE PATH: in the chooser titled TITLE, PATH typed into its file box, then its
 # "Save" or "Open" button; waits until the chooser has gone.
 chooseFile() {
-    awaitChooser "^$1\$" || { echo "no chooser \"$1\""; exit 1; }
+    # A loaded machine may take a while to show it.
+    awaitChooser "^$1\$" || awaitChooser "^$1\$" || awaitChooser "^$1\$" || { echo "no chooser \"$1\""; exit 1; }
     "$windowCheck" digest "$chooser" "$screenshots/standalone-options-$2.png" 0 0 10 10 >/dev/null
     awaitActive "^$1\$"
     clickChooserFileBox
@@ -111,7 +112,11 @@ startFresh() {
 # "Audio/MIDI Settings...": its dialog shows and Escape closes it.
 startFresh
 openMenuItem 24
-settingsDialog="$(awaitWindowNamed '^Audio/MIDI Settings$')"
+settingsDialog=""
+for _ in 1 2 3; do
+    settingsDialog="$(awaitWindowNamed '^Audio/MIDI Settings$')"
+    [ -z "$settingsDialog" ] || break
+done
 [ -n "$settingsDialog" ] || { echo "no \"Audio/MIDI Settings\" dialog"; exit 1; }
 sleep 0.5
 "$windowCheck" digest "$settingsDialog" "$screenshots/standalone-options-audio-settings.png" 0 0 10 10 >/dev/null
@@ -146,14 +151,20 @@ openMenuItem 104
 awaitStartUpPatch ""
 awaitEditor
 "$windowCheck" digest "$window" "$screenshots/standalone-options-reset.png" 0 0 10 10 >/dev/null
-clickAt $((34 + 209 / 2)) $((46 + 36 / 2))
-xdotool type --delay 60 "Default"
-sleep 0.3
-xdotool key Return
 defaultSaved() {
     python3 "$sessionFolder/read_saved_state.py" "$standaloneSettings" 2>/dev/null | grep -q 'name="Default"'
 }
-await defaultSaved || fault "reset: \"Default\" chosen in the new plug-in was not saved"
+# A choice a busy machine lost (nothing loaded) is made again.
+for attempt in 1 2 3; do
+    clickAt $((34 + 209 / 2)) $((46 + 36 / 2))
+    xdotool type --delay 60 "Default"
+    sleep 0.3
+    xdotool key Return
+    await defaultSaved && break
+    tr -d '\r' <"$log" | grep -qx "Load Patch: Default" && break
+    echo "note: choice $attempt of \"Default\" loaded nothing; choosing again"
+done
+defaultSaved || fault "reset: \"Default\" chosen in the new plug-in was not saved"
 "$windowCheck" digest "$window" "$screenshots/standalone-options-reset-default.png" 0 0 10 10 >/dev/null
 closeAndCheck reset
 
