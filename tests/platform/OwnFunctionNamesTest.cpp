@@ -42,8 +42,14 @@ TEST (OwnFunctionNames, NameTheProgramsFunctionsItDoesNotExportAndNothingOutside
     EXPECT_EQ (function.start, address);
     EXPECT_EQ (juce::File (function.file), juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 
-    // The C library's code is not the program's.
-    EXPECT_FALSE (OwnFunctionNames::find (reinterpret_cast<std::uintptr_t> (dlsym (RTLD_DEFAULT, "write")), function));
+    // The C library's code is not the program's (asked of the library itself: a sanitizer puts
+    // functions of the same names into the program).
+    void* libc = dlopen ("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE (libc, nullptr);
+    const auto outside = reinterpret_cast<std::uintptr_t> (dlsym (libc, "getpid"));
+    ASSERT_NE (outside, 0u);
+    EXPECT_FALSE (OwnFunctionNames::find (outside, function));
+    dlclose (libc);
 }
 
 TEST (ElfSymbolTable, DamagedImagesGiveNoTableAndNoName)
