@@ -10,6 +10,11 @@
 // every LV2 bundle of the system when it is made, and one damaged bundle takes down the process
 // that reads it. A plug-in that cannot be made is refused with what its library said.
 //
+// The program's own plug-ins, of either edition, are refused as the folder scans leave them out
+// (PluginScreening::findOwnEdition): by the name of the chosen file or its bundle before anything
+// reads it, by an LV2 plug-in's URI before the child makes it, and by the name a description gives
+// (a renamed copy, whose code stays in its own library while it is described).
+//
 // An LV2 bundle may lie outside every folder the LV2 format searches: its new plug-ins' cache files
 // name the bundle (PluginCache::bundleAttribute), and whatever makes them later hands the format a
 // view of the bundle that declares them alone (Lv2BundleLinks), as the child does here.
