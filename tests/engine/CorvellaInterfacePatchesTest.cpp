@@ -701,6 +701,65 @@ TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
     }
 }
 
+TEST_F (CorvellaInterfacePatchesTest, ASubFolderThatAMoveOrADeleteEmptiesGoes)
+{
+    // Only folders below the patches folder that the move or delete left empty go, from the
+    // patch's own folder upwards; a folder that still holds anything (a hidden file too), a link
+    // to a folder and the patches folder itself stay.
+    auto& c = *controller;
+    patches().deleteRecursively();
+    const auto folderOf = [this] (const juce::String& path) { return patches().getChildFile (path); };
+    const auto write = [this] (const juce::String& name) {
+        ASSERT_TRUE (patchFile (name).getParentDirectory().createDirectory());
+        ASSERT_TRUE (patchFile (name).replaceWithText ("<patch/>"));
+    };
+
+    write ("Live Set/Gig Tone C");
+    ASSERT_TRUE (c.renamePatch ("Live Set/Gig Tone C", "Sub Folder/Gig Tone D"));
+    EXPECT_FALSE (folderOf ("Live Set").exists()) << "its only patch moved out";
+    EXPECT_TRUE (patchFile ("Sub Folder/Gig Tone D").existsAsFile());
+
+    write ("Deep/er/Down");
+    ASSERT_TRUE (c.deletePatch ("Deep/er/Down"));
+    EXPECT_FALSE (folderOf ("Deep").exists()) << "each folder up to the patches folder";
+
+    write ("Kept/One");
+    write ("Kept/Two");
+    ASSERT_TRUE (c.deletePatch ("Kept/One"));
+    EXPECT_TRUE (patchFile ("Kept/Two").existsAsFile());
+    ASSERT_TRUE (c.renamePatch ("Kept/Two", "Kept/Three")) << "a move within the folder";
+    EXPECT_TRUE (folderOf ("Kept").isDirectory());
+
+    write ("Notes/Inner/Pick");
+    ASSERT_TRUE (folderOf ("Notes/readme.txt").replaceWithText ("mine"));
+    ASSERT_TRUE (c.deletePatch ("Notes/Inner/Pick"));
+    EXPECT_FALSE (folderOf ("Notes/Inner").exists());
+    EXPECT_TRUE (folderOf ("Notes/readme.txt").existsAsFile()) << "a folder holding a file of the user's stays";
+
+    write ("Quiet/Pick");
+    ASSERT_TRUE (folderOf ("Quiet/.hidden").replaceWithText ("x"));
+    ASSERT_TRUE (c.deletePatch ("Quiet/Pick"));
+    EXPECT_TRUE (folderOf ("Quiet/.hidden").existsAsFile());
+
+    // A sub-folder that is a link to a folder elsewhere: the link stays, and so does its target.
+    const auto elsewhere = home.getHome().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (elsewhere.getChildFile ("Linked.opatch").replaceWithText ("<patch/>"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (folderOf ("Linked"), true));
+    ASSERT_TRUE (c.deletePatch ("Linked/Linked"));
+    EXPECT_TRUE (folderOf ("Linked").isSymbolicLink());
+    EXPECT_TRUE (elsewhere.isDirectory());
+
+    // The patches folder itself stays, empty.
+    ASSERT_TRUE (c.deletePatch ("Sub Folder/Gig Tone D"));
+    ASSERT_TRUE (c.deletePatch ("Kept/Three"));
+    write ("Last");
+    ASSERT_TRUE (c.deletePatch ("Last"));
+    EXPECT_TRUE (patches().isDirectory());
+    EXPECT_FALSE (folderOf ("Sub Folder").exists());
+    EXPECT_FALSE (folderOf ("Kept").exists());
+}
+
 TEST_F (CorvellaInterfacePatchesTest, AdoptingASavedPatchKeepsTheRackAsItIs)
 {
     auto& c = *controller;
