@@ -13,7 +13,9 @@ namespace
 {
 const juce::String tooLongText { "A patch name cannot be that long." };
 const juce::String backslashText { "A patch name cannot contain \"\\\"; \"/\" ends the name of its sub-folder." };
-const juce::String emptyPartText { "A sub-folder's name before a \"/\", and the name after it, cannot be empty." };
+const juce::String emptyPartText { "A sub-folder's name before a \"/\", and the name after it, cannot be empty or "
+                                   "blank." };
+const juce::String blankEndText { "A patch name, and each sub-folder's name in it, cannot begin or end with a blank." };
 } // namespace
 
 PatchLibrary::PatchLibrary (std::function<juce::File()> findFolderToUse, const juce::String& defaultName)
@@ -68,11 +70,31 @@ juce::String PatchLibrary::describePathProblem (const juce::String& name)
     if (name.startsWithChar ('/') || name.endsWithChar ('/') || name.contains ("//"))
         return emptyPartText;
 
-    for (const auto& part : juce::StringArray::fromTokens (name, "/", {}))
+    const auto parts = juce::StringArray::fromTokens (name, "/", {});
+
+    for (const auto& part : parts)
+        if (part.trim().isEmpty())
+            return emptyPartText;
+
+    for (const auto& part : parts)
         if (const auto problem = describeNameProblem (part); problem.isNotEmpty())
             return problem;
 
+    for (const auto& part : parts)
+        if (part.trim() != part)
+            return blankEndText;
+
     return {};
+}
+
+juce::String PatchLibrary::tidyPath (const juce::String& typed)
+{
+    auto parts = juce::StringArray::fromTokens (typed, "/", {});
+
+    for (auto& part : parts)
+        part = part.trim();
+
+    return parts.joinIntoString ("/");
 }
 
 bool PatchLibrary::isFactoryName (const juce::String& name)

@@ -48,11 +48,18 @@ public:
     /** The names a patch may be given by the user (created, saved, renamed to): a name, or a path
         that says the patch's sub-folder of the patches folder ("Live Set/Gig Tone", sub-folders
         made as needed), each part between "/" valid as isValidName says. False for an empty part
-        (a leading, doubled or trailing "/") and for "\". */
+        (a leading, doubled or trailing "/") or one of blanks only, for a part that begins or ends
+        with a blank (a folder "Live Set " would stand beside "Live Set", looking the same) and
+        for "\". */
     static bool isValidPath (const juce::String& name);
 
     /** Why isValidPath is false for the name, as a sentence for the user; empty when it is true. */
     static juce::String describePathProblem (const juce::String& name);
+
+    /** A name as the user typed it, as the name they mean: each part between "/" without the
+        blanks at its ends ("Live Set / Gig Tone D" is "Live Set/Gig Tone D"). A part of blanks
+        becomes empty, which isValidPath refuses. */
+    static juce::String tidyPath (const juce::String& typed);
 
     /** The longest name, in UTF-8 bytes, whose file (the name and the file extension) a whole-file
         write can make: its hidden file beside it needs a longer name still. */

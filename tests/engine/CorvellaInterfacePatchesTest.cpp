@@ -182,6 +182,14 @@ TEST (PatchNames, RefuseWhatCannotBeAFileName)
         { "/abs", false },
         { "a//b", false },
         { "a/", false },
+        { "A/ /B", false }, // a part of blanks is no name
+        { " ", false },
+        { "Live Set /Gig Tone D", false }, // "Live Set " would stand beside "Live Set"
+        { "Live Set/ Gig Tone D", false },
+        { " Lead", false },
+        { "Lead ", false },
+        { "Live Set/Gig Tone D", true },
+        { "a b/c d", true }, // blanks inside a part are the name's
         { "a/.b", false },
         { "a\\b", false },
         { "..", false },
@@ -439,8 +447,10 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
     auto& c = *controller;
     patches().deleteRecursively();
     const auto longName = juce::String::repeatedString ("x", PatchLibrary::maxNameBytes + 1);
-    const juce::StringArray files { "Sub Folder/Sub Pick", "Back\\slash",       "Deep/er/Down",
-                                    ".Hidden/Pick",        "Sub Folder/.Quiet", longName };
+    const juce::StringArray files {
+        "Sub Folder/Sub Pick", "Back\\slash", "Deep/er/Down",          ".Hidden/Pick",
+        "Sub Folder/.Quiet",   longName,      "Live Set / Gig Tone D", "A/ /B"
+    }; // blanks no new name may have
 
     for (const auto& name : files)
     {
@@ -448,7 +458,9 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
         ASSERT_TRUE (patches().getChildFile (name + ".opatch").replaceWithText ("<patch><old/></patch>")) << name;
     }
 
-    const juce::String emptyPart { "A sub-folder's name before a \"/\", and the name after it, cannot be empty." };
+    const juce::String emptyPart { "A sub-folder's name before a \"/\", and the name after it, cannot be empty or "
+                                   "blank." };
+    const juce::String blankEnd { "A patch name, and each sub-folder's name in it, cannot begin or end with a blank." };
     const juce::String leadingDot { "A patch name cannot start with \".\"." };
     const struct
     {
@@ -468,13 +480,21 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
         { "../BassPatches/Sub Folder/Sub Pick", leadingDot },
         { "/Sub Folder/Sub Pick", emptyPart },
         { "Sub Folder//Sub Pick", emptyPart },
+        { "Live Set / Gig Tone D", {} }, // listed: written back where it lies, blanks and all
+        { "A/ /B", {} },
+        { "Live Set / Gig Tone E", blankEnd }, // not listed: no new patch takes such a name
+        { "X/ /Y", emptyPart },
         { longName, "A patch name cannot be that long." }, // listed, but no save could replace it
         { ".Quiet", leadingDot },
         { "", "Type a name for the patch." },
     };
 
-    for (const auto& name : { "Sub Folder/Sub Pick", "Back\\slash", "Deep/er/Down", longName.toRawUTF8() })
+    for (const auto& name : { "Sub Folder/Sub Pick", "Back\\slash", "Deep/er/Down", longName.toRawUTF8(),
+                              "Live Set / Gig Tone D", "A/ /B" })
         EXPECT_TRUE (c.getPatchFiles (true).contains (name)) << name;
+
+    juce::String loadError;
+    EXPECT_TRUE (c.loadPatch ("Live Set / Gig Tone D", loadError)) << loadError;
 
     for (const auto& row : cases)
     {
