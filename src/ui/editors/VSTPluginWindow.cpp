@@ -58,10 +58,11 @@ juce::Array<juce::Rectangle<int>> openOuterBounds()
 
 std::unique_ptr<SlotEditorWindow> VSTPluginWindow::Factory::createWindow (SlotEditorHolder& holder)
 {
-    return VSTPluginWindow::createFor (holder, style);
+    return VSTPluginWindow::createFor (holder, style, slotTitle);
 }
 
-std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& holder, UiStyle* style)
+std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& holder, UiStyle* style,
+                                                             const juce::String& slotTitle)
 {
     auto module = holder.getInstance();
 
@@ -81,7 +82,7 @@ std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& h
 
     // The window goes on the desktop once its size and place are known: a window manager maps it
     // at the size its desktop window was made with and may drop the changes asked before.
-    auto window = std::make_unique<VSTPluginWindow> (holder, name);
+    auto window = std::make_unique<VSTPluginWindow> (holder, slotTitle.isEmpty() ? name : name + " - " + slotTitle);
     window->setUsingNativeTitleBar (true);
     window->setContentOwned (editor.release(), true);
 

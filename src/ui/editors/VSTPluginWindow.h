@@ -3,8 +3,10 @@
 // The editor window of a rack slot: a document window that holds the slot module's own editor
 // and remembers, in its PluginManager, where the user last left it. A module without an editor of
 // its own (a hosted plug-in without a user interface) shows its parameters' knobs there instead
-// (PluginParameterEditor), when the window's factory has a style to draw them with. It opens where
-// its slot remembers it unless it would hide one of the editor windows open, then beside them
+// (PluginParameterEditor), when the window's factory has a style to draw them with. It is titled
+// after the module, and after its slot when the factory names one ("Simple amplifier - Deep FX"),
+// so that the windows of one plug-in in several slots tell which is which. It opens where its
+// slot remembers it unless it would hide one of the editor windows open, then beside them
 // (EditorWindowPlacement). It ignores the global desktop scale, does not track its position while
 // it is moved (the holder takes it when the window is deleted), and its close button deletes it
 // through the holder.
@@ -31,20 +33,24 @@ class VSTPluginWindow : public juce::DocumentWindow,
 {
 public:
     /** Opens the window of a holder's module: its own editor, or, when it gives none and there
-        is a style, the knobs of its parameters; named after the module, the content sized to fit,
-        placed at the holder's window position (or beside the editor windows open, when it would
-        hide one of them there) and made visible. It goes onto the desktop only then, so that the
-        window system is asked for one size, the content's, each time it opens. Null when the slot
-        is empty, or the module gives no editor and there is no style. */
-    static std::unique_ptr<VSTPluginWindow> createFor (SlotEditorHolder& holder, UiStyle* style = nullptr);
+        is a style, the knobs of its parameters; named after the module and the slot title given
+        (none: the module alone), the content sized to fit, placed at the holder's window position
+        (or beside the editor windows open, when it would hide one of them there) and made visible.
+        It goes onto the desktop only then, so that the window system is asked for one size, the
+        content's, each time it opens. Null when the slot is empty, or the module gives no editor
+        and there is no style. */
+    static std::unique_ptr<VSTPluginWindow> createFor (SlotEditorHolder& holder, UiStyle* style = nullptr,
+                                                       const juce::String& slotTitle = {});
 
-    /** Makes these windows, with the style (null: none) for modules without an editor. The
-        style must outlive the windows made. */
+    /** Makes these windows, with the style (null: none) for modules without an editor and the
+        slot's title (SlotModuleNames::slotTitle(); empty: none). The style must outlive the
+        windows made. */
     class Factory : public SlotEditorWindowFactory
     {
     public:
-        explicit Factory (UiStyle* styleToUse = nullptr) noexcept
-            : style (styleToUse)
+        explicit Factory (UiStyle* styleToUse = nullptr, juce::String slotTitleToUse = {}) noexcept
+            : style (styleToUse),
+              slotTitle (std::move (slotTitleToUse))
         {
         }
 
@@ -52,6 +58,7 @@ public:
 
     private:
         UiStyle* style;
+        const juce::String slotTitle;
     };
 
     /** The factory without a style (lives as long as the program). */

@@ -1,6 +1,6 @@
 // The editor window of a rack slot and the holder's editor operations: opening (on the desktop at
 // the editor's size), placing, remembering the position, toggling, closing without a modal loop,
-// factories, windows of one place opened apart, and a snapshot.
+// factories, windows of one place opened apart, titles that name the slot, and a snapshot.
 // Runs on an X server of the process's own (fixtures::prepareTestDisplay()); skipped without a
 // display.
 
@@ -293,6 +293,27 @@ TEST_F (VSTPluginWindowTest, AThirdWindowOfOnePlaceHidesNeitherOfTheOthers)
 
     for (auto& slot : slots)
         slot->closeEditor();
+}
+
+TEST_F (VSTPluginWindowTest, AWindowMadeForASlotNamesTheSlotAfterTheModule)
+{
+    // The windows of one plug-in in two slots tell which slot each belongs to.
+    VSTPluginWindow::Factory deepFx (nullptr, "Deep FX");
+    VSTPluginWindow::Factory ampFx (nullptr, "Amp FX");
+    PluginManager other;
+    holder->setInstance (new EditorModule (true, &live), 0);
+    other.setInstance (new EditorModule (true, &live), 0);
+    holder->showEditor (&deepFx);
+    other.showEditor (&ampFx);
+
+    auto* first = dynamic_cast<VSTPluginWindow*> (holder->getWindow());
+    auto* second = dynamic_cast<VSTPluginWindow*> (other.getWindow());
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (first->getName(), "Test Module - Deep FX");
+    EXPECT_EQ (second->getName(), "Test Module - Amp FX");
+    EXPECT_EQ (first->getContentComponent()->getName(), "Test Module") << "the editor keeps the module's name";
+    other.closeEditor();
 }
 
 TEST_F (VSTPluginWindowTest, TheCloseButtonDeletesTheWindowThroughItsHolder)
