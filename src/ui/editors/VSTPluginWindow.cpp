@@ -4,8 +4,6 @@
 #include "ui/editors/EditorWindowPlacement.h"
 #include "ui/editors/PluginParameterEditor.h"
 
-#include <optional>
-
 namespace
 {
 /** The editor windows open now, in the order they opened (message thread). */
@@ -95,7 +93,9 @@ std::unique_ptr<VSTPluginWindow> VSTPluginWindow::createFor (SlotEditorHolder& h
     const auto* display =
         juce::Desktop::getInstance().getDisplays().getDisplayForRect (open.isEmpty() ? wanted : open.getLast());
     const auto area = display != nullptr ? display->userArea : wanted;
-    window->setTopLeftPosition (EditorWindowPlacement::place (wanted, open, area));
+    const auto placed = EditorWindowPlacement::place (wanted, open, area);
+    window->setTopLeftPosition (placed);
+    window->askedPlace = placed;
     window->addToDesktop();
     window->setVisible (true);
     openWindows().push_back (window.get());
@@ -121,6 +121,24 @@ VSTPluginWindow::~VSTPluginWindow()
     const auto frame = toldFrame (*this).value_or (juce::BorderSize<int>());
     owner.setWindowPosition (getX() - frame.getLeft(), getY() - frame.getTop());
     clearContentComponent();
+}
+
+void VSTPluginWindow::moved()
+{
+    if (! askedPlace.has_value())
+        return;
+
+    const auto frame = toldFrame (*this);
+
+    if (! frame.has_value())
+        return; // not framed yet
+
+    const auto asked = *askedPlace;
+    askedPlace.reset();
+    const juce::Point<int> offset (frame->getLeft(), frame->getTop());
+
+    if (getPosition() - offset != asked)
+        setTopLeftPosition (asked + offset);
 }
 
 juce::Rectangle<int> VSTPluginWindow::getOuterScreenBounds() const

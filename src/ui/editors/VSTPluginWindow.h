@@ -14,7 +14,9 @@
 // The position the holder keeps is the window's outer top left, its frame's where the window
 // manager framed it: the place a new window asks the window manager for, which puts the frame
 // there and the window inside it. A window closed and shown again so comes back where it was
-// rather than moved by its frame's width and title bar each time.
+// rather than moved by its frame's width and title bar each time. A window manager may put a new
+// window elsewhere than it asked (a busy openbox sometimes places it by its own policy): once
+// framed, the window moves where it asked, once.
 //
 // The engine knows it only as a SlotEditorWindow (model/SlotEditorWindow.h): the shell installs
 // VSTPluginWindow::getFactory() with PluginManager::setDefaultWindowFactory() at start-up; a
@@ -25,6 +27,8 @@
 #include "model/SlotEditorWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 class UiStyle;
 
@@ -71,7 +75,9 @@ public:
     ~VSTPluginWindow() override;
 
     float getDesktopScaleFactor() const override { return 1.0f; }
-    void moved() override {}
+    /** Moves the window where it asked to open, once the window manager has framed it elsewhere;
+        records nothing. */
+    void moved() override;
     void closeButtonPressed() override;
 
     bool isOnScreen() const override { return isShowing(); }
@@ -83,6 +89,7 @@ public:
 
 private:
     SlotEditorHolder& owner;
+    std::optional<juce::Point<int>> askedPlace; // outer top left, until the window is framed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSTPluginWindow)
 };
