@@ -72,8 +72,12 @@ rowShown() {
 await rowShown || { echo "the rack row shows no third plug-in panel"; cp "$home/row.png" "$screenshots/standalone-openbox-windows-no-row.png"; exit 1; }
 
 # show K N: opens plug-in panel K by its header (unless open) and clicks its "Show", until N of the
-# plug-in's windows show: a busy machine may lay the row out again only after the first click.
+# plug-in's windows show: a busy machine may lay the row out again only after the first click. The
+# window manager may have moved the Standalone's window since it was first seen: its place is
+# read again, and it is raised over the plug-in's windows.
 show() {
+    read -r x y _ _ < <(geometry)
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowactivate "$window" 2>/dev/null || true
     if [ "${opened[$1]}" = 0 ]; then
         clickAt $(($(panelLeft "$1") + 18)) "$headerSample"
         opened[$1]=1
@@ -118,13 +122,13 @@ settle() {
 # Show on each panel: the window it opened (the one not there before).
 shown=()
 for k in 0 1 2; do
-    before="$(pluginWindows | cut -d' ' -f1 | sort)"
     show "$k" $((k + 1)) || {
         echo "\"Show\" of panel $k opened no window (windows: $(pluginWindows | tr '\n' '|'))"
         "$windowCheck" digest "$window" "$screenshots/standalone-openbox-windows-no-window.png" 0 0 10 10 >/dev/null
         exit 1
     }
-    new="$(comm -13 <(echo "$before") <(pluginWindows | cut -d' ' -f1 | sort) | head -n 1)"
+    new="$(comm -13 <(printf '%s\n' "${shown[@]}" | sort) <(pluginWindows | cut -d' ' -f1 | sort) | head -n 1)"
+    [ -n "$new" ] || { echo "\"Show\" of panel $k opened no new window (windows: $(pluginWindows | tr '\n' '|'))"; exit 1; }
     settle "$new"
     shown+=("$new")
 done
@@ -155,19 +159,25 @@ for pair in "0 1" "0 2" "1 2"; do
 done
 [ "$faults" -gt 0 ] || echo "three windows of one plug-in, each named after its slot, none over another"
 
-# closeWindowBy HOW ID: the window closed by its title bar's close button (at the bar's right end,
-# above the window) or by Alt+F4 (the window made the active one first); fails when it stays.
+# closeWindowBy HOW ID: the window, made the active one (raised over the Standalone's window), closed
+# by its title bar's close button (at the bar's right end, above the window) or by Alt+F4; fails
+# when it stays.
 closeWindowBy() {
     local wx wy ww
     read -r wx wy ww _ < <(geometry "$2")
+    xdotool windowactivate --sync "$2" 2>/dev/null || xdotool windowactivate "$2" || true
+    sleep 0.3
     if [ "$1" = "Alt+F4" ]; then
-        xdotool windowactivate --sync "$2" 2>/dev/null || xdotool windowactivate "$2" || true
-        sleep 0.3
         xdotool key alt+F4
     else
-        xdotool mousemove $((wx + ww - 10)) $((wy - 9)) click 1
+        xdotool mousemove $((wx + ww - 10)) $((wy - 9))
+        sleep 0.3
+        xdotool click 1
     fi
-    await windowGone "$2"
+    await windowGone "$2" && return 0
+    "$windowCheck" digest "$(($(xwininfo -root | awk '/Window id:/ { print $4 }')))" \
+        "$screenshots/standalone-openbox-windows-not-closed.png" 0 0 10 10 >/dev/null || true
+    return 1
 }
 windowGone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
