@@ -13,7 +13,9 @@ namespace
 {
 const juce::String tooLongText { "A patch name cannot be that long." };
 const juce::String backslashText { "A patch name cannot contain \"\\\"; \"/\" ends the name of its sub-folder." };
-const juce::String emptyPartText { "A sub-folder's name before a \"/\", and the name after it, cannot be empty." };
+const juce::String emptyPartText { "A sub-folder's name before a \"/\", and the name after it, cannot be empty or "
+                                   "blank." };
+const juce::String blankEndText { "A patch name, and each sub-folder's name in it, cannot begin or end with a blank." };
 } // namespace
 
 PatchLibrary::PatchLibrary (std::function<juce::File()> findFolderToUse, const juce::String& defaultName)
@@ -68,11 +70,31 @@ juce::String PatchLibrary::describePathProblem (const juce::String& name)
     if (name.startsWithChar ('/') || name.endsWithChar ('/') || name.contains ("//"))
         return emptyPartText;
 
-    for (const auto& part : juce::StringArray::fromTokens (name, "/", {}))
+    const auto parts = juce::StringArray::fromTokens (name, "/", {});
+
+    for (const auto& part : parts)
+        if (part.trim().isEmpty())
+            return emptyPartText;
+
+    for (const auto& part : parts)
         if (const auto problem = describeNameProblem (part); problem.isNotEmpty())
             return problem;
 
+    for (const auto& part : parts)
+        if (part.trim() != part)
+            return blankEndText;
+
     return {};
+}
+
+juce::String PatchLibrary::tidyPath (const juce::String& typed)
+{
+    auto parts = juce::StringArray::fromTokens (typed, "/", {});
+
+    for (auto& part : parts)
+        part = part.trim();
+
+    return parts.joinIntoString ("/");
 }
 
 bool PatchLibrary::isFactoryName (const juce::String& name)
@@ -289,6 +311,10 @@ bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newN
         return false;
 
     const bool moved = destination.getParentDirectory().createDirectory().wasOk() && source.moveFileTo (destination);
+
+    if (moved)
+        removeEmptiedFolders (findFolder(), source);
+
     getNames (true);
     return moved;
 }
@@ -300,8 +326,18 @@ bool PatchLibrary::remove (const juce::String& name)
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
 
+    removeEmptiedFolders (findFolder(), file);
     getNames (true);
     return true;
+}
+
+void PatchLibrary::removeEmptiedFolders (const juce::File& folder, const juce::File& takenFile)
+{
+    // Deleting a folder that is no link asks the system to remove an empty folder (rmdir), which
+    // refuses one that holds anything, a file that arrived since a look at it too.
+    for (auto sub = takenFile.getParentDirectory(); sub.isAChildOf (folder); sub = sub.getParentDirectory())
+        if (sub.isSymbolicLink() || ! sub.isDirectory() || ! sub.deleteFile())
+            return;
 }
 
 juce::MemoryBlock PatchLibrary::makeFileBytes (const juce::XmlElement& document)

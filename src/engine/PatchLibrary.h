@@ -48,11 +48,18 @@ public:
     /** The names a patch may be given by the user (created, saved, renamed to): a name, or a path
         that says the patch's sub-folder of the patches folder ("Live Set/Gig Tone", sub-folders
         made as needed), each part between "/" valid as isValidName says. False for an empty part
-        (a leading, doubled or trailing "/") and for "\". */
+        (a leading, doubled or trailing "/") or one of blanks only, for a part that begins or ends
+        with a blank (a folder "Live Set " would stand beside "Live Set", looking the same) and
+        for "\". */
     static bool isValidPath (const juce::String& name);
 
     /** Why isValidPath is false for the name, as a sentence for the user; empty when it is true. */
     static juce::String describePathProblem (const juce::String& name);
+
+    /** A name as the user typed it, as the name they mean: each part between "/" without the
+        blanks at its ends ("Live Set / Gig Tone D" is "Live Set/Gig Tone D"). A part of blanks
+        becomes empty, which isValidPath refuses. */
+    static juce::String tidyPath (const juce::String& typed);
 
     /** The longest name, in UTF-8 bytes, whose file (the name and the file extension) a whole-file
         write can make: its hidden file beside it needs a longer name still. */
@@ -108,10 +115,12 @@ public:
     /** Moves a patch file (any listable name) to a new name, which says its sub-folder as a saved
         patch's does ("Sub/Old" to "Sub/New", "Old" to "Other/Old", "Sub/Old" to "Old"): the new
         name is a valid path, nothing holds it yet and it is not protected; its sub-folders are
-        made as needed. The list is rescanned. */
+        made as needed. The sub-folders the move leaves empty go (removeEmptiedFolders). The list
+        is rescanned. */
     bool rename (const juce::String& oldName, const juce::String& newName);
 
-    /** Deletes a patch file (any listable name). The list is rescanned. */
+    /** Deletes a patch file (any listable name); the sub-folders this leaves empty go
+        (removeEmptiedFolders). The list is rescanned. */
     bool remove (const juce::String& name);
 
     /** The bytes of a patch file holding the document, the one form every patch file is written
@@ -142,6 +151,11 @@ public:
 private:
     /** getFile() in the given folder. */
     static juce::File getFileIn (const juce::File& folder, const juce::String& name);
+
+    /** Removes the sub-folders of the patches folder that held the file taken from it, from its
+        own upwards, while they are empty: a folder that holds anything, a link to a folder, and
+        the patches folder itself stay. */
+    static void removeEmptiedFolders (const juce::File& folder, const juce::File& takenFile);
 
     /** Replaces the file with the bytes through a hidden file beside it. */
     static bool replaceFile (const juce::File& file, const void* data, size_t size);

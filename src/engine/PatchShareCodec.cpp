@@ -324,6 +324,13 @@ juce::Result PatchShareCodec::load (const juce::String& text, juce::String& patc
     if (const auto result = ShareCode::splitText (text, name, body); result.failed())
         return result;
 
+    // A name the writer cut short may end in a blank, and one of blanks names nothing: no patch
+    // name begins or ends with one (PatchLibrary::isValidPath).
+    name = name.trim();
+
+    if (name.isEmpty())
+        name = unnamedPatchName;
+
     const auto freeName = findFreePatchName (name);
 
     if (freeName.isEmpty())
@@ -343,7 +350,7 @@ juce::Result PatchShareCodec::load (const juce::String& text, juce::String& patc
 juce::String PatchShareCodec::findFreePatchName (const juce::String& name)
 {
     const auto isFree = [this] (const juce::String& candidate) {
-        return PatchLibrary::isValidName (candidate) && ! PatchLibrary::isFactoryName (candidate)
+        return PatchLibrary::isValidPath (candidate) && ! PatchLibrary::isFactoryName (candidate)
                && ! controller.patchExists (candidate);
     };
 

@@ -50,7 +50,8 @@ public:
     juce::Result decode (const juce::String& body);
 
     /** A received share text: checks it whole, decodes it and saves the new state as a patch
-        under a free name (given in patchName). The caller makes it the current patch. */
+        under a free name (given in patchName): the code's name without the blanks at its ends,
+        or "Shared Patch" for a name of blanks. The caller makes it the current patch. */
     juce::Result load (const juce::String& text, juce::String& patchName);
 
     /** name, or the first of "name (2)" to "name (99)" that no patch holds, counting the

@@ -43,7 +43,11 @@ CorvellaPluginAudioProcessorEditor::CorvellaPluginAudioProcessorEditor (juce::Au
     PluginManager::setDefaultWindowFactory (&VSTPluginWindow::getFactory());
 
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
         standaloneWindowLook = std::make_unique<StandaloneWindowLook> (*this);
+        onScreenConstrainer = std::make_unique<OnScreenConstrainer> (*this);
+        setConstrainer (onScreenConstrainer.get());
+    }
 
     mainComponent = std::make_unique<MainComponent> (UiContext::fromController (controller, heartbeat),
                                                      std::move (pages), updateCheck);

@@ -3,12 +3,15 @@
 // The plug-in's editor window: installs the program's look and feel as JUCE's default and hosts
 // the main window (MainComponent) over the controller's context, 1000 x 667 pixels, resizable with
 // its aspect ratio held at 1.5. The window rides the processor's heartbeat.
-// In the Standalone the wrapper's own windows keep JUCE's standard look (StandaloneWindowLook).
+// In the Standalone the wrapper's own windows keep JUCE's standard look (StandaloneWindowLook), and
+// a resize stops at the screen's edges (OnScreenConstrainer), so the window's resize corner stays
+// within reach.
 // Built by the processor's createEditor and owned by the host's wrapper. Message thread only.
 
 #include "shell/StandaloneWindowLook.h"
 #include "ui/main/MainComponent.h"
 #include "ui/toolkit/CorvLookAndFeel.h"
+#include "ui/toolkit/OnScreenConstrainer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -45,6 +48,7 @@ private:
     std::function<void()> closingAction;
     CorvLookAndFeel lookAndFeel;
     std::unique_ptr<StandaloneWindowLook> standaloneWindowLook;
+    std::unique_ptr<OnScreenConstrainer> onScreenConstrainer; // the Standalone's
     std::unique_ptr<MainComponent> mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvellaPluginAudioProcessorEditor)

@@ -182,6 +182,14 @@ TEST (PatchNames, RefuseWhatCannotBeAFileName)
         { "/abs", false },
         { "a//b", false },
         { "a/", false },
+        { "A/ /B", false }, // a part of blanks is no name
+        { " ", false },
+        { "Live Set /Gig Tone D", false }, // "Live Set " would stand beside "Live Set"
+        { "Live Set/ Gig Tone D", false },
+        { " Lead", false },
+        { "Lead ", false },
+        { "Live Set/Gig Tone D", true },
+        { "a b/c d", true }, // blanks inside a part are the name's
         { "a/.b", false },
         { "a\\b", false },
         { "..", false },
@@ -439,8 +447,10 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
     auto& c = *controller;
     patches().deleteRecursively();
     const auto longName = juce::String::repeatedString ("x", PatchLibrary::maxNameBytes + 1);
-    const juce::StringArray files { "Sub Folder/Sub Pick", "Back\\slash",       "Deep/er/Down",
-                                    ".Hidden/Pick",        "Sub Folder/.Quiet", longName };
+    const juce::StringArray files {
+        "Sub Folder/Sub Pick", "Back\\slash", "Deep/er/Down",          ".Hidden/Pick",
+        "Sub Folder/.Quiet",   longName,      "Live Set / Gig Tone D", "A/ /B"
+    }; // blanks no new name may have
 
     for (const auto& name : files)
     {
@@ -448,7 +458,9 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
         ASSERT_TRUE (patches().getChildFile (name + ".opatch").replaceWithText ("<patch><old/></patch>")) << name;
     }
 
-    const juce::String emptyPart { "A sub-folder's name before a \"/\", and the name after it, cannot be empty." };
+    const juce::String emptyPart { "A sub-folder's name before a \"/\", and the name after it, cannot be empty or "
+                                   "blank." };
+    const juce::String blankEnd { "A patch name, and each sub-folder's name in it, cannot begin or end with a blank." };
     const juce::String leadingDot { "A patch name cannot start with \".\"." };
     const struct
     {
@@ -468,13 +480,21 @@ TEST_F (CorvellaInterfacePatchesTest, ASaveWritesAListedPatchBackWhereItLies)
         { "../BassPatches/Sub Folder/Sub Pick", leadingDot },
         { "/Sub Folder/Sub Pick", emptyPart },
         { "Sub Folder//Sub Pick", emptyPart },
+        { "Live Set / Gig Tone D", {} }, // listed: written back where it lies, blanks and all
+        { "A/ /B", {} },
+        { "Live Set / Gig Tone E", blankEnd }, // not listed: no new patch takes such a name
+        { "X/ /Y", emptyPart },
         { longName, "A patch name cannot be that long." }, // listed, but no save could replace it
         { ".Quiet", leadingDot },
         { "", "Type a name for the patch." },
     };
 
-    for (const auto& name : { "Sub Folder/Sub Pick", "Back\\slash", "Deep/er/Down", longName.toRawUTF8() })
+    for (const auto& name : { "Sub Folder/Sub Pick", "Back\\slash", "Deep/er/Down", longName.toRawUTF8(),
+                              "Live Set / Gig Tone D", "A/ /B" })
         EXPECT_TRUE (c.getPatchFiles (true).contains (name)) << name;
+
+    juce::String loadError;
+    EXPECT_TRUE (c.loadPatch ("Live Set / Gig Tone D", loadError)) << loadError;
 
     for (const auto& row : cases)
     {
@@ -699,6 +719,65 @@ TEST_F (CorvellaInterfacePatchesTest, RenamesAPatchOnlyToAFreeName)
         EXPECT_TRUE (c.getPatchFiles (false).contains (to));
         EXPECT_FALSE (c.getPatchFiles (false).contains (from));
     }
+}
+
+TEST_F (CorvellaInterfacePatchesTest, ASubFolderThatAMoveOrADeleteEmptiesGoes)
+{
+    // Only folders below the patches folder that the move or delete left empty go, from the
+    // patch's own folder upwards; a folder that still holds anything (a hidden file too), a link
+    // to a folder and the patches folder itself stay.
+    auto& c = *controller;
+    patches().deleteRecursively();
+    const auto folderOf = [this] (const juce::String& path) { return patches().getChildFile (path); };
+    const auto write = [this] (const juce::String& name) {
+        ASSERT_TRUE (patchFile (name).getParentDirectory().createDirectory());
+        ASSERT_TRUE (patchFile (name).replaceWithText ("<patch/>"));
+    };
+
+    write ("Live Set/Gig Tone C");
+    ASSERT_TRUE (c.renamePatch ("Live Set/Gig Tone C", "Sub Folder/Gig Tone D"));
+    EXPECT_FALSE (folderOf ("Live Set").exists()) << "its only patch moved out";
+    EXPECT_TRUE (patchFile ("Sub Folder/Gig Tone D").existsAsFile());
+
+    write ("Deep/er/Down");
+    ASSERT_TRUE (c.deletePatch ("Deep/er/Down"));
+    EXPECT_FALSE (folderOf ("Deep").exists()) << "each folder up to the patches folder";
+
+    write ("Kept/One");
+    write ("Kept/Two");
+    ASSERT_TRUE (c.deletePatch ("Kept/One"));
+    EXPECT_TRUE (patchFile ("Kept/Two").existsAsFile());
+    ASSERT_TRUE (c.renamePatch ("Kept/Two", "Kept/Three")) << "a move within the folder";
+    EXPECT_TRUE (folderOf ("Kept").isDirectory());
+
+    write ("Notes/Inner/Pick");
+    ASSERT_TRUE (folderOf ("Notes/readme.txt").replaceWithText ("mine"));
+    ASSERT_TRUE (c.deletePatch ("Notes/Inner/Pick"));
+    EXPECT_FALSE (folderOf ("Notes/Inner").exists());
+    EXPECT_TRUE (folderOf ("Notes/readme.txt").existsAsFile()) << "a folder holding a file of the user's stays";
+
+    write ("Quiet/Pick");
+    ASSERT_TRUE (folderOf ("Quiet/.hidden").replaceWithText ("x"));
+    ASSERT_TRUE (c.deletePatch ("Quiet/Pick"));
+    EXPECT_TRUE (folderOf ("Quiet/.hidden").existsAsFile());
+
+    // A sub-folder that is a link to a folder elsewhere: the link stays, and so does its target.
+    const auto elsewhere = home.getHome().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (elsewhere.getChildFile ("Linked.opatch").replaceWithText ("<patch/>"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (folderOf ("Linked"), true));
+    ASSERT_TRUE (c.deletePatch ("Linked/Linked"));
+    EXPECT_TRUE (folderOf ("Linked").isSymbolicLink());
+    EXPECT_TRUE (elsewhere.isDirectory());
+
+    // The patches folder itself stays, empty.
+    ASSERT_TRUE (c.deletePatch ("Sub Folder/Gig Tone D"));
+    ASSERT_TRUE (c.deletePatch ("Kept/Three"));
+    write ("Last");
+    ASSERT_TRUE (c.deletePatch ("Last"));
+    EXPECT_TRUE (patches().isDirectory());
+    EXPECT_FALSE (folderOf ("Sub Folder").exists());
+    EXPECT_FALSE (folderOf ("Kept").exists());
 }
 
 TEST_F (CorvellaInterfacePatchesTest, AdoptingASavedPatchKeepsTheRackAsItIs)

@@ -402,6 +402,35 @@ TEST_F (PatchShareCodecTest, ASharedPatchNeverReplacesAPatchOfItsName)
     EXPECT_TRUE (plugin.observer.warnings[0].contains ("is taken")) << plugin.observer.warnings[0];
 }
 
+TEST_F (PatchShareCodecTest, ANameCutAtABlankOrOfBlanksOnlyBecomesAPatchNameWithoutThem)
+{
+    // The writer keeps the first 20 characters of a name: "Nineteen Characters Long" goes as
+    // "Nineteen_Characters_", a blank at its end that no patch name may have.
+    RunningPlugin plugin;
+    auto& controller = plugin.controller();
+    const auto body = bodyOf (plugin.encode());
+
+    const struct
+    {
+        const char* head;
+        const char* patch;
+    } cases[] = {
+        { "Nineteen_Characters_", "Nineteen Characters" },
+        { "__Padded__", "Padded" },
+        { "___", "Shared Patch" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.head);
+        plugin.receive (juce::String ("[Corvella:") + c.head + " " + body + "]");
+        EXPECT_EQ (controller.getCurrentPatchName(), juce::String (c.patch));
+        EXPECT_TRUE (controller.getPatchLibrary().getFile (c.patch).existsAsFile());
+    }
+
+    EXPECT_TRUE (plugin.observer.warnings.isEmpty()) << plugin.observer.warnings.joinIntoString ("\n");
+}
+
 TEST_F (PatchShareCodecTest, GainsAndLegatoBeyondSevenBitsAreWrittenAsTheLargestValueACodeHolds)
 {
     RunningPlugin plugin;

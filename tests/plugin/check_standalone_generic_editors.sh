@@ -4,14 +4,15 @@
 # effect slot and the Delay in the amp slot, and checks the two editors as a user meets them: the
 # Delay's panel, opened by a click on its header, shows its parameters as knobs in dark sections;
 # dragging the first knob upwards changes the value text above it; the hosted plug-in's panel shows
-# "Show", and two clicks on it leave exactly one window named after the plug-in, which opens beside
-# MDA Overdrive's window (put where the slots place their windows), not over it. Debian mda-lv2's
-# "MDA Overdrive (LV2)", which has no user interface of its own, sits in the amp effect slot: its
-# "Show" opens a window named after it with the knobs of its three parameters (Drive, Muffle,
-# Output); dragging "Drive" changes its value text, and the state the Standalone saves on close
-# holds the new drive (the Standalone plays through a dummy JACK server of its own, so the plug-in
-# processes blocks and takes the value). Screenshots of each step are kept in the screenshot folder.
-# Skipped (exit 77) without a display or xdotool.
+# "Show", and two clicks on it leave exactly one window named after the plug-in and its slot ("-
+# Deep FX"), which opens beside MDA Overdrive's window (put where the slots place their windows),
+# not over it. Debian mda-lv2's "MDA Overdrive (LV2)", which has no user interface of its own, sits
+# in the amp effect slot: its "Show" opens a window named after it and its slot ("MDA Overdrive -
+# Amp FX") with the knobs of its three parameters (Drive, Muffle, Output); dragging "Drive" changes
+# its value text, and the state the Standalone saves on close holds the new drive (the Standalone
+# plays through a dummy JACK server of its own, so the plug-in processes blocks and takes the
+# value). Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a
+# display or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/jack_private_shm.sh" "$@"
 renderer="$5"
@@ -110,8 +111,8 @@ overdriveX=$((overdriveX - (unit * 54 / 10 - closedWidth) / 2))
 "$windowCheck" colour "$window" "$screenshots/standalone-overdrive-panel.png" "$(windowX $((overdriveX + 6)))" \
     "$(windowY $((panelTop + 17)))" "$ampGroupColour" 6 || { echo "MDA Overdrive's panel did not open"; exit 1; }
 clickAt $((overdriveX + showX)) "$showY"
-knobsWindow="$(awaitWindowNamed "^MDA Overdrive\$")"
-[ -n "$knobsWindow" ] || { echo "\"Show\" opened no window named MDA Overdrive"; cat "$home/standalone.log"; exit 1; }
+knobsWindow="$(awaitWindowNamed "^MDA Overdrive - Amp FX\$")"
+[ -n "$knobsWindow" ] || { echo "\"Show\" opened no window named MDA Overdrive - Amp FX"; cat "$home/standalone.log"; exit 1; }
 xdotool windowmove "$knobsWindow" 0 "$((y + editorOffsetY + editorHeight + 20))" || true
 sleep 0.5
 read -r knobsX knobsY knobsWidth knobsHeight < <(geometry "$knobsWindow")
@@ -184,13 +185,13 @@ hostedX=$((hostedX - border))
     "$(windowY $((panelTop + 1 + 3 * unit)))" $((5 * unit)) "$unit" || { echo "no readable \"Show\" on the hosted plug-in's panel"; exit 1; }
 # MDA Overdrive's window, still open, is put where the slots place their windows until they are
 # moved (as the first window of a session opens): the new window opens where it does not hide it.
-[ -n "$(xdotool search --onlyvisible --name "^MDA Overdrive\$" 2>/dev/null)" ] ||
+[ -n "$(xdotool search --onlyvisible --name "^MDA Overdrive - Amp FX\$" 2>/dev/null)" ] ||
     { echo "MDA Overdrive's window closed with its panel"; exit 1; }
 xdotool windowmove --sync "$knobsWindow" 100 100 2>/dev/null || xdotool windowmove "$knobsWindow" 100 100
 sleep 0.3
 clickAt $((hostedX + showX)) "$showY"
-pluginWindow="$(awaitWindowNamed "^${plugin}\$")"
-[ -n "$pluginWindow" ] || { echo "\"Show\" opened no window named $plugin"; cat "$home/standalone.log"; exit 1; }
+pluginWindow="$(awaitWindowNamed "^${plugin} - Deep FX\$")"
+[ -n "$pluginWindow" ] || { echo "\"Show\" opened no window named $plugin - Deep FX"; cat "$home/standalone.log"; exit 1; }
 read -r lastX lastY lastWidth lastHeight < <(geometry "$knobsWindow")
 read -r newX newY newWidth newHeight < <(geometry "$pluginWindow")
 echo "MDA Overdrive's window at $lastX,$lastY ${lastWidth}x$lastHeight; $plugin's at $newX,$newY ${newWidth}x$newHeight"
@@ -204,7 +205,7 @@ xdotool windowmove "$pluginWindow" 0 "$((y + editorOffsetY + editorHeight + 20))
 sleep 0.3
 clickAt $((hostedX + showX)) "$showY"
 sleep 0.5
-windows="$(xdotool search --onlyvisible --name "^${plugin}\$" 2>/dev/null | wc -l)"
+windows="$(xdotool search --onlyvisible --name "^${plugin} - Deep FX\$" 2>/dev/null | wc -l)"
 "$windowCheck" digest "$pluginWindow" "$screenshots/standalone-hosted-plugin-window.png" 0 0 10 10 >/dev/null
 [ "$windows" -eq 1 ] || { echo "two clicks on \"Show\" left $windows windows named $plugin"; exit 1; }
 

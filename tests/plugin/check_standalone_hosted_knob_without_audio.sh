@@ -2,7 +2,8 @@
 # A knob turned in a hosted plug-in's window while no audio device runs is kept, as a user meets
 # it: the Standalone starts with no JACK server to play through (its JACK server name is one no
 # server has, and none is started for it), so nothing is processed. On a patch with Debian
-# mda-lv2's "MDA Overdrive (LV2)" in the amp effect slot, its panel's "Show" opens its window, and
+# mda-lv2's "MDA Overdrive (LV2)" in the amp effect slot, its panel's "Show" opens its window
+# ("MDA Overdrive - Amp FX"), and
 # dragging "Drive" upwards changes its value text; "Save" stores the patch as "Kept Drive", whose
 # file holds the new drive in the plug-in's state (not the 0 it had), and leaves the window open.
 # Started again on that patch, the window shows the same value text. Screenshots of each step are
@@ -73,7 +74,7 @@ openKnobs() {
     "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX $((panelX + 6)))" "$(windowY $((panelTop + 17)))" \
         "$ampGroupColour" 6 || { echo "MDA Overdrive's panel did not open"; exit 1; }
     clickAt $((panelX + showX)) "$showY"
-    knobsWindow="$(awaitWindowNamed "^MDA Overdrive\$")"
+    knobsWindow="$(awaitWindowNamed "^MDA Overdrive - Amp FX\$")"
     [ -n "$knobsWindow" ] || { echo "\"Show\" opened no window named MDA Overdrive"; cat "$home/standalone.log"; exit 1; }
     xdotool windowmove "$knobsWindow" 0 "$((y + editorOffsetY + editorHeight + 20))" || true
     sleep 0.5
@@ -124,7 +125,7 @@ await test -f "$patchFile" || { echo "Save wrote no $saved.opatch"; exit 1; }
 # window is still open.
 savedChosen() { grep -qF "<VALUE name=\"patch\" val=\"$saved\"/>" "$pluginSettings"; }
 await savedChosen || { echo "the settings do not name $saved"; exit 1; }
-xdotool search --onlyvisible --name "^MDA Overdrive\$" >/dev/null || { echo "Save closed MDA Overdrive's window"; exit 1; }
+xdotool search --onlyvisible --name "^MDA Overdrive - Amp FX\$" >/dev/null || { echo "Save closed MDA Overdrive's window"; exit 1; }
 drive="$(python3 - "$patchFile" "$sessionFolder" <<'EOF'
 import re, sys
 sys.path.insert(0, sys.argv[2])

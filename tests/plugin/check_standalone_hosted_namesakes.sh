@@ -6,7 +6,7 @@
 # three, one under the name and the others under the name with their URIs; the search for a copy's
 # URI and Return put that one into the slot, and "Save" stores the patch as "Namesake", whose file
 # names the slot's plug-in as the list does; the slot's face and the title of the module's SHOW
-# window show its URI. Where a name is too long for its place it is cut after a word, and its URI
+# window show its URI (the title then names the slot, "- Amp"). Where a name is too long for its place it is cut after a word, and its URI
 # before its last path step ("(.../OverdrivZ)"): screenshots of the list, the slot's face and the
 # module panel's title are kept in the screenshot folder. Skipped (exit 77) without a display.
 set -euo pipefail
@@ -109,7 +109,7 @@ print(t.parse(sys.argv[1]).getroot().find("amp-64").get("value"))' "$patchFile")
 xdotool mousemove 0 0
 "$windowCheck" digest "$window" "$screenshots/standalone-namesakes-face.png" 0 0 10 10 >/dev/null
 clickAt 519 447
-shown="$(awaitWindowNamed "^$name \\(LV2 ${uri//./\\.}\\)\$")"
+shown="$(awaitWindowNamed "^$name \\(LV2 ${uri//./\\.}\\) - Amp\$")"
 [ -n "$shown" ] || { echo "no SHOW window titled \"$second\":"; xdotool search --onlyvisible --name "$name" getwindowname %@ 2>/dev/null; exit 1; }
 "$windowCheck" digest "$window" "$screenshots/standalone-namesakes-panel.png" 0 0 10 10 >/dev/null
 

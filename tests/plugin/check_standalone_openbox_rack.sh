@@ -7,7 +7,7 @@
 #    scroll zones and no cell in them, with an arrow in the right zone while columns lie beyond;
 #    clicks in the right zone scroll on until the last column shows, when the arrow is on the left;
 #  - "MDA Overdrive (LV2)", typed into the second "Amp/FX" list's search, opens its panel, whose
-#    "Show" opens a window of its knobs at the grid's size (three cells of 3 u and a margin of u / 6
+#    "Show" opens a window of its knobs ("MDA Overdrive - Amp FX") at the grid's size (three cells of 3 u and a margin of u / 6
 #    around: 242 x 94) the first time and again after its close button closed it.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without Xvfb,
 # openbox or xdotool.
@@ -112,7 +112,7 @@ panelX=$((panelX - border))
 cell=$((3 * unit))
 for opening in first second; do
     clickAt $((panelX + 1 + unit / 6 + 20)) $((panelTop + 1 + 3 * unit + unit / 2))
-    knobs="$(awaitWindowNamed "^MDA Overdrive\$")"
+    knobs="$(awaitWindowNamed "^MDA Overdrive - Amp FX\$")"
     [ -n "$knobs" ] || { echo "\"Show\" opened no window named MDA Overdrive"; exit 1; }
     sleep 1
     read -r knobsX knobsY knobsWidth knobsHeight < <(geometry "$knobs")
@@ -122,7 +122,7 @@ for opening in first second; do
     fi
     # The close button at the right end of openbox's title bar, above the window.
     xdotool mousemove $((knobsX + knobsWidth - 10)) $((knobsY - 9)) click 1
-    awaitWindowGone "^MDA Overdrive\$" || { echo "the close button left MDA Overdrive's window open"; exit 1; }
+    awaitWindowGone "^MDA Overdrive - Amp FX\$" || { echo "the close button left MDA Overdrive's window open"; exit 1; }
 done
 
 [ "$faults" -eq 0 ] || exit 1

@@ -4,8 +4,11 @@
 # sub-folder in each operation: "Save" offers the patch's own name with no reason against it, and
 # Return writes the rack back into that file, where it lies; "Save As..." under "Live Set/Gig Tone
 # C" writes a new patch into the sub-folder "Live Set", made for it; "Rename" offers that whole
-# name, and "Sub Folder/Gig Tone D" moves the patch into "Sub Folder" (nothing left in "Live Set",
-# nothing at the top of the patches folder), as the patch the next start loads; "New" takes the name
+# name, and "Sub Folder/Gig Tone D" moves the patch into "Sub Folder" (nothing at the top of the
+# patches folder, and "Live Set", left empty, gone), as the patch the next start loads; "Save As..."
+# refuses "A/ /B" (a part of blanks) with a reason and makes nothing, takes "Live Set / Gig Tone D"
+# as "Gig Tone D" in "Live Set" (no folder "Live Set " beside it, no file " Gig Tone D"), and
+# "Delete" of that patch removes "Live Set" again with it; "New" takes the name
 # "Groove..." (dots inside a name are the name's own), whose file appears, whose load the log
 # records and which the patch list then offers (chosen again after "Default"). Then patches are
 # copied into the folder and into a new sub-folder while the Standalone runs: the patch list,
@@ -20,12 +23,13 @@ windowManager=openbox
 source "$(dirname "$0")/standalone_session.sh"
 
 # Editor points at u = 26: the page starts 4 px down and the "Patch" section at (4, 36) in it: its
-# list (30, 6, 209, 36), "New" and "Save" (53 x 26 at y 48, x 30 and 136). The edit dialog is
+# list (30, 6, 209, 36), "New", "Delete" and "Save" (53 x 26 at y 48, x 30, 83 and 136). The edit dialog is
 # 500 x 260 at (250, 203), its content 52 below the box's top: the "Rename" radio button (500,
 # 268, 118, 26), the name field at (350, 320), the reason line under it (250, 351, 500, 26), written
 # in the reason colour a01818.
 listX=34 listY=46 listWidth=209 listHeight=36
 newX=60 newY=101
+deleteX=113 deleteY=101
 saveX=166 saveY=101
 renameX=559 renameY=281
 reasonColour=a01818
@@ -119,6 +123,44 @@ await dialogClosed || { echo "the rename dialog stayed open"; exit 1; }
 grep -qF '<VALUE name="patch" val="Sub Folder/Gig Tone D"/>' "$settingsFolder/$title.settings" ||
     { echo "the next start does not load the renamed patch:"; grep 'name="patch"' "$settingsFolder/$title.settings"; exit 1; }
 
+# From here each step's fault is told (fault), and the check goes on to the next step.
+[ ! -e "$patches/Live Set" ] || fault "the rename left the emptied folder Live Set behind"
+
+# "Save As..." with "A/ /B": a part of blanks is refused with a reason, and Return makes nothing.
+clickAt "$saveX" "$saveY"
+await nameReadable standalone-patch-save-as-blank-open.png || { echo "the save dialog shows no name"; exit 1; }
+xdotool key ctrl+a
+xdotool type --delay 20 "A/ /B"
+reasonShown() { [ "$(reasonPixels standalone-patch-save-as-blank-part.png)" -gt 0 ]; }
+await reasonShown || fault "the dialog says nothing against A/ /B"
+xdotool key Return
+sleep 0.5
+if ! dialogOpen standalone-patch-save-as-blank-part-return.png; then
+    fault "Return on A/ /B closed the dialog"
+    clickAt "$saveX" "$saveY"
+    await nameReadable standalone-patch-save-as-blank-reopened.png || { echo "the save dialog shows no name"; exit 1; }
+fi
+[ ! -e "$patches/A" ] || fault "A/ /B made $(find "$patches/A" | sed 's/.*/"&"/' | tr '\n' ' ')"
+
+# "Live Set / Gig Tone D": the blanks around "/" are not the name's; the patch lands in "Live Set".
+typeName "Live Set / Gig Tone D" standalone-patch-save-as-blanks-around.png
+await dialogClosed || { echo "the save-as dialog stayed open"; exit 1; }
+blankSaved() { [ -f "$patches/Live Set/Gig Tone D.opatch" ]; }
+await blankSaved || fault "Save As did not write Live Set/Gig Tone D"
+strays="$(find "$patches" -name ' *' -o -name '* ' | sed 's/.*/"&"/' | tr '\n' ' ')"
+[ -z "$strays" ] || fault "names with blanks at an end were made: $strays"
+
+# "Delete" of that patch, its folder's only one: the folder goes with it. The dialog's confirm
+# button is at (500, 396) of the editor, the name field being disabled.
+clickAt "$deleteX" "$deleteY"
+sleep 0.5
+clickAt 500 396
+deleted() { [ -z "$(find "$patches" -name "*Gig Tone D.opatch" ! -path "$patches/Sub Folder/*")" ]; }
+await deleted || fault "Delete left the patch saved as Live Set / Gig Tone D"
+folderGone() { [ -z "$(find "$patches" -maxdepth 1 -name "Live Set*")" ]; }
+await folderGone || fault "Delete left the emptied folder behind: $(find "$patches" -maxdepth 1 -name "Live Set*" | tr '\n' ' ')"
+[ -f "$patches/Sub Folder/Gig Tone D.opatch" ] || { echo "Delete took more than its patch:"; find "$patches"; exit 1; }
+
 # "New" named "Groove...": created, loaded and listed.
 clickAt "$newX" "$newY"
 await nameReadable standalone-patch-new-dots.png || { echo "the new-patch dialog shows no name"; exit 1; }
@@ -162,6 +204,8 @@ deletedLogged() {
 await deletedLogged || { echo "the log does not say why Later/Sub Copied could not be loaded:"; tail -n 5 "$log"; exit 1; }
 closeMessageBox
 
+[ "$faults" -eq 0 ] || exit 1
 echo "ok: Sub Folder/Sub Pick saved back into its sub-folder, saved as Live Set/Gig Tone C, renamed into" \
-    "Sub Folder/Gig Tone D, Groove... created, loaded" \
+    "Sub Folder/Gig Tone D (Live Set gone), A/ /B refused, Live Set / Gig Tone D saved in Live Set and deleted" \
+    "with its folder, Groove... created, loaded" \
     "and listed, patches copied in while running offered by the list, and one deleted meanwhile said to be gone"

@@ -4,7 +4,9 @@
 # fourth "MIDI FX" list opens its popup; typing "Create" and Return picks "Create custom MIDI
 # effects...", which opens the page on "My MIDI Machine.lua". The script's text is replaced by a
 # top-level Print("hello") and Apply runs it: the console's first line then holds the short "hello"
-# (and no longer text, as an error would). The page's close button brings the rack back; closed
+# (and no longer text, as an error would). "Rename" to "Taken", the name of another script of the
+# folder, changes no file and the console says why (its first line no longer the short "hello").
+# The page's close button brings the rack back; closed
 # with its title bar's close button, the Standalone saves its state naming the three machines in
 # the first three slots again and the script in the fourth, the slot whose list opened the page,
 # and the script file holds the typed text. Screenshots of each step are kept in the screenshot
@@ -14,7 +16,8 @@ set -euo pipefail
 # Editor coordinates at u = 26 (the page 4 down): the first "MIDI FX" list's face (416, 230), the
 # fourth's three rows of u + u/6 = 30 lower; the page's white script list (798, 94, 198, 491), its
 # Apply button (447, 34, 95, 26), its code editor (4, 64, 790, 413), its console (4, 481, 790, 104)
-# whose first line holds about 16 pixels of text, and its close button (950, 14, 39, 39).
+# whose first line holds about 16 pixels of text, its "Rename" button (798, 60, 66, 26) and its
+# close button (950, 14, 39, 39).
 listX=416
 listY=$((230 + 3 * 30))
 scriptListX=900
@@ -27,6 +30,8 @@ consoleLineY=483
 consoleLineHeight=17
 closeX=969
 closeY=33
+renameX=831
+renameY=77
 
 command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; }
 # shellcheck source=standalone_session.sh
@@ -49,6 +54,9 @@ cat >"$patchFolder/Script Editor.opatch" <<'PATCH'
 </patch>
 PATCH
 nextStartLoads "Script Editor"
+# Another script, whose name a rename below tries to take.
+mkdir -p "$settingsFolder/MIDIMachines"
+printf -- '-- taken\n' >"$settingsFolder/MIDIMachines/Taken.lua"
 
 startStandalone
 awaitEditor
@@ -79,6 +87,20 @@ if "$windowCheck" readable "$window" "$screenshots/standalone-script-editor-appl
     "$(windowY "$consoleLineY")" 400 "$consoleLineHeight" >/dev/null; then
     echo "the console's first line is longer than \"hello\""; exit 1
 fi
+
+# "Rename" to the other script's name: no file changes, and the console says why.
+clickAt "$renameX" "$renameY"
+xdotool key ctrl+a
+xdotool type --delay 40 'Taken'
+xdotool key Return
+xdotool mousemove 0 0
+saysWhy() {
+    "$windowCheck" readable "$window" "$screenshots/standalone-script-editor-rename-taken.png" "$(windowX 110)" \
+        "$(windowY "$consoleLineY")" 400 "$consoleLineHeight" >/dev/null
+}
+await saysWhy || { echo "renaming to a taken name left the console as it was (\"hello\")"; exit 1; }
+[ "$(cat "$settingsFolder/MIDIMachines/Taken.lua")" = "-- taken" ] || { echo "the rename changed Taken.lua"; exit 1; }
+[ -n "$(find "$home" -name "My MIDI Machine.lua")" ] || { echo "the refused rename took My MIDI Machine.lua away"; exit 1; }
 
 # The page's close button: the rack is back.
 clickAt "$closeX" "$closeY"

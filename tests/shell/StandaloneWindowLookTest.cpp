@@ -169,3 +169,42 @@ TEST_F (StandaloneWindowLookTest, OtherFormatsLeaveTheWindowsAlone)
     EXPECT_EQ (&window->getLookAndFeel(), &editor.getCorvLookAndFeel());
     EXPECT_EQ (&window->options.getLookAndFeel(), &editor.getCorvLookAndFeel());
 }
+
+// The editor's resize corner, dragged far below the screen, stops where the Standalone's window
+// meets the screen's bottom edge, the aspect ratio held, so the corner stays within reach; in a
+// host the editor takes the size dragged.
+TEST_F (StandaloneWindowLookTest, TheStandalonesCornerDraggedBelowTheScreenStopsAtItsEdge)
+{
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        const bool standalone = wrapper == juce::AudioProcessor::wrapperType_Standalone;
+        SCOPED_TRACE (standalone ? "Standalone" : "VST3");
+        auto& editor = open (wrapper);
+        fixtures::pumpMessagesFor (50);
+        const auto area =
+            juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds())->userArea;
+        const auto dragged = editor.getBounds().withSize (3 * area.getWidth(), 2 * area.getWidth());
+
+        editor.getConstrainer()->setBoundsForComponent (&editor, dragged, false, false, true, true);
+        fixtures::pumpMessagesFor (50);
+
+        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), CorvellaPluginAudioProcessorEditor::aspectRatio,
+                     0.01);
+
+        if (standalone)
+        {
+            EXPECT_LE (window->getScreenBounds().getBottom(), area.getBottom()) << window->getScreenBounds().toString();
+            EXPECT_LE (window->getScreenBounds().getRight(), area.getRight()) << window->getScreenBounds().toString();
+            EXPECT_TRUE (window->getScreenBounds().getBottom() >= area.getBottom() - 2
+                         || window->getScreenBounds().getRight() >= area.getRight() - 2)
+                << "it grew to an edge: " << window->getScreenBounds().toString() << " in " << area.toString();
+        }
+        else
+        {
+            EXPECT_GT (window->getScreenBounds().getBottom(), area.getBottom()) << "a host's editor: as dragged";
+        }
+
+        window.reset();
+        processor.reset();
+    }
+}

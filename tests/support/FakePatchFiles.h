@@ -45,6 +45,8 @@ public:
         return PatchLibrary::describePathProblem (name);
     }
 
+    juce::String tidyName (const juce::String& typed) override { return PatchLibrary::tidyPath (typed); }
+
     juce::String describeSaveProblem (const juce::String& name) override { return library.describeSaveProblem (name); }
 
     bool create (const juce::String& name, bool fromCurrentState) override

@@ -39,6 +39,11 @@ juce::String ControllerPatchFiles::describeNameProblem (const juce::String& name
     return PatchLibrary::describePathProblem (name);
 }
 
+juce::String ControllerPatchFiles::tidyName (const juce::String& typed)
+{
+    return PatchLibrary::tidyPath (typed);
+}
+
 juce::String ControllerPatchFiles::describeSaveProblem (const juce::String& name)
 {
     return controller.getPatchLibrary().describeSaveProblem (name);

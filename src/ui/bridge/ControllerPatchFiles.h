@@ -23,6 +23,7 @@ public:
     bool exists (const juce::String& name) override;
     bool isValidName (const juce::String& name) override;
     juce::String describeNameProblem (const juce::String& name) override;
+    juce::String tidyName (const juce::String& typed) override;
     juce::String describeSaveProblem (const juce::String& name) override;
     bool create (const juce::String& name, bool fromCurrentState) override;
     bool save (const juce::String& name) override;

@@ -38,6 +38,11 @@ public:
         \".\"."); empty when the name is valid. */
     virtual juce::String describeNameProblem (const juce::String& name) = 0;
 
+    /** The name the user means by the text typed: each part between "/" without the blanks at its
+        ends ("Live Set / Gig Tone D" is "Live Set/Gig Tone D"; a part of blanks becomes empty,
+        which isValidName refuses). */
+    virtual juce::String tidyName (const juce::String& typed) = 0;
+
     /** Why save() may not write the named patch, as describeNameProblem() says it; empty when it
         may: a valid name (in the sub-folder it says), or a listed patch's own name, which is
         written back where it lies whatever it holds. */

@@ -49,4 +49,45 @@ juce::String titleOf (VSTHostProcessor& module)
 
     return module.getName();
 }
+
+juce::String slotTitle (int slot)
+{
+    const auto rackSlot = rackSlotAt (slot);
+
+    if (! rackSlot.has_value())
+        return {};
+
+    switch (*rackSlot)
+    {
+        case RackSlot::midiMachine1:
+        case RackSlot::midiMachine2:
+        case RackSlot::midiMachine3:
+        case RackSlot::midiMachine4:
+            return "MIDI Machine " + juce::String (slot - slotIndex (RackSlot::midiMachine1) + 1);
+        case RackSlot::tool:
+            return "Tool";
+        case RackSlot::instrument:
+            return "Instrument";
+        case RackSlot::instrumentEffect:
+            return "Instrument FX";
+        case RackSlot::stompEffect:
+            return "Deep FX";
+        case RackSlot::amp:
+            return "Amp";
+        case RackSlot::ampEffect:
+            return "Amp FX";
+        case RackSlot::ampCabinet:
+            return "Amp Cabinet";
+        case RackSlot::masterEffect:
+            return "Master FX";
+        case RackSlot::reverbCabinet:
+            return "Master Cabinet";
+        case RackSlot::reverb:
+            return "Reverb";
+        case RackSlot::description:
+            return "Description";
+    }
+
+    return {};
+}
 } // namespace SlotModuleNames

@@ -25,4 +25,9 @@ juce::String ofModuleIn (UiContext::Rack& rack, int slot);
     plug-in listed under its name with its identifier (a second plug-in of one name), that listed
     name, which tells it from the other. */
 juce::String titleOf (VSTHostProcessor& module);
+
+/** The rack slot as a window of its module names it after the module's title ("Simple amplifier
+    - Deep FX"): the slot's row of the control panel, told apart where two rows share a label
+    ("Amp", "Amp FX"); empty for a number that is no slot. */
+juce::String slotTitle (int slot);
 } // namespace SlotModuleNames

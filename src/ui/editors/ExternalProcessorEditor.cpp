@@ -1,5 +1,6 @@
 #include "ui/editors/ExternalProcessorEditor.h"
 
+#include "ui/bridge/SlotModuleNames.h"
 #include "ui/toolkit/CorvProgramList.h"
 
 const juce::String ExternalProcessorEditor::showText { "Show" };
@@ -18,7 +19,7 @@ constexpr int listMargins = 3;
 
 ExternalProcessorEditor::ExternalProcessorEditor (UiContext& context, MainWindow& main, int slot)
     : ProcessorEditor (context, main, slot),
-      windowFactory (&context.getStyle())
+      windowFactory (&context.getStyle(), SlotModuleNames::slotTitle (slot))
 {
     auto& style = getStyle();
     programLabel = addLabel (programText, {}, labelFontName);

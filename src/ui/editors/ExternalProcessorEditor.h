@@ -1,7 +1,8 @@
 #pragma once
 
 // The editor of a hosted plug-in (EditorKind::hostedPlugin): "Show" opens the plug-in's own editor
-// in a window of its own (or brings the open one to the front), for a plug-in without a user
+// in a window of its own, titled after the plug-in and the slot (or brings the open one to the
+// front), for a plug-in without a user
 // interface of its own the knobs of its parameters in that window, and for two or more programs the
 // program list moves from the header band into the body, under the caption "Program". The window
 // belongs to the slot's holder, not to this editor: it stays open when the editor is rebuilt and

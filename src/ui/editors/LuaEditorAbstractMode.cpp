@@ -445,8 +445,23 @@ void LuaEditorAbstractMode::renameOpenScript (const juce::String& newName)
         return;
     }
 
+    if (target == currentScript)
+        return; // its own name: nothing to rename
+
+    // A taken name changes nothing, and the console says why.
+    if (target.isDirectory())
+    {
+        showOutput ("Could not rename " + displayName (currentScript) + ": the folder "
+                    + target.getRelativePathFrom (scriptsFolder) + " is in the way");
+        return;
+    }
+
     if (target.exists())
-        return; // a taken name changes nothing
+    {
+        showOutput ("Could not rename " + displayName (currentScript) + ": a MIDI Machine named \""
+                    + displayName (target) + "\" exists already");
+        return;
+    }
 
     const auto text = document.getAllContent();
     juce::String error, written;

@@ -11,8 +11,8 @@
 // Script files (ScriptFiles): a file that cannot be read or is too large is not opened (the open
 // script stays open) and the pane says why; a save that fails leaves the old file whole and keeps
 // the editor's text. Renaming takes only names inside the scripts folder ("sub/b" makes the folder
-// "sub"), writes the new file first and deletes the old one only when the new one holds the text;
-// Delete asks first.
+// "sub") that no other script or folder holds (the pane says which does), writes the new file first
+// and deletes the old one only when the new one holds the text; Delete asks first.
 //
 // The page's places are the table ScriptPageLayout in LuaEditorAbstractMode.cpp.
 //

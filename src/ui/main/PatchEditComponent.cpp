@@ -118,7 +118,9 @@ bool PatchEditComponent::getChosenMode (Mode& chosen) const
 
 juce::String PatchEditComponent::getTypedName() const
 {
-    return nameEditor->getText().trim();
+    // The current patch's own name is its file's, blanks and all: a save writes it back there.
+    const auto typed = nameEditor->getText().trim();
+    return typed == patchFiles.getCurrentName() ? typed : patchFiles.tidyName (typed);
 }
 
 bool PatchEditComponent::isListed (const juce::String& name) const

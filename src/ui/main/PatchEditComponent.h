@@ -10,13 +10,14 @@
 // One rule for the name in every operation: it says the patch's sub-folder of the patches folder
 // ("Live Set/Gig Tone"; a plain name is a patch of the folder itself), each part between "/" a
 // name a patch file may have (PatchFiles::isValidName: not blank, no "\", leading "." or control
-// characters). The field starts with the current patch's whole name, its sub-folder included, so
-// "Save As..." and "Rename" keep a patch in its sub-folder unless the name is changed there, and
-// a new sub-folder is made as needed. The confirm button is enabled only for names the operation
-// can use: "New" a name no patch holds (ignoring case), "Rename" a name no listed patch holds,
-// "Save As..." a user patch's name that is either free or the current patch's own. The current
-// patch's own name is the one a listed patch keeps whatever it holds
-// (PatchFiles::describeSaveProblem). A patch saved under a new name or renamed is the rack as it
+// characters), taken without the blanks at its ends ("Live Set / Gig Tone" is "Live Set/Gig
+// Tone", PatchFiles::tidyName) unless it is the current patch's own name. The field starts with
+// the current patch's whole name, its sub-folder included, so "Save As..." and "Rename" keep a
+// patch in its sub-folder unless the name is changed there, and a new sub-folder is made as
+// needed. The confirm button is enabled only for names the operation can use: "New" a name no
+// patch holds (ignoring case), "Rename" a name no listed patch holds, "Save As..." a user patch's
+// name that is either free or the current patch's own. The current patch's own name is the one a
+// listed patch keeps whatever it holds (PatchFiles::describeSaveProblem). A patch saved under a new name or renamed is the rack as it
 // is: it becomes the current patch without a load (PatchFiles::adopt), so the windows of the
 // rack's modules stay open. While the button is disabled for the typed name, a line under the
 // name says why ("A patch name cannot start with \".\".", "A patch of this name exists."). Return
@@ -85,6 +86,8 @@ public:
 private:
     /** The chosen operation; false while no radio button is on. */
     bool getChosenMode (Mode& chosen) const;
+    /** The name the typed text means: the current patch's own, or the text tidied
+        (PatchFiles::tidyName). */
     juce::String getTypedName() const;
     bool isListed (const juce::String& name) const;
     void chooseMode (Mode chosen);

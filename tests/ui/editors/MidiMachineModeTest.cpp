@@ -306,21 +306,30 @@ TEST_F (MidiMachineModeTest, RenamingKeepsEveryScriptInsideTheFolderAndLosesNone
     folder().getChildFile ("taken.lua").replaceWithText ("-- taken\n");
     folder().getChildFile ("blocker").replaceWithText ("not a folder");
 
+    folder().getChildFile ("shelf.lua").createDirectory();
+
+    // Each refusal says why in the console, which an earlier line must not still fill.
     const struct
     {
         const char* newName;
         bool renamed;
+        const char* console; // the console's text afterwards: its start
     } cases[] = {
-        { "taken", false },      // a taken name changes nothing
-        { "../outside", false }, // names that leave the folder
-        { "/tmp/absolute", false }, { "~/home", false },
-        { "sub/../../x", false },   { "blocker/b", false }, // the folder cannot be made: the write fails
-        { "sub/b", true },
+        { "taken", false, "Could not rename a: a MIDI Machine named \"taken\" exists already" },
+        { "shelf", false, "Could not rename a: the folder shelf.lua is in the way" },
+        { "a", false, "" },                                             // its own name: nothing to do, nothing to say
+        { "../outside", false, "\"../outside\" is not a name inside" }, // names that leave the folder
+        { "/tmp/absolute", false, "\"/tmp/absolute\" is not a name inside" },
+        { "~/home", false, "\"~/home\" is not a name inside" },
+        { "sub/../../x", false, "\"sub/../../x\" is not a name inside" },
+        { "blocker/b", false, "Could not rename a: " }, // the folder cannot be made: the write fails
+        { "sub/b", true, "" },
     };
 
     for (const auto& c : cases)
     {
         const auto old = page->getCurrentScript();
+        page->getOutputPane().setText ("an older line", false);
         page->buttonClicked (&page->getRenameButton());
         ASSERT_TRUE (page->getRenameEditor().isVisible());
         EXPECT_EQ (page->getRenameEditor().getText(), page->displayName (old));
@@ -330,6 +339,12 @@ TEST_F (MidiMachineModeTest, RenamingKeepsEveryScriptInsideTheFolderAndLosesNone
 
         EXPECT_EQ (old.existsAsFile(), ! c.renamed) << c.newName;
         EXPECT_EQ (folder().getChildFile ("taken.lua").loadFileAsString().trim(), "-- taken") << c.newName;
+        const auto console = page->getOutputPane().getText();
+
+        if (*c.console != '\0')
+            EXPECT_TRUE (console.startsWith (c.console)) << c.newName << ": " << console;
+        else if (! c.renamed)
+            EXPECT_EQ (console, "an older line") << c.newName;
 
         if (! c.renamed)
             EXPECT_EQ (page->getCurrentScript(), old) << c.newName;

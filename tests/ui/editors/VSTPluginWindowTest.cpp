@@ -1,13 +1,15 @@
 // The editor window of a rack slot and the holder's editor operations: opening (on the desktop at
 // the editor's size), placing, remembering the position, toggling, closing without a modal loop,
-// factories, and a snapshot.
-// Needs a display; skipped without one.
+// factories, windows of one place opened apart, titles that name the slot, and a snapshot.
+// Runs on an X server of the process's own (fixtures::prepareTestDisplay()); skipped without a
+// display.
 
 #include "ui/editors/VSTPluginWindow.h"
 
 #include "engine/PluginManager.h"
 #include "support/MessagePump.h"
 #include "support/TestModules.h"
+#include "support/UiRig.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,7 @@ class VSTPluginWindowTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        fixtures::prepareTestDisplay();
         const auto* display = std::getenv ("DISPLAY");
 
         if (display != nullptr && *display != '\0')
@@ -264,6 +267,52 @@ TEST_F (VSTPluginWindowTest, ASecondWindowOpensWhereItDoesNotHideTheFirst)
     auto* alone = dynamic_cast<VSTPluginWindow*> (other.getWindow());
     ASSERT_NE (alone, nullptr);
     EXPECT_EQ (alone->getPosition(), juce::Point<int> (other.getWindowX(), other.getWindowY()));
+    other.closeEditor();
+}
+
+TEST_F (VSTPluginWindowTest, AThirdWindowOfOnePlaceHidesNeitherOfTheOthers)
+{
+    // Three slots that remember the same place, as every slot does before its window was moved.
+    std::vector<std::unique_ptr<PluginManager>> slots;
+    std::vector<VSTPluginWindow*> windows;
+
+    for (int n = 0; n < 3; ++n)
+    {
+        slots.push_back (std::make_unique<PluginManager>());
+        slots.back()->setInstance (new EditorModule (true, &live), 0);
+        slots.back()->showEditor (nullptr);
+        windows.push_back (dynamic_cast<VSTPluginWindow*> (slots.back()->getWindow()));
+        ASSERT_NE (windows.back(), nullptr);
+    }
+
+    for (size_t a = 0; a < windows.size(); ++a)
+        for (size_t b = a + 1; b < windows.size(); ++b)
+            EXPECT_FALSE (windows[a]->getScreenBounds().intersects (windows[b]->getScreenBounds()))
+                << "window " << a << " at " << windows[a]->getScreenBounds().toString() << ", window " << b << " at "
+                << windows[b]->getScreenBounds().toString();
+
+    for (auto& slot : slots)
+        slot->closeEditor();
+}
+
+TEST_F (VSTPluginWindowTest, AWindowMadeForASlotNamesTheSlotAfterTheModule)
+{
+    // The windows of one plug-in in two slots tell which slot each belongs to.
+    VSTPluginWindow::Factory deepFx (nullptr, "Deep FX");
+    VSTPluginWindow::Factory ampFx (nullptr, "Amp FX");
+    PluginManager other;
+    holder->setInstance (new EditorModule (true, &live), 0);
+    other.setInstance (new EditorModule (true, &live), 0);
+    holder->showEditor (&deepFx);
+    other.showEditor (&ampFx);
+
+    auto* first = dynamic_cast<VSTPluginWindow*> (holder->getWindow());
+    auto* second = dynamic_cast<VSTPluginWindow*> (other.getWindow());
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (first->getName(), "Test Module - Deep FX");
+    EXPECT_EQ (second->getName(), "Test Module - Amp FX");
+    EXPECT_EQ (first->getContentComponent()->getName(), "Test Module") << "the editor keeps the module's name";
     other.closeEditor();
 }
 

@@ -157,7 +157,8 @@ TEST_F (PatchEditComponentTest, FactoryPatchesCannotBeRenamedOrDeleted)
 TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperationMayUse)
 {
     const juce::String backslash { "A patch name cannot contain \"\\\"; \"/\" ends the name of its sub-folder." };
-    const juce::String emptyPart { "A sub-folder's name before a \"/\", and the name after it, cannot be empty." };
+    const juce::String emptyPart { "A sub-folder's name before a \"/\", and the name after it, cannot be empty or "
+                                   "blank." };
     const juce::String leadingDot { "A patch name cannot start with \".\"." };
     const juce::String empty { "Type a name for the patch." };
     const juce::String taken { "A patch of this name exists." };
@@ -182,6 +183,10 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::create, "Mine", "a/b", true, {} }, // "b" in the sub-folder "a"
         { Mode::create, "Mine", "a\\b", false, backslash },
         { Mode::create, "Mine", "a//b", false, emptyPart },
+        { Mode::create, "Mine", "A/ /B", false, emptyPart }, // a part of blanks is no name
+        { Mode::create, "Mine", " / B", false, emptyPart },
+        { Mode::create, "Mine", "Live Set / Gig Tone D", true, {} }, // "Gig Tone D" in "Live Set"
+        { Mode::create, "Mine", " alpha ", false, taken },           // the blanks are not the name's
         { Mode::create, "Mine", "a/", false, emptyPart },
         { Mode::create, "Mine", "a/.b", false, leadingDot },
         { Mode::create, "Mine", "a/tab\tname", false, "A patch name cannot contain control characters." },
@@ -219,6 +224,7 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::saveAs, "Mine", "Sub Folder/Sub Pick", false, "Another patch has this name." },
         { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick", false, "Type a new name for the patch." },
         { Mode::rename, "Sub Folder/Sub Pick", "sub folder/sub pick", false, "Type a new name for the patch." },
+        { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder / Sub Pick", false, "Type a new name for the patch." },
         { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick 2", true, {} },
         { Mode::rename, "Sub Folder/Sub Pick", "Sub Pick", true, {} }, // to the folder itself
         { Mode::rename, "Sub Folder/Sub Pick", "Other Folder/Sub Pick", true, {} },
@@ -267,21 +273,33 @@ TEST_F (PatchEditComponentTest, NewCreatesABlankPatchLoadsItAndCloses)
 
 TEST_F (PatchEditComponentTest, SaveWritesAPatchOfASubFolderBackWhereItLies)
 {
-    writeSubFolderPatch ("Sub Folder/Sub Pick", "sub");
-    auto& dialog = open (Mode::saveAs, "Sub Folder/Sub Pick");
-    EXPECT_EQ (dialog.getNameEditor().getText(), "Sub Folder/Sub Pick");
-    EXPECT_TRUE (dialog.getConfirmButton().isEnabled());
-    EXPECT_EQ (dialog.getReasonLabel().getText(), "");
+    // A patch already on disk under a name no new patch may have (blanks at the ends of its parts)
+    // is written back where it lies too, not tidied into another file.
+    for (const auto* name : { "Sub Folder/Sub Pick", "Live Set / Gig Tone D" })
+    {
+        SCOPED_TRACE (name);
+        fakes.patchFiles.saves.clear();
+        writeSubFolderPatch (name, "sub");
+        const auto before = fakes.patches.getFile ("x").getParentDirectory().findChildFiles (
+            juce::File::findFilesAndDirectories, true, "*");
+        auto& dialog = open (Mode::saveAs, name);
+        EXPECT_EQ (dialog.getNameEditor().getText(), name);
+        EXPECT_TRUE (dialog.getConfirmButton().isEnabled());
+        EXPECT_EQ (dialog.getReasonLabel().getText(), "");
 
-    press (dialog, juce::KeyPress::returnKey);
+        press (dialog, juce::KeyPress::returnKey);
 
-    EXPECT_FALSE (isOpen());
-    EXPECT_EQ (fakes.patchFiles.saves, juce::StringArray ("Sub Folder/Sub Pick"));
-    EXPECT_TRUE (fakes.patchFiles.loads.isEmpty()) << "the current patch stays";
-    const auto saved = juce::parseXML (fakes.patches.getFile ("Sub Folder/Sub Pick"));
-    ASSERT_NE (saved, nullptr);
-    EXPECT_EQ (saved->getStringAttribute ("savedFrom"), "Sub Folder/Sub Pick");
-    EXPECT_FALSE (fakes.patches.getFile ("Sub Pick").exists());
+        EXPECT_FALSE (isOpen());
+        EXPECT_EQ (fakes.patchFiles.saves, juce::StringArray (name));
+        EXPECT_TRUE (fakes.patchFiles.loads.isEmpty()) << "the current patch stays";
+        const auto saved = juce::parseXML (fakes.patches.getFile (name));
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute ("savedFrom"), name);
+        EXPECT_EQ (fakes.patches.getFile ("x").getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories,
+                                                                                    true, "*"),
+                   before)
+            << "no file or folder more";
+    }
 }
 
 TEST_F (PatchEditComponentTest, NamesWithDotsInsideAreCreatedAndListed)
@@ -392,22 +410,29 @@ TEST_F (PatchEditComponentTest, ANameBeginningWithATildeRenamesThePatchInsideIts
 
 TEST_F (PatchEditComponentTest, SaveAsAndRenameOfASubFolderPatchGoWhereTheNameSays)
 {
+    // Blanks at the ends of a part are not the name's: "Live Set / Gig Tone D" is "Gig Tone D" in
+    // "Live Set", not a file " Gig Tone D" in a second folder "Live Set ". A sub-folder a rename
+    // leaves empty goes.
     const struct
     {
         Mode mode;
         const char* typed;
-        bool keepsTheOld; // "Save As..." writes a new file beside the old one; a rename moves it
+        bool keepsTheOld;  // "Save As..." writes a new file beside the old one; a rename moves it
+        const char* means; // the patch's name: the typed one when null
     } cases[] = {
-        { Mode::saveAs, "Live Set/Gig Tone C", true }, // its own sub-folder, made for it
-        { Mode::saveAs, "Sub Folder/Sub Pick C", true },
-        { Mode::saveAs, "Gig Tone C", true }, // a plain name: the patches folder itself
-        { Mode::rename, "Sub Folder/Sub Pick 2", false },
-        { Mode::rename, "Live Set/Moved", false },
-        { Mode::rename, "Moved Up", false },
+        { Mode::saveAs, "Live Set/Gig Tone C", true, nullptr }, // its own sub-folder, made for it
+        { Mode::saveAs, "Sub Folder/Sub Pick C", true, nullptr },
+        { Mode::saveAs, "Gig Tone C", true, nullptr }, // a plain name: the patches folder itself
+        { Mode::saveAs, "Live Set / Gig Tone D", true, "Live Set/Gig Tone D" },
+        { Mode::rename, "Sub Folder/Sub Pick 2", false, nullptr },
+        { Mode::rename, "Live Set/Moved", false, nullptr },
+        { Mode::rename, "Moved Up", false, nullptr },
+        { Mode::rename, "  Live Set  /  Moved Again ", false, "Live Set/Moved Again" },
     };
 
     for (const auto& c : cases)
     {
+        const juce::String name (c.means != nullptr ? c.means : c.typed);
         SCOPED_TRACE (juce::String ((int) c.mode) + " \"" + c.typed + "\"");
         fakes.patches.getFile ("Sub Folder/Sub Pick").getParentDirectory().deleteRecursively();
         fakes.patches.getFile ("Live Set/x").getParentDirectory().deleteRecursively();
@@ -433,14 +458,22 @@ TEST_F (PatchEditComponentTest, SaveAsAndRenameOfASubFolderPatchGoWhereTheNameSa
         press (dialog, juce::KeyPress::returnKey);
 
         EXPECT_FALSE (isOpen());
-        const auto written = juce::parseXML (fakes.patches.getFile (c.typed));
+        const auto written = juce::parseXML (fakes.patches.getFile (name));
         ASSERT_NE (written, nullptr);
         EXPECT_EQ (written->getStringAttribute ("savedFrom"), "Sub Folder/Sub Pick");
         EXPECT_EQ (fakes.patches.getFile ("Sub Folder/Sub Pick").existsAsFile(), c.keepsTheOld);
-        EXPECT_TRUE (fakes.patches.getNames (true).contains (c.typed));
-        EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray (c.typed));
-        EXPECT_EQ (fakes.patchFiles.currentName, c.typed);
+        EXPECT_EQ (fakes.patches.getFile ("Sub Folder/Sub Pick").getParentDirectory().isDirectory(),
+                   c.keepsTheOld || name.startsWith ("Sub Folder/"))
+            << "a sub-folder the rename emptied goes";
+        EXPECT_TRUE (fakes.patches.getNames (true).contains (name));
+        EXPECT_EQ (fakes.patchFiles.adopts, juce::StringArray (name));
+        EXPECT_EQ (fakes.patchFiles.currentName, name);
         EXPECT_TRUE (fakes.patchFiles.loads.isEmpty());
+
+        const auto folder = fakes.patches.getFile ("x").getParentDirectory();
+
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+            EXPECT_EQ (entry.getFileName(), entry.getFileName().trim()) << entry.getFullPathName();
     }
 }
 
