@@ -42,12 +42,24 @@ set_source_files_properties(src/shell/DisplayConnection.cpp src/shell/EmbeddedFo
     src/shell/XlibFunctions.cpp
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 
-# pelvanore_add_core(target juceTarget): the core on one build of the JUCE modules.
+# In a fuzz build the instrumented core reads XML and archives through expat and libzip compiled
+# with its instrumentation (cmake/InstrumentedLibraries.cmake); every other core through the
+# system's.
+set(PELVANORE_SYSTEM_READERS PkgConfig::LIBZIP PkgConfig::EXPAT)
+if(PELVANORE_FUZZ)
+    include(cmake/InstrumentedLibraries.cmake)
+    set(PELVANORE_CORE_READERS pelvanore::libzip pelvanore::expat)
+else()
+    set(PELVANORE_CORE_READERS ${PELVANORE_SYSTEM_READERS})
+endif()
+
+# pelvanore_add_core(target juceTarget readers...): the core on one build of the JUCE modules,
+# reading XML and archives through the readers.
 function(pelvanore_add_core target juceTarget)
     add_library(${target} STATIC ${PELVANORE_CORE_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${juceTarget} pelvanore_resources PkgConfig::LUA PkgConfig::CRYPTO PkgConfig::KISSFFT
-        PkgConfig::LIBZIP PkgConfig::EXPAT)
+        ${ARGN})
     target_compile_definitions(${target}
         PUBLIC
             PELVANORE_GUITAR_EDITION=$<BOOL:${PELVANORE_GUITAR_EDITION}>
@@ -65,12 +77,12 @@ function(pelvanore_add_core target juceTarget)
     pelvanore_compile_together(${target})
 endfunction()
 
-pelvanore_add_core(pelvanore_core pelvanore_juce)
+pelvanore_add_core(pelvanore_core pelvanore_juce ${PELVANORE_CORE_READERS})
 
 set(PELVANORE_SANITIZER_FLAGS ${PELVANORE_SANITIZED_OPTIMISATION} -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 if(PELVANORE_SANITIZE_TESTS)
-    pelvanore_add_core(pelvanore_core_sanitized pelvanore_juce)
+    pelvanore_add_core(pelvanore_core_sanitized pelvanore_juce ${PELVANORE_SYSTEM_READERS})
     target_compile_options(pelvanore_core_sanitized PUBLIC ${PELVANORE_SANITIZER_FLAGS})
     target_link_options(pelvanore_core_sanitized PUBLIC ${PELVANORE_SANITIZER_FLAGS})
 endif()
@@ -85,5 +97,5 @@ if(PELVANORE_TSAN_TESTS)
     if(PELVANORE_FUZZ)
         target_sources(pelvanore_juce_tsan PRIVATE ${PELVANORE_PLAIN_JUCE_OBJECTS} ${PELVANORE_TSAN_JUCE_SOURCES})
     endif()
-    pelvanore_add_core(pelvanore_core_tsan pelvanore_juce_tsan)
+    pelvanore_add_core(pelvanore_core_tsan pelvanore_juce_tsan ${PELVANORE_SYSTEM_READERS})
 endif()

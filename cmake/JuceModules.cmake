@@ -131,18 +131,21 @@ if(PELVANORE_FUZZ)
     target_sources(pelvanore_juce PRIVATE ${PELVANORE_PLAIN_JUCE_OBJECTS})
 
     # With another build's plain library at hand, the AddressSanitizer build takes the plug-in
-    # formats module from it as well (two fifths of its JUCE time: the VST3 and LV2 hosting code
-    # and the LV2 libraries): what the fuzz inputs reach of it is a plug-in description read from
-    # XML, attribute by attribute through the instrumented core module. The ThreadSanitizer build
-    # still compiles it instrumented, since the hosted plug-ins' threads run through it: each file
-    # once more through a file of its own that includes it (a source file is compiled by every
-    # target or by none).
+    # formats' hosting code from it as well (two fifths of its JUCE time: the VST3 and LV2 hosting
+    # code): what the fuzz inputs reach of it is a plug-in description read from XML, attribute by
+    # attribute through the instrumented core module. The LV2 libraries the module bundles (serd,
+    # sord, lilv: a file of their own, compiled in seconds) stay instrumented, since the fuzz
+    # targets read manifests through them. The ThreadSanitizer build still compiles both
+    # instrumented, since the hosted plug-ins' threads run through them: each file once more
+    # through a file of its own that includes it (a source file is compiled by every target or by
+    # none).
     set(PELVANORE_TSAN_JUCE_SOURCES)
     if(PELVANORE_PREBUILT_JUCE_BUILD)
+        pelvanore_take_prebuilt_juce_object(object "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp")
+        target_sources(pelvanore_juce PRIVATE "${object}")
+
         foreach(file juce_audio_processors juce_audio_processors_lv2_libs)
             set(source "${JUCE_MODULES_DIR}/juce_audio_processors/${file}.cpp")
-            pelvanore_take_prebuilt_juce_object(object "${source}")
-            target_sources(pelvanore_juce PRIVATE "${object}")
             set(copy "${CMAKE_BINARY_DIR}/juce-tsan/${file}.cpp")
             file(CONFIGURE OUTPUT "${copy}" CONTENT "#include \"${source}\"\n")
             list(APPEND PELVANORE_TSAN_JUCE_SOURCES "${copy}")

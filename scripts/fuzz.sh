@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang 14 (AddressSanitizer, UndefinedBehaviorSanitizer
-# and coverage instrumentation over JUCE and the core) in a build folder of their own, and runs
+# and coverage instrumentation over JUCE, the core and the libraries they read outside data
+# through: cmake/InstrumentedLibraries.cmake) in a build folder of their own, and runs
 # every target for a bounded time, one after the other. Targets are found by name: each
 # fuzz/<Name>Fuzz.cpp is the target <name> (fuzz/CMakeLists.txt says how), with its seed corpus
 # fuzz/corpus/<name>/ and the libFuzzer flags of fuzz/<Name>Fuzz.options.

@@ -14,7 +14,9 @@ packages=(
     libfftw3-dev libzita-convolver-dev libkissfft-dev
     libsodium-dev libssl-dev
     # Downloaded archives are read through libzip; Info-ZIP's zip writes the tests' zip64 bank.
-    libzip-dev zip
+    # The fuzz build compiles libzip and expat from Debian's source (scripts/debian-sources.sh,
+    # which dpkg-dev's dpkg-source unpacks), and links bzip2 with libzip as Debian does.
+    libzip-dev zip dpkg-dev libbz2-dev
     # The reader of XML that comes from outside (src/model/XmlReader.h).
     libexpat1-dev
     clang-14 lld-14 libfuzzer-14-dev

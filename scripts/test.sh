@@ -2,10 +2,13 @@
 # Sets up, builds and runs every test, in two builds:
 #  - build/ (the compiler's optimised build, as the plug-in ships): the plug-in with its artefact,
 #    renderer and Standalone checks, the build's own checks (layers, formatting) and every suite on
-#    the optimised core ("release.<suite>");
-#  - build-sanitized/ (clang 14): JUCE and the core with AddressSanitizer, UBSan and libFuzzer's
-#    coverage, with every suite on it (unprefixed), the fuzz targets replaying their corpora, and
-#    the threaded suites once more on a ThreadSanitizer build of JUCE and the core ("tsan.<suite>").
+#    the optimised core ("release.<suite>"); not the benchmarks, which no test runs;
+#  - build-sanitized/ (clang 14): a fuzz build, JUCE and the core with AddressSanitizer, UBSan and
+#    libFuzzer's coverage, reading through the libraries the fuzz targets read through (the LV2
+#    libraries JUCE bundles, and expat and libzip compiled from Debian's source) instrumented as
+#    scripts/fuzz.sh's build has them, with every suite on it (unprefixed), the fuzz targets
+#    replaying their corpora, and the threaded suites once more on a ThreadSanitizer build of JUCE
+#    and the core ("tsan.<suite>").
 # The sanitized build is configured and compiled beside the optimised one, at a lower priority.
 # GUI tests run on a virtual display. One CTest run takes both builds' tests, a few suites per
 # process, and a short pass of every fuzz target (PELVANORE_CI_FUZZ_SECONDS each, 0 to leave it
@@ -54,7 +57,8 @@ sanitized_early_log="$(mktemp)"
         >"$sanitized_configured" 2>&1 || exit 1
     echo "configured" >>"$sanitized_configured"
     mapfile -t early < <(python3 "$root/scripts/ninja-early-targets.py" "$sanitized")
-    [ ${#early[@]} -gt 0 ] || exit 0
+    # The instrumented libraries are projects of their own, which need nothing of the other build.
+    early+=(pelvanore_expat_instrumented pelvanore_libzip_instrumented)
     nice -n 19 ninja -C "$sanitized" -j "$jobs" -k 0 "${early[@]}" >"$sanitized_early_log" 2>&1 &
     trap 'kill "$!" 2>/dev/null' TERM
     wait "$!" || true
@@ -62,7 +66,7 @@ sanitized_early_log="$(mktemp)"
 sanitized_early=$!
 trap 'kill "$sanitized_early" 2>/dev/null || true; report' EXIT
 
-"$root/scripts/build.sh" -DPELVANORE_TEST_SUITES=all -DPELVANORE_REPLAY_CORPORA=OFF
+"$root/scripts/build.sh" -DPELVANORE_TEST_SUITES=all -DPELVANORE_REPLAY_CORPORA=OFF -DPELVANORE_BUILD_BENCHMARKS=OFF
 finish_phase "build optimised"
 
 wait "$sanitized_early" || true

@@ -1,5 +1,7 @@
 #include "rack/scanner/Lv2Bundles.h"
 
+#include "rack/scanner/Lv2Manifest.h"
+
 #include <lilv/lilv.h>
 
 #include <dlfcn.h>
@@ -89,9 +91,12 @@ juce::Array<juce::File> Lv2Bundles::findBundlesIn (const juce::File& folder)
 
 juce::StringArray Lv2Bundles::listPluginsOfBundle (const juce::File& bundle)
 {
+    if (! isBundle (bundle) || Lv2Manifest::findReadHazard (bundle).isNotEmpty())
+        return {};
+
     const World world { lilv_world_new() };
 
-    if (world == nullptr || ! isBundle (bundle))
+    if (world == nullptr)
         return {};
 
     loadBundle (*world, bundle);
@@ -100,9 +105,12 @@ juce::StringArray Lv2Bundles::listPluginsOfBundle (const juce::File& bundle)
 
 juce::String Lv2Bundles::findLibraryProblem (const juce::File& bundle, const juce::String& identifier)
 {
+    if (! isBundle (bundle) || Lv2Manifest::findReadHazard (bundle).isNotEmpty())
+        return {};
+
     const World world { lilv_world_new() };
 
-    if (world == nullptr || ! isBundle (bundle))
+    if (world == nullptr)
         return {};
 
     loadBundle (*world, bundle);

@@ -33,13 +33,14 @@ std::optional<juce::File> findBundleOf (const juce::File& chosen);
 juce::Array<juce::File> findBundlesIn (const juce::File& folder);
 
 /** The identifiers (URIs) of the plug-ins that the bundle's manifest declares, read in a world of
-    their own (no other bundle is read). */
+    their own (no other bundle is read); none when the library may not read the manifest
+    (Lv2Manifest::findReadHazard()). */
 juce::StringArray listPluginsOfBundle (const juce::File& bundle);
 
 /** Why the library of the bundle's plug-in of this identifier cannot be loaded, in the loader's
     own words: "its library PATH is missing", or "its library PATH could not be loaded: " and what
     the dynamic loader said (dlerror(), e.g. "invalid ELF header"); empty when it loads, or when the
-    bundle does not declare the plug-in or its library. Loads the library (running its
+    bundle does not declare the plug-in or its library, or the library may not read its manifest. Loads the library (running its
     initialisers) and unloads it: only for a process that would load it anyway, the scanner's
     child. */
 juce::String findLibraryProblem (const juce::File& bundle, const juce::String& identifier);

@@ -1,6 +1,7 @@
 #include "rack/scanner/Lv2Manifest.h"
 
 #include "rack/scanner/Lv2Bundles.h"
+#include "rack/scanner/TurtleObjectStarts.h"
 
 #include <serd/serd.h>
 
@@ -147,13 +148,34 @@ bool load (const juce::File& bundle, std::string& text, juce::String& problem)
     return problem.isEmpty();
 }
 
-/** Reads a manifest's text (up to a NUL it may hold) with the bundle's folder as its base, and
-    strictly, as the LV2 library reads a manifest: it stops at the first fault (a lenient reading
-    skips on past faults, and may never end on some texts). The problem is empty when it was read
-    whole. */
+juce::String cannotBeRead (const juce::File& bundle, const juce::String& why)
+{
+    return "its manifest " + bundle.getChildFile (Lv2Bundles::manifestName).getFullPathName() + " could not be read ("
+           + why + ")";
+}
+
+/** Why the Turtle reader may not be handed the manifest's text (TurtleObjectStarts); empty when it
+    may. */
+juce::String findHazard (const std::string& text, const juce::File& bundle)
+{
+    const auto found = TurtleObjectStarts::check (text);
+    return found.verdict == TurtleObjectStarts::Verdict::clean
+               ? juce::String()
+               : cannotBeRead (bundle, juce::String::fromUTF8 (TurtleObjectStarts::describe (found, text).c_str()));
+}
+
+/** Reads a manifest's text with the bundle's folder as its base, and strictly, as the LV2 library
+    reads a manifest: it stops at the first fault (a lenient reading skips on past faults, and may
+    never end on some texts). A text the reader may not be handed (findHazard()) is not read. The
+    problem is empty when it was read whole. */
 Reading read (const std::string& text, const juce::File& bundle, juce::String& problem)
 {
     Reading reading;
+    problem = findHazard (text, bundle);
+
+    if (problem.isNotEmpty())
+        return reading;
+
     const auto path = juce::File::addTrailingSeparator (bundle.getFullPathName());
     auto base = serd_node_new_file_uri ((const uint8_t*) path.toRawUTF8(), nullptr, nullptr, true);
     reading.env = serd_env_new (&base);
@@ -166,11 +188,9 @@ Reading read (const std::string& text, const juce::File& bundle, juce::String& p
     serd_node_free (&base);
 
     if (status != SERD_SUCCESS || reading.firstError.isNotEmpty())
-        problem = "its manifest " + bundle.getChildFile (Lv2Bundles::manifestName).getFullPathName()
-                  + " could not be read ("
-                  + (reading.firstError.isNotEmpty() ? reading.firstError
-                                                     : juce::String::fromUTF8 ((const char*) serd_strerror (status)))
-                  + ")";
+        problem = cannotBeRead (bundle, reading.firstError.isNotEmpty()
+                                            ? reading.firstError
+                                            : juce::String::fromUTF8 ((const char*) serd_strerror (status)));
 
     return reading;
 }
@@ -193,6 +213,13 @@ juce::String Lv2Manifest::findReadProblem (const juce::File& bundle)
     std::string text;
     juce::String problem;
     return load (bundle, text, problem) ? findTextProblem (text, bundle) : problem;
+}
+
+juce::String Lv2Manifest::findReadHazard (const juce::File& bundle)
+{
+    std::string text;
+    juce::String problem;
+    return load (bundle, text, problem) ? findHazard (text, bundle) : problem;
 }
 
 juce::String Lv2Manifest::withPluginsOnly (const juce::File& bundle, const juce::StringArray& identifiers)

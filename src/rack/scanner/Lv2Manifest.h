@@ -1,7 +1,7 @@
 #pragma once
 
 // The "manifest.ttl" of one LV2 bundle, read through the Turtle reader the LV2 library itself
-// uses (serd):
+// uses (serd), once TurtleObjectStarts has found nothing in it that would make that reader fault:
 //  - why a manifest cannot be read, with the line and column where its reader stopped, so that a
 //    bundle whose manifest is damaged is refused for that reason, not for declaring no plug-in;
 //  - the manifest made over so that it declares only some of the bundle's plug-ins: a bundle
@@ -24,6 +24,11 @@ inline constexpr juce::int64 maxManifestBytes = 4 * 1024 * 1024;
 /** Why the bundle's manifest cannot be read: "its manifest PATH could not be read (line L, column
     C: what the reader said)", or that it is missing or too large; empty when it reads. */
 juce::String findReadProblem (const juce::File& bundle);
+
+/** Why the LV2 library may not be handed the bundle's manifest: it is missing, too large or
+    cannot be loaded, or it holds what would make the Turtle reader fault (TurtleObjectStarts), in
+    the words of findReadProblem(); empty when the library may read it. */
+juce::String findReadHazard (const juce::File& bundle);
 
 /** The bundle's manifest as N-Triples (which the Turtle reader reads) with every URI absolute,
     relative ones resolved against the bundle's folder, declaring only the plug-ins of these

@@ -44,6 +44,15 @@ TEST (OneLv2Bundle, AFailedAddSaysWhatFailedAndWhere)
         lines.insert (7, "this is { no turtle");
         return manifest.replaceWithText (lines.joinIntoString ("\n"));
     });
+    // An object left out: the Turtle reader would fault on it, so no reader is handed the manifest.
+    const auto unfinished = copyGain (root, "Unfinished.lv2", [] (const juce::File& bundle) {
+        const auto manifest = bundle.getChildFile (Lv2Bundles::manifestName);
+        const auto text = manifest.loadFileAsString();
+        const auto binary = text.indexOf ("lv2:binary <");
+        return binary > 0
+               && manifest.replaceWithText (
+                   text.replaceSection (binary, text.indexOf (binary, ">") + 1 - binary, "lv2:binary"));
+    });
     const auto missing = copyGain (
         root, "Missing.lv2", [] (const juce::File& bundle) { return bundle.getChildFile (gainLibrary).deleteFile(); });
     // Long enough for the loader to read a header from it.
@@ -51,6 +60,7 @@ TEST (OneLv2Bundle, AFailedAddSaysWhatFailedAndWhere)
         return bundle.getChildFile (gainLibrary).replaceWithText (juce::String::repeatedString ("no library ", 200));
     });
     ASSERT_NE (garbled, juce::File());
+    ASSERT_NE (unfinished, juce::File());
     ASSERT_NE (missing, juce::File());
     ASSERT_NE (corrupt, juce::File());
 
@@ -63,6 +73,8 @@ TEST (OneLv2Bundle, AFailedAddSaysWhatFailedAndWhere)
     } cases[] = {
         { "a manifest that cannot be read", garbled, garbled.getFullPathName() + ": its manifest ",
           garbled.getChildFile (Lv2Bundles::manifestName).getFullPathName() + " could not be read (line 8, column " },
+        { "a manifest with an object left out", unfinished, unfinished.getFullPathName() + ": its manifest ",
+          "an object begins with ';', which begins no term)" },
         { "a library that is missing", missing, gainUri() + ": ",
           "its library " + missing.getChildFile (gainLibrary).getFullPathName() + " is missing" },
         { "a library the loader refuses", corrupt, gainUri() + ": ",
