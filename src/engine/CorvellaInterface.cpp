@@ -4,7 +4,6 @@
 #include "engine/LogFile.h"
 #include "engine/TarvexPlayer.h"
 #include "model/NumberText.h"
-#include "platform/CrashHandler.h"
 #include "platform/CrashReport.h"
 #include "rack/BuiltInModules.h"
 #include "rack/PatchKeys.h"
@@ -57,15 +56,17 @@ CorvellaInterface::CorvellaInterface (UiStyle* styleToUse, const juce::String& p
     ProcessValues::releaseBuild = true;
     ProcessValues::hostName = host;
 
+    // Held until the destructor lets go, or until a throw unwinds this constructor: either way the
+    // controller leaves, and the last one takes the crash handler out.
     CrashReport::prepare();
-    installCrashHandler (&CorvellaInterface::handleCrash);
+    liveMembership = std::make_unique<LiveControllers::Membership> (*this, &CorvellaInterface::handleCrash);
 
     settings = std::make_unique<UserSettings> (productName);
     startupPatch = std::make_unique<StartupPatchChoice> (
         *settings, productName, patches, defaultPatchName, interfaceObservers, [this] { return saveSettings(); },
         logFunction());
     log = openLogFile (settings->getBaseFolder(), productName, version, wrapperTypeName, instanceNumber);
-    LiveControllers::join (*this, log->getLogFile());
+    liveMembership->join (log->getLogFile());
     writeLog ("Log file: " + log->getLogFile().getFullPathName());
     writeLog ("Settings file: " + settings->getProperties().getFile().getFullPathName());
 
@@ -119,8 +120,7 @@ CorvellaInterface::~CorvellaInterface()
 
     // The host may unload the library once its last instance is gone: nothing of the crash
     // handler's may be left pointing into it.
-    if (LiveControllers::leave (*this))
-        removeCrashHandler();
+    liveMembership.reset();
 
     writeLog ("Exit Ended");
 }

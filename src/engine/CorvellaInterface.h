@@ -69,6 +69,11 @@
 
 class UiStyle;
 
+namespace LiveControllers
+{
+class Membership;
+}
+
 /** Told about the controller's patch changes. Every notification does nothing by default. */
 class CorvellaInterfaceObserver
 {
@@ -469,6 +474,10 @@ private:
 
     TarvexEngine::Ptr ownedEngine;
     std::unique_ptr<ExternalAudioSystem> audioSystem;
+
+    // Last, so that a constructor that throws lets go of it first: the controller leaves the live
+    // ones before anything else of it goes.
+    std::unique_ptr<LiveControllers::Membership> liveMembership;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CorvellaInterface)
     JUCE_DECLARE_NON_COPYABLE (CorvellaInterface)

@@ -1,6 +1,7 @@
 #include "engine/LiveControllers.h"
 
 #include "engine/ProcessValues.h"
+#include "platform/CrashHandler.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,7 +47,8 @@ void LiveControllers::join (CorvellaInterface& controller, const juce::File& log
     if (path == registry.crashLogPath && registry.crashLog.load() >= 0)
         return;
 
-    const int descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Without waiting on anything but a regular file, as the log itself.
+    const int descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
 
     if (descriptor < 0)
         return;
@@ -70,4 +72,24 @@ bool LiveControllers::leave (CorvellaInterface& controller)
 int LiveControllers::getCrashLogDescriptor() noexcept
 {
     return Registry::get().crashLog.load();
+}
+
+LiveControllers::Membership::Membership (CorvellaInterface& controllerToHold,
+                                         juce::SystemStats::CrashHandlerFunction handler)
+    : controller (controllerToHold)
+{
+    installCrashHandler (handler);
+}
+
+LiveControllers::Membership::~Membership()
+{
+    // The host may unload the library once its last instance is gone: nothing of the crash
+    // handler's may be left pointing into it.
+    if (leave (controller))
+        removeCrashHandler();
+}
+
+void LiveControllers::Membership::join (const juce::File& logFile)
+{
+    LiveControllers::join (controller, logFile);
 }

@@ -9,6 +9,11 @@
 // last one) is still reported, into the log of the last one that joined. The log is closed when
 // the library goes.
 //
+// A controller holds its place through a Membership from the moment it installs the crash handler:
+// whether the controller is destroyed or its constructor throws (a host that cancels the thread
+// making the instance unwinds it), it leaves, so that no crash report reads a controller that is
+// gone, and the last controller to leave takes the crash handler out.
+//
 // join() and leave() on the message thread; the descriptor and the current controller are read
 // in signal context.
 
@@ -18,6 +23,26 @@ class CorvellaInterface;
 
 namespace LiveControllers
 {
+/** A controller's hold on the crash handler and its place among the live controllers. Message
+    thread. */
+class Membership
+{
+public:
+    /** Installs the crash handler with handler (CrashHandler), for the controller. */
+    Membership (CorvellaInterface& controller, juce::SystemStats::CrashHandlerFunction handler);
+
+    /** The controller leaves (when it joined); the last to leave takes the crash handler out. */
+    ~Membership();
+
+    /** join() for the controller. */
+    void join (const juce::File& logFile);
+
+private:
+    CorvellaInterface& controller;
+
+    JUCE_DECLARE_NON_COPYABLE (Membership)
+};
+
 /** The controller joins and becomes the current one; the crash report goes to logFile from now on
     (opened here for appending). */
 void join (CorvellaInterface& controller, const juce::File& logFile);

@@ -1,5 +1,6 @@
 #include "platform/CrashHandler.h"
 
+#include "platform/CrashReport.h"
 #include "platform/FaultOrigin.h"
 #include "platform/ResidentLibrary.h"
 #include "platform/SignalHandOn.h"
@@ -40,32 +41,46 @@ int crashSignalIndex (int signalNumber) noexcept
     return -1;
 }
 
+/** Whether an action stands in front that may still hand the signal on to this library's: this
+    one, or a later one with a handler. With the system's action or an ignored signal in front (put
+    there by the kernel as it delivered the signal to an action that resets itself, by the system's
+    action coming back, by abort(), or by the host), nothing reaches this one any more. */
+bool mayReachCrashHandler (const struct sigaction& front) noexcept
+{
+    return hasHandler (front);
+}
+
+/** Records that this library's action is out of the chain once nothing can reach it any more. */
+void leaveChainWhenUnreachable (int index, int signalNumber) noexcept
+{
+    struct sigaction front = {};
+
+    if (::sigaction (signalNumber, nullptr, &front) == 0 && ! mayReachCrashHandler (front))
+        inChain[index].store (false);
+}
+
 void onCrashSignal (int signalNumber, siginfo_t* info, void* context)
 {
     const int index = crashSignalIndex (signalNumber);
     const auto* before = index >= 0 ? &actionsBeforeCrashHandler[index] : nullptr;
 
-    if (! FaultOrigin::isOwnFault (info, context))
-    {
-        handSignalOn (before, signalNumber, info, context);
-        return;
-    }
-
     // One report: a second fault (another thread's, or one in the report itself) goes on unsaid.
-    if (auto handler = programCrashHandler.load(); handler != nullptr && ! crashReported.exchange (true))
-        handler ((void*) (juce::pointer_sized_int) signalNumber);
+    // The program's own fault then goes on like any other signal, to the action before this one,
+    // which handles it as it would have without the program; no action is installed or put back on
+    // the way, so a later action that handed the signal on to this one keeps its place in front.
+    // On a host's signal stack too small for it, the report is left out rather than overflow the
+    // stack the host's own handler runs on next.
+    if (FaultOrigin::isOwnFault (info, context) && CrashReport::fitsOnThisStack())
+        if (auto handler = programCrashHandler.load(); handler != nullptr && ! crashReported.exchange (true))
+            handler ((void*) (juce::pointer_sized_int) signalNumber);
 
-    // Given back for good: this library's action is out of the chain from here on, unless a later
-    // action (which stays in front) hands on to it again.
     if (index >= 0)
-    {
-        struct sigaction now = {};
+        leaveChainWhenUnreachable (index, signalNumber);
 
-        if (::sigaction (signalNumber, nullptr, &now) == 0 && isCrashHandlerAction (now))
-            inChain[index].store (false);
-    }
+    handSignalOn (before, signalNumber, info, context);
 
-    giveSignalBack (before, signalNumber, info);
+    if (index >= 0)
+        leaveChainWhenUnreachable (index, signalNumber);
 }
 } // namespace
 
@@ -81,15 +96,15 @@ bool installCrashHandler (juce::SystemStats::CrashHandlerFunction handler)
 
     for (int i = 0; i < numCrashSignals; ++i)
     {
-        // Where this action still stands (in front, or behind a later one that may call it), it
-        // stays: installed again in front of a later one that hands on to it, it would be handed
-        // its own signal for ever.
-        if (inChain[i].load())
-            continue;
-
         struct sigaction found = {};
 
         if (::sigaction (crashSignals[i], nullptr, &found) != 0)
+            continue;
+
+        // Where this action still stands (in front, or behind a later one that may call it), it
+        // stays: installed again in front of a later one that hands on to it, it would be handed
+        // its own signal for ever.
+        if (inChain[i].load() && mayReachCrashHandler (found))
             continue;
 
         // An action of this library's own is never the one before it (a stale record would hand
@@ -103,10 +118,9 @@ bool installCrashHandler (juce::SystemStats::CrashHandlerFunction handler)
 
         actionsBeforeCrashHandler[i] = found;
 
-        struct sigaction action = {};
-        action.sa_sigaction = onCrashSignal;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset (&action.sa_mask);
+        // The kernel delivers each signal to this action as it would have to the one before: on
+        // its stack, with its mask and flags.
+        const auto action = actionInFrontOf (found, onCrashSignal);
 
         if (::sigaction (crashSignals[i], &action, nullptr) == 0)
             inChain[i].store (true);
@@ -133,16 +147,24 @@ void removeCrashHandler()
             continue;
         }
 
-        // A later action stands in front and may hand on to this one: it stays, and so does the
-        // code it runs.
-        if (! isCrashHandlerAction (now))
+        if (isCrashHandlerAction (now))
         {
-            leftBehind = true;
+            inChain[i].store (false);
+            ::sigaction (crashSignals[i], &actionsBeforeCrashHandler[i], nullptr);
             continue;
         }
 
-        inChain[i].store (false);
-        ::sigaction (crashSignals[i], &actionsBeforeCrashHandler[i], nullptr);
+        // The system's action or an ignored signal in front: this one is out of the chain, and what
+        // stands there now stays.
+        if (! mayReachCrashHandler (now))
+        {
+            inChain[i].store (false);
+            continue;
+        }
+
+        // A later action stands in front and may hand on to this one: it stays, and so does the
+        // code it runs.
+        leftBehind = true;
     }
 
     if (leftBehind)

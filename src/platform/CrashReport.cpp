@@ -1,9 +1,11 @@
 #include "platform/CrashReport.h"
 
+#include "platform/LoadedSymbols.h"
 #include "platform/OwnFunctionNames.h"
 #include "platform/WriteEveryByte.h"
 
 #include <execinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,42 +15,62 @@ namespace
 {
 constexpr int maxFrames = 128;
 
-void writeHex (int fd, std::uintptr_t value) noexcept
+/** A line of the report gathered on the stack and written when full or done. */
+class ReportLine
 {
-    char digits[2 * sizeof (value)];
-    int start = (int) sizeof (digits);
-
-    do
+public:
+    explicit ReportLine (int fdToUse) noexcept
+        : fd (fdToUse)
     {
-        digits[--start] = "0123456789abcdef"[value % 16];
-        value /= 16;
-    } while (value != 0);
+    }
+    ~ReportLine() { flush(); }
 
-    CrashReport::writeText (fd, "0x");
-    writeEveryByte (fd, digits + start, sizeof (digits) - (size_t) start);
-}
+    ReportLine& operator<< (const char* text) noexcept
+    {
+        for (; text != nullptr && *text != '\0'; ++text)
+            put (*text);
 
-/** The frame's line with the name of the program's own function its address lies in; false for
-    an address outside the program's binary. A return address that ends a function (a call that
-    never returns) lies just past it: the address before it is looked up too. */
-bool writeOwnFrame (int fd, void* frame) noexcept
-{
-    const auto address = reinterpret_cast<std::uintptr_t> (frame);
-    OwnFunctionNames::Function function;
+        return *this;
+    }
 
-    if (! OwnFunctionNames::find (address, function) && ! OwnFunctionNames::find (address - 1, function))
-        return false;
+    void hex (std::uintptr_t value) noexcept
+    {
+        char digits[2 * sizeof (value)];
+        int count = 0;
 
-    CrashReport::writeText (fd, function.file);
-    CrashReport::writeText (fd, "(");
-    CrashReport::writeText (fd, function.name);
-    CrashReport::writeText (fd, "+");
-    writeHex (fd, address - function.start);
-    CrashReport::writeText (fd, ")[");
-    writeHex (fd, address);
-    CrashReport::writeText (fd, "]\n");
-    return true;
-}
+        do
+        {
+            digits[count++] = "0123456789abcdef"[value & 15u];
+            value >>= 4;
+        } while (value != 0);
+
+        *this << "0x";
+
+        while (count > 0)
+            put (digits[--count]);
+    }
+
+private:
+    void put (char c) noexcept
+    {
+        if (used == sizeof (bytes))
+            flush();
+
+        bytes[used++] = c;
+    }
+
+    void flush() noexcept
+    {
+        if (used > 0)
+            writeEveryByte (fd, bytes, used);
+
+        used = 0;
+    }
+
+    int fd;
+    char bytes[512];
+    std::size_t used = 0;
+};
 } // namespace
 
 void CrashReport::prepare() noexcept
@@ -56,6 +78,19 @@ void CrashReport::prepare() noexcept
     void* frames[2];
     ::backtrace (frames, 2);
     OwnFunctionNames::prepare();
+}
+
+bool CrashReport::fitsOnThisStack() noexcept
+{
+    stack_t signalStack = {};
+
+    if (sigaltstack (nullptr, &signalStack) != 0 || (signalStack.ss_flags & SS_ONSTACK) == 0)
+        return true;
+
+    const char here = 0;
+    const auto top = reinterpret_cast<std::uintptr_t> (&here);
+    const auto bottom = reinterpret_cast<std::uintptr_t> (signalStack.ss_sp);
+    return top > bottom && top - bottom >= reportStackBytes;
 }
 
 void CrashReport::writeText (int fd, const char* text) noexcept
@@ -92,7 +127,41 @@ void CrashReport::writeBacktrace (int fd) noexcept
     void* frames[maxFrames];
     const int count = ::backtrace (frames, maxFrames);
 
+    // Named here rather than by backtrace_symbols_fd(), which waits for the loader's lock.
     for (int i = 0; i < count; ++i)
-        if (! writeOwnFrame (fd, frames[i]))
-            ::backtrace_symbols_fd (frames + i, 1, fd);
+    {
+        const auto address = reinterpret_cast<std::uintptr_t> (frames[i]);
+        ReportLine line (fd);
+        OwnFunctionNames::Function own;
+        LoadedSymbols::Found found;
+
+        // A return address that ends a function (a call that never returns) lies just past it.
+        if (OwnFunctionNames::find (address, own) || OwnFunctionNames::find (address - 1, own))
+        {
+            line << own.file << "(" << own.name << "+";
+            line.hex (address - own.start);
+            line << ") ";
+        }
+        else if (LoadedSymbols::find (address, found))
+        {
+            line << found.imagePath << "(";
+
+            if (found.symbol != nullptr)
+            {
+                line << found.symbol << "+";
+                line.hex (address - found.symbolAddress);
+            }
+            else
+            {
+                line << "+";
+                line.hex (address - found.imageBase);
+            }
+
+            line << ") ";
+        }
+
+        line << "[";
+        line.hex (address);
+        line << "]\r\n";
+    }
 }

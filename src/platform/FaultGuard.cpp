@@ -13,6 +13,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace
@@ -171,6 +172,34 @@ void leaveEpitaph (const Slot& slot) noexcept
     (void) written; // nothing more can be done from here
 }
 
+void handleFault (int signal, siginfo_t* info, void* context);
+
+/** What the jump out of a contained fault must leave as it was before the fault: the thread's
+    signal mask (the kernel added the action's mask, and the signal unless the action before takes
+    its signals without that; the jump back restores no mask), and the guard's action, which the
+    kernel put back to the system's as it delivered the fault where the action before resets
+    itself. */
+void resumeGuardedThread (int signal, const void* context) noexcept
+{
+    if (context != nullptr)
+        pthread_sigmask (SIG_SETMASK, &static_cast<const ucontext_t*> (context)->uc_sigmask, nullptr);
+
+    const int index = indexOf (signal);
+    const int places = index >= 0 ? numPlaces[index].load (std::memory_order_acquire) : 0;
+
+    if (places > 0 && (previousActions[index][places - 1].sa_flags & SA_RESETHAND) != 0)
+    {
+        struct sigaction now;
+        std::memset (&now, 0, sizeof (now));
+
+        if (sigaction (signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+        {
+            const auto action = actionInFrontOf (previousActions[index][places - 1], handleFault);
+            sigaction (signal, &action, nullptr);
+        }
+    }
+}
+
 void handleFault (int signal, siginfo_t* info, void* context)
 {
     auto* slot = findSlot (currentThread());
@@ -187,6 +216,7 @@ void handleFault (int signal, siginfo_t* info, void* context)
     {
         leaveEpitaph (*slot);
         slot->signal = signal;
+        resumeGuardedThread (signal, context);
         siglongjmp (*jump, 1);
     }
 
@@ -255,14 +285,6 @@ bool FaultGuard::install()
         if (handlerInPlace (signal))
             continue;
 
-        struct sigaction action;
-        std::memset (&action, 0, sizeof (action));
-        action.sa_sigaction = handleFault;
-        // SA_NODEFER keeps the signal unblocked while the handler runs, so that the jump back (which
-        // restores no signal mask) leaves the thread able to take the next fault.
-        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-        sigemptyset (&action.sa_mask);
-
         struct sigaction previous;
         std::memset (&previous, 0, sizeof (previous));
 
@@ -277,6 +299,10 @@ bool FaultGuard::install()
         const int place = std::min (numPlaces[i].load (std::memory_order_acquire), maxPlaces - 1);
         previousActions[i][place] = previous;
         numPlaces[i].store (place + 1, std::memory_order_release);
+
+        // The kernel delivers each signal to the guard as it would have to the action before: on
+        // its stack, with its mask and flags.
+        const auto action = actionInFrontOf (previous, handleFault);
 
         if (sigaction (signal, &action, nullptr) != 0)
             active = false;
@@ -369,7 +395,8 @@ bool FaultGuard::call (Function function, void* context, int* faultSignal, const
     const Epitaph* volatile previousEpitaph = slot->epitaph.load (std::memory_order_relaxed);
     sigjmp_buf buffer;
 
-    // No signal mask is saved (that would be a system call): the handler runs with SA_NODEFER.
+    // No signal mask is saved (that would be a system call): the handler puts back the mask the
+    // fault interrupted before it jumps.
     if (sigsetjmp (buffer, 0) == 0)
     {
         slot->signal = 0;

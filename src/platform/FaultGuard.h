@@ -7,28 +7,34 @@
 // it held stays held, memory it was writing stays half-written).
 //
 // A fault outside any guarded call, a fault raised by another thread, and a signal sent with kill()
-// go on to the handler installed before the guard's (the crash handler), or end the process as
-// they would have. Installed again in front of a handler installed after it, the guard keeps both
-// places: a signal that handler hands back to the guard goes on to the one the guard replaced
-// first, never round again. Once installed, the guard stays in the process's chain of actions, and
-// the library it lives in stays loaded for good (a host's unload would leave the actions installed
-// after it calling into unmapped code).
+// go on to the action installed before the guard's (the crash handler's), as the kernel would have
+// delivered them to it (SignalHandOn): the guard's action takes that action's stack, mask and
+// flags, an ignored signal stays ignored, and the system's action ends the process as it would
+// have. A contained fault leaves the thread's signal mask as the fault found it, and the guard in
+// place where the kernel reset it as it delivered the fault. Installed again in front of a handler
+// installed after it, the guard keeps both places: a signal that handler hands back to the guard
+// goes on to the one the guard replaced first, never round again. Once installed, the guard stays
+// in the process's chain of actions, and the library it lives in stays loaded for good (a host's
+// unload would leave the actions installed after it calling into unmapped code).
 //
 // A guarded call may carry an epitaph: a line made in advance and a descriptor opened in advance.
 // When the call faults, or ends the process with abort() (SIGABRT is watched, not contained), the
 // handler writes the line with write(2) alone before it jumps back or passes the signal on, so the
 // next start knows which code did it, whichever thread it ran on. A stack overflow is a fault like
-// any other on a thread that has a signal stack: install() gives the message thread one, and
-// giveSignalStack() the render thread.
+// any other on a thread that has a signal stack, where the action before the guard takes its
+// signals there (or is the system's action, or ignores them): install() gives the message thread a
+// signal stack when it has none, and giveSignalStack() the render thread.
 //
-// Not contained: an endless loop, a stack overflow on a thread without a signal stack, memory the
-// code corrupts without faulting, exit() or abort(), threads the code starts, and anything it does
-// while the dynamic loader runs it (library constructors). Not recorded: exit(), _exit() and a
-// kill by another process (SIGKILL).
+// Not contained: an endless loop, a stack overflow on a thread without a signal stack or where the
+// action before the guard takes its signals on the thread's own stack, memory the code corrupts
+// without faulting, exit() or abort(), threads the code starts, and anything it does while the
+// dynamic loader runs it (library constructors). Not recorded: exit(), _exit() and a kill by
+// another process (SIGKILL).
 //
 // Threads: install() on the message thread; call() from any thread, without allocating, locking
 // or making a system call (at most 32 threads guarded at the same time; beyond that a call runs
-// unguarded); giveSignalStack() from any thread, without allocating (system calls on its first call only).
+// unguarded; a fault it contains makes one or two, to put back the signal mask and the guard);
+// giveSignalStack() from any thread, without allocating (system calls on its first call only).
 
 #include <cstddef>
 

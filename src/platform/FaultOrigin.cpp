@@ -1,7 +1,9 @@
 #include "platform/FaultOrigin.h"
 
+#include "platform/LoadedSymbols.h"
 #include "platform/ThreadCancellation.h"
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
 #include <sys/auxv.h>
@@ -59,13 +61,6 @@ struct LoadedImage
     bool reached = false; // the program's image, or needed by an image reached
 };
 
-/** An address the dynamic section holds: relocated in place by the loader for most images, an
-    offset from the image's base where the section is read-only (and in the kernel's vDSO). */
-std::uintptr_t dynamicAddress (ElfW (Addr) value, ElfW (Addr) base) noexcept
-{
-    return value < base ? (std::uintptr_t) (base + value) : (std::uintptr_t) value;
-}
-
 void readDynamicSection (const dl_phdr_info& info, const ElfW (Phdr) & segment, LoadedImage& image)
 {
     const auto* entries = reinterpret_cast<const ElfW (Dyn)*> (info.dlpi_addr + segment.p_vaddr);
@@ -74,7 +69,8 @@ void readDynamicSection (const dl_phdr_info& info, const ElfW (Phdr) & segment, 
 
     for (std::size_t i = 0; i < count && entries[i].d_tag != DT_NULL; ++i)
         if (entries[i].d_tag == DT_STRTAB)
-            strings = reinterpret_cast<const char*> (dynamicAddress (entries[i].d_un.d_ptr, info.dlpi_addr));
+            strings = reinterpret_cast<const char*> (LoadedSymbols::dynamicAddress (
+                (std::uintptr_t) entries[i].d_un.d_ptr, (std::uintptr_t) info.dlpi_addr));
 
     if (strings == nullptr)
         return;
@@ -206,47 +202,26 @@ bool holdsAddress (const AddressRange* ranges, const std::atomic<int>& count, st
     return false;
 }
 
-/** An image loaded after prepare() looked, as the loader lists it in signal context. */
-struct LaterImage
-{
-    std::uintptr_t address = 0;
-    bool found = false;
-    bool inSystemFolder = false;
-};
-
-int findLaterImage (dl_phdr_info* info, size_t, void* data)
-{
-    auto& wanted = *static_cast<LaterImage*> (data);
-
-    for (int i = 0; i < info->dlpi_phnum; ++i)
-    {
-        const auto& segment = info->dlpi_phdr[i];
-        const auto start = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
-
-        if (segment.p_type == PT_LOAD && wanted.address >= start && wanted.address < start + segment.p_memsz)
-        {
-            wanted.found = true;
-            wanted.inSystemFolder = FaultOrigin::isSystemLibraryPath (info->dlpi_name);
-            return 1;
-        }
-    }
-
-    return 0;
-}
-
 /** Whose code an image is that neither the host nor the program had loaded when prepare() looked
     and that the program did not load itself since: the host's (a module it loaded later, with
     its callbacks), unless it lies in a system folder (a library anyone may call) or is no image
-    at all. */
+    at all. The loader's lock-free lookup finds it: dl_iterate_phdr() would wait for the loader's
+    lock, which it holds while it runs its callbacks, and another thread may hold it for as long
+    as it likes (or for ever, waiting for a lock the faulting thread holds). */
 FaultOrigin::Code codeLoadedLater (std::uintptr_t address) noexcept
 {
-    LaterImage image;
-    image.address = address;
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 35)
+    struct dl_find_object found = {};
 
-    // The loader's list is read under its own lock, which it takes again on this thread and
-    // never holds while it runs anyone's code.
-    dl_iterate_phdr (findLaterImage, &image);
-    return image.found && ! image.inSystemFolder ? FaultOrigin::Code::host : FaultOrigin::Code::library;
+    if (_dl_find_object (reinterpret_cast<void*> (address), &found) != 0 || found.dlfo_link_map == nullptr)
+        return FaultOrigin::Code::library;
+
+    return FaultOrigin::isSystemLibraryPath (found.dlfo_link_map->l_name) ? FaultOrigin::Code::library
+                                                                          : FaultOrigin::Code::host;
+#else
+    (void) address;
+    return FaultOrigin::Code::library;
+#endif
 }
 
 int noteImage (dl_phdr_info* info, size_t, void*)
@@ -378,30 +353,28 @@ FaultOrigin::Code FaultOrigin::codeAt (std::uintptr_t address) noexcept
     return codeLoadedLater (address);
 }
 
-bool FaultOrigin::isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction,
-                              bool sentByAnotherProcess, CodeOf codeOf) noexcept
+bool FaultOrigin::isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction, bool sent,
+                              CodeOf codeOf) noexcept
 {
-    if (sentByAnotherProcess || faultingInstruction == 0)
+    if (sent || faultingInstruction == 0)
         return false;
 
+    // The faulting instruction, then out over a library's frames to the code that called it: the
+    // first code that is no library's decides.
+    if (const auto code = codeOf (faultingInstruction); code != Code::library)
+        return code == Code::program;
+
     // The frames above the faulting one are the handler's; below it, each is a return address,
-    // one past the call it returns from.
+    // one past the call it returns from. Without the signal frame the instruction decides alone.
     int interrupted = -1;
 
     for (int i = 0; i < numFrames && interrupted < 0; ++i)
         if (reinterpret_cast<std::uintptr_t> (frames[i]) == faultingInstruction)
             interrupted = i;
 
-    // The faulting instruction, then out over a library's frames to the code that called it: the
-    // first code that is no library's decides. Without the signal frame the instruction decides
-    // alone.
-    const int callers = interrupted < 0 ? 0 : numFrames - interrupted - 1;
-
-    for (int i = -1; i < callers; ++i)
+    for (int i = interrupted < 0 ? numFrames : interrupted + 1; i < numFrames; ++i)
     {
-        const auto address =
-            i < 0 ? faultingInstruction : reinterpret_cast<std::uintptr_t> (frames[interrupted + 1 + i]) - 1;
-        const auto code = codeOf (address);
+        const auto code = codeOf (reinterpret_cast<std::uintptr_t> (frames[i]) - 1);
 
         if (code != Code::library)
             return code == Code::program;
@@ -410,13 +383,41 @@ bool FaultOrigin::isOwnFault (void* const* frames, int numFrames, std::uintptr_t
     return false;
 }
 
-bool FaultOrigin::isOwnFault (const siginfo_t* info, const void* context) noexcept
+namespace
 {
-    // kill(), sigqueue() and tgkill() give no positive code; abort() raises its signal with
-    // tgkill() in the faulting process itself.
-    const bool sentByAnotherProcess = info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();
-
+/** The rule for a library's faulting instruction, by the thread's frames: a function of its own,
+    so that their room is taken on the (signal) stack only when they are needed. */
+__attribute__ ((noinline)) bool isOwnFaultByFrames (std::uintptr_t instruction) noexcept
+{
     void* frames[maxJudgedFrames];
     const int numFrames = ::backtrace (frames, maxJudgedFrames);
-    return isOwnFault (frames, numFrames, faultingInstructionOf (context), sentByAnotherProcess);
+    return FaultOrigin::isOwnFault (frames, numFrames, instruction, false);
+}
+} // namespace
+
+bool FaultOrigin::isSent (const siginfo_t* info) noexcept
+{
+    if (info == nullptr)
+        return false;
+
+    // kill() and sigqueue() send to the whole process, whichever thread takes the signal; tgkill()
+    // of another process sends to one of its threads. A thread's own raise() or abort() is no
+    // sending: the thread's frames tell whose code raised it.
+    return info->si_code == SI_USER || info->si_code == SI_QUEUE || (info->si_code <= 0 && info->si_pid != ::getpid());
+}
+
+bool FaultOrigin::isOwnFault (const siginfo_t* info, const void* context) noexcept
+{
+    const auto instruction = faultingInstructionOf (context);
+
+    if (isSent (info) || instruction == 0)
+        return false;
+
+    // Code of the host's or the program's decides at once, without a backtrace (a host that
+    // catches its own faults by the thousand pays for none, and a handler on a small signal stack
+    // needs little of it); a library's code, called by someone, needs the frames.
+    if (const auto code = codeAt (instruction); code != Code::library)
+        return code == Code::program;
+
+    return isOwnFaultByFrames (instruction);
 }

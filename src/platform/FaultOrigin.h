@@ -18,11 +18,17 @@
 // frame of another kind is the program's. So a crash in memcpy or abort() that the program called
 // is the program's, while a crash in a host's callback (a URID map, a log, a state store, a
 // component handler) that the program called is the host's, as is one in a library the host's
-// callback called. A signal another process sent is nobody's fault.
+// callback called. A signal that was sent (kill() or sigqueue() to the process, whichever thread
+// takes it, or any signal from another process) is nobody's fault.
 //
 // prepare() runs outside any signal and records where the images are loaded (the first call looks;
-// later calls find it done); the tests in signal context read what it recorded and call backtrace()
-// (which prepare() loaded), nothing else.
+// later calls find it done); the tests in signal context read what it recorded, ask the loader's
+// lock-free lookup (_dl_find_object) about an image loaded since, and call backtrace() (which
+// prepare() loaded, and whose unwinder finds its images the same way), nothing else: they never
+// wait for the loader's lock, which another thread may hold for as long as it likes (a
+// dl_iterate_phdr() callback, a library's constructor), or for ever when it waits for a lock the
+// faulting thread holds. The faulting instruction alone decides when it is the host's or the
+// program's; only a library's needs the backtrace.
 //
 // prepare() on the message thread, before a fault can be judged; the rest in signal context.
 
@@ -64,11 +70,15 @@ using CodeOf = Code (*) (std::uintptr_t address) noexcept;
 
 /** The rule of the file comment for frames as backtrace() gives them on the faulting thread (the
     handler's own frames first), the faulting instruction's address (0 when unknown) and whether
-    another process sent the signal; codeOf tells whose code an address is. Without the faulting
-    instruction among the frames the frames cannot be told from the handler's, and the
-    instruction decides alone. */
-bool isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction, bool sentByAnotherProcess,
+    the signal was sent; codeOf tells whose code an address is. Without the faulting instruction
+    among the frames the frames cannot be told from the handler's, and the instruction decides
+    alone. */
+bool isOwnFault (void* const* frames, int numFrames, std::uintptr_t faultingInstruction, bool sent,
                  CodeOf codeOf = codeAt) noexcept;
+
+/** Whether a signal was sent rather than raised by the thread that takes it: kill() or sigqueue()
+    (to the process, whichever thread takes it), or anything another process sent. */
+bool isSent (const siginfo_t* info) noexcept;
 
 /** The rule for a signal as a handler installed with SA_SIGINFO receives it: its information and
     the interrupted context. */

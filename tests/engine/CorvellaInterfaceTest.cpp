@@ -22,8 +22,10 @@
 #include <cstdint>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1077,4 +1079,92 @@ TEST (CorvellaInterfaceCrash, StaysOutWhileTheEnvironmentSwitchesItOff)
     EXPECT_EQ (endedBy, SIGABRT);
     EXPECT_TRUE (log.contains ("Setup Tarvex Engine")) << log;
     EXPECT_FALSE (log.contains ("Crash:"));
+}
+
+namespace
+{
+/** The host cancels the thread that makes the instance (a scanner's time-out, a host quitting): the
+    cancellation takes effect at the constructor's first cancellation point, once the crash handler
+    is in, and unwinds the constructor. */
+void* makeControllerOnACancelledThread (void*)
+{
+    pthread_cancel (pthread_self());
+    CorvellaInterface controller (nullptr, "Dunmerro", "1.2.1", "VST3", "", 1, "VST3 (1)");
+    return nullptr;
+}
+
+/** The same action, but for the flag of the return trampoline (SA_RESTORER), which the C library
+    adds to every action it installs (an action never set has none). */
+bool isSameAction (const struct sigaction& a, const struct sigaction& b)
+{
+    constexpr int restorerFlag = 0x04000000;
+    return a.sa_sigaction == b.sa_sigaction && (a.sa_flags & ~restorerFlag) == (b.sa_flags & ~restorerFlag);
+}
+
+/** Exits 0 when a controller whose making was cancelled left no controller and no crash handler
+    behind, and the next controller still came and went whole. */
+[[noreturn]] void cancelTheMakingOfAController()
+{
+    setenv (crashHandlerSwitchVariable, "", 1);
+    fixtures::TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    struct sigaction before = {}, after = {};
+    sigaction (SIGSEGV, nullptr, &before);
+
+    pthread_t maker;
+    void* result = nullptr;
+
+    if (pthread_create (&maker, nullptr, makeControllerOnACancelledThread, nullptr) != 0
+        || pthread_join (maker, &result) != 0 || result != PTHREAD_CANCELED)
+        std::_Exit (2);
+
+    sigaction (SIGSEGV, nullptr, &after);
+
+    if (ProcessValues::currentController.load() != nullptr)
+        std::_Exit (3); // the crash report would read a controller that is gone
+
+    if (! isSameAction (before, after))
+        std::_Exit (4); // the crash handler stayed, with nothing to report on
+
+    {
+        CorvellaInterface controller (nullptr, "Dunmerro", "1.2.1", "VST3", "", 1, "VST3 (1)");
+
+        if (ProcessValues::currentController.load() != &controller)
+            std::_Exit (5);
+    }
+
+    sigaction (SIGSEGV, nullptr, &after);
+    std::_Exit (ProcessValues::currentController.load() == nullptr && isSameAction (before, after) ? 0 : 6);
+}
+} // namespace
+
+TEST (CorvellaInterfaceCrash, AControllerWhoseMakingIsCancelledLeavesNeitherItselfNorTheCrashHandler)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (cancelTheMakingOfAController(), ::testing::ExitedWithCode (0), "");
+}
+
+TEST (CorvellaInterfaceCrash, ALogThatIsANamedPipeNeverHoldsUpTheController)
+{
+    // The crash report's descriptor is opened as the log is, without waiting for a reader.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            alarm (30); // a controller still being made by then is held up
+            setenv (crashHandlerSwitchVariable, "", 1);
+            fixtures::TemporaryHome home;
+            juce::ScopedJuceInitialiser_GUI juce;
+            home.getMakerFolder().createDirectory();
+            const auto log = home.getMakerFolder().getChildFile ("Dunmerro Log VST3.txt");
+
+            if (mkfifo (log.getFullPathName().toRawUTF8(), 0600) != 0)
+                std::_Exit (2);
+
+            {
+                CorvellaInterface controller (nullptr, "Dunmerro", "1.2.1", "VST3", "", 1, "VST3 (1)");
+            }
+
+            std::_Exit (0);
+        },
+        ::testing::ExitedWithCode (0), "");
 }

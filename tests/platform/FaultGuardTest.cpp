@@ -1,8 +1,9 @@
 // The fault guard: a guarded call that faults returns false with its signal, the same thread can
 // fault and be caught again, guards nest, several threads are guarded at once, and a fault outside
-// any guarded call still goes to the handler that was there before (here: ends the process). A
-// call's epitaph is written when it faults, overflows its stack on a thread with a signal stack,
-// or aborts the process (which still ends).
+// any guarded call still goes to the handler that was there before (here: ends the process), as
+// the kernel would have delivered it (its mask, ignored when ignored); faults are contained
+// whatever that action is. A call's epitaph is written when it faults, overflows its stack on a
+// thread with a signal stack, or aborts the process (which still ends).
 
 #include "platform/FaultGuard.h"
 
@@ -11,6 +12,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <atomic>
+#include <csetjmp>
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
@@ -343,4 +345,142 @@ TEST_F (FaultGuardTest, ThreadsCancelledInsideGuardedCallsEndAndLeaveTheGuardToO
     // is still contained.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (cancelGuardedThreadsThenFault(), ::testing::ExitedWithCode (0), "");
+}
+
+//==============================================================================
+// In front of the host's actions (here: the guard installed again after them), the guard hands on
+// what it does not contain as the kernel would have delivered it (the crash handler's rule), and
+// contains its faults whatever the action before is.
+
+namespace
+{
+bool isBlocked (int signal)
+{
+    sigset_t mask;
+    sigemptyset (&mask);
+    pthread_sigmask (SIG_BLOCK, nullptr, &mask);
+    return sigismember (&mask, signal) == 1;
+}
+
+jmp_buf probeJump;
+volatile sig_atomic_t segvBlockedInProbe = -1, usr1BlockedInProbe = -1;
+
+/** A runtime's memory probe handler (SA_NODEFER, SIGUSR1 masked): back with longjmp(). */
+void probeHandler (int, siginfo_t*, void*)
+{
+    if (segvBlockedInProbe < 0)
+    {
+        segvBlockedInProbe = isBlocked (SIGSEGV) ? 1 : 0;
+        usr1BlockedInProbe = isBlocked (SIGUSR1) ? 1 : 0;
+    }
+
+    longjmp (probeJump, 1);
+}
+
+/** Exits 0 when three probes outside guarded calls came back with the host's mask. */
+[[noreturn]] void probeOutsideGuardedCalls()
+{
+    struct sigaction action = {};
+    action.sa_sigaction = probeHandler;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset (&action.sa_mask);
+    sigaddset (&action.sa_mask, SIGUSR1);
+    sigaction (SIGSEGV, &action, nullptr);
+    FaultGuard::install();
+
+    volatile int recovered = 0;
+
+    for (int probe = 0; probe < 3; ++probe)
+    {
+        if (setjmp (probeJump) == 0)
+            writeNowhere();
+        else
+            ++recovered;
+    }
+
+    const bool maskKept = segvBlockedInProbe == 0 && usr1BlockedInProbe == 1;
+    std::_Exit (recovered == 3 && maskKept ? 0 : recovered != 3 ? 1 : 2);
+}
+
+void returningHandler (int, siginfo_t*, void*)
+{
+}
+
+/** Exits 0 when three guarded faults in front of this action were contained and left the thread
+    and the guard as they were. */
+[[noreturn]] void containInFrontOf (void (*handler) (int, siginfo_t*, void*), int flags)
+{
+    struct sigaction action = {};
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = flags;
+
+    if (handler != nullptr)
+        action.sa_sigaction = handler;
+    else
+        action.sa_handler = (flags & SA_SIGINFO) != 0 ? SIG_DFL : SIG_IGN;
+
+    sigaction (SIGSEGV, &action, nullptr);
+    FaultGuard::install();
+
+    for (int fault = 0; fault < 3; ++fault)
+    {
+        auto call = [] { writeNowhere(); };
+        int signal = 0;
+
+        if (FaultGuard::run (call, &signal) || signal != SIGSEGV)
+            std::_Exit (1);
+
+        if (isBlocked (SIGSEGV))
+            std::_Exit (2);
+
+        if (! FaultGuard::isInstalled())
+            std::_Exit (3);
+    }
+
+    std::_Exit (0);
+}
+} // namespace
+
+TEST_F (FaultGuardTest, AFaultOutsideAGuardedCallReachesTheHostsProbeHandlerWithItsMask)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (probeOutsideGuardedCalls(), ::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (FaultGuardTest, FaultsAreContainedAgainAndAgainWhateverTheActionBefore)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const struct
+    {
+        const char* label;
+        void (*handler) (int, siginfo_t*, void*);
+        int flags;
+    } cases[] = {
+        { "a handler that blocks its signal", returningHandler, SA_SIGINFO },
+        { "a handler the kernel resets as it runs", returningHandler, SA_SIGINFO | (int) SA_RESETHAND },
+        { "a handler on the signal stack", returningHandler, SA_SIGINFO | SA_ONSTACK },
+        { "the system's action", nullptr, SA_SIGINFO },
+        { "an ignored signal", nullptr, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        EXPECT_EXIT (containInFrontOf (c.handler, c.flags), ::testing::ExitedWithCode (0), "");
+    }
+}
+
+TEST_F (FaultGuardTest, ASignalSentWhileIgnoredStaysIgnored)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            signal (SIGABRT, SIG_IGN);
+            FaultGuard::install();
+            kill (getpid(), SIGABRT);
+            usleep (100 * 1000);
+            std::_Exit (0);
+        },
+        ::testing::ExitedWithCode (0), "");
 }

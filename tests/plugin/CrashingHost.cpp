@@ -1,30 +1,62 @@
-// A small LV2 host on lilv that does, step by step, what hosts do with a plug-in and their own
-// crash handlers, in the order its arguments give, and then crashes where a step tells it to:
-//  - "own-handler": installs a crash handler of its own for SIGSEGV and SIGABRT, as a host with its
-//    own crash reporting does: it prints "host's handler" and ends the process with status 42;
-//  - "chained-handler": installs a handler for SIGSEGV and SIGABRT of another library's, which
-//    prints "chained handler" and hands the signal on to the action it found there;
+// A small host on lilv (and a minimal VST3 loader) that does, step by step, what hosts do with a
+// plug-in and their own signal handling, in the order its arguments give, and then crashes where a
+// step tells it to. The host's own signal handling (HostSignals):
+//  - "own-handler": a crash handler of its own for SIGSEGV and SIGABRT, as a host with its own
+//    crash reporting has: it prints "host's handler" and ends the process with status 42;
+//    "altstack-handler": the same on a signal stack the main thread is given (SA_ONSTACK), as a
+//    crash reporter that catches stack overflows has; "recovering-handler": one that jumps back to
+//    where the host called the code that crashed, printing "host's handler" (and ends with 42 when
+//    nothing is to be gone back to); "one-shot-handler": the same, reset by the kernel as it runs
+//    (SA_RESETHAND);
+//  - "chained-handler": a handler for SIGSEGV and SIGABRT of another library's, which prints
+//    "chained handler" and hands the signal on to the action it found there;
+//  - "probe-handler": a runtime's SIGSEGV handler for memory probes (SA_NODEFER, SIGUSR1 in its
+//    mask), which jumps back with longjmp(); "probe" then probes a page it may not read three
+//    times and prints how many probes came back, whether SIGSEGV and SIGUSR1 were blocked inside
+//    the handler, and after the probes;
+//  - "restart-handler": a SIGABRT handler that returns (SA_RESTART); "read-while-killed" reads a
+//    pipe while another process sends SIGABRT, and prints "read went on" or "read interrupted";
+//  - "ignore-abort", "ignore-segv": SIGABRT or SIGSEGV ignored; "kill-abort" sends SIGABRT to the
+//    process itself, "kill-abort-outside" and "kill-segv-outside" have another process send it,
+//    and each prints "survived the signal" once it was sent;
+//  - "front": prints the SIGSEGV action in front ("in front: chained handler", "host's handler",
+//    "system's action", "ignored", or "another handler": the plug-in's);
+//  - "hold-loader-list": a thread of the host's holds the dynamic loader's list (inside a
+//    dl_iterate_phdr() callback) from now on; "hold-loader-lock": a thread of the host's loads
+//    libpelvanore_waiting_host_module.so, whose constructor holds the loader's lock from now on;
+//    either ends the host with status 3 when it is still there 20 s later;
+//  - "crash-host": crashes in a function of its own, on its main thread, with no frame of the
+//    plug-in on the stack; "abort-host": calls abort() there; "crash-host-recovered": crashes
+//    there where a recovering handler can jump back to, and prints "recovered" when it did;
+//    "overflow-host", "overflow-host-thread": recurses without end in a function of its own, on its
+//    main thread or on a thread of its own with a signal stack of its own.
+// The plug-in's instances:
 //  - "make": instantiates the plug-in (lilv loads its library for the first instance), and runs one
 //    block of silence through it; it prints "instantiated N" (the number of instances open);
 //  - "make-map", "make-map-library": likewise, with a URID map of the host's that crashes the
 //    first time the plug-in calls it once the plug-in's crash handler is in place (the plug-in's
 //    frames below the host's): by dereferencing a null pointer itself, or by handing one to the C
 //    library;
-//  - "make-late-map": loads a module of its own (libpelvanore_late_host_module.so, beside the
-//    host) and instantiates the plug-in with the module's URID map, which crashes;
+//  - "load-late-module": loads a module of its own (libpelvanore_late_host_module.so, beside the
+//    host); "make-late-map": loads it when it is not loaded, and instantiates the plug-in with the
+//    module's URID map, which crashes; "crash-late-module": the host calls that map itself;
 //  - "free", "free-first": frees the newest instance, or the oldest (lilv unloads the library with
-//    the last one) and prints
-//    "library kept" when the library is still mapped after its last instance went, else
-//    "library unloaded";
-//  - "crash-host": crashes in a function of its own, on its main thread, with no frame of the
-//    plug-in on the stack; "abort-host": calls abort() there;
+//    the last one) and prints "library kept" when the library is still mapped after its last
+//    instance went, else "library unloaded";
+//  - "make-vst3", "free-vst3", "free-vst3-first": the same for the VST3 module the option --vst3
+//    names (loaded with its first instance, unloaded with its last), printing "vst3 instantiated N",
+//    "vst3 library kept" or "vst3 library unloaded";
 //  - "crash-plugin": crashes inside the newest instance, by running a block with its first audio
-//    input connected to nothing (a host's faulty buffer, which the plug-in reads).
+//    input connected to nothing (a host's faulty buffer, which the plug-in reads);
+//    "crash-plugin-recovered": the same where a recovering handler can jump back to, printing
+//    "recovered" when it did (the instance is then left as it is, never freed).
 // It prints "crashing" just before a crash, and ends with status 0 when no step crashed.
 //
-//     pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI STEP...
+//     pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI [--vst3 MODULE] STEP...
 
+#include "HostSignals.h"
 #include "SmallLv2Host.h"
+#include "SmallVst3Host.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -44,8 +76,6 @@ namespace
 constexpr std::uint32_t blockSize = 256;
 constexpr double sampleRate = 48000.0;
 constexpr std::size_t atomWords = 8192; // 64 KiB of 8-byte aligned atom space a port
-constexpr int ownHandlerStatus = 42;
-constexpr int handledSignals[] = { SIGSEGV, SIGABRT };
 
 struct Port
 {
@@ -54,63 +84,6 @@ struct Port
     std::vector<float> samples;
     std::vector<std::uint64_t> words;
 };
-
-/** The host's own faulty code: a write through a pointer it computed wrongly. */
-__attribute__ ((noinline)) void writeThroughABadPointer (volatile int* where)
-{
-    *where = 1;
-}
-
-void say (const char* text)
-{
-    const auto written = write (STDOUT_FILENO, text, std::strlen (text));
-    (void) written;
-}
-
-void ownCrashHandler (int, siginfo_t*, void*)
-{
-    say ("host's handler\n");
-    _exit (ownHandlerStatus);
-}
-
-/** What the other library's handler found, per handled signal. */
-struct sigaction chainedFound[2];
-
-void chainedHandler (int signal, siginfo_t* info, void* context)
-{
-    say ("chained handler\n");
-    const auto& found = chainedFound[signal == SIGSEGV ? 0 : 1];
-
-    if ((found.sa_flags & SA_SIGINFO) != 0 && found.sa_sigaction != nullptr)
-    {
-        found.sa_sigaction (signal, info, context);
-        return;
-    }
-
-    if (found.sa_handler != SIG_DFL && found.sa_handler != SIG_IGN && found.sa_handler != nullptr)
-    {
-        found.sa_handler (signal);
-        return;
-    }
-
-    // The system's action: a fault comes again once this returns; abort() raises again.
-    ::signal (signal, SIG_DFL);
-
-    if (signal == SIGABRT)
-        ::raise (signal);
-}
-
-void installHandler (void (*handler) (int, siginfo_t*, void*), struct sigaction* found)
-{
-    for (std::size_t i = 0; i < 2; ++i)
-    {
-        struct sigaction action = {};
-        action.sa_sigaction = handler;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset (&action.sa_mask);
-        sigaction (handledSignals[i], &action, found != nullptr ? &found[i] : nullptr);
-    }
-}
 
 /** The host's URID map, which goes wrong when told to, once the plug-in has put its crash handler
     in place. */
@@ -154,15 +127,19 @@ struct FaultyUridMap
     }
 };
 
-/** Whether a library of this file name is mapped into the process. */
-bool isMapped (const std::string& fileName)
+/** Whether the library at this path (as the loader names it, or as the file it is) is mapped into
+    the process. */
+bool isMapped (const std::string& path)
 {
+    char* real = realpath (path.c_str(), nullptr);
+    const std::string file = real != nullptr ? real : path;
+    std::free (real);
     std::ifstream maps ("/proc/self/maps");
     std::string line;
 
     while (std::getline (maps, line))
-        if (line.size() >= fileName.size() + 1
-            && line.compare (line.size() - fileName.size() - 1, std::string::npos, "/" + fileName) == 0)
+        if (line.size() >= file.size() + 1
+            && line.compare (line.size() - file.size() - 1, std::string::npos, " " + file) == 0)
             return true;
 
     return false;
@@ -187,34 +164,28 @@ struct Instance
     std::unique_ptr<HostFeatures> features;
     LilvInstance* instance = nullptr;
     std::vector<Port> ports;
+    bool crashed = false; // left as the crash found it: never freed
 };
 
 class Host
 {
 public:
-    Host (LilvWorld* w, const LilvPlugin* p, const std::string& moduleFolder)
+    Host (LilvWorld* w, const LilvPlugin* p, const std::string& moduleFolder, const std::string& vst3Module)
         : world (w),
           plugin (p),
-          lateModulePath (moduleFolder + "/libpelvanore_late_host_module.so")
+          lateModulePath (moduleFolder + "/libpelvanore_late_host_module.so"),
+          vst3 (vst3Module)
     {
-        const char* uri = lilv_node_as_uri (lilv_plugin_get_library_uri (plugin));
-        const char* slash = std::strrchr (uri, '/');
-        libraryName = slash != nullptr ? slash + 1 : uri;
-        sigaction (SIGSEGV, nullptr, &hostsAction);
+        char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_library_uri (plugin)), nullptr);
+        libraryPath = path != nullptr ? path : "";
+        lilv_free (path);
+        HostSignals::setModuleFolder (moduleFolder);
     }
 
     bool step (const std::string& name)
     {
-        if (name == "own-handler" || name == "chained-handler")
-        {
-            if (name == "own-handler")
-                installHandler (ownCrashHandler, nullptr);
-            else
-                installHandler (chainedHandler, chainedFound);
-
-            sigaction (SIGSEGV, nullptr, &hostsAction);
-            return true;
-        }
+        if (HostSignals::isStep (name))
+            return HostSignals::run (name);
 
         if (name == "make" || name == "make-map" || name == "make-map-library" || name == "make-late-map")
         {
@@ -222,6 +193,20 @@ public:
                                : name == "make-map-library" ? FaultyUridMap::Fault::nullIntoLibrary
                                                             : FaultyUridMap::Fault::none;
             return make (fault, name == "make-late-map");
+        }
+
+        if (name == "load-late-module")
+            return loadLateModule();
+
+        if (name == "crash-late-module")
+        {
+            auto* function = loadLateModule() ? dlsym (lateModule, "pelvanoreLateHostMap") : nullptr;
+
+            if (function == nullptr)
+                return refuse ("the late module has no URID map");
+
+            reinterpret_cast<LV2_URID (*) (LV2_URID_Map_Handle, const char*)> (function) (nullptr, "");
+            return true;
         }
 
         if (name == "free" || name == "free-first")
@@ -235,34 +220,53 @@ public:
             instances.erase (freed);
 
             if (instances.empty())
-                std::puts (isMapped (libraryName) ? "library kept" : "library unloaded");
+                std::puts (isMapped (libraryPath) ? "library kept" : "library unloaded");
 
             std::fflush (stdout);
             return true;
         }
 
-        if (name == "crash-host" || name == "abort-host")
+        if (name == "make-vst3")
         {
-            std::puts ("crashing");
+            std::string error;
+
+            if (! vst3.make (error))
+                return refuse (error);
+
+            std::printf ("vst3 instantiated %d\n", vst3.numInstances());
             std::fflush (stdout);
-
-            if (name == "abort-host")
-                std::abort();
-
-            volatile std::uintptr_t nowhere = 0;
-            writeThroughABadPointer (reinterpret_cast<volatile int*> (nowhere));
             return true;
         }
 
-        if (name == "crash-plugin")
+        if (name == "free-vst3" || name == "free-vst3-first")
+        {
+            if (! vst3.free (name == "free-vst3-first"))
+                return refuse ("no VST3 instance to free");
+
+            if (vst3.numInstances() == 0)
+                std::puts (isMapped (vst3.getModulePath()) ? "vst3 library kept" : "vst3 library unloaded");
+
+            std::fflush (stdout);
+            return true;
+        }
+
+        if (name == "crash-plugin" || name == "crash-plugin-recovered")
         {
             if (instances.empty())
                 return refuse ("no instance to crash in");
 
             std::puts ("crashing");
             std::fflush (stdout);
-            connect (instances.back(), true);
-            lilv_instance_run (instances.back().instance, blockSize);
+            auto& crashing = instances.back();
+            connect (crashing, true);
+            crashing.crashed = true;
+            auto run = [] (void* instance) { lilv_instance_run (static_cast<LilvInstance*> (instance), blockSize); };
+
+            if (name == "crash-plugin")
+                run (crashing.instance);
+            else
+                HostSignals::recover (run, crashing.instance);
+
             return true;
         }
 
@@ -271,32 +275,50 @@ public:
 
     ~Host()
     {
-        while (! instances.empty())
+        while (! instances.empty() && ! instances.back().crashed)
             step ("free");
+    }
+
+    /** Whether an instance was left as its crash found it. */
+    bool anyCrashed() const
+    {
+        for (const auto& i : instances)
+            if (i.crashed)
+                return true;
+
+        return false;
     }
 
 private:
     LilvWorld* world;
     const LilvPlugin* plugin;
     std::string lateModulePath;
-    std::string libraryName;
-    struct sigaction hostsAction = {}; // the SIGSEGV action the host's own steps left
+    std::string libraryPath;
+    void* lateModule = nullptr;
     std::vector<Instance> instances;
+    SmallVst3Host vst3;
+
+    bool loadLateModule()
+    {
+        if (lateModule == nullptr)
+            lateModule = dlopen (lateModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+        return lateModule != nullptr || refuse ("the late module could not be loaded");
+    }
 
     bool make (FaultyUridMap::Fault fault, bool lateMap)
     {
         Instance made;
         made.uris->fault = fault;
-        made.uris->hostsAction = hostsAction;
+        made.uris->hostsAction = HostSignals::hostsSegvAction();
         LV2_URID_Map map { made.uris.get(), FaultyUridMap::mapUri };
 
         if (lateMap)
         {
-            void* module = dlopen (lateModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-            auto* function = module != nullptr ? dlsym (module, "pelvanoreLateHostMap") : nullptr;
+            auto* function = loadLateModule() ? dlsym (lateModule, "pelvanoreLateHostMap") : nullptr;
 
             if (function == nullptr)
-                return refuse ("the late module could not be loaded");
+                return refuse ("the late module has no URID map");
 
             map.map = reinterpret_cast<LV2_URID (*) (LV2_URID_Map_Handle, const char*)> (function);
         }
@@ -388,7 +410,7 @@ private:
 int main (int argc, char** argv)
 {
     if (argc < 3)
-        return fail ("usage: pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI STEP...");
+        return fail ("usage: pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI [--vst3 MODULE] STEP...");
 
     LilvWorld* world = lilv_world_new();
     const LilvPlugin* plugin = loadBundlePlugin (world, std::string (argv[1]) + "/", argv[2]);
@@ -396,16 +418,33 @@ int main (int argc, char** argv)
     if (plugin == nullptr)
         return fail ("no such plug-in in the bundle");
 
+    int first = 3;
+    std::string vst3Module;
+
+    if (argc > 4 && std::strcmp (argv[3], "--vst3") == 0)
+    {
+        vst3Module = argv[4];
+        first = 5;
+    }
+
     const std::string self = argv[0];
     const auto slash = self.rfind ('/');
     int status = 0;
 
     {
-        Host host (world, plugin, slash == std::string::npos ? "." : self.substr (0, slash));
+        Host host (world, plugin, slash == std::string::npos ? "." : self.substr (0, slash), vst3Module);
 
-        for (int i = 3; i < argc && status == 0; ++i)
+        for (int i = first; i < argc && status == 0; ++i)
             if (! host.step (argv[i]))
                 status = 1;
+
+        // An instance a crash was recovered from may hold what it held when it crashed: the
+        // host ends without freeing anything more.
+        if (host.anyCrashed())
+        {
+            std::fflush (stdout);
+            _exit (status);
+        }
     }
 
     lilv_world_free (world);
