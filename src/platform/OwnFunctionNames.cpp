@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 
 namespace
 {
@@ -174,7 +175,14 @@ void OwnFunctionNames::prepare() noexcept
         return;
 
     mapped.prepared = true;
+
+    // Opening the file is a point where a thread's cancellation acts, and a cancelled thread
+    // unwinding through this function (which throws nothing) would end the process: the mapping
+    // is made whole, or not at all, whatever the calling thread is asked.
+    int cancelState = 0;
+    pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancelState);
     mapSymbols();
+    pthread_setcancelstate (cancelState, nullptr);
 }
 
 bool OwnFunctionNames::find (std::uintptr_t address, Function& found) noexcept
