@@ -211,6 +211,17 @@ private:
     /** Reads the widgets' globals into their mirrors. Caller holds the script lock. */
     void readMirrors (bool withPaths);
 
+    /** A file widget's choice: OnFileLoaded with the file's lines, then the global. */
+    void loadFileWidget (const Widget& widget, const juce::String& text);
+
+    /** When a call of the script was cut off (a host cancelled its thread inside it), loads the
+        script again (LuaAPI::renewIfCutOff()). Message thread. */
+    void renewCutOffScript();
+
+    /** LuaAPI::Listener: the script was loaded again; the widgets' values go back into its
+        globals. */
+    void scriptLoadedAgain() override;
+
     // LuaAPI::Listener: the script's widget requests (message thread).
     void sampleBankLoaded (int, bool) override {}
     void addText (const std::string& text, int group) override;
@@ -222,6 +233,7 @@ private:
     std::unique_ptr<LuaAPI> api;
     std::atomic<bool> renderingOffline { false };
     bool lostEventsSaid = false;                  // message thread
+    juce::String renewalLine;                     // message thread: what renewCutOffScript() has for the log
     std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
 
     // Render thread.
