@@ -3,9 +3,12 @@
 // whole large value the script made at load (two long strings compared, a long string looked up
 // as a key, a chain of colliding number keys searched, a large emptied table walked with next)
 // stops with the block's error once the block's share of time is spent, where the instruction
-// count alone would let it run for hundreds of milliseconds; the note it sent first stays. In any
-// play, live or offline, coroutines resumed by the thousand pay for what they run before their
-// first count hook, and table.unpack pays for the values it puts on the stack.
+// count alone would let it run for hundreds of milliseconds; the note it sent first stays. An
+// offline render keeps the instruction count as its rule, so that steps within the budget run to
+// their end whatever they take, and the same steps without end stop once the block's callbacks
+// have run for their share of the render thread's processor time. In any play, live or offline,
+// coroutines resumed by the thousand pay for what they run before their first count hook, and
+// table.unpack pays for the values it puts on the stack.
 
 #include "support/HeavyScriptSteps.h"
 #include "support/LuaScripts.h"
@@ -105,10 +108,10 @@ TEST (ScriptTimeBound, InLivePlayAStepOverSmallValuesRunsToItsEnd)
     EXPECT_TRUE (rig.console().isEmpty());
 }
 
-TEST (ScriptTimeBound, OfflineTheInstructionBudgetAloneBoundsTheBlock)
+TEST (ScriptTimeBound, OfflineStepsWithinTheInstructionBudgetRunToTheirEnd)
 {
     // The renderer's and a host's bounce: the same steps run to their end, as the instruction
-    // count says, whatever time they take.
+    // count says, whatever time they take within the processor time of the block.
     fixtures::ScriptRig rig (countingScript ("a = ('x'):rep (1e6) b = ('x'):rep (1e6)", "a == b", 50), liveLimits());
     ASSERT_TRUE (rig.loaded) << rig.error;
 
@@ -117,6 +120,31 @@ TEST (ScriptTimeBound, OfflineTheInstructionBudgetAloneBoundsTheBlock)
 
     EXPECT_EQ (rig.api.getNumberGlobal ("count"), 50.0);
     EXPECT_TRUE (rig.console().isEmpty());
+}
+
+TEST (ScriptTimeBound, OfflineStepsWithoutEndStopOnceTheBlockHasRunForItsProcessorTime)
+{
+    // Each heavy step in a loop without end, which the instruction count alone would let run for
+    // minutes: the block's 50 ms of processor time stop it with the block's error, its note sent.
+    for (const auto& heavy : fixtures::heavyScriptSteps)
+    {
+        SCOPED_TRACE (heavy.description);
+        fixtures::ScriptRig rig (fixtures::heavyStepSetUp (heavy, heavyBytes, heavySlots)
+                                     + "\nfunction OnNote (c, p, v)\n  Note (c, p, v)\n  while true do local r = "
+                                     + heavy.step + " end\nend\n",
+                                 liveLimits());
+        ASSERT_TRUE (rig.loaded) << rig.error;
+        ASSERT_EQ (rig.api.getInterpreter().getLimits().offlineBlockMs, 50.0);
+
+        rig.api.beginBlock (blockMs);
+        rig.api.callNote (1, 60, 100, 0.0);
+
+        EXPECT_TRUE (rig.api.getInterpreter().wasStoppedByClock());
+        const auto console = rig.console();
+        ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+        EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
+        EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+    }
 }
 
 TEST (ScriptTimeBound, ResumedCoroutinesPayForWhatTheirCountDoesNotSee)
