@@ -99,9 +99,9 @@ struct LuaLimits
     double blockTimeShare = 0.2;
 
     /** In an offline render, the processor time of its thread the block's callbacks may take
-        together, in milliseconds: a hundred times what their instruction budget takes, so that
+        together, in milliseconds: forty times what their instruction budget takes, so that
         only steps the count cannot see reach it, whatever else the machine runs. 0: none. */
-    double offlineBlockMs = 50.0;
+    double offlineBlockMs = 20.0;
 };
 
 class LuaInterpreter

@@ -125,7 +125,7 @@ TEST (ScriptTimeBound, OfflineStepsWithinTheInstructionBudgetRunToTheirEnd)
 TEST (ScriptTimeBound, OfflineStepsWithoutEndStopOnceTheBlockHasRunForItsProcessorTime)
 {
     // Each heavy step in a loop without end, which the instruction count alone would let run for
-    // minutes: the block's 50 ms of processor time stop it with the block's error, its note sent.
+    // minutes: the block's 20 ms of processor time stop it with the block's error, its note sent.
     for (const auto& heavy : fixtures::heavyScriptSteps)
     {
         SCOPED_TRACE (heavy.description);
@@ -134,7 +134,7 @@ TEST (ScriptTimeBound, OfflineStepsWithoutEndStopOnceTheBlockHasRunForItsProcess
                                      + heavy.step + " end\nend\n",
                                  liveLimits());
         ASSERT_TRUE (rig.loaded) << rig.error;
-        ASSERT_EQ (rig.api.getInterpreter().getLimits().offlineBlockMs, 50.0);
+        ASSERT_EQ (rig.api.getInterpreter().getLimits().offlineBlockMs, 20.0);
 
         rig.api.beginBlock (blockMs);
         rig.api.callNote (1, 60, 100, 0.0);
