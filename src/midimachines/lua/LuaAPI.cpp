@@ -552,12 +552,23 @@ LuaAPI::Renewal LuaAPI::renewIfCutOff (juce::String& description, juce::String& 
     if (! interpreter.wasCutOff())
         return Renewal::notNeeded;
 
-    // The render thread goes on skipping the script until all is done.
-    renewing.store (true);
+    // The render thread goes on skipping the script until all is done (also when a failure
+    // escapes here).
+    struct Renewing
+    {
+        std::atomic<bool>& flag;
+        explicit Renewing (std::atomic<bool>& f)
+            : flag (f)
+        {
+            flag.store (true);
+        }
+        ~Renewing() { flag.store (false); }
+    } renewal (renewing);
+
     auto result = Renewal::loaded;
+    const juce::ScopedLock sl (scriptLock);
 
     {
-        const juce::ScopedLock sl (scriptLock);
         references.reset();
         definedCallbacks.store (0);
 
@@ -596,7 +607,6 @@ LuaAPI::Renewal LuaAPI::renewIfCutOff (juce::String& description, juce::String& 
             *said = line;
     }
 
-    renewing.store (false);
     return result;
 }
 
