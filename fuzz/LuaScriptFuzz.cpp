@@ -5,9 +5,9 @@
 // frames (the edits of message-thread callbacks applied at each block's start, the frame's and
 // a voice's description read after each block), a file callback, and OnEnd when the binding goes.
 // An input of an even length plays as an offline render does (the work between blocks at each
-// block's start, the instruction budget alone), one of an odd length as live play does: each
-// block bounded by its share of time as well, the work between blocks done after it (as the
-// collector's thread does, which may also do it meanwhile).
+// block's start, the instruction budget, and the processor time past it), one of an odd length as
+// live play does: each block bounded by its share of time as well, the work between blocks done
+// after it (as the collector's thread does, which may also do it meanwhile).
 //
 // Checked on every input: no memory or undefined-behaviour fault, no abort (Lua's panic handler is
 // never reached), no exception out of the binding; after every call the interpreter's stack is

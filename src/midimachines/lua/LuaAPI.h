@@ -26,8 +26,13 @@
 // allocated and the memory the next block may allocate is readied (ScriptBlockWork); a block's
 // callbacks never collect, and take readied memory only. A host's offline render does that work
 // on its render thread at the start of each block, so that a render comes out the same every
-// time, and bounds the callbacks by their instruction budget alone; live play bounds them by the
-// clock as well (a share of each block's duration, LuaLimits::blockTimeShare).
+// time, and bounds the callbacks by their instruction budget, the processor time of its thread
+// bounding only what the budget cannot see (LuaLimits::offlineBlockMs); live play bounds them by
+// the clock as well (a share of each block's duration, LuaLimits::blockTimeShare).
+//
+// A call cut off by its thread's cancellation (LuaInterpreter) leaves the interpreter unused: the
+// render thread skips the script, as a block that finds it busy does, until the message thread
+// has loaded it again (renewIfCutOff(), which the machine's message-thread work calls).
 //
 // The render thread's budget: all callbacks of one block share the interpreter's block budget. An
 // OnNote or OnControl call that would not fit in what the block has left after its other calls
@@ -178,7 +183,8 @@ public:
     void endRenderBlock() noexcept;
 
     /** Whether the host renders offline (a bounce, the renderer): the work between blocks is then
-        done on the render thread, and the clock does not bound the callbacks. Any thread. */
+        done on the render thread, and the clock bounds the callbacks only by the render thread's
+        processor time (LuaLimits::offlineBlockMs). Any thread. */
     void setRenderingOffline (bool offline) noexcept { blockWork.setOffline (offline); }
     bool isRenderingOffline() const noexcept { return blockWork.isOffline(); }
 
