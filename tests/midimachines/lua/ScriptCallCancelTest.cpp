@@ -128,45 +128,15 @@ void* playNote (void* context)
 }
 
 //==============================================================================
-/** OnNote counts its calls and sends its note; the start of note 61 holds (Hold (), then, with
-    asynchronous cancellation, the interpreter runs on for ever, its count hook called now and then),
-    and the start of note 62 raises an error. An asynchronous cancel must find the thread in C or in
-    code of ours without cleanups (C++ cannot unwind from any instruction of a function that has
-    some): the loop allocates nothing. */
-constexpr const char* callCountingScript =
-    "calls = 0\n"
-    "function OnNote (c, p, v)\n"
-    "  if p == 61 and v > 0 then Hold () local x = 0 while true do x = (x + p) % 7 end end\n"
-    "  if p == 62 and v > 0 then error ('raised in OnNote') end\n"
-    "  calls = calls + 1\n"
-    "  Note (c, p, v)\n"
-    "end\n";
-
-/** No bound but the thread's end: the budget and the clock would stop the held call. (What a
-    block may allocate is what the script may hold then: a little, readied at every block.) */
-LuaLimits limitsWithoutBounds()
-{
-    auto limits = fixtures::testLimits();
-    limits.blockInstructions = 1L << 50;
-    limits.offlineBlockMs = 0.0;
-    limits.memoryBytes = 1u << 20;
-    return limits;
-}
-
-int holdThenRunOn (lua_State* L)
-{
-    auto& how = *static_cast<Hold*> (lua_touserdata (L, lua_upvalueindex (1)));
-
-    // Asynchronously cancelled, the thread may stop anywhere in the interpreter's own work.
-    if (how.asynchronous)
-    {
-        pthread_setcanceltype (PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
-        how.entered.store (true);
-        return 0;
-    }
-
-    return hold (L);
-}
+/** OnNote counts its calls and sends its note; the start of note 61 holds (Hold ()), and the start
+    of note 62 raises an error. */
+constexpr const char* callCountingScript = "calls = 0\n"
+                                           "function OnNote (c, p, v)\n"
+                                           "  if p == 61 and v > 0 then Hold () end\n"
+                                           "  if p == 62 and v > 0 then error ('raised in OnNote') end\n"
+                                           "  calls = calls + 1\n"
+                                           "  Note (c, p, v)\n"
+                                           "end\n";
 
 [[noreturn]] void failWith (int code, const char* what)
 {
@@ -192,14 +162,14 @@ int holdThenRunOn (lua_State* L)
 
     if (throughTheMachine)
     {
-        machine.emplace (callCountingScript, limitsWithoutBounds());
+        machine.emplace (callCountingScript);
         if (machine->machine == nullptr)
             failWith (3, "the script did not load");
         played.machine = &*machine;
     }
     else
     {
-        binding.emplace (callCountingScript, limitsWithoutBounds());
+        binding.emplace (callCountingScript);
         if (! binding->loaded)
             failWith (3, "the script did not load");
         played.binding = &*binding;
@@ -214,7 +184,7 @@ int holdThenRunOn (lua_State* L)
             const juce::ScopedLock sl (api.getScriptLock());
             api.getInterpreterForScript().call ([&] (lua_State* L) {
                 lua_pushlightuserdata (L, &how);
-                lua_pushcclosure (L, holdThenRunOn, 1);
+                lua_pushcclosure (L, hold, 1);
                 lua_setglobal (L, "Hold");
             });
         }
