@@ -97,6 +97,7 @@ bool LuaInterpreter::renew()
     deadline = processorDeadline = 0;
     stoppedByClock = false;
     spentSinceClock = 0;
+    clockCheckBytes = bytesReadBetweenClockChecks;
     chargingAllocations = inAudioCallback = probingStack = probeAllocated = false;
     collection = ScriptCollection();
     errorPlace.clear();
@@ -221,7 +222,7 @@ int LuaInterpreter::checkInterval (int most) const noexcept
         return most;
 
     const std::size_t largest = pool->largestBlockBytes();
-    const std::size_t interval = bytesReadBetweenClockChecks / std::max<std::size_t> (largest, 1);
+    const std::size_t interval = clockCheckBytes / std::max<std::size_t> (largest, 1);
     return (int) std::clamp<std::size_t> (interval, 1, (std::size_t) most);
 }
 
@@ -382,9 +383,17 @@ LuaInterpreter::MessageThreadCall::MessageThreadCall (LuaInterpreter& owner) noe
       savedCharging (owner.chargingAllocations),
       savedDeadline (owner.deadline),
       savedProcessorDeadline (owner.processorDeadline),
+      savedClockCheckBytes (owner.clockCheckBytes),
+      savedStoppedByClock (owner.stoppedByClock),
       savedMayReady (owner.pool->mayReadyMemory())
 {
-    interpreter.deadline = interpreter.processorDeadline = 0;
+    // The instruction budget is the rule; the processor time bounds only what it cannot see. The
+    // deadline on the clock is passed first, and the time the thread waited is given back there.
+    const auto processorNs = (std::int64_t) (std::max (interpreter.limits.callProcessorMs, 0.0) * 1.0e6);
+    interpreter.deadline = processorNs > 0 ? clockNow() + processorNs : 0;
+    interpreter.processorDeadline = processorNs > 0 ? threadProcessorNow() + processorNs : 0;
+    interpreter.clockCheckBytes = callBytesReadBetweenClockChecks;
+    interpreter.stoppedByClock = false;
     interpreter.renewBudget (interpreter.limits.callInstructions, interpreter.callMessage.c_str());
     interpreter.chargingAllocations = false;
     interpreter.pool->setMayReady (true);
@@ -405,6 +414,8 @@ LuaInterpreter::MessageThreadCall::~MessageThreadCall()
     interpreter.pool->setMayReady (savedMayReady);
     interpreter.deadline = savedDeadline;
     interpreter.processorDeadline = savedProcessorDeadline;
+    interpreter.clockCheckBytes = savedClockCheckBytes;
+    interpreter.stoppedByClock = savedStoppedByClock;
     interpreter.renewBudget (savedRemaining, savedMessage);
     interpreter.spent = savedSpent;
     interpreter.chargingAllocations = savedCharging;

@@ -14,20 +14,23 @@
 // reads the clock, stops them there with the same error. In an offline render the instruction
 // budget is the rule, so that a render comes out the same every time, and the clock bounds only
 // what the count cannot see: the block's callbacks may take Limits::offlineBlockMs of their
-// thread's processor time, far more than their budget takes, before the same error stops them. One
-// step of Lua's may read a whole value (two long strings compared, a search of a large table): the
-// hook then comes more often, the larger the largest block the script holds, so that the clock is
-// read about as often in time as in a script of small values. Each coroutine's count is renewed whenever it is resumed, and a
-// resume pays in advance for what its count lets run unseen (prepareResume()), so that many short
-// coroutines cannot run unseen between two hooks. On the message thread (main chunk, OnStart,
-// OnEnd, file callbacks) each call gets its own, larger budget (MessageThreadCall). A script
-// cannot catch the stop for long: once a budget is spent every further instruction raises again,
-// until control is back with the caller. Work a script function does in C without running Lua
-// instructions (matching a pattern) is charged to the same budget through spend(). During a
-// render-thread callback (ChargedAllocations) what Lua allocates is charged too, an instruction
-// for every bytesPerInstruction bytes (about the time Lua takes to fill them): a request the
-// budget cannot pay for is refused as Lua's "not enough memory" before the work is done, and the
-// call goes on with the budget it had (a script that catches the refusal may allocate less).
+// thread's processor time, far more than their budget takes, before the same error stops them. On
+// the message thread (main chunk, OnStart, OnEnd, file callbacks) each call gets its own, larger
+// budget (MessageThreadCall), and the clock bounds it the same way: past Limits::callProcessorMs of
+// its thread's processor time, far more than the budget takes, the call's error stops it. One step
+// of Lua's may read a whole value (two long strings compared, a search of a large table): the hook
+// then comes more often, the larger the largest block the script holds, so that the clock is read
+// about as often in time as in a script of small values (for a message-thread call, whose bound is
+// seconds, a thousand times less often). Each coroutine's count is renewed whenever it is resumed,
+// and a resume pays in advance for what its count lets run unseen (prepareResume()), so that many
+// short coroutines cannot run unseen between two hooks. A script cannot catch the stop for long:
+// once a budget is spent every further instruction raises again, until control is back with the
+// caller. Work a script function does in C without running Lua instructions (matching a pattern)
+// is charged to the same budget through spend(). During a render-thread callback
+// (ChargedAllocations) what Lua allocates is charged too, an instruction for every
+// bytesPerInstruction bytes (about the time Lua takes to fill them): a request the budget cannot
+// pay for is refused as Lua's "not enough memory" before the work is done, and the call goes on
+// with the budget it had (a script that catches the refusal may allocate less).
 //
 // Memory: a script holds at most Limits::memoryBytes. A render-thread callback allocates from
 // memory readied off the audio thread only (readyMemory(), the binding calls it between blocks):
@@ -102,6 +105,11 @@ struct LuaLimits
         together, in milliseconds: forty times what their instruction budget takes, so that
         only steps the count cannot see reach it, whatever else the machine runs. 0: none. */
     double offlineBlockMs = 20.0;
+
+    /** On the message thread (the main chunk, OnStart, OnEnd, the file callbacks), the processor
+        time of its thread one call may take, in milliseconds: a hundred times what its
+        instruction budget takes, so that only steps the count cannot see reach it. 0: none. */
+    double callProcessorMs = 10000.0;
 };
 
 class LuaInterpreter
@@ -118,6 +126,9 @@ public:
         every hookInterval instructions while the script holds no block larger than a thousandth
         of this, and at every instruction once it holds one of this size. */
     static constexpr std::size_t bytesReadBetweenClockChecks = 8u << 20;
+
+    /** The same for a call on the message thread, whose bound is seconds, not a block's share. */
+    static constexpr std::size_t callBytesReadBetweenClockChecks = bytesReadBetweenClockChecks * 1000;
 
     explicit LuaInterpreter (const Limits& limits = Limits());
     ~LuaInterpreter();
@@ -196,8 +207,9 @@ public:
         instructions it counts. */
     bool wasStoppedByClock() const noexcept { return spent && stoppedByClock; }
 
-    /** For its lifetime, calls run on the message thread's budget (one call's limit); the block's
-        budget is restored afterwards. */
+    /** For its lifetime, calls run on the message thread's budget (one call's limit), bounded
+        by the calling thread's processor time as well (Limits::callProcessorMs, counted from
+        here); the block's budget and deadline are restored afterwards. */
     class MessageThreadCall
     {
     public:
@@ -214,6 +226,8 @@ public:
         const char* savedMessage;
         bool savedCharging;
         std::int64_t savedDeadline, savedProcessorDeadline;
+        std::size_t savedClockCheckBytes;
+        bool savedStoppedByClock;
         bool savedMayReady;
         bool savedCollecting;
     };
@@ -510,7 +524,8 @@ private:
     std::int64_t deadline = 0;          // clockNow()'s time, 0: none
     std::int64_t processorDeadline = 0; // threadProcessorNow()'s time, 0: none (the deadline alone)
     bool stoppedByClock = false;
-    long spentSinceClock = 0; // spend()'s charges since it last read the clock
+    long spentSinceClock = 0;                                  // spend()'s charges since it last read the clock
+    std::size_t clockCheckBytes = bytesReadBetweenClockChecks; // checkInterval()'s, set by MessageThreadCall
 
     // ChargedAllocations: whether allocations are charged, and whether a render-thread callback
     // runs (the charge stops once the budget is spent; the callback goes on until it ends).
