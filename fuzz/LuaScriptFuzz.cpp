@@ -5,9 +5,10 @@
 // frames (the edits of message-thread callbacks applied at each block's start, the frame's and
 // a voice's description read after each block), a file callback, and OnEnd when the binding goes.
 // An input of an even length plays as an offline render does (the work between blocks at each
-// block's start, the instruction budget alone), one of an odd length as live play does: each
-// block bounded by its share of time as well, the work between blocks done after it (as the
-// collector's thread does, which may also do it meanwhile).
+// block's start, the instruction budget, and the processor time past it), one of an odd length as
+// live play does: each block bounded by its share of time as well, the work between blocks done
+// after it (as the collector's thread does, which may also do it meanwhile). Loading, OnStart, the
+// file callback and OnEnd are bounded by their instruction budget and the processor time past it.
 //
 // Checked on every input: no memory or undefined-behaviour fault, no abort (Lua's panic handler is
 // never reached), no exception out of the binding; after every call the interpreter's stack is
@@ -115,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     limits.memoryBytes = 16u << 20;
     limits.blockInstructions = 20000;
     limits.callInstructions = 200000;
+    limits.callProcessorMs = 100.0; // in step with the smaller budget (the machine's: 10 s for 20 000 000)
 
     const bool live = size % 2 == 1;
     TarvexFrame frame;

@@ -1,6 +1,7 @@
 #include "engine/ExternalAudioSystem.h"
 
 #include "engine/TarvexEngine.h"
+#include "model/MidiAppend.h"
 
 #include <cmath>
 #include <limits>
@@ -87,7 +88,7 @@ void ExternalAudioSystem::processBlock (juce::AudioBuffer<float>& input, juce::A
             for (const auto event : outgoing)
                 device->sendMessage (event.getMessage());
 
-        midi.addEvents (outgoing, 0, -1, 0);
+        MidiAppend::events (midi, outgoing, 0);
     }
 
     const double endMs = juce::Time::getMillisecondCounterHiRes();

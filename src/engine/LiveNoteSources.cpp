@@ -66,7 +66,7 @@ void LiveNoteSources::addHostMidi (const juce::MidiBuffer& midi, int midiFrom, i
         }
         else if (! message.isPitchWheel())
         {
-            liveFrame.midi.addEvent (message, 0);
+            liveFrame.addMidi (message);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "instruments/song/annotators/GlobalGripAnnotator.h"
 #include "instruments/song/annotators/RootAnnotator.h"
 #include "midimachines/MidiProcessor.h"
+#include "model/MidiAppend.h"
 #include "model/SilentSamples.h"
 #include "recognition/BassRecognitionProcessor7.h"
 #include "recognition/GuitarMonoRecognitionProcessor.h"
@@ -327,7 +328,7 @@ int TarvexPlayer::processActorBlock (juce::AudioBuffer<float>& input, juce::Audi
                       position + start, sampleRate, start);
 
         if (midiOut != nullptr)
-            midiOut->addEvents (subBlockMidiOut, 0, -1, start);
+            MidiAppend::events (*midiOut, subBlockMidiOut, start); // each sub-block after the one before
 
         start = end;
     }

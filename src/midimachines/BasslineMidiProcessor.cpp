@@ -200,7 +200,7 @@ void BasslineMidiProcessor::midiMessage (const juce::MidiMessage& message)
 {
     if (! message.isController() || message.getControllerNumber() != block.pedalController)
     {
-        outputFrame.midi.addEvent (message, 0);
+        outputFrame.addMidi (message);
         return;
     }
 

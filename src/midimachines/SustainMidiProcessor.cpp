@@ -129,7 +129,7 @@ void SustainMidiProcessor::midiMessage (const juce::MidiMessage& message)
 {
     if (! message.isController())
     {
-        outputFrame.midi.addEvent (message, 0);
+        outputFrame.addMidi (message);
         return;
     }
 
@@ -139,7 +139,7 @@ void SustainMidiProcessor::midiMessage (const juce::MidiMessage& message)
     {
         const uint8_t copy[3] = { (uint8_t) (controllerStatus | (message.getRawData()[0] & 0x0f)),
                                   (uint8_t) sustainControllerNumber, (uint8_t) (value & 0x7f) };
-        outputFrame.midi.addEvent (copy, 3, 0);
+        outputFrame.addMidi (copy, 3);
     }
 
     if (blockType != SustainType::none && message.getControllerNumber() == blockController)
@@ -158,7 +158,7 @@ void SustainMidiProcessor::midiMessage (const juce::MidiMessage& message)
         return;
     }
 
-    outputFrame.midi.addEvent (message, 0);
+    outputFrame.addMidi (message);
 }
 
 bool SustainMidiProcessor::suppressesBends() const noexcept

@@ -199,7 +199,7 @@ void TransposeMidiProcessor::midiMessage (const juce::MidiMessage& message)
         return;
     }
 
-    outputFrame.midi.addEvent (message, 0);
+    outputFrame.addMidi (message);
 }
 
 void TransposeMidiProcessor::restartSoundingNotes (const TarvexFrame& input)

@@ -1,5 +1,7 @@
 #include "model/TarvexFrame.h"
 
+#include "model/MidiAppend.h"
+
 #include <cmath>
 
 namespace
@@ -27,9 +29,10 @@ bool isMidiPitch (int pitch) noexcept
 
 void addMessage (juce::MidiBuffer& out, uint8_t status, int channel, int data1, int data2)
 {
+    // After the frame's own MIDI, all at sample 0.
     const uint8_t bytes[3] = { (uint8_t) (status | channelNibble (channel)), (uint8_t) (data1 & 0x7f),
                                (uint8_t) (data2 & 0x7f) };
-    out.addEvent (bytes, 3, 0);
+    MidiAppend::event (out, bytes, 3, 0);
 }
 
 void addPitchBend (juce::MidiBuffer& out, int channel, int value)
@@ -122,6 +125,16 @@ void TarvexFrame::copyFrom (const TarvexFrame& other)
     frameDuration = other.frameDuration;
     inputEnvelope = other.inputEnvelope;
     endedNotes = other.endedNotes;
+}
+
+void TarvexFrame::addMidi (const juce::MidiMessage& message)
+{
+    MidiAppend::message (midi, message, 0);
+}
+
+void TarvexFrame::addMidi (const void* bytes, int numBytes)
+{
+    MidiAppend::event (midi, bytes, numBytes, 0);
 }
 
 void TarvexFrame::collectNoteKeys (const TarvexFrame& frame, std::vector<NoteKey>& keys)

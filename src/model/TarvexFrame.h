@@ -50,6 +50,11 @@ public:
     static bool removeNote (std::vector<TrackedNote>& notes, int channel, int pitch,
                             std::vector<TrackedNote>* removed = nullptr);
 
+    /** Appends a message to the frame's MIDI: a frame's messages all lie at sample 0, in the
+        order they were added, so it goes at the end at once (MidiAppend). */
+    void addMidi (const juce::MidiMessage& message);
+    void addMidi (const void* bytes, int numBytes);
+
     /** Index of the first note matching the key, or -1. */
     static int findNote (const std::vector<TrackedNote>& notes, int channel, int pitch) noexcept;
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -97,12 +98,15 @@ MidiReport::MidiReport (const juce::MidiMessageSequence& midiToReport, double ra
 
 juce::String MidiReport::getListing() const
 {
-    juce::String text;
+    // Gathered where appending takes time in line with what is appended (a juce::String makes
+    // room for each piece anew, copying all the text so far), and made a string once.
+    std::string text;
 
     for (const auto* holder : midi)
-        text << describeMessage (holder->message, toMs (holder->message.getTimeStamp())) << "\n";
+        text.append (describeMessage (holder->message, toMs (holder->message.getTimeStamp())).toStdString())
+            .append (1, '\n');
 
-    return text;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 juce::String MidiReport::describeNotes (const std::vector<int>& pitches)

@@ -66,6 +66,11 @@ LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInte
       scriptsFolder (folder),
       frame (ownerFrame)
 {
+    registerFunctions();
+}
+
+void LuaAPI::registerFunctions()
+{
     if (! interpreter.isOpen())
         return;
 
@@ -96,6 +101,7 @@ LuaAPI::~LuaAPI()
 bool LuaAPI::runScript (const std::string& text, juce::String& error)
 {
     const juce::ScopedLock sl (scriptLock);
+    scriptText = text;
 
     if (! isOpen())
     {
@@ -146,6 +152,10 @@ bool LuaAPI::loadChunk (const std::string& text, std::string& error)
 template <typename Body>
 LuaAPI::Delivery LuaAPI::onRenderThread (ScriptReferences::Callback callback, Body&& body)
 {
+    // A script whose call was cut off is skipped until the message thread has loaded it again.
+    if (isCutOff())
+        return definesCallback (callback) ? Delivery::skipped : Delivery::noCallback;
+
     const juce::ScopedTryLock sl (scriptLock);
 
     if (! sl.isLocked())
@@ -154,8 +164,11 @@ LuaAPI::Delivery LuaAPI::onRenderThread (ScriptReferences::Callback callback, Bo
         return definesCallback (callback) ? Delivery::skipped : Delivery::noCallback;
     }
 
+    LuaInterpreter::CutOffGuard unwound (interpreter);
     SiteScope scope (*this, CallSite::renderThread);
-    return body();
+    const auto delivery = body();
+    unwound.passed();
+    return delivery;
 }
 
 template <typename PushArguments, typename After>
@@ -450,6 +463,10 @@ void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)
 //==============================================================================
 bool LuaAPI::tryBeginRenderBlock (double blockMs)
 {
+    // A script whose call was cut off is skipped until the message thread has loaded it again.
+    if (isCutOff())
+        return false;
+
     if (! scriptLock.tryEnter())
     {
         errorReports.noteSkippedBlock();
@@ -457,13 +474,14 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs)
     }
 
     const bool offline = blockWork.isOffline();
-    std::int64_t deadline = 0;
+    std::int64_t deadline = 0, processorTime = 0;
 
     if (offline)
     {
         // The work between blocks, here: an offline render may wait, and comes out the same. Files
         // the collection lets go of wait for the message thread.
-        // A host that cancels the thread meanwhile finds the lock given back.
+        // A host that cancels the thread meanwhile finds the lock given back, and the interpreter
+        // cut off.
         try
         {
             SiteScope scope (*this, CallSite::renderThread);
@@ -471,9 +489,16 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs)
         }
         catch (...)
         {
+            interpreter.markCutOff();
             scriptLock.exit();
             throw;
         }
+
+        // The instruction budget is the rule; the processor time bounds only what it cannot see.
+        processorTime = (std::int64_t) (std::max (interpreter.getLimits().offlineBlockMs, 0.0) * 1.0e6);
+
+        if (processorTime > 0)
+            deadline = LuaInterpreter::clockNow() + processorTime;
     }
     else
     {
@@ -487,7 +512,7 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs)
         blockWork.blockBegins (now, blockNs);
     }
 
-    interpreter.beginBlock (deadline);
+    interpreter.beginBlock (deadline, processorTime);
     callMadeThisBlock = false;
     return true;
 }
@@ -515,6 +540,74 @@ void LuaAPI::beginBlock (double blockMs)
 void LuaAPI::collectBetweenBlocks()
 {
     blockWork.doWaiting();
+}
+
+void LuaAPI::markCutOff() noexcept
+{
+    interpreter.markCutOff();
+}
+
+LuaAPI::Renewal LuaAPI::renewIfCutOff (juce::String& description, juce::String& link, juce::String* said)
+{
+    if (! interpreter.wasCutOff())
+        return Renewal::notNeeded;
+
+    // The render thread goes on skipping the script until all is done (also when a failure
+    // escapes here).
+    struct Renewing
+    {
+        std::atomic<bool>& flag;
+        explicit Renewing (std::atomic<bool>& f)
+            : flag (f)
+        {
+            flag.store (true);
+        }
+        ~Renewing() { flag.store (false); }
+    } renewal (renewing);
+
+    auto result = Renewal::loaded;
+    const juce::ScopedLock sl (scriptLock);
+
+    {
+        references.reset();
+        definedCallbacks.store (0);
+
+        juce::String error;
+        const bool opened = interpreter.renew();
+
+        if (opened)
+            registerFunctions();
+
+        juce::String line;
+
+        if (! opened || ! runScript (scriptText, error))
+        {
+            result = Renewal::failed;
+            line = juce::String (cutOffNotice) + " " + failedRenewalNotice
+                   + (error.isNotEmpty() ? ": " + error : juce::String());
+        }
+        else
+        {
+            // OnStart runs again as the script expects; the widgets it made the first time stay,
+            // and their values go back into the fresh globals (Listener::scriptLoadedAgain()).
+            auto keptListeners = std::move (listeners);
+            listeners.clear();
+            callStart (description, link, 0.0);
+            listeners = std::move (keptListeners);
+
+            for (auto* listener : listeners)
+                listener->scriptLoadedAgain();
+
+            line = juce::String (cutOffNotice) + " " + renewalNotice;
+        }
+
+        report (line);
+
+        if (said != nullptr)
+            *said = line;
+    }
+
+    return result;
 }
 
 void LuaAPI::report (const juce::String& line)

@@ -26,8 +26,13 @@
 // allocated and the memory the next block may allocate is readied (ScriptBlockWork); a block's
 // callbacks never collect, and take readied memory only. A host's offline render does that work
 // on its render thread at the start of each block, so that a render comes out the same every
-// time, and bounds the callbacks by their instruction budget alone; live play bounds them by the
-// clock as well (a share of each block's duration, LuaLimits::blockTimeShare).
+// time, and bounds the callbacks by their instruction budget, the processor time of its thread
+// bounding only what the budget cannot see (LuaLimits::offlineBlockMs); live play bounds them by
+// the clock as well (a share of each block's duration, LuaLimits::blockTimeShare).
+//
+// A call cut off by its thread's cancellation (LuaInterpreter) leaves the interpreter unused: the
+// render thread skips the script, as a block that finds it busy does, until the message thread
+// has loaded it again (renewIfCutOff(), which the machine's message-thread work calls).
 //
 // The render thread's budget: all callbacks of one block share the interpreter's block budget. An
 // OnNote or OnControl call that would not fit in what the block has left after its other calls
@@ -77,6 +82,11 @@ public:
         virtual void addKnob (const std::string& name, int group, double minimum, double maximum, double step) = 0;
         virtual void addList (const std::string& name, int group, const std::vector<std::string>& items) = 0;
         virtual void addFile (const std::string& name, int group) = 0;
+
+        /** The script was loaded again in a fresh interpreter (renewIfCutOff()), its OnStart run
+            without reaching the listeners: the widgets made the first time stand, and their values
+            may go into the fresh globals now. The script lock is held. */
+        virtual void scriptLoadedAgain() {}
     };
 
     /** The most bytes a console line keeps (ScriptConsole). */
@@ -100,6 +110,37 @@ public:
 
     /** True once runScript() succeeded. */
     bool isReady() const noexcept { return references != nullptr; }
+
+    //==============================================================================
+    /** Whether a call of the script was cut off (its thread cancelled inside it, see
+        LuaInterpreter) and the interpreter waits to be replaced, or is being replaced: the render
+        thread then skips the script (as a block that finds it busy does, without saying so), and
+        the message thread's calls find no callback. Any thread. */
+    bool isCutOff() const noexcept { return interpreter.wasCutOff() || renewing.load(); }
+
+    /** Marks the interpreter cut off: for the owner, when its thread unwinds while it holds the
+        script (a render block). */
+    void markCutOff() noexcept;
+
+    enum class Renewal
+    {
+        notNeeded,
+        loaded,
+        failed
+    };
+
+    /** Message thread: after a call was cut off, loads the script's text afresh in a fresh
+        interpreter (its main chunk, then OnStart, whose description and link replace these when
+        it gives them, as callStart() does) and tells the listeners (scriptLoadedAgain()); the
+        console says so. When the script does not load again, the console says why, and the
+        binding calls no callback from then on. The console's line goes to `said` as well. Waits
+        for the script lock. */
+    Renewal renewIfCutOff (juce::String& description, juce::String& link, juce::String* said = nullptr);
+
+    /** The console's lines about a cut-off call: the first part, then one of the others. */
+    static constexpr const char* cutOffNotice = "The host stopped the thread that ran a call of the script, half-way.";
+    static constexpr const char* renewalNotice = "The script was loaded again, with its widgets' values.";
+    static constexpr const char* failedRenewalNotice = "The script could not be loaded again and is not run";
 
     //==============================================================================
     bool callStart (juce::String& description, juce::String& link, double timeMs) override;
@@ -142,7 +183,8 @@ public:
     void endRenderBlock() noexcept;
 
     /** Whether the host renders offline (a bounce, the renderer): the work between blocks is then
-        done on the render thread, and the clock does not bound the callbacks. Any thread. */
+        done on the render thread, and the clock bounds the callbacks only by the render thread's
+        processor time (LuaLimits::offlineBlockMs). Any thread. */
     void setRenderingOffline (bool offline) noexcept { blockWork.setOffline (offline); }
     bool isRenderingOffline() const noexcept { return blockWork.isOffline(); }
 
@@ -340,6 +382,9 @@ private:
                            RenderEvent event = { {}, 0, false });
 
     bool runFrame (const FrameValues& values, VoiceDescription* voice);
+
+    /** The script functions, into a fresh interpreter (it is closed when that fails). */
+    void registerFunctions();
     bool runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice);
 
     /** Whether the script defined the callback as a function when its main chunk ran: the answer
@@ -362,6 +407,8 @@ private:
 
     std::atomic<bool> filesWaitToClose { false };      // set on the render thread, cleared on the message thread
     std::atomic<std::uint32_t> definedCallbacks { 0 }; // one bit per ScriptReferences::Callback
+    std::atomic<bool> renewing { false };              // renewIfCutOff() runs
+    std::string scriptText;                            // what runScript() ran, for renewIfCutOff()
 
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */

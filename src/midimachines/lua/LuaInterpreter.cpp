@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -20,14 +21,24 @@ std::string describeMemoryLimit (std::size_t bytes)
 
 LuaInterpreter::LuaInterpreter (const Limits& l)
     : limits (l),
-      pool (l.memoryBytes),
+      pool (std::make_unique<LuaMemoryPool> (l.memoryBytes)),
       matcherMemory (std::make_unique<ScriptPattern::Memory>()),
       blockMessage ("stopped: ran past the " + std::to_string (l.blockInstructions)
                     + " Lua instructions of an audio block"),
       callMessage ("stopped: the script ran longer than " + std::to_string (l.callInstructions) + " Lua instructions"),
-      memoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool.limitBytes())
+      memoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool->limitBytes())
                      + ", of which its callbacks may allocate " + describeMemoryLimit (blockAllowanceBytes())
                      + " in one audio block)")
+{
+    open();
+}
+
+LuaInterpreter::~LuaInterpreter()
+{
+    close();
+}
+
+void LuaInterpreter::open()
 {
     state = lua_newstate (&LuaInterpreter::allocate, this);
 
@@ -40,7 +51,7 @@ LuaInterpreter::LuaInterpreter (const Limits& l)
     try
     {
         MessageThreadCall opening (*this);
-        call ([this] (lua_State* L) { LuaSandbox::openLibraries (L, *matcherMemory); });
+        call ([this] (lua_State* L) { LuaSandbox::openLibraries (L, *matcherMemory, processorClock); });
     }
     catch (const luabridge::LuaException&)
     {
@@ -50,13 +61,8 @@ LuaInterpreter::LuaInterpreter (const Limits& l)
 
     // Outside calls off the audio thread the collector rests, and requests take ready memory only.
     runCollector (false);
-    pool.setMayReady (false);
+    pool->setMayReady (false);
     readyMemory();
-}
-
-LuaInterpreter::~LuaInterpreter()
-{
-    close();
 }
 
 void LuaInterpreter::close()
@@ -64,16 +70,58 @@ void LuaInterpreter::close()
     if (state == nullptr)
         return;
 
+    // A cut-off state may be in the middle of anything: it is not walked, and its memory goes
+    // with the pool.
+    if (wasCutOff())
+    {
+        state = nullptr;
+        return;
+    }
+
     // Finalizers run while the state closes; each runs protected, on the message thread's budget.
     MessageThreadCall closing (*this);
     lua_close (state);
     state = nullptr;
 }
 
+bool LuaInterpreter::renew()
+{
+    close();
+
+    // All the old state held lies in the old pool's pages, which go back to the system with it;
+    // so does what the matchers held.
+    pool = std::make_unique<LuaMemoryPool> (limits.memoryBytes);
+    matcherMemory = std::make_unique<ScriptPattern::Memory>();
+    remaining = 0;
+    spent = false;
+    deadline = processorDeadline = 0;
+    stoppedByClock = false;
+    spentSinceClock = 0;
+    clockCheckBytes = bytesReadBetweenClockChecks;
+    chargingAllocations = inAudioCallback = probingStack = probeAllocated = false;
+    collection = ScriptCollection();
+    errorPlace.clear();
+    stackFloor = ScriptStackLimit::Floor();
+    lastRunning = nullptr;
+    errorLength = 0;
+    errorText[0] = 0;
+    cutOff.store (false);
+
+    open();
+    return state != nullptr;
+}
+
 //==============================================================================
 void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std::size_t newSize) noexcept
 {
     auto& self = *static_cast<LuaInterpreter*> (ud);
+
+    // stackCanHold() asks whether the stack could grow, not for memory.
+    if (self.probingStack && newSize > 0)
+    {
+        self.probeAllocated = true;
+        return nullptr;
+    }
 
     // Without a block Lua passes the kind of object in oldSize, not a size.
     const std::size_t added = block == nullptr ? newSize : (newSize > oldSize ? newSize - oldSize : 0);
@@ -83,7 +131,7 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
     void* given = nullptr;
 
     if (! charged || self.chargeAllocation (added))
-        given = LuaMemoryPool::allocate (&self.pool, block, oldSize, newSize);
+        given = LuaMemoryPool::allocate (self.pool.get(), block, oldSize, newSize);
 
     if (charged && given != nullptr)
         self.collection.noteAllocated (added);
@@ -118,12 +166,13 @@ bool LuaInterpreter::chargeAllocation (std::size_t bytes) noexcept
 std::size_t LuaInterpreter::blockAllowanceBytes() const noexcept
 {
     const auto bytes = (std::size_t) std::max (limits.blockInstructions, 0L) * bytesPerInstruction;
-    return std::min (bytes + LuaMemoryPool::arenaBytes, pool.limitBytes());
+    return std::min (bytes + LuaMemoryPool::arenaBytes, pool->limitBytes());
 }
 
 bool LuaInterpreter::readyMemory() noexcept
 {
-    return pool.readyAhead (blockAllowanceBytes());
+    // A cut-off call may have stopped inside the pool itself.
+    return ! wasCutOff() && pool->readyAhead (blockAllowanceBytes());
 }
 
 std::int64_t LuaInterpreter::clockNow() noexcept
@@ -131,6 +180,33 @@ std::int64_t LuaInterpreter::clockNow() noexcept
     return (std::int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+std::int64_t LuaInterpreter::threadProcessorNow() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (std::int64_t) now.tv_sec * 1000000000 + (std::int64_t) now.tv_nsec;
+}
+
+bool LuaInterpreter::isPastDeadline() noexcept
+{
+    if (deadline == 0)
+        return false;
+
+    const auto now = clockNow();
+
+    if (now < deadline || processorDeadline == 0)
+        return now >= deadline;
+
+    // Offline: the time the thread waited (a busy machine) is given back.
+    const auto used = threadProcessorNow();
+
+    if (used >= processorDeadline)
+        return true;
+
+    deadline = now + (processorDeadline - used);
+    return false;
 }
 
 LuaInterpreter& LuaInterpreter::of (lua_State* L) noexcept
@@ -145,8 +221,8 @@ int LuaInterpreter::checkInterval (int most) const noexcept
     if (deadline == 0)
         return most;
 
-    const std::size_t largest = pool.largestBlockBytes();
-    const std::size_t interval = bytesReadBetweenClockChecks / std::max<std::size_t> (largest, 1);
+    const std::size_t largest = pool->largestBlockBytes();
+    const std::size_t interval = clockCheckBytes / std::max<std::size_t> (largest, 1);
     return (int) std::clamp<std::size_t> (interval, 1, (std::size_t) most);
 }
 
@@ -157,13 +233,14 @@ void LuaInterpreter::renewBudget (long instructions, const char* message) noexce
     spentMessage = message;
 
     // Restarts the count of the main thread (a spent budget left it checking every instruction).
-    if (state != nullptr)
+    if (state != nullptr && ! wasCutOff())
         lua_sethook (state, &LuaInterpreter::countHook, LUA_MASKCOUNT, checkInterval (hookInterval));
 }
 
-void LuaInterpreter::beginBlock (std::int64_t deadlineNs) noexcept
+void LuaInterpreter::beginBlock (std::int64_t deadlineNs, std::int64_t processorNs) noexcept
 {
     deadline = deadlineNs;
+    processorDeadline = deadlineNs != 0 && processorNs > 0 ? threadProcessorNow() + processorNs : 0;
     stoppedByClock = false;
     renewBudget (limits.blockInstructions, blockMessage.c_str());
 }
@@ -208,6 +285,21 @@ void LuaInterpreter::prepareResume (lua_State* L, lua_State* co)
     lua_sethook (co, &LuaInterpreter::countHook, LUA_MASKCOUNT, interval);
     spend (L, interval);
     self.lastRunning = co;
+}
+
+bool LuaInterpreter::stackCanHold (lua_State* L, int values)
+{
+    // Lua grows the stack for them if it can, as the function that asks would; a growth is refused
+    // here, without a collection (which Lua makes before it gives up on memory), and noted: Lua
+    // was willing to try it.
+    auto& self = of (L);
+    const bool collecting = self.runCollector (false);
+    self.probingStack = true;
+    self.probeAllocated = false;
+    const bool fits = lua_checkstack (L, values) != 0;
+    self.probingStack = false;
+    self.runCollector (collecting);
+    return fits || self.probeAllocated;
 }
 
 lua_State* LuaInterpreter::runningThread() const noexcept
@@ -290,13 +382,25 @@ LuaInterpreter::MessageThreadCall::MessageThreadCall (LuaInterpreter& owner) noe
       savedMessage (owner.spentMessage),
       savedCharging (owner.chargingAllocations),
       savedDeadline (owner.deadline),
-      savedMayReady (owner.pool.mayReadyMemory())
+      savedProcessorDeadline (owner.processorDeadline),
+      savedClockCheckBytes (owner.clockCheckBytes),
+      savedStoppedByClock (owner.stoppedByClock),
+      savedMayReady (owner.pool->mayReadyMemory())
 {
-    interpreter.deadline = 0;
+    // The instruction budget is the rule; the processor time bounds only what it cannot see. The
+    // deadline on the clock is passed first, and the time the thread waited is given back there.
+    const auto processorNs = (std::int64_t) (std::max (interpreter.limits.callProcessorMs, 0.0) * 1.0e6);
+    interpreter.deadline = processorNs > 0 ? clockNow() + processorNs : 0;
+    interpreter.processorDeadline = processorNs > 0 ? threadProcessorNow() + processorNs : 0;
+    interpreter.clockCheckBytes = callBytesReadBetweenClockChecks;
+    interpreter.stoppedByClock = false;
     interpreter.renewBudget (interpreter.limits.callInstructions, interpreter.callMessage.c_str());
     interpreter.chargingAllocations = false;
-    interpreter.pool.setMayReady (true);
+    interpreter.pool->setMayReady (true);
     savedCollecting = interpreter.runCollector (interpreter.collection.isWanted());
+
+    if (interpreter.collection.isWanted())
+        interpreter.collection.noteCollectorRan();
 }
 
 LuaInterpreter::MessageThreadCall::~MessageThreadCall()
@@ -307,8 +411,11 @@ LuaInterpreter::MessageThreadCall::~MessageThreadCall()
     if (! savedMayReady)
         interpreter.readyMemory();
 
-    interpreter.pool.setMayReady (savedMayReady);
+    interpreter.pool->setMayReady (savedMayReady);
     interpreter.deadline = savedDeadline;
+    interpreter.processorDeadline = savedProcessorDeadline;
+    interpreter.clockCheckBytes = savedClockCheckBytes;
+    interpreter.stoppedByClock = savedStoppedByClock;
     interpreter.renewBudget (savedRemaining, savedMessage);
     interpreter.spent = savedSpent;
     interpreter.chargingAllocations = savedCharging;
@@ -317,17 +424,17 @@ LuaInterpreter::MessageThreadCall::~MessageThreadCall()
 LuaInterpreter::ChargedAllocations::ChargedAllocations (LuaInterpreter& owner, bool mayReady) noexcept
     : interpreter (owner),
       savedCharging (owner.chargingAllocations),
-      savedMayReady (owner.pool.mayReadyMemory()),
+      savedMayReady (owner.pool->mayReadyMemory()),
       savedInAudioCallback (owner.inAudioCallback)
 {
     interpreter.chargingAllocations = true;
     interpreter.inAudioCallback = true;
-    interpreter.pool.setMayReady (mayReady);
+    interpreter.pool->setMayReady (mayReady);
 }
 
 LuaInterpreter::ChargedAllocations::~ChargedAllocations()
 {
-    interpreter.pool.setMayReady (savedMayReady);
+    interpreter.pool->setMayReady (savedMayReady);
     interpreter.chargingAllocations = savedCharging;
     interpreter.inAudioCallback = savedInAudioCallback;
 }
@@ -340,7 +447,7 @@ bool LuaInterpreter::isInAudioCallback (lua_State* L) noexcept
 //==============================================================================
 bool LuaInterpreter::runCollector (bool run) noexcept
 {
-    if (state == nullptr)
+    if (state == nullptr || wasCutOff())
         return false;
 
     const bool wasRunning = lua_gc (state, LUA_GCISRUNNING, 0) != 0;
@@ -353,23 +460,23 @@ bool LuaInterpreter::runCollector (bool run) noexcept
 
 void LuaInterpreter::requestSteps (double kilobytes) noexcept
 {
-    collection.requestSteps (kilobytes, (double) pool.limitBytes() / 1024.0);
+    collection.requestSteps (kilobytes, (double) pool->limitBytes() / 1024.0);
 }
 
-bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady)
+bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady, double mostKilobytes)
 {
-    if (state == nullptr || collection.isWorking() || ! collection.hasWork())
+    if (state == nullptr || wasCutOff() || collection.isWorking() || ! collection.hasWork())
         return false;
 
     double kilobytes = collection.beginWork();
     const bool savedCharging = chargingAllocations;
-    const bool savedMayReady = pool.mayReadyMemory();
+    const bool savedMayReady = pool->mayReadyMemory();
     chargingAllocations = false;
-    pool.setMayReady (mayReady);
+    pool->setMayReady (mayReady);
 
-    tryCall ([&] (lua_State* L) { collection.work (L, kilobytes, untilNs); });
+    tryCall ([&] (lua_State* L) { collection.work (L, kilobytes, untilNs, mostKilobytes); });
 
-    pool.setMayReady (savedMayReady);
+    pool->setMayReady (savedMayReady);
     chargingAllocations = savedCharging;
     collection.endWork (kilobytes);
     return collection.hasWork();
@@ -412,7 +519,11 @@ int LuaInterpreter::protectedCall (int arguments, int results)
     errorPlace.clear();
     lastRunning = state;
 
+    // A thread cancelled inside unwinds through here, and the state is cut off.
+    CutOffGuard unwound (*this);
     const int status = lua_pcall (state, arguments, results, handler);
+    unwound.passed();
+
     lua_remove (state, handler);
     return status;
 }
@@ -484,6 +595,12 @@ void LuaInterpreter::keepError (int base) noexcept
     errorText[placeKept + kept] = 0;
     errorLength = place.size() + length;
     lua_settop (state, base);
+}
+
+void LuaInterpreter::keepText (const char* text) noexcept
+{
+    copyText (errorText.data(), errorText.size(), text);
+    errorLength = std::strlen (errorText.data());
 }
 
 void LuaInterpreter::copyText (char* target, std::size_t size, const char* text) noexcept

@@ -11,20 +11,26 @@
 // ends with an error, and the binding skips the block's remaining callbacks (LuaAPI says which
 // wait for the next block). In live play the block's callbacks are bounded by the clock as well:
 // beginBlock() is given the moment their share of the block's time ends, and the count hook, which
-// reads the clock, stops them there with the same error. One step of Lua's may read a whole value
-// (two long strings compared, a search of a large table): the hook then comes more often, the
-// larger the largest block the script holds, so that the clock is read about as often in time as
-// in a script of small values. Each coroutine's count is renewed whenever it is resumed, and a
-// resume pays in advance for what its count lets run unseen (prepareResume()), so that many short
-// coroutines cannot run unseen between two hooks. On the message thread (main chunk, OnStart,
-// OnEnd, file callbacks) each call gets its own, larger budget (MessageThreadCall). A script
-// cannot catch the stop for long: once a budget is spent every further instruction raises again,
-// until control is back with the caller. Work a script function does in C without running Lua
-// instructions (matching a pattern) is charged to the same budget through spend(). During a
-// render-thread callback (ChargedAllocations) what Lua allocates is charged too, an instruction
-// for every bytesPerInstruction bytes (about the time Lua takes to fill them): a request the
-// budget cannot pay for is refused as Lua's "not enough memory" before the work is done, and the
-// call goes on with the budget it had (a script that catches the refusal may allocate less).
+// reads the clock, stops them there with the same error. In an offline render the instruction
+// budget is the rule, so that a render comes out the same every time, and the clock bounds only
+// what the count cannot see: the block's callbacks may take Limits::offlineBlockMs of their
+// thread's processor time, far more than their budget takes, before the same error stops them. On
+// the message thread (main chunk, OnStart, OnEnd, file callbacks) each call gets its own, larger
+// budget (MessageThreadCall), and the clock bounds it the same way: past Limits::callProcessorMs of
+// its thread's processor time, far more than the budget takes, the call's error stops it. One step
+// of Lua's may read a whole value (two long strings compared, a search of a large table): the hook
+// then comes more often, the larger the largest block the script holds, so that the clock is read
+// about as often in time as in a script of small values (for a message-thread call, whose bound is
+// seconds, a thousand times less often). Each coroutine's count is renewed whenever it is resumed,
+// and a resume pays in advance for what its count lets run unseen (prepareResume()), so that many
+// short coroutines cannot run unseen between two hooks. A script cannot catch the stop for long:
+// once a budget is spent every further instruction raises again, until control is back with the
+// caller. Work a script function does in C without running Lua instructions (matching a pattern)
+// is charged to the same budget through spend(). During a render-thread callback
+// (ChargedAllocations) what Lua allocates is charged too, an instruction for every
+// bytesPerInstruction bytes (about the time Lua takes to fill them): a request the budget cannot
+// pay for is refused as Lua's "not enough memory" before the work is done, and the call goes on
+// with the budget it had (a script that catches the refusal may allocate less).
 //
 // Memory: a script holds at most Limits::memoryBytes. A render-thread callback allocates from
 // memory readied off the audio thread only (readyMemory(), the binding calls it between blocks):
@@ -53,19 +59,29 @@
 // and lets no C++ exception into Lua's frames: guarded() and runGuarded() turn one into a Lua error
 // once it has been destroyed.
 //
-// Threads: not thread-safe. The owner (LuaAPI) serialises every use under its script lock.
+// A host may cancel the thread that runs a call (pthread_cancel): the thread unwinds out of Lua's
+// frames and leaves the state as the cancel found it (its error jump pointing into the dead
+// thread's stack, a call frame half-way, its nesting counts raised, a table's resize or a
+// collection half-done when the cancel was asynchronous). The interpreter is then cut off
+// (wasCutOff()): it is never entered again, its state is not even closed, and renew() replaces it
+// with a fresh one, giving the old one's memory back whole (LuaMemoryPool).
+//
+// Threads: not thread-safe. The owner (LuaAPI) serialises every use under its script lock;
+// wasCutOff() may be asked on any thread.
 
 #include "midimachines/lua/LuaException.h"
 #include "midimachines/lua/LuaMemoryPool.h"
 #include "midimachines/lua/ScriptCollection.h"
 #include "midimachines/lua/ScriptErrorPlace.h"
 #include "midimachines/lua/ScriptPattern.h"
+#include "midimachines/lua/ScriptProcessorClock.h"
 #include "midimachines/lua/ScriptStackLimit.h"
 #include "platform/ThreadCancellation.h"
 
 #include <lua.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -84,6 +100,16 @@ struct LuaLimits
     /** In live play, the share of an audio block's duration the block's callbacks may take
         together (LuaAPI reads the clock); 0: the instruction budget alone. */
     double blockTimeShare = 0.2;
+
+    /** In an offline render, the processor time of its thread the block's callbacks may take
+        together, in milliseconds: forty times what their instruction budget takes, so that
+        only steps the count cannot see reach it, whatever else the machine runs. 0: none. */
+    double offlineBlockMs = 20.0;
+
+    /** On the message thread (the main chunk, OnStart, OnEnd, the file callbacks), the processor
+        time of its thread one call may take, in milliseconds: a hundred times what its
+        instruction budget takes, so that only steps the count cannot see reach it. 0: none. */
+    double callProcessorMs = 10000.0;
 };
 
 class LuaInterpreter
@@ -101,23 +127,71 @@ public:
         of this, and at every instruction once it holds one of this size. */
     static constexpr std::size_t bytesReadBetweenClockChecks = 8u << 20;
 
+    /** The same for a call on the message thread, whose bound is seconds, not a block's share. */
+    static constexpr std::size_t callBytesReadBetweenClockChecks = bytesReadBetweenClockChecks * 1000;
+
     explicit LuaInterpreter (const Limits& limits = Limits());
     ~LuaInterpreter();
 
-    /** The state, or null when the interpreter could not be built (no memory). */
-    lua_State* getState() const noexcept { return state; }
-    bool isOpen() const noexcept { return state != nullptr; }
+    /** The state, or null when the interpreter could not be built (no memory) or was cut off. */
+    lua_State* getState() const noexcept { return wasCutOff() ? nullptr : state; }
+    bool isOpen() const noexcept { return getState() != nullptr; }
 
-    /** Closes the interpreter (lua_close); later calls find it closed. */
+    /** Closes the interpreter (lua_close; a cut-off state is left as it is); later calls find it
+        closed. */
     void close();
 
+    /** Whether a call was cut off: its thread unwound out of the interpreter (see the file
+        comment). The interpreter is not entered again until renew(). Any thread. */
+    bool wasCutOff() const noexcept { return cutOff.load(); }
+
+    /** Marks the interpreter cut off: for code that holds the script while its thread unwinds,
+        outside a call. Any thread. */
+    void markCutOff() noexcept { cutOff.store (true); }
+
+    /** Marks the interpreter cut off unless passed() is called before it goes: a scope that the
+        unwinding of a cancelled thread may leave half-way. */
+    class CutOffGuard
+    {
+    public:
+        explicit CutOffGuard (LuaInterpreter& owner) noexcept
+            : interpreter (owner)
+        {
+        }
+        ~CutOffGuard()
+        {
+            if (! done)
+                interpreter.markCutOff();
+        }
+
+        void passed() noexcept { done = true; }
+
+        CutOffGuard (const CutOffGuard&) = delete;
+        CutOffGuard& operator= (const CutOffGuard&) = delete;
+
+    private:
+        LuaInterpreter& interpreter;
+        bool done = false;
+    };
+
+    /** Off the audio thread, the script's lock held: a fresh state in place of the present one,
+        with the libraries open and a fresh budget, collector and memory, as the constructor builds
+        it. A cut-off state is not closed: its memory goes back to the system whole. False when the
+        new state could not be built (no memory). */
+    bool renew();
+
     //==============================================================================
-    /** Render thread: a fresh budget for the callbacks of the next audio block, which, in live
-        play, end by deadlineNs as well (clockNow()'s time; 0: no clock bound). */
-    void beginBlock (std::int64_t deadlineNs = 0) noexcept;
+    /** Render thread: a fresh budget for the callbacks of the next audio block, which end by
+        deadlineNs as well (clockNow()'s time; 0: no clock bound). With processorNs (an offline
+        render) the deadline is one of the calling thread's processor time: passed once the
+        thread has run processorNs from here, the time it waited meanwhile not counted. */
+    void beginBlock (std::int64_t deadlineNs = 0, std::int64_t processorNs = 0) noexcept;
 
     /** The monotonic clock the deadline is given in, in nanoseconds. [any thread] */
     static std::int64_t clockNow() noexcept;
+
+    /** The processor time the calling thread has run, in nanoseconds (a system call). */
+    static std::int64_t threadProcessorNow() noexcept;
 
     /** True when the current block's budget is spent. */
     bool isBudgetSpent() const noexcept { return spent; }
@@ -125,15 +199,17 @@ public:
     /** The same for the interpreter running L (any of its coroutines). */
     static bool isBudgetSpent (lua_State* L) noexcept;
 
-    /** True once the clock has passed the current block's deadline (in live play). */
-    bool isPastDeadline() const noexcept { return deadline != 0 && clockNow() >= deadline; }
+    /** True once the clock has passed the current block's deadline (in live play; offline, once
+        the thread has run for its processor time). */
+    bool isPastDeadline() noexcept;
 
     /** True when the block's budget was spent by the clock (its share of time), not by the
         instructions it counts. */
     bool wasStoppedByClock() const noexcept { return spent && stoppedByClock; }
 
-    /** For its lifetime, calls run on the message thread's budget (one call's limit); the block's
-        budget is restored afterwards. */
+    /** For its lifetime, calls run on the message thread's budget (one call's limit), bounded
+        by the calling thread's processor time as well (Limits::callProcessorMs, counted from
+        here); the block's budget and deadline are restored afterwards. */
     class MessageThreadCall
     {
     public:
@@ -149,7 +225,9 @@ public:
         bool savedSpent;
         const char* savedMessage;
         bool savedCharging;
-        std::int64_t savedDeadline;
+        std::int64_t savedDeadline, savedProcessorDeadline;
+        std::size_t savedClockCheckBytes;
+        bool savedStoppedByClock;
         bool savedMayReady;
         bool savedCollecting;
     };
@@ -213,15 +291,25 @@ public:
 
     /** Between blocks, never inside a callback (the script's lock held): steps the collector for
         what the callbacks allocated since the last time, at the pace of Lua's default step
-        multiplier, and runs the collections they asked for; until all is done, or until
-        clockNow() passes untilNs (0: all of it). Finalizers run as Lua runs them, protected. With
-        mayReady the memory the steps need may be readied (never the render thread in live
-        play). Answers whether work is left. */
-    bool collectBetweenBlocks (std::int64_t untilNs, bool mayReady);
+        multiplier, and runs the collections they asked for; until all is done, until clockNow()
+        passes untilNs (0: no time bound), or, with mostKilobytes, once steps of that many
+        kilobytes are made (an offline render's bound, which comes out the same every time).
+        Finalizers run as Lua runs them, protected. With mayReady the memory the steps need may
+        be readied (never the render thread in live play). Answers whether work is left. */
+    bool collectBetweenBlocks (std::int64_t untilNs, bool mayReady, double mostKilobytes = 0.0);
 
     /** For coroutine.resume and the functions of coroutine.wrap: before `co` runs, its count is
         renewed and what it may run before its first hook is charged to the running call. */
     static void prepareResume (lua_State* L, lua_State* co);
+
+    /** Whether Lua would let `values` more values onto L's stack (lua_checkstack), memory aside:
+        false when the stack's own limit refuses them at once. Takes no memory and runs no
+        collection. */
+    static bool stackCanHold (lua_State* L, int values);
+
+    /** What os.clock answers (ScriptLocalTime); the work between blocks refreshes its reading. */
+    ScriptProcessorClock& getProcessorClock() noexcept { return processorClock; }
+    const ScriptProcessorClock& getProcessorClock() const noexcept { return processorClock; }
 
     //==============================================================================
     /** Runs body (lua_State*) inside a protected call. When anything in it raises, the stack is
@@ -230,6 +318,9 @@ public:
     template <typename Body>
     void call (Body&& body)
     {
+        if (wasCutOff() || state == nullptr)
+            throw luabridge::LuaException (nullptr, wasCutOff() ? cutOffMessage : "the interpreter is closed");
+
         const int base = lua_gettop (state);
 
         if (! enter (body))
@@ -242,6 +333,12 @@ public:
     template <typename Body>
     bool tryCall (Body&& body)
     {
+        if (wasCutOff() || state == nullptr)
+        {
+            keepText (wasCutOff() ? cutOffMessage : "the interpreter is closed");
+            return false;
+        }
+
         const int base = lua_gettop (state);
 
         if (enter (body))
@@ -250,6 +347,9 @@ public:
         keepError (base);
         return false;
     }
+
+    /** The error of a call made after one was cut off (no call is made). */
+    static constexpr const char* cutOffMessage = "the script is not run: a call of it was cut off by its thread's end";
 
     /** The most bytes of an error's text tryCall() keeps. */
     static constexpr std::size_t maxErrorBytes = 1024;
@@ -331,7 +431,7 @@ public:
     /** The instructions the current budget has left (counted in steps of hookInterval). */
     long getRemaining() const noexcept { return remaining; }
 
-    const LuaMemoryPool& getPool() const noexcept { return pool; }
+    const LuaMemoryPool& getPool() const noexcept { return *pool; }
 
     const Limits& getLimits() const noexcept { return limits; }
 
@@ -393,6 +493,12 @@ private:
     /** takeError() into errorText, allocating nothing. */
     void keepError (int base) noexcept;
 
+    /** A text of our own into errorText. */
+    void keepText (const char* text) noexcept;
+
+    /** Builds the state with its libraries (the constructor, renew()). */
+    void open();
+
     /** Marks the budget spent and raises its error, placed at the given level of the stack. */
     [[noreturn]] void raiseSpent (lua_State* L, int level);
 
@@ -405,22 +511,30 @@ private:
     bool runCollector (bool run) noexcept;
 
     Limits limits;
-    LuaMemoryPool pool;
+    std::unique_ptr<LuaMemoryPool> pool;                  // replaced whole by renew()
     std::unique_ptr<ScriptPattern::Memory> matcherMemory; // the string library's matchers work in it
+    ScriptProcessorClock processorClock;
     lua_State* state = nullptr;
+    std::atomic<bool> cutOff { false };
 
     // The budget of whatever runs now; read and written by the count hook.
     long remaining = 0;
     bool spent = false;
     const char* spentMessage = "";
-    std::int64_t deadline = 0; // clockNow()'s time, 0: none
+    std::int64_t deadline = 0;          // clockNow()'s time, 0: none
+    std::int64_t processorDeadline = 0; // threadProcessorNow()'s time, 0: none (the deadline alone)
     bool stoppedByClock = false;
-    long spentSinceClock = 0; // spend()'s charges since it last read the clock
+    long spentSinceClock = 0;                                  // spend()'s charges since it last read the clock
+    std::size_t clockCheckBytes = bytesReadBetweenClockChecks; // checkInterval()'s, set by MessageThreadCall
 
     // ChargedAllocations: whether allocations are charged, and whether a render-thread callback
     // runs (the charge stops once the budget is spent; the callback goes on until it ends).
     bool chargingAllocations = false;
     bool inAudioCallback = false;
+
+    // stackCanHold(): allocations are refused, and noted, while it asks Lua.
+    bool probingStack = false;
+    bool probeAllocated = false;
 
     // The collector: what the script asked for, and what callbacks left for it between blocks.
     ScriptCollection collection;

@@ -106,6 +106,8 @@ void LuaMidiProcessor::setParameter (int index, double value)
     if (api == nullptr || widget == nullptr || widget->getKind() == ScriptWidget::file || std::isnan (value))
         return;
 
+    renewCutOffScript();
+
     const juce::ScopedLock sl (api->getScriptLock());
 
     if (api->setNumberGlobal (widget->name, widget->limit (value)))
@@ -116,6 +118,8 @@ void LuaMidiProcessor::refreshParameterMirrors()
 {
     if (api == nullptr)
         return;
+
+    renewCutOffScript();
 
     const juce::ScopedLock sl (api->getScriptLock());
     readMirrors (true);
@@ -145,6 +149,12 @@ void LuaMidiProcessor::setParameterText (int index, const juce::String& text)
     if (api == nullptr || widget == nullptr || widget->getKind() != ScriptWidget::file)
         return;
 
+    renewCutOffScript();
+    loadFileWidget (*widget, text);
+}
+
+void LuaMidiProcessor::loadFileWidget (const Widget& widget, const juce::String& text)
+{
     if (text.startsWith ("~") || text.startsWith ("/"))
     {
         const juce::File chosen (text);
@@ -156,11 +166,11 @@ void LuaMidiProcessor::setParameterText (int index, const juce::String& text)
         {
             juce::StringArray lines;
             lines.addLines (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
-            api->callFileLoaded (ScriptText::toDisplayString (widget->name), lines);
+            api->callFileLoaded (ScriptText::toDisplayString (widget.name), lines);
         }
         else if (problem == UserFile::describeTooLong (maxLoadedFileBytes))
         {
-            api->report ("File " + ScriptText::toDisplayString (widget->name) + ": " + chosen.getFullPathName()
+            api->report ("File " + ScriptText::toDisplayString (widget.name) + ": " + chosen.getFullPathName()
                          + " is larger than " + juce::String (maxLoadedFileBytes >> 20)
                          + " MB: OnFileLoaded is not called");
         }
@@ -168,8 +178,34 @@ void LuaMidiProcessor::setParameterText (int index, const juce::String& text)
 
     const auto utf8 = text.toStdString();
     const juce::ScopedLock sl (api->getScriptLock());
-    api->setStringGlobal (widget->name, utf8);
+    api->setStringGlobal (widget.name, utf8);
     readMirrors (true); // OnFileLoaded may have changed any of them
+}
+
+void LuaMidiProcessor::renewCutOffScript()
+{
+    if (api != nullptr && api->isCutOff())
+        api->renewIfCutOff (description, link, &renewalLine);
+}
+
+void LuaMidiProcessor::scriptLoadedAgain()
+{
+    // The values the widgets had go into the fresh globals; a chosen file is handed to the script
+    // again.
+    for (const auto& widget : widgets)
+    {
+        if (auto* file = dynamic_cast<const FileWidget*> (widget.get()))
+        {
+            if (! file->path.empty())
+                loadFileWidget (*widget, ScriptText::toDisplayString (file->path));
+        }
+        else if (widget->getKind() != ScriptWidget::text)
+        {
+            api->setNumberGlobal (widget->name, widget->mirroredValue.load());
+        }
+    }
+
+    readMirrors (true);
 }
 
 void LuaMidiProcessor::getParameterNames (juce::StringArray& names)
@@ -235,6 +271,10 @@ void LuaMidiProcessor::getParameterLayout (int columns, std::vector<int>& order)
 
 void LuaMidiProcessor::releaseRetired()
 {
+    // A script whose call was cut off (its thread cancelled inside it) is loaded again here, so
+    // that the render thread, which skips it meanwhile, finds it again soon.
+    renewCutOffScript();
+
     // Close the files the script's collections on the render thread (an offline render's) let go
     // of.
     if (api != nullptr)
@@ -258,6 +298,13 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
     {
         lostEventsSaid = true;
         line = scriptName() + ": " + juce::String (lost) + " " + lostEventsNotice;
+        return true;
+    }
+
+    if (renewalLine.isNotEmpty())
+    {
+        line = scriptName() + ": " + renewalLine;
+        renewalLine.clear();
         return true;
     }
 
@@ -347,9 +394,13 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
     }
     catch (...)
     {
-        // A host that cancels this thread inside the script's call finds the script given back.
+        // A host that cancels this thread inside the script's call finds the script given back,
+        // and cut off: it is loaded again before it runs again.
         if (withScript)
+        {
+            api->markCutOff();
             api->endRenderBlock();
+        }
         throw;
     }
 
@@ -476,7 +527,7 @@ void LuaMidiProcessor::pitchBend (int channel, int pitch, double deviation)
 void LuaMidiProcessor::midiMessage (const juce::MidiMessage& message)
 {
     if (! message.isController())
-        outputFrame.midi.addEvent (message, 0);
+        outputFrame.addMidi (message);
     else
         receive ({ DeferredEvent::Kind::control, message.getChannel(), message.getControllerNumber(),
                    message.getControllerValue() });
@@ -490,7 +541,7 @@ bool LuaMidiProcessor::handleControl (int channel, int controller, int value)
     if (delivery != LuaAPI::Delivery::noCallback)
         return delivery == LuaAPI::Delivery::ran;
 
-    outputFrame.midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
+    outputFrame.addMidi (juce::MidiMessage::controllerEvent (channel, controller, value));
     return true;
 }
 

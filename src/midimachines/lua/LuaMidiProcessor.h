@@ -26,11 +26,14 @@
 // outside a block finds the lock held) is kept the same way, with every later event of its block
 // behind it: no note start or end is dropped. Events that waited reach the script together; a
 // note that starts and ends among them still sounds for a block (RenderNoteEdits), and a key
-// starts at most once a block, so that every note start becomes MIDI, in order. Notes a
-// message-thread callback sends are applied at the start of the next block. State, names, parameters and the description are
-// message-thread calls. Reading a number parameter takes no lock (the widgets mirror their
-// globals in atomics, refreshed after each block that ran the script and after every
-// message-thread access); setting one holds the script lock for that one global.
+// starts at most once a block, so that every note start becomes MIDI, in order. A script whose call
+// its thread's cancellation cut off is skipped the same way until the message thread's next turn
+// (releaseRetired(), or a parameter's access) has loaded it again, its widgets kept and their
+// values put back. Notes a message-thread callback sends are applied at the start of the next
+// block. State, names, parameters and the description are message-thread calls. Reading a number
+// parameter takes no lock (the widgets mirror their globals in atomics, refreshed after each block
+// that ran the script and after every message-thread access); setting one holds the script lock
+// for that one global.
 
 #include "midimachines/MidiProcessor.h"
 #include "midimachines/lua/DeferredEventRing.h"
@@ -138,7 +141,8 @@ public:
     void releaseRetired() override;
 
     /** An offline render does the script's work between blocks on the render thread and bounds
-        its callbacks by instructions alone (LuaAPI::setRenderingOffline()). Any thread. */
+        its callbacks by instructions, and by processor time only past what they count
+        (LuaAPI::setRenderingOffline()). Any thread. */
     void setRenderingOffline (bool offline) noexcept override;
 
     /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`,
@@ -211,6 +215,17 @@ private:
     /** Reads the widgets' globals into their mirrors. Caller holds the script lock. */
     void readMirrors (bool withPaths);
 
+    /** A file widget's choice: OnFileLoaded with the file's lines, then the global. */
+    void loadFileWidget (const Widget& widget, const juce::String& text);
+
+    /** When a call of the script was cut off (a host cancelled its thread inside it), loads the
+        script again (LuaAPI::renewIfCutOff()). Message thread. */
+    void renewCutOffScript();
+
+    /** LuaAPI::Listener: the script was loaded again; the widgets' values go back into its
+        globals. */
+    void scriptLoadedAgain() override;
+
     // LuaAPI::Listener: the script's widget requests (message thread).
     void sampleBankLoaded (int, bool) override {}
     void addText (const std::string& text, int group) override;
@@ -222,6 +237,7 @@ private:
     std::unique_ptr<LuaAPI> api;
     std::atomic<bool> renderingOffline { false };
     bool lostEventsSaid = false;                  // message thread
+    juce::String renewalLine;                     // message thread: what renewCutOffScript() has for the log
     std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
 
     // Render thread.

@@ -264,7 +264,7 @@ int LuaSandbox::callOriginal (lua_State* L)
     return lua_gettop (L);
 }
 
-void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemory)
+void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemory, ScriptProcessorClock& processorTime)
 {
     luaL_openlibs (L);
 
@@ -291,7 +291,7 @@ void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemo
     const int os = lua_gettop (L);
     refuseLibraryFunction (L, os, "exit", "os.exit");
     refuseLibraryFunction (L, os, "execute", "os.execute");
-    ScriptLocalTime::install (L, os);
+    ScriptLocalTime::install (L, os, processorTime);
 
     // Files only: a pipe, a device or a shell's output can keep a read waiting for ever, which no
     // instruction budget stops. Standard input (which a host may leave on a terminal) reads as

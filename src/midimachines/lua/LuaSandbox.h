@@ -38,12 +38,14 @@
 #include "midimachines/lua/ScriptPattern.h"
 
 struct lua_State;
+class ScriptProcessorClock;
 
 namespace LuaSandbox
 {
-/** Opens the libraries as above; the pattern matchers work in `matcherMemory`, which outlives the
-    state. Raises a Lua error when memory runs out. */
-void openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemory);
+/** Opens the libraries as above; the pattern matchers work in `matcherMemory` and os.clock answers
+    `processorTime`'s time (ScriptLocalTime), both of which outlive the state. Raises a Lua error
+    when memory runs out. */
+void openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemory, ScriptProcessorClock& processorTime);
 
 /** For a closure standing in for one of Lua's functions (its upvalue 1): calls that function with
     this call's arguments and answers all its results. */

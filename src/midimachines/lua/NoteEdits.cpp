@@ -43,7 +43,7 @@ void applyNoteEdit (TarvexFrame& frame, const NoteEdit& edit)
         {
             const uint8_t bytes[3] = { (uint8_t) (controlChangeStatus | (uint8_t) (edit.channel - 1)),
                                        (uint8_t) edit.key, (uint8_t) edit.value };
-            frame.midi.addEvent (bytes, 3, 0);
+            frame.addMidi (bytes, 3);
             break;
         }
     }

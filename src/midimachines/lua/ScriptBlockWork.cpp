@@ -46,14 +46,32 @@ void ScriptBlockWork::blockEnds() noexcept
 
 bool ScriptBlockWork::hasWork() const noexcept
 {
-    return interpreter.hasCollectionWork()
+    return interpreter.hasCollectionWork() || interpreter.getProcessorClock().wantsReading()
            || interpreter.getPool().readyBytesAhead() < interpreter.blockAllowanceBytes();
+}
+
+double ScriptBlockWork::offlineStepKilobytes() const noexcept
+{
+    return (double) (offlineStepAllowances * interpreter.blockAllowanceBytes()) / 1024.0;
 }
 
 void ScriptBlockWork::doOffline()
 {
-    interpreter.collectBetweenBlocks (0, true);
+    // Steps whose time is over the blocks' share are paid for by the blocks after them, which go
+    // without the collector meanwhile.
+    if (collectorDebtNs > 0)
+    {
+        collectorDebtNs = std::max<std::int64_t> (0, collectorDebtNs - offlineCollectorNsPerBlock);
+    }
+    else if (interpreter.hasCollectionWork())
+    {
+        const auto started = LuaInterpreter::threadProcessorNow();
+        interpreter.collectBetweenBlocks (0, true, offlineStepKilobytes());
+        collectorDebtNs = LuaInterpreter::threadProcessorNow() - started - offlineCollectorNsPerBlock;
+    }
+
     interpreter.readyMemory();
+    readProcessorTime();
 }
 
 void ScriptBlockWork::doWaiting()
@@ -61,7 +79,14 @@ void ScriptBlockWork::doWaiting()
     const juce::ScopedLock sl (lock);
     interpreter.collectBetweenBlocks (0, true);
     interpreter.readyMemory();
+    readProcessorTime();
     workWaits.store (false);
+}
+
+void ScriptBlockWork::readProcessorTime() noexcept
+{
+    if (! interpreter.wasCutOff() && interpreter.getProcessorClock().wantsReading())
+        interpreter.getProcessorClock().refresh();
 }
 
 int ScriptBlockWork::workBetweenBlocks()
@@ -108,6 +133,7 @@ int ScriptBlockWork::workBetweenBlocks()
 
     const bool left = interpreter.collectBetweenBlocks (until, true);
     interpreter.readyMemory();
+    readProcessorTime();
     const bool waits = left || hasWork();
     workWaits.store (waits);
     memoryRunsShort.store (false);

@@ -37,29 +37,36 @@ double ScriptCollection::beginWork() noexcept
     return kilobytes;
 }
 
-void ScriptCollection::work (lua_State* L, double& kilobytes, std::int64_t untilNs)
+void ScriptCollection::work (lua_State* L, double& kilobytes, std::int64_t untilNs, double mostKilobytes)
 {
     const int scriptMultiplier = lua_gc (L, LUA_GCSETSTEPMUL, defaultStepMultiplier);
 
-    // A whole collection without a clock: at once (as Lua's own does it).
-    if (untilNs == 0 && collectionsAsked > 0)
+    // A whole collection without a bound: at once (as Lua's own does it).
+    if (untilNs == 0 && mostKilobytes <= 0.0 && collectionsAsked > 0)
     {
         lua_gc (L, LUA_GCCOLLECT, 0);
         collectionsAsked = 0;
         kilobytes = 0.0;
+        atCycleEnd = true;
     }
 
     // In generational mode a step is a whole collection of the young values.
     if (generational)
         kilobytes = std::min (kilobytes, (double) stepKilobytes);
 
-    while ((kilobytes > 0.0 || collectionsAsked > 0) && (untilNs == 0 || LuaInterpreter::clockNow() < untilNs))
+    double stepped = 0.0;
+
+    while ((kilobytes > 0.0 || collectionsAsked > 0) && (untilNs == 0 || LuaInterpreter::clockNow() < untilNs)
+           && (mostKilobytes <= 0.0 || stepped < mostKilobytes))
     {
         const int step =
             (int) std::ceil (std::min (kilobytes > 0.0 ? kilobytes : stepKilobytes, (double) stepKilobytes));
         kilobytes -= step;
+        stepped += step;
 
-        if (lua_gc (L, LUA_GCSTEP, step) != 0 && collectionsAsked > 0 && ! generational)
+        atCycleEnd = lua_gc (L, LUA_GCSTEP, step) != 0;
+
+        if (atCycleEnd && collectionsAsked > 0 && ! generational)
             --collectionsAsked;
         else if (generational)
             collectionsAsked = 0;

@@ -13,6 +13,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,8 +25,14 @@ public:
     void setWanted (bool isWanted) noexcept { wanted = isWanted; }
 
     /** A whole collection (collectgarbage ()), or `kilobytes` of steps (collectgarbage ("step",
-        n)), at most mostKilobytes waiting in all. */
-    void requestCollection() noexcept { collectionsAsked = 2; }
+        n)), at most mostKilobytes waiting in all. A whole collection is the end of the cycle under
+        way and a whole cycle after it, or, when the collector rests at the end of a cycle, one
+        cycle. */
+    void requestCollection() noexcept { collectionsAsked = std::max (collectionsAsked, atCycleEnd ? 1 : 2); }
+
+    /** The collector ran on its own (a call off the audio thread with the collector wanted): it
+        may be anywhere in a cycle. */
+    void noteCollectorRan() noexcept { atCycleEnd = false; }
     void requestSteps (double kilobytes, double mostKilobytes) noexcept;
 
     /** The collector's mode as the script set it at its top level: its steps are then whole
@@ -45,8 +52,9 @@ public:
     double beginWork() noexcept;
 
     /** Inside a protected call of L: steps the collector for `kilobytes` (less what it makes) and
-        the collections asked for, until all is done or clockNow passes untilNs (0: all). */
-    void work (lua_State* L, double& kilobytes, std::int64_t untilNs);
+        the collections asked for, until all is done, clockNow passes untilNs (0: no time bound) or
+        steps of mostKilobytes are made (0: no such bound). */
+    void work (lua_State* L, double& kilobytes, std::int64_t untilNs, double mostKilobytes = 0.0);
 
     /** Marks the work ended; the kilobytes left wait for the next time. */
     void endWork (double kilobytesLeft) noexcept;
@@ -56,6 +64,7 @@ private:
     bool generational = false;
     bool working = false;
     int collectionsAsked = 0;        // whole cycles to end
+    bool atCycleEnd = false;         // the last step ended a cycle, and the collector rests since
     double stepKilobytesAsked = 0.0; // by collectgarbage ("step", n)
     std::size_t allocatedInCallbacks = 0;
 };

@@ -154,15 +154,21 @@ int toNumberCharged (lua_State* L)
     return runOriginal (L);
 }
 
-/** table.unpack (list [, i [, j]]): each value it puts on the stack. Lua counts them as an int:
-    a range of more refuses the call before any value is put there. */
+/** table.unpack (list [, i [, j]]): each value it puts on the stack. Lua counts them as an int,
+    and refuses a range of more, or one its stack cannot take, with "too many results to unpack"
+    before any value is put there: such a range costs nothing, and the error is Lua's. */
 int unpackCharged (lua_State* L)
 {
     const auto first = readWhole (L, 2, Whole::intArgument, 1);
     const auto last = lua_isnoneornil (L, 3) ? lengthOfList (L) : readWhole (L, 3, Whole::intArgument);
 
-    if (first && last && *last - *first + 1 <= (lua_Integer) std::numeric_limits<int>::max())
-        ScriptLibraryCosts::charge (L, (double) (*last - *first + 1), valueInstructions);
+    if (first && last && *first <= *last)
+    {
+        const lua_Integer values = *last - *first + 1;
+
+        if (values <= (lua_Integer) std::numeric_limits<int>::max() && LuaInterpreter::stackCanHold (L, (int) values))
+            ScriptLibraryCosts::charge (L, (double) values, valueInstructions);
+    }
 
     return runOriginal (L);
 }

@@ -2,6 +2,7 @@
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/LuaSandbox.h"
+#include "midimachines/lua/ScriptProcessorClock.h"
 #include "midimachines/lua/ScriptTimeZone.h"
 
 #include <lua.hpp>
@@ -183,28 +184,11 @@ int dateOfMoment (lua_State* L)
 }
 
 //==============================================================================
-/** What os.clock answers in an audio callback: the processor time read last off the audio thread
-    and when it was read. */
-struct ProcessorTime
-{
-    double seconds = 0.0;
-    std::int64_t readAtNs = 0;
-};
-
-/** os.clock (): see the header. The reading is upvalue 1, a userdata. */
+/** os.clock (): see the header. The clock is upvalue 1, a light userdata. */
 int processorClock (lua_State* L)
 {
-    auto& last = *static_cast<ProcessorTime*> (lua_touserdata (L, lua_upvalueindex (1)));
-
-    if (LuaInterpreter::isInAudioCallback (L))
-    {
-        lua_pushnumber (L, (lua_Number) (last.seconds + (double) (LuaInterpreter::clockNow() - last.readAtNs) * 1e-9));
-        return 1;
-    }
-
-    last.seconds = (double) std::clock() / (double) CLOCKS_PER_SEC;
-    last.readAtNs = LuaInterpreter::clockNow();
-    lua_pushnumber (L, (lua_Number) last.seconds);
+    auto& clock = *static_cast<ScriptProcessorClock*> (lua_touserdata (L, lua_upvalueindex (1)));
+    lua_pushnumber (L, (lua_Number) (LuaInterpreter::isInAudioCallback (L) ? clock.estimate() : clock.read()));
     return 1;
 }
 } // namespace
@@ -303,7 +287,7 @@ bool ScriptLocalTime::toFields (std::int64_t moment, const ScriptTimeZone& zone,
     return true;
 }
 
-void ScriptLocalTime::install (lua_State* L, int os)
+void ScriptLocalTime::install (lua_State* L, int os, ScriptProcessorClock& processorTime)
 {
     // Read here, off the audio thread, so that a callback finds the zone read.
     auto& zone = ScriptTimeZone::forZoneNow();
@@ -318,9 +302,7 @@ void ScriptLocalTime::install (lua_State* L, int os)
     lua_pushcclosure (L, LuaInterpreter::guarded<dateOfMoment>, 2);
     lua_setfield (L, os, "date");
 
-    auto* reading = static_cast<ProcessorTime*> (lua_newuserdata (L, sizeof (ProcessorTime)));
-    reading->seconds = (double) std::clock() / (double) CLOCKS_PER_SEC;
-    reading->readAtNs = LuaInterpreter::clockNow();
+    lua_pushlightuserdata (L, &processorTime);
     lua_pushcclosure (L, LuaInterpreter::guarded<processorClock>, 1);
     lua_setfield (L, os, "clock");
 }

@@ -12,8 +12,9 @@
 //    zone has it, or, in a zone that never has it, one hour's difference. That search looks at each
 //    span at most once and is charged to the script's budget, a span an instruction.
 //  - os.clock off the audio thread is Lua's (the processor time the program used, a system call);
-//    in an audio callback it is the processor time read last off the audio thread (at set-up, or
-//    by os.clock there) and the time passed since then by the monotonic clock.
+//    in an audio callback it is the processor time read last off the audio thread (at set-up, by
+//    os.clock there, or in the work between blocks) and the time passed since then by the monotonic
+//    clock; it never answers less than it did before (ScriptProcessorClock).
 // os.time without a table is Lua's own (the system's clock, which the C library reads without a
 // system call).
 //
@@ -24,6 +25,7 @@
 #include <optional>
 
 struct lua_State;
+class ScriptProcessorClock;
 class ScriptTimeZone;
 
 namespace ScriptLocalTime
@@ -39,6 +41,7 @@ std::optional<std::int64_t> toMoment (const std::tm& wanted, const ScriptTimeZon
 bool toFields (std::int64_t moment, const ScriptTimeZone& zone, bool utc, std::tm& fields) noexcept;
 
 /** Replaces os.time, os.date and os.clock (the os table at index os), reading the zone TZ names
-    now. Off the audio thread. */
-void install (lua_State* L, int os);
+    now; os.clock answers processorTime's time, which must outlive the interpreter's state. Off the
+    audio thread. */
+void install (lua_State* L, int os, ScriptProcessorClock& processorTime);
 } // namespace ScriptLocalTime

@@ -3,7 +3,11 @@
 // for a cycle; between blocks it keeps up with what the callbacks allocated: on the render thread
 // at the start of each block of an offline render, off the audio thread in live play. A callback
 // that asks for a collection of a weak-keyed table whose final phase takes long gets its answer
-// at once, and the collection is made between blocks.
+// at once, and the collection is made between blocks. In an offline render the collector's steps
+// at the start of a block are bounded by their amount (the collection of a heap larger than that
+// goes on in the next blocks, the same in every render) and, on average, by their share of the
+// render thread's time (a cycle whose single final step takes long leaves the next blocks without
+// the collector), so that collections asked for block after block cannot hold the render.
 
 #include "support/LuaScripts.h"
 
@@ -153,4 +157,66 @@ TEST (ScriptCollection, ACollectionACallbackAsksForIsMadeBetweenBlocks)
     rig.api.beginBlock(); // offline: the collection, at the block's start
     rig.api.callNote (1, 60, 0, 0.0);
     EXPECT_EQ (rig.console(), juce::StringArray ("3000"));
+}
+
+TEST (ScriptCollection, OfflineACollectionOfAHeapLargerThanABlocksStepsGoesOnInTheNextBlocks)
+{
+    // 200 000 tables kept (some 14 MB, twice what a block's steps make up for at these limits), and
+    // a value only a weak table holds, made in the first call.
+    auto limits = fixtures::testLimits();
+    limits.memoryBytes = 32u << 20;
+    fixtures::ScriptRig rig ("keep = {} for i = 1, 200000 do keep[i] = {} end\n"
+                             "weak = setmetatable ({}, { __mode = 'v' })\n"
+                             "function OnNote (c, p, v) if v > 0 then weak[1] = {} collectgarbage () end "
+                             "Print (weak[1] ~= nil) end\n",
+                             limits);
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    rig.api.beginBlock();
+    rig.api.callNote (1, 60, 100, 0.0);
+    ASSERT_EQ (rig.console(), juce::StringArray ("true"));
+
+    int blocks = 0;
+    for (juce::StringArray said ("true"); said == juce::StringArray ("true") && blocks < 40; said = rig.console())
+    {
+        ++blocks;
+        rig.api.beginBlock(); // offline: the collector's steps, at the block's start
+        rig.api.callNote (1, 60, 0, 0.0);
+    }
+
+    EXPECT_GT (blocks, 1) << "one block's steps made the whole collection";
+    EXPECT_LT (blocks, 40) << "the collection was never made";
+}
+
+TEST (ScriptCollection, OfflineCyclesWhoseFinalStepTakesLongLeaveTheNextBlocksWithoutTheCollector)
+{
+    // A weak-keyed table of 20 000 keys chained against the table's order (each pass of the final
+    // phase finds one more alive: a cycle of many milliseconds in one step), a collection asked
+    // for in every block, and a value only a weak table holds, made again in every block: a block
+    // whose start made a cycle finds it gone. The steps' time is paid for by the blocks after
+    // them, so that no more than every other block can find it so.
+    const std::string script =
+        "chain = setmetatable ({}, { __mode = 'k' }) for i = 1, 20000 do chain[{}] = true end\n"
+        "local order = {} for k in pairs (chain) do order[#order + 1] = k end\n"
+        "for i = 2, #order do chain[order[i]] = order[i - 1] end root = order[#order] order = nil\n"
+        "weak = setmetatable ({}, { __mode = 'v' }) collected = 0\n"
+        "function OnNote (c, p, v) if weak[1] == nil then collected = collected + 1 end "
+        "weak[1] = {} collectgarbage () end\n";
+
+    auto limits = fixtures::testLimits();
+    limits.callInstructions = 20000000;
+    fixtures::ScriptRig rig (script, limits);
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    constexpr int numBlocks = 41;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        rig.api.beginBlock();
+        rig.api.callNote (1, 60, 100, 0.0);
+    }
+
+    const double collected = rig.api.getNumberGlobal ("collected").value_or (-1.0) - 1.0; // the first call's
+    EXPECT_GE (collected, 1.0);
+    EXPECT_LE (collected, (numBlocks - 1) / 2);
+    EXPECT_TRUE (rig.console().isEmpty());
 }

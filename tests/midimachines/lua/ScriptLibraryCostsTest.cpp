@@ -83,7 +83,7 @@ const WideCall wideCalls[] = {
     { "table.insert (list, X, 'y')", { "2^32 + 1" } },
     { "table.remove (list, X)", { "2^32 + 1" } },
     { "select ('#', table.unpack (list, X, size))", { "0/0", "1/0", "-1/0", "2^32 + 1", "2^53" } },
-    { "select ('#', table.unpack (list, 1, X))", { "-2^31 - 1" } },
+    { "select ('#', table.unpack (list, 1, X))", {} }, // 2^31 - 1 values: more than Lua's stack takes
     { "select ('#', unpack (list, X, size))", { "0/0", "1/0", "-1/0", "2^32 + 1", "2^53" } },
     { "select ('#', string.byte (text, X, -1))", { "0/0", "1/0", "-1/0", "-2^31", "-2^31 - 1" } },
     { "select ('#', string.byte (text, 1, X))", { "2^31", "2^32 + 1", "2^53" } },
@@ -113,6 +113,36 @@ TEST (ScriptLibraryCosts, ACountOrPositionPastAnIntIsChargedForTheWorkLuasReadin
                 EXPECT_NE (ours.find (spentBudget), std::string::npos) << ours;
             else
                 EXPECT_EQ (ours, interpreters.lua (wide.call));
+        }
+}
+
+TEST (ScriptLibraryCosts, AnUnpackLuaRefusesAtOnceGivesLuasErrorAndCostsNothing)
+{
+    // More values than an int counts, or than Lua's stack (a million slots) takes beside what it
+    // holds: Lua says "too many results to unpack" before it does any work. A thousand such calls
+    // in a block leave its budget unspent; the same error through both names of the function.
+    fixtures::TwoInterpreters interpreters;
+    ASSERT_TRUE (interpreters.define ("list = {} for i = 1, 1000 do list[i] = i end"));
+
+    for (const std::string function : { "table.unpack", "unpack" })
+        for (const std::string range : { "1, 2^31 - 1", "-2^31, 2^31 - 1", "1, 999999", "0, 999999", "1, -2^31 - 1" })
+        {
+            const auto call = function + " (list, " + range + ")";
+            SCOPED_TRACE (call);
+            const auto expression = "select ('#', " + call + ")";
+            const auto luas = interpreters.lua (expression);
+            ASSERT_NE (luas.find ("too many results to unpack"), std::string::npos) << luas;
+            EXPECT_EQ (interpreters.oursInABlock (expression), luas);
+
+            fixtures::ScriptRig rig ("list = {} for i = 1, 1000 do list[i] = i end\n"
+                                     "function OnNote (c, p, v) for i = 1, 1000 do pcall ("
+                                     + function + ", list, " + range + ") end Note (c, p, v) end");
+            ASSERT_TRUE (rig.loaded) << rig.error;
+            rig.api.beginBlock();
+            rig.api.callNote (1, 60, 100, 0.0);
+            EXPECT_TRUE (rig.console().isEmpty());
+            EXPECT_FALSE (rig.api.getInterpreter().isBudgetSpent());
+            EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
         }
 }
 

@@ -3,9 +3,15 @@
 // whole large value the script made at load (two long strings compared, a long string looked up
 // as a key, a chain of colliding number keys searched, a large emptied table walked with next)
 // stops with the block's error once the block's share of time is spent, where the instruction
-// count alone would let it run for hundreds of milliseconds; the note it sent first stays. In any
-// play, live or offline, coroutines resumed by the thousand pay for what they run before their
-// first count hook, and table.unpack pays for the values it puts on the stack.
+// count alone would let it run for hundreds of milliseconds; the note it sent first stays. An
+// offline render keeps the instruction count as its rule, so that steps within the budget run to
+// their end whatever they take, and the same steps without end stop once the block's callbacks
+// have run for their share of the render thread's processor time. The calls on the message
+// thread (the main chunk, OnStart) are bounded the same way: the same steps without end stop once
+// the call has run for its processor time, and a call that runs most of its instruction budget
+// runs to its end. In any play, live or offline, coroutines resumed by the thousand pay for what
+// they run before their first count hook, and table.unpack pays for the values it puts on the
+// stack.
 
 #include "support/HeavyScriptSteps.h"
 #include "support/LuaScripts.h"
@@ -45,6 +51,16 @@ std::string countingScript (const std::string& setUp, const std::string& step, i
 // The heavy steps' values: strings of 4 MB, a table of 2^18 slots.
 constexpr long heavyBytes = 4000000;
 constexpr long heavySlots = 1L << 18;
+
+/** The processor time, in milliseconds, the step's values take to make at load (the chain of
+    colliding keys about a second, being made one search along it at a time). */
+double setUpMs (const fixtures::HeavyScriptStep& heavy)
+{
+    fixtures::ScriptRig rig ("local began = os.clock ()\n" + fixtures::heavyStepSetUp (heavy, heavyBytes, heavySlots)
+                                 + "\nsetUpMs = (os.clock () - began) * 1000\n",
+                             LuaLimits());
+    return rig.api.getNumberGlobal ("setUpMs").value_or (0.0);
+}
 } // namespace
 
 TEST (ScriptTimeBound, InLivePlayStepsThatReadLargeValuesEndWithTheBlocksShareOfTime)
@@ -105,10 +121,10 @@ TEST (ScriptTimeBound, InLivePlayAStepOverSmallValuesRunsToItsEnd)
     EXPECT_TRUE (rig.console().isEmpty());
 }
 
-TEST (ScriptTimeBound, OfflineTheInstructionBudgetAloneBoundsTheBlock)
+TEST (ScriptTimeBound, OfflineStepsWithinTheInstructionBudgetRunToTheirEnd)
 {
     // The renderer's and a host's bounce: the same steps run to their end, as the instruction
-    // count says, whatever time they take.
+    // count says, whatever time they take within the processor time of the block.
     fixtures::ScriptRig rig (countingScript ("a = ('x'):rep (1e6) b = ('x'):rep (1e6)", "a == b", 50), liveLimits());
     ASSERT_TRUE (rig.loaded) << rig.error;
 
@@ -116,6 +132,99 @@ TEST (ScriptTimeBound, OfflineTheInstructionBudgetAloneBoundsTheBlock)
     rig.api.callNote (1, 60, 100, 0.0);
 
     EXPECT_EQ (rig.api.getNumberGlobal ("count"), 50.0);
+    EXPECT_TRUE (rig.console().isEmpty());
+}
+
+TEST (ScriptTimeBound, OfflineStepsWithoutEndStopOnceTheBlockHasRunForItsProcessorTime)
+{
+    // Each heavy step in a loop without end, which the instruction count alone would let run for
+    // minutes: the block's 20 ms of processor time stop it with the block's error, its note sent.
+    for (const auto& heavy : fixtures::heavyScriptSteps)
+    {
+        SCOPED_TRACE (heavy.description);
+        fixtures::ScriptRig rig (fixtures::heavyStepSetUp (heavy, heavyBytes, heavySlots)
+                                     + "\nfunction OnNote (c, p, v)\n  Note (c, p, v)\n  while true do local r = "
+                                     + heavy.step + " end\nend\n",
+                                 liveLimits());
+        ASSERT_TRUE (rig.loaded) << rig.error;
+        ASSERT_EQ (rig.api.getInterpreter().getLimits().offlineBlockMs, 20.0);
+
+        rig.api.beginBlock (blockMs);
+        rig.api.callNote (1, 60, 100, 0.0);
+
+        EXPECT_TRUE (rig.api.getInterpreter().wasStoppedByClock());
+        const auto console = rig.console();
+        ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+        EXPECT_TRUE (console[0].endsWith (stopped)) << console[0];
+        EXPECT_EQ (fixtures::pitchesOf (rig.frame.notes), (std::vector<int> { 60 }));
+    }
+}
+
+TEST (ScriptTimeBound, OnTheMessageThreadStepsWithoutEndStopOnceTheCallHasRunForItsProcessorTime)
+{
+    // Each heavy step in a loop without end, in the main chunk and in OnStart: within the call's
+    // 20 000 000 instructions the loop would take millions of steps, minutes to hours of the
+    // thread's time. The call's processor time (here a test's: 200 ms past one and a half times
+    // what the values take to make) stops it, after some thousands of steps, with the error the
+    // instruction budget's stop gives, at the loop's line (the console names the chunk before it).
+    const juce::String callStopped = "stopped: the script ran longer than 20000000 Lua instructions";
+
+    for (const auto& heavy : fixtures::heavyScriptSteps)
+    {
+        LuaLimits limits;
+        limits.callProcessorMs = 200.0 + 1.5 * setUpMs (heavy);
+
+        for (const bool inStart : { false, true })
+        {
+            SCOPED_TRACE (::testing::Message() << heavy.description << (inStart ? ", in OnStart" : ", at load"));
+
+            // The set-up takes lines 1 and 2; the loop is on line 3 at load, on line 4 in OnStart.
+            const std::string loop =
+                std::string ("count = 0 while true do local r = ") + heavy.step + " count = count + 1 end\n";
+            const std::string script = fixtures::heavyStepSetUp (heavy, heavyBytes, heavySlots) + "\n"
+                                       + (inStart ? "function OnStart ()\n" + loop + "end\n" : loop)
+                                       + "function OnNote (c, p, v) Note (c, p, v) end\n";
+            fixtures::ScriptRig rig (script, limits);
+
+            if (inStart)
+            {
+                ASSERT_TRUE (rig.loaded) << rig.error;
+                juce::String description, link;
+                rig.api.callStart (description, link, 0.0);
+                const auto console = rig.console();
+                ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+                EXPECT_TRUE (console[0].endsWith ("]:4: " + callStopped)) << console[0];
+            }
+            else
+            {
+                EXPECT_FALSE (rig.loaded);
+                EXPECT_EQ (rig.error, "3: " + callStopped);
+            }
+
+            const double count = rig.api.getNumberGlobal ("count").value_or (-1.0);
+            EXPECT_GT (count, 0.0);
+            EXPECT_LT (count, 100000.0) << "the instruction count would have let millions of steps run";
+        }
+    }
+}
+
+TEST (ScriptTimeBound, OnTheMessageThreadACallThatRunsMostOfItsInstructionBudgetRunsToItsEnd)
+{
+    // The machine's own limits: 16 000 000 instructions of a loop (a for loop's step and an
+    // addition, eight million times), beside a string of 16 MB that makes the clock be read more
+    // often, at load and in OnStart; the processor time's bound is far past what they take.
+    const std::string sum = "local x = 0 for i = 1, 8e6 do x = x + i end";
+    const std::string script = "s = ('x'):rep (16 * 2^20)\n" + sum + " loaded = x\nfunction OnStart () " + sum
+                               + " started = x end\nfunction OnNote (c, p, v) Note (c, p, v) end\n";
+    fixtures::ScriptRig rig (script, LuaLimits());
+    ASSERT_TRUE (rig.loaded) << rig.error;
+
+    juce::String description, link;
+    EXPECT_TRUE (rig.api.callStart (description, link, 0.0));
+
+    const double total = 8.0e6 * (8.0e6 + 1.0) / 2.0;
+    EXPECT_EQ (rig.api.getNumberGlobal ("loaded"), total);
+    EXPECT_EQ (rig.api.getNumberGlobal ("started"), total);
     EXPECT_TRUE (rig.console().isEmpty());
 }
 
