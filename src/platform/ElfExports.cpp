@@ -13,14 +13,6 @@ using Header = ElfW (Ehdr);
 using Section = ElfW (Shdr);
 using Symbol = ElfW (Sym);
 
-template <typename Record>
-Record recordAt (const unsigned char* bytes, juce::uint64 offset) noexcept
-{
-    Record record;
-    std::memcpy (&record, bytes + offset, sizeof (Record));
-    return record;
-}
-
 ElfExports damaged (const char* reason)
 {
     ElfExports result;
@@ -50,7 +42,7 @@ ElfExports ElfExports::read (const void* data, std::size_t size)
     if (bytes[EI_CLASS] != ElfImage::ownClass || bytes[EI_DATA] != ElfImage::ownByteOrder)
         return damaged ("it was built for another system");
 
-    const auto header = recordAt<Header> (bytes, 0);
+    const auto header = ElfImage::recordAt<Header> (bytes, 0);
 
     if (header.e_shoff == 0 || header.e_shnum == 0)
     {
@@ -66,7 +58,7 @@ ElfExports ElfExports::read (const void* data, std::size_t size)
         return damaged ("its section table lies outside the file");
 
     const auto sectionAt = [&] (int index) {
-        return recordAt<Section> (bytes, header.e_shoff + (juce::uint64) index * sizeof (Section));
+        return ElfImage::recordAt<Section> (bytes, header.e_shoff + (juce::uint64) index * sizeof (Section));
     };
 
     for (int i = 0; i < header.e_shnum; ++i)
@@ -97,7 +89,8 @@ ElfExports ElfExports::read (const void* data, std::size_t size)
         // Entry 0 is the undefined symbol every table begins with.
         for (std::size_t s = 1; s < count; ++s)
         {
-            const auto symbol = recordAt<Symbol> (bytes, symbols.sh_offset + (juce::uint64) s * sizeof (Symbol));
+            const auto symbol =
+                ElfImage::recordAt<Symbol> (bytes, symbols.sh_offset + (juce::uint64) s * sizeof (Symbol));
 
             if (! isExported (symbol) || symbol.st_name == 0 || symbol.st_name >= textSize)
                 continue;

@@ -14,14 +14,6 @@ using Segment = ElfW (Phdr);
 using Symbol = ElfW (Sym);
 using Note = ElfW (Nhdr);
 
-template <typename Record>
-Record tableRecordAt (const unsigned char* bytes, std::uint64_t offset) noexcept
-{
-    Record record;
-    std::memcpy (&record, bytes + offset, sizeof (Record));
-    return record;
-}
-
 /** The image's header when it is an ELF image of this process's kind. */
 bool readImageHeader (const unsigned char* bytes, std::size_t size, Header& header) noexcept
 {
@@ -29,7 +21,7 @@ bool readImageHeader (const unsigned char* bytes, std::size_t size, Header& head
         || bytes[EI_CLASS] != ElfImage::ownClass || bytes[EI_DATA] != ElfImage::ownByteOrder)
         return false;
 
-    header = tableRecordAt<Header> (bytes, 0);
+    header = ElfImage::recordAt<Header> (bytes, 0);
     return true;
 }
 
@@ -58,7 +50,7 @@ ElfSymbolTable::Table ElfSymbolTable::locate (const void* image, std::size_t siz
         return table;
 
     const auto sectionAt = [&] (std::uint64_t index) {
-        return tableRecordAt<Section> (bytes, header.e_shoff + index * sizeof (Section));
+        return ElfImage::recordAt<Section> (bytes, header.e_shoff + index * sizeof (Section));
     };
 
     for (std::uint64_t i = 0; i < header.e_shnum; ++i)
@@ -104,7 +96,7 @@ bool ElfSymbolTable::findFunction (const void* image, std::size_t size, const Ta
     // Entry 0 is the undefined symbol every table begins with.
     for (std::uint64_t s = 1; s < table.numSymbols; ++s)
     {
-        const auto symbol = tableRecordAt<Symbol> (bytes, table.symbolsOffset + s * sizeof (Symbol));
+        const auto symbol = ElfImage::recordAt<Symbol> (bytes, table.symbolsOffset + s * sizeof (Symbol));
 
         if (! isFunction (symbol) || symbol.st_value > address || address - symbol.st_value >= symbol.st_size
             || symbol.st_name == 0 || symbol.st_name >= table.stringsSize)
@@ -132,7 +124,7 @@ bool ElfSymbolTable::findBuildId (const void* notes, std::size_t size, const uns
 
     while (bytes != nullptr && size >= sizeof (Note) && at <= size - sizeof (Note))
     {
-        const auto note = tableRecordAt<Note> (bytes, at);
+        const auto note = ElfImage::recordAt<Note> (bytes, at);
         const auto nameStart = at + sizeof (Note);
         const auto nameSize = align4 (note.n_namesz);
 
@@ -168,7 +160,7 @@ bool ElfSymbolTable::findImageBuildId (const void* image, std::size_t size, cons
 
     for (std::uint64_t i = 0; i < header.e_phnum; ++i)
     {
-        const auto segment = tableRecordAt<Segment> (bytes, header.e_phoff + i * sizeof (Segment));
+        const auto segment = ElfImage::recordAt<Segment> (bytes, header.e_phoff + i * sizeof (Segment));
 
         if (segment.p_type == PT_NOTE && ElfImage::fitsIn (segment.p_offset, segment.p_filesz, total)
             && findBuildId (bytes + segment.p_offset, (std::size_t) segment.p_filesz, id, idSize))
