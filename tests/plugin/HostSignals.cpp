@@ -240,26 +240,40 @@ bool probeMemory()
     return true;
 }
 
-/** Another process sends the signal to this one, and is waited for. */
-bool sendFromOutside (int signal)
+/** Starts another process that runs body with this process's id and exits with what it answers:
+    the child's id, or -1 where none could be started. */
+template <typename Body>
+pid_t startChild (Body body)
 {
     std::fflush (stdout);
     const auto self = getpid();
     const auto child = fork();
 
-    if (child < 0)
-        return false;
-
     if (child == 0)
-    {
-        ::kill (self, signal);
-        _exit (0);
-    }
+        _exit (body (self));
 
+    return child;
+}
+
+void waitForChild (pid_t child)
+{
     while (waitpid (child, nullptr, 0) < 0 && errno == EINTR)
     {
     }
+}
 
+/** Another process sends the signal to this one, and is waited for. */
+bool sendFromOutside (int signal)
+{
+    const auto child = startChild ([signal] (pid_t self) {
+        ::kill (self, signal);
+        return 0;
+    });
+
+    if (child < 0)
+        return false;
+
+    waitForChild (child);
     return true;
 }
 
@@ -272,35 +286,26 @@ bool readWhileKilled()
     if (pipe (pipeEnds) != 0)
         return false;
 
-    std::fflush (stdout);
-    const auto self = getpid();
-    const auto child = fork();
-
-    if (child < 0)
-        return false;
-
-    if (child == 0)
-    {
+    const auto child = startChild ([&pipeEnds] (pid_t self) {
         usleep (300 * 1000);
         ::kill (self, SIGABRT);
         usleep (300 * 1000);
         const char byte = 1;
-        const auto written = write (pipeEnds[1], &byte, 1);
-        _exit (written == 1 ? 0 : 1);
-    }
+        return write (pipeEnds[1], &byte, 1) == 1 ? 0 : 1;
+    });
+
+    if (child < 0)
+        return false;
 
     char byte = 0;
     const auto got = read (pipeEnds[0], &byte, 1);
-    std::puts (got == 1 ? "read went on" : errno == EINTR ? "read interrupted" : "read failed");
+    const bool interrupted = got < 0 && errno == EINTR;
+    std::puts (got == 1 ? "read went on" : interrupted ? "read interrupted" : "read failed");
     std::fflush (stdout);
-
-    while (waitpid (child, nullptr, 0) < 0 && errno == EINTR)
-    {
-    }
-
+    waitForChild (child);
     close (pipeEnds[0]);
     close (pipeEnds[1]);
-    return got == 1 || errno == EINTR;
+    return got == 1 || interrupted;
 }
 
 //==============================================================================
