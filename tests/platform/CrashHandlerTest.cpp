@@ -6,6 +6,8 @@
 
 #include "platform/CrashHandler.h"
 
+#include "support/EndlessRecursion.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -141,7 +143,6 @@ namespace deliveredAsByTheKernel
 namespace
 {
 int* volatile nowhere = nullptr;
-volatile int one = 1;
 std::atomic<int> reports { 0 };
 
 void countingProgramHandler (void*)
@@ -153,17 +154,6 @@ void countingProgramHandler (void*)
 __attribute__ ((no_sanitize ("address", "undefined"), noinline)) void writeNowhere()
 {
     *nowhere = 1;
-}
-
-__attribute__ ((no_sanitize ("address", "undefined"), noinline)) int recurseWithoutEnd (volatile char* previous)
-{
-    volatile char frame[1024];
-    frame[0] = previous != nullptr ? previous[0] : 1;
-
-    if (one == 0) // never: keeps the recursion from being endless to the compiler
-        return 0;
-
-    return recurseWithoutEnd (frame) + frame[0];
 }
 
 bool isBlocked (int signal)
@@ -251,7 +241,7 @@ void* overflowOnASignalStack (void* recovered)
     signalStack.ss_sp = stack.data();
     signalStack.ss_size = stack.size();
     sigaltstack (&signalStack, &before);
-    *static_cast<bool*> (recovered) = recovers ([] { recurseWithoutEnd (nullptr); });
+    *static_cast<bool*> (recovered) = recovers ([] { fixtures::recurseWithoutEnd(); });
 
     // The thread's signal stack as it was (a sanitizer's runtime gives each thread its own, and
     // takes it back as the thread ends).

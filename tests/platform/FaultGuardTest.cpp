@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/EndlessRecursion.h"
 #include "support/TemporaryFolder.h"
 
 #include <atomic>
@@ -38,17 +39,6 @@ __attribute__ ((no_sanitize ("address", "undefined"), noinline)) void writeNowhe
 __attribute__ ((no_sanitize ("address", "undefined"), noinline)) void divideByZero()
 {
     sink = one / zero;
-}
-
-__attribute__ ((no_sanitize ("address", "undefined"), noinline)) int overflowStack (volatile char* previous)
-{
-    volatile char frame[1024];
-    frame[0] = previous != nullptr ? previous[0] : 1;
-
-    if (one == 0) // never: keeps the recursion from being endless to the compiler
-        return 0;
-
-    return overflowStack (frame) + frame[0];
 }
 
 /** A file for epitaphs, open for appending, closed and removed when the test ends. */
@@ -244,7 +234,7 @@ TEST_F (FaultGuardTest, AFaultOrAStackOverflowOnAThreadWithASignalStackLeavesThe
 
             auto fault = [] { writeNowhere(); };
             faultsContained += FaultGuard::run (fault, nullptr, &record.epitaph) ? 0 : 1;
-            auto overflow = [] { overflowStack (nullptr); };
+            auto overflow = [] { fixtures::recurseWithoutEnd(); };
             overflowsContained += FaultGuard::run (overflow, nullptr, &record.epitaph) ? 0 : 1;
             auto later = [&] { ++laterCallsRan; };
             FaultGuard::run (later, nullptr, &record.epitaph);

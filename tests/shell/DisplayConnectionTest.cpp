@@ -75,10 +75,8 @@ protected:
     {
         // The process's own display, before JUCE first connects (with no DISPLAY it would take
         // ":0.0", whatever server that is).
-        fixtures::prepareTestDisplay();
-
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
+        if (! fixtures::testDisplayReady())
+            GTEST_SKIP() << fixtures::noTestDisplay;
 
         ASSERT_EQ (juce::ComponentPeer::getNumPeers(), 0) << "another test left a window open";
     }
@@ -108,10 +106,8 @@ class DisplayErrors : public GuiTest
 protected:
     void SetUp() override
     {
-        fixtures::prepareTestDisplay();
-
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
+        if (! fixtures::testDisplayReady())
+            GTEST_SKIP() << fixtures::noTestDisplay;
 
         fixtures::HostXConnection::installCountingHandler();
     }

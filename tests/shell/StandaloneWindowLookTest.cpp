@@ -34,11 +34,8 @@ class StandaloneWindowLookTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fixtures::prepareTestDisplay();
-        const auto* display = std::getenv ("DISPLAY");
-
-        if (display == nullptr || *display == '\0')
-            GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
+        if (! fixtures::testDisplayReady())
+            GTEST_SKIP() << fixtures::noTestDisplay;
 
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         home = std::make_unique<fixtures::TemporaryHome>();

@@ -61,4 +61,11 @@ void prepareTestDisplay()
     if (keptOpen.display != nullptr)
         createWindowManagerAtoms (DisplayString (keptOpen.display));
 }
+
+bool testDisplayReady()
+{
+    prepareTestDisplay();
+    const auto* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
 } // namespace fixtures

@@ -161,10 +161,8 @@ StyledTest::~StyledTest()
 
 void StyledDisplayTest::SetUp()
 {
-    const auto* display = std::getenv ("DISPLAY");
-
-    if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
+    if (! testDisplayReady())
+        GTEST_SKIP() << noTestDisplay;
 }
 
 //==============================================================================

@@ -73,6 +73,12 @@ juce::Component* findById (juce::Component& parent, const juce::String& componen
     display given. */
 void prepareTestDisplay();
 
+/** prepareTestDisplay(), then whether there is a display to open windows on. */
+bool testDisplayReady();
+
+/** Why a test that needs windows was skipped without a display. */
+constexpr const char* noTestDisplay = "needs an X display (DISPLAY is unset and Xvfb is not installed)";
+
 /** A test with the program's style and look and feel installed as JUCE's default (no display
     needed). */
 class StyledTest : public GuiTest

@@ -31,11 +31,8 @@ class OnScreenConstrainerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fixtures::prepareTestDisplay();
-        const auto* display = std::getenv ("DISPLAY");
-
-        if (display == nullptr || *display == '\0')
-            GTEST_SKIP() << "needs an X display (DISPLAY is unset and Xvfb is not installed)";
+        if (! fixtures::testDisplayReady())
+            GTEST_SKIP() << fixtures::noTestDisplay;
 
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         window = std::make_unique<TitledWindow>();
