@@ -1,9 +1,9 @@
 // The renderer with the pad synthesizer in the instrument slot, as a user runs it on the bundled
 // example: the renderer waits for the generated sample bank, then the recognised bass line is
-// played as pads. Measured against the notes the renderer wrote: each note's fundamental and
-// second harmonic at the recognised pitch, the filter sweep as a periodic movement of the
-// spectral centroid at the sweep's rate, silence before the first note and after the released
-// voices end.
+// played as pads. Measured against the notes the renderer wrote: each note's first three
+// partials at the recognised pitch (in a render whose sweep stands still), the filter sweep as a
+// periodic movement of the spectral centroid at the sweep's rate, silence before the first note
+// and after the released voices end.
 
 #include "../support/Fundamental.h"
 #include "RenderRunner.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <complex>
 #include <iostream>
 
@@ -18,8 +19,13 @@ namespace
 {
 using namespace render;
 
-constexpr double padToleranceCents = 45.0; // a partial's band spreads a few cents; short notes resolve coarsely
-constexpr double minimumPeriods = 20.0;    // the shortest window measured, in periods of the note
+// A partial's band spreads 3 cents either side and the pad follows the tracked pitch, a few cents
+// off the note. Within a window the band's random phases move the peak a few cents more: in 120
+// renders at most 13 cents in the two channels' spectra together, 27 in one channel alone (each
+// channel plays the band from a read head of its own, and a band fading in one seldom fades in
+// the other).
+constexpr double padToleranceCents = 25.0;
+constexpr double minimumPeriods = 20.0; // the shortest window measured, in periods of the note
 constexpr double padAttackMs = 60.0;
 constexpr double settleMs = 150.0; // the pad follows the played pitch, which a string's attack bends sharp
 constexpr double sweepSpeed = 0.5; // the sweep's rate is ten times this, in Hz
@@ -32,30 +38,50 @@ struct PadRender
     double rate = 0.0;
 };
 
+/** Starts the renderer playing the example through the pad with this sweep speed into the folder. */
+std::unique_ptr<RunningRender> startPadRender (const juce::File& folder, double speed)
+{
+    return startRenderer ({ "--slot", "instrument=Nimbrello", "--set", "instrument:SwSpeed=" + juce::String (speed),
+                            "--audio", folder.getChildFile ("out.wav").getFullPathName(),
+                            exampleRecording.getFullPathName() },
+                          makeTemporaryFolder ("render-home"));
+}
+
+/** Waits for a render started by startPadRender() and reads its notes and audio. */
+PadRender* finishPadRender (RunningRender& running, const juce::File& folder)
+{
+    auto* result = new PadRender();
+    result->run = finishRender (running);
+    if (const auto midi = readMidiFile (result->run.midiFile))
+        result->notes = notesOf (*midi);
+    result->audio = readAudioFile (folder.getChildFile ("out.wav"), result->rate);
+    return result;
+}
+
 class RenderPadSynth : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        rendered = new PadRender();
-        const auto audioFile = makeTemporaryFolder ("render-pad").getChildFile ("out.wav");
-        rendered->run =
-            runRenderer ({ "--slot", "instrument=Nimbrello", "--set", "instrument:SwSpeed=" + juce::String (sweepSpeed),
-                           "--audio", audioFile.getFullPathName(), exampleRecording.getFullPathName() });
-        if (const auto midi = readMidiFile (rendered->run.midiFile))
-            rendered->notes = notesOf (*midi);
-        rendered->audio = readAudioFile (audioFile, rendered->rate);
+        // The two renders run at once: most of each is the bank's generation on a thread of its own.
+        const auto sweptFolder = makeTemporaryFolder ("render-pad"), steadyFolder = makeTemporaryFolder ("render-pad");
+        auto swept = startPadRender (sweptFolder, sweepSpeed);
+        auto steady = startPadRender (steadyFolder, 0.0);
+        rendered = finishPadRender (*swept, sweptFolder);
+        still = finishPadRender (*steady, steadyFolder);
     }
 
     static void TearDownTestSuite()
     {
         delete rendered;
         rendered = nullptr;
+        delete still;
+        still = nullptr;
     }
 
-    static int sampleAt (double ms)
+    static int sampleAt (double ms, const PadRender& r = *rendered)
     {
-        return juce::jlimit (0, rendered->audio.getNumSamples(), (int) (ms * rendered->rate / 1000.0));
+        return juce::jlimit (0, r.audio.getNumSamples(), (int) (ms * r.rate / 1000.0));
     }
 
     static double levelBetween (double fromMs, double toMs)
@@ -65,21 +91,20 @@ protected:
     }
 
     /** The end of a note's own stretch: its note-off, or the next note's start if earlier. */
-    static double endOf (size_t i)
+    static double endOf (size_t i, const PadRender& r = *rendered)
     {
-        const auto& notes = rendered->notes;
+        const auto& notes = r.notes;
         return i + 1 < notes.size() ? std::min (notes[i].endMs, notes[i + 1].startMs) : notes[i].endMs;
     }
 
     /** The Hann-windowed spectrum's magnitude at one frequency. */
-    static double magnitudeAt (const float* x, int count, double hz)
+    static double magnitudeAt (const float* x, int count, double hz, double rate)
     {
         std::complex<double> sum;
         for (int i = 0; i < count; ++i)
         {
             const double window = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / count);
-            sum += (double) x[i] * window
-                   * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz * i / rendered->rate);
+            sum += (double) x[i] * window * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz * i / rate);
         }
         return std::abs (sum);
     }
@@ -105,10 +130,12 @@ protected:
         return total > 0.0 ? weighted / total : 0.0;
     }
 
-    static PadRender* rendered;
+    static PadRender* rendered; // the sweep moving at sweepSpeed
+    static PadRender* still;    // the sweep standing still (SwSpeed 0)
 };
 
 PadRender* RenderPadSynth::rendered = nullptr;
+PadRender* RenderPadSynth::still = nullptr;
 } // namespace
 
 TEST_F (RenderPadSynth, TheRendererWaitsForTheBankAndSucceeds)
@@ -125,32 +152,39 @@ TEST_F (RenderPadSynth, EachNoteSoundsAtItsFundamentalAndHarmonics)
 {
     // A pad note is an ensemble: each partial a narrow band of detuned copies, played at the
     // tracked (slightly moving) pitch. Each of the first three partials must stand as a peak near
-    // its multiple of the note's pitch, well above the spectrum half-way to the next partial.
-    const auto& r = *rendered;
-    ASSERT_FALSE (r.notes.empty());
+    // its multiple of the note's pitch, well above the spectrum half-way to the next partial, in
+    // the power spectra of both channels together.
+    // Measured where the sweep stands still: a moving sweep modulates the partials near its cutoff
+    // at its rate, and the side bands it adds (5 Hz either side, 70 cents of a 123 Hz partial) at
+    // times outweigh the partial itself within a window of a few hundred milliseconds.
+    const auto& r = *still;
+    ASSERT_EQ (r.run.exitCode, 0) << r.run.err;
+    EXPECT_TRUE (r.run.out.contains ("rack: instrument SwSpeed = 0")) << r.run.out;
+    ASSERT_EQ (r.notes.size(), 15u) << "the example's fifteen notes";
     int measured = 0;
 
     for (size_t i = 0; i < r.notes.size(); ++i)
     {
         const auto& note = r.notes[i];
-        const auto from = sampleAt (note.startMs + settleMs), to = sampleAt (endOf (i));
+        const auto from = sampleAt (note.startMs + settleMs, r), to = sampleAt (endOf (i, r), r);
         const auto f0 = fixtures::midiToHz (note.pitch);
 
         // A window of n periods resolves a partial to about half of 1/n of its frequency: 20 periods
-        // are needed for the tolerance. Shorter notes measured the random phases of the pad's
-        // bands as much as its pitch (13.7 periods once read 53 cents off).
+        // are needed for the tolerance.
         if (to - from < (int) (minimumPeriods * r.rate / f0))
             continue; // too short to resolve
 
         ++measured;
-        const auto* x = r.audio.getReadPointer (0) + from;
+        const std::vector<const float*> channels { r.audio.getReadPointer (0) + from,
+                                                   r.audio.getReadPointer (1) + from };
 
         for (const int harmonic : { 1, 2, 3 })
         {
             const auto expected = harmonic * f0;
-            const auto found = fixtures::measureFundamental (x, to - from, r.rate, expected);
+            const auto found = fixtures::measureFundamental (channels, to - from, r.rate, expected);
             const auto cents = fixtures::centsBetween (found.hz, expected);
-            const auto between = magnitudeAt (x, to - from, (harmonic + 0.5) * f0);
+            const auto between = std::hypot (magnitudeAt (channels[0], to - from, (harmonic + 0.5) * f0, r.rate),
+                                             magnitudeAt (channels[1], to - from, (harmonic + 0.5) * f0, r.rate));
             std::cout << "note " << i << " pitch " << note.pitch << " harmonic " << harmonic << ": " << cents
                       << " cents, " << found.magnitude / between << " times the spectrum between partials\n";
             EXPECT_GT (found.hz, 0.0) << "note " << i << " harmonic " << harmonic;

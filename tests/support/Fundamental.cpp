@@ -7,31 +7,45 @@ namespace fixtures
 {
 Fundamental measureFundamental (const float* samples, int count, double rate, double expectedHz)
 {
+    return measureFundamental (std::vector<const float*> { samples }, count, rate, expectedHz);
+}
+
+Fundamental measureFundamental (const std::vector<const float*>& channels, int count, double rate, double expectedHz)
+{
     constexpr int reachCents = 100;
     constexpr double twoPi = 6.283185307179586;
 
-    if (count < 4.0 * rate / expectedHz)
+    if (channels.empty() || count < 4.0 * rate / expectedHz)
         return {};
 
-    // The Hann-windowed stretch, computed once for every frequency tried.
-    std::vector<double> windowed ((size_t) count);
-    for (int i = 0; i < count; ++i)
-        windowed[(size_t) i] = (0.5 - 0.5 * std::cos (twoPi * (i + 0.5) / count)) * samples[i];
+    // The Hann-windowed stretches, computed once for every frequency tried.
+    std::vector<std::vector<double>> windowed;
+    for (const auto* samples : channels)
+    {
+        auto& stretch = windowed.emplace_back ((size_t) count);
+        for (int i = 0; i < count; ++i)
+            stretch[(size_t) i] = (0.5 - 0.5 * std::cos (twoPi * (i + 0.5) / count)) * samples[i];
+    }
 
     const auto magnitudeAt = [&] (double hz) {
         // A rotating phasor instead of a sine and a cosine per sample.
         const double step = twoPi * hz / rate;
         const double stepCos = std::cos (step), stepSin = std::sin (step);
-        double c = 1.0, s = 0.0, re = 0.0, im = 0.0;
-        for (int i = 0; i < count; ++i)
+        double power = 0.0;
+        for (const auto& stretch : windowed)
         {
-            re += windowed[(size_t) i] * c;
-            im -= windowed[(size_t) i] * s;
-            const double nextC = c * stepCos - s * stepSin;
-            s = s * stepCos + c * stepSin;
-            c = nextC;
+            double c = 1.0, s = 0.0, re = 0.0, im = 0.0;
+            for (int i = 0; i < count; ++i)
+            {
+                re += stretch[(size_t) i] * c;
+                im -= stretch[(size_t) i] * s;
+                const double nextC = c * stepCos - s * stepSin;
+                s = s * stepCos + c * stepSin;
+                c = nextC;
+            }
+            power += re * re + im * im;
         }
-        return std::sqrt (re * re + im * im);
+        return std::sqrt (power);
     };
 
     std::vector<double> magnitudes;

@@ -34,6 +34,11 @@ inline double centsBetween (double hz, double referenceHz)
     periods, is silent, or has no peak inside the search range. */
 Fundamental measureFundamental (const float* samples, int count, double rate, double expectedHz);
 
+/** The same over several channels of one stretch, from the sum of their power spectra (the
+    magnitude is its root). Where the channels carry independent phases of one partial (a pad's
+    two read heads), a partial fading in one within the stretch rarely fades in the other. */
+Fundamental measureFundamental (const std::vector<const float*>& channels, int count, double rate, double expectedHz);
+
 /** The root mean square of samples[0 .. count). */
 double rms (const float* samples, int count);
 } // namespace fixtures
