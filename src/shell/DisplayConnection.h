@@ -69,7 +69,7 @@ public:
     void windowClosing();
 
     /** Closes JUCE's connection unless a window is open; with a window open, guards the
-        connection instead. Message thread. */
+        connection instead. Message thread, or a thread holding it. */
     static void closeUnlessWindowsOpen();
 
     /** Whether JUCE holds a connection to a display now. Message thread. */

@@ -108,12 +108,18 @@ MCPlugin::MCPlugin()
     }
 
     // The LV2 and VST3 wrappers opened a connection to the X display for their message thread
-    // before the processor was made; without an editor it goes again.
+    // before the processor was made; without an editor it goes again. It goes now, on the host's
+    // thread that makes the processor (create() holds the message thread), not later on the
+    // message thread while the host goes on: libX11 and libXext keep records of every connection
+    // of the process, which a connection closing on one thread corrupts while another thread opens
+    // a connection or uses one (the other format's copy of this plug-in starting its own message
+    // thread, another plug-in, the host).
     const auto loadedAs = juce::PluginHostType::getPluginLoadedAs();
 
     if (loadedAs == wrapperType_LV2 || loadedAs == wrapperType_VST3)
     {
         displayConnection = std::make_unique<juce::SharedResourcePointer<DisplayConnection>>();
+        DisplayConnection::closeUnlessWindowsOpen();
         displayConnection->get().closeSoon();
     }
 }

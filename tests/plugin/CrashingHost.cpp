@@ -50,6 +50,8 @@
 //    input connected to nothing (a host's faulty buffer, which the plug-in reads);
 //    "crash-plugin-recovered": the same where a recovering handler can jump back to, printing
 //    "recovered" when it did (the instance is then left as it is, never freed).
+// And "x-connections" prints how many connections to an X server the process holds ("x
+// connections N"): the sockets whose peer is an X server's socket.
 // It prints "crashing" just before a crash, and ends with status 0 when no step crashed.
 //
 //     pelvanore_crashing_host BUNDLE_FOLDER PLUGIN_URI [--vst3 MODULE] STEP...
@@ -58,10 +60,14 @@
 #include "SmallLv2Host.h"
 #include "SmallVst3Host.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +151,41 @@ bool isMapped (const std::string& path)
     return false;
 }
 
+/** How many of the process's descriptors are sockets connected to an X server's socket (named
+    ".X11-unix/X" and the display's number, in the file system or the abstract namespace). */
+int countXConnections()
+{
+    int count = 0;
+    DIR* folder = opendir ("/proc/self/fd");
+
+    if (folder == nullptr)
+        return -1;
+
+    while (const auto* entry = readdir (folder))
+    {
+        const int descriptor = std::atoi (entry->d_name);
+
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || descriptor == dirfd (folder))
+            continue;
+
+        sockaddr_un peer {};
+        socklen_t length = sizeof (peer);
+
+        if (getpeername (descriptor, reinterpret_cast<sockaddr*> (&peer), &length) != 0 || peer.sun_family != AF_UNIX)
+            continue;
+
+        const auto pathLength =
+            length > offsetof (sockaddr_un, sun_path) ? length - offsetof (sockaddr_un, sun_path) : 0;
+        const std::string path (peer.sun_path, pathLength);
+
+        if (path.find (".X11-unix/X") != std::string::npos)
+            ++count;
+    }
+
+    closedir (folder);
+    return count;
+}
+
 int fail (const char* what)
 {
     std::fprintf (stderr, "pelvanore_crashing_host: %s\n", what);
@@ -193,6 +234,13 @@ public:
                                : name == "make-map-library" ? FaultyUridMap::Fault::nullIntoLibrary
                                                             : FaultyUridMap::Fault::none;
             return make (fault, name == "make-late-map");
+        }
+
+        if (name == "x-connections")
+        {
+            std::printf ("x connections %d\n", countXConnections());
+            std::fflush (stdout);
+            return true;
         }
 
         if (name == "load-late-module")

@@ -35,9 +35,8 @@
 #    handler that recovers from it, twice: one report, and the later handler still in front;
 # with one log per format, each instance's header in it (numbered from 1 again once the last one
 # went); a case run without the plug-in shows what the kernel alone does. Where both formats are
-# loaded, the VST3 instance is made first: with an LV2 instance's message thread already running,
-# the making of a VST3 instance on the host's thread corrupts the heap now and then (1 run in 100),
-# a fault of its own that these cases do not look for. And headless Ardour
+# loaded, the VST3 instance is made first here; the orders of making and freeing the two are
+# check_formats_in_one_process.sh's. And headless Ardour
 # (ardour7-lua, when installed) with the plug-in on a track crashes in its own code (its Lua API's
 # segfault()): the plug-in's log gets no "Crash:", and Ardour ends by the segmentation fault.
 set -euo pipefail

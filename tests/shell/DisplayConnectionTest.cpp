@@ -166,6 +166,9 @@ TEST_F (DisplayConnectionTest, ThePluginInAHostKeepsAConnectionOnlyWhileItsEdito
     auto plugin = MCPlugin::create (Processor::wrapperType_LV2);
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = loadedAs;
 
+    // Closed by the call that made the processor, not later on the message thread, where it would
+    // close while the host goes on (making another plug-in, whose thread opens a connection).
+    EXPECT_TRUE (isClosed()) << "the connection outlives the making of the processor";
     EXPECT_TRUE (fixtures::pumpMessagesUntil (isClosed)) << "no editor, yet the connection stays";
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
