@@ -161,12 +161,15 @@ TEST (ScriptCollection, ACollectionACallbackAsksForIsMadeBetweenBlocks)
 
 TEST (ScriptCollection, OfflineACollectionOfAHeapLargerThanABlocksStepsGoesOnInTheNextBlocks)
 {
-    // 200 000 tables kept (some 14 MB, twice what a block's steps make up for at these limits), and
-    // a value only a weak table holds, made in the first call.
+    // 200 000 tables kept (some 14 MB, twice what a block's steps make up for at these limits), a
+    // collection at the top level that leaves the collector resting between cycles (else a cycle
+    // under way at the first call, past the weak table, ends in one block and takes the value with
+    // it), and a value only a weak table holds, made in the first call.
     auto limits = fixtures::testLimits();
     limits.memoryBytes = 32u << 20;
     fixtures::ScriptRig rig ("keep = {} for i = 1, 200000 do keep[i] = {} end\n"
                              "weak = setmetatable ({}, { __mode = 'v' })\n"
+                             "collectgarbage ()\n"
                              "function OnNote (c, p, v) if v > 0 then weak[1] = {} collectgarbage () end "
                              "Print (weak[1] ~= nil) end\n",
                              limits);
