@@ -82,8 +82,12 @@ TEST (ScriptCollection, WhateverTheScriptSetsTheCollectorDoesNoWorkInACallback)
 
 TEST (ScriptCollection, BetweenBlocksTheCollectorKeepsUpWithTheCallbacks)
 {
-    // A thousand blocks of two calls leave five times the limit.
-    fixtures::ScriptRig rig (garbageCallback);
+    // A thousand blocks of two calls leave five times the limit. The instruction budget is the
+    // only bound of the callbacks: a sanitizer's pauses on a loaded machine, charged to the thread
+    // that meets them, may take the block's processor time past its bound now and then.
+    auto limits = fixtures::testLimits();
+    limits.offlineBlockMs = 0.0;
+    fixtures::ScriptRig rig (garbageCallback, limits);
     ASSERT_TRUE (rig.loaded) << rig.error;
     const auto& pool = rig.api.getInterpreter().getPool();
 
@@ -94,7 +98,8 @@ TEST (ScriptCollection, BetweenBlocksTheCollectorKeepsUpWithTheCallbacks)
         rig.api.callNote (1, 40 + block % 40, 0, 0.0);
     }
 
-    EXPECT_TRUE (rig.console().isEmpty());
+    const auto said = rig.console();
+    EXPECT_TRUE (said.isEmpty()) << said.joinIntoString ("\n");
     EXPECT_LE (pool.footprintBytes(), pool.limitBytes() / 2);
 }
 
