@@ -19,11 +19,20 @@ using fixtures::ScriptFolder;
 
 namespace
 {
+/** The test limits without the bound on a call's processor time: a sanitizer on a loaded
+    machine takes seconds to generate a bank, and that bound has tests of its own. */
+LuaLimits soundLimits()
+{
+    auto limits = fixtures::testLimits();
+    limits.callProcessorMs = 0.0;
+    return limits;
+}
+
 /** A binding with sound, over a frame of its own, that records what its listener hears. */
 struct SoundRig : LuaAPI::Listener
 {
     explicit SoundRig (const std::string& script)
-        : api (folder.get().getChildFile ("MIDIMachines"), &frame, fixtures::testLimits())
+        : api (folder.get().getChildFile ("MIDIMachines"), &frame, soundLimits())
     {
         auto banks = std::make_unique<ScriptSoundBanks>();
         sound = banks.get();
@@ -101,7 +110,8 @@ TEST (ScriptVoices, AGeneratorMakesABankOfFortyEightSoundsAndTheExampleVoiceSoun
             for h = 1, 8 do Harmonic (f * h, 1 / h, 10) end
         end))"));
     ASSERT_TRUE (rig.loaded) << rig.error;
-    EXPECT_TRUE (rig.console().isEmpty());
+    const auto console = rig.console();
+    EXPECT_TRUE (console.isEmpty()) << console.joinIntoString ("\n");
 
     const auto bank = rig.bank (1);
     ASSERT_NE (bank, nullptr);
