@@ -3,7 +3,8 @@
 // other's windows; so each such process gets an X server of its own (Xvfb, when installed) and
 // falls back to the display it was given otherwise. The server ends with the process: it is
 // started with -terminate and this process keeps a connection open until it exits. The display
-// is given the atoms a window manager creates (createWindowManagerAtoms()).
+// is given the atoms a window manager creates (createWindowManagerAtoms()) and, on a server of its
+// own, the theme a settings manager names (ownDesktopSettings()).
 
 #include "support/XvfbServer.h"
 
@@ -52,14 +53,22 @@ void prepareTestDisplay()
 
     prepared = true;
 
-    if (! startOwnServer() && std::getenv ("DISPLAY") == nullptr)
+    const bool ownServer = startOwnServer();
+
+    if (! ownServer && std::getenv ("DISPLAY") == nullptr)
         return;
 
-    // Kept open, this connection also keeps the atoms (and a server of our own) until the end.
+    // Kept open, this connection also keeps the atoms, the settings (on a server of our own; a
+    // shared display's owner could go while others read) and our own server until the end.
     keptOpen.display = XOpenDisplay (nullptr);
 
-    if (keptOpen.display != nullptr)
-        createWindowManagerAtoms (DisplayString (keptOpen.display));
+    if (keptOpen.display == nullptr)
+        return;
+
+    createWindowManagerAtoms (DisplayString (keptOpen.display));
+
+    if (ownServer)
+        ownDesktopSettings (keptOpen.display);
 }
 
 bool testDisplayReady()

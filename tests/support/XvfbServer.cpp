@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -82,6 +83,50 @@ bool createWindowManagerAtoms (const std::string& displayName)
     XSync (display, False);
     XCloseDisplay (display);
     return true;
+}
+
+bool ownDesktopSettings (Display* display, const std::string& theme)
+{
+    const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
+
+    if (XGetSelectionOwner (display, selection) != None)
+        return false;
+
+    // The settings: a header (byte order, serial, count), then each setting's type, name, serial
+    // and value, every field padded to four bytes, in this machine's byte order.
+    std::vector<unsigned char> settings;
+    const auto add32 = [&settings] (std::uint32_t value) {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (&value);
+        settings.insert (settings.end(), bytes, bytes + sizeof (value));
+    };
+    const auto addPadded = [&settings] (const std::string& text) {
+        settings.insert (settings.end(), text.begin(), text.end());
+        settings.resize ((settings.size() + 3) & ~(std::size_t) 3, 0);
+    };
+    const std::uint16_t bigEndianProbe = 1;
+    const bool bigEndian = *reinterpret_cast<const unsigned char*> (&bigEndianProbe) == 0;
+    const std::string name = "Net/ThemeName";
+
+    settings = { (unsigned char) (bigEndian ? MSBFirst : LSBFirst), 0, 0, 0 };
+    add32 (0);              // serial
+    add32 (1);              // settings
+    settings.push_back (1); // a string
+    settings.push_back (0);
+    const auto nameLength = (std::uint16_t) name.size();
+    const auto* lengthBytes = reinterpret_cast<const unsigned char*> (&nameLength);
+    settings.insert (settings.end(), lengthBytes, lengthBytes + sizeof (nameLength));
+    addPadded (name);
+    add32 (0); // the setting's serial
+    add32 ((std::uint32_t) theme.size());
+    addPadded (theme);
+
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), -1, -1, 1, 1, 0, 0, 0);
+    const auto settingsAtom = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+    XChangeProperty (display, window, settingsAtom, settingsAtom, 8, PropModeReplace, settings.data(),
+                     (int) settings.size());
+    XSetSelectionOwner (display, selection, window, CurrentTime);
+    XSync (display, False);
+    return XGetSelectionOwner (display, selection) == window;
 }
 
 //==============================================================================
