@@ -336,4 +336,9 @@ void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemo
     protectSharedMetatable (L);
 
     lua_settop (L, globals - 1);
+
+    // What the set-up dropped (the standard input io.input replaced) is collected now, finalizer
+    // and all: left to a later cycle, the finalizer could run inside a script's deepest call, fail
+    // there for want of stack, and put its error in the place of the script's.
+    lua_gc (L, LUA_GCCOLLECT, 0);
 }

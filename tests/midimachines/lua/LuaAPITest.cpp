@@ -327,6 +327,30 @@ TEST (LuaAPI, LuasErrorsThatComeWithoutAPlaceAreSaidAtTheScriptsLine)
     }
 }
 
+TEST (LuaAPI, NoFinalizerOfTheBindingsOwnIsLeftToRunInsideAScriptsCall)
+{
+    // A collection at any depth of C calls, up to Lua's limit, finds no finalizer waiting but
+    // those of the script's own objects: one left over from setting up the interpreter would run
+    // there and could fail for want of stack, its error taking the place of the script's.
+    for (int depth = 100; depth <= 210; ++depth)
+    {
+        SCOPED_TRACE (depth);
+        ScriptRig rig ("local function f (n)\n"
+                       "  if n == 0 then collectgarbage () return end\n"
+                       "  local ok, e = pcall (f, n - 1)\n"
+                       "  if not ok then error (e, 0) end\n"
+                       "end\n"
+                       "function OnStart () f ("
+                       + std::to_string (depth) + ") end\n");
+        ASSERT_TRUE (rig.loaded) << rig.error;
+        juce::String description, link;
+        rig.api.callStart (description, link, 0.0);
+
+        for (const auto& line : rig.console())
+            EXPECT_FALSE (line.contains ("__gc")) << line;
+    }
+}
+
 TEST (LuaAPI, AScriptsMetatablesOnItsGlobalsCannotReachThePanicHandler)
 {
     // Every global lookup raises, and so does every assignment after the script's own.
