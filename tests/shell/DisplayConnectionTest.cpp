@@ -10,6 +10,7 @@
 #include "shell/DisplayConnection.h"
 #include "shell/MCPlugin.h"
 
+#include "support/DisplayVariable.h"
 #include "support/GuiEnvironment.h"
 #include "support/HostXConnection.h"
 #include "support/MessagePump.h"
@@ -32,30 +33,6 @@ bool isClosed()
 {
     return ! DisplayConnection::isOpen();
 }
-
-/** DISPLAY names another server while it lives. */
-class DisplayVariable
-{
-public:
-    explicit DisplayVariable (const std::string& name)
-    {
-        if (const auto* value = std::getenv ("DISPLAY"))
-            previous = value;
-
-        setenv ("DISPLAY", name.c_str(), 1);
-    }
-
-    ~DisplayVariable()
-    {
-        if (previous.empty())
-            unsetenv ("DISPLAY");
-        else
-            setenv ("DISPLAY", previous.c_str(), 1);
-    }
-
-private:
-    std::string previous;
-};
 
 /** A plain window on the desktop. */
 std::unique_ptr<juce::Component> openWindow()
@@ -92,12 +69,12 @@ protected:
     {
         DisplayConnection::closeUnlessWindowsOpen();
         display.reset();
-        display = std::make_unique<DisplayVariable> (server.getDisplayName());
+        display = std::make_unique<fixtures::DisplayVariable> (server.getDisplayName());
         connection->openForWindow();
     }
 
     juce::SharedResourcePointer<DisplayConnection> connection;
-    std::unique_ptr<DisplayVariable> display;
+    std::unique_ptr<fixtures::DisplayVariable> display;
 };
 
 /** The host's toolkit installed its handler of X errors before the plug-in was loaded. */

@@ -2,42 +2,17 @@
 // as from a desktop's settings daemon, and so starts no child process to ask for it.
 
 #include "support/XvfbServer.h"
+#include "support/DisplayVariable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 
 namespace
 {
-/** DISPLAY pointed at another server until the scope ends. */
-class DisplayVariable
-{
-public:
-    explicit DisplayVariable (const std::string& name)
-    {
-        if (const auto* old = std::getenv ("DISPLAY"))
-            previous = old;
-
-        setenv ("DISPLAY", name.c_str(), 1);
-    }
-
-    ~DisplayVariable()
-    {
-        if (previous)
-            setenv ("DISPLAY", previous->c_str(), 1);
-        else
-            unsetenv ("DISPLAY");
-    }
-
-private:
-    std::optional<std::string> previous;
-};
-
 struct ConnectionCloser
 {
     void operator() (Display* display) const { XCloseDisplay (display); }
@@ -63,7 +38,7 @@ TEST (XvfbServer, JucesDesktopTakesItsThemeFromTheSettingsTheConnectionOwns)
         ASSERT_NE (other, nullptr);
         EXPECT_FALSE (fixtures::ownDesktopSettings (other.get())) << "the selection has its owner";
 
-        const DisplayVariable display (server.getDisplayName());
+        const fixtures::DisplayVariable display (server.getDisplayName());
         const juce::ScopedJuceInitialiser_GUI juce;
         EXPECT_EQ (juce::Desktop::getInstance().isDarkModeActive(), dark);
     }
