@@ -31,6 +31,17 @@ inline LuaLimits testLimits()
     return limits;
 }
 
+/** The test limits with the instruction budget as the only bound: for tests about other things,
+    whose calls a sanitizer's pauses on a loaded machine may take past a bound on processor time
+    (those bounds have tests of their own). */
+inline LuaLimits countedLimits()
+{
+    auto limits = testLimits();
+    limits.offlineBlockMs = 0.0;
+    limits.callProcessorMs = 0.0;
+    return limits;
+}
+
 /** A folder of scripts, removed afterwards. */
 class ScriptFolder
 {

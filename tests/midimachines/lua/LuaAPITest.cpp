@@ -250,9 +250,8 @@ TEST (LuaAPI, ScriptsRunOutOfMemoryOrStackWithAnErrorNotACrash)
         SCOPED_TRACE (c.code);
         // A budget that holds what the cases ask for (a byte made costs an instruction), and no
         // bound of the processor's time past it: the memory limit refuses them.
-        auto limits = fixtures::testLimits();
+        auto limits = fixtures::countedLimits();
         limits.blockInstructions = 1L << 32;
-        limits.offlineBlockMs = 0.0;
         ScriptRig rig (std::string ("function OnNote () ") + c.code + " end function OnControl () Print ('fine') end",
                        limits);
         ASSERT_TRUE (rig.loaded);
@@ -296,9 +295,8 @@ TEST (LuaAPI, LuasErrorsThatComeWithoutAPlaceAreSaidAtTheScriptsLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.code);
-        auto limits = fixtures::testLimits();
+        auto limits = fixtures::countedLimits();
         limits.blockInstructions = 1L << 32; // the memory limit comes first, whatever time it takes
-        limits.offlineBlockMs = 0.0;
         const std::string script =
             std::string ("function OnNote () run () end function OnStart () run () end\n") + c.code;
 

@@ -82,12 +82,8 @@ TEST (ScriptCollection, WhateverTheScriptSetsTheCollectorDoesNoWorkInACallback)
 
 TEST (ScriptCollection, BetweenBlocksTheCollectorKeepsUpWithTheCallbacks)
 {
-    // A thousand blocks of two calls leave five times the limit. The instruction budget is the
-    // only bound of the callbacks: a sanitizer's pauses on a loaded machine, charged to the thread
-    // that meets them, may take the block's processor time past its bound now and then.
-    auto limits = fixtures::testLimits();
-    limits.offlineBlockMs = 0.0;
-    fixtures::ScriptRig rig (garbageCallback, limits);
+    // A thousand blocks of two calls leave five times the limit.
+    fixtures::ScriptRig rig (garbageCallback, fixtures::countedLimits());
     ASSERT_TRUE (rig.loaded) << rig.error;
     const auto& pool = rig.api.getInterpreter().getPool();
 

@@ -19,20 +19,11 @@ using fixtures::ScriptFolder;
 
 namespace
 {
-/** The test limits without the bound on a call's processor time: a sanitizer on a loaded
-    machine takes seconds to generate a bank, and that bound has tests of its own. */
-LuaLimits soundLimits()
-{
-    auto limits = fixtures::testLimits();
-    limits.callProcessorMs = 0.0;
-    return limits;
-}
-
 /** A binding with sound, over a frame of its own, that records what its listener hears. */
 struct SoundRig : LuaAPI::Listener
 {
     explicit SoundRig (const std::string& script)
-        : api (folder.get().getChildFile ("MIDIMachines"), &frame, soundLimits())
+        : api (folder.get().getChildFile ("MIDIMachines"), &frame, fixtures::countedLimits())
     {
         auto banks = std::make_unique<ScriptSoundBanks>();
         sound = banks.get();
