@@ -4,6 +4,7 @@
 # fuzz targets read through). Nothing of their code is kept in this repository.
 #
 #   scripts/debian-sources.sh DIR PACKAGE...
+#   scripts/debian-sources.sh --entries
 #
 # PACKAGE is an installed binary package (libexpat1, libzip4). Its source package is unpacked in
 # DIR at the version the installed package was built from or, when Debian no longer serves that
@@ -11,9 +12,60 @@
 # fixes); DIR/PACKAGE.path then names the unpacked folder. A folder unpacked before is kept.
 #
 # apt reads the source lists into DIR/apt with a configuration of its own, made from the system's
-# entries for Debian's archive with their source packages added, so the system's own apt setup
-# stays as it is (and needs no source entries).
+# entries in any of the layouts apt reads (one-line or deb822, with or without a key) with their
+# source packages added, each trusted only when signed by Debian's archive key, so the system's own
+# apt setup stays as it is (and needs no source entries). --entries prints those source entries.
 set -euo pipefail
+
+# Source entries for every archive the system's apt reads, as apt itself parses its sources (the
+# one-line sources.list and *.list files, deb822 *.sources stanzas, with or without a key, disabled
+# entries left out): one deb-src stanza per archive and suite, with its components. Each must be
+# signed by Debian's archive key, whatever key the system's entry names, so only Debian's archive
+# and its mirrors serve; an entry of another archive fails its signature check and is left out.
+debian_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+source_entries() {
+    local lists targets
+    lists="$(mktemp -d)"
+    mkdir -p "$lists/partial"
+    # shellcheck disable=SC2016 # $(...) are apt's fields, not the shell's
+    if ! targets="$(apt-get -o "Dir::State::Lists=$lists" indextargets --no-release-info \
+        --format $'$(REPO_URI)\t$(RELEASE)\t$(COMPONENT)' 2>"$lists/errors")"; then
+        cat "$lists/errors" >&2
+        rm -rf "$lists"
+        echo "debian-sources: apt could not read the system's sources (above)" >&2
+        return 1
+    fi
+    rm -rf "$lists"
+    awk -F '\t' -v keyring="$debian_keyring" '
+        # A flat archive (no component) has no source index of its own; a CD has no network.
+        $3 != "" && $3 !~ /^\$\(/ && $1 !~ /^cdrom:/ {
+            entry = $1 "\t" $2
+            if (!(entry in components)) { order[++n] = entry; components[entry] = "" }
+            if (index(" " components[entry] " ", " " $3 " ") == 0)
+                components[entry] = components[entry] (components[entry] == "" ? "" : " ") $3
+        }
+        END {
+            for (i = 1; i <= n; ++i) {
+                split(order[i], part, "\t")
+                printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\nSigned-By: %s\n\n",
+                    part[1], part[2], components[order[i]], keyring
+            }
+        }' <<<"$targets"
+}
+
+# What a system that serves none of them needs.
+no_archive_advice() {
+    local codename
+    # shellcheck disable=SC1091 # the system's own file
+    codename="$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-bookworm}")"
+    echo "debian-sources: $1; add Debian's archive to apt's sources, for example the line" \
+        "\"deb http://deb.debian.org/debian ${codename:-bookworm} main\" in /etc/apt/sources.list" >&2
+}
+
+if [[ "${1:-}" == --entries ]]; then
+    source_entries
+    exit
+fi
 
 if [[ $# -lt 2 ]]; then
     sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
@@ -32,20 +84,12 @@ apt_options=(
     -q
 )
 
-# The system's entries signed by Debian's archive key, as source entries.
 make_source_lists() {
     mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
     local out="$apt_dir/sources.list.d/debian-source.sources"
-    : >"$out"
-    local file
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [[ -f "$file" ]] || continue
-        # deb822 stanzas, separated by blank lines.
-        awk -v RS= -v ORS='\n\n' '/debian-archive-keyring/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-            "$file" >>"$out"
-    done
+    source_entries >"$out" || exit 1
     if [[ ! -s "$out" ]]; then
-        echo "debian-sources: the system's apt sources name no entry signed by Debian's archive key" >&2
+        no_archive_advice "apt's sources name no archive"
         exit 1
     fi
 }
@@ -54,11 +98,14 @@ updated=0
 update_lists() {
     [[ $updated -eq 0 ]] || return 0
     make_source_lists
-    apt-get "${apt_options[@]}" update >"$apt_dir/update.log" 2>&1 || {
+    # An entry of another archive fails (its signature is not Debian's) and is left out: what
+    # counts is that one of Debian's served its source index.
+    apt-get "${apt_options[@]}" update >"$apt_dir/update.log" 2>&1 || true
+    if ! compgen -G "$apt_dir/lists/*_Sources*" >/dev/null; then
         cat "$apt_dir/update.log" >&2
-        echo "debian-sources: apt could not read Debian's source lists" >&2
+        no_archive_advice "none of apt's archives served Debian's source lists signed by Debian's archive key"
         exit 1
-    }
+    fi
     updated=1
 }
 
@@ -93,7 +140,9 @@ for package in "$@"; do
             [[ $fetched -eq 0 ]] || break
         done
         if [[ $fetched -eq 0 ]]; then
-            echo "debian-sources: Debian serves no source of $source $upstream (installed: $version)" >&2
+            archives="$(awk '/^URIs:/ { uri = $2 } /^Suites:/ { printf "%s%s %s", sep, uri, $2; sep = ", " }' \
+                "$apt_dir/sources.list.d/debian-source.sources")"
+            no_archive_advice "none of apt's archives ($archives) serves the source of $source $upstream (installed: $version)"
             exit 1
         fi
     fi
