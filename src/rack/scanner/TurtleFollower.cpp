@@ -98,15 +98,16 @@ Step TurtleFollower::take (unsigned char byte)
         return Step::passed;
     }
 
-    if (byte >= 0x80)
+    // The first byte of a character of several bytes, outside a comment (which the reader passes
+    // over byte by byte): its length as the reader takes it, whatever the code point (a byte it
+    // refuses may not leave it where the follower would be).
+    if (byte >= 0x80 && lex != Lex::comment)
     {
-        // The first byte of a character of several bytes: well formed, as the reader takes it
-        // (a byte it refuses may not leave it where the follower would be).
-        if (byte >= 0xC2 && byte <= 0xDF)
+        if (byte >= 0xC0 && byte <= 0xDF)
             continuationLeft = 1, codePoint = byte & 0x1Fu, leastCodePoint = 0x80;
         else if (byte >= 0xE0 && byte <= 0xEF)
             continuationLeft = 2, codePoint = byte & 0x0Fu, leastCodePoint = 0x800;
-        else if (byte >= 0xF0 && byte <= 0xF4)
+        else if (byte >= 0xF0 && byte <= 0xF7)
             continuationLeft = 3, codePoint = byte & 0x07u, leastCodePoint = 0x10000;
         else
         {
@@ -145,6 +146,11 @@ bool TurtleFollower::takeContinuation (unsigned char byte)
     codePoint = (codePoint << 6) | (byte & 0x3Fu);
 
     if (--continuationLeft > 0)
+        return true;
+
+    // In a literal or an IRI the reader takes any code point; in a name only the characters a
+    // name holds, each written in its fewest bytes.
+    if (character == Character::text)
         return true;
 
     if (codePoint < leastCodePoint || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))

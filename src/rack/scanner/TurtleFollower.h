@@ -6,8 +6,10 @@
 // the grammar (the W3C's Turtle, with the reader's own readings where they differ: a literal
 // takes a language or datatype only right after its closing quote; a language tag is letters,
 // then any number of "-" and letters or digits; a word of letters that is "true" or "false" is a
-// boolean wherever an object begins, whatever follows it; a statement may be "[ ... ]" or "[]"
-// alone; PREFIX and BASE in any case).
+// boolean wherever an object begins, whatever follows it; of dots that end a name, only the last
+// ends the statement; a blank node's label may begin with "-"; a statement may be "[ ... ]" or
+// "[]" alone; PREFIX and BASE in any case; any code point in a literal or IRI, and any byte in a
+// comment).
 //
 // It knows less than the reader does, never more: at the first byte the reader would refuse, or
 // might read otherwise than the follower knows (a byte that is no character, a character no name
@@ -192,8 +194,8 @@ private:
     /** The quote a literal began with, and how many of them closed it so far (a long literal). */
     char quote = '"';
     int quotesInRow = 0;
-    /** Bytes of a name's local part so far; dots in a row a name or number may end with. */
-    int localLength = 0, dotsInRow = 0;
+    /** Bytes of a name's local part so far. */
+    int localLength = 0;
     int hexLeft = 0, byteOrderMarkLeft = 0;
     /** A character of several bytes: the bytes still to come, its code point so far, the least
         code point its length may carry, and where it stands. */

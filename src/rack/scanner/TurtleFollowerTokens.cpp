@@ -11,10 +11,8 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
 
     // A token that a dot after it ended: the dot was the statement's end (or whatever the
     // grammar makes of it there), and the byte after it is taken anew.
+    // (Of several dots in a row, the name keeps all but the last, as the reader does.)
     const auto endBeforeDot = [&] (bool endsTerm) {
-        if (dotsInRow > 1) // more dots than one: left to the reader
-            return false;
-
         lex = Lex::between;
 
         if (endsTerm && ! endWord())
@@ -193,11 +191,12 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             return true;
 
         case Lex::word:
-            // The reader's boolean is letters alone, of which a character of several bytes may be
-            // none: after "true" or "false" such a character is left to the reader.
-            if (wordIsLetters && wordRole == Role::object && byte >= 0x80
-                && (wordStart == "true" || wordStart == "false"))
-                return false;
+        {
+            // The reader's boolean is letters alone, where a character of several bytes counts as
+            // one only if it may begin a name: after "true" or "false" it must (else the reader
+            // ends the boolean before it, and the follower does not know what follows).
+            const bool afterBoolean = wordIsLetters && wordRole == Role::object && byte >= 0x80
+                                      && (wordStart == "true" || wordStart == "false");
 
             if (wordIsLetters && ! isLetter (byte))
             {
@@ -218,14 +217,13 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             {
                 if (wordStart.size() <= longestKeyword)
                     wordStart.push_back ((char) byte);
-                character = Character::nameMiddle;
+                character = afterBoolean ? Character::nameStart : Character::nameMiddle;
                 return true;
             }
 
             if (byte == '.')
             {
                 lex = Lex::wordDot;
-                dotsInRow = 1;
                 return true;
             }
 
@@ -238,21 +236,32 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             }
 
             // A word without a colon: a keyword, or nothing.
-            if (wordRole == Role::subject && isSpace (byte)
-                && (equalsIgnoringCase (wordStart, "prefix") || equalsIgnoringCase (wordStart, "base")))
+            // A keyword: PREFIX and its name after whitespace, BASE and its IRI after whitespace or
+            // none.
+            if (wordRole == Role::subject && equalsIgnoringCase (wordStart, "prefix") && isSpace (byte))
             {
                 lex = Lex::between;
-                top().expect = equalsIgnoringCase (wordStart, "prefix") ? Expect::prefixName : Expect::baseIri;
+                top().expect = Expect::prefixName;
                 directiveIsSparql = true;
+                return true;
+            }
+
+            if (wordRole == Role::subject && equalsIgnoringCase (wordStart, "base") && (isSpace (byte) || byte == '<'))
+            {
+                lex = Lex::between;
+                top().expect = Expect::baseIri;
+                directiveIsSparql = true;
+                reprocess = true;
                 return true;
             }
 
             reprocess = true;
             return endWord();
+        }
 
         case Lex::wordDot:
-            // A dot in a prefix stands between name bytes; one that ends it is the prefix's
-            // end, which the reader refuses.
+            // Dots in a prefix stand between name bytes; one that ends it is the prefix's end,
+            // which the reader refuses.
             if (isNameByte (byte))
             {
                 lex = Lex::word;
@@ -261,7 +270,9 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
                 character = Character::nameMiddle;
                 return true;
             }
-            if (byte == '.' || byte == ':')
+            if (byte == '.')
+                return true;
+            if (byte == ':')
                 return false;
             return endBeforeDot (true);
 
@@ -292,7 +303,6 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             if (byte == '.' && localLength > 0)
             {
                 lex = Lex::localDot;
-                dotsInRow = 1;
                 return true;
             }
             reprocess = true;
@@ -306,10 +316,7 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
                 return true;
             }
             if (byte == '.')
-            {
-                ++dotsInRow;
                 return true;
-            }
             return endBeforeDot (true);
 
         case Lex::localEscape:
@@ -336,7 +343,8 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             return true;
 
         case Lex::blankFirst:
-            if (! (isLetter (byte) || isDigit (byte) || byte == '_'))
+            // Any name byte, "-" too, as the reader takes it.
+            if (! isNameByte (byte))
                 return false;
             character = Character::nameMiddle;
             lex = Lex::blank;
@@ -351,7 +359,6 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             if (byte == '.')
             {
                 lex = Lex::blankDot;
-                dotsInRow = 1;
                 return true;
             }
             lex = Lex::between;
@@ -367,12 +374,7 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
                 return true;
             }
             if (byte == '.')
-            {
-                ++dotsInRow;
                 return true;
-            }
-            if (dotsInRow > 1)
-                return false;
             lex = Lex::between;
             termDone();
             return ! lost && endBeforeDot (false);
@@ -428,7 +430,6 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             }
             lex = Lex::between;
             objectDone();
-            dotsInRow = 1;
             return endBeforeDot (false);
 
         case Lex::exponentSign:

@@ -35,8 +35,9 @@ namespace TurtleObjectStarts
 {
 /** The readings of statements the check may spend, as bytes handed to the second reader: this
     many for each byte of the text, and baseBudgetBytes more. A text the follower knows takes one
-    statement's reading at most. */
-inline constexpr std::size_t budgetBytesPerByte = 64;
+    statement's reading at most; the follower is lost only in a text that is no Turtle, mostly past
+    a fault in a statement that the reader refuses. */
+inline constexpr std::size_t budgetBytesPerByte = 4;
 inline constexpr std::size_t baseBudgetBytes = 256 * 1024;
 
 /** How many blank node property lists and collections may be open at once. The LV2 bundles

@@ -47,6 +47,11 @@ TEST (TurtleFollower, SaysWhereTheReaderBeginsObjects)
           "        ^    ^   ^       ^     ^" },
         { "in a bare blank node statement and after PREFIX", "PREFIX : <e:>\n[ :p ( ) ] . [] .",
           "                   ^" },
+        // Texts that are no Turtle but which the reader reads whole.
+        { "bytes that are no characters in literals, IRIs and comments, a label that begins with "
+          "\"-\", dots that end a name",
+          "# \xFF\n<s\xC0\x80> <p> \"\xF5\x80\x80\x80\" , _:-x , :a.. <t> <p> ( ) .",
+          "              ^        ^      ^            ^" },
     };
 
     for (const auto& c : cases)
@@ -68,8 +73,8 @@ TEST (TurtleFollower, IsLostWhereTheReaderRefusesOrReadsOtherwise)
     } cases[] = {
         { "a language after a space, outside a collection", "<s> <p> \"x\" @en .", 12 },
         { "a character no name holds", "<s> <p> :caf\xC3\x97 .", 13 },
-        { "an overlong character in a literal", "<s> <p> \"\xC0\x80\" .", 9 },
-        { "a byte that begins no character, in a comment", "# \xFF\n<s> <p> <o> .", 2 },
+        { "a byte that begins no character, in a literal", "<s> <p> \"\xFF\" .", 9 },
+        { "a character that begins no name, after true", "<s> <p> ( true\xC2\xB7 ) .", 15 },
         { "a space in an IRI", "<urn:a b> <p> <o> .", 6 },
         { "an escape no literal has", "<s> <p> \"a\\qb\" .", 11 },
         { "a graph", "{ <s> <p> <o> }", 0 },
@@ -89,7 +94,7 @@ TEST (TurtleFollower, IsLostWhereTheReaderRefusesOrReadsOtherwise)
     // Lost, it takes the next statement once started again between statements, which is never
     // the text's start: a byte-order mark stands only there, elsewhere it is a name's letter.
     TurtleFollower follower;
-    markSteps (follower, "<s> <p> \"\xC0\x80\" .");
+    markSteps (follower, "<s> <p> \"\xFF\" .");
     EXPECT_EQ (follower.take (' '), Step::lost);
     follower.restartBetweenStatements();
     EXPECT_EQ (markSteps (follower, "<t> <q> ;"), "        ^");

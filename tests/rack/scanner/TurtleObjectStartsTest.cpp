@@ -65,10 +65,9 @@ TEST (TurtleObjectStarts, FindsAnObjectThatBeginsWithNoTermWhereverTheReaderMeet
           "_:b1 <urn:p> <urn:o> .\n[ <urn:p> _:B1 ] <urn:q> <urn:r> .", Verdict::blankNodeClash, 2, 15 },
         { "a NUL byte, after which a file's reader goes on",
           std::string ("<urn:a> <urn:b> <urn:c> .\0<urn:a> <urn:b> ;", 43), Verdict::holdsNul, 1, 26 },
-        // Where the follower does not know the text (an IRI with an overlong character, which the
-        // reader takes), the reader says where objects begin.
-        { "after a text the follower does not know", "<urn:\xC0\x80> <urn:b> ( <urn:c> ; ) .",
-          Verdict::objectWithoutTerm, 1, 28 },
+        // Past a fault the reader goes on from (a blank node without its colon), the follower is
+        // lost and the reader says where objects begin.
+        { "past a fault the reader goes on from", "<urn:a> <urn:b> ( true_x ; ) .", Verdict::objectWithoutTerm, 1, 26 },
         // A name's escape with a byte that is no character: the reader goes on past it (with a
         // collection's next item at the "%"), the follower is lost from there.
         { "after a byte that is no character in a name", "@prefix ex: <e:> .\n( ex:s ex:\x9F%41 ) <urn:p> <urn:o> .",
@@ -120,17 +119,17 @@ TEST (TurtleObjectStarts, ATextTheFollowerKnowsCostsNoSecondReadingHoweverLongIt
 
 TEST (TurtleObjectStarts, StopsWhenItsReadingsWouldOutgrowTheText)
 {
-    // Where the follower is lost (an IRI with an overlong character, which the reader takes), one
-    // statement of many bytes that begin no term costs a reading of the statement for each: beyond
-    // the budget the check gives up rather than read on.
-    const auto longLiteral = "<urn:\xC0\x80> <urn:b> \"" + std::string (8000, ';') + "\" .";
+    // Where the follower is lost (past a fault the reader goes on from), one statement of many
+    // bytes that begin no term costs a reading of the statement for each: beyond the budget the
+    // check gives up rather than read on.
+    const auto longLiteral = "<urn:a> <urn:b> ( true_x \"" + std::string (8000, ';') + "\" ) .";
     EXPECT_EQ (TurtleObjectStarts::check (longLiteral).verdict, Verdict::overBudget);
 
     // The same bytes spread over short statements stay within it.
     std::string statements;
 
-    for (int i = 0; i < 400; ++i)
-        statements += "<urn:\xC0\x80> <urn:b> \"" + std::string (20, ';') + "\" .\n";
+    for (int i = 0; i < 200; ++i)
+        statements += "<urn:a> <urn:b> ( true_x \"" + std::string (20, ';') + "\" ) .\n";
 
     const auto checked = TurtleObjectStarts::check (statements);
     EXPECT_EQ (checked.verdict, Verdict::clean);
