@@ -2,8 +2,8 @@
 // (TurtleGenerator) is read whole by the LV2 library's reader (the serd JUCE bundles, through the
 // manifest reader) and by Debian's serdi, and the check refuses none of it and asks the reader
 // about none of it (it costs one reading); neither does it refuse the description files Debian's
-// LV2 packages install, each taken as a bundle's manifest. The full form runs twelve thousand
-// texts through both readers.
+// LV2 packages install, each taken as a bundle's manifest. The full forms run twelve thousand
+// texts through both readers, and every description file (the short ones a fifth of them).
 
 #include "rack/scanner/Lv2Manifest.h"
 #include "rack/scanner/TurtleGenerator.h"
@@ -14,7 +14,7 @@
 
 namespace
 {
-const juce::File bundle ("/nowhere/Generated.lv2");
+const juce::File generatedBundle ("/nowhere/Generated.lv2");
 
 /** The first bytes of a text, for a failure's message. */
 std::string excerpt (const std::string& text)
@@ -59,7 +59,7 @@ void expectReadersAgree (unsigned int seed, int count, int serdiEvery)
     {
         const auto text = generator.makeDocument();
         const auto checked = TurtleObjectStarts::check (text);
-        const auto problem = Lv2Manifest::findTextProblem (text, bundle);
+        const auto problem = Lv2Manifest::findTextProblem (text, generatedBundle);
 
         if (checked.verdict != TurtleObjectStarts::Verdict::clean || checked.spent != 0 || problem.isNotEmpty())
         {
@@ -79,20 +79,18 @@ void expectReadersAgree (unsigned int seed, int count, int serdiEvery)
         ADD_FAILURE() << "serdi refuses a generated text:\n" << excerpt (texts[(std::size_t) index]);
     }
 }
-} // namespace
 
-TEST (ManifestReadersAgree, GeneratedTurtleTheReadersReadIsNeverRefused)
-{
-    expectReadersAgree (1, 300, 3);
-}
-
-TEST (ManifestReadersAgree, DebiansLv2DescriptionsAsManifestsAreNeverRefused)
+/** Takes every every-th description file Debian's LV2 packages install (some six hundred) as a
+    bundle's manifest: the check refuses none and asks the reader about none. */
+void expectDebiansDescriptionsPass (int every)
 {
     int files = 0;
 
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/usr/lib/lv2"), true, "*.ttl"))
     {
-        ++files;
+        if (files++ % every != 0)
+            continue;
+
         juce::MemoryBlock bytes;
         ASSERT_TRUE (entry.getFile().loadFileAsData (bytes));
         const std::string text ((const char*) bytes.getData(), bytes.getSize());
@@ -106,8 +104,24 @@ TEST (ManifestReadersAgree, DebiansLv2DescriptionsAsManifestsAreNeverRefused)
     // scripts/setup.sh installs packages of some hundred bundles.
     EXPECT_GT (files, 300);
 }
+} // namespace
+
+TEST (ManifestReadersAgree, GeneratedTurtleTheReadersReadIsNeverRefused)
+{
+    expectReadersAgree (1, 150, 3);
+}
+
+TEST (ManifestReadersAgree, DebiansLv2DescriptionsAsManifestsAreNeverRefused)
+{
+    expectDebiansDescriptionsPass (5);
+}
 
 TEST (ManifestReadersAgreeLong, TwelveThousandGeneratedTextsAreNeverRefused)
 {
     expectReadersAgree (2, 12000, 1);
+}
+
+TEST (ManifestReadersAgreeLong, EveryDebianLv2DescriptionAsAManifestIsNeverRefused)
+{
+    expectDebiansDescriptionsPass (1);
 }
