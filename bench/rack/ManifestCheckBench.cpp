@@ -4,16 +4,20 @@
 // same text whole, strictly, as the LV2 library reads a manifest:
 //  - "one statement": one plug-in whose description is one statement of 4 MB (some six thousand
 //    ports, each with its properties, scale points and a name full of punctuation);
-//  - "many statements": the same descriptions cut into plug-ins of twenty ports each.
+//  - "many statements": the same descriptions cut into plug-ins of twenty ports each;
+//  - "past faults": no Turtle, the worst the check meets: short statements that each hold a fault
+//    the reader goes on from and then sixty bytes that begin no term, each of which the check asks
+//    the reader about, until its budget runs out and it refuses the text.
 // Counters: "ms" per reading, "MB" the text's size and, for the check, "vsSerd", its time as a
 // ratio to the reader's on the same text, whose benchmark runs first; keep it when filtering.
 //
-// Target: the check reads the text once, in step with the reader, however long its statements:
+// Target: the check reads a manifest once, in step with the reader, however long its statements:
 // well under a second for 4 MB, a few times the reader's own time (it hands the reader one byte at
-// a time). Measured on one core of a loaded machine: 0.25 s for either text, vsSerd 2.3 for one
-// statement and 3.0 for many; the check it replaced read a statement again for each byte that
-// begins no term, and refused both texts after 7 and 9 s ("the statements are too long to be
-// checked").
+// a time); past faults no more than its budget, four readings of the text. Measured on one core
+// of a loaded machine: 0.25 to 0.39 s for either manifest, vsSerd 2.2 to 2.5 for one statement and
+// 2.5 to 2.9 for many; past faults 0.9 s, vsSerd 7.6, until it refuses the text. The check it
+// replaced read a statement again for each byte that begins no term, and refused both manifests
+// after 7 and 9 s ("the statements are too long to be checked").
 
 #include "WallTime.h"
 #include "rack/scanner/Lv2Manifest.h"
@@ -73,10 +77,24 @@ std::string makeManifest (int portsPerPlugin)
     }
 }
 
+/** Statements of a fault the reader goes on from (a blank node without its colon) and a literal of
+    bytes that begin no term, as many as the largest manifest holds. */
+std::string makeFaults()
+{
+    const auto statement = "<urn:a> <urn:b> ( true_x \"" + std::string (60, ';') + "\" ) .\n";
+    std::string text;
+
+    while (text.size() + statement.size() <= (std::size_t) Lv2Manifest::maxManifestBytes)
+        text += statement;
+
+    return text;
+}
+
 const std::string& manifest (const std::string& name)
 {
     static const std::map<std::string, std::string> texts { { "one statement", makeManifest (0) },
-                                                            { "many statements", makeManifest (20) } };
+                                                            { "many statements", makeManifest (20) },
+                                                            { "past faults", makeFaults() } };
     return texts.at (name);
 }
 
@@ -97,7 +115,7 @@ void serdReads (benchmark::State& state, const std::string& name)
         serd_reader_free (reader);
     });
 
-    if (! whole)
+    if (! whole && name != "past faults")
         state.SkipWithError ("the reader does not read the manifest whole");
 
     serdMilliseconds[name] = nanoseconds / 1e6 / (double) state.iterations();
@@ -111,8 +129,8 @@ void checks (benchmark::State& state, const std::string& name)
     TurtleObjectStarts::Result result;
     const auto nanoseconds = bench::wallNanoseconds (state, [&] { result = TurtleObjectStarts::check (text); });
 
-    if (result.verdict != TurtleObjectStarts::Verdict::clean)
-        state.SkipWithError (TurtleObjectStarts::describe (result, text).c_str());
+    if ((result.verdict != TurtleObjectStarts::Verdict::clean) != (name == "past faults"))
+        state.SkipWithError (("unexpected: " + TurtleObjectStarts::describe (result, text)).c_str());
 
     const auto milliseconds = nanoseconds / 1e6 / (double) state.iterations();
     state.counters["ms"] = milliseconds;
@@ -133,3 +151,5 @@ BENCHMARK_CAPTURE (serdReads, ManyStatements, std::string ("many statements"))
 BENCHMARK_CAPTURE (checks, ManyStatements, std::string ("many statements"))
     ->Unit (benchmark::kMillisecond)
     ->MinTime (1.0);
+BENCHMARK_CAPTURE (serdReads, PastFaults, std::string ("past faults"))->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK_CAPTURE (checks, PastFaults, std::string ("past faults"))->Unit (benchmark::kMillisecond)->MinTime (1.0);
