@@ -19,6 +19,8 @@ TurtleFollower::TurtleFollower()
 void TurtleFollower::restartBetweenStatements()
 {
     frames.assign (1, Frame { Part::statement, Expect::statementStart });
+    mayOpenGraph = false;
+    continuationLeft = 0;
     lex = Lex::between;
     lost = false;
     atTextStart = false;
@@ -104,11 +106,11 @@ Step TurtleFollower::take (unsigned char byte)
     if (byte >= 0x80 && lex != Lex::comment)
     {
         if (byte >= 0xC0 && byte <= 0xDF)
-            continuationLeft = 1, codePoint = byte & 0x1Fu, leastCodePoint = 0x80;
+            continuationLeft = 1, codePoint = byte & 0x1Fu;
         else if (byte >= 0xE0 && byte <= 0xEF)
-            continuationLeft = 2, codePoint = byte & 0x0Fu, leastCodePoint = 0x800;
+            continuationLeft = 2, codePoint = byte & 0x0Fu;
         else if (byte >= 0xF0 && byte <= 0xF7)
-            continuationLeft = 3, codePoint = byte & 0x07u, leastCodePoint = 0x10000;
+            continuationLeft = 3, codePoint = byte & 0x07u;
         else
         {
             loseNow();
@@ -140,21 +142,15 @@ bool TurtleFollower::takeContinuation (unsigned char byte)
 {
     using namespace TurtleCharacters;
 
-    if ((byte & 0xC0) != 0x80)
+    // The reader takes any byte with its high bit set as the rest of a character, its low six bits
+    // as the code point's: in a literal or an IRI any code point, in a name those a name holds.
+    if (byte < 0x80)
         return false;
 
     codePoint = (codePoint << 6) | (byte & 0x3Fu);
 
     if (--continuationLeft > 0)
         return true;
-
-    // In a literal or an IRI the reader takes any code point; in a name only the characters a
-    // name holds, each written in its fewest bytes.
-    if (character == Character::text)
-        return true;
-
-    if (codePoint < leastCodePoint || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return false;
 
     switch (character)
     {
@@ -183,11 +179,14 @@ bool TurtleFollower::close (Part part)
     const bool wasSubject = top().isSubject;
     frames.pop_back();
 
-    if (! wasSubject)
+    if (part == Part::graph)
+        top().expect = Expect::statementStart;
+    else if (! wasSubject)
         objectDone();
     else
         top().expect = part == Part::anon ? Expect::afterAnonSubject : Expect::verb;
 
+    mayOpenGraph = false;
     return true;
 }
 
@@ -202,6 +201,10 @@ void TurtleFollower::termDone()
     {
         case Expect::statementStart:
             top().expect = Expect::verb;
+            mayOpenGraph = frames.size() == 1;
+            break;
+        case Expect::graphName:
+            top().expect = Expect::graphOpen;
             break;
         case Expect::verb:
         case Expect::afterSemicolon:
@@ -246,6 +249,20 @@ bool TurtleFollower::endWord()
     switch (wordRole)
     {
         case Role::subject:
+            // The reader takes a word without a colon as a subject too, outside a graph's braces
+            // and but for its keywords.
+            if (! wordHasColon
+                && (frames.size() > 1 || TurtleCharacters::equalsIgnoringCase (wordStart, "prefix")
+                    || TurtleCharacters::equalsIgnoringCase (wordStart, "base")
+                    || TurtleCharacters::equalsIgnoringCase (wordStart, "graph")))
+                return false;
+            termDone();
+            return ! lost;
+        case Role::graphName:
+            if (! wordHasColon)
+                return false;
+            termDone();
+            return ! lost;
         case Role::object:
             if (! wordHasColon)
                 return false;
@@ -286,6 +303,24 @@ void TurtleFollower::endDirectiveWord()
     directiveIsSparql = false;
 }
 
+bool TurtleFollower::endsStatement (unsigned char byte)
+{
+    // A statement ends with a dot, or at its graph's closing brace (the dot left out).
+    if (top().part == Part::statement || top().part == Part::graph)
+    {
+        if (byte == '.')
+        {
+            top().expect = Expect::statementStart;
+            return true;
+        }
+
+        if (byte == '}' && top().part == Part::graph)
+            return close (Part::graph);
+    }
+
+    return false;
+}
+
 Step TurtleFollower::takeBetween (unsigned char byte)
 {
     using namespace TurtleCharacters;
@@ -315,11 +350,13 @@ Step TurtleFollower::takeBetween (unsigned char byte)
     switch (frame.expect)
     {
         case Expect::statementStart:
-            if (byte == '@')
+            if (byte == '@' && frame.part == Part::statement)
             {
                 lex = Lex::directiveWord;
                 wordStart.clear();
             }
+            else if (byte == '}' && frame.part == Part::graph)
+                close (Part::graph);
             else if (byte == '<')
             {
                 lex = Lex::iri;
@@ -338,17 +375,16 @@ Step TurtleFollower::takeBetween (unsigned char byte)
             break;
 
         case Expect::verb:
-            startsVerb();
+            if (byte == '{' && mayOpenGraph)
+                frames.push_back (Frame { Part::graph, Expect::statementStart });
+            else
+                startsVerb();
             break;
 
         case Expect::afterSemicolon:
             if (byte == ';')
                 break;
-            if (byte == '.' && frame.part == Part::statement)
-                frame.expect = Expect::statementStart;
-            else if (byte == ']' && frame.part == Part::anon)
-                close (Part::anon);
-            else
+            if (! endsStatement (byte) && ! (byte == ']' && close (Part::anon)))
                 startsVerb();
             break;
 
@@ -360,9 +396,7 @@ Step TurtleFollower::takeBetween (unsigned char byte)
             break;
 
         case Expect::afterAnonSubject:
-            if (byte == '.')
-                frame.expect = Expect::statementStart;
-            else
+            if (! endsStatement (byte))
                 startsVerb();
             break;
 
@@ -407,11 +441,7 @@ Step TurtleFollower::takeBetween (unsigned char byte)
                 frame.expect = Expect::object;
             else if (byte == ';')
                 frame.expect = Expect::afterSemicolon;
-            else if (byte == '.' && frame.part == Part::statement)
-                frame.expect = Expect::statementStart;
-            else if (byte == ']' && frame.part == Part::anon)
-                close (Part::anon);
-            else
+            else if (! endsStatement (byte) && ! (byte == ']' && close (Part::anon)))
                 loseNow();
             break;
 
@@ -436,6 +466,27 @@ Step TurtleFollower::takeBetween (unsigned char byte)
         case Expect::directiveEnd:
             if (byte == '.')
                 frame.expect = Expect::statementStart;
+            else
+                loseNow();
+            break;
+
+        case Expect::graphName:
+            if (byte == '<')
+            {
+                lex = Lex::iri;
+                iriRole = IriRole::term;
+            }
+            else if (byte == '_')
+                lex = Lex::blankColon;
+            else if (isLetter (byte) || byte == ':')
+                startWord (byte, Role::graphName);
+            else
+                loseNow();
+            break;
+
+        case Expect::graphOpen:
+            if (byte == '{')
+                frames.push_back (Frame { Part::graph, Expect::statementStart });
             else
                 loseNow();
             break;

@@ -7,9 +7,10 @@
 // takes a language or datatype only right after its closing quote; a language tag is letters,
 // then any number of "-" and letters or digits; a word of letters that is "true" or "false" is a
 // boolean wherever an object begins, whatever follows it; of dots that end a name, only the last
-// ends the statement; a blank node's label may begin with "-"; a statement may be "[ ... ]" or
-// "[]" alone; PREFIX and BASE in any case; any code point in a literal or IRI, and any byte in a
-// comment).
+// ends the statement; a blank node's label may begin with "-", a subject may be a word without a
+// colon; a statement may be "[ ... ]" or "[]" alone; PREFIX and BASE in any case; statements in a
+// graph's braces, as TriG has them, after the graph's IRI, name or label, or GRAPH and one; any
+// code point in a literal or IRI, and any byte in a comment).
 //
 // It knows less than the reader does, never more: at the first byte the reader would refuse, or
 // might read otherwise than the follower knows (a byte that is no character, a character no name
@@ -116,15 +117,19 @@ private:
         prefixName,
         prefixIri,
         baseIri,
-        directiveEnd
+        directiveEnd,
+        graphName,
+        graphOpen
     };
 
-    /** The statement, and each blank node property list or collection open in it. */
+    /** The statement, and each blank node property list or collection open in it; a graph's
+        braces, within which statements stand. */
     enum class Part
     {
         statement,
         anon,
-        collection
+        collection,
+        graph
     };
 
     /** What a word of letters and name characters stands for where it begins. */
@@ -134,7 +139,8 @@ private:
         verb,
         object,
         datatype,
-        prefixName
+        prefixName,
+        graphName
     };
 
     /** Where a character of several bytes stands, which says which characters may stand there. */
@@ -142,7 +148,8 @@ private:
     {
         /** In a literal, an IRI or a comment: any. */
         text,
-        /** First in a name's prefix or local part: a letter. */
+        /** First in a name's prefix or local part: a letter (the W3C's, as the reader decodes it:
+            six bits of each byte after the first, whatever its next highest bit). */
         nameStart,
         /** Further in a name, or first in a blank node's label: a letter, a digit or a mark. */
         nameMiddle
@@ -171,6 +178,7 @@ private:
     bool endWord();
     void endDirectiveWord();
     void termDone();
+    bool endsStatement (unsigned char byte);
     void objectDone();
     void open (Part part);
     bool close (Part part);
@@ -197,14 +205,15 @@ private:
     /** Bytes of a name's local part so far. */
     int localLength = 0;
     int hexLeft = 0, byteOrderMarkLeft = 0;
-    /** A character of several bytes: the bytes still to come, its code point so far, the least
-        code point its length may carry, and where it stands. */
+    /** A character of several bytes: the bytes still to come, its code point so far, and where it
+        stands. */
     int continuationLeft = 0;
-    unsigned int codePoint = 0, leastCodePoint = 0;
+    unsigned int codePoint = 0;
     Character character = Character::text;
     /** Whether a language tag's first subtag is read; whether the directive is PREFIX or BASE,
-        which ends with its IRI. */
-    bool languageSubtags = false, directiveIsSparql = false;
+        which ends with its IRI; whether the subject read may name a graph (an IRI, a name or a
+        label at the top level). */
+    bool languageSubtags = false, directiveIsSparql = false, mayOpenGraph = false;
     bool lost = false;
     bool atTextStart = true;
 };

@@ -235,18 +235,30 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
                 return true;
             }
 
-            // A word without a colon: a keyword, or nothing.
-            // A keyword: PREFIX and its name after whitespace, BASE and its IRI after whitespace or
-            // none.
-            if (wordRole == Role::subject && equalsIgnoringCase (wordStart, "prefix") && isSpace (byte))
+            // A word without a colon: a keyword outside a graph's braces (PREFIX and its name after
+            // whitespace, a comment being some; BASE and its IRI or GRAPH and its name after
+            // whitespace or none), or a subject, or nothing.
+            if (frames.size() == 1 && wordRole == Role::subject && equalsIgnoringCase (wordStart, "graph")
+                && (isSpace (byte) || byte == '#' || byte == '<'))
+            {
+                lex = Lex::between;
+                top().expect = Expect::graphName;
+                reprocess = true;
+                return true;
+            }
+
+            if (frames.size() == 1 && wordRole == Role::subject && equalsIgnoringCase (wordStart, "prefix")
+                && (isSpace (byte) || byte == '#'))
             {
                 lex = Lex::between;
                 top().expect = Expect::prefixName;
                 directiveIsSparql = true;
+                reprocess = true;
                 return true;
             }
 
-            if (wordRole == Role::subject && equalsIgnoringCase (wordStart, "base") && (isSpace (byte) || byte == '<'))
+            if (frames.size() == 1 && wordRole == Role::subject && equalsIgnoringCase (wordStart, "base")
+                && (isSpace (byte) || byte == '#' || byte == '<'))
             {
                 lex = Lex::between;
                 top().expect = Expect::baseIri;
@@ -272,9 +284,9 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             }
             if (byte == '.')
                 return true;
-            if (byte == ':')
-                return false;
-            return endBeforeDot (true);
+            // A word that ends with a dot: the reader refuses that prefix (and a dot after "a" or
+            // "true" ended the word before it).
+            return false;
 
         case Lex::local:
             // The first byte of a local part is no "-" or "." (the name then ends before it).
@@ -448,15 +460,24 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
             return true;
 
         case Lex::directiveWord:
-            if (isAsciiLetter (byte))
-            {
-                if (wordStart.size() <= longestKeyword)
-                    wordStart.push_back ((char) byte);
-                return true;
-            }
-            endDirectiveWord();
-            reprocess = true;
-            return ! lost;
+        {
+            // "@prefix" or "@base", whatever follows: the reader takes the directive's name right
+            // after its letters.
+            if (! isAsciiLetter (byte))
+                return false;
+
+            wordStart.push_back ((char) byte);
+            const std::string prefix = "prefix", base = "base";
+
+            if (prefix.compare (0, wordStart.size(), wordStart) != 0
+                && base.compare (0, wordStart.size(), wordStart) != 0)
+                return false;
+
+            if (wordStart == prefix || wordStart == base)
+                endDirectiveWord();
+
+            return true;
+        }
     }
 
     return false;

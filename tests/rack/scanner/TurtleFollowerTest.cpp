@@ -52,6 +52,9 @@ TEST (TurtleFollower, SaysWhereTheReaderBeginsObjects)
           "\"-\", dots that end a name",
           "# \xFF\n<s\xC0\x80> <p> \"\xF5\x80\x80\x80\" , _:-x , :a.. <t> <p> ( ) .",
           "              ^        ^      ^            ^" },
+        { "a directive run together with its name, a subject that is a word, graphs as TriG has them",
+          "@prefixex: <e:> . w <p> ( ) . GRAPH <g> { ex:w <p> ( ) } <h> { ex:s a <o> . }",
+          "                        ^                          ^                  ^" },
     };
 
     for (const auto& c : cases)
@@ -92,12 +95,17 @@ TEST (TurtleFollower, IsLostWhereTheReaderRefusesOrReadsOtherwise)
     }
 
     // Lost, it takes the next statement once started again between statements, which is never
-    // the text's start: a byte-order mark stands only there, elsewhere it is a name's letter.
+    // the text's start: a byte-order mark stands only there (passed over), elsewhere it is a
+    // letter, here of a subject's word.
+    const std::string markFirst = "\xEF\xBB\xBF<t> <q> ;";
     TurtleFollower follower;
     markSteps (follower, "<s> <p> \"\xFF\" .");
     EXPECT_EQ (follower.take (' '), Step::lost);
     follower.restartBetweenStatements();
     EXPECT_EQ (markSteps (follower, "<t> <q> ;"), "        ^");
     follower.restartBetweenStatements();
-    EXPECT_EQ (markSteps (follower, "\xEF\xBB\xBF<t> <q> <r> ."), "   x");
+    EXPECT_EQ (markSteps (follower, markFirst), "       ^");
+
+    TurtleFollower atTheStart;
+    EXPECT_EQ (markSteps (atTheStart, markFirst), "           ^");
 }
