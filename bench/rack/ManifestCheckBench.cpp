@@ -14,10 +14,10 @@
 // Target: the check reads a manifest once, in step with the reader, however long its statements:
 // well under a second for 4 MB, a few times the reader's own time (it hands the reader one byte at
 // a time); past faults no more than its budget, four readings of the text. Measured on one core
-// of a loaded machine: 0.25 to 0.39 s for either manifest, vsSerd 2.2 to 2.5 for one statement and
-// 2.5 to 2.9 for many; past faults 0.9 s, vsSerd 7.6, until it refuses the text. The check it
-// replaced read a statement again for each byte that begins no term, and refused both manifests
-// after 7 and 9 s ("the statements are too long to be checked").
+// of a loaded machine: 0.23 to 0.39 s for either manifest, vsSerd 2.2 to 2.5 for one statement
+// and 2.5 to 3.6 for many; past faults 0.7 to 0.9 s, vsSerd 8 to 11, until it refuses the text.
+// The check it replaced read a statement again for each byte that begins no term, and refused
+// both manifests after 7 and 9 s ("the statements are too long to be checked").
 
 #include "WallTime.h"
 #include "rack/scanner/Lv2Manifest.h"
