@@ -28,11 +28,6 @@ void TurtleFollower::restartBetweenStatements()
 
 void TurtleFollower::lose()
 {
-    loseNow();
-}
-
-void TurtleFollower::loseNow()
-{
     lost = true;
     frames.clear();
     lex = Lex::between;
@@ -79,7 +74,7 @@ Step TurtleFollower::take (unsigned char byte)
     {
         if (byte != byteOrderMark[3 - byteOrderMarkLeft])
         {
-            loseNow();
+            lose();
             return Step::lost;
         }
 
@@ -93,7 +88,7 @@ Step TurtleFollower::take (unsigned char byte)
     {
         if (! takeContinuation (byte))
         {
-            loseNow();
+            lose();
             return Step::lost;
         }
 
@@ -101,8 +96,8 @@ Step TurtleFollower::take (unsigned char byte)
     }
 
     // The first byte of a character of several bytes, outside a comment (which the reader passes
-    // over byte by byte): its length as the reader takes it, whatever the code point (a byte it
-    // refuses may not leave it where the follower would be).
+    // over byte by byte): how many follow, as the reader takes it. At a byte the reader refuses the
+    // follower is lost, since the reader may go on from there otherwise than it knows.
     if (byte >= 0x80 && lex != Lex::comment)
     {
         if (byte >= 0xC0 && byte <= 0xDF)
@@ -113,7 +108,7 @@ Step TurtleFollower::take (unsigned char byte)
             continuationLeft = 3, codePoint = byte & 0x07u;
         else
         {
-            loseNow();
+            lose();
             return Step::lost;
         }
 
@@ -129,7 +124,7 @@ Step TurtleFollower::take (unsigned char byte)
 
         if (! takeInToken (byte, reprocess) || lost)
         {
-            loseNow();
+            lose();
             return Step::lost;
         }
 
@@ -217,7 +212,7 @@ void TurtleFollower::termDone()
             objectDone();
             break;
         default:
-            loseNow();
+            lose();
             break;
     }
 }
@@ -298,7 +293,7 @@ void TurtleFollower::endDirectiveWord()
     else if (wordStart == "base")
         top().expect = Expect::baseIri;
     else
-        loseNow();
+        lose();
 
     directiveIsSparql = false;
 }
@@ -344,7 +339,7 @@ Step TurtleFollower::takeBetween (unsigned char byte)
         else if (isLetter (byte) || byte == ':')
             startWord (byte, Role::verb);
         else
-            loseNow();
+            lose();
     };
 
     switch (frame.expect)
@@ -371,7 +366,7 @@ Step TurtleFollower::takeBetween (unsigned char byte)
             else if (isLetter (byte) || byte == ':')
                 startWord (byte, Role::subject);
             else
-                loseNow();
+                lose();
             break;
 
         case Expect::verb:
@@ -433,7 +428,7 @@ Step TurtleFollower::takeBetween (unsigned char byte)
             else if (isLetter (byte) || byte == ':')
                 startWord (byte, Role::object);
             else
-                loseNow(); // an object that begins with a byte that begins no term
+                lose(); // an object that begins with a byte that begins no term
             return Step::beginsObject;
 
         case Expect::afterObject:
@@ -442,14 +437,14 @@ Step TurtleFollower::takeBetween (unsigned char byte)
             else if (byte == ';')
                 frame.expect = Expect::afterSemicolon;
             else if (! endsStatement (byte) && ! (byte == ']' && close (Part::anon)))
-                loseNow();
+                lose();
             break;
 
         case Expect::prefixName:
             if (isLetter (byte) || byte == ':')
                 startWord (byte, Role::prefixName);
             else
-                loseNow();
+                lose();
             break;
 
         case Expect::prefixIri:
@@ -460,14 +455,14 @@ Step TurtleFollower::takeBetween (unsigned char byte)
                 iriRole = IriRole::directive;
             }
             else
-                loseNow();
+                lose();
             break;
 
         case Expect::directiveEnd:
             if (byte == '.')
                 frame.expect = Expect::statementStart;
             else
-                loseNow();
+                lose();
             break;
 
         case Expect::graphName:
@@ -481,14 +476,14 @@ Step TurtleFollower::takeBetween (unsigned char byte)
             else if (isLetter (byte) || byte == ':')
                 startWord (byte, Role::graphName);
             else
-                loseNow();
+                lose();
             break;
 
         case Expect::graphOpen:
             if (byte == '{')
                 frames.push_back (Frame { Part::graph, Expect::statementStart });
             else
-                loseNow();
+                lose();
             break;
     }
 

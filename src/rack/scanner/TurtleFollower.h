@@ -182,7 +182,6 @@ private:
     void objectDone();
     void open (Part part);
     bool close (Part part);
-    void loseNow();
 
     Frame& top();
     const Frame& top() const;

@@ -25,9 +25,7 @@ bool TurtleFollower::takeInToken (unsigned char byte, bool& reprocess)
 
     switch (lex)
     {
-        case Lex::between:
-            return false;
-
+        case Lex::between: // take() has these
         case Lex::byteOrderMark:
             return false;
 
