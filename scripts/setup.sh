@@ -21,6 +21,8 @@ packages=(
     libexpat1-dev
     clang-14 lld-14 libfuzzer-14-dev
     lv2-dev sordi lilv-utils liblilv-dev libsndfile1-dev
+    # Debian's Turtle reader as a program: the manifest check's tests read the same texts with it.
+    serdi
     libjack-jackd2-dev
     # The end-to-end checks in a JACK host (tests/plugin/check_lv2_jalv_*.sh), one of them in
     # jalv.gtk3 under a window manager.

@@ -1,5 +1,7 @@
 #include "rack/scanner/TurtleObjectStarts.h"
 
+#include "rack/scanner/TurtleFollower.h"
+
 #include <serd/serd.h>
 
 #include <cstdio>
@@ -184,7 +186,28 @@ struct Walk
     std::size_t budget;
     std::size_t next = 0, statementStart = 0, spent = 0;
     Verdict verdict = Verdict::clean;
+    TurtleFollower follower {};
+    /** Where the follower is lost: the depth it last knew, with the brackets opened since and not
+        closed, whatever they were in. */
+    std::size_t depthWhereLost = 0;
 };
+
+/** How deep the byte the follower has just taken lies. */
+std::size_t depthAfter (Walk& walk, unsigned char byte, std::size_t depthBefore, bool wasLost)
+{
+    if (! walk.follower.isLost())
+        return walk.follower.getDepth();
+
+    if (! wasLost)
+        walk.depthWhereLost = depthBefore;
+
+    if (byte == '[' || byte == '(')
+        ++walk.depthWhereLost;
+    else if ((byte == ']' || byte == ')') && walk.depthWhereLost > 0)
+        --walk.depthWhereLost;
+
+    return walk.depthWhereLost;
+}
 
 std::size_t readWalked (void* buffer, std::size_t, std::size_t, void* stream)
 {
@@ -194,17 +217,23 @@ std::size_t readWalked (void* buffer, std::size_t, std::size_t, void* stream)
         return 0;
 
     const auto byte = (unsigned char) walk.text[walk.next];
+    const auto depthBefore = walk.follower.getDepth();
+    const bool wasLost = walk.follower.isLost();
+    const auto step = walk.follower.take (byte);
 
-    if (beginsNoTerm (byte))
+    if (depthAfter (walk, byte, depthBefore, wasLost) > TurtleObjectStarts::maxDepth)
+        walk.verdict = Verdict::tooDeep;
+    else if (beginsNoTerm (byte) && step != TurtleFollower::Step::passed)
     {
+        // Where the follower says an object begins, or does not know: the reader has the last word.
         if (walk.spent + 3 * (walk.next - walk.statementStart + 4) > walk.budget)
             walk.verdict = Verdict::overBudget;
         else if (readsObjectAt (walk.text, walk.statementStart, walk.next, walk.spent))
             walk.verdict = Verdict::objectWithoutTerm;
-
-        if (walk.verdict != Verdict::clean)
-            return 0;
     }
+
+    if (walk.verdict != Verdict::clean)
+        return 0;
 
     *static_cast<char*> (buffer) = (char) byte;
     ++walk.next;
@@ -220,6 +249,9 @@ std::size_t readWalked (void* buffer, std::size_t, std::size_t, void* stream)
 SerdStatus onWalkError (void* handle, const SerdError* error)
 {
     auto& walk = *static_cast<Walk*> (handle);
+
+    // Past a fault the reader may go on where the follower would not.
+    walk.follower.lose();
 
     if (error->status == SERD_ERR_ID_CLASH && walk.verdict == Verdict::clean)
     {
@@ -261,14 +293,21 @@ TurtleObjectStarts::Result TurtleObjectStarts::check (const std::string& text)
     serd_reader_start_source_stream (reader, readWalked, noStreamError, &walk, (const uint8_t*) "text", 1);
 
     // A statement at a time, each begun at the byte the reader looks at (the one last handed to
-    // it, or the first), which the second reader then starts from. The reader stops at the first
-    // fault, and at the end of the text.
+    // it, or the first), which the second reader then starts from, and the follower too (lost or
+    // not, it is set right there). The reader stops at the first fault, and at the end of the
+    // text.
     while (serd_reader_read_chunk (reader) == SERD_SUCCESS)
+    {
         walk.statementStart = walk.next - 1;
+        walk.follower.restartBetweenStatements();
+        walk.follower.take ((unsigned char) walk.text[walk.statementStart]);
+    }
 
     serd_reader_end_stream (reader);
     serd_reader_free (reader);
-    return walk.verdict == Verdict::clean ? Result {} : resultAt (walk.verdict, text, walk.next);
+    auto result = walk.verdict == Verdict::clean ? Result {} : resultAt (walk.verdict, text, walk.next);
+    result.spent = walk.spent;
+    return result;
 }
 
 std::string TurtleObjectStarts::describe (const Result& result, const std::string& text)
@@ -293,6 +332,9 @@ std::string TurtleObjectStarts::describe (const Result& result, const std::strin
             return where + "a blank node named B and a digit after one named b and a digit";
         case Verdict::overBudget:
             return where + "the statements are too long to be checked";
+        case Verdict::tooDeep:
+            return where + "more than " + std::to_string (TurtleObjectStarts::maxDepth)
+                   + " blank nodes and collections are open at once";
         case Verdict::clean:
             break;
     }

@@ -1,6 +1,8 @@
 // "Scan one file" on an LV2 bundle: a refusal says what failed (the manifest that cannot be read
-// and where, the library that is missing, the loader's own reason), and the manifest the LV2
-// library is handed for a bundle declares only the plug-ins asked for.
+// and where, the library that is missing, the loader's own reason), a manifest any host reads is
+// added (one holding the plug-in's whole description in one long statement, or escaped names and
+// empty literals with a language or datatype in a collection), and the manifest the LV2 library
+// is handed for a bundle declares only the plug-ins asked for.
 
 #include "rack/PluginCacheReader.h"
 #include "rack/hosted/PluginCache.h"
@@ -105,6 +107,57 @@ TEST (OneLv2Bundle, AFailedAddSaysWhatFailedAndWhere)
     ModuleList list;
     PluginCacheReader::readFolder (cache, list);
     EXPECT_EQ (list.getNumTypes(), 0);
+    root.deleteRecursively();
+}
+
+TEST (OneLv2Bundle, AManifestAnyHostReadsIsAdded)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto root = fixtures::makeTemporaryFolder ("pelvanore-one-bundle-");
+
+    // The description merged into the manifest, as LV2 allows, its plug-in's statement padded to
+    // some 43 KB with comments full of punctuation.
+    const auto merged = copyGain (root, "Merged.lv2", [] (const juce::File& bundle) {
+        const auto manifest = bundle.getChildFile (Lv2Bundles::manifestName);
+        const auto description = bundle.getChildFile ("dsp.ttl");
+        const juce::String seeAlso = ";\n\trdfs:seeAlso <dsp.ttl> .", anchor = "a lv2:AnalyserPlugin , doap:Project ;";
+        juce::String padding;
+
+        while (padding.length() < 38000)
+            padding << "\n\trdfs:comment \"Note " << padding.length() << ": a, b; [c] (d) e.\"@en ;";
+
+        const auto own = manifest.loadFileAsString(), data = description.loadFileAsString();
+        return own.contains (seeAlso) && data.contains (anchor)
+               && manifest.replaceWithText (own.replace (seeAlso, " .") + "\n"
+                                            + data.replace (anchor, anchor + padding))
+               && description.deleteFile();
+    });
+    // Names escaped and empty literals with a language or datatype, in a collection.
+    const auto rare = copyGain (root, "Rare.lv2", [] (const juce::File& bundle) {
+        return bundle.getChildFile (Lv2Bundles::manifestName)
+            .appendText ("@prefix ex: <http://example.org/> .\n<" + gainUri()
+                         + "> rdfs:comment ( ex:a\\~b ex:a\\,b ex:a\\;b ex:a\\!b \"\"@en \"\"^^xsd:string ) .\n");
+    });
+    ASSERT_NE (merged, juce::File());
+    ASSERT_NE (rare, juce::File());
+    EXPECT_GT (merged.getChildFile (Lv2Bundles::manifestName).getSize(), 43000);
+
+    for (const auto& bundle : { merged, rare })
+    {
+        SCOPED_TRACE (bundle.getFileName());
+        const auto cache =
+            root.getChildFile (bundle.getFileNameWithoutExtension()).getChildFile (PluginCache::folderName);
+        juce::Array<juce::PluginDescription> added;
+        juce::StringArray refused;
+        EXPECT_EQ (SinglePluginFile::addToCache (bundle.getChildFile (Lv2Bundles::manifestName), cache,
+                                                 PELVANORE_SCANNER_CHILD, SinglePluginFile::childTimeoutMs, &added,
+                                                 &refused),
+                   1);
+        EXPECT_TRUE (refused.isEmpty()) << refused.joinIntoString ("\n");
+        ASSERT_EQ (added.size(), 1);
+        EXPECT_EQ (added[0].name, fixtures::namesakeName);
+    }
+
     root.deleteRecursively();
 }
 

@@ -1,7 +1,10 @@
 // The check a manifest passes before the Turtle reader is handed it: an object that begins with a
 // byte that begins no term is found, wherever the reader would meet it (after a verb, after a
-// comma, in a collection, in brackets, after a comment, in a later statement), and the same byte
-// where the reader passes it by (in an IRI, a literal, a comment, an escape) is not.
+// comma, in a collection, in brackets, after a comment, in a later statement, where the follower
+// knows the text and where it does not), and the same byte where the reader passes it by (in an
+// IRI, a literal, a comment, an escape, a language or datatype) is not; statements nested deeper
+// than the reader's stack takes are refused; a text the follower knows costs no second reading,
+// however long its statements.
 
 #include "rack/scanner/TurtleObjectStarts.h"
 #include "rack/scanner/Lv2Manifest.h"
@@ -13,6 +16,16 @@ namespace
 using TurtleObjectStarts::Verdict;
 
 constexpr const char* prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix : <urn:x:> .\n";
+
+std::string repeated (const std::string& text, std::size_t times)
+{
+    std::string all;
+
+    for (std::size_t i = 0; i < times; ++i)
+        all += text;
+
+    return all;
+}
 } // namespace
 
 TEST (TurtleObjectStarts, FindsAnObjectThatBeginsWithNoTermWhereverTheReaderMeetsIt)
@@ -52,8 +65,25 @@ TEST (TurtleObjectStarts, FindsAnObjectThatBeginsWithNoTermWhereverTheReaderMeet
           "_:b1 <urn:p> <urn:o> .\n[ <urn:p> _:B1 ] <urn:q> <urn:r> .", Verdict::blankNodeClash, 2, 15 },
         { "a NUL byte, after which a file's reader goes on",
           std::string ("<urn:a> <urn:b> <urn:c> .\0<urn:a> <urn:b> ;", 43), Verdict::holdsNul, 1, 26 },
+        // Past a fault the reader goes on from (a blank node without its colon), the follower is
+        // lost and the reader says where objects begin.
+        { "past a fault the reader goes on from", "<urn:a> <urn:b> ( true_x ; ) .", Verdict::objectWithoutTerm, 1, 26 },
+        // A name's escape with a byte that is no character: the reader goes on past it (with a
+        // collection's next item at the "%"), the follower is lost from there.
+        { "after a byte that is no character in a name", "@prefix ex: <e:> .\n( ex:s ex:\x9F%41 ) <urn:p> <urn:o> .",
+          Verdict::objectWithoutTerm, 2, 12 },
+        { "more blank nodes and collections open than the reader's stack takes",
+          "<urn:a> <urn:b> " + std::string (TurtleObjectStarts::maxDepth, '(') + "[ <urn:p> <urn:o> ]",
+          Verdict::tooDeep, 1, 17 + TurtleObjectStarts::maxDepth },
 
         { "the same bytes in IRIs, literals, comments and escapes", passedBy, Verdict::clean, 0, 0 },
+        { "escaped names and empty literals with a language or datatype in a collection",
+          std::string (prefixes) + ":s :p ( :a\\~b :a\\,b :a\\;b :a\\!b \"\"@en ''^^:t \"\"\"\"\"\"@en-US ) .",
+          Verdict::clean, 0, 0 },
+        { "as many open as may be",
+          "<urn:a> <urn:b> " + repeated ("[ <urn:p> ", TurtleObjectStarts::maxDepth - 1) + "( )"
+              + repeated (" ]", TurtleObjectStarts::maxDepth - 1) + " .",
+          Verdict::clean, 0, 0 },
         { "an object of the empty prefix", std::string (prefixes) + "<urn:a> a :Plugin .", Verdict::clean, 0, 0 },
         { "no Turtle, but no object begins wrong", "<urn:a> ; <urn:b> .", Verdict::clean, 0, 0 },
         { "an empty text", "", Verdict::clean, 0, 0 },
@@ -76,18 +106,32 @@ TEST (TurtleObjectStarts, FindsAnObjectThatBeginsWithNoTermWhereverTheReaderMeet
                "line 1, column 17: an object begins with the byte 0x7F, which begins no term");
 }
 
+TEST (TurtleObjectStarts, ATextTheFollowerKnowsCostsNoSecondReadingHoweverLongItsStatements)
+{
+    // One statement of 40 000 bytes that begin no term, and a few between its terms: where the
+    // follower knows the text, none of them is asked about.
+    const auto longLiteral =
+        "<urn:a> <urn:b> \"" + std::string (40000, ';') + "\" ; <urn:c> ( [ <urn:d> <urn:e> ; ] ) , <urn:f> .";
+    const auto checked = TurtleObjectStarts::check (longLiteral);
+    EXPECT_EQ (checked.verdict, Verdict::clean);
+    EXPECT_EQ (checked.spent, 0u);
+}
+
 TEST (TurtleObjectStarts, StopsWhenItsReadingsWouldOutgrowTheText)
 {
-    // One statement of many bytes that begin no term costs a reading of the statement for each:
-    // beyond the budget the check gives up rather than read on.
-    const auto longLiteral = "<urn:a> <urn:b> \"" + std::string (8000, ';') + "\" .";
+    // Where the follower is lost (past a fault the reader goes on from), one statement of many
+    // bytes that begin no term costs a reading of the statement for each: beyond the budget the
+    // check gives up rather than read on.
+    const auto longLiteral = "<urn:a> <urn:b> ( true_x \"" + std::string (8000, ';') + "\" ) .";
     EXPECT_EQ (TurtleObjectStarts::check (longLiteral).verdict, Verdict::overBudget);
 
     // The same bytes spread over short statements stay within it.
     std::string statements;
 
-    for (int i = 0; i < 400; ++i)
-        statements += "<urn:a> <urn:b> \"" + std::string (20, ';') + "\" .\n";
+    for (int i = 0; i < 200; ++i)
+        statements += "<urn:a> <urn:b> ( true_x \"" + std::string (20, ';') + "\" ) .\n";
 
-    EXPECT_EQ (TurtleObjectStarts::check (statements).verdict, Verdict::clean);
+    const auto checked = TurtleObjectStarts::check (statements);
+    EXPECT_EQ (checked.verdict, Verdict::clean);
+    EXPECT_GT (checked.spent, 0u);
 }
