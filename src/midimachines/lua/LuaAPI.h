@@ -39,13 +39,15 @@
 // (as its last call showed) is not begun, and is made, whole, first in the next block: the machine
 // keeps note and control events for that. So is, once, a call whose block's share of time is over
 // before it begins (in live play the thread may have been held up: the next block brings a fresh
-// share of time). A call that has begun is never made again: one the budget or the clock stops
+// share of time; ScriptCallPacing). A call that has begun is never made again: one the budget or the clock stops
 // keeps what it sent and what it did, and the stop is said once (FirstErrorRing).
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/RenderNoteEdits.h"
 #include "midimachines/lua/ScriptBlockWork.h"
+#include "midimachines/lua/ScriptCallPacing.h"
+#include "midimachines/lua/ScriptCallSite.h"
 #include "midimachines/lua/ScriptConsole.h"
 #include "midimachines/lua/ScriptErrorReports.h"
 #include "midimachines/lua/ScriptGlobals.h"
@@ -293,10 +295,10 @@ public:
 
     /** True while a render-thread callback runs: the functions must not read files, generate
         sounds or make widgets then. */
-    bool isOnRenderThread() const noexcept { return site == CallSite::renderThread; }
+    bool isOnRenderThread() const noexcept { return site.get() == ScriptCallSite::Site::renderThread; }
 
     /** True while a callback runs (on either thread), not while the script's main chunk does. */
-    bool isInCallback() const noexcept { return references != nullptr && site != CallSite::none; }
+    bool isInCallback() const noexcept { return references != nullptr && site.get() != ScriptCallSite::Site::none; }
 
     /** Render thread: a file the garbage collector let go of waits to be closed
         (ScriptFileAccess). */
@@ -334,14 +336,13 @@ public:
     LuaInterpreter& getInterpreterForScript() noexcept { return interpreter; }
 
 private:
-    enum class CallSite
-    {
-        none,
-        renderThread,
-        messageThread
-    };
+    friend struct ScriptRenewal;
 
-    class SiteScope;
+    /** The running call at this site, on its budget (ScriptCallSite). */
+    ScriptCallSite::Scope enterSite (ScriptCallSite::Site at)
+    {
+        return ScriptCallSite::Scope (site, at, interpreter, isRenderingOffline());
+    }
 
     /** What a render-thread call answers: the input note (RenderNoteEdits), and whether the
         caller keeps the event for a later block when the call is skipped (note and control
@@ -358,15 +359,16 @@ private:
         whether the callback ran, is not a function, or was skipped (a render-thread call that the
         block's budget could not hold, see the file comment). Caller holds the lock. */
     template <typename PushArguments, typename After>
-    Delivery runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments,
-                          After&& after, RenderEvent event = { {}, 0, false });
+    Delivery runCallback (ScriptReferences::Callback callback, ScriptCallSite::Site callSite,
+                          PushArguments&& pushArguments, After&& after, RenderEvent event = { {}, 0, false });
 
     /** runCallback() on the render thread, within the block's budget. */
     template <typename Body>
     Delivery runOnRenderThread (ScriptReferences::Callback callback, Body& body, RenderEvent event);
 
     template <typename PushArguments>
-    Delivery runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments)
+    Delivery runCallback (ScriptReferences::Callback callback, ScriptCallSite::Site callSite,
+                          PushArguments&& pushArguments)
     {
         return runCallback (callback, callSite, pushArguments, [] (lua_State*) {});
     }
@@ -412,7 +414,7 @@ private:
 
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */
-    void readVoice (lua_State* L, int reference, VoiceDescription& voice);
+    void readVoice (int reference, VoiceDescription& voice);
 
     std::unique_ptr<ScriptReferences> references;
     std::unique_ptr<ScriptSound> sound;
@@ -424,10 +426,8 @@ private:
 
     // Render thread.
     RenderNoteEdits renderEdits;
-    bool callMadeThisBlock = false;
-    bool heldForTheClock = false; // the last waiting event's call was put off: its block's time was over
-    std::array<long, ScriptReferences::numCallbacks> expectedCosts {}; // instructions of each callback's last call
-    CallSite site = CallSite::none;
+    ScriptCallPacing pacing { interpreter };
+    ScriptCallSite site;
     int droppedEdits = 0;
     juce::Random random; // the harmonics' jitter
 
