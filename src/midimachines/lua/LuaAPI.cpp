@@ -107,6 +107,10 @@ bool LuaAPI::loadChunk (const std::string& text, std::string& error)
 template <typename Body>
 LuaAPI::Delivery LuaAPI::onRenderThread (ScriptReferences::Callback callback, Body&& body)
 {
+    // A script switched off has no callbacks (ScriptSwitchOff).
+    if (isSwitchedOff())
+        return Delivery::noCallback;
+
     // A script whose call was cut off is skipped until the message thread has loaded it again.
     if (isCutOff())
         return definesCallback (callback) ? Delivery::skipped : Delivery::noCallback;
@@ -132,7 +136,7 @@ LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, Scrip
 {
     lua_State* L = getState();
 
-    if (references == nullptr || L == nullptr || ! references->holdsFunction (L, callback))
+    if (references == nullptr || L == nullptr || isSwitchedOff() || ! references->holdsFunction (L, callback))
         return Delivery::noCallback;
 
     const auto body = [&] (lua_State* state) {
@@ -155,6 +159,13 @@ LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, Scrip
     {
         const auto length = std::strlen (e.what());
         errorReports.report ((int) callback, false, e.what(), length, length);
+
+        // Stopped by its processor time: the steps the count cannot see cost seconds a call (after
+        // OnEnd nothing more is called anyway).
+        if (interpreter.wasStoppedByClock() && callback != ScriptReferences::onEnd
+            && switchOff.switchOffCall (ScriptReferences::callbackName (callback),
+                                        interpreter.getLimits().callProcessorMs))
+            errorReports.sayNotice (switchOff.notice(), false);
     }
 
     return Delivery::ran;
@@ -181,6 +192,7 @@ LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback,
     // its variables and printed would stay twice), and what it sent stands. A note end stopped
     // before it ended what the note's start began ends that too.
     pacing.ended (callback, stopped);
+    switchOff.noteCall (stopped);
 
     if (frame != nullptr)
     {
@@ -365,10 +377,14 @@ void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)
 }
 
 //==============================================================================
-bool LuaAPI::tryBeginRenderBlock (double blockMs)
+bool LuaAPI::tryBeginRenderBlock (double blockMs, ScriptTimeShare* share)
 {
-    // A script whose call was cut off is skipped until the message thread has loaded it again.
-    if (isCutOff())
+    // A script whose call was cut off is skipped until the message thread has loaded it again; a
+    // script switched off is not called; one whose turn of the rack's slice is over before it
+    // begins waits, once, for the next block (ScriptBlockBound).
+    const bool turnTaken = blockBound.takeTurn (blockWork.isOffline(), blockMs, share);
+
+    if (isCutOff() || isSwitchedOff() || ! turnTaken)
         return false;
 
     if (! scriptLock.tryEnter())
@@ -377,10 +393,7 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs)
         return false;
     }
 
-    const bool offline = blockWork.isOffline();
-    std::int64_t deadline = 0, processorTime = 0;
-
-    if (offline)
+    if (blockWork.isOffline())
     {
         // The work between blocks, here: an offline render may wait, and comes out the same. Files
         // the collection lets go of wait for the message thread.
@@ -397,38 +410,25 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs)
             scriptLock.exit();
             throw;
         }
-
-        // The instruction budget is the rule; the processor time bounds only what it cannot see.
-        processorTime = (std::int64_t) (std::max (interpreter.getLimits().offlineBlockMs, 0.0) * 1.0e6);
-
-        if (processorTime > 0)
-            deadline = LuaInterpreter::clockNow() + processorTime;
     }
     else
     {
-        const auto now = LuaInterpreter::clockNow();
-        const auto blockNs = (std::int64_t) (std::max (blockMs, 0.0) * 1.0e6);
-        const double share = interpreter.getLimits().blockTimeShare;
-
-        if (blockNs > 0 && share > 0.0)
-            deadline = now + std::max<std::int64_t> (1, (std::int64_t) ((double) blockNs * share));
-
-        blockWork.blockBegins (now, blockNs);
+        blockWork.blockBegins (blockBound.startNs(), blockBound.lengthNs());
     }
 
+    std::int64_t processorTime = 0;
+    const auto deadline = blockBound.deadlineNs (interpreter.getLimits(), processorTime);
     interpreter.beginBlock (deadline, processorTime);
     pacing.beginBlock();
+    switchOff.beginBlock();
     return true;
-}
-
-void LuaAPI::beginOutputBlock()
-{
-    if (frame != nullptr)
-        renderEdits.beginBlock (*frame);
 }
 
 void LuaAPI::endRenderBlock() noexcept
 {
+    if (switchOff.endBlock())
+        errorReports.sayNotice (switchOff.notice(), true);
+
     blockWork.blockEnds();
     scriptLock.exit();
 }
@@ -437,18 +437,8 @@ void LuaAPI::beginBlock (double blockMs)
 {
     beginOutputBlock();
 
-    if (tryBeginRenderBlock (blockMs))
+    if (tryBeginRenderBlock (blockMs, nullptr))
         endRenderBlock();
-}
-
-void LuaAPI::collectBetweenBlocks()
-{
-    blockWork.doWaiting();
-}
-
-void LuaAPI::markCutOff() noexcept
-{
-    interpreter.markCutOff();
 }
 
 LuaAPI::Renewal LuaAPI::renewIfCutOff (juce::String& description, juce::String& link, juce::String* said)

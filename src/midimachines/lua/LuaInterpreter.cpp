@@ -24,9 +24,10 @@ LuaInterpreter::LuaInterpreter (const Limits& l)
       blockMessage ("stopped: ran past the " + std::to_string (l.blockInstructions)
                     + " Lua instructions of an audio block"),
       callMessage ("stopped: the script ran longer than " + std::to_string (l.callInstructions) + " Lua instructions"),
-      memoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool->limitBytes())
-                     + ", of which its callbacks may allocate " + describeMemoryLimit (blockAllowanceBytes())
-                     + " in one audio block)")
+      memoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool->limitBytes()) + ")"),
+      blockMemoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool->limitBytes())
+                          + ", of which its callbacks may allocate " + describeMemoryLimit (blockAllowanceBytes())
+                          + " in one audio block)")
 {
     open();
 }
@@ -126,8 +127,9 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
     const long remainingBefore = self.remaining;
 
     void* given = nullptr;
+    const bool paid = ! charged || self.chargeAllocation (added);
 
-    if (! charged || self.chargeAllocation (added))
+    if (paid)
         given = LuaMemoryPool::allocate (self.pool.get(), block, oldSize, newSize);
 
     if (charged && given != nullptr)
@@ -139,6 +141,10 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
     // the coroutine that asked when one runs.
     if (given == nullptr && newSize > 0 && self.state != nullptr)
     {
+        // The limit that refused it: what a block's callbacks may allocate, or what a script may
+        // hold.
+        const bool pastTheHold = self.pool->bytesInUse() + added > self.pool->limitBytes();
+        self.refusedInBlock = ! paid || (self.chargingAllocations && ! pastTheHold);
         self.errorPlace.find (self.runningThread(), 0);
 
         if (self.errorPlace.isEmpty())

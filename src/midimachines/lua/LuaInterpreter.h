@@ -92,10 +92,6 @@ struct LuaLimits
     long blockInstructions = 100000;  // every callback of one audio block together (about 0.5 ms)
     long callInstructions = 20000000; // one call on the message thread
 
-    /** In live play, the share of an audio block's duration the block's callbacks may take
-        together (LuaAPI reads the clock); 0: the instruction budget alone. */
-    double blockTimeShare = 0.2;
-
     /** In an offline render, the processor time of its thread the block's callbacks may take
         together, in milliseconds: forty times what their instruction budget takes, so that
         only steps the count cannot see reach it, whatever else the machine runs. 0: none. */
@@ -217,9 +213,13 @@ public:
     /** The most a block's callbacks can allocate: what their budget pays for. */
     std::size_t blockAllowanceBytes() const noexcept;
 
-    /** The text a refused allocation reaches the console with: Lua's "not enough memory" and
-        what a script may hold. */
-    const std::string& getMemoryErrorText() const noexcept { return memoryMessage; }
+    /** The text the last refused allocation reaches the console with: Lua's "not enough memory"
+        and the limit that refused it: what a script may hold, or, in a render-thread callback,
+        that and what the block's callbacks may allocate. */
+    const std::string& getMemoryErrorText() const noexcept
+    {
+        return refusedInBlock ? blockMemoryMessage : memoryMessage;
+    }
 
     //==============================================================================
     /** Off the audio thread, between blocks (the script's lock held): readies memory for what the
@@ -437,7 +437,8 @@ private:
     // The collector: what the script asked for, and what callbacks left for it between blocks.
     ScriptCollection collection;
 
-    std::string blockMessage, callMessage, memoryMessage;
+    std::string blockMessage, callMessage, memoryMessage, blockMemoryMessage;
+    bool refusedInBlock = false; // the last refused allocation was refused by the block's allowance
 
     // Where the last error of Lua's without a place arose (a refused memory request, a "C stack
     // overflow" raised in a C function), for the text of the call it ends; and how deep the
