@@ -15,6 +15,10 @@ constexpr int displayFrameNoteCapacity = 6;
 TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, const StartupLog& logger)
     : userDirectory (userDirectoryPath)
 {
+    // The weak references the module contexts' log keeps share what is made here, before any
+    // other thread may make a context.
+    [[maybe_unused]] const juce::WeakReference<TarvexEngine> madeNow (this);
+
     logger ("Initializing platform");
 
     platform = std::make_unique<LinuxPlatform>();

@@ -74,11 +74,13 @@ TEST (ScriptTimeShare, AScriptWhoseTurnIsOverGoesWithoutItsCallsOnceAndItsNoteWa
                                 fixtures::testLimits(), "Script.lua", true);
     ASSERT_NE (rig.machine, nullptr) << rig.error;
 
-    // Every block's slice ended long before the machine begins.
+    // Every block's slice ended long before the machine begins; the blocks are long enough that
+    // the least turn (a tenth of the block) holds the calls on any machine.
     ScriptTimeShare share;
     rig.machine->shareBlockTime (&share);
+    const auto longBlockNs = (std::int64_t) (fixtures::unhurriedBlockMs * (double) ms);
     const auto lateBlock = [&] (std::vector<TrackedNote> notes) {
-        share.beginBlock (LuaInterpreter::clockNow() - 1000 * ms, blockNs, 1);
+        share.beginBlock (LuaInterpreter::clockNow() - longBlockNs, longBlockNs, 1);
         return rig.block (std::move (notes));
     };
 
