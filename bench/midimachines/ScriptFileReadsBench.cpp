@@ -51,7 +51,7 @@ double& yardstickNanosecondsPerInstruction()
 double nanosecondsPerCharged (benchmark::State& state, const std::string& setUp, const std::string& code)
 {
     LuaLimits limits;
-    limits.callInstructions = 200000000;
+    limits.callInstructions = 2000000000;
     limits.callProcessorMs = 0.0;
     LuaInterpreter interpreter (limits);
     lua_State* L = interpreter.getState();

@@ -12,12 +12,22 @@
 
 namespace
 {
-using ScriptFileReads::bytesPerInstruction;
-
-/** Charges bytes a read took or a write will make; raises the budget's error when that spends it. */
+/** Charges bytes a line took one by one; raises the budget's error when that spends it. */
 void chargeBytes (lua_State* L, std::size_t bytes)
 {
-    ScriptLibraryCosts::charge (L, (double) bytes, 1.0 / bytesPerInstruction);
+    ScriptLibraryCosts::charge (L, (double) bytes, 1.0 / ScriptFileReads::lineBytesPerInstruction);
+}
+
+/** Charges bytes read or written in blocks. */
+void chargeBlockBytes (lua_State* L, std::size_t bytes)
+{
+    ScriptLibraryCosts::charge (L, (double) bytes, 1.0 / ScriptFileReads::blockBytesPerInstruction);
+}
+
+/** Charges a read of one format, or a write call, beyond its bytes. */
+void chargeCall (lua_State* L)
+{
+    ScriptLibraryCosts::charge (L, 1.0, ScriptFileReads::callInstructions);
 }
 
 /** The stream of the file at index, as Lua's file functions check it: a file, and open. */
@@ -96,7 +106,7 @@ void readRest (lua_State* L, FILE* file)
     {
         taken = std::fread (luaL_prepbuffer (&rest), 1, LUAL_BUFFERSIZE, file);
         luaL_addsize (&rest, taken);
-        chargeBytes (L, taken);
+        chargeBlockBytes (L, taken);
     }
 
     luaL_pushresult (&rest);
@@ -125,7 +135,7 @@ bool readBytes (lua_State* L, FILE* file, std::size_t count)
         luaL_addsize (&bytes, taken);
         total += taken;
         left -= taken;
-        chargeBytes (L, taken);
+        chargeBlockBytes (L, taken);
 
         if (taken < asked)
             break;
@@ -159,7 +169,7 @@ bool readNumber (lua_State* L, FILE* file)
 
     char format[16];
     std::snprintf (format, sizeof (format), "%%%dlf", ScriptFileReads::maxNumberCharacters);
-    chargeBytes (L, (std::size_t) ScriptFileReads::maxNumberCharacters);
+    ScriptLibraryCosts::charge (L, 1.0, ScriptFileReads::numberInstructions);
 
     double number = 0.0;
 
@@ -193,6 +203,8 @@ int readFormats (lua_State* L, FILE* file, int first)
 
     for (; index <= last && read; ++index)
     {
+        chargeCall (L);
+
         if (lua_type (L, index) == LUA_TNUMBER)
         {
             read = readBytes (L, file, (std::size_t) lua_tointeger (L, index));
@@ -364,7 +376,8 @@ int writeCharged (lua_State* L)
             bytes += numberBytes;
     }
 
-    chargeBytes (L, bytes);
+    chargeCall (L);
+    chargeBlockBytes (L, bytes);
     return lua_tocfunction (L, lua_upvalueindex (1)) (L);
 }
 

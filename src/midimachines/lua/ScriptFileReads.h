@@ -1,8 +1,8 @@
 #pragma once
 
 // A script's reads and writes of files, charged to the running call's budget as the library's
-// other work is (ScriptLibraryCosts::charge()): every byte a read takes from a file costs the
-// budget as it is taken, so that a read the budget cannot pay for stops within the call's bound,
+// other work is (ScriptLibraryCosts::charge()), at what they cost: every byte a read takes from a
+// file costs the budget as it is taken, so that a read the budget cannot pay for stops within the call's bound,
 // with the budget's error, wherever the bytes come from (a line of a sparse file of many gigabytes,
 // which Lua's own reader takes without a step its count sees, a file of /proc that never ends). A
 // write costs its bytes before it is made.
@@ -27,9 +27,20 @@ struct lua_State;
 
 namespace ScriptFileReads
 {
-/** The bytes a read or write may move for one instruction of the budget (bench/midimachines/
-    ScriptLibraryCallsBench.cpp: about what a script's instruction takes). */
-inline constexpr double bytesPerInstruction = 8.0;
+// What the reads and writes cost, in instructions of a script's that take about as long
+// (bench/midimachines/ScriptFileReadsBench.cpp).
+
+/** Each format a read reads, and each write call, beyond its bytes. */
+inline constexpr double callInstructions = 60.0;
+
+/** The bytes a line (or the whitespace before a number) takes one by one, for an instruction. */
+inline constexpr double lineBytesPerInstruction = 2.0;
+
+/** The bytes "*a", a count of bytes or a write moves in blocks, for an instruction. */
+inline constexpr double blockBytesPerInstruction = 4.0;
+
+/** A number "*n" scans, beyond the whitespace before it. */
+inline constexpr double numberInstructions = 160.0;
 
 /** The longest number "*n" reads, as the C library's scan with that width. */
 inline constexpr int maxNumberCharacters = 200;

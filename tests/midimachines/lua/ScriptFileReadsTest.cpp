@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,11 +142,10 @@ TEST_F (ReadFiles, ALineKeepsTheZeroBytesItHolds)
 
 namespace
 {
-/** A call's budget that pays for reading or writing 400 KB, not for 4 MB. */
+/** A call's budget (1 000 000 instructions) that pays for reading or writing 400 KB, not for 4 MB. */
 LuaLimits readingLimits()
 {
     auto limits = fixtures::countedLimits();
-    limits.callInstructions = 100000;
     limits.memoryBytes = 32u << 20;
     return limits;
 }
@@ -153,9 +153,9 @@ LuaLimits readingLimits()
 
 TEST_F (ReadFiles, EachByteReadOrWrittenCostsTheCallsBudget)
 {
-    constexpr const char* stopped = "stopped: the script ran longer than 100000 Lua instructions";
+    constexpr const char* stopped = "stopped: the script ran longer than 1000000 Lua instructions";
     const auto tail = [] (const std::string& text) {
-        return text.substr (text.size() - std::min<std::size_t> (text.size(), 59));
+        return text.substr (text.size() - std::min<std::size_t> (text.size(), std::strlen (stopped)));
     };
 
     for (const std::size_t bytes : { (std::size_t) 400000, (std::size_t) 4000000 })
