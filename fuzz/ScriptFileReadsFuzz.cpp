@@ -62,10 +62,16 @@ constexpr const char* helpers = "function show (...)\n"
                                 "  return table.concat (t, ' | ')\n"
                                 "end\n";
 
-juce::File& readFile()
+/** The file the reads read, removed as the program ends. */
+const juce::File& readFile()
 {
-    static juce::File file = juce::File::createTempFile ("script-file-reads");
-    return file;
+    static const struct TemporaryFile
+    {
+        juce::File file = juce::File::createTempFile ("script-file-reads");
+        ~TemporaryFile() { file.deleteFile(); }
+    } temporary;
+
+    return temporary.file;
 }
 
 /** Runs the read in L with path set; the text of its result, or "error: " and the message. */
