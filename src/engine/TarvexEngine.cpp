@@ -15,6 +15,10 @@ constexpr int displayFrameNoteCapacity = 6;
 TarvexEngine::TarvexEngine (const juce::String& userDirectoryPath, const StartupLog& logger)
     : userDirectory (userDirectoryPath)
 {
+    // The weak references the module contexts' log keeps share what is made here, before any
+    // other thread may make a context.
+    [[maybe_unused]] const juce::WeakReference<TarvexEngine> madeNow (this);
+
     logger ("Initializing platform");
 
     platform = std::make_unique<LinuxPlatform>();
@@ -287,7 +291,12 @@ ModuleContext TarvexEngine::makeModuleContext()
     context.audioFormats = &audioFormats;
     context.pluginFormats = &pluginFormats;
     context.userFolder = [this] (const juce::String& name) { return makeUserDirectory (name); };
-    context.log = [this] (const juce::String& text) { logToObservers (LogLevel::info, text); };
+    // A module may outlive the engine (a reference the UI holds) and log as it goes (a script's
+    // OnEnd): a line after the engine is gone goes nowhere.
+    context.log = [engine = juce::WeakReference<TarvexEngine> (this)] (const juce::String& text) {
+        if (auto* alive = engine.get())
+            alive->logToObservers (LogLevel::info, text);
+    };
     return context;
 }
 

@@ -182,5 +182,6 @@ private:
 
     void finishHandedOverRecordings();
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TarvexEngine)
     JUCE_DECLARE_NON_COPYABLE (TarvexEngine)
 };

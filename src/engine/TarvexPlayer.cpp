@@ -6,6 +6,7 @@
 #include "instruments/song/annotators/GlobalGripAnnotator.h"
 #include "instruments/song/annotators/RootAnnotator.h"
 #include "midimachines/MidiProcessor.h"
+#include "midimachines/lua/LuaMidiProcessor.h"
 #include "model/MidiAppend.h"
 #include "model/SilentSamples.h"
 #include "recognition/BassRecognitionProcessor7.h"
@@ -472,13 +473,37 @@ void TarvexPlayer::runNoteStages (LegatoMidiProcessor* legato)
 
     bool limitsChanged = false;
 
+    // The rack's scripts share one slice of the block's time, taking their turns in the order they
+    // run (ScriptTimeShare).
+    std::array<VSTHostProcessor::Ptr, numMidiMachineSlots> machines;
+    int scripts = 0;
+
     for (int slot = 0; slot < numMidiMachineSlots; ++slot)
     {
-        const auto module = rackSlots[(size_t) slot].getInstance();
+        machines[(size_t) slot] = rackSlots[(size_t) slot].getInstance();
 
+        if (const auto* script = dynamic_cast<const LuaMidiProcessor*> (machines[(size_t) slot].get()))
+            scripts += script->runsScript() ? 1 : 0;
+    }
+
+    if (scripts > 0 && std::isfinite (machineFrame.frameDuration))
+        scriptTime.beginBlock (LuaInterpreter::clockNow(), (std::int64_t) (machineFrame.frameDuration * 1.0e6),
+                               scripts);
+
+    for (const auto& module : machines)
+    {
         if (auto* machine = dynamic_cast<MidiProcessor*> (module.get()))
         {
+            auto* script = dynamic_cast<LuaMidiProcessor*> (machine);
+
+            if (script != nullptr)
+                script->shareBlockTime (&scriptTime);
+
             machine->process (emptyAudio, &machineFrame);
+
+            if (script != nullptr)
+                script->shareBlockTime (nullptr);
+
             machineFrame.copyFrom (machine->outputFrame);
             limitsChanged = true;
         }

@@ -3,12 +3,13 @@
 // The engine's actor and the render thread's whole road. Once per host block the player copies
 // and meters the instrument input, turns the host's MIDI notes into notes of its live frame, runs
 // the recogniser on the mono mix (except while it rests on a quiet input, RecognitionRest.h) and
-// merges the notes it recognises, runs the velocity stage, the
-// legato stage and the four MIDI machine slots on a copy of the live frame, hands that copy to the
-// message thread for display, renders the rack's audio chain (guitar chain, instrument chain,
-// mix, master slots, tool slot, master gain), feeds the recorder, and sends the block's MIDI:
-// every message of the frame into a queue for the message thread, and the note, bend and pressure
-// messages derived from the frame into the host's MIDI output. While a frequency-response probe is
+// merges the notes it recognises, runs the velocity stage, the legato stage and the four MIDI
+// machine slots on a copy of the live frame (their scripts sharing one slice of the block's time,
+// ScriptTimeShare), hands that copy to the message thread for display, renders the rack's audio
+// chain (guitar chain, instrument chain, mix, master slots, tool slot, master gain), feeds the
+// recorder, and sends the block's MIDI: every message of the frame into a queue for the message
+// thread, and the note, bend and pressure messages derived from the frame into the host's MIDI
+// output. While a frequency-response probe is
 // attached, the rack hears the probe's impulses and the host hears silence.
 //
 // The player owns the fifteen rack slots (four MIDI machines, the tool, the instrument and its
@@ -59,6 +60,7 @@
 #include "midimachines/LegatoMidiProcessor.h"
 #include "midimachines/MidiTransformer.h"
 #include "midimachines/VelocityMidiProcessor.h"
+#include "midimachines/lua/ScriptTimeShare.h"
 #include "model/DisplaySnapshot.h"
 #include "model/MidiMessageFifo.h"
 #include "model/OutputLevels.h"
@@ -350,6 +352,7 @@ private:
     TarvexFrame recognitionFrame; // [render thread]
     TarvexFrame liveFrame;
     TarvexFrame machineFrame;
+    ScriptTimeShare scriptTime; // the rack's scripts' share of a block (render thread)
 
     // The frames handed over to the message thread after each block: published by the render
     // thread, read on the message thread.

@@ -65,6 +65,13 @@ std::optional<VSTHostProcessor::Ptr> makeScriptMachine (const juce::PluginDescri
         context.writeLog ("Warning: " + errorMessage);
     }
 
+    // What the script says as it ends (OnEnd's error) goes to the log as its other errors do.
+    if (machine != nullptr)
+        machine->setLastLines ([log = context.log] (const juce::String& line) {
+            if (log)
+                log ("Warning: " + line);
+        });
+
     return VSTHostProcessor::Ptr (machine.get());
 }
 

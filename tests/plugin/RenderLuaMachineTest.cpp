@@ -479,10 +479,13 @@ TEST_F (RenderLuaMachine, AScriptMatchingAHugeSetOverALongSubjectSendsEveryNoteA
                 said.add (line);
     }
 
-    ASSERT_EQ (said.size(), 1) << said.joinIntoString ("\n");
+    // Stopped at every note, the script is switched off at last, which is said too; its machine
+    // passes the later notes through.
+    ASSERT_EQ (said.size(), 2) << said.joinIntoString ("\n");
     EXPECT_TRUE (
         said[0].contains ("BigSet.lua), line 5: stopped: ran past the 100000 Lua instructions of an audio block"))
         << said[0];
+    EXPECT_TRUE (said[1].contains ("BigSet.lua): The script is switched off")) << said[1];
 }
 
 TEST_F (RenderLuaMachine, TheElectricPianosTremoloGlidesUnderTheDynamicsModulationWheel)

@@ -14,7 +14,9 @@ does not exist yet or refuses the connection, so the sender may start before the
                       callback to the next: with the server in sync mode, a slow client lengthens
                       the cycle it runs in)
     cycles:stop       write the longest cycle since cycles:start to standard output, as
-                      "longest cycle MS" (milliseconds)
+                      "longest cycle MS" (milliseconds), then the cycles longer than one and a half
+                      periods (late: a plug-in that held its cycle past its period), as
+                      "late cycles N of M"
 Exit status 0, or 1 for an unknown step (JACK's own failures raise)."""
 
 import sys
@@ -35,7 +37,8 @@ def main():
     pending = []
     heard = []
     listener = None
-    cycles = {"timing": False, "last": None, "longest": 0.0}
+    cycles = {"timing": False, "last": None, "longest": 0.0, "late": 0, "counted": 0}
+    late_after = 1.5 * client.blocksize / client.samplerate
 
     @client.set_process_callback
     def process(frames):
@@ -47,6 +50,8 @@ def main():
             if cycles["timing"]:
                 if cycles["last"] is not None:
                     cycles["longest"] = max(cycles["longest"], now - cycles["last"])
+                    cycles["counted"] += 1
+                    cycles["late"] += 1 if now - cycles["last"] > late_after else 0
                 cycles["last"] = now
 
     client.activate()
@@ -89,11 +94,12 @@ def main():
             time.sleep(0.2)  # the server takes the new connection into its graph
         elif item == "cycles:start":
             with lock:
-                cycles.update(timing=True, last=None, longest=0.0)
+                cycles.update(timing=True, last=None, longest=0.0, late=0, counted=0)
         elif item == "cycles:stop":
             with lock:
                 cycles["timing"] = False
                 print("longest cycle %.1f" % (cycles["longest"] * 1000.0), flush=True)
+                print("late cycles %d of %d" % (cycles["late"], cycles["counted"]), flush=True)
         else:
             print("unknown step " + item, file=sys.stderr)
             return 1

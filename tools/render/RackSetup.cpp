@@ -7,6 +7,7 @@
 #include "engine/TarvexPlayer.h"
 #include "instruments/pad/Nimbrello2Synth.h"
 #include "instruments/sfz/SFZSamplerSynth.h"
+#include "midimachines/lua/LuaMidiProcessor.h"
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"
 #include "rack/ModuleListing.h"
@@ -402,4 +403,13 @@ juce::Result RackSetup::apply (CorvellaInterface& controller, const RenderOption
 
     rebuildReverbs (controller, report);
     return juce::Result::ok();
+}
+
+void RackSetup::endScripts (CorvellaInterface& controller)
+{
+    auto* player = controller.getEngine()->getPlayer();
+
+    for (int slot = 0; player != nullptr && slot < numMidiMachineSlots; ++slot)
+        if (auto* machine = dynamic_cast<LuaMidiProcessor*> (player->getRackSlot (slot).getInstance().get()))
+            machine->endScript();
 }

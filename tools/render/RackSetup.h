@@ -5,7 +5,7 @@
 // (the slot keys of patch documents, the catalogue's display names, the modules' parameter names
 // and texts). Wrong names fail with the names that would have been right.
 //
-// Message thread, before the recording plays.
+// Message thread, before the recording plays (endScripts(): after it).
 
 #include "RenderOptions.h"
 
@@ -21,4 +21,8 @@ juce::String listModules (CorvellaInterface& controller);
     --slot choice into its slot, then selects every --program, then applies every --set; the lines
     that say what the rack now holds go into report. */
 juce::Result apply (CorvellaInterface& controller, const RenderOptions& options, juce::String& report);
+
+/** Ends the scripts of the MIDI machine slots (their OnEnd), as the plug-in's going ends them, but
+    while the plug-in still logs: what they say as they end (an error of OnEnd) reaches the log. */
+void endScripts (CorvellaInterface& controller);
 } // namespace RackSetup

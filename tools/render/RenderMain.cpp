@@ -492,8 +492,12 @@ int render (const RenderOptions& options)
                       << std::flush;
         }
 
+        // The scripts end here, as the plug-in's going would end them: what they say then is said too.
         if (scripts != nullptr)
+        {
+            RackSetup::endScripts (controllerOf (*session));
             std::cout << scripts->takeLines() << std::flush;
+        }
     }
 
     const MidiReport report (midi, rate, samplesPlayed);

@@ -1,6 +1,7 @@
 #include "midimachines/lua/FrameTables.h"
 
 #include "midimachines/lua/NoteTables.h"
+#include "midimachines/lua/VoiceDescriptionReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,4 +118,21 @@ void FrameTables::applyVoiceNote (lua_State* L, const ScriptReferences& referenc
         lua_pushnumber (L, 0); // a position is applied once
         lua_setfield (L, table, "samplePosition");
     }
+}
+
+void FrameTables::readVoiceTable (LuaInterpreter& interpreter, int reference, VoiceDescription& voice,
+                                  VoiceDescription::Fault& fault)
+{
+    voice.clear();
+
+    if (interpreter.getState() == nullptr)
+        return;
+
+    const bool read = interpreter.tryCall ([&] (lua_State* L) {
+        lua_rawgeti (L, LUA_REGISTRYINDEX, reference);
+        VoiceDescriptionReader::read (L, -1, voice, fault);
+    });
+
+    if (! read)
+        voice.clear();
 }

@@ -7,11 +7,14 @@
 // call (a table the script replaced through the registry is made again), so that a steady script
 // allocates nothing; the notes array alone is new each frame.
 //
-// Threads: inside a protected call, under the script lock, on the render thread.
+// Threads: under the script lock, on the render thread; inside a protected call but for
+// readVoiceTable(), which makes its own.
 
+#include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptReferences.h"
 #include "midimachines/lua/TarvexAPI.h"
 #include "model/TarvexFrame.h"
+#include "model/VoiceDescription.h"
 
 namespace FrameTables
 {
@@ -28,4 +31,10 @@ int pushVoiceFrameArguments (lua_State* L, ScriptReferences& references, const T
 /** After OnVoiceFrame: hands the note table's finite "reassignPitch" and its positive
     "samplePosition" (ms, applied once: the key is set to 0) to the note's renderer, if it has one. */
 void applyVoiceNote (lua_State* L, const ScriptReferences& references, TrackedNote& note);
+
+/** After OnFrame or OnVoiceFrame, in a call of its own (outside the callback's): the voice table
+    anchored by the reference read into the description (VoiceDescriptionReader), which is left
+    empty when the reading fails; fault receives the first refusal. */
+void readVoiceTable (LuaInterpreter& interpreter, int reference, VoiceDescription& voice,
+                     VoiceDescription::Fault& fault);
 } // namespace FrameTables

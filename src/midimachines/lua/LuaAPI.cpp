@@ -1,64 +1,19 @@
 #include "midimachines/lua/LuaAPI.h"
 
 #include "midimachines/lua/FrameTables.h"
+#include "midimachines/lua/MessageCallbackTables.h"
 #include "midimachines/lua/ScriptFileAccess.h"
 #include "midimachines/lua/ScriptFunctions.h"
+#include "midimachines/lua/ScriptRenewal.h"
 #include "midimachines/lua/ScriptSoundFunctions.h"
 #include "midimachines/lua/ScriptText.h"
 #include "midimachines/lua/ScriptTextChunk.h"
-#include "midimachines/lua/VoiceDescriptionReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-
-namespace
-{
-juce::String displayStringOf (lua_State* L, int index)
-{
-    std::size_t length = 0;
-    const char* bytes = lua_tolstring (L, index, &length);
-    return ScriptText::toDisplayString (bytes, length);
-}
-} // namespace
-
-//==============================================================================
-class LuaAPI::SiteScope
-{
-public:
-    SiteScope (LuaAPI& api, CallSite callSite)
-        : owner (api),
-          previous (api.site)
-    {
-        owner.site = callSite;
-
-        if (callSite == CallSite::messageThread)
-        {
-            budget.emplace (owner.interpreter);
-        }
-        else if (callSite == CallSite::renderThread)
-        {
-            charged.emplace (owner.interpreter, owner.isRenderingOffline());
-            stack.emplace (owner.interpreter.getStackFloor());
-        }
-    }
-
-    // What a message-thread call took of the memory readied for the render thread is readied
-    // again as the call ends (LuaInterpreter::MessageThreadCall), a script's first call too.
-    ~SiteScope() { owner.site = previous; }
-
-    SiteScope (const SiteScope&) = delete;
-    SiteScope& operator= (const SiteScope&) = delete;
-
-private:
-    LuaAPI& owner;
-    CallSite previous;
-    std::optional<LuaInterpreter::MessageThreadCall> budget;
-    std::optional<LuaInterpreter::ChargedAllocations> charged;
-    std::optional<ScriptStackLimit::AudioCall> stack;
-};
 
 //==============================================================================
 LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInterpreter::Limits& limits)
@@ -76,7 +31,7 @@ void LuaAPI::registerFunctions()
 
     try
     {
-        SiteScope scope (*this, CallSite::messageThread);
+        const auto scope = enterSite (ScriptCallSite::Site::messageThread);
         interpreter.call ([this] (lua_State* L) {
             ScriptFunctions::registerAll (L, *this);
             ScriptSoundFunctions::registerAll (L, *this);
@@ -109,7 +64,7 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
         return false;
     }
 
-    SiteScope scope (*this, CallSite::messageThread);
+    const auto scope = enterSite (ScriptCallSite::Site::messageThread);
     std::string failure;
 
     if (! loadChunk (text, failure))
@@ -152,6 +107,10 @@ bool LuaAPI::loadChunk (const std::string& text, std::string& error)
 template <typename Body>
 LuaAPI::Delivery LuaAPI::onRenderThread (ScriptReferences::Callback callback, Body&& body)
 {
+    // A script switched off has no callbacks (ScriptSwitchOff).
+    if (isSwitchedOff())
+        return Delivery::noCallback;
+
     // A script whose call was cut off is skipped until the message thread has loaded it again.
     if (isCutOff())
         return definesCallback (callback) ? Delivery::skipped : Delivery::noCallback;
@@ -165,19 +124,19 @@ LuaAPI::Delivery LuaAPI::onRenderThread (ScriptReferences::Callback callback, Bo
     }
 
     LuaInterpreter::CutOffGuard unwound (interpreter);
-    SiteScope scope (*this, CallSite::renderThread);
+    const auto scope = enterSite (ScriptCallSite::Site::renderThread);
     const auto delivery = body();
     unwound.passed();
     return delivery;
 }
 
 template <typename PushArguments, typename After>
-LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, CallSite callSite,
+LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, ScriptCallSite::Site callSite,
                                       PushArguments&& pushArguments, After&& after, RenderEvent event)
 {
     lua_State* L = getState();
 
-    if (references == nullptr || L == nullptr || ! references->holdsFunction (L, callback))
+    if (references == nullptr || L == nullptr || isSwitchedOff() || ! references->holdsFunction (L, callback))
         return Delivery::noCallback;
 
     const auto body = [&] (lua_State* state) {
@@ -187,10 +146,10 @@ LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, CallS
         after (state);
     };
 
-    if (callSite == CallSite::renderThread)
+    if (callSite == ScriptCallSite::Site::renderThread)
         return runOnRenderThread (callback, body, event);
 
-    SiteScope scope (*this, callSite);
+    const auto scope = enterSite (callSite);
 
     try
     {
@@ -200,6 +159,13 @@ LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, CallS
     {
         const auto length = std::strlen (e.what());
         errorReports.report ((int) callback, false, e.what(), length, length);
+
+        // Stopped by its processor time: the steps the count cannot see cost seconds a call (after
+        // OnEnd nothing more is called anyway).
+        if (interpreter.wasStoppedByClock() && callback != ScriptReferences::onEnd
+            && switchOff.switchOffCall (ScriptReferences::callbackName (callback),
+                                        interpreter.getLimits().callProcessorMs))
+            errorReports.sayNotice (switchOff.notice(), false);
     }
 
     return Delivery::ran;
@@ -208,43 +174,25 @@ LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, CallS
 template <typename Body>
 LuaAPI::Delivery LuaAPI::runOnRenderThread (ScriptReferences::Callback callback, Body& body, RenderEvent event)
 {
-    // The block's budget is spent; or the caller keeps the event for the next block, where it comes
-    // first, and this call would not fit in what is left after others of the block ran (as its last
-    // call showed), or the block's share of time is over before it begins (in live play the thread
-    // may have been held up: the next block brings a fresh share; a second time, the call runs and
-    // the clock stops it). A call that is skipped has not begun: nothing of it is seen.
-    const bool firstOfBlock = ! callMadeThisBlock;
-    auto& expectedCost = expectedCosts[(size_t) callback];
-
-    if (interpreter.isBudgetSpent() || (event.waits && ! firstOfBlock && interpreter.getRemaining() < expectedCost))
+    // A call that is skipped has not begun (ScriptCallPacing): the event waits when it can.
+    if (! pacing.mayBegin (callback, event.waits))
         return Delivery::skipped;
 
-    if (event.waits && ! heldForTheClock && interpreter.isPastDeadline())
-    {
-        heldForTheClock = true;
-        return Delivery::skipped;
-    }
-
-    heldForTheClock = false;
-
-    callMadeThisBlock = true;
-    const long before = interpreter.getRemaining();
     renderEdits.beginCall (event.velocity > 0 ? event.note : NoteKey {});
     bool completed = false;
 
     {
-        SiteScope scope (*this, CallSite::renderThread);
+        const auto scope = enterSite (ScriptCallSite::Site::renderThread);
         completed = interpreter.tryCall (body);
     }
 
-    const long cost = before - interpreter.getRemaining() + LuaInterpreter::hookInterval;
     const bool stopped = ! completed && interpreter.isBudgetSpent();
 
     // Done, stopped or failed on its own: a call that began is never made again (what it did to
     // its variables and printed would stay twice), and what it sent stands. A note end stopped
-    // before it ended what the note's start began ends that too. A stopped call cost at least
-    // what it took, and is expected to cost that much next time.
-    expectedCost = stopped ? std::max (expectedCost, cost) : cost;
+    // before it ended what the note's start began ends that too.
+    pacing.ended (callback, stopped);
+    switchOff.noteCall (stopped);
 
     if (frame != nullptr)
     {
@@ -279,22 +227,9 @@ bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
     const juce::ScopedLock sl (scriptLock);
     std::optional<juce::String> newDescription, newLink;
 
-    const bool handled = handles (runCallback (
-        ScriptReferences::onStart, CallSite::messageThread,
-        [] (lua_State* L) {
-            lua_newtable (L);
-            lua_pushvalue (L, -1);
-            lua_insert (L, 1); // keeps the info table below the callback
-            return 1;
-        },
-        [&] (lua_State* L) {
-            lua_getfield (L, 1, "description");
-            if (lua_type (L, -1) == LUA_TSTRING)
-                newDescription = displayStringOf (L, -1);
-            lua_getfield (L, 1, "link");
-            if (lua_type (L, -1) == LUA_TSTRING)
-                newLink = displayStringOf (L, -1);
-        }));
+    const bool handled = handles (
+        runCallback (ScriptReferences::onStart, ScriptCallSite::Site::messageThread, MessageCallbackTables::pushInfo,
+                     [&] (lua_State* L) { MessageCallbackTables::readInfo (L, newDescription, newLink); }));
 
     if (newDescription)
         description = *newDescription;
@@ -307,7 +242,8 @@ bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
 bool LuaAPI::callEnd (double)
 {
     const juce::ScopedLock sl (scriptLock);
-    return handles (runCallback (ScriptReferences::onEnd, CallSite::messageThread, [] (lua_State*) { return 0; }));
+    return handles (
+        runCallback (ScriptReferences::onEnd, ScriptCallSite::Site::messageThread, [] (lua_State*) { return 0; }));
 }
 
 bool LuaAPI::callFrame (const FrameValues& values, double, VoiceDescription* voice)
@@ -318,13 +254,14 @@ bool LuaAPI::callFrame (const FrameValues& values, double, VoiceDescription* voi
 
 bool LuaAPI::runFrame (const FrameValues& values, VoiceDescription* voice)
 {
-    const bool handled = handles (runCallback (ScriptReferences::onFrame, CallSite::renderThread, [&] (lua_State* L) {
-        return FrameTables::pushFrameArguments (L, *references, frame, values, random);
-    }));
+    const bool handled =
+        handles (runCallback (ScriptReferences::onFrame, ScriptCallSite::Site::renderThread, [&] (lua_State* L) {
+            return FrameTables::pushFrameArguments (L, *references, frame, values, random);
+        }));
 
     // The voice table is read whether or not the callback succeeded.
     if (handled && voice != nullptr)
-        readVoice (getState(), references->frameVoiceTable, *voice);
+        readVoice (references->frameVoiceTable, *voice);
 
     return handled;
 }
@@ -364,7 +301,7 @@ LuaAPI::Delivery LuaAPI::deliverEvent (ScriptReferences::Callback callback, doub
 {
     return onRenderThread (callback, [&] {
         return runCallback (
-            callback, CallSite::renderThread,
+            callback, ScriptCallSite::Site::renderThread,
             [&] (lua_State* L) {
                 lua_pushnumber (L, channel);
                 lua_pushnumber (L, key);
@@ -379,18 +316,8 @@ bool LuaAPI::callFileLoaded (const juce::String& name, const juce::StringArray& 
 {
     const juce::ScopedLock sl (scriptLock);
 
-    return handles (runCallback (ScriptReferences::onFileLoaded, CallSite::messageThread, [&] (lua_State* L) {
-        lua_pushstring (L, name.toRawUTF8());
-        lua_createtable (L, 0, lines.size());
-
-        for (int i = 0; i < lines.size(); ++i)
-        {
-            lua_pushstring (L, lines[i].toRawUTF8());
-            lua_rawseti (L, -2, i);
-        }
-
-        return 2;
-    }));
+    return handles (runCallback (ScriptReferences::onFileLoaded, ScriptCallSite::Site::messageThread,
+                                 [&] (lua_State* L) { return MessageCallbackTables::pushFileLines (L, name, lines); }));
 }
 
 bool LuaAPI::callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice)
@@ -403,32 +330,21 @@ bool LuaAPI::callVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDesc
 bool LuaAPI::runVoiceFrame (TrackedNote& note, float frameDurationMs, VoiceDescription& voice)
 {
     const bool handled = handles (runCallback (
-        ScriptReferences::onVoiceFrame, CallSite::renderThread,
+        ScriptReferences::onVoiceFrame, ScriptCallSite::Site::renderThread,
         [&] (lua_State* L) {
             return FrameTables::pushVoiceFrameArguments (L, *references, note, frameDurationMs, random);
         },
         [&] (lua_State* L) { FrameTables::applyVoiceNote (L, *references, note); }));
 
     if (handled)
-        readVoice (getState(), references->voiceTable, voice);
+        readVoice (references->voiceTable, voice);
 
     return handled;
 }
 
-void LuaAPI::readVoice (lua_State* L, int reference, VoiceDescription& voice)
+void LuaAPI::readVoice (int reference, VoiceDescription& voice)
 {
-    voice.clear();
-
-    if (L == nullptr)
-        return;
-
-    const bool read = interpreter.tryCall ([&] (lua_State* state) {
-        lua_rawgeti (state, LUA_REGISTRYINDEX, reference);
-        VoiceDescriptionReader::read (state, -1, voice, voiceFault);
-    });
-
-    if (! read)
-        voice.clear();
+    FrameTables::readVoiceTable (interpreter, reference, voice, voiceFault);
 
     if (voiceFault[0] != 0 && std::strcmp (voiceFault.data(), previousVoiceFault.data()) != 0)
         writeConsole (voiceFault.data(), std::strlen (voiceFault.data()));
@@ -442,7 +358,7 @@ void LuaAPI::closeWaitingFiles()
         return;
 
     const juce::ScopedLock sl (scriptLock);
-    SiteScope scope (*this, CallSite::messageThread);
+    const auto scope = enterSite (ScriptCallSite::Site::messageThread);
 
     try
     {
@@ -461,10 +377,14 @@ void LuaAPI::setSound (std::unique_ptr<ScriptSound> target)
 }
 
 //==============================================================================
-bool LuaAPI::tryBeginRenderBlock (double blockMs)
+bool LuaAPI::tryBeginRenderBlock (double blockMs, ScriptTimeShare* share)
 {
-    // A script whose call was cut off is skipped until the message thread has loaded it again.
-    if (isCutOff())
+    // A script whose call was cut off is skipped until the message thread has loaded it again; a
+    // script switched off is not called; one whose turn of the rack's slice is over before it
+    // begins waits, once, for the next block (ScriptBlockBound).
+    const bool turnTaken = blockBound.takeTurn (blockWork.isOffline(), blockMs, share);
+
+    if (isCutOff() || isSwitchedOff() || ! turnTaken)
         return false;
 
     if (! scriptLock.tryEnter())
@@ -473,10 +393,7 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs)
         return false;
     }
 
-    const bool offline = blockWork.isOffline();
-    std::int64_t deadline = 0, processorTime = 0;
-
-    if (offline)
+    if (blockWork.isOffline())
     {
         // The work between blocks, here: an offline render may wait, and comes out the same. Files
         // the collection lets go of wait for the message thread.
@@ -484,7 +401,7 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs)
         // cut off.
         try
         {
-            SiteScope scope (*this, CallSite::renderThread);
+            const auto scope = enterSite (ScriptCallSite::Site::renderThread);
             blockWork.doOffline();
         }
         catch (...)
@@ -493,38 +410,25 @@ bool LuaAPI::tryBeginRenderBlock (double blockMs)
             scriptLock.exit();
             throw;
         }
-
-        // The instruction budget is the rule; the processor time bounds only what it cannot see.
-        processorTime = (std::int64_t) (std::max (interpreter.getLimits().offlineBlockMs, 0.0) * 1.0e6);
-
-        if (processorTime > 0)
-            deadline = LuaInterpreter::clockNow() + processorTime;
     }
     else
     {
-        const auto now = LuaInterpreter::clockNow();
-        const auto blockNs = (std::int64_t) (std::max (blockMs, 0.0) * 1.0e6);
-        const double share = interpreter.getLimits().blockTimeShare;
-
-        if (blockNs > 0 && share > 0.0)
-            deadline = now + std::max<std::int64_t> (1, (std::int64_t) ((double) blockNs * share));
-
-        blockWork.blockBegins (now, blockNs);
+        blockWork.blockBegins (blockBound.startNs(), blockBound.lengthNs());
     }
 
+    std::int64_t processorTime = 0;
+    const auto deadline = blockBound.deadlineNs (interpreter.getLimits(), processorTime);
     interpreter.beginBlock (deadline, processorTime);
-    callMadeThisBlock = false;
+    pacing.beginBlock();
+    switchOff.beginBlock();
     return true;
-}
-
-void LuaAPI::beginOutputBlock()
-{
-    if (frame != nullptr)
-        renderEdits.beginBlock (*frame);
 }
 
 void LuaAPI::endRenderBlock() noexcept
 {
+    if (switchOff.endBlock())
+        errorReports.sayNotice (switchOff.notice(), true);
+
     blockWork.blockEnds();
     scriptLock.exit();
 }
@@ -533,81 +437,13 @@ void LuaAPI::beginBlock (double blockMs)
 {
     beginOutputBlock();
 
-    if (tryBeginRenderBlock (blockMs))
+    if (tryBeginRenderBlock (blockMs, nullptr))
         endRenderBlock();
-}
-
-void LuaAPI::collectBetweenBlocks()
-{
-    blockWork.doWaiting();
-}
-
-void LuaAPI::markCutOff() noexcept
-{
-    interpreter.markCutOff();
 }
 
 LuaAPI::Renewal LuaAPI::renewIfCutOff (juce::String& description, juce::String& link, juce::String* said)
 {
-    if (! interpreter.wasCutOff())
-        return Renewal::notNeeded;
-
-    // The render thread goes on skipping the script until all is done (also when a failure
-    // escapes here).
-    struct Renewing
-    {
-        std::atomic<bool>& flag;
-        explicit Renewing (std::atomic<bool>& f)
-            : flag (f)
-        {
-            flag.store (true);
-        }
-        ~Renewing() { flag.store (false); }
-    } renewal (renewing);
-
-    auto result = Renewal::loaded;
-    const juce::ScopedLock sl (scriptLock);
-
-    {
-        references.reset();
-        definedCallbacks.store (0);
-
-        juce::String error;
-        const bool opened = interpreter.renew();
-
-        if (opened)
-            registerFunctions();
-
-        juce::String line;
-
-        if (! opened || ! runScript (scriptText, error))
-        {
-            result = Renewal::failed;
-            line = juce::String (cutOffNotice) + " " + failedRenewalNotice
-                   + (error.isNotEmpty() ? ": " + error : juce::String());
-        }
-        else
-        {
-            // OnStart runs again as the script expects; the widgets it made the first time stay,
-            // and their values go back into the fresh globals (Listener::scriptLoadedAgain()).
-            auto keptListeners = std::move (listeners);
-            listeners.clear();
-            callStart (description, link, 0.0);
-            listeners = std::move (keptListeners);
-
-            for (auto* listener : listeners)
-                listener->scriptLoadedAgain();
-
-            line = juce::String (cutOffNotice) + " " + renewalNotice;
-        }
-
-        report (line);
-
-        if (said != nullptr)
-            *said = line;
-    }
-
-    return result;
+    return ScriptRenewal::renew (*this, description, link, said);
 }
 
 void LuaAPI::report (const juce::String& line)
@@ -632,7 +468,7 @@ void LuaAPI::removeListener (Listener* listener)
 
 void LuaAPI::writeConsole (const char* bytes, std::size_t length)
 {
-    if (site == CallSite::renderThread)
+    if (site.get() == ScriptCallSite::Site::renderThread)
         console.writeFromRenderThread (bytes, length);
     else
         console.write (bytes, length);
@@ -640,7 +476,7 @@ void LuaAPI::writeConsole (const char* bytes, std::size_t length)
 
 void LuaAPI::submitEdit (const NoteEdit& edit)
 {
-    if (site == CallSite::renderThread)
+    if (site.get() == ScriptCallSite::Site::renderThread)
     {
         if (frame != nullptr)
             renderEdits.submit (*frame, edit);

@@ -28,7 +28,7 @@
 // on its render thread at the start of each block, so that a render comes out the same every
 // time, and bounds the callbacks by their instruction budget, the processor time of its thread
 // bounding only what the budget cannot see (LuaLimits::offlineBlockMs); live play bounds them by
-// the clock as well (a share of each block's duration, LuaLimits::blockTimeShare).
+// the clock as well (their turn of the rack's share of each block's duration, ScriptTimeShare).
 //
 // A call cut off by its thread's cancellation (LuaInterpreter) leaves the interpreter unused: the
 // render thread skips the script, as a block that finds it busy does, until the message thread
@@ -39,17 +39,21 @@
 // (as its last call showed) is not begun, and is made, whole, first in the next block: the machine
 // keeps note and control events for that. So is, once, a call whose block's share of time is over
 // before it begins (in live play the thread may have been held up: the next block brings a fresh
-// share of time). A call that has begun is never made again: one the budget or the clock stops
+// share of time; ScriptCallPacing). A call that has begun is never made again: one the budget or the clock stops
 // keeps what it sent and what it did, and the stop is said once (FirstErrorRing).
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/NoteEdits.h"
 #include "midimachines/lua/RenderNoteEdits.h"
+#include "midimachines/lua/ScriptBlockBound.h"
 #include "midimachines/lua/ScriptBlockWork.h"
+#include "midimachines/lua/ScriptCallPacing.h"
+#include "midimachines/lua/ScriptCallSite.h"
 #include "midimachines/lua/ScriptConsole.h"
 #include "midimachines/lua/ScriptErrorReports.h"
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
+#include "midimachines/lua/ScriptSwitchOff.h"
 #include "midimachines/lua/TarvexAPI.h"
 #include "model/ScriptSound.h"
 #include "model/StringFifo.h"
@@ -118,9 +122,18 @@ public:
         the message thread's calls find no callback. Any thread. */
     bool isCutOff() const noexcept { return interpreter.wasCutOff() || renewing.load(); }
 
+    /** Whether the script is switched off, stopped at its bound again and again (ScriptSwitchOff):
+        no callback of it is called (every call answers false), and the owner passes its input
+        through. Any thread. */
+    bool isSwitchedOff() const noexcept { return switchOff.isOff(); }
+
+    /** After OnEnd (callEnd()): the script has ended, and no callback of it is called any more, as
+        if switched off, without a word. Message thread. */
+    void markEnded() noexcept { switchOff.end(); }
+
     /** Marks the interpreter cut off: for the owner, when its thread unwinds while it holds the
         script (a render block). */
-    void markCutOff() noexcept;
+    void markCutOff() noexcept { interpreter.markCutOff(); }
 
     enum class Renewal
     {
@@ -172,12 +185,13 @@ public:
     //==============================================================================
     /** Render thread, at the start of a block of blockMs milliseconds: takes the script lock when
         it is free, without waiting, and gives the block's callbacks a fresh instruction budget
-        (and, in live play, their share of the block's time; blockMs 0: no clock bound). In an
-        offline render it first does the work between blocks (collectBetweenBlocks()). False,
-        with the block counted as skipped (and the first skip said on the console), when another
-        thread holds the lock: the block must then not call the script. A true answer is ended
-        by endRenderBlock(). */
-    bool tryBeginRenderBlock (double blockMs = 0.0);
+        and, in live play, their turn of the rack's slice of the block (`share`, handed out by the
+        player; without one the whole slice; blockMs 0: no clock bound). In an offline render it
+        first does the work between blocks (collectBetweenBlocks()). False when the block must not
+        call the script: another thread holds the lock (counted as skipped, the first skip said on
+        the console), the script is cut off or switched off, or its turn was over before it began
+        (once: the next block runs it). A true answer is ended by endRenderBlock(). */
+    bool tryBeginRenderBlock (double blockMs = 0.0, ScriptTimeShare* share = nullptr);
 
     /** Render thread: releases the lock tryBeginRenderBlock() took. */
     void endRenderBlock() noexcept;
@@ -196,11 +210,15 @@ public:
         callbacks allocated and the collections they asked for, and readies the next block's
         memory. In live play the collector's thread does it (ScriptBlockWork); offline, the render
         thread. Any thread but the render thread in live play. */
-    void collectBetweenBlocks();
+    void collectBetweenBlocks() { blockWork.doWaiting(); }
 
     /** Render thread, first at every block, whether or not the block has the script: ends the
         output notes whose end was put off to this block (RenderNoteEdits). */
-    void beginOutputBlock();
+    void beginOutputBlock()
+    {
+        if (frame != nullptr)
+            renderEdits.beginBlock (*frame);
+    }
 
     /** Notes started and ended in this block, which sound until the next (RenderNoteEdits).
         Render thread. */
@@ -293,10 +311,10 @@ public:
 
     /** True while a render-thread callback runs: the functions must not read files, generate
         sounds or make widgets then. */
-    bool isOnRenderThread() const noexcept { return site == CallSite::renderThread; }
+    bool isOnRenderThread() const noexcept { return site.get() == ScriptCallSite::Site::renderThread; }
 
     /** True while a callback runs (on either thread), not while the script's main chunk does. */
-    bool isInCallback() const noexcept { return references != nullptr && site != CallSite::none; }
+    bool isInCallback() const noexcept { return references != nullptr && site.get() != ScriptCallSite::Site::none; }
 
     /** Render thread: a file the garbage collector let go of waits to be closed
         (ScriptFileAccess). */
@@ -334,14 +352,13 @@ public:
     LuaInterpreter& getInterpreterForScript() noexcept { return interpreter; }
 
 private:
-    enum class CallSite
-    {
-        none,
-        renderThread,
-        messageThread
-    };
+    friend struct ScriptRenewal;
 
-    class SiteScope;
+    /** The running call at this site, on its budget (ScriptCallSite). */
+    ScriptCallSite::Scope enterSite (ScriptCallSite::Site at)
+    {
+        return ScriptCallSite::Scope (site, at, interpreter, isRenderingOffline());
+    }
 
     /** What a render-thread call answers: the input note (RenderNoteEdits), and whether the
         caller keeps the event for a later block when the call is skipped (note and control
@@ -358,15 +375,16 @@ private:
         whether the callback ran, is not a function, or was skipped (a render-thread call that the
         block's budget could not hold, see the file comment). Caller holds the lock. */
     template <typename PushArguments, typename After>
-    Delivery runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments,
-                          After&& after, RenderEvent event = { {}, 0, false });
+    Delivery runCallback (ScriptReferences::Callback callback, ScriptCallSite::Site callSite,
+                          PushArguments&& pushArguments, After&& after, RenderEvent event = { {}, 0, false });
 
     /** runCallback() on the render thread, within the block's budget. */
     template <typename Body>
     Delivery runOnRenderThread (ScriptReferences::Callback callback, Body& body, RenderEvent event);
 
     template <typename PushArguments>
-    Delivery runCallback (ScriptReferences::Callback callback, CallSite callSite, PushArguments&& pushArguments)
+    Delivery runCallback (ScriptReferences::Callback callback, ScriptCallSite::Site callSite,
+                          PushArguments&& pushArguments)
     {
         return runCallback (callback, callSite, pushArguments, [] (lua_State*) {});
     }
@@ -412,7 +430,7 @@ private:
 
     /** Reads a voice table into the description after a callback; a refusal that differs from the
         previous reading's goes to the console (a description read every frame reports once). */
-    void readVoice (lua_State* L, int reference, VoiceDescription& voice);
+    void readVoice (int reference, VoiceDescription& voice);
 
     std::unique_ptr<ScriptReferences> references;
     std::unique_ptr<ScriptSound> sound;
@@ -424,10 +442,10 @@ private:
 
     // Render thread.
     RenderNoteEdits renderEdits;
-    bool callMadeThisBlock = false;
-    bool heldForTheClock = false; // the last waiting event's call was put off: its block's time was over
-    std::array<long, ScriptReferences::numCallbacks> expectedCosts {}; // instructions of each callback's last call
-    CallSite site = CallSite::none;
+    ScriptCallPacing pacing { interpreter };
+    ScriptSwitchOff switchOff;
+    ScriptBlockBound blockBound;
+    ScriptCallSite site;
     int droppedEdits = 0;
     juce::Random random; // the harmonics' jitter
 

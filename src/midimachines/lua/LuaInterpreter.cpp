@@ -3,10 +3,8 @@
 #include "midimachines/lua/LuaSandbox.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace
 {
@@ -26,9 +24,10 @@ LuaInterpreter::LuaInterpreter (const Limits& l)
       blockMessage ("stopped: ran past the " + std::to_string (l.blockInstructions)
                     + " Lua instructions of an audio block"),
       callMessage ("stopped: the script ran longer than " + std::to_string (l.callInstructions) + " Lua instructions"),
-      memoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool->limitBytes())
-                     + ", of which its callbacks may allocate " + describeMemoryLimit (blockAllowanceBytes())
-                     + " in one audio block)")
+      memoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool->limitBytes()) + ")"),
+      blockMemoryMessage ("not enough memory (a script may hold " + describeMemoryLimit (pool->limitBytes())
+                          + ", of which its callbacks may allocate " + describeMemoryLimit (blockAllowanceBytes())
+                          + " in one audio block)")
 {
     open();
 }
@@ -94,7 +93,7 @@ bool LuaInterpreter::renew()
     matcherMemory = std::make_unique<ScriptPattern::Memory>();
     remaining = 0;
     spent = false;
-    deadline = processorDeadline = 0;
+    deadline.clear();
     stoppedByClock = false;
     spentSinceClock = 0;
     clockCheckBytes = bytesReadBetweenClockChecks;
@@ -103,8 +102,7 @@ bool LuaInterpreter::renew()
     errorPlace.clear();
     stackFloor = ScriptStackLimit::Floor();
     lastRunning = nullptr;
-    errorLength = 0;
-    errorText[0] = 0;
+    errorText.clear();
     cutOff.store (false);
 
     open();
@@ -129,8 +127,9 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
     const long remainingBefore = self.remaining;
 
     void* given = nullptr;
+    const bool paid = ! charged || self.chargeAllocation (added);
 
-    if (! charged || self.chargeAllocation (added))
+    if (paid)
         given = LuaMemoryPool::allocate (self.pool.get(), block, oldSize, newSize);
 
     if (charged && given != nullptr)
@@ -142,6 +141,10 @@ void* LuaInterpreter::allocate (void* ud, void* block, std::size_t oldSize, std:
     // the coroutine that asked when one runs.
     if (given == nullptr && newSize > 0 && self.state != nullptr)
     {
+        // The limit that refused it: what a block's callbacks may allocate, or what a script may
+        // hold.
+        const bool pastTheHold = self.pool->bytesInUse() + added > self.pool->limitBytes();
+        self.refusedInBlock = ! paid || (self.chargingAllocations && ! pastTheHold);
         self.errorPlace.find (self.runningThread(), 0);
 
         if (self.errorPlace.isEmpty())
@@ -175,40 +178,6 @@ bool LuaInterpreter::readyMemory() noexcept
     return ! wasCutOff() && pool->readyAhead (blockAllowanceBytes());
 }
 
-std::int64_t LuaInterpreter::clockNow() noexcept
-{
-    return (std::int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::int64_t LuaInterpreter::threadProcessorNow() noexcept
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (std::int64_t) now.tv_sec * 1000000000 + (std::int64_t) now.tv_nsec;
-}
-
-bool LuaInterpreter::isPastDeadline() noexcept
-{
-    if (deadline == 0)
-        return false;
-
-    const auto now = clockNow();
-
-    if (now < deadline || processorDeadline == 0)
-        return now >= deadline;
-
-    // Offline: the time the thread waited (a busy machine) is given back.
-    const auto used = threadProcessorNow();
-
-    if (used >= processorDeadline)
-        return true;
-
-    deadline = now + (processorDeadline - used);
-    return false;
-}
-
 LuaInterpreter& LuaInterpreter::of (lua_State* L) noexcept
 {
     void* ud = nullptr;
@@ -218,7 +187,7 @@ LuaInterpreter& LuaInterpreter::of (lua_State* L) noexcept
 
 int LuaInterpreter::checkInterval (int most) const noexcept
 {
-    if (deadline == 0)
+    if (! deadline.isSet())
         return most;
 
     const std::size_t largest = pool->largestBlockBytes();
@@ -239,8 +208,7 @@ void LuaInterpreter::renewBudget (long instructions, const char* message) noexce
 
 void LuaInterpreter::beginBlock (std::int64_t deadlineNs, std::int64_t processorNs) noexcept
 {
-    deadline = deadlineNs;
-    processorDeadline = deadlineNs != 0 && processorNs > 0 ? threadProcessorNow() + processorNs : 0;
+    deadline.set (deadlineNs, processorNs);
     stoppedByClock = false;
     renewBudget (limits.blockInstructions, blockMessage.c_str());
 }
@@ -351,7 +319,7 @@ void LuaInterpreter::spend (lua_State* L, long instructions)
     // grows with the work done, unlike an instruction over a large value.)
     self.spentSinceClock += std::max (instructions, 0L);
 
-    if (self.deadline != 0 && self.spentSinceClock >= hookInterval)
+    if (self.deadline.isSet() && self.spentSinceClock >= hookInterval)
     {
         self.spentSinceClock = 0;
 
@@ -366,79 +334,15 @@ void LuaInterpreter::spend (lua_State* L, long instructions)
 int LuaInterpreter::panic (lua_State* L)
 {
     // Unreachable while every entry is protected; Lua aborts after this returns.
-    WrittenValue written;
+    LuaErrorText::WrittenValue written;
     std::size_t length = 0;
-    const char* text = bytesOfError (L, -1, written, length);
+    const char* text = LuaErrorText::bytesOf (L, -1, written, length);
     std::fprintf (stderr, "A MIDI machine script's error escaped every protected call, which ends the program: %.*s\n",
                   (int) std::min (length, maxErrorBytes), text);
     return 0;
 }
 
 //==============================================================================
-LuaInterpreter::MessageThreadCall::MessageThreadCall (LuaInterpreter& owner) noexcept
-    : interpreter (owner),
-      savedRemaining (owner.remaining),
-      savedSpent (owner.spent),
-      savedMessage (owner.spentMessage),
-      savedCharging (owner.chargingAllocations),
-      savedDeadline (owner.deadline),
-      savedProcessorDeadline (owner.processorDeadline),
-      savedClockCheckBytes (owner.clockCheckBytes),
-      savedStoppedByClock (owner.stoppedByClock),
-      savedMayReady (owner.pool->mayReadyMemory())
-{
-    // The instruction budget is the rule; the processor time bounds only what it cannot see. The
-    // deadline on the clock is passed first, and the time the thread waited is given back there.
-    const auto processorNs = (std::int64_t) (std::max (interpreter.limits.callProcessorMs, 0.0) * 1.0e6);
-    interpreter.deadline = processorNs > 0 ? clockNow() + processorNs : 0;
-    interpreter.processorDeadline = processorNs > 0 ? threadProcessorNow() + processorNs : 0;
-    interpreter.clockCheckBytes = callBytesReadBetweenClockChecks;
-    interpreter.stoppedByClock = false;
-    interpreter.renewBudget (interpreter.limits.callInstructions, interpreter.callMessage.c_str());
-    interpreter.chargingAllocations = false;
-    interpreter.pool->setMayReady (true);
-    savedCollecting = interpreter.runCollector (interpreter.collection.isWanted());
-
-    if (interpreter.collection.isWanted())
-        interpreter.collection.noteCollectorRan();
-}
-
-LuaInterpreter::MessageThreadCall::~MessageThreadCall()
-{
-    interpreter.runCollector (savedCollecting);
-
-    // What the call took of the memory readied for the render thread is readied again.
-    if (! savedMayReady)
-        interpreter.readyMemory();
-
-    interpreter.pool->setMayReady (savedMayReady);
-    interpreter.deadline = savedDeadline;
-    interpreter.processorDeadline = savedProcessorDeadline;
-    interpreter.clockCheckBytes = savedClockCheckBytes;
-    interpreter.stoppedByClock = savedStoppedByClock;
-    interpreter.renewBudget (savedRemaining, savedMessage);
-    interpreter.spent = savedSpent;
-    interpreter.chargingAllocations = savedCharging;
-}
-
-LuaInterpreter::ChargedAllocations::ChargedAllocations (LuaInterpreter& owner, bool mayReady) noexcept
-    : interpreter (owner),
-      savedCharging (owner.chargingAllocations),
-      savedMayReady (owner.pool->mayReadyMemory()),
-      savedInAudioCallback (owner.inAudioCallback)
-{
-    interpreter.chargingAllocations = true;
-    interpreter.inAudioCallback = true;
-    interpreter.pool->setMayReady (mayReady);
-}
-
-LuaInterpreter::ChargedAllocations::~ChargedAllocations()
-{
-    interpreter.pool->setMayReady (savedMayReady);
-    interpreter.chargingAllocations = savedCharging;
-    interpreter.inAudioCallback = savedInAudioCallback;
-}
-
 bool LuaInterpreter::isInAudioCallback (lua_State* L) noexcept
 {
     return of (L).inAudioCallback;
@@ -483,34 +387,6 @@ bool LuaInterpreter::collectBetweenBlocks (std::int64_t untilNs, bool mayReady, 
 }
 
 //==============================================================================
-const char* LuaInterpreter::bytesOfError (lua_State* L, int index, WrittenValue& written, std::size_t& length) noexcept
-{
-    switch (lua_type (L, index))
-    {
-        case LUA_TSTRING:
-            return lua_tolstring (L, index, &length);
-        case LUA_TNUMBER:
-            // As lua_tostring writes a number, without converting the value in place.
-            std::snprintf (written.data(), written.size(), LUA_NUMBER_FMT, (double) lua_tonumber (L, index));
-            break;
-        default:
-            std::snprintf (written.data(), written.size(), "(error object is a %s value)",
-                           lua_typename (L, lua_type (L, index)));
-            break;
-    }
-
-    length = std::strlen (written.data());
-    return written.data();
-}
-
-std::string LuaInterpreter::describeError (lua_State* L, int index)
-{
-    WrittenValue written;
-    std::size_t length = 0;
-    const char* text = bytesOfError (L, index, written, length);
-    return std::string (text, length);
-}
-
 int LuaInterpreter::protectedCall (int arguments, int results)
 {
     const int handler = lua_gettop (state) - arguments;
@@ -556,7 +432,7 @@ const ScriptErrorPlace::Place& LuaInterpreter::placeFor (const char* message, st
 
 std::string LuaInterpreter::describeFailure (int index)
 {
-    auto text = describeError (state, index);
+    auto text = LuaErrorText::describe (state, index);
     const auto& place = placeFor (text.data(), text.size());
     return std::string (place.data(), place.size()) + text;
 }
@@ -582,34 +458,11 @@ void LuaInterpreter::keepError (int base) noexcept
 {
     const char* text = "missing error";
     std::size_t length = std::strlen (text);
-    WrittenValue written;
+    LuaErrorText::WrittenValue written;
 
     if (lua_gettop (state) > base)
-        text = bytesOfError (state, -1, written, length);
+        text = LuaErrorText::bytesOf (state, -1, written, length);
 
-    const auto& place = placeFor (text, length);
-    const std::size_t placeKept = std::min (place.size(), maxErrorBytes);
-    const std::size_t kept = std::min (length, maxErrorBytes - placeKept);
-    std::memcpy (errorText.data(), place.data(), placeKept);
-    std::memcpy (errorText.data() + placeKept, text, kept);
-    errorText[placeKept + kept] = 0;
-    errorLength = place.size() + length;
+    errorText.keep (placeFor (text, length), text, length);
     lua_settop (state, base);
-}
-
-void LuaInterpreter::keepText (const char* text) noexcept
-{
-    copyText (errorText.data(), errorText.size(), text);
-    errorLength = std::strlen (errorText.data());
-}
-
-void LuaInterpreter::copyText (char* target, std::size_t size, const char* text) noexcept
-{
-    std::snprintf (target, size, "%s", text);
-}
-
-void LuaInterpreter::raise (lua_State* L, const char* text)
-{
-    luaL_error (L, "%s", text);
-    std::abort(); // luaL_error does not return
 }

@@ -52,12 +52,8 @@
 // in the coroutine that made the request when one did; so does a spent budget's stop, also when
 // it comes inside a C function (a sort's comparison).
 //
-// The library is Lua 5.2 built as C: it raises its errors with longjmp, which skips C++ frames
-// without running their destructors. Code that runs inside the interpreter (the script
-// functions, the work given to call() and tryCall()) therefore keeps no object with a destructor
-// alive across a Lua call that can raise (the manual marks each function of the C API that can),
-// and lets no C++ exception into Lua's frames: guarded() and runGuarded() turn one into a Lua error
-// once it has been destroyed.
+// Code that runs inside the interpreter keeps to the rules of LuaGuards (Lua raises its errors
+// with longjmp), whose guarded() and runGuarded() the interpreter offers as its own.
 //
 // A host may cancel the thread that runs a call (pthread_cancel): the thread unwinds out of Lua's
 // frames and leaves the state as the cancel found it (its error jump pointing into the dead
@@ -69,24 +65,23 @@
 // Threads: not thread-safe. The owner (LuaAPI) serialises every use under its script lock;
 // wasCutOff() may be asked on any thread.
 
+#include "midimachines/lua/LuaCallScopes.h"
+#include "midimachines/lua/LuaErrorText.h"
 #include "midimachines/lua/LuaException.h"
+#include "midimachines/lua/LuaGuards.h"
 #include "midimachines/lua/LuaMemoryPool.h"
 #include "midimachines/lua/ScriptCollection.h"
+#include "midimachines/lua/ScriptDeadline.h"
 #include "midimachines/lua/ScriptErrorPlace.h"
 #include "midimachines/lua/ScriptPattern.h"
 #include "midimachines/lua/ScriptProcessorClock.h"
 #include "midimachines/lua/ScriptStackLimit.h"
-#include "platform/ThreadCancellation.h"
 
 #include <lua.hpp>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <type_traits>
 
@@ -96,10 +91,6 @@ struct LuaLimits
     std::size_t memoryBytes = LuaMemoryPool::defaultLimitBytes;
     long blockInstructions = 100000;  // every callback of one audio block together (about 0.5 ms)
     long callInstructions = 20000000; // one call on the message thread
-
-    /** In live play, the share of an audio block's duration the block's callbacks may take
-        together (LuaAPI reads the clock); 0: the instruction budget alone. */
-    double blockTimeShare = 0.2;
 
     /** In an offline render, the processor time of its thread the block's callbacks may take
         together, in milliseconds: forty times what their instruction budget takes, so that
@@ -112,7 +103,7 @@ struct LuaLimits
     double callProcessorMs = 10000.0;
 };
 
-class LuaInterpreter
+class LuaInterpreter : public LuaGuards
 {
 public:
     using Limits = LuaLimits;
@@ -187,11 +178,11 @@ public:
         thread has run processorNs from here, the time it waited meanwhile not counted. */
     void beginBlock (std::int64_t deadlineNs = 0, std::int64_t processorNs = 0) noexcept;
 
-    /** The monotonic clock the deadline is given in, in nanoseconds. [any thread] */
-    static std::int64_t clockNow() noexcept;
+    /** The monotonic clock the deadline is given in, in nanoseconds (ScriptDeadline). [any thread] */
+    static std::int64_t clockNow() noexcept { return ScriptDeadline::clockNow(); }
 
     /** The processor time the calling thread has run, in nanoseconds (a system call). */
-    static std::int64_t threadProcessorNow() noexcept;
+    static std::int64_t threadProcessorNow() noexcept { return ScriptDeadline::threadProcessorNow(); }
 
     /** True when the current block's budget is spent. */
     bool isBudgetSpent() const noexcept { return spent; }
@@ -201,57 +192,15 @@ public:
 
     /** True once the clock has passed the current block's deadline (in live play; offline, once
         the thread has run for its processor time). */
-    bool isPastDeadline() noexcept;
+    bool isPastDeadline() noexcept { return deadline.isPast(); }
 
     /** True when the block's budget was spent by the clock (its share of time), not by the
         instructions it counts. */
     bool wasStoppedByClock() const noexcept { return spent && stoppedByClock; }
 
-    /** For its lifetime, calls run on the message thread's budget (one call's limit), bounded
-        by the calling thread's processor time as well (Limits::callProcessorMs, counted from
-        here); the block's budget and deadline are restored afterwards. */
-    class MessageThreadCall
-    {
-    public:
-        explicit MessageThreadCall (LuaInterpreter& owner) noexcept;
-        ~MessageThreadCall();
-
-        MessageThreadCall (const MessageThreadCall&) = delete;
-        MessageThreadCall& operator= (const MessageThreadCall&) = delete;
-
-    private:
-        LuaInterpreter& interpreter;
-        long savedRemaining;
-        bool savedSpent;
-        const char* savedMessage;
-        bool savedCharging;
-        std::int64_t savedDeadline, savedProcessorDeadline;
-        std::size_t savedClockCheckBytes;
-        bool savedStoppedByClock;
-        bool savedMayReady;
-        bool savedCollecting;
-    };
-
-    /** For its lifetime (a render-thread callback) what Lua allocates costs the current budget an
-        instruction for every bytesPerInstruction bytes. A request the budget cannot pay for is
-        refused: the script meets Lua's "not enough memory" (and Lua makes no emergency collection
-        first: its collector rests during callbacks), and keeps the budget it had. Without
-        mayReady (live play) requests take memory readied before only. */
-    class ChargedAllocations
-    {
-    public:
-        ChargedAllocations (LuaInterpreter& owner, bool mayReady) noexcept;
-        ~ChargedAllocations();
-
-        ChargedAllocations (const ChargedAllocations&) = delete;
-        ChargedAllocations& operator= (const ChargedAllocations&) = delete;
-
-    private:
-        LuaInterpreter& interpreter;
-        bool savedCharging;
-        bool savedMayReady;
-        bool savedInAudioCallback;
-    };
+    /** The budgets of calls by where they run (LuaCallScopes). */
+    using MessageThreadCall = LuaMessageThreadCall;
+    using ChargedAllocations = LuaChargedAllocations;
 
     /** Whether L's interpreter runs a render-thread callback (under ChargedAllocations). */
     static bool isInAudioCallback (lua_State* L) noexcept;
@@ -264,9 +213,13 @@ public:
     /** The most a block's callbacks can allocate: what their budget pays for. */
     std::size_t blockAllowanceBytes() const noexcept;
 
-    /** The text a refused allocation reaches the console with: Lua's "not enough memory" and
-        what a script may hold. */
-    const std::string& getMemoryErrorText() const noexcept { return memoryMessage; }
+    /** The text the last refused allocation reaches the console with: Lua's "not enough memory"
+        and the limit that refused it: what a script may hold, or, in a render-thread callback,
+        that and what the block's callbacks may allocate. */
+    const std::string& getMemoryErrorText() const noexcept
+    {
+        return refusedInBlock ? blockMemoryMessage : memoryMessage;
+    }
 
     //==============================================================================
     /** Off the audio thread, between blocks (the script's lock held): readies memory for what the
@@ -335,7 +288,7 @@ public:
     {
         if (wasCutOff() || state == nullptr)
         {
-            keepText (wasCutOff() ? cutOffMessage : "the interpreter is closed");
+            errorText.keepText (wasCutOff() ? cutOffMessage : "the interpreter is closed");
             return false;
         }
 
@@ -352,16 +305,15 @@ public:
     static constexpr const char* cutOffMessage = "the script is not run: a call of it was cut off by its thread's end";
 
     /** The most bytes of an error's text tryCall() keeps. */
-    static constexpr std::size_t maxErrorBytes = 1024;
+    static constexpr std::size_t maxErrorBytes = LuaErrorText::maxBytes;
 
     /** The text of the error of the last failed tryCall(): its first bytes (at most
         maxErrorBytes, followed by a zero byte), and the length of the whole text. */
     const char* getErrorText() const noexcept { return errorText.data(); }
-    std::size_t getErrorLength() const noexcept { return errorLength; }
+    std::size_t getErrorLength() const noexcept { return errorText.length(); }
 
-    /** The text of an error value: a string's bytes, a number as Lua writes it ("%.14g"), and for
-        any other value a description of its type. Raises nothing and allocates no Lua memory. */
-    static std::string describeError (lua_State* L, int index);
+    /** The text of an error value (LuaErrorText::describe()). */
+    static std::string describeError (lua_State* L, int index) { return LuaErrorText::describe (L, index); }
 
     /** lua_pcall in the interpreter's state of the function below its arguments, noting where an
         error of Lua's that comes without a place arose (ScriptErrorPlace); the text of its error
@@ -376,48 +328,6 @@ public:
     /** The stack the running call of L's interpreter may take (ScriptStackLimit). */
     static ScriptStackLimit::Floor& stackFloorOf (lua_State* L) noexcept;
     ScriptStackLimit::Floor& getStackFloor() noexcept { return stackFloor; }
-
-    //==============================================================================
-    /** For code inside the interpreter: runs work (); a C++ exception it throws becomes a Lua
-        error with the exception's text, raised once the exception is gone. */
-    template <typename Work>
-    static void runGuarded (lua_State* L, Work&& work)
-    {
-        char message[256] = "";
-
-        try
-        {
-            work();
-            return;
-        }
-        catch (const std::bad_alloc&)
-        {
-            copyText (message, sizeof (message), "not enough memory");
-        }
-        catch (const std::exception& e)
-        {
-            copyText (message, sizeof (message), e.what());
-        }
-        catch (...)
-        {
-            ThreadCancellation::letPass();
-            copyText (message, sizeof (message), "an unknown failure");
-        }
-
-        raise (L, message);
-    }
-
-    /** A C function as the interpreter must be given one: function, guarded by runGuarded(), and
-        stopped with Lua's "C stack overflow" before it starts when the thread has too little stack
-        left for it (ScriptStackLimit). */
-    template <lua_CFunction function>
-    static int guarded (lua_State* L)
-    {
-        ScriptStackLimit::check (L);
-        int results = 0;
-        runGuarded (L, [&] { results = function (L); });
-        return results;
-    }
 
     //==============================================================================
     /** For a script function doing work in C: the instructions the running call may still spend
@@ -439,6 +349,9 @@ public:
     LuaInterpreter& operator= (const LuaInterpreter&) = delete;
 
 private:
+    friend class LuaMessageThreadCall;
+    friend class LuaChargedAllocations;
+
     template <typename Body>
     bool enter (Body& body)
     {
@@ -456,17 +369,6 @@ private:
         runGuarded (L, [&] { body (L); });
         return 0;
     }
-
-    static void copyText (char* target, std::size_t size, const char* text) noexcept;
-
-    using WrittenValue = std::array<char, 64>;
-
-    /** The bytes of an error value for describeError(): a string's own, or the text written into
-        `written` for any other value. */
-    static const char* bytesOfError (lua_State* L, int index, WrittenValue& written, std::size_t& length) noexcept;
-
-    /** Raises a Lua error whose message is text. */
-    [[noreturn]] static void raise (lua_State* L, const char* text);
 
     static void* allocate (void* ud, void* block, std::size_t oldSize, std::size_t newSize) noexcept;
     static void countHook (lua_State* L, lua_Debug* debug);
@@ -493,9 +395,6 @@ private:
     /** takeError() into errorText, allocating nothing. */
     void keepError (int base) noexcept;
 
-    /** A text of our own into errorText. */
-    void keepText (const char* text) noexcept;
-
     /** Builds the state with its libraries (the constructor, renew()). */
     void open();
 
@@ -521,8 +420,7 @@ private:
     long remaining = 0;
     bool spent = false;
     const char* spentMessage = "";
-    std::int64_t deadline = 0;          // clockNow()'s time, 0: none
-    std::int64_t processorDeadline = 0; // threadProcessorNow()'s time, 0: none (the deadline alone)
+    ScriptDeadline deadline;
     bool stoppedByClock = false;
     long spentSinceClock = 0;                                  // spend()'s charges since it last read the clock
     std::size_t clockCheckBytes = bytesReadBetweenClockChecks; // checkInterval()'s, set by MessageThreadCall
@@ -539,7 +437,8 @@ private:
     // The collector: what the script asked for, and what callbacks left for it between blocks.
     ScriptCollection collection;
 
-    std::string blockMessage, callMessage, memoryMessage;
+    std::string blockMessage, callMessage, memoryMessage, blockMemoryMessage;
+    bool refusedInBlock = false; // the last refused allocation was refused by the block's allowance
 
     // Where the last error of Lua's without a place arose (a refused memory request, a "C stack
     // overflow" raised in a C function), for the text of the call it ends; and how deep the
@@ -548,6 +447,5 @@ private:
     ScriptStackLimit::Floor stackFloor;
     lua_State* lastRunning = nullptr; // the thread resumed or hooked last (runningThread())
 
-    std::array<char, maxErrorBytes + 1> errorText {};
-    std::size_t errorLength = 0;
+    LuaErrorText errorText;
 };

@@ -32,7 +32,7 @@ LuaMidiProcessor::~LuaMidiProcessor()
 {
     if (api != nullptr)
     {
-        api->callEnd (clock);
+        endScript();
         api->removeListener (this);
     }
 
@@ -40,6 +40,22 @@ LuaMidiProcessor::~LuaMidiProcessor()
         widgets.pop_back();
 
     api.reset();
+}
+
+void LuaMidiProcessor::endScript()
+{
+    if (api == nullptr || ended)
+        return;
+
+    ended = true;
+    api->callEnd (clock);
+    api->markEnded();
+
+    // What the script had to say at its end (an error of OnEnd, its stop) has no later turn of the
+    // message thread to be asked for.
+    if (lastLines)
+        for (juce::String line; popLogLine (line);)
+            lastLines (line);
 }
 
 void LuaMidiProcessor::setAPI (std::unique_ptr<LuaAPI> binding)
@@ -368,17 +384,24 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
     if (api != nullptr)
         api->beginOutputBlock();
 
+    // A script switched off leaves the machine passing its input through, from the notes held now.
+    const bool switchedOff = api != nullptr && api->isSwitchedOff();
+
+    if (switchedOff && ! passingThrough)
+        passInputThrough (*frame);
+
     // The script only when the message thread does not hold it: the render thread never waits.
     const bool withScript =
-        api != nullptr && api->tryBeginRenderBlock (std::isfinite (frame->frameDuration) ? frame->frameDuration : 0.0);
-    deferring = api != nullptr && ! withScript;
+        api != nullptr && ! switchedOff
+        && api->tryBeginRenderBlock (std::isfinite (frame->frameDuration) ? frame->frameDuration : 0.0, timeShare);
+    deferring = api != nullptr && ! withScript && ! switchedOff;
 
     try
     {
         if (api != nullptr)
             api->applyPendingEdits (outputFrame);
 
-        if (withScript)
+        if (withScript || switchedOff)
             replayDeferred();
 
         processFrame (*frame, ended);
@@ -413,6 +436,27 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
         ++note.frames;
 }
 
+void LuaMidiProcessor::passInputThrough (const TarvexFrame& input)
+{
+    // The script's notes end, but for those of the keys held at the input, which sound on; the held
+    // keys the script did not play start (those that start in this block start as their events
+    // come).
+    passingThrough = true;
+
+    for (auto i = (int) outputFrame.notes.size(); --i >= 0;)
+    {
+        const auto& note = outputFrame.notes[(size_t) i];
+
+        if (TarvexFrame::findNote (input.notes, note.channel, note.pitch) < 0)
+            TarvexFrame::removeNote (outputFrame.notes, note.channel, note.pitch);
+    }
+
+    for (const auto& note : input.notes)
+        if (note.frames != 1 && TarvexFrame::findNote (outputFrame.notes, note.channel, note.pitch) < 0
+            && addNoteWithStealing (outputFrame.notes, note.channel, note.pitch, false, (uint8_t) note.velocity()))
+            --outputFrame.notes.back().frames; // a start in this block, as a note passed through is
+}
+
 void LuaMidiProcessor::replayDeferred()
 {
     // What the script could not take (its budget is spent) waits again, ahead of this block's own
@@ -436,6 +480,11 @@ bool LuaMidiProcessor::handle (const DeferredEvent& event)
         return false;
 
     if (starts && api != nullptr && api->getNumEndsPutOff() > 0 && (int) outputFrame.notes.size() >= maxNotesGathered)
+        return false;
+
+    // Passed through once the script is switched off, a note that waited sounds for a block too: its
+    // end waits for the next.
+    if (! starts && passingThrough && startedKeys.test (slot))
         return false;
 
     if (! handleNote (event.channel, event.key, (uint8_t) event.value))

@@ -44,6 +44,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,8 +62,17 @@ public:
 
     LuaMidiProcessor (const juce::File& scriptFile, const juce::File& scriptsFolder);
 
-    /** Runs the script's OnEnd, then closes its interpreter. Message thread. */
+    /** Ends the script (endScript()), then closes its interpreter. Message thread. */
     ~LuaMidiProcessor() override;
+
+    /** Runs the script's OnEnd, once; what the machine then has for the log (OnEnd's error or its
+        stop) goes to the function setLastLines() gave. No callback is called afterwards but OnEnd's
+        own. Message thread. */
+    void endScript();
+
+    /** Where the lines the machine has for the log when its script ends go: the program's log.
+        Message thread. */
+    void setLastLines (std::function<void (const juce::String& line)> log) { lastLines = std::move (log); }
 
     /** Hands the machine its binding, which it owns from then on (the loader). */
     void setAPI (std::unique_ptr<LuaAPI> binding);
@@ -173,6 +183,15 @@ public:
         machine's output notes, which then age by one frame. */
     void process (juce::AudioBuffer<float>& buffer, TarvexFrame* frame) override;
 
+    /** The rack's share of the block's time the script takes its turn of in live play
+        (ScriptTimeShare), for the blocks until it is set again; null (a machine played alone): the
+        whole share. Render thread: the player sets it before process(). */
+    void shareBlockTime (ScriptTimeShare* share) noexcept { timeShare = share; }
+
+    /** Whether the machine's script runs in blocks (it is neither switched off nor cut off): it
+        takes a turn of the rack's share. Render thread. */
+    bool runsScript() const noexcept { return api != nullptr && ! api->isSwitchedOff() && ! api->isCutOff(); }
+
     //==============================================================================
     /** OnNote, or else the note starts (addNoteWithStealing) or ends in the output. */
     void noteOn (int channel, int pitch, uint8_t velocity) override;
@@ -212,6 +231,10 @@ private:
     /** Hands the events that waited to the script first; those it cannot take wait on. */
     void replayDeferred();
 
+    /** The script was switched off (LuaAPI::isSwitchedOff()): its output notes end and the notes
+        held at the input sound instead, as the machine passes its input through from now on. */
+    void passInputThrough (const TarvexFrame& input);
+
     /** Reads the widgets' globals into their mirrors. Caller holds the script lock. */
     void readMirrors (bool withPaths);
 
@@ -236,14 +259,18 @@ private:
     juce::File scriptFile, scriptsFolder;
     std::unique_ptr<LuaAPI> api;
     std::atomic<bool> renderingOffline { false };
-    bool lostEventsSaid = false;                  // message thread
-    juce::String renewalLine;                     // message thread: what renewCutOffScript() has for the log
+    bool lostEventsSaid = false; // message thread
+    juce::String renewalLine;    // message thread: what renewCutOffScript() has for the log
+    bool ended = false;          // message thread: endScript() ran
+    std::function<void (const juce::String&)> lastLines;
     std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
 
     // Render thread.
     DeferredEventRing deferred;
-    bool deferring = false; // this block's later events wait
-    KeyBits startedKeys;    // input keys that started in this block
+    bool deferring = false;      // this block's later events wait
+    bool passingThrough = false; // the script is switched off, and its notes were ended
+    ScriptTimeShare* timeShare = nullptr;
+    KeyBits startedKeys; // input keys that started in this block
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };

@@ -2,6 +2,7 @@
 
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptChunkLoading.h"
+#include "midimachines/lua/ScriptFileReads.h"
 #include "midimachines/lua/ScriptLibraryCosts.h"
 #include "midimachines/lua/ScriptLocalTime.h"
 #include "midimachines/lua/ScriptStackLimit.h"
@@ -327,8 +328,9 @@ void LuaSandbox::openLibraries (lua_State* L, ScriptPattern::Memory& matcherMemo
         }
     }
 
-    // The metatables every file and every string share.
+    // The metatables every file and every string share; a file's reads and writes are charged.
     separateFileMethods (L);
+    ScriptFileReads::chargeFileWork (L);
     luaL_getmetatable (L, LUA_FILEHANDLE);
     protectSharedMetatable (L);
     lua_pushliteral (L, "");

@@ -31,6 +31,9 @@
 //    a named pipe, a device or a link loop (a read of a pipe waits for a writer for ever), and
 //    standard input reads as empty (/dev/null); package.searchpath never opens what it finds: the
 //    budget cannot stop one long wait in C.
+//    What a script reads from a file or writes to one costs the budget byte by byte
+//    (ScriptFileReads), so that a read of a file without end (a line of a sparse file, /proc)
+//    stops as a loop does.
 // Everything else of the io and os libraries is there as Lua provides it.
 //
 // Threads: runs inside a protected call of the interpreter being built (message thread).

@@ -10,6 +10,17 @@ ScriptErrorReports::ScriptErrorReports (ScriptConsole& target, const LuaInterpre
 {
 }
 
+void ScriptErrorReports::sayNotice (const std::string& notice, bool onRenderThread) noexcept
+{
+    std::array<char, ScriptConsole::lineBytes> cut;
+    firstErrors.push (cut.data(), ScriptConsole::cut (notice.data(), notice.size(), cut));
+
+    if (onRenderThread)
+        console.writeFromRenderThread (notice.data(), notice.size());
+    else
+        console.write (notice.data(), notice.size());
+}
+
 void ScriptErrorReports::noteSkippedBlock() noexcept
 {
     skippedBlocks.fetch_add (1);

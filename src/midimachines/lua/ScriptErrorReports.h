@@ -35,6 +35,10 @@ public:
     void report (int callback, bool onRenderThread, const char* message, std::size_t keptLength,
                  std::size_t length) noexcept;
 
+    /** A notice of the system's own about the script, which the caller says once: on the console
+        and, waiting with the errors, in the log. Allocates nothing. */
+    void sayNotice (const std::string& notice, bool onRenderThread) noexcept;
+
     /** A render-thread call found the lock taken: counts it, says the first one. */
     void noteSkippedBlock() noexcept;
 

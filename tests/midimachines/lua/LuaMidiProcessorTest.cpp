@@ -206,7 +206,8 @@ TEST (LuaMidiProcessor, BlocksDoNotAllocateFromTheFirstOn)
 TEST (LuaMidiProcessor, AScriptThatRaisesOnEveryNoteAllocatesNothing)
 {
     // Every note start and end raises, in each of the ways a script can fail during play; the
-    // first error of a place is said, the rest are counted, and no block touches the heap.
+    // first error of a place is said, the rest are counted, and no block touches the heap, also
+    // the block that switches off the script its budget stops at every note.
     const char* const failures[] = {
         "error ('after the note')",
         "error ('note ' .. p .. ' of ' .. c)",
@@ -250,8 +251,15 @@ TEST (LuaMidiProcessor, AScriptThatRaisesOnEveryNoteAllocatesNothing)
         EXPECT_EQ (allocations, 0);
         EXPECT_EQ (frees, 0);
         EXPECT_GE (rig.console().size(), 1);
-        EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(), 1000) << "each note's error was counted";
         EXPECT_LE (rig.output().size(), 1u) << "the ends sent before each error stand";
+
+        // An error is counted at every note; a script stopped at every note is switched off
+        // after ScriptSwitchOff::stoppedBlocksToSwitchOff blocks, with no allocation either.
+        const bool stopped = std::string (failure) == "while true do end";
+        EXPECT_EQ (rig.machine->getAPI()->isSwitchedOff(), stopped);
+        EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(),
+                   stopped ? ScriptSwitchOff::stoppedBlocksToSwitchOff - 1 : 1000)
+            << "each note's error was counted";
     }
 }
 
@@ -388,4 +396,61 @@ TEST (LuaMidiProcessor, ErrorsOutsidePlayAreLoggedOnceByTheScriptsNameAndLine)
         EXPECT_FALSE (rig.machine->popLogLine (line)) << "said once: " << line;
         EXPECT_EQ (rig.console().size(), c.failedCalls) << "each failed call on the console";
     }
+}
+
+// OnEnd runs as the machine goes, where no later turn of the message thread asks the machine for
+// its log: its error, or its stop by the instruction count or by its processor time, goes to the
+// log as the machine ends its script, as the errors of the other callbacks do. The stop of OnEnd
+// switches nothing off: nothing is called after it anyway.
+TEST (LuaMidiProcessor, OnEndsErrorAndItsStopAreLoggedAsTheScriptEnds)
+{
+    auto boundLimits = fixtures::testLimits();
+    boundLimits.memoryBytes = 32u << 20;
+    boundLimits.callInstructions = 20000000;
+    boundLimits.callProcessorMs = 100.0;
+
+    const struct
+    {
+        const char* name;
+        const char* script;
+        LuaLimits limits;
+        const char* logged; // after the script's name and path
+    } cases[] = {
+        { "an error in OnEnd", "function OnEnd ()\n  error ('the end')\nend", fixtures::testLimits(),
+          ", line 2: the end" },
+        { "an endless OnEnd", "function OnEnd ()\n  while true do end\nend", fixtures::countedLimits(),
+          ", line 2: stopped: the script ran longer than 1000000 Lua instructions" },
+        { "an OnEnd of steps the count cannot see",
+          "a = ('x'):rep (4e6) b = a:sub (1)\nfunction OnEnd ()\n  while true do local r = a == b end\nend",
+          boundLimits, ", line 3: stopped: the script ran longer than 20000000 Lua instructions" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptMachine rig (c.script, "Ending.lua", c.limits);
+        ASSERT_NE (rig.machine, nullptr) << rig.error;
+        juce::StringArray logged;
+        rig.machine->setLastLines ([&logged] (const juce::String& line) { logged.add (line); });
+
+        rig.machine = nullptr;
+
+        ASSERT_EQ (logged.size(), 1) << logged.joinIntoString ("\n");
+        EXPECT_EQ (logged[0], "Script \"Ending\" (" + rig.folder.get().getChildFile ("Ending.lua").getFullPathName()
+                                  + ")" + c.logged);
+    }
+}
+
+TEST (LuaMidiProcessor, AScriptThatEndedIsNotCalledAgain)
+{
+    Blocks rig ("function OnEnd () Print ('ended') end\n" + octave);
+    ASSERT_NE (rig.machine, nullptr) << rig.error;
+    EXPECT_EQ (rig.block ({ note (1, 40, 1) }), std::vector<int> { 52 });
+
+    rig.machine->endScript();
+    rig.machine->endScript();
+
+    EXPECT_EQ (rig.console(), juce::StringArray ("ended")) << "OnEnd runs once";
+    rig.block ({});
+    EXPECT_EQ (rig.block ({ note (1, 43, 1) }), std::vector<int> { 43 }) << "the machine passes its notes through";
 }

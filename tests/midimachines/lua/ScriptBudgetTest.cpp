@@ -1,7 +1,8 @@
 // The script machine within an audio block's instruction budget, played as a host plays it and
 // heard as the MIDI the next stage sends: a call that fits the budget on its own never loses its
 // note, however many calls share its block (it waits, whole, for the next block); a call that can
-// never fit is said once, sends what it did before the stop, and leaves no note hanging.
+// never fit is said once, sends what it did before the stop, and leaves no note hanging; stopped in
+// block after block it is switched off, which is said too.
 
 #include "support/AllocationGuard.h"
 #include "support/HeardMidi.h"
@@ -118,18 +119,24 @@ TEST (ScriptBudget, ACallThatCanNeverFitIsSaidOnceSendsWhatItCanAndLeavesNoNoteH
                 const auto heard = playLine (rig, 12, together);
                 EXPECT_EQ (heard.hanging(), 0);
                 EXPECT_TRUE (rig.output().empty());
+
+                // Stopped in block after block, the script is switched off at last, and its machine
+                // passes the rest of the line through (ScriptSwitchOffTest).
+                const bool switchedOff = rig.machine->getAPI()->isSwitchedOff();
                 if (script.sends)
                     EXPECT_EQ (heard.starts.size(), 12u);
                 else
-                    EXPECT_TRUE (heard.starts.empty());
+                    EXPECT_EQ (heard.starts.empty(), ! switchedOff);
 
                 // Said once, with the budget it ran past; each later stop at the same place is
-                // only counted.
+                // only counted. The switch-off is said after it.
                 const auto lines = rig.console();
-                ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+                ASSERT_EQ (lines.size(), switchedOff ? 2 : 1) << lines.joinIntoString ("\n");
                 EXPECT_TRUE (lines[0].contains ("stopped: ran past the " + juce::String (budget)
                                                 + " Lua instructions of an audio block"))
                     << lines[0];
+                if (switchedOff)
+                    EXPECT_TRUE (lines[1].startsWith ("The script is switched off")) << lines[1];
                 EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(), 11);
                 EXPECT_EQ (rig.machine->getLostDeferredEvents(), 0);
             }

@@ -3,7 +3,8 @@
 // "..", and the allocations after a refusal a script caught, all succeed in OnNote, note after
 // note, offline and in live play, where they come from memory readied between blocks (no
 // allocation or free of the system's, no page readied on the render thread). A string of 60 MB
-// is still refused, at load and in a callback, with a message that says what a script may hold.
+// is still refused, at load and in a callback, with a message that names the limit that refused it:
+// what a script may hold, and in a callback what its block may allocate.
 
 #include "support/AllocationGuard.h"
 #include "support/LuaScripts.h"
@@ -101,7 +102,8 @@ TEST (ScriptMemory, AStringOfSixtyMegabytesIsStillRefused)
     {
         fixtures::ScriptRig rig ("big = string.rep ('x', 60e6)", limits);
         EXPECT_FALSE (rig.loaded);
-        EXPECT_TRUE (rig.error.startsWith ("1: " + memoryError)) << rig.error;
+        EXPECT_EQ (rig.error.toStdString(), "1: " + memoryError + ")")
+            << "the limit that refused it, which is not a block's";
     }
 
     // In a callback, caught and not.
@@ -120,7 +122,9 @@ TEST (ScriptMemory, AStringOfSixtyMegabytesIsStillRefused)
         const auto console = rig.console();
         ASSERT_EQ (console.size(), 2) << console.joinIntoString ("\n");
         EXPECT_EQ (console[0], "false not enough memory") << "what a script catches is Lua's own";
-        EXPECT_TRUE (console[1].contains (memoryError)) << console[1];
+        EXPECT_TRUE (
+            console[1].contains (memoryError + ", of which its callbacks may allocate 0.9 MB in one audio block)"))
+            << console[1];
         EXPECT_TRUE (console[1].endsWith (rig.api.getInterpreter().getMemoryErrorText())) << console[1];
     }
 }

@@ -343,9 +343,12 @@ TEST (ScriptPattern, APatternThatBacktracksWithoutEndInOnNoteCostsItsBlockAndIsS
     EXPECT_EQ (heard.starts, (std::vector<int> { 40, 41, 40, 41, 40, 41, 40, 41 }));
     EXPECT_EQ (heard.hanging(), 0);
 
+    // Each stop is said once; stopped in every block that called it, the script is switched off
+    // at last (ScriptSwitchOffTest), which is said too.
     const auto lines = rig.console();
-    ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines[0].contains ("stopped: ran past the 100000 Lua instructions of an audio block")) << lines[0];
+    EXPECT_TRUE (lines[1].startsWith ("The script is switched off")) << lines[1];
     EXPECT_GE (rig.machine->getAPI()->getRepeatedErrors(), 15);
 }
 

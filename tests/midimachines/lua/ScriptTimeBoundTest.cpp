@@ -191,9 +191,12 @@ TEST (ScriptTimeBound, OnTheMessageThreadStepsWithoutEndStopOnceTheCallHasRunFor
                 ASSERT_TRUE (rig.loaded) << rig.error;
                 juce::String description, link;
                 rig.api.callStart (description, link, 0.0);
+
+                // A stop by the call's processor time switches the script off (ScriptSwitchOffTest).
                 const auto console = rig.console();
-                ASSERT_EQ (console.size(), 1) << console.joinIntoString ("\n");
+                ASSERT_EQ (console.size(), 2) << console.joinIntoString ("\n");
                 EXPECT_TRUE (console[0].endsWith ("]:4: " + callStopped)) << console[0];
+                EXPECT_TRUE (console[1].startsWith ("The script is switched off: OnStart was stopped")) << console[1];
             }
             else
             {
