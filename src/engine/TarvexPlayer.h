@@ -49,6 +49,7 @@
 #include "engine/ImpulseProbe.h"
 #include "engine/LiveNoteSources.h"
 #include "engine/LogLevel.h"
+#include "engine/MidiOutputCeiling.h"
 #include "engine/PluginManager.h"
 #include "engine/RackAudioChain.h"
 #include "engine/RecognitionRest.h"
@@ -315,6 +316,11 @@ public:
     /** The input envelope after the latest block (render thread). */
     double getInputEnvelope() const noexcept { return inputEnvelope; }
 
+    /** The ceiling of the MIDI a host block sends: its count of messages dropped (any thread) and
+        the line that says the first drop once (message thread). */
+    const MidiOutputCeiling& getMidiCeiling() const noexcept { return midiCeiling; }
+    bool popMidiCeilingLine (juce::String& line) { return midiCeiling.popLogLine (line); }
+
 private:
     /** One block of at most maxBlockSamples samples. Host MIDI events from midiFrom (inclusive)
         to midiTo (exclusive) belong to it; MIDI sent to the queue is time-stamped from
@@ -336,7 +342,8 @@ private:
     void runNoteStages (LegatoMidiProcessor* legato);
     void setRecognitionPitchLimits (uint8_t lowest, uint8_t highest);
 
-    void queueFrameMidi (int timeOffset);
+    /** The first midiBytes bytes of the frame's MIDI (whole messages) to the message thread. */
+    void queueFrameMidi (int timeOffset, int midiBytes);
 
     void log (LogLevel level, const juce::String& text) const;
 
@@ -358,6 +365,7 @@ private:
 
     MidiMessageFifo midiOutFifo { midiOutCapacity };
     juce::MidiBuffer subBlockMidiOut; // a sub-block's MIDI output before it joins the host's
+    MidiOutputCeiling midiCeiling;    // [render thread], but for its count and its log line
 
     std::vector<NoteKey> sentNotes;
     std::vector<uint64_t> gripMask;

@@ -206,6 +206,10 @@ public:
         Render thread. */
     int getNumEndsPutOff() const noexcept { return renderEdits.getNumEndsPutOff(); }
 
+    /** Note starts of the script refused so far because its output held TarvexFrame::maxNotes
+        notes already (RenderNoteEdits). Render thread. */
+    int getRefusedNoteStarts() const noexcept { return renderEdits.getRefusedStarts(); }
+
     /** Render thread: a new block's output (beginOutputBlock()) and a fresh instruction budget,
         when the lock is free (tryBeginRenderBlock() without holding on). */
     void beginBlock (double blockMs = 0.0);

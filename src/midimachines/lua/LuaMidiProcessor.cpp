@@ -301,6 +301,14 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
         return true;
     }
 
+    // What the output lost, said on the script's console too.
+    if (juce::String loss; outputLosses.popLine (loss))
+    {
+        api->report (loss);
+        line = scriptName() + ": " + loss;
+        return true;
+    }
+
     if (renewalLine.isNotEmpty())
     {
         line = scriptName() + ": " + renewalLine;
@@ -361,8 +369,11 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
     TarvexFrame::collectNoteKeys (*frame, previousNoteKeys);
 
     // Everything of the frame but its notes; the MIDI that leaves is what the handlers pass on.
+    // What the machine's MIDI drops at its ceiling is said by the machine (outputLosses), not
+    // counted on along the rack.
     copyFrameData (*frame);
     outputFrame.midi.clear();
+    const int droppedBefore = outputFrame.midiDropped;
     startedKeys.clear();
 
     if (api != nullptr)
@@ -408,6 +419,9 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
         api->endRenderBlock();
 
     deferring = false;
+    outputLosses.addDroppedMidi (outputFrame.midiDropped - droppedBefore);
+    outputFrame.midiDropped = droppedBefore;
+    outputLosses.setRefusedNoteStarts (refusedPassedOn + (api != nullptr ? api->getRefusedNoteStarts() : 0));
 
     for (auto& note : outputFrame.notes)
         ++note.frames;
@@ -495,6 +509,9 @@ bool LuaMidiProcessor::handleNote (int channel, int pitch, uint8_t velocity)
 
     if (velocity >= 1)
     {
+        if (findsNotesFull (outputFrame.notes, channel, pitch))
+            ++refusedPassedOn;
+
         if (addNoteWithStealing (outputFrame.notes, channel, pitch, false, velocity))
             --outputFrame.notes.back().frames;
     }

@@ -39,6 +39,7 @@
 #include "midimachines/lua/DeferredEventRing.h"
 #include "midimachines/lua/KeyBits.h"
 #include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptOutputLosses.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
 #include <array>
@@ -146,8 +147,9 @@ public:
     void setRenderingOffline (bool offline) noexcept override;
 
     /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`,
-        and, once, the first loss of events that waited for the script (`Script "NAME" (FILE): N ` and
-        lostEventsNotice). Message thread. */
+        and, once each, the first loss of events that waited for the script (`Script "NAME" (FILE): N `
+        and lostEventsNotice), and of its output's MIDI or note starts (getOutputLosses(), said on
+        the console too). Message thread. */
     bool popLogLine (juce::String& line) override;
 
     static constexpr const char* lostEventsNotice =
@@ -161,6 +163,10 @@ public:
     /** Note starts, note ends and control changes that waited for the script longer than the
         ring holds (DeferredEventRing: the script sees whole notes only). Any thread. */
     int getLostDeferredEvents() const noexcept { return deferred.getLost(); }
+
+    /** What the machine's output could not carry: MIDI past the ceiling of a frame's MIDI, note
+        starts past a full note list. Any thread. */
+    const ScriptOutputLosses& getOutputLosses() const noexcept { return outputLosses; }
 
     /** How many events a block without the script keeps for the next one. */
     static constexpr int maxDeferredEvents = DeferredEventRing::capacity;
@@ -240,7 +246,10 @@ private:
     juce::String renewalLine;                     // message thread: what renewCutOffScript() has for the log
     std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
 
+    ScriptOutputLosses outputLosses;
+
     // Render thread.
+    int refusedPassedOn = 0; // note starts passed through that the full output refused
     DeferredEventRing deferred;
     bool deferring = false; // this block's later events wait
     KeyBits startedKeys;    // input keys that started in this block

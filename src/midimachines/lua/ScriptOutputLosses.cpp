@@ -1,0 +1,28 @@
+#include "midimachines/lua/ScriptOutputLosses.h"
+
+#include "model/TarvexFrame.h"
+
+void ScriptOutputLosses::addDroppedMidi (int count) noexcept
+{
+    if (count > 0)
+        droppedMidi.fetch_add (count, std::memory_order_relaxed);
+}
+
+bool ScriptOutputLosses::popLine (juce::String& line)
+{
+    if (const int dropped = getDroppedMidi(); dropped > 0 && ! droppedSaid)
+    {
+        droppedSaid = true;
+        line = juce::String (dropped) + " " + TarvexFrame::midiCeilingNotice;
+        return true;
+    }
+
+    if (const int refused = getRefusedNoteStarts(); refused > 0 && ! refusedSaid)
+    {
+        refusedSaid = true;
+        line = juce::String (refused) + " " + fullOutputNotice;
+        return true;
+    }
+
+    return false;
+}
