@@ -16,10 +16,17 @@
 
 namespace
 {
-juce::String displayStringOf (lua_State* L, int index)
+/** OnStart's header text (key: "description" or "link"), within its bound (ScriptWidgetLimits). */
+juce::String headerOf (lua_State* L, int index, const char* key, ScriptWidgetLimits& limits, std::string& said)
 {
     std::size_t length = 0;
     const char* bytes = lua_tolstring (L, index, &length);
+    std::optional<std::string> cut;
+    length = limits.cutHeader (key, bytes, length, cut);
+
+    if (cut)
+        said = std::move (*cut);
+
     return ScriptText::toDisplayString (bytes, length);
 }
 } // namespace
@@ -278,6 +285,7 @@ bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
 {
     const juce::ScopedLock sl (scriptLock);
     std::optional<juce::String> newDescription, newLink;
+    std::string descriptionCut, linkCut;
 
     const bool handled = handles (runCallback (
         ScriptReferences::onStart, CallSite::messageThread,
@@ -290,11 +298,15 @@ bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
         [&] (lua_State* L) {
             lua_getfield (L, 1, "description");
             if (lua_type (L, -1) == LUA_TSTRING)
-                newDescription = displayStringOf (L, -1);
+                newDescription = headerOf (L, -1, "description", widgetLimits, descriptionCut);
             lua_getfield (L, 1, "link");
             if (lua_type (L, -1) == LUA_TSTRING)
-                newLink = displayStringOf (L, -1);
+                newLink = headerOf (L, -1, "link", widgetLimits, linkCut);
         }));
+
+    for (const auto* cut : { &descriptionCut, &linkCut })
+        if (! cut->empty())
+            writeConsole (*cut);
 
     if (newDescription)
         description = *newDescription;

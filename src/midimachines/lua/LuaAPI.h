@@ -50,6 +50,7 @@
 #include "midimachines/lua/ScriptErrorReports.h"
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
+#include "midimachines/lua/ScriptWidgetLimits.h"
 #include "midimachines/lua/TarvexAPI.h"
 #include "model/ScriptSound.h"
 #include "model/StringFifo.h"
@@ -256,6 +257,10 @@ public:
     /** For the script functions: every registered listener in order. */
     const std::vector<Listener*>& getListeners() const noexcept { return listeners; }
 
+    /** The bounds of the script's widgets and header, and what they cut (ScriptWidgetLimits).
+        Message thread. */
+    ScriptWidgetLimits& getWidgetLimits() noexcept { return widgetLimits; }
+
     //==============================================================================
     // Script globals, for the machine's parameters (ScriptGlobals). Message thread; each takes the
     // script lock for the one access (a raw access of the global table: no metamethod of the
@@ -421,6 +426,7 @@ private:
     std::unique_ptr<ScriptReferences> references;
     std::unique_ptr<ScriptSound> sound;
     std::vector<Listener*> listeners;
+    ScriptWidgetLimits widgetLimits; // message thread
     int rendererKind = 1, rendererVariant = 1;
     VoiceDescription::Fault voiceFault {}, previousVoiceFault {};
     TarvexFrame* frame;

@@ -301,11 +301,18 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
         return true;
     }
 
-    // What the output lost, said on the script's console too.
+    // What the output lost, said on the script's console too; what the widgets' bounds cut was
+    // said there as it happened.
     if (juce::String loss; outputLosses.popLine (loss))
     {
         api->report (loss);
         line = scriptName() + ": " + loss;
+        return true;
+    }
+
+    if (juce::String cut; api->getWidgetLimits().popLogLine (cut))
+    {
+        line = scriptName() + ": " + cut;
         return true;
     }
 

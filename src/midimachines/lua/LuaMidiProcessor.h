@@ -148,8 +148,9 @@ public:
 
     /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`,
         and, once each, the first loss of events that waited for the script (`Script "NAME" (FILE): N `
-        and lostEventsNotice), and of its output's MIDI or note starts (getOutputLosses(), said on
-        the console too). Message thread. */
+        and lostEventsNotice), of its output's MIDI or note starts (getOutputLosses(), said on the
+        console too) and what the bounds of its widgets cut (LuaAPI::getWidgetLimits()). Message
+        thread. */
     bool popLogLine (juce::String& line) override;
 
     static constexpr const char* lostEventsNotice =

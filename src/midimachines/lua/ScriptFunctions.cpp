@@ -4,8 +4,10 @@
 #include "midimachines/lua/ScriptFileAccess.h"
 #include "midimachines/lua/ScriptLibraryCosts.h"
 #include "midimachines/lua/ScriptText.h"
+#include "midimachines/lua/ScriptWidgetLimits.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -369,6 +371,25 @@ std::string quoted (const std::string& name)
     return "(\"" + name + "\")";
 }
 
+/** Whether the script may make one more widget of this name (ScriptWidgetLimits; a text widget
+    is not asked for its name, its text is cut); a refusal is said on the console. A widget call
+    that reaches no listener (a script's top level) makes nothing, and counts for nothing. */
+bool admitWidget (LuaAPI& api, const char* function, const std::string& name, bool checkName = true)
+{
+    if (api.getListeners().empty())
+        return true;
+
+    auto& limits = api.getWidgetLimits();
+    std::optional<std::string> said;
+    const bool admitted =
+        (! checkName || limits.admitName (function, name, said)) && limits.admitWidget (function, name, said);
+
+    if (said)
+        api.writeConsole (*said);
+
+    return admitted;
+}
+
 int textWidget (lua_State* L)
 {
     auto& api = apiOf (L);
@@ -378,7 +399,19 @@ int textWidget (lua_State* L)
         return 0;
 
     const int group = groupOf (arguments, 1);
-    const auto label = arguments.size() >= 2 ? textOf (L, 2).value_or (std::string()) : std::string();
+    auto label = arguments.size() >= 2 ? textOf (L, 2).value_or (std::string()) : std::string();
+
+    if (! admitWidget (api, "Text", label, false))
+        return 0;
+
+    if (! api.getListeners().empty())
+    {
+        std::optional<std::string> said;
+        api.getWidgetLimits().cutText (label, said);
+
+        if (said)
+            api.writeConsole (*said);
+    }
 
     for (auto* listener : api.getListeners())
         listener->addText (label, group);
@@ -401,6 +434,9 @@ int knobWidget (lua_State* L)
         api.writeConsole ("Knob: the first argument must name the knob's global");
         return 0;
     }
+
+    if (! admitWidget (api, "Knob", *name))
+        return 0;
 
     const int count = arguments.size();
     double minimum = count >= 3 ? arguments.number (3) : ScriptKnob::defaultMinimum;
@@ -434,9 +470,23 @@ int listWidget (lua_State* L)
         return 0;
     }
 
+    if (! admitWidget (api, "List", *name))
+        return 0;
+
+    // Only the items a list keeps are read (ScriptWidgetLimits).
+    const auto given = (std::size_t) std::max (arguments.size() - 2, 0);
     std::vector<std::string> items;
-    for (int i = 3; i <= arguments.size(); ++i)
+    for (int i = 3; i <= std::min (arguments.size(), 2 + (int) ScriptWidgetLimits::maxListItems); ++i)
         items.push_back (textOf (L, i).value_or ("?"));
+
+    if (! api.getListeners().empty())
+    {
+        std::optional<std::string> said;
+        api.getWidgetLimits().cutItems (*name, items, given, said);
+
+        if (said)
+            api.writeConsole (*said);
+    }
 
     if (items.empty())
         api.writeConsole ("List" + quoted (*name) + " has no items: its value is shown as a number");
@@ -462,6 +512,9 @@ int fileWidget (lua_State* L)
         api.writeConsole ("File: the first argument must name the file's global");
         return 0;
     }
+
+    if (! admitWidget (api, "File", *name))
+        return 0;
 
     for (auto* listener : api.getListeners())
         listener->addFile (*name, groupOf (arguments, 2));
