@@ -134,7 +134,7 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
     }
     catch (const luabridge::LuaException& e)
     {
-        error = ScriptText::toDisplayString (e.what(), std::strlen (e.what()));
+        error = ScriptText::toDisplayString (e.getMessage());
         return false;
     }
 
@@ -205,8 +205,8 @@ LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, CallS
     }
     catch (const luabridge::LuaException& e)
     {
-        const auto length = std::strlen (e.what());
-        errorReports.report ((int) callback, false, e.what(), length, length);
+        const auto& message = e.getMessage();
+        errorReports.report ((int) callback, false, message.data(), message.size(), message.size());
     }
 
     return Delivery::ran;
@@ -462,7 +462,7 @@ void LuaAPI::closeWaitingFiles()
     }
     catch (const luabridge::LuaException& e)
     {
-        report (ScriptText::toDisplayString (e.what(), std::strlen (e.what())));
+        report (ScriptText::toDisplayString (e.getMessage()));
     }
 }
 

@@ -572,10 +572,12 @@ bool LuaMidiProcessor::handleControl (int channel, int controller, int value)
 //==============================================================================
 juce::String describeScriptError (const juce::File& script, const std::string& message)
 {
+    // A log line stays one line: the script's line breaks are shown as their bytes.
+    constexpr auto oneLine = ScriptText::LineBreaks::escaped;
     auto text = "Script \"" + script.getFileNameWithoutExtension() + "\" (" + script.getFullPathName() + ")";
 
     if (const auto placed = FirstErrorRing::splitErrorPlace (message))
-        return text << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second);
+        return text << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second, oneLine);
 
     // The loader's own form: the line number first.
     std::size_t digits = 0;
@@ -585,10 +587,10 @@ juce::String describeScriptError (const juce::File& script, const std::string& m
     if (digits > 0 && digits < message.size() && message[digits] == ':')
     {
         const auto rest = message.substr (digits + (digits + 1 < message.size() && message[digits + 1] == ' ' ? 2 : 1));
-        return text << ", line " << message.substr (0, digits) << ": " << ScriptText::toDisplayString (rest);
+        return text << ", line " << message.substr (0, digits) << ": " << ScriptText::toDisplayString (rest, oneLine);
     }
 
-    return text << ": " << ScriptText::toDisplayString (message);
+    return text << ": " << ScriptText::toDisplayString (message, oneLine);
 }
 
 void makeMidiMachineDescription (juce::PluginDescription& description, const juce::File& script)

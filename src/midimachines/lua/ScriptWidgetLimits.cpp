@@ -122,6 +122,6 @@ void ScriptWidgetLimits::say (Kind kind, std::string line, std::optional<std::st
         return;
 
     saidKind = true;
-    logLines.add (ScriptText::toDisplayString (line));
+    logLines.add (ScriptText::toDisplayString (line, ScriptText::LineBreaks::escaped));
     said = std::move (line);
 }
