@@ -16,6 +16,8 @@
 
 namespace
 {
+constexpr auto oneLine = ScriptText::LineBreaks::escaped;
+
 /** OnStart's header text (key: "description" or "link"), within its bound (ScriptWidgetLimits). */
 juce::String headerOf (lua_State* L, int index, const char* key, ScriptWidgetLimits& limits, std::string& said)
 {
@@ -123,8 +125,9 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
     {
         std::array<char, 2048> described;
         const auto describedLength = errorReports.describeMemoryError (failure.data(), failure.size(), described);
-        error = describedLength > 0 ? ScriptText::toDisplayString (described.data(), describedLength)
-                                    : ScriptText::toDisplayString (failure);
+        // One line, as the loader's error is shown in the log and the editor's output.
+        error = describedLength > 0 ? ScriptText::toDisplayString (described.data(), describedLength, oneLine)
+                                    : ScriptText::toDisplayString (failure, oneLine);
         return false;
     }
 
@@ -134,7 +137,7 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
     }
     catch (const luabridge::LuaException& e)
     {
-        error = ScriptText::toDisplayString (e.getMessage());
+        error = ScriptText::toDisplayString (e.getMessage(), oneLine);
         return false;
     }
 
@@ -624,8 +627,7 @@ LuaAPI::Renewal LuaAPI::renewIfCutOff (juce::String& description, juce::String& 
 
 void LuaAPI::report (const juce::String& line)
 {
-    const auto bytes = line.toStdString();
-    console.write (bytes.data(), bytes.size());
+    console.writeShown (line);
 }
 
 void LuaAPI::addListener (Listener* listener)

@@ -264,6 +264,10 @@ private:
     MESSAGE` for any other. */
 juce::String describeScriptError (const juce::File& script, const std::string& message);
 
+/** The same for a message shown already (the loader's error: ScriptText::toDisplayString()),
+    taken as it is. */
+juce::String describeShownScriptError (const juce::File& script, const juce::String& message);
+
 /** The catalogue entry of a script: named after the file without its extension, format and
     category "MidiMachine", maker "Pelvanore", version "1.0", the file's full path as its
     identifier, modified 1 February 2015, 01:01 local time, uid 0, no instrument, no channels. */

@@ -301,8 +301,8 @@ int include (lua_State* L)
 
     if (ScriptText::isPrecompiled (text))
     {
-        api.writeConsole (("Include(\"" + name + "\"): precompiled Lua chunks are not loaded: save the script as text")
-                              .toStdString());
+        api.writeConsole ("Include(\"" + std::string (bytes, length)
+                          + "\"): precompiled Lua chunks are not loaded: save the script as text");
         return 0;
     }
 

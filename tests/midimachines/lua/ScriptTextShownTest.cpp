@@ -154,7 +154,7 @@ TEST (ScriptTextShown, ACallbacksErrorReachesTheConsoleAndTheLogWithEveryByte)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.where);
-        fixtures::ScriptBlocks rig (c.script, fixtures::testLimits(), "Bytes.lua");
+        fixtures::ScriptBlocks rig (c.script, fixtures::countedLimits(), "Bytes.lua");
         ASSERT_NE (rig.machine, nullptr) << rig.error;
         rig.block ({ note (1, 40, 1) });
 
@@ -167,4 +167,24 @@ TEST (ScriptTextShown, ACallbacksErrorReachesTheConsoleAndTheLogWithEveryByte)
                              + "): a\\x00b\\xff\\xfe c\\x1b[31m\\x0aScript \"x\": fake")
             << "one line, naming its script once";
     }
+}
+
+TEST (ScriptTextShown, TheSystemsLinesAndTheLoadersErrorAreShownOnce)
+{
+    // The system's own lines on the console hold text shown already, which is read as it is,
+    // while a script's line is its bytes, shown as it is read.
+    fixtures::ScriptRig rig ("function OnStart () Print ('\\\\x41 \\255') end", fixtures::countedLimits());
+    ASSERT_TRUE (rig.loaded) << rig.error;
+    juce::String description, link;
+    rig.api.callStart (description, link, 0.0);
+    rig.api.report ("shown \\x41\\\\ as it is\nwith its line break");
+    EXPECT_EQ (rig.console(), juce::StringArray ({ "\\\\x41 \\xff", "shown \\x41\\\\ as it is\nwith its line break" }));
+
+    // The loader's error is shown on one line, and named by its script without being shown again.
+    fixtures::ScriptMachine broken ("x = 1\nerror ('a\\0b\\\\x41\\nc')", "Broken.lua", fixtures::countedLimits());
+    ASSERT_EQ (broken.machine, nullptr);
+    EXPECT_EQ (broken.error, "2: a\\x00b\\\\x41\\x0ac");
+    EXPECT_EQ (describeShownScriptError (broken.folder.get().getChildFile ("Broken.lua"), broken.error),
+               "Script \"Broken\" (" + broken.folder.get().getChildFile ("Broken.lua").getFullPathName()
+                   + "), line 2: a\\x00b\\\\x41\\x0ac");
 }
