@@ -8,8 +8,9 @@
 // message thread for display, renders the rack's audio chain (guitar chain, instrument chain,
 // mix, master slots, tool slot, master gain), feeds the recorder, and sends the block's MIDI:
 // every message of the frame into a queue for the message thread, and the note, bend and pressure
-// messages derived from the frame into the host's MIDI output. While a frequency-response probe is
-// attached, the rack hears the probe's impulses and the host hears silence.
+// messages derived from the frame into the host's MIDI output, the frame's within the ceiling of
+// what a host block carries (MidiOutputCeiling). While a frequency-response probe is attached, the
+// rack hears the probe's impulses and the host hears silence.
 //
 // The player owns the fifteen rack slots (four MIDI machines, the tool, the instrument and its
 // effect, the guitar chain's stomp, amp, amp effect and cabinet, the master effect, the reverb

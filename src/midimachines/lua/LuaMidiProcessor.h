@@ -15,6 +15,9 @@
 // The machine is named after its script file; its state holds "filename", the script's path and,
 // when the script declares widgets, "parameters" with each widget's name and value.
 //
+// Its output keeps the ceilings of a frame (TarvexFrame: the MIDI a host carries, 32 notes): what
+// the script sends or passes on past them is dropped, and said once (ScriptOutputLosses).
+//
 // Threads: process() and the note handlers run on the render thread, which never waits for the
 // script: a block takes the script lock only when it is free, and its callbacks share one
 // instruction budget. A block that finds the lock held by the message thread goes without the

@@ -5,6 +5,7 @@
 // calls whatever the ceiling drops; and a script whose notes fill the 32-note output has the notes
 // it refuses said once, whether they came through Note or passed through.
 
+#include "support/AllocationGuard.h"
 #include "support/LuaScripts.h"
 #include "support/NoteFixtures.h"
 
@@ -33,8 +34,8 @@ juce::String lossScriptPrefix (const fixtures::ScriptMachine& rig, const juce::S
 
 TEST (ScriptOutputLosses, AFloodLeavesTheCeilingWithEveryNoteAndIsSaidOnce)
 {
-    ScriptBlocks rig ("function OnFrame () for i = 1, 2000 do Control (1, 7, i % 128) end end", fixtures::testLimits(),
-                      "Flood.lua");
+    ScriptBlocks rig ("function OnFrame () for i = 1, 2000 do Control (1, 7, i % 128) end end",
+                      fixtures::countedLimits(), "Flood.lua");
     ASSERT_NE (rig.machine, nullptr) << rig.error;
     rig.input.midiDropped = 5; // dropped upstream, and said there
 
@@ -57,6 +58,12 @@ TEST (ScriptOutputLosses, AFloodLeavesTheCeilingWithEveryNoteAndIsSaidOnce)
 
     rig.block ({ note (1, 41, 1) });
     EXPECT_TRUE (lossLogOf (*rig.machine).isEmpty()) << "later drops are only counted";
+
+    // A flooded block takes nothing from the heap.
+    rig.machine->releaseRetired();
+    rig.input.notes = { note (1, 41, 2) };
+    EXPECT_NO_HEAP_TRAFFIC (rig.machine->process (rig.audio, &rig.input));
+    EXPECT_EQ (rig.midiOut().size(), (size_t) TarvexFrame::maxMidiMessages);
 }
 
 TEST (ScriptOutputLosses, TheBudgetBoundsTheCallsWhateverTheCeilingDrops)
@@ -97,7 +104,7 @@ TEST (ScriptOutputLosses, NotesRefusedByAFullOutputAreSaidOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ScriptBlocks rig (c.script, fixtures::testLimits(), "Full.lua");
+        ScriptBlocks rig (c.script, fixtures::countedLimits(), "Full.lua");
         ASSERT_NE (rig.machine, nullptr) << rig.error;
 
         EXPECT_EQ (rig.block ({ note (1, 40, 1) }).size(), (size_t) TarvexFrame::maxNotes);

@@ -39,7 +39,7 @@ TEST (ScriptWidgetLimits, AScriptMakesAtMostItsWidgetsAndSaysSoOnce)
 {
     ScriptMachine rig (inWidgetStart ("for i = 1, 20000 do Knob ('k' .. i, 0, 0, 1) end\n"
                                       "List ('late', 0, 'a', 'b') Text (0, 'late') File ('late', 0)"),
-                       "Many.lua");
+                       "Many.lua", fixtures::countedLimits());
     ASSERT_NE (rig.machine, nullptr) << rig.error;
 
     EXPECT_EQ (rig.machine->getNumParameters(), ScriptWidgetLimits::maxWidgets);
@@ -62,7 +62,7 @@ TEST (ScriptWidgetLimits, ListsTextsNamesAndTheHeaderAreKeptWithinTheirBounds)
                                       "Text (0, ('t'):rep (5000))\n"
                                       "Knob (('n'):rep (300), 0) Knob ('after', 0)\n"
                                       "info.description = ('\\195\\169'):rep (2500) info.link = ('l'):rep (5000)"),
-                       "Big.lua");
+                       "Big.lua", fixtures::countedLimits());
     ASSERT_NE (rig.machine, nullptr) << rig.error;
 
     ASSERT_EQ (rig.machine->getNumParameters(), 3) << "the long name is not made";
@@ -97,7 +97,8 @@ TEST (ScriptWidgetLimits, WidgetCallsThatReachNoMachineCountForNothing)
 {
     // The main chunk's calls reach no listener; OnStart's do.
     ScriptMachine rig ("for i = 1, 300 do Knob ('top' .. i, 0) end\n"
-                       + inWidgetStart ("for i = 1, 10 do Knob ('k' .. i, 0) end"));
+                           + inWidgetStart ("for i = 1, 10 do Knob ('k' .. i, 0) end"),
+                       "Script.lua", fixtures::countedLimits());
     ASSERT_NE (rig.machine, nullptr) << rig.error;
 
     EXPECT_EQ (rig.machine->getNumParameters(), 10);
