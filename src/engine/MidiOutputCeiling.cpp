@@ -20,6 +20,6 @@ bool MidiOutputCeiling::popLogLine (juce::String& line)
         return false;
 
     said = true;
-    line = logPrefix + juce::String (count) + " " + TarvexFrame::midiCeilingNotice;
+    line = logPrefix + juce::String (count) + " " + TarvexFrame::midiCeilingNotice();
     return true;
 }

@@ -31,7 +31,7 @@ public:
     /** Messages dropped so far. Any thread. */
     int getDropped() const noexcept { return dropped.load (std::memory_order_relaxed); }
 
-    /** What the log says before the number of messages dropped and TarvexFrame::midiCeilingNotice. */
+    /** What the log says before the number of messages dropped and TarvexFrame::midiCeilingNotice(). */
     static constexpr const char* logPrefix = "The rack's MIDI output: ";
 
     /** Message thread: the first drop, once; false otherwise. */

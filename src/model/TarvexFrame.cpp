@@ -148,6 +148,14 @@ bool TarvexFrame::addMidi (const void* bytes, int numBytes)
     return true;
 }
 
+juce::String TarvexFrame::midiCeilingNotice()
+{
+    return "MIDI messages were dropped: what the rack sends in one block holds at most "
+           + juce::String (maxMidiMessages) + " control changes (or other messages of three bytes, "
+           + juce::String (maxMidiBytes)
+           + " bytes of MIDI), as much as a host's MIDI port carries beside the notes. Later drops are not said.";
+}
+
 int TarvexFrame::fittingMidiBytes (const juce::MidiBuffer& buffer, int bytes, int& messagesPast) noexcept
 {
     int fitting = 0;

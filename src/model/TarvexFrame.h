@@ -46,10 +46,7 @@ public:
     static constexpr int reservedMidiBytes = maxMidiBytes + maxNoteMessages * threeByteMessageBytes;
 
     /** What the rack's log says after the number of messages dropped at the ceiling. */
-    static constexpr const char* midiCeilingNotice =
-        "MIDI messages were dropped: what the rack sends in one block holds at most 128 control changes (or other "
-        "messages of three bytes, 1152 bytes of MIDI), as much as a host's MIDI port carries beside the notes. Later "
-        "drops are not said.";
+    static juce::String midiCeilingNotice();
     static constexpr int numSaliencePitches = 64;
     static constexpr int lowestSetPitch = 28; // bit 0 of a pitch set
 

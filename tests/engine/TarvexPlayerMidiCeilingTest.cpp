@@ -125,7 +125,7 @@ TEST (TarvexPlayerMidiCeiling, AHostsFloodIsCutToTheCeilingAndTheDropsAreSaidOnc
 
     juce::String line;
     ASSERT_TRUE (rig.player->popMidiCeilingLine (line));
-    EXPECT_EQ (line, juce::String (MidiOutputCeiling::logPrefix) + "172 " + TarvexFrame::midiCeilingNotice);
+    EXPECT_EQ (line, juce::String (MidiOutputCeiling::logPrefix) + "172 " + TarvexFrame::midiCeilingNotice());
 
     for (int i = 0; i < 300; ++i)
         rig.midiIn.addEvent (juce::MidiMessage::controllerEvent (2, 1, 1), 0);

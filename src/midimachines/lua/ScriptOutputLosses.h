@@ -28,12 +28,10 @@ public:
     int getRefusedNoteStarts() const noexcept { return refusedNoteStarts.load (std::memory_order_relaxed); }
 
     /** What is said after the number of note starts refused. */
-    static constexpr const char* fullOutputNotice =
-        "note starts were not played: the machine's output holds at most 32 notes at once, and the script's notes "
-        "filled it (a Note with velocity 0 ends one). Later ones are not said.";
+    static juce::String fullOutputNotice();
 
     /** Message thread: the first loss of a kind not said yet, "N " and its notice
-        (TarvexFrame::midiCeilingNotice, fullOutputNotice); false when there is none. */
+        (TarvexFrame::midiCeilingNotice(), fullOutputNotice()); false when there is none. */
     bool popLine (juce::String& line);
 
 private:

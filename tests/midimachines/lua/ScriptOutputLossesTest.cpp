@@ -38,6 +38,7 @@ TEST (ScriptOutputLosses, AFloodLeavesTheCeilingWithEveryNoteAndIsSaidOnce)
                       fixtures::countedLimits(), "Flood.lua");
     ASSERT_NE (rig.machine, nullptr) << rig.error;
     rig.input.midiDropped = 5; // dropped upstream, and said there
+    constexpr int ceiling = TarvexFrame::maxMidiMessages;
 
     const auto upstream = juce::MidiMessage::controllerEvent (2, 1, 127);
     EXPECT_EQ (rig.block ({ note (1, 40, 1) }, { upstream }), (std::vector<int> { 40 }));
@@ -50,9 +51,9 @@ TEST (ScriptOutputLosses, AFloodLeavesTheCeilingWithEveryNoteAndIsSaidOnce)
     EXPECT_EQ (rig.block ({ note (1, 40, 2) }), (std::vector<int> { 40 }));
     EXPECT_EQ (rig.midiOut().size(), (size_t) TarvexFrame::maxMidiMessages);
     EXPECT_TRUE (rig.block ({}).empty()) << "the note's end is not held back";
-    EXPECT_EQ (rig.machine->getOutputLosses().getDroppedMidi(), (2001 - 128) + 2 * (2000 - 128));
+    EXPECT_EQ (rig.machine->getOutputLosses().getDroppedMidi(), (2001 - ceiling) + 2 * (2000 - ceiling));
 
-    const auto said = juce::String ((2001 - 128) + 2 * (2000 - 128)) + " " + TarvexFrame::midiCeilingNotice;
+    const auto said = juce::String ((2001 - ceiling) + 2 * (2000 - ceiling)) + " " + TarvexFrame::midiCeilingNotice();
     EXPECT_EQ (lossLogOf (*rig.machine), juce::StringArray (lossScriptPrefix (rig, "Flood") + said));
     EXPECT_EQ (rig.console(), juce::StringArray (said));
 
@@ -112,7 +113,7 @@ TEST (ScriptOutputLosses, NotesRefusedByAFullOutputAreSaidOnce)
         EXPECT_EQ (std::count (second.begin(), second.end(), 41), 0) << "41 finds the output full";
         EXPECT_EQ (rig.machine->getOutputLosses().getRefusedNoteStarts(), c.refused);
 
-        const auto said = juce::String (c.refused) + " " + ScriptOutputLosses::fullOutputNotice;
+        const auto said = juce::String (c.refused) + " " + ScriptOutputLosses::fullOutputNotice();
         EXPECT_EQ (lossLogOf (*rig.machine), juce::StringArray (lossScriptPrefix (rig, "Full") + said));
         EXPECT_EQ (rig.console(), juce::StringArray (said));
 
