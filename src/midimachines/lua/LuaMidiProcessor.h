@@ -42,6 +42,7 @@
 #include "midimachines/lua/DeferredEventRing.h"
 #include "midimachines/lua/KeyBits.h"
 #include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptMachineNaming.h"
 #include "midimachines/lua/ScriptOutputLosses.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
@@ -260,18 +261,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };
-
-/** A script's error as its reader needs it, naming the script: `Script "NAME" (FILE), line N: MESSAGE`
-    for a message that begins with its line number (as the loader's do: "3: '=' expected near 'x'")
-    or with Lua's place in the script's text ("[string \"...\"]:3: ..."), `Script "NAME" (FILE):
-    MESSAGE` for any other. */
-juce::String describeScriptError (const juce::File& script, const std::string& message);
-
-/** The same for a message shown already (the loader's error: ScriptText::toDisplayString()),
-    taken as it is. */
-juce::String describeShownScriptError (const juce::File& script, const juce::String& message);
-
-/** The catalogue entry of a script: named after the file without its extension, format and
-    category "MidiMachine", maker "Pelvanore", version "1.0", the file's full path as its
-    identifier, modified 1 February 2015, 01:01 local time, uid 0, no instrument, no channels. */
-void makeMidiMachineDescription (juce::PluginDescription& description, const juce::File& script);
