@@ -227,7 +227,11 @@ void TarvexEngine::update()
 
     player->releasePending();
 
-    // What the modules had for the log while they played (a script's first error of a kind).
+    // What the rack's MIDI output dropped at its ceiling, and what the modules had for the log
+    // while they played (a script's first error of a kind).
+    for (juce::String line; player->popMidiCeilingLine (line);)
+        logToObservers (LogLevel::warning, line);
+
     for (int slot = 0; slot < numProcessedSlots; ++slot)
         if (auto module = player->getRackSlot (slot).getInstance())
             for (juce::String line; module->popLogLine (line);)

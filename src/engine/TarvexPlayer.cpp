@@ -294,6 +294,7 @@ int TarvexPlayer::processActorBlock (juce::AudioBuffer<float>& input, juce::Audi
 {
     constexpr int allEvents = std::numeric_limits<int>::max();
     const int numSamples = input.getNumSamples();
+    midiCeiling.beginHostBlock();
 
     if (numSamples <= maxBlockSamples)
     {
@@ -353,7 +354,7 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
     const auto recordingTarget = recorder.get();
     const auto probe = impulseProbe.get();
 
-    liveFrame.midi.clear();
+    liveFrame.clearMidi();
     liveFrame.frameDuration = sampleRate > 0 ? (float) numSamples / (float) sampleRate * 1000.0f : 0.0f;
     liveFrame.legato = legato != nullptr;
     liveFrame.pitchBendRange = bendsEnabled.load() ? bendRange.load() : 0;
@@ -381,10 +382,12 @@ void TarvexPlayer::processBlock (juce::AudioBuffer<float>& input, juce::AudioBuf
 
     audioChain.render (output, numSamples, position, sampleRate, instrument.get(), recordingTarget.get());
 
-    queueFrameMidi (timeOffset);
+    // The frame's MIDI within what the host block has left of its ceiling; its notes' messages whole.
+    const int midiBytes = midiCeiling.take (machineFrame);
+    queueFrameMidi (timeOffset, midiBytes);
 
     if (midiOut != nullptr)
-        TarvexFrame::toMidi (machineFrame, sentNotes, *midiOut);
+        TarvexFrame::toMidi (machineFrame, sentNotes, *midiOut, midiBytes);
 
     TarvexFrame::collectNoteKeys (machineFrame, sentNotes);
 
@@ -513,10 +516,17 @@ void TarvexPlayer::runNoteStages (LegatoMidiProcessor* legato)
         setRecognitionPitchLimits (machineFrame.lowestPitch, machineFrame.highestPitch);
 }
 
-void TarvexPlayer::queueFrameMidi (int timeOffset)
+void TarvexPlayer::queueFrameMidi (int timeOffset, int midiBytes)
 {
+    int queued = 0;
+
     for (const auto event : machineFrame.midi)
     {
+        queued += TarvexFrame::storedMidiBytes (event.numBytes);
+
+        if (queued > midiBytes)
+            break;
+
         auto message = event.getMessage();
         message.setTimeStamp ((double) (event.samplePosition + timeOffset));
         midiOutFifo.writeDroppingOldest (message);

@@ -9,8 +9,9 @@
 // chain (guitar chain, instrument chain, mix, master slots, tool slot, master gain), feeds the
 // recorder, and sends the block's MIDI: every message of the frame into a queue for the message
 // thread, and the note, bend and pressure messages derived from the frame into the host's MIDI
-// output. While a frequency-response probe is
-// attached, the rack hears the probe's impulses and the host hears silence.
+// output, the frame's within the ceiling of what a host block carries (MidiOutputCeiling). While a
+// frequency-response probe is attached, the rack hears the probe's impulses and the host hears
+// silence.
 //
 // The player owns the fifteen rack slots (four MIDI machines, the tool, the instrument and its
 // effect, the guitar chain's stomp, amp, amp effect and cabinet, the master effect, the reverb
@@ -50,6 +51,7 @@
 #include "engine/ImpulseProbe.h"
 #include "engine/LiveNoteSources.h"
 #include "engine/LogLevel.h"
+#include "engine/MidiOutputCeiling.h"
 #include "engine/PluginManager.h"
 #include "engine/RackAudioChain.h"
 #include "engine/RecognitionRest.h"
@@ -317,6 +319,11 @@ public:
     /** The input envelope after the latest block (render thread). */
     double getInputEnvelope() const noexcept { return inputEnvelope; }
 
+    /** The ceiling of the MIDI a host block sends: its count of messages dropped (any thread) and
+        the line that says the first drop once (message thread). */
+    const MidiOutputCeiling& getMidiCeiling() const noexcept { return midiCeiling; }
+    bool popMidiCeilingLine (juce::String& line) { return midiCeiling.popLogLine (line); }
+
 private:
     /** One block of at most maxBlockSamples samples. Host MIDI events from midiFrom (inclusive)
         to midiTo (exclusive) belong to it; MIDI sent to the queue is time-stamped from
@@ -338,7 +345,8 @@ private:
     void runNoteStages (LegatoMidiProcessor* legato);
     void setRecognitionPitchLimits (uint8_t lowest, uint8_t highest);
 
-    void queueFrameMidi (int timeOffset);
+    /** The first midiBytes bytes of the frame's MIDI (whole messages) to the message thread. */
+    void queueFrameMidi (int timeOffset, int midiBytes);
 
     void log (LogLevel level, const juce::String& text) const;
 
@@ -361,6 +369,7 @@ private:
 
     MidiMessageFifo midiOutFifo { midiOutCapacity };
     juce::MidiBuffer subBlockMidiOut; // a sub-block's MIDI output before it joins the host's
+    MidiOutputCeiling midiCeiling;    // [render thread], but for its count and its log line
 
     std::vector<NoteKey> sentNotes;
     std::vector<uint64_t> gripMask;

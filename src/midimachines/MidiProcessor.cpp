@@ -56,6 +56,7 @@ void MidiProcessor::copyFrameData (const TarvexFrame& input, TarvexFrame& output
     // A byte copy into the output's own storage; MidiBuffer's assignment allocates afresh.
     output.midi.data.clearQuick();
     output.midi.data.addArray (input.midi.data);
+    output.midiDropped = input.midiDropped;
 
     output.legato = input.legato;
     output.afterTouch = input.afterTouch;

@@ -72,8 +72,9 @@ public:
     const std::vector<NoteKey>& findEndedNotes (const TarvexFrame& input);
 
     /** Copies into the output frame everything of the input but its notes: the analysis block,
-        the MIDI buffer (into the output's own storage), the MIDI output settings, the pitch
-        limits, the frame duration and the input envelope. */
+        the MIDI buffer (into the output's own storage) with the count of messages dropped on its
+        way, the MIDI output settings, the pitch limits, the frame duration and the input
+        envelope. */
     void copyFrameData (const TarvexFrame& input) { copyFrameData (input, outputFrame); }
     static void copyFrameData (const TarvexFrame& input, TarvexFrame& output);
 

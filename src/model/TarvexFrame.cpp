@@ -81,12 +81,12 @@ void addNoteOff (juce::MidiBuffer& out, const NoteKey& key)
         addMessage (out, noteOffStatus, key.channel, key.pitch, 0);
 }
 
-void copyMidi (const juce::MidiBuffer& source, juce::MidiBuffer& destination)
+void copyMidi (const juce::MidiBuffer& source, juce::MidiBuffer& destination, int bytes)
 {
     // A byte copy into the destination's existing storage; MidiBuffer's own assignment would
     // allocate a fresh block every time.
     destination.data.clearQuick();
-    destination.data.addArray (source.data);
+    destination.data.addArray (source.data.begin(), juce::jlimit (0, source.data.size(), bytes));
 }
 } // namespace
 
@@ -94,7 +94,7 @@ TarvexFrame::TarvexFrame()
 {
     notes.reserve (maxNotes);
     endedNotes.reserve (maxNotes);
-    midi.ensureSize (reservedMidiBytes);
+    midi.ensureSize (maxMidiBytes);
 }
 
 TarvexFrame::TarvexFrame (const TarvexFrame& other)
@@ -116,7 +116,7 @@ void TarvexFrame::copyFrom (const TarvexFrame& other)
 
     notes = other.notes; // reuses capacity; renderers are shared
     analysis = other.analysis;
-    copyMidi (other.midi, midi);
+    copyMidi (other.midi, midi, other.midi.data.size());
     legato = other.legato;
     afterTouch = other.afterTouch;
     pitchBendRange = other.pitchBendRange;
@@ -124,17 +124,52 @@ void TarvexFrame::copyFrom (const TarvexFrame& other)
     highestPitch = other.highestPitch;
     frameDuration = other.frameDuration;
     inputEnvelope = other.inputEnvelope;
+    midiDropped = other.midiDropped;
     endedNotes = other.endedNotes;
 }
 
-void TarvexFrame::addMidi (const juce::MidiMessage& message)
+bool TarvexFrame::addMidi (const juce::MidiMessage& message)
 {
-    MidiAppend::message (midi, message, 0);
+    return addMidi (message.getRawData(), message.getRawDataSize());
 }
 
-void TarvexFrame::addMidi (const void* bytes, int numBytes)
+bool TarvexFrame::addMidi (const void* bytes, int numBytes)
 {
+    if (numBytes <= 0)
+        return false;
+
+    if (numBytes > maxMidiBytes || midi.data.size() + storedMidiBytes (numBytes) > maxMidiBytes)
+    {
+        ++midiDropped;
+        return false;
+    }
+
     MidiAppend::event (midi, bytes, numBytes, 0);
+    return true;
+}
+
+juce::String TarvexFrame::midiCeilingNotice()
+{
+    return "MIDI messages were dropped: what the rack sends in one block holds at most "
+           + juce::String (maxMidiMessages) + " control changes (or other messages of three bytes, "
+           + juce::String (maxMidiBytes)
+           + " bytes of MIDI), as much as a host's MIDI port carries beside the notes. Later drops are not said.";
+}
+
+int TarvexFrame::fittingMidiBytes (const juce::MidiBuffer& buffer, int bytes, int& messagesPast) noexcept
+{
+    int fitting = 0;
+    messagesPast = 0;
+
+    for (const auto event : buffer)
+    {
+        if (messagesPast == 0 && fitting + storedMidiBytes (event.numBytes) <= bytes)
+            fitting += storedMidiBytes (event.numBytes);
+        else
+            ++messagesPast;
+    }
+
+    return fitting;
 }
 
 void TarvexFrame::collectNoteKeys (const TarvexFrame& frame, std::vector<NoteKey>& keys)
@@ -165,9 +200,10 @@ bool TarvexFrame::removeNote (std::vector<TrackedNote>& list, int channel, int p
     return true;
 }
 
-void TarvexFrame::toMidi (const TarvexFrame& frame, const std::vector<NoteKey>& previousKeys, juce::MidiBuffer& out)
+void TarvexFrame::toMidi (const TarvexFrame& frame, const std::vector<NoteKey>& previousKeys, juce::MidiBuffer& out,
+                          int midiBytes)
 {
-    copyMidi (frame.midi, out);
+    copyMidi (frame.midi, out, midiBytes);
 
     if (! frame.legato)
     {

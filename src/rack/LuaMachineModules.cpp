@@ -61,7 +61,7 @@ std::optional<VSTHostProcessor::Ptr> makeScriptMachine (const juce::PluginDescri
     // rack's list) names the script's file too.
     if (machine == nullptr && errorMessage.isNotEmpty())
     {
-        errorMessage = describeScriptError (script, errorMessage.toStdString());
+        errorMessage = describeShownScriptError (script, errorMessage);
         context.writeLog ("Warning: " + errorMessage);
     }
 

@@ -81,7 +81,8 @@ TEST (MidiAppend, AFramesMessagesLieAtSampleZeroInTheOrderTheyCame)
     juce::MidiBuffer expected;
     const juce::uint8 control[3] = { 0xb0, 1, 64 };
 
-    for (int i = 0; i < 1000; ++i)
+    // As many as a frame holds (TarvexFrame::maxMidiBytes).
+    for (int i = 0; i < TarvexFrame::maxMidiMessages - 1; ++i)
     {
         frame.addMidi (juce::MidiMessage::controllerEvent (1, 7, i % 128));
         expected.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), 0);

@@ -112,6 +112,7 @@ TEST (TarvexFrame, CopyTakesEveryFieldAndSharesRenderers)
     EXPECT_EQ (copy.highestPitch, 60);
     EXPECT_EQ (copy.frameDuration, 11.6f);
     EXPECT_EQ (copy.inputEnvelope, 0.25f);
+    EXPECT_EQ (copy.midiDropped, 3);
     EXPECT_EQ (copy.endedNotes, (std::vector<NoteKey> { { 1, 33 } }));
 }
 

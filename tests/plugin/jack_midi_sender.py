@@ -9,7 +9,8 @@ does not exist yet or refuses the connection, so the sender may start before the
     midi:B1,B2[,B3]   send these bytes (hexadecimal) as one MIDI message in the next block
     wait:SECONDS      let the plug-in run
     hear:PORT         from now on, listen to the MIDI output PORT (in jalv: CLIENT:out): each message
-                      heard is written to standard output, as "heard B1,B2[,B3]" (hexadecimal)
+                      heard is written to standard output, as "heard B1,B2[,B3]" (hexadecimal), and
+                      then the most messages heard in one cycle, as "most in a cycle N"
     cycles:start      from now on, time the server's cycles (from one call of this client's process
                       callback to the next: with the server in sync mode, a slow client lengthens
                       the cycle it runs in)
@@ -36,6 +37,7 @@ def main():
     lock = threading.Lock()
     pending = []
     heard = []
+    most_in_a_cycle = [0]
     listener = None
     cycles = {"timing": False, "last": None, "longest": 0.0, "late": 0, "counted": 0}
     late_after = 1.5 * client.blocksize / client.samplerate
@@ -86,8 +88,11 @@ def main():
 
             @listener.set_process_callback
             def hear(frames):
+                count = 0
                 for _, data in midi_in.incoming_midi_events():
                     heard.append(bytes(data))
+                    count += 1
+                most_in_a_cycle[0] = max(most_in_a_cycle[0], count)
 
             listener.activate()
             listener.connect(value, midi_in)
@@ -112,6 +117,8 @@ def main():
         listener.close()
     for data in heard:
         print("heard " + ",".join("%02x" % b for b in data))
+    if listener is not None:
+        print("most in a cycle %d" % most_in_a_cycle[0])
     return 0
 
 

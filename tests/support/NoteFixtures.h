@@ -73,6 +73,7 @@ inline TarvexFrame frameWithEveryField()
     frame.highestPitch = 60;
     frame.frameDuration = 11.6f;
     frame.inputEnvelope = 0.25f;
+    frame.midiDropped = 3;
     frame.endedNotes = { { 1, 33 } };
     return frame;
 }
@@ -86,7 +87,8 @@ inline auto frameDataOf (const TarvexFrame& f)
 
     return std::make_tuple (f.analysis.pitchSet, f.analysis.inputLevel, f.analysis.hopDuration,
                             f.analysis.pitchSalience[63], bytesOf (f.midi), positions, f.legato, f.afterTouch,
-                            f.pitchBendRange, f.lowestPitch, f.highestPitch, f.frameDuration, f.inputEnvelope);
+                            f.pitchBendRange, f.lowestPitch, f.highestPitch, f.frameDuration, f.inputEnvelope,
+                            f.midiDropped);
 }
 
 /** A renderer that does nothing; used to watch reference counts travel with notes. */

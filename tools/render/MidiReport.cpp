@@ -2,7 +2,9 @@
 
 #include "OutputFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -10,6 +12,28 @@ namespace
 {
 constexpr int middleCOctave = 4; // MIDI note 60 is C4, so 28 is E1
 constexpr int bendCentre = 8192;
+constexpr int trackNameMetaType = 3;
+constexpr int smfHeaderLength = 6;
+constexpr short smfFormat = 1; // tracks played together
+
+/** A number in a MIDI file's variable length: seven bits a byte, the highest first, a set top bit
+    on every byte but the last. */
+void writeVariableLength (juce::OutputStream& out, std::uint32_t value)
+{
+    std::uint8_t bytes[5];
+    int count = 0;
+
+    do
+    {
+        bytes[count++] = (std::uint8_t) (value & 0x7f);
+        value >>= 7;
+    } while (value > 0);
+
+    while (count > 1)
+        out.writeByte ((char) (bytes[--count] | 0x80));
+
+    out.writeByte ((char) bytes[0]);
+}
 
 juce::String formatTime (double ms)
 {
@@ -66,47 +90,50 @@ juce::String describeMessage (const juce::MidiMessage& message, double timeMs)
 }
 } // namespace
 
-MidiReport::MidiReport (const juce::MidiMessageSequence& midiToReport, double rate, juce::int64 endSample)
-    : midi (midiToReport),
-      sampleRate (rate)
+MidiReport::MidiReport (const RecordedMidi& recorded, double rate, juce::int64 end)
+    : midi (recorded),
+      sampleRate (rate),
+      endSample (std::max (end, recorded.getLastSample()))
 {
     // Each note-on still waiting for its note-off (per channel and pitch, in order) is closed at
     // the recording's last sample.
     std::multiset<std::pair<int, int>> sounding; // (channel, pitch)
 
-    for (const auto* holder : midi)
-    {
-        const auto& message = holder->message;
+    midi.forEach ([&sounding] (const RecordedMidi::Message& recordedMessage) {
+        const auto message = recordedMessage.toMidiMessage();
         const auto key = std::make_pair (message.getChannel(), message.getNoteNumber());
 
         if (message.isNoteOn())
             sounding.insert (key);
         else if (const auto found = sounding.find (key); message.isNoteOff() && found != sounding.end())
             sounding.erase (found);
-    }
+    });
 
-    const auto end = juce::jmax ((double) endSample, midi.getEndTime());
-
-    for (const auto& [channel, pitch] : sounding)
-    {
-        midi.addEvent (juce::MidiMessage::noteOff (channel, pitch), end);
-        closedAtTheEnd.add (describePitch (pitch));
-    }
-
-    midi.updateMatchedPairs();
+    closing.assign (sounding.begin(), sounding.end());
 }
 
-juce::String MidiReport::getListing() const
+template <typename Visit>
+void MidiReport::forEachMessage (Visit&& visit) const
 {
-    // Gathered where appending takes time in line with what is appended (a juce::String makes
-    // room for each piece anew, copying all the text so far), and made a string once.
-    std::string text;
+    midi.forEach (visit);
 
-    for (const auto* holder : midi)
-        text.append (describeMessage (holder->message, toMs (holder->message.getTimeStamp())).toStdString())
-            .append (1, '\n');
+    for (const auto& [channel, pitch] : closing)
+    {
+        const auto noteOff = juce::MidiMessage::noteOff (channel, pitch);
+        visit (RecordedMidi::Message { endSample, noteOff.getRawData(), noteOff.getRawDataSize() });
+    }
+}
 
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
+bool MidiReport::writeListing (std::ostream& out) const
+{
+    bool any = false;
+
+    forEachMessage ([&] (const RecordedMidi::Message& message) {
+        out << describeMessage (message.toMidiMessage(), toMs ((double) message.sample)) << '\n';
+        any = true;
+    });
+
+    return any;
 }
 
 juce::String MidiReport::describeNotes (const std::vector<int>& pitches)
@@ -128,50 +155,87 @@ juce::String MidiReport::getNoteSummary() const
 {
     std::vector<int> pitches;
 
-    for (const auto* holder : midi)
-        if (holder->message.isNoteOn())
-            pitches.push_back (holder->message.getNoteNumber());
+    midi.forEach ([&pitches] (const RecordedMidi::Message& recordedMessage) {
+        if (const auto message = recordedMessage.toMidiMessage(); message.isNoteOn())
+            pitches.push_back (message.getNoteNumber());
+    });
 
     auto text = describeNotes (pitches);
 
-    if (! closedAtTheEnd.isEmpty())
-        text << "\nstill sounding when the recording ended, closed there: " << closedAtTheEnd.joinIntoString (", ");
+    if (! closing.empty())
+    {
+        juce::StringArray closed;
+
+        for (const auto& key : closing)
+            closed.add (describePitch (key.second));
+
+        text << "\nstill sounding when the recording ended, closed there: " << closed.joinIntoString (", ");
+    }
 
     return text;
 }
 
+juce::MemoryBlock MidiReport::makeMidiFile (const juce::String& trackName) const
+{
+    juce::MemoryOutputStream track;
+    int lastTick = 0;
+    std::uint8_t lastStatus = 0;
+    bool first = true;
+
+    // Each event: its distance in ticks from the one before, then its bytes, the status byte left
+    // out where it repeats the one before (running status), a system exclusive message's length
+    // after its first byte.
+    const auto writeEvent = [&] (int tick, const std::uint8_t* bytes, int size) {
+        writeVariableLength (track, (std::uint32_t) std::max (0, tick - lastTick));
+        lastTick = tick;
+        const auto status = bytes[0];
+
+        if (status == lastStatus && (status & 0xf0) != 0xf0 && size > 1 && ! first)
+        {
+            ++bytes;
+            --size;
+        }
+        else if (status == 0xf0)
+        {
+            track.writeByte ((char) status);
+            ++bytes;
+            --size;
+            writeVariableLength (track, (std::uint32_t) size);
+        }
+
+        track.write (bytes, (size_t) size);
+        lastStatus = status;
+        first = false;
+    };
+
+    for (const auto& meta : { juce::MidiMessage::textMetaEvent (trackNameMetaType, trackName),
+                              juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarterNote) })
+        writeEvent (0, meta.getRawData(), meta.getRawDataSize());
+
+    forEachMessage ([&] (const RecordedMidi::Message& message) {
+        if (message.size > 0)
+            writeEvent ((int) std::round ((double) message.sample / sampleRate * ticksPerSecond), message.bytes,
+                        message.size);
+    });
+
+    const auto endOfTrack = juce::MidiMessage::endOfTrack();
+    track.writeByte (0);
+    track.write (endOfTrack.getRawData(), (size_t) endOfTrack.getRawDataSize());
+
+    juce::MemoryOutputStream file;
+    file.write ("MThd", 4);
+    file.writeIntBigEndian (smfHeaderLength);
+    file.writeShortBigEndian (smfFormat);
+    file.writeShortBigEndian (1); // one track
+    file.writeShortBigEndian ((short) ticksPerQuarterNote);
+    file.write ("MTrk", 4);
+    file.writeIntBigEndian ((int) track.getDataSize());
+    file << track;
+    return file.getMemoryBlock();
+}
+
 juce::Result MidiReport::writeMidiFile (const juce::File& file, const juce::String& trackName) const
 {
-    juce::MidiMessageSequence track;
-
-    auto name = juce::MidiMessage::textMetaEvent (3, trackName);
-    name.setTimeStamp (0.0);
-    track.addEvent (name);
-
-    auto tempo = juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarterNote);
-    tempo.setTimeStamp (0.0);
-    track.addEvent (tempo);
-
-    for (const auto* holder : midi)
-    {
-        auto message = holder->message;
-        message.setTimeStamp (std::round (message.getTimeStamp() / sampleRate * ticksPerSecond));
-        track.addEvent (message);
-    }
-
-    track.updateMatchedPairs();
-
-    juce::MidiFile smf;
-    smf.setTicksPerQuarterNote (ticksPerQuarterNote);
-    smf.addTrack (track);
-
-    juce::MemoryOutputStream bytes;
-
-    if (! smf.writeTo (bytes, 1))
-        return juce::Result::fail ("cannot write the MIDI file " + file.getFullPathName());
-
-    if (const auto written = OutputFile::write (file, bytes.getData(), bytes.getDataSize()); written.failed())
-        return written;
-
-    return juce::Result::ok();
+    const auto bytes = makeMidiFile (trackName);
+    return OutputFile::write (file, bytes.getData(), bytes.getSize());
 }

@@ -78,8 +78,7 @@ juce::Result OfflineHost::play (InputRecording& recording, const OutputSink& out
         processBlockAt (samplesPlayed);
 
         // A message's own time is its offset in the block.
-        for (const auto event : blockMidi)
-            midi.addEvent (event.getMessage(), (double) samplesPlayed);
+        midi.addBlock (blockMidi, samplesPlayed);
 
         samplesPlayed += numSamples;
 
@@ -97,8 +96,6 @@ juce::Result OfflineHost::play (InputRecording& recording, const OutputSink& out
 
         pumpMessages();
     }
-
-    midi.sort();
 
     if (recording.hasFailed())
         return juce::Result::fail ("the recording could not be read to its end (read up to "

@@ -13,6 +13,7 @@
 // between blocks.
 
 #include "InputRecording.h"
+#include "RecordedMidi.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,9 +44,12 @@ public:
         position 0. */
     void rewind();
 
-    /** The MIDI the plug-in sent while the recording played; timestamps in samples from the
+    /** The MIDI the plug-in sent while the recording played; times in samples from the
         recording's start (the start of the block the message came in, plus its offset). */
-    const juce::MidiMessageSequence& getMidi() const noexcept { return midi; }
+    const RecordedMidi& getMidi() const noexcept { return midi; }
+
+    /** Moves the MIDI out of the host (which then holds none). */
+    RecordedMidi takeMidi() noexcept { return std::move (midi); }
 
     /** Delivers the messages waiting in JUCE's message loop (timers, async updates). */
     static void pumpMessages();
@@ -77,5 +81,5 @@ private:
     juce::AudioBuffer<float> buffer, inputBlock, outputBlock;
     juce::MidiBuffer blockMidi;
     juce::int64 samplesPlayed = 0;
-    juce::MidiMessageSequence midi;
+    RecordedMidi midi;
 };

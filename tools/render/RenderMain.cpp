@@ -362,7 +362,7 @@ int render (const RenderOptions& options)
         std::cerr << programName << ": warning: " << recording.getWarning() << std::endl;
 
     AudioFileOutput audio;
-    juce::MidiMessageSequence midi;
+    RecordedMidi midi;
     juce::int64 samplesPlayed = 0;
     RecognisedNotes recognised;
 
@@ -461,7 +461,7 @@ int render (const RenderOptions& options)
         if (const auto played = host.play (recording, sink); played.failed())
             return fail (options.input.getFullPathName() + ": " + played.getErrorMessage());
 
-        midi = host.getMidi();
+        midi = host.takeMidi();
         samplesPlayed = host.getSamplesPlayed();
 
         // The engine's message-thread tick (a plug-in's window drives it while it is open), once
@@ -501,9 +501,11 @@ int render (const RenderOptions& options)
     }
 
     const MidiReport report (midi, rate, samplesPlayed);
-    const auto listing = report.getListing();
 
-    std::cout << (listing.isEmpty() ? juce::String ("(the plug-in sent no MIDI)\n") : listing) << "\n"
+    if (! report.writeListing (std::cout))
+        std::cout << "(the plug-in sent no MIDI)\n";
+
+    std::cout << "\n"
               << "recognised "
               << (options.build == RenderOptions::PluginBuild::linkedIn
                       ? MidiReport::describeNotes (recognised.getPitches())

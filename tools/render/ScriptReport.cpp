@@ -1,5 +1,6 @@
 #include "ScriptReport.h"
 
+#include "engine/MidiOutputCeiling.h"
 #include "engine/TarvexEngine.h"
 
 ScriptReport::ScriptReport (TarvexEngine& engineToWatch)
@@ -14,7 +15,7 @@ juce::String ScriptReport::takeLines()
     juce::String text;
 
     for (const auto& line : lines)
-        text << "script: " << line << "\n";
+        text << line << "\n";
 
     lines.clear();
     return text;
@@ -29,6 +30,8 @@ void ScriptReport::logMessage (LogLevel, const juce::String& text)
         const auto& shown = line.startsWith ("Warning: ") ? unmarked : line;
 
         if (shown.startsWith ("Script \""))
-            lines.add (shown);
+            lines.add ("script: " + shown);
+        else if (shown.startsWith (MidiOutputCeiling::logPrefix))
+            lines.add ("rack: " + shown);
     }
 }

@@ -15,6 +15,11 @@
 #include <cstring>
 #include <optional>
 
+namespace
+{
+constexpr auto oneLine = ScriptText::LineBreaks::escaped;
+} // namespace
+
 //==============================================================================
 LuaAPI::LuaAPI (const juce::File& folder, TarvexFrame* ownerFrame, const LuaInterpreter::Limits& limits)
     : interpreter (limits),
@@ -71,8 +76,9 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
     {
         std::array<char, 2048> described;
         const auto describedLength = errorReports.describeMemoryError (failure.data(), failure.size(), described);
-        error = describedLength > 0 ? ScriptText::toDisplayString (described.data(), describedLength)
-                                    : ScriptText::toDisplayString (failure);
+        // One line, as the loader's error is shown in the log and the editor's output.
+        error = describedLength > 0 ? ScriptText::toDisplayString (described.data(), describedLength, oneLine)
+                                    : ScriptText::toDisplayString (failure, oneLine);
         return false;
     }
 
@@ -82,7 +88,7 @@ bool LuaAPI::runScript (const std::string& text, juce::String& error)
     }
     catch (const luabridge::LuaException& e)
     {
-        error = ScriptText::toDisplayString (e.what(), std::strlen (e.what()));
+        error = ScriptText::toDisplayString (e.getMessage(), oneLine);
         return false;
     }
 
@@ -157,8 +163,8 @@ LuaAPI::Delivery LuaAPI::runCallback (ScriptReferences::Callback callback, Scrip
     }
     catch (const luabridge::LuaException& e)
     {
-        const auto length = std::strlen (e.what());
-        errorReports.report ((int) callback, false, e.what(), length, length);
+        const auto& message = e.getMessage();
+        errorReports.report ((int) callback, false, message.data(), message.size(), message.size());
 
         // Stopped by its processor time: the steps the count cannot see cost seconds a call (after
         // OnEnd nothing more is called anyway).
@@ -225,16 +231,19 @@ bool handles (LuaAPI::Delivery delivery) noexcept
 bool LuaAPI::callStart (juce::String& description, juce::String& link, double)
 {
     const juce::ScopedLock sl (scriptLock);
-    std::optional<juce::String> newDescription, newLink;
-
+    MessageCallbackTables::Info info;
     const bool handled = handles (
         runCallback (ScriptReferences::onStart, ScriptCallSite::Site::messageThread, MessageCallbackTables::pushInfo,
-                     [&] (lua_State* L) { MessageCallbackTables::readInfo (L, newDescription, newLink); }));
+                     [&] (lua_State* L) { MessageCallbackTables::readInfo (L, widgetLimits, info); }));
 
-    if (newDescription)
-        description = *newDescription;
-    if (newLink)
-        link = *newLink;
+    for (const auto* cut : { &info.descriptionCut, &info.linkCut })
+        if (! cut->empty())
+            writeConsole (*cut);
+
+    if (info.description)
+        description = *info.description;
+    if (info.link)
+        link = *info.link;
 
     return handled;
 }
@@ -366,7 +375,7 @@ void LuaAPI::closeWaitingFiles()
     }
     catch (const luabridge::LuaException& e)
     {
-        report (ScriptText::toDisplayString (e.what(), std::strlen (e.what())));
+        report (ScriptText::toDisplayString (e.getMessage()));
     }
 }
 
@@ -448,8 +457,7 @@ LuaAPI::Renewal LuaAPI::renewIfCutOff (juce::String& description, juce::String& 
 
 void LuaAPI::report (const juce::String& line)
 {
-    const auto bytes = line.toStdString();
-    console.write (bytes.data(), bytes.size());
+    console.writeShown (line);
 }
 
 void LuaAPI::addListener (Listener* listener)

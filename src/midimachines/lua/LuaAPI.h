@@ -54,6 +54,7 @@
 #include "midimachines/lua/ScriptGlobals.h"
 #include "midimachines/lua/ScriptReferences.h"
 #include "midimachines/lua/ScriptSwitchOff.h"
+#include "midimachines/lua/ScriptWidgetLimits.h"
 #include "midimachines/lua/TarvexAPI.h"
 #include "model/ScriptSound.h"
 #include "model/StringFifo.h"
@@ -224,6 +225,10 @@ public:
         Render thread. */
     int getNumEndsPutOff() const noexcept { return renderEdits.getNumEndsPutOff(); }
 
+    /** Note starts of the script refused so far because its output held TarvexFrame::maxNotes
+        notes already (RenderNoteEdits). Render thread. */
+    int getRefusedNoteStarts() const noexcept { return renderEdits.getRefusedStarts(); }
+
     /** Render thread: a new block's output (beginOutputBlock()) and a fresh instruction budget,
         when the lock is free (tryBeginRenderBlock() without holding on). */
     void beginBlock (double blockMs = 0.0);
@@ -269,6 +274,10 @@ public:
 
     /** For the script functions: every registered listener in order. */
     const std::vector<Listener*>& getListeners() const noexcept { return listeners; }
+
+    /** The bounds of the script's widgets and header, and what they cut (ScriptWidgetLimits).
+        Message thread. */
+    ScriptWidgetLimits& getWidgetLimits() noexcept { return widgetLimits; }
 
     //==============================================================================
     // Script globals, for the machine's parameters (ScriptGlobals). Message thread; each takes the
@@ -435,6 +444,7 @@ private:
     std::unique_ptr<ScriptReferences> references;
     std::unique_ptr<ScriptSound> sound;
     std::vector<Listener*> listeners;
+    ScriptWidgetLimits widgetLimits; // message thread
     int rendererKind = 1, rendererVariant = 1;
     VoiceDescription::Fault voiceFault {}, previousVoiceFault {};
     TarvexFrame* frame;

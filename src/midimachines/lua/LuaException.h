@@ -28,6 +28,9 @@ public:
 
     const char* what() const noexcept override { return message.c_str(); }
 
+    /** The message's bytes, all of them: a zero byte inside it ends what() early. */
+    const std::string& getMessage() const noexcept { return message; }
+
     lua_State* getState() const noexcept { return state; }
 
 private:

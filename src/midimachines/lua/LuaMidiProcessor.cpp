@@ -317,6 +317,21 @@ bool LuaMidiProcessor::popLogLine (juce::String& line)
         return true;
     }
 
+    // What the output lost, said on the script's console too; what the widgets' bounds cut was
+    // said there as it happened.
+    if (juce::String loss; outputLosses.popLine (loss))
+    {
+        api->report (loss);
+        line = scriptName() + ": " + loss;
+        return true;
+    }
+
+    if (juce::String cut; api->getWidgetLimits().popLogLine (cut))
+    {
+        line = scriptName() + ": " + cut;
+        return true;
+    }
+
     if (renewalLine.isNotEmpty())
     {
         line = scriptName() + ": " + renewalLine;
@@ -377,8 +392,11 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
     TarvexFrame::collectNoteKeys (*frame, previousNoteKeys);
 
     // Everything of the frame but its notes; the MIDI that leaves is what the handlers pass on.
+    // What the machine's MIDI drops at its ceiling is said by the machine (outputLosses), not
+    // counted on along the rack.
     copyFrameData (*frame);
     outputFrame.midi.clear();
+    const int droppedBefore = outputFrame.midiDropped;
     startedKeys.clear();
 
     if (api != nullptr)
@@ -431,6 +449,9 @@ void LuaMidiProcessor::process (juce::AudioBuffer<float>&, TarvexFrame* frame)
         api->endRenderBlock();
 
     deferring = false;
+    outputLosses.addDroppedMidi (outputFrame.midiDropped - droppedBefore);
+    outputFrame.midiDropped = droppedBefore;
+    outputLosses.setRefusedNoteStarts (refusedPassedOn + (api != nullptr ? api->getRefusedNoteStarts() : 0));
 
     for (auto& note : outputFrame.notes)
         ++note.frames;
@@ -544,6 +565,9 @@ bool LuaMidiProcessor::handleNote (int channel, int pitch, uint8_t velocity)
 
     if (velocity >= 1)
     {
+        if (findsNotesFull (outputFrame.notes, channel, pitch))
+            ++refusedPassedOn;
+
         if (addNoteWithStealing (outputFrame.notes, channel, pitch, false, velocity))
             --outputFrame.notes.back().frames;
     }
@@ -592,46 +616,4 @@ bool LuaMidiProcessor::handleControl (int channel, int controller, int value)
 
     outputFrame.addMidi (juce::MidiMessage::controllerEvent (channel, controller, value));
     return true;
-}
-
-//==============================================================================
-juce::String describeScriptError (const juce::File& script, const std::string& message)
-{
-    auto text = "Script \"" + script.getFileNameWithoutExtension() + "\" (" + script.getFullPathName() + ")";
-
-    if (const auto placed = FirstErrorRing::splitErrorPlace (message))
-        return text << ", line " << placed->first << ": " << ScriptText::toDisplayString (placed->second);
-
-    // The loader's own form: the line number first.
-    std::size_t digits = 0;
-    while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9')
-        ++digits;
-
-    if (digits > 0 && digits < message.size() && message[digits] == ':')
-    {
-        const auto rest = message.substr (digits + (digits + 1 < message.size() && message[digits + 1] == ' ' ? 2 : 1));
-        return text << ", line " << message.substr (0, digits) << ": " << ScriptText::toDisplayString (rest);
-    }
-
-    return text << ": " << ScriptText::toDisplayString (message);
-}
-
-void makeMidiMachineDescription (juce::PluginDescription& description, const juce::File& script)
-{
-    const auto name = script.getFileNameWithoutExtension();
-
-    description.name = name;
-    description.descriptiveName = name;
-    description.pluginFormatName = MidiProcessor::formatName;
-    description.category = MidiProcessor::formatName;
-    description.manufacturerName = MidiProcessor::makerName;
-    description.version = MidiProcessor::machineVersion;
-    description.fileOrIdentifier = script.getFullPathName();
-    description.lastFileModTime = VSTHostProcessor::builtInModuleTime();
-    description.lastInfoUpdateTime = juce::Time (0);
-    description.uniqueId = 0;
-    description.isInstrument = false;
-    description.numInputChannels = 0;
-    description.numOutputChannels = 0;
-    description.hasSharedContainer = false;
 }

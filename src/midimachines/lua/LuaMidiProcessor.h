@@ -15,6 +15,9 @@
 // The machine is named after its script file; its state holds "filename", the script's path and,
 // when the script declares widgets, "parameters" with each widget's name and value.
 //
+// Its output keeps the ceilings of a frame (TarvexFrame: the MIDI a host carries, 32 notes): what
+// the script sends or passes on past them is dropped, and said once (ScriptOutputLosses).
+//
 // Threads: process() and the note handlers run on the render thread, which never waits for the
 // script: a block takes the script lock only when it is free, and its callbacks share one
 // instruction budget. A block that finds the lock held by the message thread goes without the
@@ -39,6 +42,8 @@
 #include "midimachines/lua/DeferredEventRing.h"
 #include "midimachines/lua/KeyBits.h"
 #include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptMachineNaming.h"
+#include "midimachines/lua/ScriptOutputLosses.h"
 #include "midimachines/lua/ScriptWidgets.h"
 
 #include <array>
@@ -156,8 +161,10 @@ public:
     void setRenderingOffline (bool offline) noexcept override;
 
     /** The script's first error of each kind during play, as `Script "NAME" (FILE), line N: MESSAGE`,
-        and, once, the first loss of events that waited for the script (`Script "NAME" (FILE): N ` and
-        lostEventsNotice). Message thread. */
+        and, once each, the first loss of events that waited for the script (`Script "NAME" (FILE): N `
+        and lostEventsNotice), of its output's MIDI or note starts (getOutputLosses(), said on the
+        console too) and what the bounds of its widgets cut (LuaAPI::getWidgetLimits()). Message
+        thread. */
     bool popLogLine (juce::String& line) override;
 
     static constexpr const char* lostEventsNotice =
@@ -171,6 +178,10 @@ public:
     /** Note starts, note ends and control changes that waited for the script longer than the
         ring holds (DeferredEventRing: the script sees whole notes only). Any thread. */
     int getLostDeferredEvents() const noexcept { return deferred.getLost(); }
+
+    /** What the machine's output could not carry: MIDI past the ceiling of a frame's MIDI, note
+        starts past a full note list. Any thread. */
+    const ScriptOutputLosses& getOutputLosses() const noexcept { return outputLosses; }
 
     /** How many events a block without the script keeps for the next one. */
     static constexpr int maxDeferredEvents = DeferredEventRing::capacity;
@@ -265,7 +276,10 @@ private:
     std::function<void (const juce::String&)> lastLines;
     std::vector<std::unique_ptr<Widget>> widgets; // changed under the script lock (message thread)
 
+    ScriptOutputLosses outputLosses;
+
     // Render thread.
+    int refusedPassedOn = 0; // note starts passed through that the full output refused
     DeferredEventRing deferred;
     bool deferring = false;      // this block's later events wait
     bool passingThrough = false; // the script is switched off, and its notes were ended
@@ -274,14 +288,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (LuaMidiProcessor)
 };
-
-/** A script's error as its reader needs it, naming the script: `Script "NAME" (FILE), line N: MESSAGE`
-    for a message that begins with its line number (as the loader's do: "3: '=' expected near 'x'")
-    or with Lua's place in the script's text ("[string \"...\"]:3: ..."), `Script "NAME" (FILE):
-    MESSAGE` for any other. */
-juce::String describeScriptError (const juce::File& script, const std::string& message);
-
-/** The catalogue entry of a script: named after the file without its extension, format and
-    category "MidiMachine", maker "Pelvanore", version "1.0", the file's full path as its
-    identifier, modified 1 February 2015, 01:01 local time, uid 0, no instrument, no channels. */
-void makeMidiMachineDescription (juce::PluginDescription& description, const juce::File& script);

@@ -6,11 +6,18 @@
 
 namespace
 {
-/** The string at index as the machine shows it, byte per character. */
-juce::String infoTextAt (lua_State* L, int index)
+/** The string at index as the machine shows it, within the bound of OnStart's header texts (key:
+    "description" or "link"); what a cut says goes to said. */
+juce::String infoTextAt (lua_State* L, int index, const char* key, ScriptWidgetLimits& limits, std::string& said)
 {
     std::size_t length = 0;
     const char* bytes = lua_tolstring (L, index, &length);
+    std::optional<std::string> cut;
+    length = limits.cutHeader (key, bytes, length, cut);
+
+    if (cut)
+        said = std::move (*cut);
+
     return ScriptText::toDisplayString (bytes, length);
 }
 } // namespace
@@ -23,15 +30,14 @@ int MessageCallbackTables::pushInfo (lua_State* L)
     return 1;
 }
 
-void MessageCallbackTables::readInfo (lua_State* L, std::optional<juce::String>& description,
-                                      std::optional<juce::String>& link)
+void MessageCallbackTables::readInfo (lua_State* L, ScriptWidgetLimits& limits, Info& info)
 {
     lua_getfield (L, 1, "description");
     if (lua_type (L, -1) == LUA_TSTRING)
-        description = infoTextAt (L, -1);
+        info.description = infoTextAt (L, -1, "description", limits, info.descriptionCut);
     lua_getfield (L, 1, "link");
     if (lua_type (L, -1) == LUA_TSTRING)
-        link = infoTextAt (L, -1);
+        info.link = infoTextAt (L, -1, "link", limits, info.linkCut);
 }
 
 int MessageCallbackTables::pushFileLines (lua_State* L, const juce::String& name, const juce::StringArray& lines)

@@ -49,6 +49,11 @@ void applyNoteEdit (TarvexFrame& frame, const NoteEdit& edit)
     }
 }
 
+bool findsNotesFull (const std::vector<TrackedNote>& notes, int channel, int pitch) noexcept
+{
+    return (int) notes.size() >= TarvexFrame::maxNotes && TarvexFrame::findNote (notes, channel, pitch) < 0;
+}
+
 bool PendingNoteEdits::push (const NoteEdit& edit) noexcept
 {
     const bool starts = edit.kind == NoteEdit::Kind::note && edit.value >= 1.0;

@@ -39,6 +39,10 @@ struct NoteEdit
     is appended to the frame's MIDI at sample position 0. */
 void applyNoteEdit (TarvexFrame& frame, const NoteEdit& edit);
 
+/** Whether a start of the key finds the note list full (TarvexFrame::maxNotes notes, none of them
+    the key): the stealing add refuses it, and the note is not played. */
+bool findsNotesFull (const std::vector<TrackedNote>& notes, int channel, int pitch) noexcept;
+
 class PendingNoteEdits
 {
 public:

@@ -83,6 +83,9 @@ void RenderNoteEdits::apply (TarvexFrame& frame, const NoteEdit& edit)
             return;
         }
 
+        if (findsNotesFull (frame.notes, edit.channel, edit.key))
+            ++refusedStarts;
+
         const auto held = frame.notes.size();
         applyNoteEdit (frame, edit);
 

@@ -57,6 +57,10 @@ public:
     /** Notes of this block whose end was put off to the next. */
     int getNumEndsPutOff() const noexcept { return numEndsPutOff; }
 
+    /** Note starts refused so far because the output held TarvexFrame::maxNotes notes already
+        (findsNotesFull()). */
+    int getRefusedStarts() const noexcept { return refusedStarts; }
+
 private:
     static int slotOf (int channel, int key) noexcept { return KeyBits::slotOf (channel, key); }
 
@@ -69,6 +73,7 @@ private:
 
     std::array<NoteKey, TarvexFrame::maxNotes> endsPutOff {};
     int numEndsPutOff = 0;
+    int refusedStarts = 0;
 
     KeyBits started;                                         // the keys that started in this block
     std::array<std::uint16_t, KeyBits::numSlots> origins {}; // per output key: slot + 1, or 0

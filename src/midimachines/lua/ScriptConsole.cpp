@@ -9,8 +9,8 @@
 
 ScriptConsole::ScriptConsole()
 {
-    movingLine.reserve (lineBytes);
-    reading.reserve (lineBytes);
+    movingLine.reserve (lineBytes + 1);
+    reading.reserve (lineBytes + 1);
 }
 
 static_assert (std::is_trivially_destructible_v<ScriptConsole::Line>);
@@ -42,11 +42,25 @@ std::size_t ScriptConsole::cut (const char* bytes, std::size_t length, std::arra
 
 void ScriptConsole::write (const char* bytes, std::size_t length)
 {
-    std::array<char, lineBytes> line;
-    length = cut (bytes, length, line);
+    write (Kind::scriptBytes, bytes, length);
+}
+
+void ScriptConsole::writeShown (const juce::String& text)
+{
+    const auto bytes = text.toStdString();
+    write (Kind::shownText, bytes.data(), bytes.size());
+}
+
+void ScriptConsole::write (Kind kind, const char* bytes, std::size_t length)
+{
+    std::array<char, lineBytes + 1> line;
+    std::array<char, lineBytes> kept;
+    line[0] = (char) kind;
+    length = cut (bytes, length, kept);
+    std::memcpy (line.data() + 1, kept.data(), length);
     const juce::ScopedLock sl (lock);
     moveRenderLines();
-    lines.pushDroppingOldest (line.data(), length);
+    lines.pushDroppingOldest (line.data(), length + 1);
 }
 
 void ScriptConsole::writeFromRenderThread (const char* bytes, std::size_t length) noexcept
@@ -75,15 +89,23 @@ bool ScriptConsole::pop (juce::String& line)
     const juce::ScopedLock sl (lock);
     moveRenderLines();
 
-    if (! lines.pop (reading))
+    if (! lines.pop (reading) || reading.empty())
         return false;
 
-    line = ScriptText::toDisplayString (reading);
+    const char* bytes = reading.data() + 1;
+    const auto length = reading.size() - 1;
+    line = (Kind) reading[0] == Kind::shownText ? juce::String::fromUTF8 (bytes, (int) length)
+                                                : ScriptText::toDisplayString (bytes, length);
     return true;
 }
 
 void ScriptConsole::moveRenderLines()
 {
+    // The render thread's lines are the script's bytes (or the system's notices in ASCII, which
+    // show as they are): each goes over behind its kind, in the room the line keeps for it.
     while (renderLines.pop (movingLine))
+    {
+        movingLine.insert (movingLine.begin(), (char) Kind::scriptBytes);
         lines.pushDroppingOldest (movingLine.data(), movingLine.size());
+    }
 }

@@ -4,7 +4,9 @@
 // it, kept for the script editor to read; when it is full the oldest line goes. A line longer than
 // lineBytes is cut to that length, its end replaced by a mark saying how many bytes were left
 // out. Every slot holds lineBytes from the start, so no line grows one and the console's memory
-// stays bounded whatever a script prints.
+// stays bounded whatever a script prints. A script's lines are its bytes, shown as
+// ScriptText::toDisplayString() shows them when they are read; the system's own lines are text
+// already shown (writeShown()), read as they are.
 //
 // Threads: lines of the message thread go straight in, under the console's own lock. Lines of the
 // render thread go through a ring of their own (one writer, the thread holding the script lock;
@@ -54,6 +56,10 @@ public:
         length. */
     void write (const char* bytes, std::size_t length);
 
+    /** Message thread: writes a line of the system's own, text as it is to be read (a script's
+        bytes in it already shown), as write() writes a line. */
+    void writeShown (const juce::String& text);
+
     /** Render thread: writes a line (read as write() reads it) through the render thread's ring.
         A full ring is moved into the console when the reader is not at it just now; else the
         line is dropped and counted. */
@@ -70,11 +76,21 @@ public:
     static std::size_t cut (const char* bytes, std::size_t length, std::array<char, lineBytes>& cut) noexcept;
 
 private:
+    /** What a line of `lines` holds, said by its first byte. */
+    enum class Kind : char
+    {
+        scriptBytes = 'b',
+        shownText = 't'
+    };
+
+    /** Writes a line of a kind. Caller does not hold lock. */
+    void write (Kind kind, const char* bytes, std::size_t length);
+
     /** Moves the render thread's lines into the console. Caller holds lock. */
     void moveRenderLines();
 
     juce::CriticalSection lock;
-    StringFifo lines { slots, lineBytes }; // under lock
+    StringFifo lines { slots, lineBytes + 1 }; // under lock: each line its kind, then its bytes
     StringFifo renderLines { slots, lineBytes };
     std::string movingLine; // under lock
     std::string reading;    // under lock

@@ -1,94 +1,29 @@
 #include "midimachines/lua/ScriptFunctions.h"
 
 #include "midimachines/lua/LuaAPI.h"
+#include "midimachines/lua/ScriptArguments.h"
 #include "midimachines/lua/ScriptFileAccess.h"
 #include "midimachines/lua/ScriptLibraryCosts.h"
 #include "midimachines/lua/ScriptText.h"
-#include "midimachines/lua/ScriptWidgets.h"
+#include "midimachines/lua/ScriptWidgetFunctions.h"
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace
 {
 using ScriptFunctions::apiOf;
 
-constexpr int lowestChannel = 1;
-constexpr int highestChannel = 16;
-constexpr int highestMidiValue = 127;
+using Arguments = ScriptArguments;
+
+constexpr int lowestChannel = ScriptArguments::lowestChannel;
+constexpr int highestChannel = ScriptArguments::highestChannel;
+constexpr int highestMidiValue = ScriptArguments::highestMidiValue;
 constexpr double quarterTurn = 1.5707963267948966; // an Lfo rate of 1 turns this far per second
 constexpr double millisecondsPerSecond = 1000.0;
-
-/** The arguments of one call, read as the script functions read them. */
-class Arguments
-{
-public:
-    explicit Arguments (lua_State* state)
-        : L (state),
-          count (lua_gettop (state))
-    {
-    }
-
-    int size() const noexcept { return count; }
-
-    /** A number, or a string Lua turns into one. */
-    bool isNumeric (int index) const
-    {
-        int isNumber = 0;
-        return index <= count && (lua_tonumberx (L, index, &isNumber), isNumber != 0);
-    }
-
-    /** The argument's number; 0 when it is absent or not numeric. */
-    double number (int index) const
-    {
-        int isNumber = 0;
-        const double value = index <= count ? lua_tonumberx (L, index, &isNumber) : 0.0;
-        return isNumber != 0 ? value : 0.0;
-    }
-
-    /** The whole number (truncated toward zero) when it lies in [lowest, highest]. */
-    std::optional<int> wholeIn (int index, int lowest, int highest) const
-    {
-        const double whole = std::trunc (number (index));
-
-        if (! (whole >= lowest && whole <= highest))
-            return std::nullopt;
-
-        return (int) whole;
-    }
-
-    /** The whole number limited to [lowest, highest]; none for NaN. */
-    std::optional<int> wholeLimited (int index, int lowest, int highest) const
-    {
-        const double whole = std::trunc (number (index));
-
-        if (std::isnan (whole))
-            return std::nullopt;
-
-        return (int) juce::jlimit ((double) lowest, (double) highest, whole);
-    }
-
-    /** A channel: numeric, its whole number 1..16. */
-    std::optional<int> channel() const
-    {
-        return isNumeric (1) ? wholeIn (1, lowestChannel, highestChannel) : std::nullopt;
-    }
-
-    /** A key or controller number: its whole number 0..127 when numeric, else 0. */
-    std::optional<int> keyOrZero (int index) const
-    {
-        return isNumeric (index) ? wholeIn (index, 0, highestMidiValue) : std::optional<int> (0);
-    }
-
-private:
-    lua_State* L;
-    int count;
-};
 
 //==============================================================================
 /** Writes this call's arguments as one console line: each argument's text as the global tostring
@@ -299,8 +234,8 @@ int include (lua_State* L)
 
     if (ScriptText::isPrecompiled (text))
     {
-        api.writeConsole (("Include(\"" + name + "\"): precompiled Lua chunks are not loaded: save the script as text")
-                              .toStdString());
+        api.writeConsole ("Include(\"" + std::string (bytes, length)
+                          + "\"): precompiled Lua chunks are not loaded: save the script as text");
         return 0;
     }
 
@@ -313,161 +248,6 @@ int include (lua_State* L)
 }
 
 //==============================================================================
-/** The text of an argument that is a string or a number (Lua's "%.14g"); none otherwise. */
-std::optional<std::string> textOf (lua_State* L, int index)
-{
-    const int type = lua_type (L, index);
-
-    if (index > lua_gettop (L) || (type != LUA_TSTRING && type != LUA_TNUMBER))
-        return std::nullopt;
-
-    std::size_t length = 0;
-    const char* bytes = lua_tolstring (L, index, &length);
-    return std::string (bytes, length);
-}
-
-/** Turns the number arguments first to last into their text in place (lua_tolstring), so that
-    textOf() later converts nothing: a conversion can raise a memory error, which must not meet a
-    live object with a destructor. */
-void convertNumbersToText (lua_State* L, int first, int last)
-{
-    for (int i = first; i <= last; ++i)
-        if (lua_type (L, i) == LUA_TNUMBER)
-            lua_tolstring (L, i, nullptr);
-}
-
-/** A widget group: the argument's whole number within the range of an int, 0 when absent. */
-int groupOf (const Arguments& arguments, int index)
-{
-    const double whole = std::trunc (arguments.number (index));
-
-    if (std::isnan (whole))
-        return 0;
-
-    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(),
-                               whole);
-}
-
-/** Widgets are made on the message thread (the main chunk runs before any listener is there, so
-    in practice in OnStart); a call from an audio callback is refused with a console line. */
-bool mayMakeWidget (LuaAPI& api, const char* function)
-{
-    if (! api.isOnRenderThread())
-        return true;
-
-    // Put together in place: an audio callback takes nothing from the heap.
-    constexpr std::string_view refusal = ": widgets are not made in an audio callback: make them in OnStart";
-    ScriptConsole::Line line;
-    line.append (function, std::strlen (function));
-    line.append (refusal.data(), refusal.size());
-    api.writeConsole (line);
-    return false;
-}
-
-std::string quoted (const std::string& name)
-{
-    return "(\"" + name + "\")";
-}
-
-int textWidget (lua_State* L)
-{
-    auto& api = apiOf (L);
-    const Arguments arguments (L);
-
-    if (arguments.size() < 1 || ! mayMakeWidget (api, "Text"))
-        return 0;
-
-    const int group = groupOf (arguments, 1);
-    const auto label = arguments.size() >= 2 ? textOf (L, 2).value_or (std::string()) : std::string();
-
-    for (auto* listener : api.getListeners())
-        listener->addText (label, group);
-
-    return 0;
-}
-
-int knobWidget (lua_State* L)
-{
-    auto& api = apiOf (L);
-    const Arguments arguments (L);
-
-    if (arguments.size() < 1 || ! mayMakeWidget (api, "Knob"))
-        return 0;
-
-    const auto name = textOf (L, 1);
-
-    if (! name || name->empty())
-    {
-        api.writeConsole ("Knob: the first argument must name the knob's global");
-        return 0;
-    }
-
-    const int count = arguments.size();
-    double minimum = count >= 3 ? arguments.number (3) : ScriptKnob::defaultMinimum;
-    double maximum = count >= 4 ? arguments.number (4) : ScriptKnob::defaultMaximum;
-    double step = count >= 5 ? arguments.number (5) : ScriptKnob::defaultStep;
-
-    if (const auto changes = ScriptKnob::makeKnobRange (minimum, maximum, step); changes.isNotEmpty())
-        api.writeConsole ("Knob" + quoted (*name) + ": " + changes.toStdString());
-
-    for (auto* listener : api.getListeners())
-        listener->addKnob (*name, groupOf (arguments, 2), minimum, maximum, step);
-
-    return 0;
-}
-
-int listWidget (lua_State* L)
-{
-    auto& api = apiOf (L);
-    const Arguments arguments (L);
-
-    if (arguments.size() < 1 || ! mayMakeWidget (api, "List"))
-        return 0;
-
-    // Numbers become text in place first, which can raise (memory): nothing to destroy is alive.
-    convertNumbersToText (L, 1, arguments.size());
-    const auto name = textOf (L, 1);
-
-    if (! name || name->empty())
-    {
-        api.writeConsole ("List: the first argument must name the list's global");
-        return 0;
-    }
-
-    std::vector<std::string> items;
-    for (int i = 3; i <= arguments.size(); ++i)
-        items.push_back (textOf (L, i).value_or ("?"));
-
-    if (items.empty())
-        api.writeConsole ("List" + quoted (*name) + " has no items: its value is shown as a number");
-
-    for (auto* listener : api.getListeners())
-        listener->addList (*name, groupOf (arguments, 2), items);
-
-    return 0;
-}
-
-int fileWidget (lua_State* L)
-{
-    auto& api = apiOf (L);
-    const Arguments arguments (L);
-
-    if (arguments.size() < 1 || ! mayMakeWidget (api, "File"))
-        return 0;
-
-    const auto name = textOf (L, 1);
-
-    if (! name || name->empty())
-    {
-        api.writeConsole ("File: the first argument must name the file's global");
-        return 0;
-    }
-
-    for (auto* listener : api.getListeners())
-        listener->addFile (*name, groupOf (arguments, 2));
-
-    return 0;
-}
 } // namespace
 
 void ScriptFunctions::addFunction (lua_State* L, LuaAPI& api, const char* name, lua_CFunction function)
@@ -491,10 +271,7 @@ void ScriptFunctions::registerAll (lua_State* L, LuaAPI& api)
     addFunction (L, api, "Control", LuaInterpreter::guarded<control>);
     addFunction (L, api, "Lfo", LuaInterpreter::guarded<lfo>);
     addFunction (L, api, "Env", LuaInterpreter::guarded<env>);
-    addFunction (L, api, "Text", LuaInterpreter::guarded<textWidget>);
-    addFunction (L, api, "Knob", LuaInterpreter::guarded<knobWidget>);
-    addFunction (L, api, "List", LuaInterpreter::guarded<listWidget>);
-    addFunction (L, api, "File", LuaInterpreter::guarded<fileWidget>);
+    ScriptWidgetFunctions::registerAll (L, api);
     addFunction (L, api, "Include", LuaInterpreter::guarded<include>);
 
     lua_pushlightuserdata (L, &api);

@@ -11,8 +11,7 @@
 //    give a held note a new level or fractional pitch; Control (channel, controller, value)
 //    sends a control change;
 //  - Text (group, text), Knob (name, group, minimum, maximum, step), List (name, group, items...)
-//    and File (name, group): ask the machine (LuaAPI::Listener) for a widget; made on the message
-//    thread only, with the knob's range made sound (ScriptWidgets.h);
+//    and File (name, group): ask the machine (LuaAPI::Listener) for a widget (ScriptWidgetFunctions);
 //  - Include (path): runs a script file of the scripts folder in the same interpreter;
 //  - Lfo (rate, ms) and Env (points, ms): a sine of the time and a breakpoint envelope.
 // Wrong argument counts or values out of range make a call do nothing; no function raises an

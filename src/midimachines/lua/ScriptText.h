@@ -3,8 +3,10 @@
 // Script text between files, Lua and the user. Files are read as the bytes Lua loads: a UTF-8
 // byte-order mark is dropped, UTF-16 text (which carries its byte-order mark) becomes UTF-8, and
 // the text ends at its first zero byte (the default scripts are written with one at the end).
-// Lua's byte strings reach the user as UTF-8 when they are valid UTF-8 and one character per byte
-// otherwise, so that a description or error naming "Café" reads as written.
+// Lua's byte strings reach the user as the characters their UTF-8 encodes, so that a description
+// or an error naming "Café" reads as written; what cannot be shown as it is, is shown as its bytes,
+// so that nothing a script wrote is lost and nothing it wrote acts on the reader's screen or log
+// (toDisplayString()).
 //
 // Threads: any; reading a file belongs on the message thread.
 
@@ -28,10 +30,26 @@ bool readFile (const juce::File& file, std::string& text, juce::String* problem 
 /** True for a precompiled Lua chunk: it starts with the escape character of Lua's signature. */
 bool isPrecompiled (const std::string& text) noexcept;
 
-/** A Lua byte string as the user reads it. */
-juce::String toDisplayString (const char* bytes, std::size_t length);
-inline juce::String toDisplayString (const std::string& bytes)
+/** Whether a shown text keeps its line breaks (a console line may span lines) or shows them as
+    their bytes (a log line stays one line). */
+enum class LineBreaks
 {
-    return toDisplayString (bytes.data(), bytes.size());
+    kept,
+    escaped
+};
+
+/** A Lua byte string as the user reads it: each well-formed UTF-8 character as it is, but for
+    those that would act on the screen or the log rather than show (a zero byte, the control
+    characters but tab and, where kept, line feed, DEL, the C1 controls, the line and paragraph
+    separators and the marks and overrides of the writing direction), which are shown, with each
+    byte of a malformed sequence, as a backslash, "x" and two hexadecimal digits per byte, as a Lua
+    string writes a byte ("\x00", "\xff\xfe"). A backslash is shown doubled where it would
+    otherwise read as the start of such a byte or of a doubled backslash (before a shown byte, a
+    backslash, or "x" and two hexadecimal digits), so that the shown text tells every byte string
+    from every other; elsewhere, as in most texts, it is shown as it is. */
+juce::String toDisplayString (const char* bytes, std::size_t length, LineBreaks breaks = LineBreaks::kept);
+inline juce::String toDisplayString (const std::string& bytes, LineBreaks breaks = LineBreaks::kept)
+{
+    return toDisplayString (bytes.data(), bytes.size(), breaks);
 }
 } // namespace ScriptText

@@ -3,7 +3,6 @@
 
 #include "midimachines/lua/FirstErrorRing.h"
 #include "midimachines/lua/ScriptLoader.h"
-#include "midimachines/lua/ScriptText.h"
 #include "ui/bridge/UiContext.h"
 
 VSTHostProcessor::Ptr UiContext::Scripts::makeMachine (const juce::File& script, const juce::File& scriptsFolder,
@@ -33,10 +32,11 @@ bool UiContext::Scripts::popConsoleLine (VSTHostProcessor* machine, juce::String
     if (api == nullptr || ! api->popConsoleLine (line))
         return false;
 
-    // Lua names the place of an error by the script's text; the console names the script.
+    // Lua names the place of an error by the script's text; the console names the script. The
+    // line is shown text already (ScriptText::toDisplayString()).
     if (const auto placed = FirstErrorRing::splitErrorPlace (line.toStdString()))
         line = "Script \"" + scriptMachine->getName() + "\", line " + juce::String (placed->first) + ": "
-               + ScriptText::toDisplayString (placed->second);
+               + juce::String::fromUTF8 (placed->second.data(), (int) placed->second.size());
 
     return true;
 }

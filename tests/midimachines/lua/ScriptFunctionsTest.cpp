@@ -159,8 +159,8 @@ TEST (ScriptFunctions, PrintLfoAndEnvWriteWhatTheScriptExpects)
         { "Print ('a', 1, nil, true)", "a 1 nil true" },
         { "Print ()", "" },
         { "Print (1.5, -0)", "1.5 -0" },
-        { "Print ('Caf\\195\\169')", "Caf\xc3\xa9" },     // UTF-8 reads as written
-        { "Print ('\\233t\\233')", "\xc3\xa9t\xc3\xa9" }, // not UTF-8: one character per byte
+        { "Print ('Caf\\195\\169')", "Caf\xc3\xa9" }, // UTF-8 reads as written
+        { "Print ('\\233t\\233')", "\\xe9t\\xe9" },   // not UTF-8: shown as its bytes
         { "Print (Lfo (1, 1000))", "1" },
         { "Print (math.abs (Lfo (2, 1000)) < 1e-7)", "true" },
         { "local x = Lfo (1) Print (x)", "nil" },
