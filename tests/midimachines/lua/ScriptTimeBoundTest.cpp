@@ -124,8 +124,11 @@ TEST (ScriptTimeBound, InLivePlayAStepOverSmallValuesRunsToItsEnd)
 TEST (ScriptTimeBound, OfflineStepsWithinTheInstructionBudgetRunToTheirEnd)
 {
     // The renderer's and a host's bounce: the same steps run to their end, as the instruction
-    // count says, whatever time they take within the processor time of the block.
-    fixtures::ScriptRig rig (countingScript ("a = ('x'):rep (1e6) b = ('x'):rep (1e6)", "a == b", 50), liveLimits());
+    // count says, whatever time they take within the processor time of the block. Each step reads
+    // 200 KB, so the count's hook reads the clock every few dozen instructions, and the fifty take
+    // a tenth of the block's processor time even where a sanitizer checks every byte compared
+    // (steps of 2 MB took all of it there on a loaded machine).
+    fixtures::ScriptRig rig (countingScript ("a = ('x'):rep (1e5) b = ('x'):rep (1e5)", "a == b", 50), liveLimits());
     ASSERT_TRUE (rig.loaded) << rig.error;
 
     rig.api.beginBlock (blockMs);
