@@ -62,7 +62,7 @@ macro(add_entry name filter cost)
     endif()
     string(APPEND content "add_test([=[${PREFIX}${name}]=] [=[${PROGRAM}]=] [=[--gtest_filter=${entry_filter}]=])\n")
     string(APPEND content "set_tests_properties([=[${PREFIX}${name}]=] PROPERTIES WORKING_DIRECTORY [=[${WORKING_DIRECTORY}]=]"
-                          " TIMEOUT ${TIMEOUT} COST ${cost}")
+                          " TIMEOUT ${TIMEOUT} COST ${cost} PROCESSORS ${SLOTS}")
     if(ENVIRONMENT)
         string(APPEND content " ENVIRONMENT [=[${ENVIRONMENT}]=]")
     endif()

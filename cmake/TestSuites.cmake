@@ -16,6 +16,13 @@
 #   TIMEOUT      seconds a suite may run (default 600), so a hang fails fast
 # A test's COST (CTest starts the costly ones first) is its suite's measured seconds, or the number
 # of its tests.
+#
+# Slots: a test that keeps a core busy (a GoogleTest program, a fuzz target, the renderer's checks)
+# holds PELVANORE_BUSY_TEST_SLOTS of CTest's parallel slots (its PROCESSORS), an end-to-end check
+# that mostly waits for a window, a host or a child program holds one. The test script runs CTest
+# with twice the slots of the tests it would have run at once, so that while checks wait, more of
+# them run beside the busy tests, which never run more at once than before.
+set(PELVANORE_BUSY_TEST_SLOTS 2)
 
 set(PELVANORE_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ListTestSuites.cmake")
 
@@ -37,6 +44,7 @@ set(EXCLUDE \"${ARG_EXCLUDE}\")
 set(ENVIRONMENT \"${ARG_ENVIRONMENT}\")
 set(LABELS \"${ARG_LABELS}\")
 set(TIMEOUT \"${ARG_TIMEOUT}\")
+set(SLOTS \"${PELVANORE_BUSY_TEST_SLOTS}\")
 set(COSTS \"${CMAKE_SOURCE_DIR}/tests/suite-costs.txt\")
 set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
 ")
@@ -63,4 +71,17 @@ function(pelvanore_apply_test_costs)
             set_tests_properties("${CMAKE_MATCH_1}" PROPERTIES COST "${CMAKE_MATCH_2}")
         endif()
     endforeach()
+endfunction()
+
+# pelvanore_tests_keep_a_core_busy([REGEX pattern]): the tests of the calling folder (those whose
+# name matches the pattern, when one is given) hold PELVANORE_BUSY_TEST_SLOTS slots.
+function(pelvanore_tests_keep_a_core_busy)
+    cmake_parse_arguments(ARG "" "REGEX" "" ${ARGN})
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    if(ARG_REGEX)
+        list(FILTER tests INCLUDE REGEX "${ARG_REGEX}")
+    endif()
+    if(tests)
+        set_tests_properties(${tests} PROPERTIES PROCESSORS ${PELVANORE_BUSY_TEST_SLOTS})
+    endif()
 endfunction()

@@ -129,7 +129,10 @@ count_tests() {
 status=0
 ctest_jobs="$jobs"
 [ "$jobs" -ge 4 ] || ctest_jobs=$((jobs + 2))
-ctest --test-dir "$tests" --output-on-failure --parallel "$ctest_jobs" --label-exclude long || status=1
+# A test that keeps a core busy holds two slots and a check that mostly waits one
+# (cmake/TestSuites.cmake): the busy tests run as many at once as above, and the waiting checks
+# fill the rest.
+ctest --test-dir "$tests" --output-on-failure --parallel "$((2 * ctest_jobs))" --label-exclude long || status=1
 finish_phase "ctest (with fuzzing)"
 
 sanitized_count="$(count_tests sanitized)"
