@@ -49,7 +49,7 @@ juce::String Reader::string()
     const std::size_t length = zero != nullptr ? (std::size_t) (zero - start) : size - position;
     position += length + (zero != nullptr ? 1 : 0);
     cut = cut || zero == nullptr;
-    return ScriptText::toDisplayString (start, length);
+    return ScriptText::toValueString (start, length);
 }
 
 std::optional<double> Reader::number()

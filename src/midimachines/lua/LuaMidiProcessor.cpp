@@ -258,7 +258,8 @@ juce::String LuaMidiProcessor::getParameterText (int index)
     switch (widget->getKind())
     {
         case ScriptWidget::file:
-            return ScriptText::toDisplayString (static_cast<const FileWidget*> (widget)->path);
+            // The path goes back to the script through the saved state as it came.
+            return ScriptText::toValueString (static_cast<const FileWidget*> (widget)->path);
 
         case ScriptWidget::text:
             return ScriptText::toDisplayString (widget->name);

@@ -123,6 +123,26 @@ bool ScriptText::isPrecompiled (const std::string& text) noexcept
     return ! text.empty() && text[0] == LUA_SIGNATURE[0];
 }
 
+juce::String ScriptText::toValueString (const char* bytes, std::size_t length)
+{
+    if (bytes == nullptr || length == 0)
+        return {};
+
+    const int size = (int) juce::jmin (length, (std::size_t) 0x7fffffff);
+
+    if (std::memchr (bytes, 0, (std::size_t) size) == nullptr && Utf8Text::isWellFormed (bytes, (std::size_t) size))
+        return juce::String::fromUTF8 (bytes, size);
+
+    juce::String text;
+    text.preallocateBytes ((size_t) size * 2);
+
+    for (int i = 0; i < size; ++i)
+        if (bytes[i] != 0)
+            text += (juce::juce_wchar) (unsigned char) bytes[i];
+
+    return text;
+}
+
 juce::String ScriptText::toDisplayString (const char* bytes, std::size_t length, LineBreaks breaks)
 {
     if (bytes == nullptr || length == 0)

@@ -52,4 +52,14 @@ inline juce::String toDisplayString (const std::string& bytes, LineBreaks breaks
 {
     return toDisplayString (bytes.data(), bytes.size(), breaks);
 }
+
+/** A Lua byte string as a text that goes back to the script as it came: its characters when it is
+    well-formed UTF-8 without a zero byte (the same bytes again), else one character per byte, zero
+    bytes left out. For values that travel back (a file widget's path, the strings of a machine's
+    saved state), never for showing what a script wrote. */
+juce::String toValueString (const char* bytes, std::size_t length);
+inline juce::String toValueString (const std::string& bytes)
+{
+    return toValueString (bytes.data(), bytes.size());
+}
 } // namespace ScriptText
