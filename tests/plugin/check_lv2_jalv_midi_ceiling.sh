@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A MIDI machine script that floods its output, in console jalv on a dummy JACK server of the
 # check's own (48 kHz, 256 frames), driven and heard by a JACK MIDI controller
-# (tests/plugin/jack_midi_sender.py): OnFrame sends 100 000 control changes (as many as the
-# block's instruction budget lets it), and notes pass through the machine. The plug-in's MIDI
+# (tests/plugin/jack_midi_sender.py): OnFrame sends 1000 control changes, within the block's
+# instruction budget (a script stopped at its budget block after block is switched off), and notes
+# pass through the machine. The plug-in's MIDI
 # output port holds a few KB: what the rack sends in one block stays within the ceiling of a
 # frame's MIDI, 128 control changes, beside the notes' own messages, so that nothing overruns the
 # port and every note played comes out with its note-off, in order. The check hears the output,
@@ -18,7 +19,7 @@ ceiling=128                       # TarvexFrame::maxMidiMessages
 noteMessages=$((4 * 32 + 1))      # TarvexFrame::maxNoteMessages
 source "$(dirname "$0")/jalv_script_session.sh" ceiling
 
-echo 'function OnFrame () for i = 1, 100000 do Control (1, 7, 5) end end' >"$settings/MIDIMachines/Flood.lua"
+echo 'function OnFrame () for i = 1, 1000 do Control (1, 7, 5) end end' >"$settings/MIDIMachines/Flood.lua"
 addScriptPatch 1 Flood
 startConsoleJalv ceiling
 loadProgram ceiling 1 Flood
