@@ -1,15 +1,18 @@
-// libFuzzer target for the reader of a binary's full symbol table (ElfSymbolTable), from which the
-// crash report names the program's own functions: the input is the whole file.
+// libFuzzer target for the reader of a binary's full symbol table and notes (ElfSymbolTable), from
+// which the crash report names the program's own functions and "Scan one file" knows a copy of
+// the program's own binaries (ProgramIdentity): the input is the whole file.
 //
 // Checked on every input: no memory or undefined-behaviour fault; a table found lies inside the
 // input; every function named has a non-empty name that ends inside the input, and starts at or
-// below the address asked for; a build id found lies inside the input.
+// below the address asked for; a build id or an identity note found lies inside the input, and an
+// edition read from the note is a name of at most ProgramIdentity::maxEditionBytes.
 //
 // Build and run with the harness: scripts/fuzz.sh --target elf-symbol-table [--seconds N]. The
 // seeds are a module library of the test build and damaged copies of it.
 
 #include "fuzz/FuzzRequire.h"
 #include "platform/ElfSymbolTable.h"
+#include "platform/ProgramIdentity.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, std::size_t size)
 
     if (ElfSymbolTable::findBuildId (data, size, id, idSize))
         require (idSize > 0 && inside (id, idSize));
+
+    if (ElfSymbolTable::findImageNote (data, size, ProgramIdentity::noteOwner, ProgramIdentity::noteType, id, idSize))
+        require (idSize > 0 && inside (id, idSize));
+
+    if (ElfSymbolTable::findNote (data, size, ProgramIdentity::noteOwner, ProgramIdentity::noteType, id, idSize))
+        require (idSize > 0 && inside (id, idSize));
+
+    const auto edition = ProgramIdentity::findEdition (data, size);
+    require (edition.getNumBytesAsUTF8() < ProgramIdentity::maxEditionBytes);
 
     return 0;
 }

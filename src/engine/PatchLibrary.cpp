@@ -1,5 +1,6 @@
 #include "engine/PatchLibrary.h"
 
+#include "model/EmptiedFolders.h"
 #include "model/FolderWalk.h"
 #include "model/SafeXml.h"
 #include "model/Utf8Text.h"
@@ -313,7 +314,7 @@ bool PatchLibrary::rename (const juce::String& oldName, const juce::String& newN
     const bool moved = destination.getParentDirectory().createDirectory().wasOk() && source.moveFileTo (destination);
 
     if (moved)
-        removeEmptiedFolders (findFolder(), source);
+        EmptiedFolders::remove (findFolder(), source);
 
     getNames (true);
     return moved;
@@ -326,18 +327,9 @@ bool PatchLibrary::remove (const juce::String& name)
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
 
-    removeEmptiedFolders (findFolder(), file);
+    EmptiedFolders::remove (findFolder(), file);
     getNames (true);
     return true;
-}
-
-void PatchLibrary::removeEmptiedFolders (const juce::File& folder, const juce::File& takenFile)
-{
-    // Deleting a folder that is no link asks the system to remove an empty folder (rmdir), which
-    // refuses one that holds anything, a file that arrived since a look at it too.
-    for (auto sub = takenFile.getParentDirectory(); sub.isAChildOf (folder); sub = sub.getParentDirectory())
-        if (sub.isSymbolicLink() || ! sub.isDirectory() || ! sub.deleteFile())
-            return;
 }
 
 juce::MemoryBlock PatchLibrary::makeFileBytes (const juce::XmlElement& document)

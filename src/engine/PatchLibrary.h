@@ -115,12 +115,12 @@ public:
     /** Moves a patch file (any listable name) to a new name, which says its sub-folder as a saved
         patch's does ("Sub/Old" to "Sub/New", "Old" to "Other/Old", "Sub/Old" to "Old"): the new
         name is a valid path, nothing holds it yet and it is not protected; its sub-folders are
-        made as needed. The sub-folders the move leaves empty go (removeEmptiedFolders). The list
+        made as needed. The sub-folders the move leaves empty go (EmptiedFolders). The list
         is rescanned. */
     bool rename (const juce::String& oldName, const juce::String& newName);
 
     /** Deletes a patch file (any listable name); the sub-folders this leaves empty go
-        (removeEmptiedFolders). The list is rescanned. */
+        (EmptiedFolders). The list is rescanned. */
     bool remove (const juce::String& name);
 
     /** The bytes of a patch file holding the document, the one form every patch file is written
@@ -151,11 +151,6 @@ public:
 private:
     /** getFile() in the given folder. */
     static juce::File getFileIn (const juce::File& folder, const juce::String& name);
-
-    /** Removes the sub-folders of the patches folder that held the file taken from it, from its
-        own upwards, while they are empty: a folder that holds anything, a link to a folder, and
-        the patches folder itself stay. */
-    static void removeEmptiedFolders (const juce::File& folder, const juce::File& takenFile);
 
     /** Replaces the file with the bytes through a hidden file beside it. */
     static bool replaceFile (const juce::File& file, const void* data, size_t size);

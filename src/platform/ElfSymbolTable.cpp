@@ -35,6 +35,9 @@ constexpr std::size_t align4 (std::size_t n) noexcept
 {
     return (n + 3) & ~(std::size_t) 3;
 }
+
+/** The owner of the toolchain's notes, the build id's among them. */
+constexpr const char* gnuOwner = "GNU";
 } // namespace
 
 ElfSymbolTable::Table ElfSymbolTable::locate (const void* image, std::size_t size) noexcept
@@ -116,10 +119,11 @@ bool ElfSymbolTable::findFunction (const void* image, std::size_t size, const Ta
     return false;
 }
 
-bool ElfSymbolTable::findBuildId (const void* notes, std::size_t size, const unsigned char*& id,
-                                  std::size_t& idSize) noexcept
+bool ElfSymbolTable::findNote (const void* notes, std::size_t size, const char* owner, std::uint32_t type,
+                               const unsigned char*& descriptor, std::size_t& descriptorSize) noexcept
 {
     const auto* bytes = static_cast<const unsigned char*> (notes);
+    const auto ownerSize = std::strlen (owner) + 1; // a note's name holds its terminating zero
     std::size_t at = 0;
 
     while (bytes != nullptr && size >= sizeof (Note) && at <= size - sizeof (Note))
@@ -133,11 +137,11 @@ bool ElfSymbolTable::findBuildId (const void* notes, std::size_t size, const uns
 
         const auto descStart = nameStart + nameSize;
 
-        if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp (bytes + nameStart, "GNU", 4) == 0
+        if (note.n_type == type && note.n_namesz == ownerSize && std::memcmp (bytes + nameStart, owner, ownerSize) == 0
             && note.n_descsz > 0)
         {
-            id = bytes + descStart;
-            idSize = note.n_descsz;
+            descriptor = bytes + descStart;
+            descriptorSize = note.n_descsz;
             return true;
         }
 
@@ -147,8 +151,8 @@ bool ElfSymbolTable::findBuildId (const void* notes, std::size_t size, const uns
     return false;
 }
 
-bool ElfSymbolTable::findImageBuildId (const void* image, std::size_t size, const unsigned char*& id,
-                                       std::size_t& idSize) noexcept
+bool ElfSymbolTable::findImageNote (const void* image, std::size_t size, const char* owner, std::uint32_t type,
+                                    const unsigned char*& descriptor, std::size_t& descriptorSize) noexcept
 {
     const auto* bytes = static_cast<const unsigned char*> (image);
     const auto total = (std::uint64_t) size;
@@ -163,9 +167,22 @@ bool ElfSymbolTable::findImageBuildId (const void* image, std::size_t size, cons
         const auto segment = ElfImage::recordAt<Segment> (bytes, header.e_phoff + i * sizeof (Segment));
 
         if (segment.p_type == PT_NOTE && ElfImage::fitsIn (segment.p_offset, segment.p_filesz, total)
-            && findBuildId (bytes + segment.p_offset, (std::size_t) segment.p_filesz, id, idSize))
+            && findNote (bytes + segment.p_offset, (std::size_t) segment.p_filesz, owner, type, descriptor,
+                         descriptorSize))
             return true;
     }
 
     return false;
+}
+
+bool ElfSymbolTable::findBuildId (const void* notes, std::size_t size, const unsigned char*& id,
+                                  std::size_t& idSize) noexcept
+{
+    return findNote (notes, size, gnuOwner, NT_GNU_BUILD_ID, id, idSize);
+}
+
+bool ElfSymbolTable::findImageBuildId (const void* image, std::size_t size, const unsigned char*& id,
+                                       std::size_t& idSize) noexcept
+{
+    return findImageNote (image, size, gnuOwner, NT_GNU_BUILD_ID, id, idSize);
 }

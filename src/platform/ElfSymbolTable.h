@@ -2,8 +2,8 @@
 
 // The functions of an ELF image by address, from its full symbol table (".symtab"): the names a
 // crash report gives the frames of the program's own binary, which exports only its entry points
-// (its dynamic symbol table names nothing else). Also the image's build id, by which a file is
-// known to be the one that was loaded.
+// (its dynamic symbol table names nothing else). Also the image's notes: its build id, by which a
+// file is known to be the one that was loaded, and any other note by its owner and type.
 //
 // The image is outside data as any file is: every offset, size and count is checked against the
 // image before it is followed, and a name must end inside its string table. A stripped image has
@@ -43,6 +43,16 @@ struct Function
     start and size); false when there is none. */
 bool findFunction (const void* image, std::size_t size, const Table& table, std::uint64_t address,
                    Function& found) noexcept;
+
+/** The descriptor of the first note of the owner (a zero-terminated name) and type in a run of ELF
+    notes (a note segment's bytes); false when the notes hold none with a descriptor or run outside
+    the bytes. */
+bool findNote (const void* notes, std::size_t size, const char* owner, std::uint32_t type,
+               const unsigned char*& descriptor, std::size_t& descriptorSize) noexcept;
+
+/** The same from the note segments of a whole file image. */
+bool findImageNote (const void* image, std::size_t size, const char* owner, std::uint32_t type,
+                    const unsigned char*& descriptor, std::size_t& descriptorSize) noexcept;
 
 /** The build id in a run of ELF notes (a note segment's bytes); false when the notes hold none or
     run outside the bytes. */

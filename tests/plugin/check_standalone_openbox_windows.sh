@@ -7,7 +7,7 @@
 #    three windows overlap, the third no more on the first than on the second;
 #  - the "Deep FX" window closed by its title bar's close button, and then by Alt+F4, comes back
 #    where it was each time it is shown again (it does not creep by its frame's width and title
-#    bar);
+#    bar); left almost off the screen and closed, it comes back where the screen shows it whole;
 #  - the Standalone's window, its resize corner dragged to the screen's bottom, moved up by its
 #    title bar and its corner dragged down again, stays within the screen, its corner in reach.
 # Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without Xvfb,
@@ -200,10 +200,29 @@ done
 "$windowCheck" digest "$(($(xwininfo -root | awk '/Window id:/ { print $4 }')))" \
     "$screenshots/standalone-openbox-show-window-shown-again.png" 0 0 10 10 >/dev/null
 
+read -r screenWidth screenHeight < <(xwininfo -root | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }')
+
+# The "Deep FX" window moved almost off the screen's bottom right corner (a corner of it left in
+# sight) and closed: shown again, it opens where the screen shows it whole.
+xdotool windowmove "$deep" $((screenWidth - 30)) $((screenHeight - 30))
+sleep 0.5
+settle "$deep"
+closeWindowBy Alt+F4 "$deep" || fault "Alt+F4 left the Deep FX window open"
+show 0 1 || { echo "\"Show\" opened the Deep FX window no more after it was left off the screen"; exit 1; }
+deep="$(pluginWindows | cut -d' ' -f1 | head -n 1)"
+settle "$deep"
+read -r againX againY againWidth againHeight < <(geometry "$deep")
+echo "left off the screen, the Deep FX window shows again at $againX,$againY (${againWidth}x$againHeight)"
+"$windowCheck" digest "$(($(xwininfo -root | awk '/Window id:/ { print $4 }')))" \
+    "$screenshots/standalone-openbox-show-window-back-on-screen.png" 0 0 10 10 >/dev/null
+if [ "$againX" -lt 0 ] || [ "$againY" -lt 0 ] || [ $((againX + againWidth)) -gt "$screenWidth" ] ||
+    [ $((againY + againHeight)) -gt "$screenHeight" ]; then
+    fault "the Deep FX window left off the screen came back partly off it (${againWidth}x$againHeight at $againX,$againY)"
+fi
+
 # The Standalone's window: its resize corner (the editor's bottom right) dragged below the
 # screen's bottom, then the window moved up by its title bar over the screen's top, then the corner
 # dragged down again: the window stays within the screen, its corner within reach.
-read -r screenWidth screenHeight < <(xwininfo -root | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }')
 dragCorner() {
     local wx wy ww wh step
     read -r wx wy ww wh < <(geometry)

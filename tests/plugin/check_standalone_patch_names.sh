@@ -13,8 +13,8 @@
 # records and which the patch list then offers (chosen again after "Default"). Then patches are
 # copied into the folder and into a new sub-folder while the Standalone runs: the patch list,
 # opened, offers them, and choosing one loads it; one deleted while the list is open shows an
-# "Error" box when chosen, and the log says why it could not be read. Screenshots of each step are
-# kept in the screenshot folder. Skipped (exit 77) without a display (or openbox, with Xvfb).
+# "Error" box when chosen, and the log says why it could not be read; "Rename" of "Copied In" in its
+# capitals only ("copied in") renames it. Screenshots of each step are kept in the screenshot folder. Skipped (exit 77) without a display (or openbox, with Xvfb).
 set -euo pipefail
 version="$5"
 windowManager=openbox
@@ -204,8 +204,20 @@ deletedLogged() {
 await deletedLogged || { echo "the log does not say why Later/Sub Copied could not be loaded:"; tail -n 5 "$log"; exit 1; }
 closeMessageBox
 
+# "Rename" of the current patch ("Copied In") in its capitals only: nothing against "copied in", and
+# Return renames the file.
+clickAt "$saveX" "$saveY"
+await nameReadable standalone-patch-rename-capitals-open.png || { echo "the edit dialog shows no name"; exit 1; }
+clickAt "$renameX" "$renameY"
+sleep 0.5
+typeName "copied in" standalone-patch-rename-capitals.png
+renamedInCapitals() { [ -f "$patches/copied in.opatch" ] && [ ! -e "$patches/Copied In.opatch" ]; }
+await renamedInCapitals || fault "the rename to \"copied in\" left: $(find "$patches" -maxdepth 1 -iname "copied in*" | tr '\n' ' ')"
+await dialogClosed || fault "the rename dialog stayed open"
+
 [ "$faults" -eq 0 ] || exit 1
 echo "ok: Sub Folder/Sub Pick saved back into its sub-folder, saved as Live Set/Gig Tone C, renamed into" \
     "Sub Folder/Gig Tone D (Live Set gone), A/ /B refused, Live Set / Gig Tone D saved in Live Set and deleted" \
     "with its folder, Groove... created, loaded" \
-    "and listed, patches copied in while running offered by the list, and one deleted meanwhile said to be gone"
+    "and listed, patches copied in while running offered by the list, one deleted meanwhile said to be gone," \
+    "and Copied In renamed in its capitals"

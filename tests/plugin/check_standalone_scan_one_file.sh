@@ -14,8 +14,9 @@
 # added, and the log names the URI and why; so are copies whose manifest cannot be read (the box
 # says where), whose library is missing (named) or is no library (the loader's reason).
 # The program's own plug-ins are never added: the build's own VST3 and LV2 bundles, copies of the
-# test plug-ins named for the other edition, and a copy of the own VST3 bundle under another name,
-# are each refused with a box that says why, the Standalone still running. The gain effect's bundle
+# test plug-ins named for the other edition, and a copy of the own VST3 bundle under another name
+# (its module renamed too), are each refused with a box that says why, the Standalone still running
+# and nothing of the copy run (no log of its own, the settings as they were). The gain effect's bundle
 # updated in place (its library renamed in a new manifest, a file added) still plays at the next
 # start, through a view of the bundle as it is now, the view of the old bundle gone. Once the gain
 # effect's bundle is gone, choosing it again fails with a notice that names it, and the log says so
@@ -92,9 +93,8 @@ ownLv2="$artefacts/LV2/$title.lv2"
 [ -d "$ownVst3" ] && [ -d "$ownLv2" ] || { echo "no VST3 and LV2 bundles beside the Standalone in $artefacts"; exit 1; }
 cp -r "$testPlugins/good/VST3/Pelvanore Test Sine.vst3" "$elsewhere/vst3/$otherEdition.vst3"
 cp -r "$testPlugins/good/LV2/Pelvanore Test Gain.lv2" "$elsewhere/$otherEdition.lv2"
-# A copy of the build's own VST3 bundle under a name that says nothing: found out only once its
-# module has been loaded here to describe it, which leaves the program untouched (the copy's code
-# and data stay its own).
+# A copy of the build's own VST3 bundle under a name that says nothing, its module renamed too:
+# known by the program's identity its module carries, before anything loads it, here or in a child.
 cp -r "$ownVst3" "$elsewhere/vst3/Bass Tool.vst3"
 mv "$elsewhere/vst3/Bass Tool.vst3/Contents/x86_64-linux/$title.so" "$elsewhere/vst3/Bass Tool.vst3/Contents/x86_64-linux/Bass Tool.so"
 
@@ -146,9 +146,9 @@ addOneFile() {
         xdotool type --delay 20 "$path"
     fi
     clickChooserOpen
-    # The add has ended once the log says what it added or refused.
+    # The add has ended once the log says what it added or refused (not only that it examines).
     for _ in $(seq 300); do
-        tail -n +"$((lines + 1))" "$log" | grep -q "^Scan one file: " && break
+        tail -n +"$((lines + 1))" "$log" | grep -qE "^Scan one file: (added|could not add|[0-9]+ plug-in)" && break
         kill -0 "$pid" 2>/dev/null || { echo "adding $path ended the Standalone:"; tail -n 12 "$log"; exit 1; }
         sleep 0.1
     done
@@ -218,8 +218,10 @@ pointing="$(grep -l "lv2Bundle=\"$elsewhere/outdrive.lv2\"" "$cache"/*.txt || tr
 [ "$pointing" = "$cache/LV2_OutsideDrive.txt" ] ||
     { echo "entries other than Outside Drive's point into the copy:"; echo "$pointing"; exit 1; }
 # The program's own plug-ins: each refused with why, in the box and the log, the Standalone still
-# running, and nothing of them in the cache.
+# running, and nothing of them in the cache. Nothing of the renamed copy runs: no second instance
+# writes a log of its own ("... Log VST3.txt") or the settings.
 ownReason() { echo "it is one of the program's own plug-ins ($1), which it never loads into itself"; }
+settingsBefore="$(md5sum <"$pluginSettings")"
 for own in "$ownVst3:$ownVst3:$title:own-vst3" "$ownLv2/manifest.ttl:$ownLv2:$title:own-lv2" \
     "$elsewhere/vst3/$otherEdition.vst3:$elsewhere/vst3/$otherEdition.vst3:$otherEdition:other-edition-vst3" \
     "$elsewhere/$otherEdition.lv2:$elsewhere/$otherEdition.lv2:$otherEdition:other-edition-lv2" \
@@ -232,6 +234,8 @@ for own in "$ownVst3:$ownVst3:$title:own-vst3" "$ownLv2/manifest.ttl:$ownLv2:$ti
 done
 ! grep -rqsiE "$title|$otherEdition" "$cache" ||
     { echo "the cache holds the program's own plug-ins:"; grep -rliE "$title|$otherEdition" "$cache"; exit 1; }
+[ ! -e "$settingsFolder/$title Log VST3.txt" ] || { echo "a copy of the program's own VST3 ran and wrote its log"; exit 1; }
+[ "$(md5sum <"$pluginSettings")" = "$settingsBefore" ] || { echo "the settings changed while the program's own plug-ins were refused"; exit 1; }
 clickAt "$browserCloseX" "$browserCloseY"
 sleep 1
 

@@ -5,7 +5,9 @@
 # effects...", which opens the page on "My MIDI Machine.lua". The script's text is replaced by a
 # top-level Print("hello") and Apply runs it: the console's first line then holds the short "hello"
 # (and no longer text, as an error would). "Rename" to "Taken", the name of another script of the
-# folder, changes no file and the console says why (its first line no longer the short "hello").
+# folder, changes no file and the console says why (its first line no longer the short "hello");
+# in the interface view, which hides the console, a box says why, and Return closes it. "Rename" to
+# "Sub/Renamed" and back to "My MIDI Machine" leaves no emptied folder "Sub" behind.
 # The page's close button brings the rack back; closed
 # with its title bar's close button, the Standalone saves its state naming the three machines in
 # the first three slots again and the script in the fourth, the slot whose list opened the page,
@@ -16,8 +18,9 @@ set -euo pipefail
 # Editor coordinates at u = 26 (the page 4 down): the first "MIDI FX" list's face (416, 230), the
 # fourth's three rows of u + u/6 = 30 lower; the page's white script list (798, 94, 198, 491), its
 # Apply button (447, 34, 95, 26), its code editor (4, 64, 790, 413), its console (4, 481, 790, 104)
-# whose first line holds about 16 pixels of text, its "Rename" button (798, 60, 66, 26) and its
-# close button (950, 14, 39, 39).
+# whose first line holds about 16 pixels of text, its "Rename" button (798, 60, 66, 26), its
+# "Interface" and "Script" buttons (249 and 348, 30, 95, 26; the page 4 down) and its close button
+# (950, 14, 39, 39).
 listX=416
 listY=$((230 + 3 * 30))
 scriptListX=900
@@ -32,6 +35,9 @@ closeX=969
 closeY=33
 renameX=831
 renameY=77
+interfaceX=296
+scriptX=395
+viewButtonsY=47
 
 command -v python3 >/dev/null 2>&1 || { echo "needs python3: skipped"; exit 77; }
 # shellcheck source=standalone_session.sh
@@ -101,6 +107,37 @@ saysWhy() {
 await saysWhy || { echo "renaming to a taken name left the console as it was (\"hello\")"; exit 1; }
 [ "$(cat "$settingsFolder/MIDIMachines/Taken.lua")" = "-- taken" ] || { echo "the rename changed Taken.lua"; exit 1; }
 [ -n "$(find "$home" -name "My MIDI Machine.lua")" ] || { echo "the refused rename took My MIDI Machine.lua away"; exit 1; }
+
+# In the interface view, which hides the console, the refused rename says why in a box, which Return
+# closes.
+clickAt "$interfaceX" "$viewButtonsY"
+clickAt "$renameX" "$renameY"
+xdotool key ctrl+a
+xdotool type --delay 40 'Taken'
+xdotool key Return
+xdotool mousemove 0 0
+await messageBoxShown standalone-script-editor-rename-refused-box.png ||
+    { echo "the refused rename in the interface view showed no box"; exit 1; }
+"$windowCheck" readable "$window" "$screenshots/standalone-script-editor-rename-refused-box.png" \
+    "$(windowX 200)" "$(windowY 300)" 600 60 >/dev/null || { echo "the refused rename's box is empty"; exit 1; }
+xdotool key Return
+boxGone() { ! messageBoxShown standalone-script-editor-rename-refused-closed.png; }
+await boxGone || { echo "Return did not close the refused rename's box"; exit 1; }
+clickAt "$scriptX" "$viewButtonsY"
+
+# Into a sub-folder and back: the emptied sub-folder goes, as a patch's does.
+scripts="$settingsFolder/MIDIMachines"
+for name in "Sub/Renamed" "My MIDI Machine"; do
+    clickAt "$renameX" "$renameY"
+    xdotool key ctrl+a
+    xdotool type --delay 40 "$name"
+    xdotool key Return
+    xdotool mousemove 0 0
+    renamedTo() { [ -f "$scripts/$name.lua" ]; }
+    await renamedTo || { echo "the rename to $name made no $name.lua:"; find "$scripts" -newer "$pluginSettings"; exit 1; }
+done
+[ ! -e "$scripts/Sub" ] || { echo "the rename left the emptied folder Sub behind"; exit 1; }
+shot renamed-back
 
 # The page's close button: the rack is back.
 clickAt "$closeX" "$closeY"

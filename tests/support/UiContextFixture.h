@@ -234,24 +234,49 @@ public:
 
     void clearPluginCache() override { ++cacheClears; }
 
-    juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals,
-                                     int& alreadyListed) override
+    bool startPluginFileAdd (const juce::File& fileOrBundle, std::function<void (const FileAdd&)> done) override
     {
+        if (pendingAdd)
+            return false;
+
         addedFiles.add (fileOrBundle);
-        refusals = refusedPlugins;
-        alreadyListed = 0;
-        return fileOrBundle.getFileName() == acceptedPluginName ? acceptedPluginNames : juce::StringArray();
+        FileAdd outcome;
+        outcome.refusals = refusedPlugins;
+        outcome.added = fileOrBundle.getFileName() == acceptedPluginName ? acceptedPluginNames : juce::StringArray();
+        pendingAdd = [this, outcome, done = std::move (done)] {
+            if (! outcome.added.isEmpty())
+                ++rebuilds;
+
+            done (outcome);
+        };
+        return true;
+    }
+
+    bool isAddingPluginFile() const override { return pendingAdd != nullptr; }
+    int getFileAddTimeLimitMs() const override { return fileAddTimeLimitMs; }
+
+    /** Ends the add that runs: the lists are rebuilt when it added anything, then its asker hears
+        the outcome. */
+    void finishAdd()
+    {
+        auto finish = std::move (pendingAdd);
+        pendingAdd = nullptr;
+
+        if (finish)
+            finish();
     }
 
     juce::Array<juce::PluginDescription> entries;
     std::vector<std::shared_ptr<ScanState>> scans;
     juce::String standalonePath;                             // empty: none valid
     juce::String acceptedStandaloneName = "Dunmerro";        // the executable acceptStandalone() takes
-    juce::String acceptedPluginName = "Sine.vst3";           // the file addPluginFile() reads
+    juce::String acceptedPluginName = "Sine.vst3";           // the file startPluginFileAdd() adds
     juce::StringArray acceptedPluginNames { "Sine (VST3)" }; // the plug-ins it finds there
     juce::StringArray refusedPlugins;                        // what it refuses, with why, in any file
     std::vector<std::pair<SoundFolder, juce::String>> soundFolders;
     juce::Array<juce::File> addedFiles;
+    std::function<void()> pendingAdd; // the add that runs, until finishAdd()
+    int fileAddTimeLimitMs = 25000;
     int rebuilds = 0;
     int cacheClears = 0;
 

@@ -3,6 +3,7 @@
 #include "model/FolderWalk.h"
 #include "model/PluginFolderList.h"
 #include "model/UserFile.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/WholeFile.h"
 #include "rack/hosted/PluginCache.h"
 #include "rack/settings/SettingsKeys.h"
@@ -237,6 +238,25 @@ juce::String PluginScreening::findOwnEdition (const juce::PluginDescription& des
     return {};
 }
 
+juce::String PluginScreening::findOwnEditionOfBinaries (const juce::File& fileOrBundle)
+{
+    if (! fileOrBundle.isDirectory())
+        return ProgramIdentity::readEdition (fileOrBundle);
+
+    // Every file: a library keeps its note whatever it is named.
+    FolderWalk::Request request;
+    request.includeHidden = true;
+    FolderWalk::Limits limits;
+    limits.maxDepth = maxBundleDepth;
+    limits.maxEntries = maxBundleFiles;
+
+    for (const auto& file : FolderWalk::find (fileOrBundle, request, limits).files)
+        if (const auto edition = ProgramIdentity::readEdition (file); edition.isNotEmpty())
+            return edition;
+
+    return {};
+}
+
 juce::String PluginScreening::describeOwnPlugin (const juce::String& edition)
 {
     return "it is one of the program's own plug-ins (" + edition + "), which it never loads into itself";
@@ -281,7 +301,21 @@ PluginScreening::List PluginScreening::screen (juce::AudioPluginFormatManager& f
                                          : format->searchPathsForPlugins (folders, true, false);
 
             for (const auto& identifier : identifiers)
+            {
+                // A copy of the program's own VST3 module under another name is never examined.
+                if (format->getName() == PluginCache::vst3FormatName)
+                {
+                    if (const auto edition = findOwnEditionOfBinaries (identifier); edition.isNotEmpty())
+                    {
+                        if (refused != nullptr)
+                            refused->add (identifier + ": " + describeOwnPlugin (edition));
+
+                        continue;
+                    }
+                }
+
                 addScreened (index, format->getName(), identifier, nameOfIdentifier (identifier), refused);
+            }
         }
     }
 

@@ -82,6 +82,14 @@ juce::String findOwnEdition (const juce::String& name);
     two copies of its code in one process share the process's settings, log and handlers. */
 juce::String findOwnEdition (const juce::PluginDescription& description);
 
+/** The edition when a file, or a file of the bundle (a VST3 bundle's module, an LV2 bundle's
+    library), is one of the program's own binaries under whatever name (ProgramIdentity): read from
+    the files, none of which is loaded. Empty otherwise. A bundle is read maxBundleDepth folders
+    down, maxBundleFiles files at most. */
+juce::String findOwnEditionOfBinaries (const juce::File& fileOrBundle);
+inline constexpr int maxBundleDepth = 4;
+inline constexpr int maxBundleFiles = 2000;
+
 /** Why one of the program's own plug-ins (of the edition findOwnEdition() named) is neither added
     nor loaded. */
 juce::String describeOwnPlugin (const juce::String& edition);
@@ -104,9 +112,9 @@ juce::FileSearchPath foldersToSearch (juce::AudioPluginFormat& format, const juc
 juce::String makeKey (const juce::String& formatName, const juce::String& identifier);
 
 /** Screens the search path with every hosted format of the manager, in its order, each in its own
-    folders (foldersToSearch()). An identifier
-    the screening file cannot keep (a name with a line break) is left out, with its reason in
-    refused. */
+    folders (foldersToSearch()). An identifier the screening file cannot keep (a name with a line
+    break), and a VST3 bundle of the program's own binaries (findOwnEditionOfBinaries()), are left
+    out, with their reason in refused. */
 List screen (juce::AudioPluginFormatManager& formats, const juce::FileSearchPath& searchPath,
              juce::StringArray* refused = nullptr);
 

@@ -7,8 +7,30 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <sys/prctl.h>
+
+namespace
+{
+/** Ends the process at once with the code, its results in their files: before JUCE's shutdown
+    would unload the plug-ins' libraries under the threads of the instances kept (a JUCE plug-in's
+    message thread among them), which crashed a child on its way out. */
+[[noreturn]] void endWithResults (int exitCode)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit (exitCode);
+}
+
+/** Makes the system end this child with the program that started it: a child that hangs in a
+    plug-in never outlives the program that waits for it (closed or crashed meanwhile). */
+void endWithParent()
+{
+    ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+}
+} // namespace
 
 juce::String ScannerChild::getVersionText()
 {
@@ -19,11 +41,13 @@ bool ScannerChild::isChildMode (const juce::StringArray& arguments)
 {
     return ! arguments.isEmpty()
            && (arguments[0] == versionArgument || arguments[0] == scanArgument || arguments[0] == screenLv2Argument
-               || arguments[0] == describeLv2Argument);
+               || arguments[0] == describeLv2Argument || arguments[0] == describeVst3Argument);
 }
 
 int ScannerChild::run (const juce::StringArray& arguments)
 {
+    endWithParent();
+
     if (arguments[0] == versionArgument)
     {
         std::cout << getVersionText() << std::endl;
@@ -50,15 +74,17 @@ int ScannerChild::run (const juce::StringArray& arguments)
         return PluginScreening::writeLv2ScreeningFile (folder, identifiers) ? exitScanned : exitBadArguments;
     }
 
-    if (arguments[0] == describeLv2Argument)
+    if (arguments[0] == describeLv2Argument || arguments[0] == describeVst3Argument)
     {
         if (arguments.size() != 3)
             return exitBadArguments;
 
         const juce::ScopedJuceInitialiser_GUI juce;
-        return SinglePluginFile::examineLv2Bundle (juce::File (arguments[1]), juce::File (arguments[2]))
-                   ? exitScanned
-                   : exitNothingToScan;
+        const juce::File bundle (arguments[1]), folder (arguments[2]);
+        const bool described = arguments[0] == describeLv2Argument
+                                   ? SinglePluginFile::examineLv2Bundle (bundle, folder)
+                                   : SinglePluginFile::examineVst3Bundle (bundle, folder);
+        endWithResults (described ? exitScanned : exitNothingToScan);
     }
 
     if (arguments[0] != scanArgument || arguments.size() > 2)
@@ -101,12 +127,8 @@ int ScannerChild::run (const juce::StringArray& arguments)
         next = PluginScreening::findNextUnscanned (list, folder);
     } while (next.has_value() && juce::Time::getMillisecondCounter() < end);
 
-    // Every result is in its file. The process ends here, before JUCE's shutdown would unload the
-    // plug-ins' libraries under the threads of the instances kept (a JUCE plug-in's message thread
-    // among them), which crashed the child on its way out.
-    std::cout.flush();
-    std::cerr.flush();
-    std::_Exit (exitScanned);
+    // Every result is in its file.
+    endWithResults (exitScanned);
 }
 
 bool ScannerChild::isValidStandaloneExecutable (const juce::String& path, int timeoutMs)

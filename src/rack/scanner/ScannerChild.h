@@ -8,14 +8,15 @@
 //   lv2ProgressFileName before it reads it, so that the LV2 bundles of a whole system (any of
 //   which may be damaged) are read in this child, never in the plug-in's process, and a bundle
 //   that ends the child is known;
-//   "describe-lv2" BUNDLE FOLDER: examines every plug-in the LV2 bundle declares, writes the cache
-//   file of each one made into FOLDER and lists the others with why ("Scan one file",
-//   SinglePluginFile);
+//   "describe-lv2" BUNDLE FOLDER and "describe-vst3" BUNDLE FOLDER: examine every plug-in of the LV2
+//   or VST3 bundle, write the cache file of each one made into FOLDER and list the others with why
+//   ("Scan one file", SinglePluginFile);
 //   "scan" [FOLDER]: examines the next entry of FOLDER's "screening.txt" whose marker file is still
 //   missing (PluginExaminer), and the following ones until batchBudgetMs have passed, and ends;
 //   without FOLDER, the staging folder of the plug-in cache.
 // The standalone edition's main() hands its arguments here before it starts its window, so these
-// modes open no window, no audio device and no settings.
+// modes open no window, no audio device and no settings. A child ends with the program that started
+// it (the system kills it then), so that one hanging in a plug-in never outlives the program.
 //
 // Threads: the child modes run on the child's main thread, which they make JUCE's message thread;
 // isValidStandaloneExecutable() on any thread.
@@ -28,6 +29,7 @@ inline constexpr const char* versionArgument = "version";
 inline constexpr const char* scanArgument = "scan";
 inline constexpr const char* screenLv2Argument = "screen-lv2";
 inline constexpr const char* describeLv2Argument = "describe-lv2";
+inline constexpr const char* describeVst3Argument = "describe-vst3";
 inline constexpr const char* versionWord = "VERSION ";
 inline constexpr const char* bitness = "64";
 
@@ -48,7 +50,8 @@ juce::String getVersionText();
 /** True when the arguments (without the program's name) ask for a child mode. */
 bool isChildMode (const juce::StringArray& arguments);
 
-/** Runs a child mode; its exit code. The scan ends the process itself once its results are written. */
+/** Runs a child mode; its exit code. The scan and the describe modes end the process themselves once
+    their results are written. */
 int run (const juce::StringArray& arguments);
 
 /** True when the path names an existing executable file that, started with "version", prints the

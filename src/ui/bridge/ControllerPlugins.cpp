@@ -54,6 +54,11 @@ ControllerPlugins::ControllerPlugins (CorvellaInterface& controllerToUse)
 {
 }
 
+ControllerPlugins::~ControllerPlugins()
+{
+    stopTimer();
+}
+
 std::unique_ptr<UiContext::Plugins::Scan> ControllerPlugins::makeScan()
 {
     return std::make_unique<ScannerScan>();
@@ -122,34 +127,73 @@ void ControllerPlugins::clearPluginCache()
     PluginCache::getFolder().deleteRecursively();
 }
 
-juce::StringArray ControllerPlugins::addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals,
-                                                    int& alreadyListed)
+bool ControllerPlugins::startPluginFileAdd (const juce::File& fileOrBundle, std::function<void (const FileAdd&)> done)
 {
-    // A VST3 bundle in this process, as the user asked for this one file; an LV2 bundle through the
-    // standalone edition (the browser has made sure there is one).
+    if (fileAdd != nullptr)
+        return false;
+
+    // Examined by the standalone edition in a child (the browser has made sure there is one).
     juce::String standalonePath;
     standalone.getStandalonePath (standalonePath);
-    juce::Array<juce::PluginDescription> added;
-    juce::StringArray known;
-    SinglePluginFile::addToCache (fileOrBundle, PluginCache::getFolder(), standalonePath,
-                                  SinglePluginFile::childTimeoutMs, &added, &refusals, &known);
-    alreadyListed = known.size();
+    controller.writeLog ("Scan one file: examining " + fileOrBundle.getFullPathName());
+    fileAdd = std::make_unique<OneFileAdd> (
+        OneFileAdd::Request { fileOrBundle, PluginCache::getFolder(), standalonePath, getFileAddTimeLimitMs() });
+    fileAddDone = std::move (done);
+    fileAdd->start();
+    // Told on a tick, never within this call, even when the add needed no child.
+    startTimer (OneFileAdd::pollIntervalMs);
+    return true;
+}
 
-    if (! known.isEmpty())
-        controller.writeLog ("Scan one file: " + juce::String (known.size())
+bool ControllerPlugins::isAddingPluginFile() const
+{
+    return fileAdd != nullptr;
+}
+
+int ControllerPlugins::getFileAddTimeLimitMs() const
+{
+    return SinglePluginFile::childTimeoutMs;
+}
+
+void ControllerPlugins::timerCallback()
+{
+    if (fileAdd == nullptr || fileAdd->update())
+        finishAdd();
+}
+
+void ControllerPlugins::finishAdd()
+{
+    stopTimer();
+
+    if (fileAdd == nullptr)
+        return;
+
+    const auto add = std::move (fileAdd);
+    const auto done = std::move (fileAddDone);
+    fileAddDone = nullptr;
+    const auto& result = add->getResult();
+    FileAdd outcome;
+    outcome.refusals = result.refused;
+    outcome.alreadyListed = result.alreadyKnown.size();
+
+    if (! result.alreadyKnown.isEmpty())
+        controller.writeLog ("Scan one file: " + juce::String (result.alreadyKnown.size())
                              + " plug-in(s) of the bundle are in the plug-in folders and keep their entries: "
-                             + known.joinIntoString (", "));
+                             + result.alreadyKnown.joinIntoString (", "));
 
-    juce::StringArray names;
-
-    for (const auto& description : added)
+    for (const auto& description : result.added)
     {
-        names.add (pluginDisplayName (description));
-        controller.writeLog ("Scan one file: added " + names[names.size() - 1] + ", " + description.fileOrIdentifier);
+        outcome.added.add (pluginDisplayName (description));
+        controller.writeLog ("Scan one file: added " + outcome.added[outcome.added.size() - 1] + ", "
+                             + description.fileOrIdentifier);
     }
 
-    for (const auto& refusal : refusals)
+    for (const auto& refusal : result.refused)
         controller.writeLog ("Scan one file: could not add " + refusal);
 
-    return names;
+    if (! outcome.added.isEmpty())
+        controller.rebuildModuleLists();
+
+    if (done)
+        done (outcome);
 }

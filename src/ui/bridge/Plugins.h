@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 /** What the plug-in browser asks of the program: recognition paused while it shows, the
@@ -68,12 +69,29 @@ public:
     /** Deletes the plug-in cache with every scanned plug-in. */
     virtual void clearPluginCache() = 0;
 
-    /** Writes the plug-ins the VST3 and LV2 formats find in the file or bundle, and can make, into
-        the plug-in cache and names each in the log with its file or URI; the names the module lists
-        show them under (pluginDisplayName()), none when none was added. What was not added goes,
-        with why ("NAME: why"), into refusals and the log. The plug-ins of an LV2 bundle that the
-        plug-in folders hold already, and the lists show already, keep their entries: their number
-        goes into alreadyListed. */
-    virtual juce::StringArray addPluginFile (const juce::File& fileOrBundle, juce::StringArray& refusals,
-                                             int& alreadyListed) = 0;
+    /** What an add of one file or bundle ended with: the names the module lists show the added
+        plug-ins under (pluginDisplayName()), none when none was added; what was not added, with
+        why ("NAME: why"); and how many of an LV2 bundle's plug-ins the plug-in folders hold
+        already, which kept their entries. */
+    struct FileAdd
+    {
+        juce::StringArray added;
+        juce::StringArray refusals;
+        int alreadyListed = 0;
+    };
+
+    /** Starts writing the plug-ins the VST3 and LV2 formats find in the file or bundle, and can
+        make, into the plug-in cache, each examined by the standalone edition in a process of its
+        own (which may take up to getFileAddTimeLimitMs()); the log names each plug-in added with
+        its file or URI, and each refusal. Once the add has ended the module lists are rebuilt when
+        it added anything, and then done hears the outcome, on the message thread and never within
+        this call; an add ends even when its asker has gone. False, with nothing started, while
+        another add runs. */
+    virtual bool startPluginFileAdd (const juce::File& fileOrBundle, std::function<void (const FileAdd&)> done) = 0;
+
+    /** True from the start of an add until its outcome has been told. */
+    virtual bool isAddingPluginFile() const = 0;
+
+    /** The longest an add waits for the process examining the file. */
+    virtual int getFileAddTimeLimitMs() const = 0;
 };

@@ -15,6 +15,20 @@ bool hidesAny (Rect bounds, const juce::Array<Rect>& open)
     return false;
 }
 
+/** The bounds moved the least way that puts them within the area; a window larger than the area
+    keeps its top left corner (its title bar) within it. */
+Rect keptWithin (Rect bounds, Rect area)
+{
+    if (area.isEmpty())
+        return bounds;
+
+    const auto x =
+        juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - bounds.getWidth()), bounds.getX());
+    const auto y =
+        juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - bounds.getHeight()), bounds.getY());
+    return bounds.withPosition (x, y);
+}
+
 /** The bounds moved into the area along the axis where they stick out; nothing when they do not
     fit there or then hide an open window. */
 std::optional<Rect> freePlace (Rect bounds, const juce::Array<Rect>& open, Rect area)
@@ -30,6 +44,9 @@ std::optional<Rect> freePlace (Rect bounds, const juce::Array<Rect>& open, Rect 
 
 juce::Point<int> EditorWindowPlacement::place (Rect wanted, const juce::Array<Rect>& openWindows, Rect area)
 {
+    // A place the window was left at partly off the screen: the nearest one the screen shows whole.
+    wanted = keptWithin (wanted, area);
+
     juce::Array<Rect> open;
 
     for (const auto& window : openWindows)

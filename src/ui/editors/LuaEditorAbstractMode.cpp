@@ -1,7 +1,9 @@
 #include "ui/editors/LuaEditorAbstractMode.h"
 
+#include "model/EmptiedFolders.h"
 #include "ui/bridge/KeyboardEngineLink.h"
 #include "ui/editors/ScriptFiles.h"
+#include "ui/editors/ScriptRename.h"
 #include "ui/editors/VSTEditorViewport.h"
 #include "ui/toolkit/CorvButton.h"
 #include "ui/toolkit/CorvMidiKeyboardComponent.h"
@@ -22,6 +24,7 @@ constexpr int listColumnFlags = 15; // visible, resizable, draggable, on the col
 constexpr float codeFontUnits = 0.5f;
 constexpr float paneFontUnits = 0.6f;
 const juce::String filesColumnName { "  Files" };
+const juce::String renameRefusedTitle { "Could not rename" };
 const juce::String colourWords[] { "blue", "red", "green" };
 
 /** The page's places, in units u (s = u / 6, the gap) on a page W x H: along the top the
@@ -425,6 +428,10 @@ void LuaEditorAbstractMode::deleteOpenScript()
         return;
     }
 
+    // Its sub-folders go with it once empty, as a deleted patch's do.
+    if (currentScript != juce::File())
+        EmptiedFolders::remove (scriptsFolder, currentScript);
+
     currentScript = juce::File();
     document.setSavePoint();
     ScriptListModel::refresh();
@@ -437,51 +444,31 @@ void LuaEditorAbstractMode::deleteOpenScript()
 //==============================================================================
 void LuaEditorAbstractMode::renameOpenScript (const juce::String& newName)
 {
-    const auto target = ScriptFiles::fileNamed (scriptsFolder, newName);
+    const auto result = ScriptRename::rename (scriptsFolder, currentScript, document.getAllContent(), newName);
 
-    if (target == juce::File())
+    // A refusal is said where the user sees it: in the console, or in a box when the interface view
+    // hides the console.
+    if (result.problem.isNotEmpty())
     {
-        showOutput ("\"" + newName + "\" is not a name inside the MIDI machines folder");
+        showOutput (result.problem);
+
+        if (! outputPane->isVisible())
+            main.showInfoBox (renameRefusedTitle, result.problem);
+
         return;
     }
 
-    if (target == currentScript)
-        return; // its own name: nothing to rename
-
-    // A taken name changes nothing, and the console says why.
-    if (target.isDirectory())
-    {
-        showOutput ("Could not rename " + displayName (currentScript) + ": the folder "
-                    + target.getRelativePathFrom (scriptsFolder) + " is in the way");
+    if (result.renamed == currentScript)
         return;
-    }
 
-    if (target.exists())
-    {
-        showOutput ("Could not rename " + displayName (currentScript) + ": a MIDI Machine named \""
-                    + displayName (target) + "\" exists already");
-        return;
-    }
-
-    const auto text = document.getAllContent();
-    juce::String error, written;
-
-    if (! ScriptFiles::save (target, text, error) || ! ScriptFiles::read (target, written, error) || written != text)
-    {
-        target.deleteFile();
-        showOutput ("Could not rename " + displayName (currentScript) + ": " + error);
-        return;
-    }
-
-    const auto old = currentScript;
     currentScript = juce::File();
     document.setSavePoint();
 
-    if (! old.deleteFile())
-        showOutput ("Could not delete " + old.getFullPathName());
+    if (result.note.isNotEmpty())
+        showOutput (result.note);
 
     ScriptListModel::refresh();
-    selectScript (target);
+    selectScript (result.renamed);
 }
 
 void LuaEditorAbstractMode::textEditorReturnKeyPressed (juce::TextEditor& editor)

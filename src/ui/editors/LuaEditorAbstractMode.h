@@ -10,9 +10,11 @@
 //
 // Script files (ScriptFiles): a file that cannot be read or is too large is not opened (the open
 // script stays open) and the pane says why; a save that fails leaves the old file whole and keeps
-// the editor's text. Renaming takes only names inside the scripts folder ("sub/b" makes the folder
-// "sub") that no other script or folder holds (the pane says which does), writes the new file first
-// and deletes the old one only when the new one holds the text; Delete asks first.
+// the editor's text. Renaming (ScriptRename) takes only names inside the scripts folder ("sub/b"
+// makes the folder "sub") that no other script or folder holds, writes the new file first and
+// deletes the old one only when the new one holds the text; a refused rename says why in the pane,
+// and in a box while the interface view hides the pane. Delete asks first. A renamed or deleted
+// script's sub-folders go with it once empty, as a patch's do.
 //
 // The page's places are the table ScriptPageLayout in LuaEditorAbstractMode.cpp.
 //

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+namespace
+{
+constexpr const char* scriptExtension = ".lua";
+} // namespace
+
 bool ScriptFiles::read (const juce::File& script, juce::String& text, juce::String& error)
 {
     text = {};
@@ -72,6 +77,13 @@ bool ScriptFiles::save (const juce::File& script, const juce::String& text, juce
     return true;
 }
 
+juce::String ScriptFiles::nameOf (const juce::File& scriptsFolder, const juce::File& script)
+{
+    const auto path = script.getRelativePathFrom (scriptsFolder);
+    return path.endsWithIgnoreCase (scriptExtension) ? path.dropLastCharacters (juce::String (scriptExtension).length())
+                                                     : path;
+}
+
 juce::File ScriptFiles::fileNamed (const juce::File& scriptsFolder, const juce::String& name)
 {
     const auto trimmed = name.trim();
@@ -84,6 +96,6 @@ juce::File ScriptFiles::fileNamed (const juce::File& scriptsFolder, const juce::
         if (part.isEmpty() || part == "." || part == "..")
             return {};
 
-    const auto target = scriptsFolder.getChildFile (trimmed).withFileExtension (".lua");
+    const auto target = scriptsFolder.getChildFile (trimmed).withFileExtension (scriptExtension);
     return target.isAChildOf (scriptsFolder) ? target : juce::File();
 }

@@ -23,6 +23,10 @@ bool save (const juce::File& script, const juce::String& text, juce::String& err
     file that cannot be read or one larger than maxBytes. A missing file reads as empty. */
 bool read (const juce::File& script, juce::String& text, juce::String& error);
 
+/** The name a script is shown and renamed by: its path relative to the folder without ".lua"
+    ("Helpers/Chords"). */
+juce::String nameOf (const juce::File& scriptsFolder, const juce::File& script);
+
 /** The ".lua" file the name gives inside the folder ("sub/b" is "sub/b.lua"); the empty file for
     an empty name or one that leaves the folder (absolute, "~", ".." or empty parts, a backslash). */
 juce::File fileNamed (const juce::File& scriptsFolder, const juce::String& name);

@@ -1,11 +1,13 @@
 #include "ui/editors/ScriptListModel.h"
 
+#include "ui/editors/ScriptFiles.h"
 #include "ui/toolkit/UiStyle.h"
+
+#include <algorithm>
 
 namespace
 {
 const juce::String scriptPattern { "*.lua" };
-constexpr int scriptExtensionLength = 4; // ".lua"
 } // namespace
 
 ScriptListModel::ScriptListModel (UiStyle& styleToUse, const juce::File& folder)
@@ -19,11 +21,16 @@ ScriptListModel::~ScriptListModel() = default;
 void ScriptListModel::refresh()
 {
     scripts = scriptsFolder.findChildFiles (juce::File::findFiles, true, scriptPattern);
+
+    // In name order ignoring capitals, as the patch list is.
+    std::stable_sort (scripts.begin(), scripts.end(), [this] (const juce::File& a, const juce::File& b) {
+        return displayName (a).compareIgnoreCase (displayName (b)) < 0;
+    });
 }
 
 juce::String ScriptListModel::displayName (const juce::File& script) const
 {
-    return script.getRelativePathFrom (scriptsFolder).dropLastCharacters (scriptExtensionLength);
+    return ScriptFiles::nameOf (scriptsFolder, script);
 }
 
 int ScriptListModel::indexOf (const juce::File& script) const

@@ -1,8 +1,9 @@
 #pragma once
 
 // The list of MIDI machine scripts the script editor page shows: every "*.lua" file in the scripts
-// folder and its sub-folders, in the order the folder search gives them, each shown as its path
-// relative to the folder without the extension ("Helpers/Chords"), and the script selected in it,
+// folder and its sub-folders, each shown as its path relative to the folder without the extension
+// ("Helpers/Chords"), in the order of those names ignoring capitals (as the patch list is), and the
+// script selected in it,
 // which is also the page's open script. A click on a row selects that row's script; the page hears
 // it through scriptSelected(). Rows outside the current list draw nothing.
 //

@@ -277,6 +277,7 @@ void MainComponent::showMessageBox (const juce::String& title, const juce::Strin
     addAndMakeVisible (*messageBox);
     centre (*messageBox);
     resized();
+    keepFocusInFrontBox();
 }
 
 void MainComponent::closeDialog()
@@ -375,6 +376,10 @@ void MainComponent::heartbeat()
         centre (*messageBox);
         resized();
     }
+
+    // Every tick: a grab refused while the window was without the focus (a file chooser closing)
+    // is made again once it has it.
+    keepFocusInFrontBox();
 
     if (page != nullptr)
     {
@@ -506,6 +511,20 @@ void MainComponent::buttonClicked (juce::Button* button)
 void MainComponent::focusOfChildComponentChanged (FocusChangeType)
 {
     focusKeeper.windowFocusMayHaveChanged();
+    keepFocusInFrontBox();
+}
+
+void MainComponent::keepFocusInFrontBox()
+{
+    auto* box = messageBox != nullptr ? messageBox.get() : dialog.get();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    // The window without the keyboard focus (another window has it) is left alone.
+    if (box == nullptr || focused == nullptr || focused == box || box->isParentOf (focused)
+        || ! (focused == this || isParentOf (focused)))
+        return;
+
+    box->takeKeyboardFocus();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)

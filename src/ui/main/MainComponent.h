@@ -29,7 +29,9 @@
 // round close button (as a click on it does: the scan console once its scan has ended), else the
 // help overlay;
 // Return is swallowed; Space toggles the sustain pedal; Left and Right walk the selected rack slot
-// (OpenModuleState).
+// (OpenModuleState). While a box shows, the keyboard focus stays in it (MessageBoxComponent::
+// takeKeyboardFocus(): a notice's "OK" takes Return), wherever the window hands the focus back
+// after another window (a file chooser) closed: no key reaches the page behind it.
 //
 // Message thread only.
 
@@ -106,7 +108,8 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
 
-    /** Tells the focus keeper (a host's window may hand the focus back late after a click). */
+    /** Tells the focus keeper (a host's window may hand the focus back late after a click), and
+        takes the focus back into the box in front when it went behind it. */
     void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     //==============================================================================
@@ -167,6 +170,10 @@ private:
     /** The rack slot (0 to 13) whose module or program the list chooses; -1 for none. */
     int findRackSlot (const CorvList& list) const;
     void centre (juce::Component& box);
+
+    /** The keyboard focus into the box in front (the message box, else the dialog) when a
+        component behind it has it. */
+    void keepFocusInFrontBox();
     void showShadeInFront (bool closesOnClick);
 
     UiContext context;

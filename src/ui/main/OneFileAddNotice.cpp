@@ -26,3 +26,10 @@ OneFileAddNotice OneFileAddNotice::make (const juce::File& chosen, const juce::S
     return { added.isEmpty() ? "Plugins already listed" : (added.size() == 1 ? "Plugin added" : "Plugins added"),
              parts.joinIntoString ("\n\n") };
 }
+
+OneFileAddNotice OneFileAddNotice::makeWaiting (const juce::File& chosen, int timeLimitMs)
+{
+    return { waitingTitle, "Examining " + chosen.getFullPathName() + " in a process of its own (at most "
+                               + juce::String (timeLimitMs / 1000)
+                               + " s). The program goes on meanwhile; what was added shows here once it has ended." };
+}

@@ -219,8 +219,16 @@ juce::String PatchEditComponent::findNameProblem (Mode chosen) const
             break;
         case Mode::rename:
         {
-            if (isListed (name))
-                return name.equalsIgnoreCase (patchFiles.getCurrentName()) ? unchangedText : takenText;
+            // The current patch may take its own name with other capitals; a name another patch
+            // has, whatever its capitals, stays that patch's.
+            const auto current = patchFiles.getCurrentName();
+
+            if (name == current)
+                return unchangedText;
+
+            for (const auto& listed : patchNames)
+                if (listed.equalsIgnoreCase (name) && listed != current)
+                    return takenText;
             break;
         }
         case Mode::remove:

@@ -179,6 +179,7 @@ PluginBrowser::PluginBrowser (MainComponent& mainToUse, const UiContext& context
     addAndMakeVisible (categoryTree);
 
     refreshLists();
+    updateScanFileButton();
     startTimer (timerIntervalMs);
 }
 
@@ -374,7 +375,7 @@ void PluginBrowser::locateStandalone (std::function<void (PluginBrowser&, const 
 
 void PluginBrowser::scanOneFile()
 {
-    if (plugins == nullptr)
+    if (plugins == nullptr || plugins->isAddingPluginFile())
         return;
 
     juce::String path;
@@ -390,22 +391,44 @@ void PluginBrowser::scanOneFile()
     juce::Component::SafePointer<PluginBrowser> page (this);
     FileChooserSeam::choose ({ "Add Plugin", FileChooserSeam::Kind::fileOrFolder, {} },
                              [page] (const juce::File& chosen) {
-                                 if (page == nullptr || chosen == juce::File())
-                                     return;
-
-                                 juce::StringArray refusals;
-                                 int alreadyListed = 0;
-                                 const auto added = page->plugins->addPluginFile (chosen, refusals, alreadyListed);
-                                 const auto notice = OneFileAddNotice::make (chosen, added, refusals, alreadyListed);
-
-                                 if (! notice.isError())
-                                 {
-                                     page->plugins->rebuildModuleLists();
-                                     page->refreshLists();
-                                 }
-
-                                 page->main.showInfoBox (notice.title, notice.text);
+                                 if (page != nullptr && chosen != juce::File())
+                                     page->addPluginFile (chosen);
                              });
+}
+
+void PluginBrowser::addPluginFile (const juce::File& chosen)
+{
+    // The add goes on while the program answers; its box shows once it has ended, over whatever
+    // page the window shows then.
+    juce::Component::SafePointer<PluginBrowser> page (this);
+    juce::Component::SafePointer<MainComponent> window (&main);
+    const bool started =
+        plugins->startPluginFileAdd (chosen, [page, window, chosen] (const UiContext::Plugins::FileAdd& outcome) {
+            const auto notice = OneFileAddNotice::make (chosen, outcome.added, outcome.refusals, outcome.alreadyListed);
+
+            if (page != nullptr)
+            {
+                if (! notice.isError())
+                    page->refreshLists();
+
+                page->updateScanFileButton();
+            }
+
+            if (window != nullptr)
+                window->showInfoBox (notice.title, notice.text);
+        });
+
+    if (! started)
+        return;
+
+    updateScanFileButton();
+    const auto waiting = OneFileAddNotice::makeWaiting (chosen, plugins->getFileAddTimeLimitMs());
+    main.showInfoBox (waiting.title, waiting.text);
+}
+
+void PluginBrowser::updateScanFileButton()
+{
+    scanFileButton->setEnabled (plugins != nullptr && ! plugins->isAddingPluginFile());
 }
 
 void PluginBrowser::chooseSoundFolder (SoundFolder which, const juce::String& title)
@@ -437,6 +460,8 @@ void PluginBrowser::showPluginFolders()
 //==============================================================================
 void PluginBrowser::timerCallback()
 {
+    updateScanFileButton();
+
     if (scannerConsole != nullptr && scanner != nullptr)
     {
         juce::String lines, line;

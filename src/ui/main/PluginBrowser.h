@@ -4,7 +4,9 @@
 // lists everything the rack can load by category (a tree on the left, a table on the right), scans
 // for plug-ins (safe: each plug-in examined by a child standalone edition; fast: in this process),
 // adds one plug-in file or bundle, clears the scanned plug-ins after asking, edits the plug-in
-// folders and chooses the SFZ, cabinet and reverb folders. While a scan runs it shows the scan
+// folders and chooses the SFZ, cabinet and reverb folders. An add of one file goes on while the
+// program answers: a notice says it runs, "Scan one file" stays disabled until it has ended (on
+// this page or one opened meanwhile), and its box then says what it added or refused. While a scan runs it shows the scan
 // console in the main window's dialog, which cannot be closed until the scan ends; then its close
 // button or Escape closes it.
 //
@@ -80,8 +82,9 @@ public:
     bool hasHelp() override;
     HelpComponent* showHelp (int pageIndex) override;
 
-    /** One tick: the console's new lines, the console opened when a scan is seen running, the
-        lists refreshed when it has ended. Tests call it in place of the timer. */
+    /** One tick: "Scan one file" enabled unless an add runs, the console's new lines, the console
+        opened when a scan is seen running, the lists refreshed when it has ended. Tests call it in
+        place of the timer. */
     void timerCallback() override;
 
     /** Refills the lists from the catalogue's readers and shows "All Plugins and Samplebanks". */
@@ -118,6 +121,8 @@ private:
         its path (the page still there). */
     void locateStandalone (std::function<void (PluginBrowser&, const juce::String&)> then);
     void scanOneFile();
+    void addPluginFile (const juce::File& chosen);
+    void updateScanFileButton();
     void chooseSoundFolder (UiContext::Plugins::SoundFolder which, const juce::String& title);
     void showPluginFolders();
     void showConsole();

@@ -195,6 +195,18 @@ void MessageBoxComponent::mouseDown (const juce::MouseEvent&)
         main.grabKeyboardFocus();
 }
 
+void MessageBoxComponent::takeKeyboardFocus()
+{
+    const bool notice = content == nullptr && secondButton == nullptr && firstButton != nullptr;
+
+    if (content != nullptr && content->getWantsKeyboardFocus())
+        content->grabKeyboardFocus();
+    else if (notice && firstButton->isShowing())
+        firstButton->grabKeyboardFocus();
+    else
+        main.grabKeyboardFocus();
+}
+
 void MessageBoxComponent::buttonClicked (juce::Button* button)
 {
     if (listener != nullptr)

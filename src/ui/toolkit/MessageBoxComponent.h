@@ -55,6 +55,11 @@ public:
         (whose Escape closes the box). */
     void mouseDown (const juce::MouseEvent& event) override;
 
+    /** Takes the keyboard focus for the box, so that no key reaches what lies behind it: the
+        content when it takes keys itself, else a notice's one button (Return presses it), else the
+        main window (whose Escape closes a box the shade closes). */
+    void takeKeyboardFocus();
+
     /** Tells the listener (0 for the first button, 1 for the other), then closes the box through
         the main window. */
     void buttonClicked (juce::Button* button) override;

@@ -377,25 +377,22 @@ TEST (PluginScanner, OneLv2BundleGivenByItsFolderOrAnyFileInItAddsEveryPluginItD
     const auto bundle = fixtures::testPluginFolder ("good").getChildFile ("LV2/Pelvanore Test Gain.lv2");
     ASSERT_TRUE (bundle.isDirectory());
 
+    const auto cache = fixtures::makeTemporaryFolder ("pelvanore-one-file-");
+
     for (const auto& chosen :
          { bundle, bundle.getChildFile ("manifest.ttl"), bundle.getChildFile ("libPelvanore Test Gain.so") })
     {
-        const auto found = SinglePluginFile::describe (chosen);
+        juce::Array<juce::PluginDescription> found;
+        EXPECT_EQ (SinglePluginFile::addToCache (chosen, cache, PELVANORE_SCANNER_CHILD,
+                                                 SinglePluginFile::childTimeoutMs, &found),
+                   1)
+            << chosen.getFullPathName();
         ASSERT_EQ (found.size(), 1) << chosen.getFullPathName();
         EXPECT_EQ (found[0].pluginFormatName, "LV2");
         EXPECT_EQ (found[0].name, "Pelvanore Test Gain");
         EXPECT_TRUE (found[0].fileOrIdentifier.startsWith (fixtures::testPluginUriPrefix));
     }
 
-    const auto vst3 =
-        SinglePluginFile::describe (fixtures::testPluginFolder ("good").getChildFile ("VST3/Pelvanore Test Gain.vst3"));
-    ASSERT_EQ (vst3.size(), 1);
-    EXPECT_EQ (vst3[0].pluginFormatName, "VST3");
-
-    EXPECT_TRUE (SinglePluginFile::describe (juce::File ("/etc/hostname")).isEmpty());
-
-    const auto cache = fixtures::makeTemporaryFolder ("pelvanore-one-file-");
-    EXPECT_EQ (SinglePluginFile::addToCache (bundle.getChildFile ("manifest.ttl"), cache, PELVANORE_SCANNER_CHILD), 1);
     EXPECT_EQ (SinglePluginFile::addToCache (bundle, cache.getChildFile ("other"), {}), 0) << "no child, no LV2";
 
     // A damaged bundle takes down the child that reads it, not this process.

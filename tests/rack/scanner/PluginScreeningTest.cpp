@@ -212,3 +212,30 @@ TEST (PluginScreening, TheLv2PluginsAChildListedFollowTheVst3OnesOnce)
 
     folder.deleteRecursively();
 }
+
+TEST (PluginScreening, AVst3BundleOfTheProgramsOwnBinaryUnderAnotherNameIsLeftOutWithWhy)
+{
+    // The scanner's child program carries the program's identity as the plug-in's module does.
+    const auto folder = fixtures::makeTemporaryFolder ("screening-own-");
+    ASSERT_TRUE (fixtures::writeFile (folder.getChildFile ("Gain.vst3/Contents/x86_64-linux/Gain.so"), "x"));
+    const auto copy = folder.getChildFile ("Bass Tool.vst3");
+    ASSERT_TRUE (copy.getChildFile ("Contents/x86_64-linux").createDirectory().wasOk());
+    ASSERT_TRUE (
+        juce::File (PELVANORE_SCANNER_CHILD).copyFileTo (copy.getChildFile ("Contents/x86_64-linux/Bass Tool.so")));
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::FileSearchPath path;
+    path.add (folder);
+
+    juce::StringArray refused;
+    const auto list = PluginScreening::screen (formats, path, &refused);
+
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].key, "VST3_Gain");
+    EXPECT_EQ (refused, juce::StringArray (copy.getFullPathName() + ": "
+                                           + PluginScreening::describeOwnPlugin (PELVANORE_PRODUCT_NAME)));
+    EXPECT_EQ (PluginScreening::findOwnEditionOfBinaries (folder.getChildFile ("Gain.vst3")), "");
+
+    folder.deleteRecursively();
+}

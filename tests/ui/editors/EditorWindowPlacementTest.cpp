@@ -69,6 +69,20 @@ TEST (EditorWindowPlacement, AWindowOpensWhereItHidesNoneOfTheOpenOnes)
           screen,
           { 80, 100 } },
         { "stepped, yet within the area", { 0, 0, 1280, 1024 }, { { 0, 0, 1280, 1024 } }, screen, { 0, 0 } },
+        // A window left almost off the screen opens where the screen shows it whole.
+        { "left almost off to the right and below", { 1250, 1000, 300, 200 }, {}, screen, { 980, 824 } },
+        { "left almost off to the left and above", { -280, -180, 300, 200 }, {}, screen, { 0, 0 } },
+        { "left almost off on a second screen's area",
+          { 1270, 40, 300, 200 },
+          {},
+          R (1280, 0, 1920, 1080),
+          { 1280, 40 } },
+        { "larger than the area: its top left within it", { -50, -60, 1400, 1100 }, {}, screen, { 0, 0 } },
+        { "brought back onto the screen, where it hides the last: below it",
+          { 1250, 140, 300, 200 },
+          { { 980, 140, 300, 200 } },
+          screen,
+          { 980, 340 + step } },
     };
 
     for (const auto& c : cases)

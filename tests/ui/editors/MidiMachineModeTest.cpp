@@ -359,6 +359,96 @@ TEST_F (MidiMachineModeTest, RenamingKeepsEveryScriptInsideTheFolderAndLosesNone
     EXPECT_GE (page->indexOf (moved), 0);
 }
 
+TEST_F (MidiMachineModeTest, ARenamedOrDeletedScriptTakesItsEmptiedSubFoldersWithItAsAPatchDoes)
+{
+    auto* page = openFromSlot (0);
+    ASSERT_NE (page, nullptr);
+    openScript (*page, "a.lua", "Print(\"a\")\n");
+    ASSERT_TRUE (folder().getChildFile ("kept").createDirectory().wasOk());
+    ASSERT_TRUE (folder().getChildFile ("kept/other.lua").replaceWithText ("-- other\n"));
+
+    const auto rename = [page] (const juce::String& newName) {
+        page->buttonClicked (&page->getRenameButton());
+        page->getRenameEditor().setText (newName, false);
+        page->textEditorReturnKeyPressed (page->getRenameEditor());
+    };
+
+    // Into a new sub-folder, deeper still, back out: no folder it left stays behind.
+    rename ("sub/b");
+    EXPECT_EQ (page->getCurrentScript(), folder().getChildFile ("sub/b.lua"));
+    rename ("sub/deeper/c");
+    EXPECT_EQ (page->getCurrentScript(), folder().getChildFile ("sub/deeper/c.lua"));
+    EXPECT_FALSE (folder().getChildFile ("sub/b.lua").exists());
+    rename ("kept/d");
+    EXPECT_EQ (page->getCurrentScript(), folder().getChildFile ("kept/d.lua"));
+    EXPECT_FALSE (folder().getChildFile ("sub").exists());
+    EXPECT_TRUE (page->getCurrentScript().loadFileAsString().startsWith ("Print(\"a\")"));
+
+    // A folder that still holds a script stays; once its last script is deleted, it goes.
+    page->dialogFinished (LuaEditorAbstractMode::deleteDialogId, DialogListener2::firstButtonResult);
+    EXPECT_TRUE (folder().getChildFile ("kept/other.lua").existsAsFile());
+    page->selectScript (folder().getChildFile ("kept/other.lua"));
+    page->dialogFinished (LuaEditorAbstractMode::deleteDialogId, DialogListener2::firstButtonResult);
+    EXPECT_FALSE (folder().getChildFile ("kept").exists());
+    EXPECT_TRUE (folder().isDirectory());
+}
+
+TEST_F (MidiMachineModeTest, ARefusedRenameSaysWhyInABoxWhileTheInterfaceViewHidesTheConsole)
+{
+    auto* page = openFromSlot (0);
+    ASSERT_NE (page, nullptr);
+    openScript (*page, "a.lua", "Print(\"a\")\n");
+    folder().getChildFile ("Harmonizer.lua").replaceWithText ("-- shipped\n");
+    page->getInterfaceButton().setToggleState (true, juce::sendNotificationSync);
+    ASSERT_FALSE (page->getOutputPane().isVisible());
+
+    for (const auto* newName : { "Harmonizer", "../Escape" })
+    {
+        SCOPED_TRACE (newName);
+        window->closeDialog();
+        page->buttonClicked (&page->getRenameButton());
+        page->getRenameEditor().setText (newName, false);
+        page->textEditorReturnKeyPressed (page->getRenameEditor());
+
+        auto* box = window->getPendingMessageBox();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getTitle()->getText(), "Could not rename");
+        EXPECT_EQ (box->getMessageText(), page->getOutputPane().getText());
+        EXPECT_TRUE (box->getMessageText().contains (newName)) << box->getMessageText();
+        EXPECT_TRUE (folder().getChildFile ("a.lua").existsAsFile());
+    }
+
+    // In the script view the console says it, and no box.
+    window->heartbeat();
+    window->closeDialog();
+    page->getScriptButton().setToggleState (true, juce::sendNotificationSync);
+    page->buttonClicked (&page->getRenameButton());
+    page->getRenameEditor().setText ("Harmonizer", false);
+    page->textEditorReturnKeyPressed (page->getRenameEditor());
+    EXPECT_EQ (window->getPendingMessageBox(), nullptr);
+    EXPECT_TRUE (page->getOutputPane().getText().startsWith ("Could not rename a: "))
+        << page->getOutputPane().getText();
+}
+
+TEST_F (MidiMachineModeTest, TheFilesListIsInNameOrderIgnoringCapitalsAsThePatchesAre)
+{
+    for (const auto* name : { "Lowest note in bassrange.lua", "Machine Gun.lua", "Add Bass Note.lua", "zeta.lua",
+                              "Helpers/Chords.lua", "alpha.lua", "Beta.lua" })
+        ASSERT_TRUE (folder().getChildFile (name).getParentDirectory().createDirectory().wasOk()
+                     && folder().getChildFile (name).replaceWithText ("-- script\n"));
+
+    auto* page = openFromSlot (0);
+    ASSERT_NE (page, nullptr);
+    page->buttonClicked (&page->getNewButton());
+
+    juce::StringArray shown;
+    for (const auto& script : page->getScripts())
+        shown.add (page->displayName (script));
+
+    EXPECT_EQ (shown.joinIntoString (", "), "Add Bass Note, alpha, Beta, Helpers/Chords, Lowest note in bassrange, "
+                                            "Machine Gun, My MIDI Machine, My MIDI Machine(2), zeta");
+}
+
 TEST_F (MidiMachineModeTest, DeleteAsksFirstAndUnreadableOrHugeFilesAreNotOpened)
 {
     auto* page = openFromSlot (0);

@@ -1,7 +1,8 @@
 // The arrow keys as X delivers them: real key events, sent by xdotool to the main window's own
 // window on the test's display, walk the selected rack slot; a click on a selector popup's title
-// leaves the popup the keys; and Escape closes the scan console once its scan has ended. Skipped
-// without a display or without xdotool.
+// leaves the popup the keys; Escape closes the scan console once its scan has ended; and a notice
+// takes Return and Escape from the page behind it, also when the window got the focus back only
+// after the notice showed. Skipped without a display or without xdotool.
 
 #include "ui/main/MainComponent.h"
 
@@ -137,4 +138,70 @@ TEST_F (MainComponentXKeysTest, RealEscapeClosesTheScanConsoleOnceItsScanHasEnde
     fixtures::pumpMessagesUntil ([&] { return window.getDialog() == nullptr; }, 2000);
     EXPECT_EQ (window.getDialog(), nullptr);
     EXPECT_FALSE (window.getShade().isVisible());
+}
+
+// A notice over the plug-in page while a button of the page has the keyboard focus (the page's
+// close button, which Return would press): Return and Escape close the notice and the page stays.
+// The same when the notice shows while another window has the focus (a file chooser closing), and
+// the window then gives it back to the button behind the notice: the window's next tick takes it
+// into the notice.
+TEST_F (MainComponentXKeysTest, ANoticeTakesReturnAndEscapeFromThePageBehindIt)
+{
+    fakes.session.acceptTerms();
+    MainComponent window (context, {}, nullptr);
+    window.setSize (1000, 667);
+    fixtures::TestWindow shown (window);
+    ASSERT_TRUE (shown.focus (window));
+    ASSERT_TRUE (window.showPage (std::make_unique<PluginBrowser> (window, context), false));
+    auto* browser = dynamic_cast<PluginBrowser*> (window.getPage());
+    ASSERT_NE (browser, nullptr);
+
+    juce::Label elsewhere ({}, "another window");
+    elsewhere.setWantsKeyboardFocus (true);
+    elsewhere.setSize (200, 100);
+
+    const struct
+    {
+        const char* key;
+        bool focusElsewhere; // another window has the focus while the notice shows
+    } cases[] = { { "Return", false }, { "Escape", false }, { "Return", true }, { "Escape", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + (c.focusElsewhere ? ", the focus coming back" : ""));
+        ASSERT_TRUE (shown.focus (browser->getCloseButton()));
+        std::unique_ptr<fixtures::TestWindow> other;
+
+        if (c.focusElsewhere)
+        {
+            other = std::make_unique<fixtures::TestWindow> (elsewhere, juce::Point<int> (600, 500));
+            ASSERT_TRUE (other->focus (elsewhere));
+        }
+
+        window.showInfoBox ("Error", "Could not open the file");
+        window.heartbeat();
+        ASSERT_NE (window.getMessageBox(), nullptr);
+
+        if (c.focusElsewhere)
+        {
+            other.reset();
+            shown.focus (browser->getCloseButton()); // the window hands the focus back behind the box
+        }
+
+        // The window ticks meanwhile, as the plug-in's heartbeat ticks it.
+        auto* ok = window.getMessageBox()->getFirstButton();
+        fixtures::pumpMessagesUntil (
+            [&] {
+                window.heartbeat();
+                return ok->hasKeyboardFocus (false);
+            },
+            2000);
+        EXPECT_TRUE (ok->hasKeyboardFocus (false));
+
+        ASSERT_TRUE (fixtures::sendXKey (c.key));
+        fixtures::pumpMessagesUntil ([&] { return window.getMessageBox() == nullptr; }, 2000);
+        shown.settle (200);
+        EXPECT_EQ (window.getMessageBox(), nullptr);
+        ASSERT_EQ (window.getPage(), browser) << "the page behind the notice stays";
+    }
 }

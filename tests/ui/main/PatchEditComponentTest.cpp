@@ -223,7 +223,7 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::saveAs, "Sub Folder/Sub Pick", "Sub Folder/../Mine", false, leadingDot },
         { Mode::saveAs, "Mine", "Sub Folder/Sub Pick", false, "Another patch has this name." },
         { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick", false, "Type a new name for the patch." },
-        { Mode::rename, "Sub Folder/Sub Pick", "sub folder/sub pick", false, "Type a new name for the patch." },
+        { Mode::rename, "Sub Folder/Sub Pick", "sub folder/sub pick", true, {} }, // its own name in other capitals
         { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder / Sub Pick", false, "Type a new name for the patch." },
         { Mode::rename, "Sub Folder/Sub Pick", "Sub Folder/Sub Pick 2", true, {} },
         { Mode::rename, "Sub Folder/Sub Pick", "Sub Pick", true, {} }, // to the folder itself
@@ -238,6 +238,7 @@ TEST_F (PatchEditComponentTest, ConfirmsOnlyNamesThatCanBeFilesAndThatTheOperati
         { Mode::rename, "Mine", "Sub Pick", true, {} }, // no patch of the folder itself holds it
         { Mode::rename, "Mine", "Mine", false, "Type a new name for the patch." }, // listed
         { Mode::rename, "Mine", "alpha", false, taken },
+        { Mode::rename, "Mine", "MINE", true, {} },
         { Mode::rename, "Mine", "Renamed", true, {} },
         { Mode::rename, "Mine", "Sub/Renamed", true, {} },
         { Mode::rename, "Mine", "Sub Folder/Sub Pick", false, taken },
@@ -390,6 +391,25 @@ TEST_F (PatchEditComponentTest, RenameMovesTheFileAndKeepsItCurrentOrReportsATak
                "There is already a project named Later. Please select a different name");
     EXPECT_EQ (readMarker ("Later"), "Later");
     EXPECT_TRUE (fakes.patches.getFile ("Renamed").existsAsFile());
+}
+
+TEST_F (PatchEditComponentTest, APatchRenamedOnlyInItsCapitalsIsRenamed)
+{
+    writePatch ("Plain One", "plain");
+    auto& dialog = open (Mode::rename, "Plain One");
+    type (dialog, "plain one");
+    ASSERT_TRUE (dialog.getConfirmButton().isEnabled()) << dialog.getReasonLabel().getText();
+    press (dialog, juce::KeyPress::returnKey);
+    EXPECT_FALSE (isOpen());
+    EXPECT_EQ (window->getPendingMessageBox(), nullptr);
+
+    const auto names = fakes.patches.getNames (true);
+    EXPECT_TRUE (names.contains ("plain one", false));
+    EXPECT_FALSE (names.contains ("Plain One", false));
+    const auto folder = fakes.getUserFolder ("Patches");
+    EXPECT_TRUE (folder.getChildFile ("plain one.opatch").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Plain One.opatch").exists());
+    EXPECT_EQ (fakes.patchFiles.currentName, "plain one");
 }
 
 TEST_F (PatchEditComponentTest, ANameBeginningWithATildeRenamesThePatchInsideItsFolder)

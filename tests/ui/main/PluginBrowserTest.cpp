@@ -58,10 +58,24 @@ protected:
     PluginBrowser& openBrowser()
     {
         showPanel();
+        return openBrowserFromPanel();
+    }
+
+    /** The browser opened by the footer's "Plugins" of the panel the window shows. */
+    PluginBrowser& openBrowserFromPanel()
+    {
         auto& footer = dynamic_cast<FooterComponent&> (*getPanel().getSection (PanelSection::footer));
         click (footer.getPluginsButton());
         EXPECT_TRUE (fixtures::pumpMessagesUntil ([this] { return findBrowser() != nullptr; }));
         return *findBrowser();
+    }
+
+    /** Closes the browser by its close button; the next tick builds the panel again. */
+    void closeBrowser (PluginBrowser& browser)
+    {
+        click (browser.getCloseButton());
+        EXPECT_TRUE (fixtures::pumpMessagesUntil ([this] { return findBrowser() == nullptr; }));
+        window->heartbeat();
     }
 
     PluginBrowser* findBrowser() const { return dynamic_cast<PluginBrowser*> (window->getPage()); }
@@ -351,6 +365,7 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
         EXPECT_EQ (titles.joinIntoString (","), c.titles) << c.executable.getFileName();
         EXPECT_EQ (fakes.plugins.addedFiles.size(), c.added ? 1 : 0) << c.executable.getFileName();
 
+        fakes.plugins.finishAdd();
         window->heartbeat(); // a refused executable's info box shows, or what was added
         EXPECT_EQ (window->getMessageBox() != nullptr, c.answer == 0);
 
@@ -378,15 +393,33 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
     {
         fakes.plugins.refusedPlugins = juce::StringArray::fromLines (c.refused);
         fakes.plugins.refusedPlugins.removeEmptyStrings();
-        ScriptedChooser chooser (juce::Array<juce::File> { folder.getChildFile (c.file) });
-        const int rebuilds = fakes.plugins.rebuilds;
+        const auto chosen = folder.getChildFile (c.file);
+        ScriptedChooser chooser (juce::Array<juce::File> { chosen, chosen });
         click (browser.getScanFileButton());
         ASSERT_EQ (chooser.requests.size(), 1u);
         EXPECT_EQ (chooser.requests[0].title, "Add Plugin");
         EXPECT_EQ (chooser.requests[0].kind, FileChooserSeam::Kind::fileOrFolder); // bundles are folders
-        EXPECT_EQ (fakes.plugins.rebuilds, rebuilds + (c.added ? 1 : 0));
+
+        // While the add runs the program answers: a notice says so, and no second add starts.
+        window->heartbeat();
+        ASSERT_NE (window->getMessageBox(), nullptr);
+        EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Scan one file");
+        EXPECT_EQ (window->getMessageBox()->getMessageText(),
+                   "Examining " + chosen.getFullPathName()
+                       + " in a process of its own (at most 25 s). The program goes on meanwhile; what was added "
+                         "shows here once it has ended.");
+        browser.timerCallback();
+        EXPECT_FALSE (browser.getScanFileButton().isEnabled());
+        click (browser.getScanFileButton());
+        EXPECT_EQ (chooser.requests.size(), 1u) << "no second add while one runs";
 
         // The notice says what was added, under the name the lists show it by, or why nothing was.
+        fakes.plugins.entries = { entry ("Sine", "VST3", true) };
+        fakes.plugins.finishAdd();
+        EXPECT_TRUE (browser.getScanFileButton().isEnabled());
+        EXPECT_EQ (rowsOf (browser, "VST3i"), c.added ? 1 : 0) << "the lists show what the add wrote";
+        fakes.plugins.entries.clear();
+        browser.refreshLists();
         window->heartbeat();
         ASSERT_NE (window->getMessageBox(), nullptr);
 
@@ -394,7 +427,7 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
         {
             EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Error");
             EXPECT_EQ (window->getMessageBox()->getMessageText(),
-                       "Could not open " + folder.getChildFile (c.file).getFullPathName() + c.text);
+                       "Could not open " + chosen.getFullPathName() + c.text);
         }
         else
         {
@@ -411,11 +444,70 @@ TEST_F (PluginBrowserTest, ScanOneFileAsksToLocateTheStandaloneFirstAndItsOkGoes
     fakes.plugins.acceptedPluginNames = { "Gain (LV2)", "Sine (LV2)" };
     ScriptedChooser chooser (juce::Array<juce::File> { folder.getChildFile ("Sine.vst3") });
     click (browser.getScanFileButton());
+    fakes.plugins.finishAdd();
     window->heartbeat();
     ASSERT_NE (window->getMessageBox(), nullptr);
     EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Plugins added");
     EXPECT_EQ (window->getMessageBox()->getMessageText(), "Added to the plugin lists: Gain (LV2), Sine (LV2)");
     window->closeDialog();
+}
+
+TEST_F (PluginBrowserTest, ScanOneFileLooksDisabledWhileAnAddRunsAndAsTheOtherButtonsOnceItHasEnded)
+{
+    fakes.plugins.standalonePath = "/opt/Dunmerro";
+    auto& browser = openBrowser();
+    ScriptedChooser chooser (juce::Array<juce::File> { fakes.getUserFolder ("plugins").getChildFile ("Sine.vst3") });
+    click (browser.getScanFileButton());
+    window->heartbeat();
+    window->closeDialog();
+    browser.timerCallback();
+
+    // The same point of "Scan one file" and of "Scan (unsafe)" beside it, inside the plate.
+    const auto samples = [&] (const char* name) {
+        const auto picture = fixtures::snapshot (*window, name);
+        const auto at = [&] (juce::Component& button) {
+            const auto point = window->getLocalPoint (&button, juce::Point<int> (6, button.getHeight() / 2));
+            return picture.getPixelAt (point.x, point.y);
+        };
+        return std::make_pair (at (browser.getScanFileButton()), at (browser.getScanUnsafeButton()));
+    };
+
+    const auto running = samples ("plugin-browser-adding-one-file");
+    EXPECT_NE (running.first, running.second);
+
+    fakes.plugins.finishAdd();
+    window->heartbeat();
+    window->closeDialog();
+    browser.timerCallback();
+    const auto ended = samples ("plugin-browser-one-file-added");
+    EXPECT_EQ (ended.first, ended.second);
+}
+
+TEST_F (PluginBrowserTest, AnAddOfOneFileThatEndsAfterThePageHasClosedStillShowsItsBox)
+{
+    // The page closed while the add ran, and another opened: the new page's "Scan one file" waits
+    // for the add, whose box shows over whatever the window shows once it has ended.
+    fakes.plugins.standalonePath = "/opt/Dunmerro";
+    {
+        auto& browser = openBrowser();
+        ScriptedChooser chooser (
+            juce::Array<juce::File> { fakes.getUserFolder ("plugins").getChildFile ("Sine.vst3") });
+        click (browser.getScanFileButton());
+        window->heartbeat();
+        window->closeDialog();
+        closeBrowser (browser);
+    }
+
+    auto& reopened = openBrowserFromPanel();
+    EXPECT_FALSE (reopened.getScanFileButton().isEnabled());
+    closeBrowser (reopened);
+    ASSERT_NE (window->getControlPanel(), nullptr);
+
+    fakes.plugins.finishAdd();
+    window->heartbeat();
+    ASSERT_NE (window->getMessageBox(), nullptr);
+    EXPECT_EQ (window->getMessageBox()->getTitle()->getText(), "Plugin added");
+    EXPECT_EQ (fakes.plugins.rebuilds, 1);
 }
 
 TEST_F (PluginBrowserTest, TheScanConsoleShowsTheLinesAndCannotBeClosedUntilTheScanEnds)
