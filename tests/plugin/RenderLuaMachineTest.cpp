@@ -100,8 +100,7 @@ protected:
     static void SetUpTestSuite()
     {
         home = new juce::File (makeTemporaryFolder ("render-home"));
-        const auto scripts = userFolderOf (*home).getChildFile ("MIDIMachines");
-        scripts.createDirectory();
+        const auto scripts = scriptsFolderOf (*home);
         scripts.getChildFile ("Octave.lua").replaceWithText (octaveScript);
         scripts.getChildFile ("Raising.lua").replaceWithText (raisingScript);
         scripts.getChildFile ("Busy.lua").replaceWithText (busyScript);
@@ -306,7 +305,7 @@ TEST_F (RenderLuaMachine, AScriptThatDoesNotLoadFailsWithItsNameAndLine)
     EXPECT_EQ (render.exitCode, 2);
 
     // The script is named with the place of its error, not listed among the names that would do.
-    const auto script = userFolderOf (*home).getChildFile ("MIDIMachines").getChildFile ("Broken.lua");
+    const auto script = scriptsFolderOf (*home).getChildFile ("Broken.lua");
     const auto named = "Script \"Broken\" (" + script.getFullPathName() + "), line 1: unexpected symbol near '='";
     EXPECT_TRUE (render.err.contains ("the slot midimachine1 could not take \"Broken\": " + named)) << render.err;
     EXPECT_FALSE (render.err.contains ("the slot takes")) << render.err;
@@ -431,8 +430,7 @@ TEST_F (RenderLuaMachine, AScriptsErrorIsSaidOnceInTheLogAndTheOutputWithTheScri
         const auto& render = get (c.render);
         ASSERT_EQ (render.exitCode, 0) << render.err;
 
-        const auto script =
-            userFolderOf (*home).getChildFile ("MIDIMachines").getChildFile (juce::String (c.script) + ".lua");
+        const auto script = scriptsFolderOf (*home).getChildFile (juce::String (c.script) + ".lua");
         const auto named = "Script \"" + juce::String (c.script) + "\" (" + script.getFullPathName() + ")" + c.said;
 
         const auto logged = logLinesContaining (*home, "Script \"" + juce::String (c.script) + "\"");

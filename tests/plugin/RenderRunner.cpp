@@ -20,6 +20,13 @@ juce::File userFolderOf (const juce::File& home)
     return home.getChildFile (".config").getChildFile ("Pelvanore");
 }
 
+juce::File scriptsFolderOf (const juce::File& home)
+{
+    const auto scripts = userFolderOf (home).getChildFile ("MIDIMachines");
+    scripts.createDirectory();
+    return scripts;
+}
+
 std::unique_ptr<RunningRender> startRenderer (const juce::StringArray& arguments, const juce::File& home,
                                               bool addMidiFile)
 {

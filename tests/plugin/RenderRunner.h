@@ -38,6 +38,9 @@ Render runRenderer (const juce::StringArray& arguments, bool addMidiFile = true,
 /** Where the renderer run in that home keeps its user folders ($XDG_CONFIG_HOME/Pelvanore). */
 juce::File userFolderOf (const juce::File& home);
 
+/** The scripts folder ("MIDIMachines") of that home's user folder, made when missing. */
+juce::File scriptsFolderOf (const juce::File& home);
+
 /** A render running in the background. */
 struct RunningRender
 {

@@ -56,8 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         home = new juce::File (makeTemporaryFolder ("render-bounds-home"));
-        const auto scripts = userFolderOf (*home).getChildFile ("MIDIMachines");
-        scripts.createDirectory();
+        const auto scripts = scriptsFolderOf (*home);
 
         // A file of 64 GB that takes no room.
         const auto sparse = home->getChildFile ("sparse.bin");
@@ -100,7 +99,7 @@ protected:
 
     static juce::String scriptFile (const juce::String& name)
     {
-        return userFolderOf (*home).getChildFile ("MIDIMachines").getChildFile (name + ".lua").getFullPathName();
+        return scriptsFolderOf (*home).getChildFile (name + ".lua").getFullPathName();
     }
 
     static inline juce::File* home = nullptr;
@@ -170,8 +169,7 @@ TEST_F (RenderScriptBounds, AnErrorOfOnEndAndItsStopAreSaid)
 TEST (RenderScriptBoundsLong, TheRunawayScriptsEndTheRenderWithEveryNoteAndSayTheirStops)
 {
     const auto home = makeTemporaryFolder ("render-bounds-long-home");
-    const auto scripts = userFolderOf (home).getChildFile ("MIDIMachines");
-    scripts.createDirectory();
+    const auto scripts = scriptsFolderOf (home);
     scripts.getChildFile ("Compare.lua").replaceWithText (endlessCompare ("OnFrame", "12e6"));
     scripts.getChildFile ("StartCompare.lua")
         .replaceWithText (endlessCompare ("OnStart", "12e6") + "function OnFrame () while true do end end\n");

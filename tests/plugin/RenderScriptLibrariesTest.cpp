@@ -36,8 +36,7 @@ struct Renders
 {
     Renders()
     {
-        const auto scripts = userFolderOf (home).getChildFile ("MIDIMachines");
-        scripts.createDirectory();
+        const auto scripts = scriptsFolderOf (home);
         const auto finalizer = scripts.getChildFile ("Finalizer.lua");
         finalizer.replaceWithText (finalizerScript (finalizer));
         scripts.getChildFile ("Printing.lua").replaceWithText (printingScript);

@@ -29,8 +29,7 @@ protected:
     static void SetUpTestSuite()
     {
         home = new juce::File (makeTemporaryFolder ("render-output-home"));
-        const auto scripts = userFolderOf (*home).getChildFile ("MIDIMachines");
-        scripts.createDirectory();
+        const auto scripts = scriptsFolderOf (*home);
         scripts.getChildFile ("Flood.lua").replaceWithText (floodScript);
         scripts.getChildFile ("Fill.lua").replaceWithText (fillScript);
         scripts.getChildFile ("Bytes.lua").replaceWithText (bytesScript);
@@ -66,7 +65,7 @@ protected:
 
     static juce::String scriptNamed (const juce::String& name)
     {
-        const auto file = userFolderOf (*home).getChildFile ("MIDIMachines").getChildFile (name + ".lua");
+        const auto file = scriptsFolderOf (*home).getChildFile (name + ".lua");
         return "Script \"" + name + "\" (" + file.getFullPathName() + ")";
     }
 
