@@ -103,9 +103,7 @@ for item in "Save current state:54" "Load a saved state:74"; do
         done
         [ "$typed" -eq 0 ] || fault "\"$name...\" opened with a file name typed"
     fi
-    awaitActive "^$name\$"
-    xdotool key Escape
-    awaitWindowGone "^$name\$" || fault "Escape left \"$name\" open"
+    closeWithEscape "^$name\$" || fault "Escape left \"$name\" open"
 done
 
 # The "Plugins" page (the footer's "Plugins"), then "Scan one file": the chooser is 600 x 500, its
@@ -120,9 +118,7 @@ for attempt in 1 2 3 4 5; do
     wait "$watcher" || fault "\"Add Plugin\" drew its Cancel button as a black box: $(tail -n 1 "$home/watch.txt")"
     tail -n 1 "$home/watch.txt"
     sleep 0.5
-    awaitActive '^Add Plugin$'
-    xdotool key Escape
-    awaitWindowGone '^Add Plugin$' || fault "Escape left \"Add Plugin\" open"
+    closeWithEscape '^Add Plugin$' || fault "Escape left \"Add Plugin\" open"
     sleep 0.3
 done
 

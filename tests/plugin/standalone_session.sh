@@ -201,6 +201,21 @@ awaitWindowGone() {
     return 1
 }
 
+# closeWithEscape PATTERN: presses Escape once the visible window whose name matches PATTERN is
+# active, and waits until it has gone. A window the window manager showed active before the
+# program took the keyboard (a loaded machine) may lose that key, as a user's press would be: the
+# window is then activated and Escape pressed once more, with a note. Fails when it stays.
+closeWithEscape() {
+    awaitActive "$1"
+    xdotool key Escape
+    awaitWindowGone "$1" && return 0
+    echo "note: \"$1\" stayed open after Escape; activating it and pressing Escape again"
+    xdotool search --onlyvisible --name "$1" windowactivate --sync 2>/dev/null || true
+    sleep 0.3
+    xdotool key Escape
+    awaitWindowGone "$1"
+}
+
 # A file chooser of JUCE's, in a window of its own at its own size: awaitChooser PATTERN waits for
 # the window (awaitWindowNamed) and sets chooser, its place (chooserX, chooserY) and its size
 # (chooserWidth, chooserHeight), or fails; clickChooserFileBox clicks its file name box (63 above
