@@ -14,9 +14,11 @@
 //   pelvanore_window_watch painted <title> <screenshot.png> <seconds> <ground x> <ground y> <RRGGBB>
 //                          <x> <y> <RRGGBB> <tolerance>
 //     Once it has printed "watching", waits (up to 30 s: a busy machine may take that long to open
-//     it) for a window titled exactly so to show, then looks at it for seconds, as often as it can: no picture in which the ground point has its colour (the window
-//     has painted) may show the other point in the other colour. The last picture, or the one that
-//     failed, is written as the screenshot.
+//     it) for a window titled exactly so to show, then looks at it for seconds from the first
+//     picture in which it has painted (the ground point has its colour; a busy machine may paint
+//     seconds after the window shows), as often as it can: no painted picture may show the other
+//     point in the other colour. The last picture, or the one that failed, is written as the
+//     screenshot.
 // Exit status 0 when the check passes, 1 when it fails, 2 on bad usage.
 
 #include "WindowCapture.h"
@@ -25,6 +27,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -221,9 +224,11 @@ int watchPainted (Display* display, const juce::String& title, const juce::File&
     }
 
     int pictures = 0, painted = 0;
-    end = Clock::now() + std::chrono::duration<double> (seconds);
+    const std::chrono::duration<double> watchFor (seconds);
+    const auto paintWithin = Clock::now() + std::chrono::duration<double> (showWithinSeconds);
+    end = Clock::now() + watchFor;
 
-    while (Clock::now() < end)
+    while (Clock::now() < (painted > 0 ? end : std::max (end, paintWithin)))
     {
         XGrabServer (display);
         const auto groundNow = pixelOf (display, window, groundPoint.x, groundPoint.y);
@@ -235,7 +240,8 @@ int watchPainted (Display* display, const juce::String& title, const juce::File&
         if (! near (groundNow, ground, tolerance))
             continue;
 
-        ++painted;
+        if (painted++ == 0)
+            end = std::max (end, Clock::now() + watchFor);
 
         if (near (pointNow, colour, tolerance))
         {
