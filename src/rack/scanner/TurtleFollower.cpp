@@ -341,6 +341,24 @@ Step TurtleFollower::takeBetween (unsigned char byte)
         else
             lose();
     };
+    // A subject or an object that is an IRI, a blank node, a collection or a prefixed name.
+    const auto startsNode = [&] (Role role) {
+        if (byte == '<')
+        {
+            lex = Lex::iri;
+            iriRole = IriRole::term;
+        }
+        else if (byte == '_')
+            lex = Lex::blankColon;
+        else if (byte == '[')
+            open (Part::anon);
+        else if (byte == '(')
+            open (Part::collection);
+        else if (isLetter (byte) || byte == ':')
+            startWord (byte, role);
+        else
+            lose(); // a byte that begins no term
+    };
 
     switch (frame.expect)
     {
@@ -352,21 +370,8 @@ Step TurtleFollower::takeBetween (unsigned char byte)
             }
             else if (byte == '}' && frame.part == Part::graph)
                 close (Part::graph);
-            else if (byte == '<')
-            {
-                lex = Lex::iri;
-                iriRole = IriRole::term;
-            }
-            else if (byte == '_')
-                lex = Lex::blankColon;
-            else if (byte == '[')
-                open (Part::anon);
-            else if (byte == '(')
-                open (Part::collection);
-            else if (isLetter (byte) || byte == ':')
-                startWord (byte, Role::subject);
             else
-                lose();
+                startsNode (Role::subject);
             break;
 
         case Expect::verb:
@@ -403,18 +408,7 @@ Step TurtleFollower::takeBetween (unsigned char byte)
             }
             [[fallthrough]];
         case Expect::object:
-            if (byte == '<')
-            {
-                lex = Lex::iri;
-                iriRole = IriRole::term;
-            }
-            else if (byte == '_')
-                lex = Lex::blankColon;
-            else if (byte == '[')
-                open (Part::anon);
-            else if (byte == '(')
-                open (Part::collection);
-            else if (byte == '"' || byte == '\'')
+            if (byte == '"' || byte == '\'')
             {
                 lex = Lex::oneQuote;
                 quote = (char) byte;
@@ -425,10 +419,8 @@ Step TurtleFollower::takeBetween (unsigned char byte)
                 lex = Lex::sign;
             else if (byte == '.')
                 lex = Lex::leadingDot;
-            else if (isLetter (byte) || byte == ':')
-                startWord (byte, Role::object);
             else
-                lose(); // an object that begins with a byte that begins no term
+                startsNode (Role::object);
             return Step::beginsObject;
 
         case Expect::afterObject:

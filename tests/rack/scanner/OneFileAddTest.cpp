@@ -104,7 +104,7 @@ TEST (OneFileAdd, APluginThatCrashesOrHangsWhileItIsMadeIsRefusedWithWhatBecameO
             EXPECT_GT (waits, 0) << "update() answers while the child runs";
 
         EXPECT_TRUE (add.getResult().added.isEmpty());
-        EXPECT_EQ (add.getResult().refused, juce::StringArray (c.refusal));
+        EXPECT_EQ (add.getResult().refused.joinIntoString ("\n"), c.refusal);
     }
 
     ModuleList list;
