@@ -115,6 +115,16 @@ for attempt in 1 2 3 4 5; do
     watcher=$!
     awaitWatching
     clickAt 436 66
+    # A click a loaded machine lost is made again once the chooser has not shown for 15 s (the
+    # watch waits up to 30 s for it).
+    for _ in $(seq 150); do
+        xdotool search --onlyvisible --name '^Add Plugin$' >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if ! xdotool search --onlyvisible --name '^Add Plugin$' >/dev/null 2>&1; then
+        echo "note: \"Add Plugin\" did not show within 15 s of the click on \"Scan one file\"; clicking again"
+        clickAt 436 66
+    fi
     wait "$watcher" || fault "\"Add Plugin\" drew its Cancel button as a black box: $(tail -n 1 "$home/watch.txt")"
     tail -n 1 "$home/watch.txt"
     sleep 0.5
