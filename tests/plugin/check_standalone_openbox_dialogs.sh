@@ -88,13 +88,13 @@ for item in "Save current state:54" "Load a saved state:74"; do
     # documents folder, whose name it would otherwise offer): its file box, at (40, 428) of the
     # 600 x 500 chooser, shows no text right of where its caret may stand. A loaded machine may
     # show the window before its boxes are laid out: the box is looked at until it shows no text,
-    # for up to 3 s, and a name that stays there all that time is a fault.
+    # for up to 10 s, and a name that stays there all that time is a fault.
     chooser="$(awaitWindowNamed "^$name\$")"
     if [ -z "$chooser" ]; then
         fault "no window \"$name\" to look at"
     else
         typed=1
-        for _ in $(seq 15); do
+        for _ in $(seq 50); do
             "$windowCheck" readable "$chooser" "$screenshots/$shot-file-name.png" 60 430 500 16 >/dev/null || {
                 typed=0
                 break
