@@ -9,7 +9,9 @@
 #    "Plugins" the page again. With "wait" as the last argument (the long form) the check then
 #    waits out the 25 s limit: the box names the time-out ("it did not answer within 25 s"), and
 #    Escape closes it. Without it, the Standalone is stopped while the examination runs, and the
-#    examining child goes with it.
+#    examining child goes with it. What the child had written lies in the temporary directory (the
+#    check's own) until it has lain there unchanged for a minute: the next add, in the Standalone
+#    started again, then removes it, but not a folder another running program holds.
 # Nothing of either plug-in reaches the plug-in cache. Screenshots in the screenshot folder.
 # Skipped (exit 77) without Xvfb, openbox or xdotool.
 set -euo pipefail
@@ -38,6 +40,8 @@ cp -r "$testPlugins/bad/VST3/Pelvanore Test Crash.vst3" "$testPlugins/bad/VST3/P
     "$testPlugins/bad/LV2/Pelvanore Test Crash.lv2" "$elsewhere/"
 writeSettings '<VALUE name="patch" val="Default"/>'
 cache="$settingsFolder/Plugins64"
+export TMPDIR="$home/tmp"
+mkdir -p "$TMPDIR"
 
 logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
 boxOpen() { "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX "$probeX")" "$(windowY "$probeY")" c8c8c8 8 >/dev/null; }
@@ -71,8 +75,7 @@ refusedWith() {
 
 # closedBy KEY SHOT: KEY closes the box, and the plug-in page behind it stays.
 closedBy() {
-    xdotool key "$1"
-    await browserShown "$2" || { echo "$1 did not close the box, or the page behind it went"; exit 1; }
+    pressInWindow "$1" browserShown "$2" || { echo "$1 did not close the box, or the page behind it went"; exit 1; }
 }
 
 startStandalone
@@ -119,8 +122,35 @@ else
     stopStandalone
     childGone() { ! examining; }
     await childGone || { echo "the examining child outlived the Standalone"; exit 1; }
+
+    # Beside what the stopped Standalone left, one left by a program that crashed, and the folder
+    # of another program's add in progress, held as such an add holds it. All have lain unchanged
+    # for two minutes.
+    mkdir "$TMPDIR/pelvanore-described-Left00"
+    held="$TMPDIR/pelvanore-described-Held00"
+    mkdir "$held"
+    (exec 9<"$held" && flock --shared 9 && exec sleep 600) &
+    holder=$!
+    trap 'kill "$holder" 2>/dev/null || true; stop' EXIT
+    for _ in $(seq 100); do flock --exclusive --nonblock "$held" true || break; sleep 0.1; done
+    find "$TMPDIR" -maxdepth 1 -name 'pelvanore-described-*' -exec touch -d '2 minutes ago' {} +
+    leftovers() { find "$TMPDIR" -maxdepth 1 -name 'pelvanore-described-*' ! -path "$held"; }
+
+    : >"$log"
+    startStandalone
+    awaitEditor
+    awaitStartUpPatch Default
+    clickAt "$pluginsX" "$pluginsY"
+    await browserShown standalone-scan-one-file-misbehaving-page-again.png || { echo "the plug-in page did not open again"; exit 1; }
+    chooseFile "$crashVst3"
+    refusedWith "$crashVst3" "it crashed while it was being made (SIGSEGV)" standalone-scan-one-file-crash-again.png
+    [ -z "$(leftovers)" ] || { echo "the next add left what the stopped Standalone's add had written:"; leftovers; exit 1; }
+    [ -d "$held" ] || { echo "the next add removed a folder another program holds"; exit 1; }
+    kill "$holder"
+    stopStandalone
 fi
 
 ! grep -rqs "Pelvanore Test" "$cache" || { echo "the cache holds a misbehaving plug-in:"; grep -rl "Pelvanore Test" "$cache"; exit 1; }
 echo "ok: the crashing and the hanging plug-ins are examined outside the Standalone, which answers throughout;" \
-    "their boxes say why and close with Return and Escape"
+    "their boxes say why and close with Return and Escape; an add stopped with the Standalone leaves nothing" \
+    "the next add does not remove"

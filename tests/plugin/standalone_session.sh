@@ -10,9 +10,10 @@
 #  - the Standalone: startStandalone and stopStandalone, closeWindow (its title bar's close
 #    button, which saves the state), awaitWindow (sets window), geometry (x, y, width and height
 #    of a window), focusWindow, awaitEditor and the editor's points (below);
-#  - waiting: await (a command), awaitWindowNamed and awaitWindowGone (a window by its name), a
-#    file chooser (awaitChooser and its clicks), messageBoxShown and closeMessageBox, fault (a
-#    fault told, the check going on);
+#  - waiting: await (a command), awaitWindowNamed and awaitWindowGone (a window by its name),
+#    closeWithEscape and pressInWindow (a key that reaches its window), a file chooser
+#    (awaitChooser and its clicks), messageBoxShown and closeMessageBox, fault (a fault told, the
+#    check going on);
 #  - the rack row's geometry (unit, gap, panelTop, panelHeight, closedWidth, the header samples
 #    and rackPanelX, the left edge of a panel of the row);
 #  - settings and patches: acceptTermsOnFirstStart, nextStartLoads (the patch the next start
@@ -214,6 +215,24 @@ closeWithEscape() {
     sleep 0.3
     xdotool key Escape
     awaitWindowGone "$1"
+}
+
+# pressInWindow KEY CONDITION...: presses KEY once the Standalone's window is active, and waits
+# (await) until CONDITION holds. A key pressed before the window manager gave the window the
+# keyboard back (a loaded machine, a chooser just closed) reaches no window, as a user's press
+# would not: the window is then activated and KEY pressed once more, with a note. Fails when
+# CONDITION still does not hold.
+pressInWindow() {
+    local key="$1"
+    shift
+    awaitActive "^${title}\$"
+    xdotool key "$key"
+    await "$@" && return 0
+    echo "note: $key changed nothing; activating the Standalone's window and pressing $key again"
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    sleep 0.3
+    xdotool key "$key"
+    await "$@"
 }
 
 # A file chooser of JUCE's, in a window of its own at its own size: awaitChooser PATTERN waits for

@@ -123,7 +123,15 @@ void OneFileAdd::start()
 
     // The child writes into a folder of this add's own; what it wrote is then copied. Another
     // instance may be adding a file at the same time: a shared folder would be emptied under it.
-    written = PrivateTemporaryFolder::make ("pelvanore-described-");
+    // The folder is held while the add runs; those of programs that ended during an add go.
+    PrivateTemporaryFolder::removeUnheld (writtenPrefix, juce::RelativeTime::minutes (1));
+    written = PrivateTemporaryFolder::make (writtenPrefix);
+
+    if (written != juce::File())
+    {
+        writtenHold = std::make_unique<FileLock> (written, false, FileLock::Kind::shared);
+        writtenHold->tryLock();
+    }
 
     if (written == juce::File())
     {
@@ -172,6 +180,8 @@ void OneFileAdd::end()
         written.deleteRecursively();
         written = juce::File();
     }
+
+    writtenHold.reset();
 }
 
 juce::String OneFileAdd::describeUnfinishedChild() const

@@ -28,10 +28,12 @@
 //
 // Threads: one add on one thread at a time (the message thread, or a test's).
 
+#include "platform/FileLock.h"
 #include "platform/WatchedProcess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <optional>
 
 class OneFileAdd
@@ -54,6 +56,11 @@ public:
 
     /** How often a waiting caller asks update(). */
     static constexpr int pollIntervalMs = 50;
+
+    /** The child writes into a folder of the temporary directory named this and six characters of
+        its own, held while the add runs. Starting an add removes those nobody holds: the folders
+        of programs that ended while their add ran. */
+    static constexpr const char* writtenPrefix = "pelvanore-described-";
 
     explicit OneFileAdd (Request request);
 
@@ -87,6 +94,7 @@ private:
     std::optional<juce::File> lv2Bundle;
     juce::File examined;
     juce::File written; // the child's folder
+    std::unique_ptr<FileLock> writtenHold;
     WatchedProcess child;
     juce::uint32 childStarted = 0;
     bool started = false;

@@ -519,12 +519,18 @@ void MainComponent::keepFocusInFrontBox()
     auto* box = messageBox != nullptr ? messageBox.get() : dialog.get();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-    // The window without the keyboard focus (another window has it) is left alone.
-    if (box == nullptr || focused == nullptr || focused == box || box->isParentOf (focused)
-        || ! (focused == this || isParentOf (focused)))
+    if (box == nullptr || (focused != nullptr && (focused == box || box->isParentOf (focused))))
         return;
 
-    box->takeKeyboardFocus();
+    // The focus anywhere else in this window goes into the box: on the page behind it, on the
+    // frame around the editor (where a window given the focus back may put it), or on nothing
+    // while the window has it (it went with a box this one replaced). The window without the
+    // keyboard focus (another window has it) is left alone.
+    const bool inThisWindow = focused != nullptr ? focused->getTopLevelComponent() == getTopLevelComponent()
+                                                 : getPeer() != nullptr && getPeer()->isFocused();
+
+    if (inThisWindow)
+        box->takeKeyboardFocus();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -171,8 +171,8 @@ private:
     int findRackSlot (const CorvList& list) const;
     void centre (juce::Component& box);
 
-    /** The keyboard focus into the box in front (the message box, else the dialog) when a
-        component behind it has it. */
+    /** The keyboard focus into the box in front (the message box, else the dialog) when this
+        window has it outside the box. */
     void keepFocusInFrontBox();
     void showShadeInFront (bool closesOnClick);
 

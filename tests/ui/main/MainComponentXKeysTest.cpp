@@ -143,14 +143,21 @@ TEST_F (MainComponentXKeysTest, RealEscapeClosesTheScanConsoleOnceItsScanHasEnde
 // A notice over the plug-in page while a button of the page has the keyboard focus (the page's
 // close button, which Return would press): Return and Escape close the notice and the page stays.
 // The same when the notice shows while another window has the focus (a file chooser closing), and
-// the window then gives it back to the button behind the notice: the window's next tick takes it
-// into the notice.
+// the window then gives it back behind the notice: to the button there, or to the window's frame
+// around the editor (as openbox and JUCE's Standalone window may); the window's next tick takes it
+// into the notice. And when the notice takes the place of one that held the keys (an add's
+// "examining" notice, then its outcome).
 TEST_F (MainComponentXKeysTest, ANoticeTakesReturnAndEscapeFromThePageBehindIt)
 {
     fakes.session.acceptTerms();
     MainComponent window (context, {}, nullptr);
     window.setSize (1000, 667);
-    fixtures::TestWindow shown (window);
+    // The frame around the editor, as the Standalone's window and a host's hold it.
+    juce::Component frame;
+    frame.setWantsKeyboardFocus (true);
+    frame.setSize (1000, 667);
+    frame.addAndMakeVisible (window);
+    fixtures::TestWindow shown (frame);
     ASSERT_TRUE (shown.focus (window));
     ASSERT_TRUE (window.showPage (std::make_unique<PluginBrowser> (window, context), false));
     auto* browser = dynamic_cast<PluginBrowser*> (window.getPage());
@@ -160,19 +167,57 @@ TEST_F (MainComponentXKeysTest, ANoticeTakesReturnAndEscapeFromThePageBehindIt)
     elsewhere.setWantsKeyboardFocus (true);
     elsewhere.setSize (200, 100);
 
+    enum class Before
+    {
+        focusOnThePage,      // the page's button has the focus throughout
+        focusBackOnThePage,  // another window has it while the notice shows, then the page's button
+        focusBackOnTheFrame, // the same, then the frame around the editor
+        aNoticeWithTheKeys   // the notice takes the place of one that has them
+    };
+
     const struct
     {
         const char* key;
-        bool focusElsewhere; // another window has the focus while the notice shows
-    } cases[] = { { "Return", false }, { "Escape", false }, { "Return", true }, { "Escape", true } };
+        Before before;
+        const char* what;
+    } cases[] = { { "Return", Before::focusOnThePage, "on the page" },
+                  { "Escape", Before::focusOnThePage, "on the page" },
+                  { "Return", Before::focusBackOnThePage, "back on the page" },
+                  { "Escape", Before::focusBackOnThePage, "back on the page" },
+                  { "Return", Before::focusBackOnTheFrame, "back on the frame" },
+                  { "Escape", Before::focusBackOnTheFrame, "back on the frame" },
+                  { "Return", Before::aNoticeWithTheKeys, "after a notice" },
+                  { "Escape", Before::aNoticeWithTheKeys, "after a notice" } };
+
+    // ticked: the window ticks, as the plug-in's heartbeat ticks it, until the box's button has
+    // the keys.
+    const auto ticked = [&window] {
+        auto* ok = window.getMessageBox()->getFirstButton();
+        fixtures::pumpMessagesUntil (
+            [&] {
+                window.heartbeat();
+                return ok->hasKeyboardFocus (false);
+            },
+            2000);
+        return ok->hasKeyboardFocus (false);
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.key) + (c.focusElsewhere ? ", the focus coming back" : ""));
+        SCOPED_TRACE (juce::String (c.key) + ", " + c.what);
         ASSERT_TRUE (shown.focus (browser->getCloseButton()));
+        const bool focusElsewhere = c.before == Before::focusBackOnThePage || c.before == Before::focusBackOnTheFrame;
         std::unique_ptr<fixtures::TestWindow> other;
 
-        if (c.focusElsewhere)
+        if (c.before == Before::aNoticeWithTheKeys)
+        {
+            window.showInfoBox ("Scan one file", "Examining the file");
+            window.heartbeat();
+            ASSERT_NE (window.getMessageBox(), nullptr);
+            ASSERT_TRUE (ticked());
+        }
+
+        if (focusElsewhere)
         {
             other = std::make_unique<fixtures::TestWindow> (elsewhere, juce::Point<int> (600, 500));
             ASSERT_TRUE (other->focus (elsewhere));
@@ -182,21 +227,15 @@ TEST_F (MainComponentXKeysTest, ANoticeTakesReturnAndEscapeFromThePageBehindIt)
         window.heartbeat();
         ASSERT_NE (window.getMessageBox(), nullptr);
 
-        if (c.focusElsewhere)
+        if (focusElsewhere)
         {
             other.reset();
-            shown.focus (browser->getCloseButton()); // the window hands the focus back behind the box
+            // The window hands the focus back behind the box (which may take it at once).
+            shown.focus (c.before == Before::focusBackOnTheFrame ? static_cast<juce::Component&> (frame)
+                                                                 : browser->getCloseButton());
         }
 
-        // The window ticks meanwhile, as the plug-in's heartbeat ticks it.
-        auto* ok = window.getMessageBox()->getFirstButton();
-        fixtures::pumpMessagesUntil (
-            [&] {
-                window.heartbeat();
-                return ok->hasKeyboardFocus (false);
-            },
-            2000);
-        EXPECT_TRUE (ok->hasKeyboardFocus (false));
+        EXPECT_TRUE (ticked());
 
         ASSERT_TRUE (fixtures::sendXKey (c.key));
         fixtures::pumpMessagesUntil ([&] { return window.getMessageBox() == nullptr; }, 2000);
