@@ -911,6 +911,7 @@ enum class HostHandler
 std::pair<int, juce::String> runCrashingChild (int signal, bool handlerOn, Sender sender = Sender::child,
                                                HostHandler hostHandler = HostHandler::none)
 {
+    const fixtures::OwnTemporaryDirectory childrensFolders ("pelvanore-crash-child-");
     fixtures::TemporaryHome home;
 
     std::vector<std::string> environment;
@@ -1141,6 +1142,7 @@ bool isSameAction (const struct sigaction& a, const struct sigaction& b)
 TEST (CorvellaInterfaceCrash, AControllerWhoseMakingIsCancelledLeavesNeitherItselfNorTheCrashHandler)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const fixtures::OwnTemporaryDirectory childrensFolders ("pelvanore-cancel-");
     EXPECT_EXIT (cancelTheMakingOfAController(), ::testing::ExitedWithCode (0), "");
 }
 
@@ -1148,6 +1150,7 @@ TEST (CorvellaInterfaceCrash, ALogThatIsANamedPipeNeverHoldsUpTheController)
 {
     // The crash report's descriptor is opened as the log is, without waiting for a reader.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const fixtures::OwnTemporaryDirectory childrensFolders ("pelvanore-pipe-log-");
     EXPECT_EXIT (
         {
             alarm (30); // a controller still being made by then is held up

@@ -9,38 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace
 {
 const juce::String prefix ("pelvanore-leftover-");
-
-/** Points TMPDIR at a folder for as long as it lives. */
-class TemporaryDirectoryAt
-{
-public:
-    explicit TemporaryDirectoryAt (const juce::File& folder)
-    {
-        if (const char* value = std::getenv ("TMPDIR"))
-            saved = juce::String::fromUTF8 (value);
-
-        hadOne = std::getenv ("TMPDIR") != nullptr;
-        setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryDirectoryAt()
-    {
-        if (hadOne)
-            setenv ("TMPDIR", saved.toRawUTF8(), 1);
-        else
-            unsetenv ("TMPDIR");
-    }
-
-private:
-    juce::String saved;
-    bool hadOne = false;
-};
 
 void changedMinutesAgo (const juce::File& folder, int minutes)
 {
@@ -52,7 +25,7 @@ TEST (PrivateTemporaryFolder, TheFoldersNobodyHoldsGoOnceUnchangedForAWhile)
 {
     const auto directory = fixtures::makeTemporaryFolder ("pelvanore-temporary-");
     {
-        const TemporaryDirectoryAt tmp (directory);
+        const fixtures::TemporaryDirectoryAt tmp (directory);
 
         enum class Holder
         {

@@ -297,6 +297,9 @@ void PluginScanner::finish (Outcome result)
                        + " plug-ins; the one it replaces held " + juce::String (before));
     }
 
+    // What a child that crashed or was killed left in its temporary directory never reaches the cache.
+    getStagingFolder().getChildFile (ScannerChild::temporaryFolderName).deleteRecursively (false);
+
     if (result == Outcome::complete && ! PluginCache::replaceWithStaging (cacheFolder, getStagingFolder()))
     {
         writeLine ("Error: Could not replace " + cacheFolder.getFullPathName());

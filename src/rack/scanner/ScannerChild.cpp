@@ -14,11 +14,39 @@
 
 namespace
 {
+/** The temporary directory this child took inside its folder (useTemporaryFolderIn). */
+juce::File& ownTemporaryFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
+/** Makes the temporary directory of this process (TMPDIR) a folder of its own inside the folder
+    it writes to, before anything asks for it. */
+void useTemporaryFolderIn (const juce::File& folder)
+{
+    const auto temporary = folder.getChildFile (ScannerChild::temporaryFolderName);
+
+    if (temporary.createDirectory().wasOk())
+    {
+        ownTemporaryFolder() = temporary;
+        ::setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
+    }
+}
+
+void removeOwnTemporaryFolder()
+{
+    if (ownTemporaryFolder() != juce::File())
+        ownTemporaryFolder().deleteRecursively (false);
+}
+
 /** Ends the process at once with the code, its results in their files: before JUCE's shutdown
     would unload the plug-ins' libraries under the threads of the instances kept (a JUCE plug-in's
-    message thread among them), which crashed a child on its way out. */
+    message thread among them), which crashed a child on its way out. What the child left in its
+    temporary directory goes first. */
 [[noreturn]] void endWithResults (int exitCode)
 {
+    removeOwnTemporaryFolder();
     std::cout.flush();
     std::cerr.flush();
     std::_Exit (exitCode);
@@ -79,8 +107,9 @@ int ScannerChild::run (const juce::StringArray& arguments)
         if (arguments.size() != 3)
             return exitBadArguments;
 
-        const juce::ScopedJuceInitialiser_GUI juce;
         const juce::File bundle (arguments[1]), folder (arguments[2]);
+        useTemporaryFolderIn (folder);
+        const juce::ScopedJuceInitialiser_GUI juce;
         const bool described = arguments[0] == describeLv2Argument
                                    ? SinglePluginFile::examineLv2Bundle (bundle, folder)
                                    : SinglePluginFile::examineVst3Bundle (bundle, folder);
@@ -92,6 +121,7 @@ int ScannerChild::run (const juce::StringArray& arguments)
 
     const auto folder =
         arguments.size() == 2 ? juce::File (arguments[1]) : PluginCache::getStagingFolder (PluginCache::getFolder());
+    useTemporaryFolderIn (folder);
 
     const juce::ScopedJuceInitialiser_GUI juce;
 
@@ -99,7 +129,10 @@ int ScannerChild::run (const juce::StringArray& arguments)
     auto next = PluginScreening::findNextUnscanned (list, folder);
 
     if (! next.has_value())
+    {
+        removeOwnTemporaryFolder();
         return exitNothingToScan;
+    }
 
     // The LV2 format reads every LV2 bundle when it is made: only a child that examines an LV2
     // plug-in makes it, so that a damaged bundle costs the LV2 entries only.

@@ -18,6 +18,12 @@
 // modes open no window, no audio device and no settings. A child ends with the program that started
 // it (the system kills it then), so that one hanging in a plug-in never outlives the program.
 //
+// The modes with a FOLDER take a temporary directory inside it (temporaryFolderName, as TMPDIR):
+// JUCE's LV2 format writes its resource bundles into the temporary directory and removes them only
+// when it is deleted, which a child that ends itself at once, crashes or is killed never does.
+// The child removes that folder when it ends itself; the program removes it with FOLDER, or before
+// FOLDER becomes the plug-in cache.
+//
 // Threads: the child modes run on the child's main thread, which they make JUCE's message thread;
 // isValidStandaloneExecutable() on any thread.
 
@@ -38,6 +44,9 @@ inline constexpr int versionTimeoutMs = 10000;
 
 /** After this long a scanning child takes no further entry. */
 inline constexpr int batchBudgetMs = 1000;
+
+/** The child's temporary directory, inside its FOLDER. */
+inline constexpr const char* temporaryFolderName = ".child-temporary";
 
 /** Exit codes of the scan mode. */
 inline constexpr int exitScanned = 0;

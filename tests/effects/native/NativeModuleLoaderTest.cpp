@@ -385,6 +385,7 @@ TEST (NativeModuleLoader, AHostThreadCancelledInsideAModulesCallEndsWithoutEndin
     // A host cancels (pthread_cancel) its audio thread while a module's call holds it: the thread
     // unwinds through the fault guard and the effect, and ends.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const fixtures::OwnTemporaryDirectory childrensFolders ("pelvanore-cancel-");
     EXPECT_EXIT (cancelAModulesWaitingBlock(), ::testing::ExitedWithCode (0), "");
 }
 

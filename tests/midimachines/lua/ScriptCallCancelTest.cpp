@@ -301,6 +301,7 @@ constexpr bool underThreadSanitizer = false;
 TEST (ScriptCallCancel, AThreadCancelledInAScriptsCallEndsWithoutEndingTheProcess)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const fixtures::OwnTemporaryDirectory childrensFolders ("pelvanore-cancel-");
 
     for (const bool throughTheMachine : { false, true })
         for (const bool asynchronous : { false, true })
@@ -316,6 +317,7 @@ TEST (ScriptCallCancel, AThreadCancelledInAScriptsCallEndsWithoutEndingTheProces
 TEST (ScriptCallCancel, AfterFiftyCallsCancelledWithTheirThreadTheScriptIsLoadedAgainAndBehavesAsAFreshOne)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const fixtures::OwnTemporaryDirectory childrensFolders ("pelvanore-cancel-");
 
     for (const bool throughTheMachine : { false, true })
         for (const bool asynchronous : { false, true })

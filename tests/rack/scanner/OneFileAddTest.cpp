@@ -74,6 +74,8 @@ TEST (OneFileAdd, APluginThatCrashesOrHangsWhileItIsMadeIsRefusedWithWhatBecameO
     juce::ScopedJuceInitialiser_GUI gui;
     const auto root = fixtures::makeTemporaryFolder ("pelvanore-misbehaving-");
     const auto cache = root.getChildFile (PluginCache::folderName);
+    const auto temporary = root.getChildFile ("tmp");
+    const fixtures::TemporaryDirectoryAt tmp (temporary);
 
     const auto crashVst3 = testBundle ("bad", "VST3", "Pelvanore Test Crash");
     const auto hangVst3 = testBundle ("bad", "VST3", "Pelvanore Test Hang");
@@ -106,6 +108,9 @@ TEST (OneFileAdd, APluginThatCrashesOrHangsWhileItIsMadeIsRefusedWithWhatBecameO
         EXPECT_TRUE (add.getResult().added.isEmpty());
         EXPECT_EQ (add.getResult().refused.joinIntoString ("\n"), c.refusal);
     }
+
+    // Neither the add nor its child, crashed or killed, left anything in the temporary directory.
+    EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
     ModuleList list;
     PluginCacheReader::readFolder (cache, list);

@@ -101,13 +101,19 @@ int countLinesContaining (const juce::StringArray& lines, const juce::String& te
 }
 } // namespace
 
+// Its children leave nothing in the temporary directory, however they ended, and nothing of theirs
+// reaches the cache.
 TEST (PluginScanner, ASafeScanMarksTheHangingAndCrashingPluginsFailedAndEnds)
 {
     ScanRig rig;
+    const auto temporary = rig.root.getChildFile ("tmp");
+    const fixtures::TemporaryDirectoryAt tmp (temporary);
     PluginScanner scanner (fixtures::testScanOptions (rig.cache, { "good", "bad" }));
     ASSERT_EQ (scanner.startScan (PELVANORE_SCANNER_CHILD), "");
 
     const auto lines = fixtures::runScan (scanner);
+    EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (rig.cache.getChildFile (ScannerChild::temporaryFolderName).exists());
     EXPECT_EQ (lines[lines.size() - 1], "Scan Complete!") << lines.joinIntoString ("\n");
     EXPECT_EQ (scanner.getOutcome(), PluginScanner::Outcome::complete);
     EXPECT_EQ (rig.describe(), goodPlugins);
