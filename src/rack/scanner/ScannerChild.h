@@ -18,11 +18,11 @@
 // modes open no window, no audio device and no settings. A child ends with the program that started
 // it (the system kills it then), so that one hanging in a plug-in never outlives the program.
 //
-// The modes with a FOLDER take a temporary directory inside it (temporaryFolderName, as TMPDIR):
-// JUCE's LV2 format writes its resource bundles into the temporary directory and removes them only
-// when it is deleted, which a child that ends itself at once, crashes or is killed never does.
-// The child removes that folder when it ends itself; the program removes it with FOLDER, or before
-// FOLDER becomes the plug-in cache.
+// The scan and the describe modes take a temporary directory inside their FOLDER
+// (temporaryFolderName, as TMPDIR): JUCE's LV2 format writes its resource bundles into the
+// temporary directory and removes them only when it is deleted, which a child that ends itself at
+// once, crashes or is killed never does. The child removes that folder when it ends itself; the
+// program removes it with FOLDER, or before FOLDER becomes the plug-in cache.
 //
 // Threads: the child modes run on the child's main thread, which they make JUCE's message thread;
 // isValidStandaloneExecutable() on any thread.
