@@ -9,6 +9,7 @@
 // Build and run with the harness: scripts/fuzz.sh --target failed-modules-list [--seconds N].
 
 #include "fuzz/FuzzRequire.h"
+#include "fuzz/support/RemovedAtExit.h"
 #include "rack/FailedModules.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@ const juce::File& scratchFolder()
         made.createDirectory();
         return made;
     }();
+    static const fuzzing::RemovedAtExit removal (folder);
     return folder;
 }
 } // namespace

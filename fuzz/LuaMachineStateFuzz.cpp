@@ -12,6 +12,7 @@
 //
 // Build and run with the other targets: scripts/fuzz.sh --target lua-machine-state (fuzz/README.md).
 
+#include "fuzz/support/RemovedAtExit.h"
 #include "midimachines/lua/ScriptLoader.h"
 
 #include <cmath>
@@ -60,6 +61,7 @@ LuaMidiProcessor::Ptr makeMachine()
         f.getChildFile ("State.lua").replaceWithText (script);
         return f;
     }();
+    static const fuzzing::RemovedAtExit removal (folder);
 
     LuaLimits limits;
     limits.memoryBytes = 8u << 20;

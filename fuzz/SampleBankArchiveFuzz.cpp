@@ -10,6 +10,7 @@
 // Build and run with the harness: scripts/fuzz.sh --target sample-bank-archive [--seconds N].
 
 #include "fuzz/FuzzRequire.h"
+#include "fuzz/support/RemovedAtExit.h"
 #include "online/SampleBankInstaller.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ const juce::File& root()
     static const juce::File folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory)
             .getChildFile ("pelvanore-bank-fuzz-" + juce::String (juce::Random().nextInt64()));
+    static const fuzzing::RemovedAtExit removal (folder);
     return folder;
 }
 } // namespace

@@ -13,6 +13,7 @@
 // Build and run with the harness: scripts/fuzz.sh --target script-file-reads [--seconds N].
 
 #include "FuzzRequire.h"
+#include "fuzz/support/RemovedAtExit.h"
 #include "midimachines/lua/LuaInterpreter.h"
 #include "midimachines/lua/ScriptFileReads.h"
 
@@ -65,13 +66,9 @@ constexpr const char* helpers = "function show (...)\n"
 /** The file the reads read, removed as the program ends. */
 const juce::File& readFile()
 {
-    static const struct TemporaryFile
-    {
-        juce::File file = juce::File::createTempFile ("script-file-reads");
-        ~TemporaryFile() { file.deleteFile(); }
-    } temporary;
-
-    return temporary.file;
+    static const auto file = juce::File::createTempFile ("script-file-reads");
+    static const fuzzing::RemovedAtExit removal (file);
+    return file;
 }
 
 /** Runs the read in L with path set; the text of its result, or "error: " and the message. */

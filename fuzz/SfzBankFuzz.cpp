@@ -13,6 +13,7 @@
 // Build and run with the harness: scripts/fuzz.sh --target sfz-bank [--seconds N].
 
 #include "fuzz/FuzzRequire.h"
+#include "fuzz/support/RemovedAtExit.h"
 #include "instruments/sfz/SfzSound.h"
 #include "instruments/sfz/SfzSynth.h"
 
@@ -65,6 +66,7 @@ const juce::File& bankFolder()
         made.getChildFile ("cut.wav").replaceWithData (cut.getData(), cut.getSize() / 3);
         return made;
     }();
+    static const fuzzing::RemovedAtExit removal (folder);
     return folder;
 }
 

@@ -8,6 +8,7 @@
 // Build and run with the harness: scripts/fuzz.sh --target shipped-files [--seconds N].
 
 #include "fuzz/FuzzRequire.h"
+#include "fuzz/support/RemovedAtExit.h"
 #include "model/ShippedFiles.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ const juce::File& folder()
         f.createDirectory();
         return f;
     }();
+    static const fuzzing::RemovedAtExit removal (made);
     return made;
 }
 } // namespace
