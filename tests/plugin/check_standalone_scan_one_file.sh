@@ -119,7 +119,8 @@ cat >"$cache/LV2_MDADelay.txt" <<EOF
 EOF
 delayEntry="$(md5sum <"$cache/LV2_MDADelay.txt")"
 
-logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
+# grep reads the whole log: ended early (-q), it would leave tr a SIGPIPE that fails the pipe (pipefail).
+logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -F -- "$1" >/dev/null; }
 expectNoFailedLoad() { ! logSays "Could not load" || { echo "a load failed:"; grep -a "Could not load" "$log"; exit 1; }; }
 
 # faceHolds NAME X Y WIDTH HEIGHT COLOUR: the list face is in its slot group's colour.

@@ -43,7 +43,8 @@ cache="$settingsFolder/Plugins64"
 export TMPDIR="$home/tmp"
 mkdir -p "$TMPDIR"
 
-logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
+# grep reads the whole log: ended early (-q), it would leave tr a SIGPIPE that fails the pipe (pipefail).
+logSays() { tr -d '\r' <"$log" 2>/dev/null | grep -F -- "$1" >/dev/null; }
 boxOpen() { "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX "$probeX")" "$(windowY "$probeY")" c8c8c8 8 >/dev/null; }
 browserShown() { "$windowCheck" colour "$window" "$screenshots/$1" "$(windowX "$probeX")" "$(windowY "$probeY")" ffffff 8 >/dev/null; }
 panelShown() { ! boxOpen "$1" && ! browserShown "$1"; }
