@@ -127,18 +127,15 @@ void OneFileAdd::start()
     PrivateTemporaryFolder::removeUnheld (writtenPrefix, juce::RelativeTime::minutes (1));
     written = PrivateTemporaryFolder::make (writtenPrefix);
 
-    if (written != juce::File())
-    {
-        writtenHold = std::make_unique<FileLock> (written, false, FileLock::Kind::shared);
-        writtenHold->tryLock();
-    }
-
     if (written == juce::File())
     {
         refuse (examined.getFullPathName(), "no temporary folder could be made");
         end();
         return;
     }
+
+    writtenHold = std::make_unique<FileLock> (written, false, FileLock::Kind::shared);
+    writtenHold->tryLock();
 
     const auto* mode = lv2Bundle.has_value() ? ScannerChild::describeLv2Argument : ScannerChild::describeVst3Argument;
 
